@@ -1,0 +1,6 @@
+# Precompiled Qt headers, shared by every target of the same kind so they compile once.
+set(VORLIND_PCH_HEADERS
+  <QtCore/QObject> <QtCore/QString> <QtCore/QList> <QtCore/QHash> <QtCore/QByteArray>
+  <QtCore/QDateTime> <QtCore/QPointer> <QtCore/QTimer> <QtCore/QVariant>
+  <QtWidgets/QWidget> <QtWidgets/QLabel>
+  <optional> <vector> <string> <memory> <functional>)

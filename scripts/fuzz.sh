@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds every fuzz target with clang's libFuzzer and the sanitizers and runs each for a short,
+# fixed time from its committed seeds. VORLIND_FUZZ_SECONDS sets the time per target.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${VORLIND_FUZZ_BUILD_DIR:-$root/build-fuzz}"
+seconds="${VORLIND_FUZZ_SECONDS:-20}"
+ls "$root"/fuzz/fuzz_*.cpp >/dev/null 2>&1 || exit 0
+if [ ! -f "$build/build.ninja" ]; then
+  CXX=clang++ CC=clang cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DVORLIND_FUZZ_ENGINE=ON -DVORLIND_BUILD_TESTS=ON
+fi
+cmake --build "$build" --target fuzz_all
+status=0
+for src in "$root"/fuzz/fuzz_*.cpp; do
+  name="$(basename "$src" .cpp)"
+  short="${name#fuzz_}"
+  corpus="$(mktemp -d)"
+  echo "fuzzing $name for ${seconds}s"
+  if ! "$build/fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+       -artifact_prefix="$build/fuzz/$name-" "$corpus" "$root/fuzz/seeds/$short" >"$build/fuzz/$name.log" 2>&1; then
+    echo "fuzz target $name failed; see $build/fuzz/$name.log"
+    tail -n 40 "$build/fuzz/$name.log"
+    status=1
+  fi
+  rm -rf "$corpus"
+done
+exit $status

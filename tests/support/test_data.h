@@ -1,0 +1,5 @@
+#pragma once
+#include <QString>
+
+// Path of a committed test fixture below tests/data.
+QString testDataPath(const QString &relative);
