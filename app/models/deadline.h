@@ -28,19 +28,19 @@ std::optional<DeadlineSource> deadlineSourceFromKey(const QString &key);
 // A confirmed deadline of one document as the deadline table stores it. Open while doneAt is unset.
 struct Deadline
 {
-    QString id;
-    QString documentId;
-    std::optional<QString> userId;
-    QDate dueDate;
-    QString label; // the user's note
+    QString id = {};
+    QString documentId = {};
+    std::optional<QString> userId = std::nullopt;
+    QDate dueDate = {};
+    QString label = {}; // the user's note
     DeadlineKind kind = DeadlineKind::other;
     DeadlineSource source = DeadlineSource::manual;
-    QString quote; // the passage of the document that sets the deadline
-    std::optional<qint64> page; // page of the quote
+    QString quote = {}; // the passage of the document that sets the deadline
+    std::optional<qint64> page = std::nullopt; // page of the quote
     bool remind = true;
-    std::optional<Instant> doneAt;
-    Instant createdAt;
-    QString documentTitle;
+    std::optional<Instant> doneAt = std::nullopt;
+    Instant createdAt = {};
+    QString documentTitle = {};
     QString documentCategory = QStringLiteral("other");
 
     // Reads a row of the deadline table, with the joined document as "documents". Throws TypeError
@@ -52,7 +52,7 @@ struct Deadline
 
     struct Changes
     {
-        std::optional<Instant> doneAt; // mark done at this instant
+        std::optional<Instant> doneAt = std::nullopt; // mark done at this instant
         bool clearDoneAt = false; // reopen
     };
     // deadline.copyWith({.doneAt = now}) or copyWith({.clearDoneAt = true}); with neither the

@@ -16,8 +16,8 @@ enum class SearchMatchSource { text, title, originalName };
 struct DocumentSearchMatch
 {
     SearchMatchSource source = SearchMatchSource::text;
-    QString excerpt; // never blank
-    std::optional<qint64> page; // from 1, only for SearchMatchSource::text
+    QString excerpt = {}; // never blank
+    std::optional<qint64> page = std::nullopt; // from 1, only for SearchMatchSource::text
 
     // None unless value is an object with a known "source" and a non-blank "excerpt"; a "page" that
     // is not an integer of at least 1, or any page of a title or name match, is dropped. Never throws.
@@ -29,29 +29,29 @@ struct DocumentSearchMatch
 // A stored document as the backend returns it. A value: a change makes a new record.
 struct OvraDocument
 {
-    QString id;
-    QString title;
+    QString id = {};
+    QString title = {};
     QString category = QStringLiteral("other");
     QString status = QStringLiteral("inbox");
-    QString text; // the recognised text of all pages
-    QString originalName;
-    QString downloadName; // the name offered when the file is saved or shared
+    QString text = {}; // the recognised text of all pages
+    QString originalName = {};
+    QString downloadName = {}; // the name offered when the file is saved or shared
     QString mimeType = QStringLiteral("application/pdf"); // of the stored, readable version
-    std::optional<QString> originalMime; // of the upload, when the server converted it
-    std::optional<QString> sourceName; // file name of the uploaded source of a converted document
+    std::optional<QString> originalMime = std::nullopt; // of the upload, when the server converted it
+    std::optional<QString> sourceName = std::nullopt; // file name of the uploaded source of a converted document
     bool sourceTruncated = false;
-    std::optional<QString> readError; // the server's reading error code
-    Instant createdAt;
+    std::optional<QString> readError = std::nullopt; // the server's reading error code
+    Instant createdAt = {};
     qint64 sizeBytes = 0;
     qint64 pageCount = 1;
     qint64 version = 1; // guards updates
     bool needsReview = true;
     bool shared = false; // shared with this account and read-only for it
-    std::optional<QString> sampleKind; // set only on documents of the sample workspace
-    std::optional<QString> folderId;
-    std::optional<DocumentSearchMatch> searchMatch;
-    std::optional<QString> duplicateOf;
-    std::optional<QString> duplicateKind;
+    std::optional<QString> sampleKind = std::nullopt; // set only on documents of the sample workspace
+    std::optional<QString> folderId = std::nullopt;
+    std::optional<DocumentSearchMatch> searchMatch = std::nullopt;
+    std::optional<QString> duplicateOf = std::nullopt;
+    std::optional<QString> duplicateKind = std::nullopt;
     bool duplicateKept = false;
     qint64 pagesUnread = 0;
 
@@ -62,12 +62,13 @@ struct OvraDocument
     // The fields copyWith can change; an unset one keeps the old value.
     struct Changes
     {
-        std::optional<QString> category;
-        std::optional<bool> duplicateKept;
-        std::optional<QString> title;
+        std::optional<QString> category = std::nullopt;
+        std::optional<bool> duplicateKept = std::nullopt;
+        std::optional<QString> title = std::nullopt;
     };
     // doc.copyWith({.title = name})
-    OvraDocument copyWith(const Changes &changes = {}) const;
+    OvraDocument copyWith(const Changes &changes) const;
+    OvraDocument copyWith() const { return *this; }
 
     bool isProcessing() const; // "uploading" or "processing"
     bool isFailed() const;

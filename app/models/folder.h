@@ -9,10 +9,10 @@
 // A user folder.
 struct DocumentFolder
 {
-    QString id;
-    QString name;
+    QString id = {};
+    QString name = {};
     // Documents of this category are filed into the folder automatically.
-    std::optional<QString> autoCategory;
+    std::optional<QString> autoCategory = std::nullopt;
 
     // "id" and "name" must be text, "auto_category" text when present; TypeError otherwise.
     static DocumentFolder fromJson(const nlohmann::json &json);

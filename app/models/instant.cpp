@@ -41,7 +41,7 @@ std::optional<Instant> Instant::parseIso8601(QStringView text)
     static const QRegularExpression pattern(QStringLiteral(
         "^([+-]?[0-9]{4,6})-?([0-9]{2})-?([0-9]{2})"
         "(?:[Tt ]([0-9]{2})(?::?([0-9]{2})(?::?([0-9]{2})(?:[.,]([0-9]+))?)?)?"
-        "( ?[zZ]| ?([+-])([0-9]{2})(?::?([0-9]{2}))?)?)?$"));
+        "( ?[zZ]| ?([+-])([0-9]{2})(?::?([0-9]{2}))?)?)?\\z"));
     const QRegularExpressionMatch match = pattern.match(text);
     if (!match.hasMatch())
         return std::nullopt;

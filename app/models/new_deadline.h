@@ -10,13 +10,13 @@
 // A request to create a deadline. The due day is a calendar day (calendarDay of a date-time).
 struct NewDeadline
 {
-    QString documentId;
-    QDate dueDate;
+    QString documentId = {};
+    QDate dueDate = {};
     DeadlineKind kind = DeadlineKind::other;
-    QString label;
+    QString label = {};
     DeadlineSource source = DeadlineSource::manual;
-    QString quote;
-    std::optional<qint64> page;
+    QString quote = {};
+    std::optional<qint64> page = std::nullopt;
     bool remind = true;
 
     bool operator==(const NewDeadline &) const = default;

@@ -9,11 +9,11 @@
 // The signed-in account.
 struct OvraUser
 {
-    QString id;
-    QString email;
-    std::optional<QString> healthConsentVersion;
-    std::optional<QString> aiConsentVersion;
-    std::optional<QString> termsVersion;
+    QString id = {};
+    QString email = {};
+    std::optional<QString> healthConsentVersion = std::nullopt;
+    std::optional<QString> aiConsentVersion = std::nullopt;
+    std::optional<QString> termsVersion = std::nullopt;
 
     // The account object of the REST server: "id" and "email" required text, "locale" checked as
     // optional text and not kept; the consent versions stay unset. TypeError otherwise.

@@ -137,7 +137,7 @@ QString exceptionTypeName(const std::exception_ptr &error)
 QString clientErrorKind(const QString &typeName)
 {
     static const QRegularExpression identifier(QStringLiteral(
-        "^[A-Za-z_$][A-Za-z0-9_$]*(<[A-Za-z0-9_$<>?, ]{1,60}>)?$"));
+        "^[A-Za-z_$][A-Za-z0-9_$]*(<[A-Za-z0-9_$<>?, ]{1,60}>)?\\z"));
     static const QRegularExpression outside(QStringLiteral("[^A-Za-z0-9_<>,. ]"));
     if (!identifier.match(typeName).hasMatch())
         return QStringLiteral("Unknown");
@@ -194,7 +194,7 @@ ClientErrorReporter::~ClientErrorReporter()
 bool ClientErrorReporter::versionOk(const QString &version)
 {
     static const QRegularExpression pattern(
-        QStringLiteral("^[0-9]{1,4}\\.[0-9]{1,4}\\.[0-9]{1,4}(\\+[0-9]{1,9})?$"));
+        QStringLiteral("^[0-9]{1,4}\\.[0-9]{1,4}\\.[0-9]{1,4}(\\+[0-9]{1,9})?\\z"));
     return pattern.match(version).hasMatch();
 }
 

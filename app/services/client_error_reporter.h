@@ -14,11 +14,11 @@
 // message, file name or user data.
 struct ClientErrorReport
 {
-    QString kind;
-    QStringList frames; // at most eight
-    QString appVersion;
-    QString platform;
-    QString locale;
+    QString kind = {};
+    QStringList frames = {}; // at most eight
+    QString appVersion = {};
+    QString platform = {};
+    QString locale = {};
 
     // {"kind", "frames", "app_version", "platform", "locale"} in this order.
     nlohmann::ordered_json toJson() const;
@@ -30,9 +30,9 @@ struct ClientErrorReport
 // appear as "app/<path>.cpp:<line>" (or .h); empty when the platform gives none.
 struct ErrorDetails
 {
-    std::exception_ptr exception;
-    QString stackTrace;
-    QString context; // what was going on, for the log ("beim Laden der Fristen")
+    std::exception_ptr exception = {};
+    QString stackTrace = {};
+    QString context = {}; // what was going on, for the log ("beim Laden der Fristen")
 };
 
 // The two process-wide hooks for errors nobody else handles. The event handling and code that
@@ -106,9 +106,9 @@ public:
 private:
     bool enabled;
     std::function<QString()> locale;
-    QString platform;
+    QString platform = {};
     Send send;
-    QString appVersion;
+    QString appVersion = {};
     std::set<QString> seenKeys;
     int sent = 0;
 

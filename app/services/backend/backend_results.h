@@ -26,8 +26,8 @@ struct BackendCapabilities
 
 struct SignInResult
 {
-    QString sessionId; // the backend session identifier of the new session
-    OvraUser user;
+    QString sessionId = {}; // the backend session identifier of the new session
+    OvraUser user = {};
 };
 
 // The documents of one library page. The list object itself can carry the mark "incomplete
@@ -70,13 +70,13 @@ bool isIncompleteSearchPage(const DocumentList &documents);
 
 struct DocumentPage
 {
-    DocumentList documents;
-    std::optional<QString> nextCursor; // none when there is no further page
+    DocumentList documents = {};
+    std::optional<QString> nextCursor = std::nullopt; // none when there is no further page
 };
 
 struct CategoryCounts
 {
-    QMap<QString, qint64> byCategory; // a category without documents has no entry
+    QMap<QString, qint64> byCategory = {}; // a category without documents has no entry
     qint64 total = 0;
 
     bool operator==(const CategoryCounts &) const = default;
@@ -84,8 +84,8 @@ struct CategoryCounts
 
 struct ConsentSnapshot
 {
-    std::optional<QString> ai; // version of the AI-processing consent in force
-    std::optional<QString> health; // version of the health-data consent
+    std::optional<QString> ai = std::nullopt; // version of the AI-processing consent in force
+    std::optional<QString> health = std::nullopt; // version of the health-data consent
     bool terms = false; // a valid acceptance of the terms exists
 
     bool operator==(const ConsentSnapshot &) const = default;
@@ -94,16 +94,16 @@ struct ConsentSnapshot
 struct DeletionResult
 {
     bool pending = false; // queued by the server, not finished
-    std::optional<QString> reference; // 32 hexadecimal digits, for a pending deletion
+    std::optional<QString> reference = std::nullopt; // 32 hexadecimal digits, for a pending deletion
 
     bool operator==(const DeletionResult &) const = default;
 };
 
 struct DuplicateSide
 {
-    QString id;
-    QString name; // the title, or the original file name when the title is blank
-    Instant createdAt;
+    QString id = {};
+    QString name = {}; // the title, or the original file name when the title is blank
+    Instant createdAt = {};
 
     bool operator==(const DuplicateSide &) const = default;
 };
@@ -112,8 +112,8 @@ struct DuplicateSide
 // original.
 struct DuplicatePair
 {
-    DuplicateSide duplicate;
-    DuplicateSide original;
+    DuplicateSide duplicate = {};
+    DuplicateSide original = {};
 
     // The side that is not the shown one; ArgumentError ("shownId", "gehört nicht zum Paar") for
     // an id of neither side.
@@ -126,9 +126,9 @@ struct DuplicatePair
 // One ZIP archive of an account export.
 struct ExportPart
 {
-    QByteArray bytes;
+    QByteArray bytes = {};
     int partCount = 1; // parts of the whole export, the same in every part
-    QString fileName;
+    QString fileName = {};
 
     bool operator==(const ExportPart &) const = default;
 };
@@ -136,20 +136,20 @@ struct ExportPart
 // The filter and search of listDocuments.
 struct DocumentQuery
 {
-    std::optional<QString> category;
-    std::optional<QString> cursor;
-    std::optional<QString> folderId;
-    QString query;
+    std::optional<QString> category = std::nullopt;
+    std::optional<QString> cursor = std::nullopt;
+    std::optional<QString> folderId = std::nullopt;
+    QString query = {};
 };
 
 // What updateDocument changes. The folder changes only with changeFolder; then an unset folderId
 // takes the document out of its folder.
 struct DocumentUpdate
 {
-    std::optional<QString> category;
+    std::optional<QString> category = std::nullopt;
     bool changeFolder = false;
-    std::optional<QString> folderId;
-    std::optional<QString> title;
+    std::optional<QString> folderId = std::nullopt;
+    std::optional<QString> title = std::nullopt;
     qint64 version = 1; // refused when no longer the stored one
 };
 
@@ -157,8 +157,8 @@ struct DocumentUpdate
 // current instant, false clears it.
 struct DeadlineUpdate
 {
-    std::optional<bool> done;
-    std::optional<QDate> dueDate;
-    std::optional<QString> label;
-    std::optional<bool> remind;
+    std::optional<bool> done = std::nullopt;
+    std::optional<QDate> dueDate = std::nullopt;
+    std::optional<QString> label = std::nullopt;
+    std::optional<bool> remind = std::nullopt;
 };
