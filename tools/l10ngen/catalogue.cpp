@@ -347,6 +347,24 @@ std::optional<Text> readText(const json &value, const Message &m, const std::str
     return text;
 }
 
+// Zero-based indexes of the parameters a text shows anywhere.
+std::set<int> usedParams(const Text &t)
+{
+    std::set<int> used;
+    const auto add = [&used](const Pieces &pieces) {
+        for (const Segment &seg : pieces) {
+            if (seg.param >= 0)
+                used.insert(seg.param);
+        }
+    };
+    add(t.plain);
+    add(t.before);
+    add(t.after);
+    for (const auto &[c, form] : t.forms)
+        add(form);
+    return used;
+}
+
 } // namespace
 
 const char *categoryName(Category c)
@@ -454,6 +472,27 @@ Catalogue loadCatalogue(const std::string &messagesPath, const std::string &cata
                 list += (list.empty() ? "" : ", ") + k;
             diag.warnings.push_back(lang.code + ": " + std::to_string(lt.missing.size())
                                     + " keys missing, English texts used: " + list);
+        }
+    }
+
+    // A translation shows every parameter that the English text shows (a dropped file name or
+    // count is a fault of the translation, not a choice).
+    const LanguageTexts &en = cat.byLanguage["en"];
+    for (const Language &lang : languages()) {
+        if (lang.code == "en")
+            continue;
+        for (const auto &[key, text] : cat.byLanguage[lang.code].texts) {
+            const auto english = en.texts.find(key);
+            if (english == en.texts.end())
+                continue;
+            const std::set<int> own = usedParams(text);
+            for (int p : usedParams(english->second)) {
+                if (!own.count(p))
+                    diag.errors.push_back(lang.code + ": " + key + ": parameter {"
+                                          + std::to_string(p + 1) + "} ("
+                                          + byKey.at(key)->params[p].name
+                                          + ") is not shown, the English text shows it");
+            }
         }
     }
     return cat;

@@ -53,7 +53,10 @@ int main(int argc, char **argv)
     std::error_code ec;
     std::filesystem::create_directories(outDir, ec);
     for (const l10ngen::OutputFile &file : l10ngen::emitSources(cat)) {
-        if (!writeIfChanged(outDir / file.name, file.content)) {
+        std::string content = file.content;
+        for (std::size_t at; (at = content.find("\n\n\n")) != std::string::npos;)
+            content.erase(at, 1);
+        if (!writeIfChanged(outDir / file.name, content)) {
             std::cerr << "l10ngen: error: cannot write " << (outDir / file.name).string() << "\n";
             return 2;
         }

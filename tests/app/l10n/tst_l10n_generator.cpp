@@ -134,6 +134,9 @@ private slots:
             << Files{{"catalog/ru.json", R"({ "files": { "forms": { "one": "{1} файл",
                       "few": "{1} файла", "many": "{3} файлов", "other": "{1} файла" } } })"}}
             << QStringList{"ru: files", "{3}"};
+        QTest::newRow("translation drops a parameter")
+            << Files{{"catalog/tr.json", R"({ "greeting": "Merhaba" })"}}
+            << QStringList{"tr: greeting", "{1} (name)"};
         QTest::newRow("fixed text given as an object")
             << Files{{"catalog/ar.json", R"({ "title": { "forms": { "other": "عنوان" } } })"}}
             << QStringList{"ar: title"};
