@@ -32,7 +32,7 @@ LocalizationScope *LocalizationScope::nearest(const QWidget *w)
     return nullptr;
 }
 
-LocalizationScope::LocalizationScope(QWidget *root) : QObject(root), m_root(root) {}
+LocalizationScope::LocalizationScope(QWidget *root) : QObject(root) {}
 
 LocalizationScope::~LocalizationScope() = default;
 
@@ -61,8 +61,8 @@ void LocalizationScope::setLocale(const QString &locale)
         next = m_loaded.back().get();
     }
     m_current = next;
-    if (m_root)
-        m_root->setLayoutDirection(layoutDirectionFor(lang));
+    // The scope is a child of its root, so the root outlives it.
+    static_cast<QWidget *>(parent())->setLayoutDirection(layoutDirectionFor(lang));
     emit changed();
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -41,7 +40,6 @@ signals:
 private:
     explicit LocalizationScope(QWidget *root);
 
-    QPointer<QWidget> m_root;
     // Every language this scope has shown; earlier ones are kept so that references handed
     // out before a change never dangle.
     std::vector<std::unique_ptr<AppLocalizations>> m_loaded;
