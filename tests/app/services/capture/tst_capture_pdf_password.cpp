@@ -99,6 +99,16 @@ private slots:
         QCOMPARE(answer(bytes + "\ntrailer\n<< /Size 1 >>\n"), QStringLiteral("no"));
     }
 
+    void missingIdentifierIsEmpty()
+    {
+        // The identifier is part of the revision-3 key: without it the owner-only file no longer
+        // opens with the empty password, which shows the test went on with an empty identifier.
+        QByteArray bytes = fileBytes("capture/pdf/r3-owner.pdf");
+        QVERIFY(bytes.contains("/ID ["));
+        bytes.replace("/ID [", "/XX [");
+        QCOMPARE(answer(bytes), QStringLiteral("yes"));
+    }
+
     void handMade_data()
     {
         QTest::addColumn<QByteArray>("bytes");
