@@ -17,10 +17,14 @@
 
 namespace {
 
+int smallObjects = 0;
+
 // 300 pages, each drawing one image of incompressible bytes, with a cross-reference table.
-QByteArray bigPdf(int pageCount, qsizetype targetSize)
+// With `dense`, the bulk is up to 100,000 small annotation dictionaries instead of images, so the counter
+// has to parse nearly every byte.
+QByteArray bigPdf(int pageCount, qsizetype targetSize, bool dense)
 {
-    const qsizetype imageSize = (targetSize - 420 * pageCount) / pageCount;
+    const qsizetype imageSize = dense ? 16 : (targetSize - 420 * pageCount) / pageCount;
     QRandomGenerator random(42);
     QByteArray out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
     std::vector<qsizetype> offsets;
@@ -44,6 +48,15 @@ QByteArray bigPdf(int pageCount, qsizetype targetSize)
         object("<< /Type /XObject /Subtype /Image /Width 1000 /Height 1000 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
                "/Filter /DCTDecode /Length " + QByteArray::number(image.size()) + " >>\nstream\n" + image + "\nendstream");
     }
+    if (dense) {
+        const qsizetype each = (targetSize - out.size()) / 100000;
+        for (int i = 0; out.size() < targetSize - 2100000 && i < 100000; ++i)
+        {
+            object("<< /Type /Annot /Subtype /Text /Rect [10 10 20 20] /Contents ("
+                   + QByteArray(std::max<qsizetype>(1, each - 90), 'a') + ") >>");
+            ++smallObjects;
+        }
+    }
     const qsizetype xref = out.size();
     out += "xref\n0 " + QByteArray::number(qsizetype(offsets.size()) + 1) + "\n0000000000 65535 f \n";
     for (auto off : offsets)
@@ -59,23 +72,15 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+struct Figures
 {
-    QCoreApplication app(argc, argv);
-    constexpr int runs = 15;
-    QTemporaryDir dir;
-    const QString path = dir.filePath("big.pdf");
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bigPdf(300, 15 * 1024 * 1024 - 65536)) < 0) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-            return 1;
-        }
-    }
-    std::printf("file: %lld bytes, 300 pages\n", static_cast<long long>(QFileInfo(path).size()));
+    double ours = 0;
+    double qpdf = -1;
+};
 
+Figures compare(const QString &path, const QString &qpdf, int runs)
+{
+    Figures f;
     std::vector<double> ours;
     std::optional<int64_t> pages;
     std::optional<bool> password;
@@ -89,14 +94,13 @@ int main(int argc, char **argv)
         password = pdfNeedsPassword(bytes);
         ours.push_back(timer.nsecsElapsed() / 1e6);
     }
-    std::printf("Vorlind read + page count + password test: %8.2f ms (median of %d)  pages=%s password=%s\n",
-                median(ours), runs, pages ? qPrintable(QString::number(*pages)) : "none",
+    f.ours = median(ours);
+    std::printf("  Vorlind read + page count + password test: %8.2f ms (median of %d)  pages=%s password=%s\n", f.ours,
+                runs, pages ? qPrintable(QString::number(*pages)) : "none",
                 password ? (*password ? "needed" : "not needed") : "cannot tell");
-
-    const QString qpdf = QStandardPaths::findExecutable("qpdf");
     if (qpdf.isEmpty()) {
-        std::printf("qpdf not found: cannot compare\n");
-        return 0;
+        std::printf("  qpdf not found: cannot compare\n");
+        return f;
     }
     std::vector<double> theirs;
     QByteArray answer;
@@ -109,8 +113,34 @@ int main(int argc, char **argv)
         theirs.push_back(timer.nsecsElapsed() / 1e6);
         answer = process.readAllStandardOutput().trimmed();
     }
-    std::printf("qpdf --show-npages:                        %8.2f ms (median of %d)  pages=%s\n", median(theirs), runs,
+    f.qpdf = median(theirs);
+    std::printf("  qpdf --show-npages:                        %8.2f ms (median of %d)  pages=%s\n", f.qpdf, runs,
                 answer.constData());
-    std::printf("ratio Vorlind / qpdf: %.2f\n", median(ours) / median(theirs));
+    std::printf("  ratio Vorlind / qpdf: %.2f\n", f.ours / f.qpdf);
+    return f;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    constexpr int runs = 15;
+    QTemporaryDir dir;
+    const QString qpdf = QStandardPaths::findExecutable("qpdf");
+    for (bool dense : {false, true}) {
+        const QString path = dir.filePath(dense ? "dense.pdf" : "images.pdf");
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bigPdf(300, 15 * 1024 * 1024 - 65536, dense)) < 0) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            return 1;
+        }
+        file.close();
+        if (dense)
+            std::printf("300 pages and %d small objects: %lld bytes\n", smallObjects, static_cast<long long>(QFileInfo(path).size()));
+        else
+            std::printf("300 pages with images: %lld bytes\n", static_cast<long long>(QFileInfo(path).size()));
+        compare(path, qpdf, runs);
+    }
     return 0;
 }
