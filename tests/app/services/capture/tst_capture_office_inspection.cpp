@@ -162,6 +162,12 @@ private slots:
         QByteArray siblingOut = good;
         CfbBuilder::put32(siblingOut, 512 * 2 + 128 + 72, 4000);
         QTest::newRow("sibling beyond the directory") << siblingOut << false;
+        QByteArray miniLoop = make({table, {"WordDocument", wordFib(true, 1500)}}, same);
+        CfbBuilder::put32(miniLoop, 512 + 2 * 4, 2); // the mini stream's first sector names itself as next
+        QTest::newRow("mini stream chain looping") << miniLoop << false;
+        QByteArray notFib = make({{"WordDocument", wordFib(true, 1500)}}, same);
+        notFib[notFib.indexOf(QByteArray("\xEC\xA5"))] = 'x';
+        QTest::newRow("encrypted flag without the Word identifier") << notFib << false;
         QByteArray oddName = good;
         oddName[512 * 2 + 128 + 64] = 29;
         QTest::newRow("odd name length") << oddName << false;
