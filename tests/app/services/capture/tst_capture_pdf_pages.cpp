@@ -141,6 +141,8 @@ private slots:
                 junk += QByteArray::number(100 + i) + " 0 obj )\n";
             return bytes.insert(bytes.indexOf("xref"), junk);
         };
+        QTest::newRow("work budget")
+            << makePdf(tree).replace("xref", QByteArray("1 0 obj<</A(").repeated(100000) + "\nxref") << -1ll;
         QTest::newRow("1,000 parse failures are tolerated") << broken(1000) << 1ll;
         QTest::newRow("1,001 parse failures are not") << broken(1001) << -1ll;
     }

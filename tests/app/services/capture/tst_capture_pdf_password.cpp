@@ -144,6 +144,10 @@ private slots:
         tooDeep.replace("/P -4", "/P -4 /Deep " + QByteArray(23, '[') + QByteArray(23, ']'));
         QTest::newRow("nesting beyond the limit") << tooDeep << "unknown";
         QTest::newRow("unterminated string") << encrypted(QByteArray(revision5(true)).replace("/P -4", "/P -4 /S (open")) << "unknown";
+        // Each trailer's unterminated string runs to the end of the file: the work runs out long
+        // before the quadratic search would finish.
+        QTest::newRow("many broken trailers")
+            << "%PDF-1.4\n" + QByteArray("trailer<</A(").repeated(100000) + "/Encrypt" << "unknown";
         // A cross-reference stream in place of the trailer.
         QByteArray xrefStream = "%PDF-1.5\n1 0 obj\n<< /Type /Catalog >>\nendobj\n"
                                 "7 0 obj\n" + revision5(false) + "\nendobj\n"
