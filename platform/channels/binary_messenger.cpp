@@ -1,6 +1,5 @@
 #include "platform/channels/binary_messenger.h"
 
-#include <QCoreApplication>
 #include <QMetaObject>
 #include <QMutexLocker>
 
@@ -38,16 +37,41 @@ BinaryMessenger::BinaryMessenger(QObject *parent) : QObject(parent) {}
 
 BinaryMessenger::~BinaryMessenger() = default;
 
+namespace {
+
+struct ProcessEnds
+{
+    BinaryMessenger *application;
+    BinaryMessenger *host;
+};
+
+ProcessEnds &processEnds()
+{
+    // Never deleted: handlers and replies may still be in flight while the process ends.
+    static ProcessEnds ends = [] {
+        ProcessEnds e{new BinaryMessenger, new BinaryMessenger};
+        BinaryMessenger::link(*e.application, *e.host);
+        return e;
+    }();
+    return ends;
+}
+
+} // namespace
+
 BinaryMessenger &BinaryMessenger::instance()
 {
-    static BinaryMessenger *messenger = [] {
-        auto *m = new BinaryMessenger;
-        // Lives as long as the application object; replies still in flight are dropped with it.
-        if (auto *app = QCoreApplication::instance())
-            QObject::connect(app, &QObject::destroyed, m, [m] { m->m_handlers.clear(); });
-        return m;
-    }();
-    return *messenger;
+    return *processEnds().application;
+}
+
+BinaryMessenger &BinaryMessenger::hostInstance()
+{
+    return *processEnds().host;
+}
+
+void BinaryMessenger::link(BinaryMessenger &a, BinaryMessenger &b)
+{
+    a.m_peer = &b;
+    b.m_peer = &a;
 }
 
 BinaryReply BinaryMessenger::makeReply(std::function<void(const QByteArray &)> handler, QObject *context)
@@ -64,18 +88,19 @@ void BinaryMessenger::send(const QString &channel, const QByteArray &message,
                            std::function<void(const QByteArray &)> replyHandler, QObject *replyContext)
 {
     const BinaryReply reply = makeReply(std::move(replyHandler), replyContext ? replyContext : this);
-    QObject *target = this;
+    BinaryMessenger *receiver = m_peer ? m_peer.data() : this;
+    QObject *target = receiver;
     quint64 id = 0;
     {
-        QMutexLocker lock(&m_mutex);
-        const auto it = m_handlers.constFind(channel);
-        if (it != m_handlers.constEnd() && it->context) {
+        QMutexLocker lock(&receiver->m_mutex);
+        const auto it = receiver->m_handlers.constFind(channel);
+        if (it != receiver->m_handlers.constEnd() && it->context) {
             target = it->context.data();
             id = it->id;
         }
     }
     // Looked up again on delivery: a handler removed meanwhile answers with no bytes.
-    QPointer<BinaryMessenger> self(this);
+    QPointer<BinaryMessenger> self(receiver);
     QMetaObject::invokeMethod(
         target,
         [self, channel, id, message, reply] {

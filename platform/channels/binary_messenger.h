@@ -30,8 +30,10 @@ private:
 
 using BinaryMessageHandler = std::function<void(const QByteArray &message, const BinaryReply &reply)>;
 
-// Routes messages by channel name inside the process. Every message and every reply is delivered
-// later, through the event loop of the thread of its receiver, never inside the call that sent it.
+// One end of a connection that routes messages by channel name inside the process: what one end
+// sends reaches the handler that the other end installed for the channel. An end that is not
+// linked to another talks to itself. Every message and every reply is delivered later, through
+// the event loop of the thread of its receiver, never inside the call that sent it.
 class BinaryMessenger : public QObject
 {
     Q_OBJECT
@@ -40,8 +42,12 @@ public:
     explicit BinaryMessenger(QObject *parent = nullptr);
     ~BinaryMessenger() override;
 
-    // The process's messenger, shared by the host window and the application.
+    // The process's two ends: the application's and the host window's.
     static BinaryMessenger &instance();
+    static BinaryMessenger &hostInstance();
+
+    // Links two ends to each other.
+    static void link(BinaryMessenger &a, BinaryMessenger &b);
 
     // replyHandler runs on the thread of replyContext (the messenger when none is given). A
     // message for a channel without a handler is answered with no bytes.
@@ -63,6 +69,7 @@ private:
     void deliver(const QString &channel, quint64 id, const QByteArray &message, const BinaryReply &reply);
     static BinaryReply makeReply(std::function<void(const QByteArray &)> handler, QObject *context);
 
+    QPointer<BinaryMessenger> m_peer;
     QMutex m_mutex;
     QHash<QString, Entry> m_handlers;
     quint64 m_nextId = 1;

@@ -48,6 +48,7 @@ private slots:
     void handlerOfADestroyedContextIsGone();
     void repliesKeepTheirOrder();
     void callWithoutReplyReachesHandler();
+    void linkedEndsReachEachOther();
 };
 
 void MethodChannelTest::answers_data()
@@ -190,6 +191,20 @@ void MethodChannelTest::callWithoutReplyReachesHandler()
     channel.invokeMethodWithoutReply("files", EncodableList{std::int32_t(1)});
     QTRY_COMPARE(received.size(), 1);
     QVERIFY(received.first() == EncodableValue(EncodableList{std::int32_t(1)}));
+}
+
+void MethodChannelTest::linkedEndsReachEachOther()
+{
+    // Both ends serve a channel of the same name; each call reaches the other end's handler.
+    BinaryMessenger app;
+    BinaryMessenger host;
+    BinaryMessenger::link(app, host);
+    const MethodChannel appChannel("test/both", &app);
+    const MethodChannel hostChannel("test/both", &host);
+    appChannel.setMethodCallHandler([](const MethodCall &, const MethodResult &r) { r.success("app"); });
+    hostChannel.setMethodCallHandler([](const MethodCall &, const MethodResult &r) { r.success("host"); });
+    QCOMPARE(outcome(appChannel, "who"), QStringLiteral("ok:host"));
+    QCOMPARE(outcome(hostChannel, "who"), QStringLiteral("ok:app"));
 }
 
 QTEST_GUILESS_MAIN(MethodChannelTest)
