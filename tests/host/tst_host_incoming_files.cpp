@@ -17,6 +17,7 @@
 #include <set>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -125,6 +126,7 @@ private slots:
     void unsafeRootIsLeftAlone();
     void closingDeletesProcessFolder();
     void otherMethodsAreNotImplemented();
+    void processLiveness();
 };
 
 void HostIncomingFilesTest::dropsBeforeAndAfterStart()
@@ -235,6 +237,8 @@ void HostIncomingFilesTest::clipboard_data()
     QTest::newRow("files before picture") << "files" << qint64(15728640) << QStringList{"clip.txt=ok"};
     QTest::newRow("file over the given limit") << "files" << qint64(3) << QStringList{"clip.txt=file_too_large"};
     QTest::newRow("text only") << "text" << qint64(15728640) << QStringList{};
+    // A negative limit must not lift the limit.
+    QTest::newRow("negative limit keeps the default") << "bigfile" << qint64(-1) << QStringList{"big.bin=file_too_large"};
 }
 
 void HostIncomingFilesTest::clipboard()
@@ -256,6 +260,8 @@ void HostIncomingFilesTest::clipboard()
     } else if (kind == "files") {
         mime->setUrls({QUrl::fromLocalFile(f.source("clip.txt", "clipped"))});
         mime->setImageData(picture);
+    } else if (kind == "bigfile") {
+        mime->setUrls({QUrl::fromLocalFile(f.source("big.bin", QByteArray(int(IncomingFilesHandler::dropLimit) + 1, 'b')))});
     } else {
         mime->setText("just text");
     }
@@ -419,6 +425,23 @@ void HostIncomingFilesTest::otherMethodsAreNotImplemented()
     };
     QCOMPARE(QCoro::waitFor(call(channel)), QStringLiteral("not implemented"));
     QCOMPARE(QCoro::waitFor(f.inbox->channel().convertToJpeg("/x.heic")), std::optional<QString>());
+}
+
+void HostIncomingFilesTest::processLiveness()
+{
+    QVERIFY(incoming_files::processRunning(quint32(::getpid())));
+    // Process 1 always runs; signalling it may be refused, which still means it runs.
+    QVERIFY(incoming_files::processRunning(1));
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    QVERIFY(child > 0);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(!incoming_files::processRunning(quint32(child)));
+    // Numbers beyond any process id would name process groups if passed on as they are.
+    QVERIFY(!incoming_files::processRunning(0xffffffffu));
+    QVERIFY(!incoming_files::processRunning(0));
 }
 
 QTEST_MAIN(HostIncomingFilesTest)
