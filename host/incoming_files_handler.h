@@ -17,8 +17,9 @@ class QMimeData;
 // or pictures on the clipboard, are copied into a temporary inbox folder of this process; the
 // application gets their paths and asks for each copy to be discarded once it has read it.
 //
-// Create it after the window's content is in place and delete it before anything else when the
-// window closes: its destructor removes this process's inbox folder.
+// The window creates it with the host's end of the process messenger
+// (platform::BinaryMessenger::hostInstance()) after its content is in place, and deletes it
+// before anything else when it closes: its destructor removes this process's inbox folder.
 class IncomingFilesHandler : public QObject
 {
     Q_OBJECT

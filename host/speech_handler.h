@@ -48,8 +48,9 @@ private:
 // The host's end of the speech channel: reads one text at a time and answers each "speak" once
 // (success when done or after the time limit, "cancelled", or "unavailable").
 //
-// Create it when the window is created; delete it after the incoming-files handler when the
-// window closes, so that an open request is answered "cancelled".
+// The window creates it with the host's end of the process messenger
+// (platform::BinaryMessenger::hostInstance()) when it is created, and deletes it after the
+// incoming-files handler when it closes, so that an open request is answered "cancelled".
 class SpeechHandler : public QObject
 {
     Q_OBJECT
