@@ -303,7 +303,7 @@ IncomingFilesHandler::IncomingFilesHandler(platform::BinaryMessenger *messenger,
 IncomingFilesHandler::~IncomingFilesHandler()
 {
     qApp->removeEventFilter(this);
-    m_channel.setMethodCallHandler({});
+    m_channel.removeMethodCallHandler(this);
     if (!m_processFolder.isEmpty())
         deleteTree(m_processFolder);
 }

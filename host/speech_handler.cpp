@@ -107,7 +107,7 @@ SpeechHandler::SpeechHandler(platform::BinaryMessenger *messenger, QWidget *wind
 
 SpeechHandler::~SpeechHandler()
 {
-    m_channel.setMethodCallHandler({});
+    m_channel.removeMethodCallHandler(this);
     finish(QStringLiteral("cancelled"));
 }
 

@@ -141,4 +141,12 @@ void BinaryMessenger::setMessageHandler(const QString &channel, BinaryMessageHan
     m_handlers.insert(channel, entry);
 }
 
+void BinaryMessenger::removeMessageHandler(const QString &channel, QObject *context)
+{
+    QMutexLocker lock(&m_mutex);
+    const auto it = m_handlers.find(channel);
+    if (it != m_handlers.end() && it->context == context)
+        m_handlers.erase(it);
+}
+
 } // namespace platform

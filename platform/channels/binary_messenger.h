@@ -57,6 +57,9 @@ public:
     // The handler runs on the thread of context (the messenger when none is given) and is
     // dropped with it. An empty handler removes the channel's handler.
     void setMessageHandler(const QString &channel, BinaryMessageHandler handler, QObject *context = nullptr);
+    // Removes the channel's handler only when it is the one installed with context, so an
+    // owner that goes away never removes the handler of the owner that replaced it.
+    void removeMessageHandler(const QString &channel, QObject *context);
 
 private:
     struct Entry

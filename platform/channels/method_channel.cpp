@@ -97,4 +97,9 @@ void MethodChannel::setMethodCallHandler(MethodCallHandler handler, QObject *con
         context);
 }
 
+void MethodChannel::removeMethodCallHandler(QObject *context) const
+{
+    m_messenger->removeMessageHandler(m_name, context);
+}
+
 } // namespace platform

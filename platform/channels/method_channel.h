@@ -74,6 +74,8 @@ public:
     // Calls that cannot be decoded are answered "not implemented". context bounds the handler's
     // life and picks its thread. An empty handler removes it.
     void setMethodCallHandler(MethodCallHandler handler, QObject *context = nullptr) const;
+    // Removes the handler only when it is the one installed with context.
+    void removeMethodCallHandler(QObject *context) const;
 
 private:
     QString m_name;

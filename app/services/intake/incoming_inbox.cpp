@@ -42,7 +42,7 @@ MethodIncomingChannel::MethodIncomingChannel(platform::BinaryMessenger *messenge
 MethodIncomingChannel::~MethodIncomingChannel()
 {
     if (m_listenContext)
-        m_channel.setMethodCallHandler({});
+        m_channel.removeMethodCallHandler(m_listenContext.get());
 }
 
 IncomingFiles MethodIncomingChannel::files(const EncodableValue &value)

@@ -49,6 +49,7 @@ private slots:
     void repliesKeepTheirOrder();
     void callWithoutReplyReachesHandler();
     void linkedEndsReachEachOther();
+    void onlyTheOwnerRemovesItsHandler();
 };
 
 void MethodChannelTest::answers_data()
@@ -205,6 +206,21 @@ void MethodChannelTest::linkedEndsReachEachOther()
     hostChannel.setMethodCallHandler([](const MethodCall &, const MethodResult &r) { r.success("host"); });
     QCOMPARE(outcome(appChannel, "who"), QStringLiteral("ok:host"));
     QCOMPARE(outcome(hostChannel, "who"), QStringLiteral("ok:app"));
+}
+
+void MethodChannelTest::onlyTheOwnerRemovesItsHandler()
+{
+    BinaryMessenger messenger;
+    const MethodChannel channel("test/owner", &messenger);
+    QObject first;
+    QObject second;
+    channel.setMethodCallHandler([](const MethodCall &, const MethodResult &r) { r.success("first"); }, &first);
+    channel.setMethodCallHandler([](const MethodCall &, const MethodResult &r) { r.success("second"); }, &second);
+    // The replaced owner goes away after its successor took over.
+    channel.removeMethodCallHandler(&first);
+    QCOMPARE(outcome(channel, "who"), QStringLiteral("ok:second"));
+    channel.removeMethodCallHandler(&second);
+    QCOMPARE(outcome(channel, "who"), QStringLiteral("missing"));
 }
 
 QTEST_GUILESS_MAIN(MethodChannelTest)
