@@ -1,0 +1,186 @@
+#include "services/intake/incoming_inbox.h"
+
+#include "platform/channels/channel_names.h"
+
+#include <QPointer>
+
+using platform::EncodableList;
+using platform::EncodableMap;
+using platform::EncodableValue;
+
+namespace {
+
+std::optional<QString> optionalString(const EncodableValue &map, const char *key)
+{
+    const EncodableValue *value = map.find(QString::fromLatin1(key));
+    if (!value || value->isNull())
+        return std::nullopt;
+    const auto *text = value->getIf<QString>();
+    if (!text)
+        throw IncomingFormatError(std::string("incoming file: ") + key + " is not a string");
+    return *text;
+}
+
+} // namespace
+
+IncomingFile IncomingFile::fromChannel(const EncodableValue &value)
+{
+    if (!value.is<EncodableMap>())
+        throw IncomingFormatError("incoming file is not a map");
+    IncomingFile file;
+    file.path = optionalString(value, "path");
+    file.name = optionalString(value, "name").value_or(QString());
+    file.error = optionalString(value, "error");
+    return file;
+}
+
+MethodIncomingChannel::MethodIncomingChannel(platform::BinaryMessenger *messenger)
+    : m_channel(platform::incomingChannelName(), messenger)
+{
+}
+
+MethodIncomingChannel::~MethodIncomingChannel()
+{
+    if (m_listenContext)
+        m_channel.removeMethodCallHandler(m_listenContext.get());
+}
+
+IncomingFiles MethodIncomingChannel::files(const EncodableValue &value)
+{
+    if (value.isNull())
+        return {};
+    const auto *list = value.getIf<EncodableList>();
+    if (!list)
+        throw IncomingFormatError("incoming files are not a list");
+    IncomingFiles files;
+    for (const auto &element : *list)
+        files << IncomingFile::fromChannel(element);
+    return files;
+}
+
+QCoro::Task<IncomingFiles> MethodIncomingChannel::takePending()
+{
+    try {
+        const EncodableValue answer = co_await m_channel.invokeMethod(QStringLiteral("takePending"));
+        co_return files(answer);
+    } catch (const platform::PlatformException &) {
+    } catch (const platform::MissingPluginException &) {
+    } catch (const platform::CodecError &) {
+    } catch (const IncomingFormatError &) {
+    }
+    co_return IncomingFiles{};
+}
+
+void MethodIncomingChannel::listen(std::function<void(IncomingFiles)> handler)
+{
+    m_listenContext = std::make_unique<QObject>();
+    m_channel.setMethodCallHandler(
+        [handler = std::move(handler)](const platform::MethodCall &call, const platform::MethodResult &result) {
+            if (call.method == QLatin1String("files")) {
+                IncomingFiles received;
+                try {
+                    received = files(call.arguments);
+                } catch (const IncomingFormatError &) {
+                    // A malformed drop carries no files.
+                    received.clear();
+                }
+                handler(received);
+            }
+            result.success();
+        },
+        m_listenContext.get());
+}
+
+QCoro::Task<IncomingFiles> MethodIncomingChannel::readClipboard(qint64 limit)
+{
+    EncodableMap arguments;
+    arguments.emplace(QStringLiteral("maxBytes"), EncodableValue(std::int64_t(limit)));
+    try {
+        const EncodableValue answer = co_await m_channel.invokeMethod(QStringLiteral("readClipboard"), std::move(arguments));
+        co_return files(answer);
+    } catch (const platform::PlatformException &) {
+    } catch (const platform::MissingPluginException &) {
+    } catch (const platform::CodecError &) {
+    } catch (const IncomingFormatError &) {
+    }
+    co_return IncomingFiles{};
+}
+
+QCoro::Task<void> MethodIncomingChannel::discard(QStringList paths)
+{
+    EncodableList list;
+    for (const QString &path : paths)
+        list.emplace_back(path);
+    EncodableMap arguments;
+    arguments.emplace(QStringLiteral("paths"), EncodableValue(std::move(list)));
+    try {
+        co_await m_channel.invokeMethod(QStringLiteral("discard"), std::move(arguments));
+    } catch (const platform::PlatformException &) {
+    } catch (const platform::MissingPluginException &) {
+    } catch (const platform::CodecError &) {
+    }
+}
+
+QCoro::Task<std::optional<QString>> MethodIncomingChannel::convertToJpeg(QString path)
+{
+    EncodableMap arguments;
+    arguments.emplace(QStringLiteral("path"), EncodableValue(path));
+    try {
+        const EncodableValue answer = co_await m_channel.invokeMethod(QStringLiteral("convertToJpeg"), std::move(arguments));
+        if (const auto *converted = answer.getIf<QString>())
+            co_return *converted;
+    } catch (const platform::PlatformException &) {
+    } catch (const platform::MissingPluginException &) {
+    } catch (const platform::CodecError &) {
+    }
+    co_return std::nullopt;
+}
+
+IncomingInbox::IncomingInbox(std::unique_ptr<IncomingChannel> channel, QObject *parent)
+    : QObject(parent), m_channel(std::move(channel))
+{
+}
+
+IncomingInbox::~IncomingInbox() = default;
+
+std::unique_ptr<IncomingInbox> IncomingInbox::forPlatform()
+{
+    return std::make_unique<IncomingInbox>(std::make_unique<MethodIncomingChannel>());
+}
+
+QCoro::Task<void> IncomingInbox::start()
+{
+    if (m_started)
+        co_return;
+    m_started = true;
+    QPointer<IncomingInbox> self(this);
+    // The handler is in place before "takePending" tells the host that drops may come as calls.
+    m_channel->listen([self](IncomingFiles files) {
+        if (self)
+            self->add(files);
+    });
+    const IncomingFiles pending = co_await m_channel->takePending();
+    if (!self)
+        co_return;
+    add(pending);
+}
+
+void IncomingInbox::add(const IncomingFiles &files)
+{
+    if (files.isEmpty())
+        return;
+    m_held << files;
+    emit changed();
+}
+
+IncomingFiles IncomingInbox::take()
+{
+    IncomingFiles files;
+    files.swap(m_held);
+    return files;
+}
+
+void IncomingInbox::dispose()
+{
+    disconnect(this, &IncomingInbox::changed, nullptr, nullptr);
+}
