@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QRegularExpression>
+#include <QString>
+#include <QStringView>
+
+// The finder's patterns are written in ECMAScript syntax. These helpers translate a pattern to
+// PCRE2 where the two dialects disagree and match it on UTF-16 views of the text.
+namespace deadline_regex {
+
+enum class Case { sensitive, insensitive };
+
+// ECMAScript source -> PCRE2 source: \d is ASCII digits only, \s includes every Unicode space and
+// line terminator (U+00A0, U+202F, U+FEFF ...), $ is the very end of the subject and . stops at
+// line terminators.
+QString translate(const QString &ecmaSource);
+
+// Compiles a translated pattern with Unicode properties; invalid sources abort in debug builds.
+QRegularExpression compile(const QString &ecmaSource, Case c);
+
+// True for the characters of ECMAScript's \s.
+bool isSpace(QChar c);
+
+// The first match in subject at or after from; look-behinds see what lies before from.
+QRegularExpressionMatch first(const QRegularExpression &re, QStringView subject, qsizetype from = 0);
+
+// The match that starts exactly at pos, if any.
+QRegularExpressionMatch at(const QRegularExpression &re, QStringView subject, qsizetype pos);
+
+// Whether a named group took part in the match.
+inline bool present(const QRegularExpressionMatch &m, QStringView name)
+{
+    return m.capturedStart(name) >= 0;
+}
+
+// Lone surrogates make PCRE2 refuse a subject; this replaces each with U+FFFD, keeping the length.
+QString withoutLoneSurrogates(const QString &text);
+
+} // namespace deadline_regex

@@ -1,0 +1,241 @@
+#include "services/deadlines/deadline_text.h"
+
+#include "services/deadlines/deadline_regex.h"
+
+#include <QBitArray>
+
+using deadline_regex::Case;
+
+namespace {
+
+bool isRunSpace(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f';
+}
+
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+bool isLetter(QChar c)
+{
+    return c.isLetter();
+}
+
+bool isLowercase(QChar c)
+{
+    return c.category() == QChar::Letter_Lowercase;
+}
+
+bool isUppercase(QChar c)
+{
+    return c.category() == QChar::Letter_Uppercase;
+}
+
+const QRegularExpression &numberLinePattern()
+{
+    static const QRegularExpression re = deadline_regex::compile(
+        QStringLiteral("\\d{1,2}\\.[ \\t]+(?!(?:") + monthNameAlternatives()
+            + QStringLiteral(")(?![\\p{L}\\p{N}_]))(?=\\p{L})"),
+        Case::insensitive);
+    return re;
+}
+
+const QRegularExpression &monthAfterPattern()
+{
+    static const QRegularExpression re = deadline_regex::compile(
+        QStringLiteral("\\s+(?:") + monthNameAlternatives() + QStringLiteral(")(?![\\p{L}\\p{N}_])"),
+        Case::insensitive);
+    return re;
+}
+
+const QList<QRegularExpression> &abbreviationPatterns()
+{
+    static const QList<QRegularExpression> patterns = [] {
+        QList<QRegularExpression> list;
+        for (const QString &abbreviation : sentenceAbbreviations()) {
+            QStringList pieces;
+            for (const QString &piece : abbreviation.split(u'.')) {
+                const QString trimmed = piece.trimmed();
+                if (!trimmed.isEmpty())
+                    pieces << QRegularExpression::escape(trimmed);
+            }
+            list << deadline_regex::compile(QStringLiteral("(?<![\\p{L}\\p{N}_])")
+                                                + pieces.join(QStringLiteral("\\.\\s?"))
+                                                + QStringLiteral("\\."),
+                                            Case::insensitive);
+        }
+        return list;
+    }();
+    return patterns;
+}
+
+bool startsListItem(const QString &raw, qsizetype i)
+{
+    if (i >= raw.size())
+        return false;
+    const QChar c = raw.at(i);
+    if ((c == u'-' || c == u'\u2022' || c == u'*') && i + 1 < raw.size() && raw.at(i + 1) == u' ')
+        return true;
+    if (!isDigit(c))
+        return false;
+    const QRegularExpressionMatch m = deadline_regex::at(numberLinePattern(), raw, i);
+    return m.hasMatch() && m.capturedEnd() < raw.size() && isUppercase(raw.at(m.capturedEnd()));
+}
+
+bool endsSentence(QStringView text, qsizetype j)
+{
+    const qsizetype start = j;
+    while (j < text.size() && text.at(j) != u'\n' && deadline_regex::isSpace(text.at(j)))
+        ++j;
+    if (j >= text.size())
+        return true;
+    if (j == start)
+        return false;
+    const QChar c = text.at(j);
+    return isUppercase(c) || c == u'\u201E' || c == u'"' || c == u'(';
+}
+
+} // namespace
+
+QString NormalizedPage::originalSlice(const QString &raw, qsizetype start, qsizetype end) const
+{
+    if (start >= end)
+        return QString();
+    const qsizetype from = offsets.at(start);
+    return raw.mid(from, offsets.at(end - 1) - from + 1);
+}
+
+NormalizedPage normalizePage(const QString &raw, bool pageBreakIsBoundary)
+{
+    NormalizedPage page;
+    page.text.reserve(raw.size());
+    page.offsets.reserve(raw.size());
+    QChar lastMark;
+    bool haveMark = false;
+    const qsizetype n = raw.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = raw.at(i);
+        if (c == u'-' && i + 1 < n && i > 0
+            && (raw.at(i + 1) == u'\n' || (raw.at(i + 1) == u'\f' && !pageBreakIsBoundary))
+            && isLetter(raw.at(i - 1)) && i + 2 < n && isLowercase(raw.at(i + 2))) {
+            i += 2;
+            continue;
+        }
+        if (c != u'\n' && c != u'\f') {
+            page.text += c;
+            page.offsets << i;
+            if (!deadline_regex::isSpace(c)) {
+                lastMark = c;
+                haveMark = true;
+            }
+            ++i;
+            continue;
+        }
+        const qsizetype s = i;
+        int lineFeeds = 0;
+        int formFeeds = 0;
+        while (i < n && isRunSpace(raw.at(i))) {
+            if (raw.at(i) == u'\n')
+                ++lineFeeds;
+            else if (raw.at(i) == u'\f')
+                ++formFeeds;
+            ++i;
+        }
+        const bool endsWithMark = haveMark && (lastMark == u'.' || lastMark == u'!' || lastMark == u'?');
+        const bool hard = lineFeeds >= 2 || formFeeds >= 2 || startsListItem(raw, i)
+            || (formFeeds >= 1 && (pageBreakIsBoundary || endsWithMark));
+        page.text += hard ? u'\n' : u' ';
+        page.offsets << s;
+    }
+    // PCRE2 refuses subjects with lone surrogates; quotes are taken from the raw text anyway.
+    page.text = deadline_regex::withoutLoneSurrogates(page.text);
+    return page;
+}
+
+QList<TextSpan> sentences(QStringView text)
+{
+    QList<TextSpan> spans;
+    const qsizetype n = text.size();
+    if (n == 0)
+        return spans;
+    QBitArray isProtected{int(n)};
+    for (const QRegularExpression &re : abbreviationPatterns()) {
+        auto it = re.globalMatch(text);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            for (qsizetype k = m.capturedStart(); k < m.capturedEnd(); ++k)
+                if (text.at(k) == u'.')
+                    isProtected.setBit(int(k));
+        }
+    }
+    qsizetype b = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\n') {
+            spans << TextSpan{b, i};
+            b = i + 1;
+            continue;
+        }
+        if (c != u'.' && c != u'!' && c != u'?')
+            continue;
+        if (!endsSentence(text, i + 1) || isProtected.testBit(int(i)))
+            continue;
+        if (c == u'.' && i > 0 && isDigit(text.at(i - 1))
+            && deadline_regex::at(monthAfterPattern(), text, i + 1).hasMatch())
+            continue;
+        spans << TextSpan{b, i + 1};
+        b = i + 1;
+    }
+    if (b < n)
+        spans << TextSpan{b, n};
+    return spans;
+}
+
+const QList<std::pair<QString, int>> &monthNames()
+{
+    static const QList<std::pair<QString, int>> table{
+        {QStringLiteral("januar"), 1},    {QStringLiteral("februar"), 2}, {QStringLiteral("märz"), 3},
+        {QStringLiteral("maerz"), 3},     {QStringLiteral("marz"), 3},    {QStringLiteral("april"), 4},
+        {QStringLiteral("mai"), 5},       {QStringLiteral("juni"), 6},    {QStringLiteral("juli"), 7},
+        {QStringLiteral("august"), 8},    {QStringLiteral("september"), 9},
+        {QStringLiteral("oktober"), 10},  {QStringLiteral("november"), 11},
+        {QStringLiteral("dezember"), 12}};
+    return table;
+}
+
+const QString &monthNameAlternatives()
+{
+    static const QString joined = [] {
+        QStringList keys;
+        for (const auto &entry : monthNames())
+            keys << entry.first;
+        return keys.join(u'|');
+    }();
+    return joined;
+}
+
+const QStringList &sentenceAbbreviations()
+{
+    static const QStringList list{
+        QStringLiteral("z. B."), QStringLiteral("Nr."),   QStringLiteral("Abs."),  QStringLiteral("bzw."),
+        QStringLiteral("ca."),   QStringLiteral("u. a."), QStringLiteral("geb."),  QStringLiteral("Str."),
+        QStringLiteral("S."),    QStringLiteral("Tel."),  QStringLiteral("inkl."), QStringLiteral("evtl."),
+        QStringLiteral("ggf."),  QStringLiteral("d. h."), QStringLiteral("vgl.")};
+    return list;
+}
+
+QString foldUmlauts(const QString &source)
+{
+    QString out = source;
+    out.replace(QChar(u'ä'), QStringLiteral("[äa]"));
+    out.replace(QChar(u'ö'), QStringLiteral("[öo]"));
+    out.replace(QChar(u'ü'), QStringLiteral("[üu]"));
+    out.replace(QChar(u'Ä'), QStringLiteral("[ÄA]"));
+    out.replace(QChar(u'Ö'), QStringLiteral("[ÖO]"));
+    out.replace(QChar(u'Ü'), QStringLiteral("[ÜU]"));
+    out.replace(QChar(u'ß'), QStringLiteral("(?:ß|B|R)"));
+    return out;
+}
