@@ -223,7 +223,7 @@ struct SentenceRules {
             return true;
         if (scan.postponedInSentence()) {
             const qsizetype from = std::max<qsizetype>(0, d.start - 40);
-            const QStringView window = QStringView(scan.text()).mid(from, d.start - from);
+            const QString window = deadline_regex::withoutLoneSurrogates(scan.text().mid(from, d.start - from));
             return !deadline_regex::first(onBefore(), window).hasMatch();
         }
         return false;
@@ -257,7 +257,8 @@ struct SentenceRules {
         skipWord();
         skipSpace();
         const qsizetype from = std::max<qsizetype>(0, p - 6);
-        return deadline_regex::first(rangeShortBefore(), QStringView(text).mid(from, d.start - from)).hasMatch();
+        const QString window = deadline_regex::withoutLoneSurrogates(text.mid(from, d.start - from));
+        return deadline_regex::first(rangeShortBefore(), window).hasMatch();
     }
 
     static bool excluded(const DateMatch &d, const Trigger &trigger, std::optional<QDate> letter,

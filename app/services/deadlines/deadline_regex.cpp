@@ -82,6 +82,9 @@ QRegularExpressionMatch first(const QRegularExpression &re, QStringView subject,
 
 QRegularExpressionMatch at(const QRegularExpression &re, QStringView subject, qsizetype pos)
 {
+    // No match starts inside a surrogate pair (PCRE2 would refuse the offset).
+    if (pos > 0 && pos < subject.size() && subject.at(pos).isLowSurrogate() && subject.at(pos - 1).isHighSurrogate())
+        return QRegularExpressionMatch();
     return re.match(subject, pos, QRegularExpression::NormalMatch,
                     QRegularExpression::AnchorAtOffsetMatchOption);
 }

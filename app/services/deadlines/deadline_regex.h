@@ -34,6 +34,7 @@ inline bool present(const QRegularExpressionMatch &m, QStringView name)
 }
 
 // Lone surrogates make PCRE2 refuse a subject; this replaces each with U+FFFD, keeping the length.
+// Windows cut out of a text go through it, as a cut may split a pair.
 QString withoutLoneSurrogates(const QString &text);
 
 } // namespace deadline_regex

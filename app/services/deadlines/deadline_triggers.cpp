@@ -227,7 +227,7 @@ std::optional<Trigger> triggerBefore(const QString &sentence, const DateMatch &d
         return triggerBefore(sentence, d, fresh);
     }
     const qsizetype w = d.start <= 40 ? 0 : d.start - 40;
-    const QString window = withoutStrayMarks(sentence.mid(w, d.start - w));
+    const QString window = withoutStrayMarks(deadline_regex::withoutLoneSurrogates(sentence.mid(w, d.start - w)));
 
     if (const auto m = deadline_regex::first(appointmentWord(), window); m.hasMatch())
         return Trigger{TriggerType::appointment, w + m.capturedStart()};
