@@ -9,6 +9,9 @@ using deadline_regex::Case;
 
 namespace {
 
+// Every subject below is a scan's text or a window copied out of it, both without lone surrogates.
+constexpr auto kValid = deadline_regex::Subject::valid;
+
 const QString kNotWordBefore = QStringLiteral("(?<![\\p{L}\\p{N}_])");
 const QString kNotWordAfter = QStringLiteral("(?![\\p{L}\\p{N}_])");
 
@@ -125,14 +128,20 @@ const QRegularExpression &hitPattern(int kind)
 }
 
 // Words that make the date after them a validity or estimate (‹gültig bis›, ‹voraussichtlich am›).
-const std::array<std::pair<qsizetype, QRegularExpression>, 4> &blockingWords()
+struct BlockingWord {
+    qsizetype length;
+    QChar first; // lower case; its only case variant is the ASCII capital
+    QRegularExpression pattern;
+};
+
+const std::array<BlockingWord, 4> &blockingWords()
 {
-    static const std::array<std::pair<qsizetype, QRegularExpression>, 4> words = [] {
+    static const std::array<BlockingWord, 4> words = [] {
         const std::array<QString, 4> list{QStringLiteral("gültig"), QStringLiteral("befristet"),
                                           QStringLiteral("Zinsen"), QStringLiteral("voraussichtlich")};
-        std::array<std::pair<qsizetype, QRegularExpression>, 4> out;
+        std::array<BlockingWord, 4> out;
         for (size_t k = 0; k < list.size(); ++k)
-            out[k] = {list[k].size(), folded(kNotWordBefore + list[k])};
+            out[k] = {list[k].size(), list[k].at(0).toLower(), folded(kNotWordBefore + list[k])};
         return out;
     }();
     return words;
@@ -152,7 +161,8 @@ const QStringList &introducerWords()
 QList<TextSpan> spansOf(const QRegularExpression &re, QStringView text)
 {
     QList<TextSpan> spans;
-    auto it = re.globalMatch(text);
+    auto it = re.globalMatch(text, 0, QRegularExpression::NormalMatch,
+                             QRegularExpression::DontCheckSubjectStringMatchOption);
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
         spans << TextSpan{m.capturedStart(), m.capturedEnd()};
@@ -162,7 +172,7 @@ QList<TextSpan> spansOf(const QRegularExpression &re, QStringView text)
 
 std::optional<qsizetype> firstEnd(const QRegularExpression &re, QStringView text)
 {
-    const QRegularExpressionMatch m = deadline_regex::first(re, text);
+    const QRegularExpressionMatch m = deadline_regex::first(re, text, 0, kValid);
     if (!m.hasMatch())
         return std::nullopt;
     return m.capturedEnd();
@@ -174,10 +184,11 @@ bool blockedBefore(const QString &text, qsizetype triggerStart)
     while (p > 0 && deadline_regex::isSpace(text.at(p - 1)))
         --p;
     const QStringView before = QStringView(text).left(p);
-    for (const auto &[n, re] : blockingWords()) {
-        if (p < n)
+    for (const BlockingWord &word : blockingWords()) {
+        const qsizetype n = word.length;
+        if (p < n || text.at(p - n).toLower() != word.first)
             continue;
-        const QRegularExpressionMatch m = deadline_regex::at(re, before, p - n);
+        const QRegularExpressionMatch m = deadline_regex::at(word.pattern, before, p - n, kValid);
         if (m.hasMatch() && m.capturedEnd() == p)
             return true;
     }
@@ -194,7 +205,7 @@ struct SentenceRules {
             return true;
         if (ds - 5 < cs)
             return false;
-        return deadline_regex::at(runs(), scan.text(), ds - 5).hasMatch();
+        return deadline_regex::at(runs(), scan.text(), ds - 5, kValid).hasMatch();
     }
 
     static bool expired(SentenceScan &scan, const Trigger &trigger, const DateMatch &d)
@@ -204,7 +215,7 @@ struct SentenceRules {
             return false;
         if (scan.hits(SentenceScan::expiry).within(c.start, c.end))
             return true;
-        if (deadline_regex::at(validAfter(), scan.text(), d.end).hasMatch())
+        if (deadline_regex::at(validAfter(), scan.text(), d.end, kValid).hasMatch())
             return true;
         if (runsBefore(scan, c.start, d.start))
             return scan.hits(SentenceScan::off).within(d.end, c.end);
@@ -214,7 +225,7 @@ struct SentenceRules {
     static bool cancelled(SentenceScan &scan, const Trigger &trigger, const DateMatch &d)
     {
         qsizetype spanEnd = d.end;
-        if (const auto m = deadline_regex::at(clockAfterPattern(), scan.text(), d.end); m.hasMatch())
+        if (const auto m = deadline_regex::at(clockAfterPattern(), scan.text(), d.end, kValid); m.hasMatch())
             spanEnd = m.capturedEnd();
         const TextSpan c = scan.clause(trigger.start, spanEnd);
         if (scan.hits(SentenceScan::cancel).within(c.start, c.end))
@@ -224,7 +235,7 @@ struct SentenceRules {
         if (scan.postponedInSentence()) {
             const qsizetype from = std::max<qsizetype>(0, d.start - 40);
             const QString window = deadline_regex::withoutLoneSurrogates(scan.text().mid(from, d.start - from));
-            return !deadline_regex::first(onBefore(), window).hasMatch();
+            return !deadline_regex::first(onBefore(), window, 0, kValid).hasMatch();
         }
         return false;
     }
@@ -238,7 +249,7 @@ struct SentenceRules {
         if (it != bounds.begin()) {
             const TextSpan previous = *(it - 1);
             if (previous.end <= d.start
-                && deadline_regex::first(rangeBetween(), QStringView(text).mid(previous.end, d.start - previous.end))
+                && deadline_regex::first(rangeBetween(), QStringView(text).mid(previous.end, d.start - previous.end), 0, kValid)
                        .hasMatch())
                 return true;
         }
@@ -258,7 +269,7 @@ struct SentenceRules {
         skipSpace();
         const qsizetype from = std::max<qsizetype>(0, p - 6);
         const QString window = deadline_regex::withoutLoneSurrogates(text.mid(from, d.start - from));
-        return deadline_regex::first(rangeShortBefore(), window).hasMatch();
+        return deadline_regex::first(rangeShortBefore(), window, 0, kValid).hasMatch();
     }
 
     static bool excluded(const DateMatch &d, const Trigger &trigger, std::optional<QDate> letter,
@@ -289,11 +300,18 @@ struct SentenceRules {
     static bool negated(SentenceScan &scan) { return scan.negationEnd().has_value(); }
 };
 
-SentenceScan::SentenceScan(QString sentence) : m_text(std::move(sentence)) {}
+SentenceScan::SentenceScan(QString sentence) : m_text(deadline_regex::withoutLoneSurrogates(sentence)) {}
+
+SentenceScan::SentenceScan(QString sentence, QList<TextSpan> dateBounds)
+    : m_text(deadline_regex::withoutLoneSurrogates(sentence)), m_dateBounds(std::move(dateBounds))
+{
+}
 
 bool SentenceScan::isFor(const QString &sentence) const
 {
-    return (sentence.constData() == m_text.constData() && sentence.size() == m_text.size()) || sentence == m_text;
+    if (sentence.constData() == m_text.constData() && sentence.size() == m_text.size())
+        return true;
+    return deadline_regex::withoutLoneSurrogates(sentence) == m_text;
 }
 
 const QList<TextSpan> &SentenceScan::dateBounds()
@@ -333,7 +351,7 @@ bool SentenceScan::Hits::within(qsizetype from, qsizetype to) const
 bool SentenceScan::postponedInSentence()
 {
     if (!m_postponed)
-        m_postponed = deadline_regex::first(postponed(), m_text).hasMatch();
+        m_postponed = deadline_regex::first(postponed(), m_text, 0, kValid).hasMatch();
     return *m_postponed;
 }
 
@@ -355,7 +373,7 @@ bool SentenceScan::before(const QRegularExpression &pattern, std::optional<qsize
 {
     // A word glued to the date (‹entfällt12.03.›) only ends a word when the text is cut there.
     if (index > 0 && isWordChar(m_text.at(index - 1)))
-        return deadline_regex::first(pattern, QStringView(m_text).left(index)).hasMatch();
+        return deadline_regex::first(pattern, QStringView(m_text).left(index), 0, kValid).hasMatch();
     return end && *end <= index;
 }
 
@@ -391,7 +409,8 @@ TextSpan SentenceScan::clause(qsizetype from, qsizetype to)
     // the clause before it.
     bool onlyIntroducers = true;
     if (from > start) {
-        auto it = word().globalMatch(QStringView(m_text).left(from), start);
+        auto it = word().globalMatch(QStringView(m_text).left(from), start, QRegularExpression::NormalMatch,
+                                     QRegularExpression::DontCheckSubjectStringMatchOption);
         while (onlyIntroducers && it.hasNext())
             onlyIntroducers = introducerWords().contains(it.next().captured().toLower());
     }

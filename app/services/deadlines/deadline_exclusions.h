@@ -15,7 +15,10 @@
 class SentenceScan {
 public:
     explicit SentenceScan(QString sentence);
+    // With the date pattern's matches in the sentence already known.
+    SentenceScan(QString sentence, QList<TextSpan> dateBounds);
 
+    // The sentence, lone surrogates replaced by U+FFFD (same length and offsets).
     const QString &text() const { return m_text; }
     // Whether this scan was made for the given text.
     bool isFor(const QString &sentence) const;

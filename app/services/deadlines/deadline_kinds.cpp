@@ -41,6 +41,8 @@ const QList<std::pair<QString, int>> &numberWords()
     return table;
 }
 
+} // namespace
+
 const QRegularExpression &durationPattern()
 {
     // Longest words first so that ‹eines› is not read as ‹ein›; equal lengths keep table order.
@@ -59,8 +61,6 @@ const QRegularExpression &durationPattern()
     }();
     return re;
 }
-
-} // namespace
 
 QString durationUnitName(DurationUnit unit)
 {
@@ -90,30 +90,34 @@ DeadlineKind kindOf(QStringView sentence)
     return DeadlineKind::other;
 }
 
+std::optional<DurationMatch> durationOf(const QRegularExpressionMatch &m)
+{
+    const QString n = m.capturedView(u"n").toString().toLower();
+    int amount = 0;
+    if (!n.isEmpty() && n.at(0) >= u'0' && n.at(0) <= u'9') {
+        amount = n.toInt();
+    } else {
+        for (const auto &w : numberWords())
+            if (w.first == n) {
+                amount = w.second;
+                break;
+            }
+    }
+    if (amount < 1 || amount > 999)
+        return std::nullopt;
+    const QString e = m.capturedView(u"e").toString().toLower();
+    const DurationUnit unit = e.startsWith(u"tag")     ? DurationUnit::days
+                              : e.startsWith(u"woche") ? DurationUnit::weeks
+                                                       : DurationUnit::months;
+    return DurationMatch{amount, unit, m.capturedStart()};
+}
+
 QList<DurationMatch> durationsIn(QStringView sentence)
 {
     QList<DurationMatch> result;
     auto it = durationPattern().globalMatch(sentence);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        const QString n = m.capturedView(u"n").toString().toLower();
-        int amount = 0;
-        if (!n.isEmpty() && n.at(0).isDigit() && n.at(0).unicode() < 128) {
-            amount = n.toInt();
-        } else {
-            for (const auto &w : numberWords())
-                if (w.first == n) {
-                    amount = w.second;
-                    break;
-                }
-        }
-        if (amount < 1 || amount > 999)
-            continue;
-        const QString e = m.capturedView(u"e").toString().toLower();
-        const DurationUnit unit = e.startsWith(u"tag")     ? DurationUnit::days
-                                  : e.startsWith(u"woche") ? DurationUnit::weeks
-                                                           : DurationUnit::months;
-        result << DurationMatch{amount, unit, m.capturedStart()};
-    }
+    while (it.hasNext())
+        if (const auto duration = durationOf(it.next()))
+            result << *duration;
     return result;
 }

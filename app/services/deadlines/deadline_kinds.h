@@ -4,8 +4,11 @@
 
 #include <QHashFunctions>
 #include <QList>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringView>
+
+#include <optional>
 
 enum class DurationUnit { days, weeks, months };
 
@@ -27,3 +30,8 @@ DeadlineKind kindOf(QStringView sentence);
 
 // Every period of the sentence in text order.
 QList<DurationMatch> durationsIn(QStringView sentence);
+
+// The period pattern, and the period a match of it stands for (none for an amount of 0 or a word
+// that is no number).
+const QRegularExpression &durationPattern();
+std::optional<DurationMatch> durationOf(const QRegularExpressionMatch &match);

@@ -75,18 +75,43 @@ QRegularExpression compile(const QString &ecmaSource, Case c)
     return re;
 }
 
-QRegularExpressionMatch first(const QRegularExpression &re, QStringView subject, qsizetype from)
+namespace {
+
+QRegularExpression::MatchOptions options(Subject kind)
 {
-    return re.match(subject, from);
+    return kind == Subject::valid ? QRegularExpression::DontCheckSubjectStringMatchOption
+                                  : QRegularExpression::NoMatchOption;
 }
 
-QRegularExpressionMatch at(const QRegularExpression &re, QStringView subject, qsizetype pos)
+} // namespace
+
+QRegularExpressionMatch first(const QRegularExpression &re, QStringView subject, qsizetype from, Subject kind)
+{
+    return re.match(subject, from, QRegularExpression::NormalMatch, options(kind));
+}
+
+QRegularExpressionMatch at(const QRegularExpression &re, QStringView subject, qsizetype pos, Subject kind)
 {
     // No match starts inside a surrogate pair (PCRE2 would refuse the offset).
     if (pos > 0 && pos < subject.size() && subject.at(pos).isLowSurrogate() && subject.at(pos - 1).isHighSurrogate())
         return QRegularExpressionMatch();
     return re.match(subject, pos, QRegularExpression::NormalMatch,
-                    QRegularExpression::AnchorAtOffsetMatchOption);
+                    QRegularExpression::AnchorAtOffsetMatchOption | options(kind));
+}
+
+bool hasLoneSurrogate(QStringView text)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (!c.isSurrogate())
+            continue;
+        if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else
+            return true;
+    }
+    return false;
 }
 
 QString withoutLoneSurrogates(const QString &text)

@@ -21,11 +21,17 @@ QRegularExpression compile(const QString &ecmaSource, Case c);
 // True for the characters of ECMAScript's \s.
 bool isSpace(QChar c);
 
+// Whether a subject is known to hold no lone surrogate. PCRE2 otherwise checks the subject from
+// the offset to its end on every call, which makes repeated calls on a long text quadratic.
+enum class Subject { unchecked, valid };
+
 // The first match in subject at or after from; look-behinds see what lies before from.
-QRegularExpressionMatch first(const QRegularExpression &re, QStringView subject, qsizetype from = 0);
+QRegularExpressionMatch first(const QRegularExpression &re, QStringView subject, qsizetype from = 0,
+                              Subject kind = Subject::unchecked);
 
 // The match that starts exactly at pos, if any.
-QRegularExpressionMatch at(const QRegularExpression &re, QStringView subject, qsizetype pos);
+QRegularExpressionMatch at(const QRegularExpression &re, QStringView subject, qsizetype pos,
+                           Subject kind = Subject::unchecked);
 
 // Whether a named group took part in the match.
 inline bool present(const QRegularExpressionMatch &m, QStringView name)
@@ -36,5 +42,6 @@ inline bool present(const QRegularExpressionMatch &m, QStringView name)
 // Lone surrogates make PCRE2 refuse a subject; this replaces each with U+FFFD, keeping the length.
 // Windows cut out of a text go through it, as a cut may split a pair.
 QString withoutLoneSurrogates(const QString &text);
+bool hasLoneSurrogate(QStringView text);
 
 } // namespace deadline_regex

@@ -35,6 +35,38 @@ const QRegularExpression &skipPattern()
     return re;
 }
 
+struct TextAll {
+    struct Date {
+        TextSpan span;
+        std::optional<QDate> date;
+    };
+    struct Period {
+        TextSpan span;
+        std::optional<DurationMatch> period;
+    };
+    QList<Date> dates;
+    QList<Period> periods;
+};
+
+// text holds no lone surrogate (normalised).
+TextAll scanAll(const QString &text)
+{
+    TextAll all;
+    auto dates = datePattern().globalMatch(text, 0, QRegularExpression::NormalMatch,
+                                           QRegularExpression::DontCheckSubjectStringMatchOption);
+    while (dates.hasNext()) {
+        const QRegularExpressionMatch m = dates.next();
+        all.dates << TextAll::Date{{m.capturedStart(), m.capturedEnd()}, validDate(m)};
+    }
+    auto periods = durationPattern().globalMatch(text, 0, QRegularExpression::NormalMatch,
+                                                 QRegularExpression::DontCheckSubjectStringMatchOption);
+    while (periods.hasNext()) {
+        const QRegularExpressionMatch m = periods.next();
+        all.periods << TextAll::Period{{m.capturedStart(), m.capturedEnd()}, durationOf(m)};
+    }
+    return all;
+}
+
 bool isBlank(QStringView text)
 {
     return std::all_of(text.begin(), text.end(), deadline_regex::isSpace);
@@ -67,17 +99,59 @@ QList<DeadlineCandidate> collectCandidates(const QString &text, int pageCount, c
         return pages.pageOf(page.offsets.at(normalizedIndex));
     };
 
+    // Dates and periods are matched once over the whole text. Inside a sentence that no match
+    // crosses, these are exactly the matches the sentence on its own gives (the patterns look no
+    // further than a sentence's edges, which are line feeds or whitespace after a mark); a
+    // sentence that a match crosses is matched on its own.
+    const TextAll all = scanAll(page.text);
+    qsizetype di = 0;
+    qsizetype pi = 0;
+    qsizetype reach = 0; // the furthest end of any match seen so far
+
     for (const TextSpan &span : sentences(page.text)) {
         const qsizetype s = span.start;
-        const QStringView view = QStringView(page.text).mid(s, span.end - s);
-        if (isBlank(view) || deadline_regex::first(skipPattern(), view).hasMatch())
+        const qsizetype e = span.end;
+        const QStringView view = QStringView(page.text).mid(s, e - s);
+        bool crossed = reach > s;
+        QList<TextSpan> bounds;
+        QList<DateMatch> dates;
+        for (; di < all.dates.size() && all.dates.at(di).span.start < e; ++di) {
+            const auto &m = all.dates.at(di);
+            reach = std::max(reach, m.span.end);
+            crossed = crossed || m.span.end > e || m.span.start < s;
+            bounds << TextSpan{m.span.start - s, m.span.end - s};
+            if (m.date)
+                dates << DateMatch{*m.date, m.span.start - s, m.span.end - s};
+        }
+        QList<DurationMatch> periods;
+        for (; pi < all.periods.size() && all.periods.at(pi).span.start < e; ++pi) {
+            const auto &m = all.periods.at(pi);
+            reach = std::max(reach, m.span.end);
+            crossed = crossed || m.span.end > e || m.span.start < s;
+            if (m.period)
+                periods << DurationMatch{m.period->amount, m.period->unit, m.span.start - s};
+        }
+        std::optional<QList<TextSpan>> knownBounds = bounds;
+        if (crossed) {
+            dates = datesIn(view);
+            periods = durationsIn(view);
+            knownBounds.reset();
+        }
+        if (dates.isEmpty() && periods.isEmpty())
+            continue;
+        if (isBlank(view) || deadline_regex::first(skipPattern(), view, 0, deadline_regex::Subject::valid).hasMatch())
             continue;
         const QString sentence = view.toString();
-        const DeadlineKind kind = kindOf(sentence);
+        std::optional<DeadlineKind> kind;
+        const auto sentenceKind = [&] {
+            if (!kind)
+                kind = kindOf(sentence);
+            return *kind;
+        };
         SentenceQuote quote(text, page, s, span.end);
-        SentenceScan scan(sentence);
+        SentenceScan scan = knownBounds ? SentenceScan(sentence, *knownBounds) : SentenceScan(sentence);
 
-        for (const DateMatch &d : datesIn(sentence)) {
+        for (const DateMatch &d : dates) {
             const std::optional<Trigger> trigger = triggerBefore(sentence, d, scan);
             if (!trigger || excluded(sentence, d, *trigger, letter, scan, now))
                 continue;
@@ -86,7 +160,7 @@ QList<DeadlineCandidate> collectCandidates(const QString &text, int pageCount, c
                 continue;
             DeadlineCandidate c;
             c.date = d.date;
-            c.kind = appointment ? DeadlineKind::appointment : kind;
+            c.kind = appointment ? DeadlineKind::appointment : sentenceKind();
             c.quote = quote.quoteFor(s + trigger->start);
             c.evidence = withClosingMark(c.quote, text, page, s + d.start, s + d.end);
             c.page = pageAt(s + d.start);
@@ -94,12 +168,12 @@ QList<DeadlineCandidate> collectCandidates(const QString &text, int pageCount, c
             candidates << c;
         }
 
-        if (hasNegation(scan))
+        if (periods.isEmpty() || hasNegation(scan))
             continue;
-        for (const DurationMatch &p : durationsIn(sentence)) {
+        for (const DurationMatch &p : periods) {
             DeadlineCandidate c;
             c.duration = p;
-            c.kind = kind;
+            c.kind = sentenceKind();
             c.quote = quote.quoteFor(s + p.start);
             c.evidence = c.quote;
             c.page = pageAt(s + p.start);

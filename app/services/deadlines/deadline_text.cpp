@@ -50,10 +50,12 @@ const QRegularExpression &monthAfterPattern()
     return re;
 }
 
-const QList<QRegularExpression> &abbreviationPatterns()
+// One alternative per abbreviation. No match of one abbreviation can overlap a match of another,
+// so a single scan marks the same full stops as one scan per abbreviation would.
+const QRegularExpression &abbreviationPattern()
 {
-    static const QList<QRegularExpression> patterns = [] {
-        QList<QRegularExpression> list;
+    static const QRegularExpression re = [] {
+        QStringList alternatives;
         for (const QString &abbreviation : sentenceAbbreviations()) {
             QStringList pieces;
             for (const QString &piece : abbreviation.split(u'.')) {
@@ -61,16 +63,15 @@ const QList<QRegularExpression> &abbreviationPatterns()
                 if (!trimmed.isEmpty())
                     pieces << QRegularExpression::escape(trimmed);
             }
-            list << deadline_regex::compile(QStringLiteral("(?<![\\p{L}\\p{N}_])")
-                                                + pieces.join(QStringLiteral("\\.\\s?"))
-                                                + QStringLiteral("\\."),
-                                            Case::insensitive);
+            alternatives << pieces.join(QStringLiteral("\\.\\s?")) + QStringLiteral("\\.");
         }
-        return list;
+        return deadline_regex::compile(QStringLiteral("(?<![\\p{L}\\p{N}_])(?:") + alternatives.join(u'|') + u')',
+                                       Case::insensitive);
     }();
-    return patterns;
+    return re;
 }
 
+// raw holds no lone surrogate.
 bool startsListItem(const QString &raw, qsizetype i)
 {
     if (i >= raw.size())
@@ -80,7 +81,7 @@ bool startsListItem(const QString &raw, qsizetype i)
         return true;
     if (!isDigit(c))
         return false;
-    const QRegularExpressionMatch m = deadline_regex::at(numberLinePattern(), raw, i);
+    const QRegularExpressionMatch m = deadline_regex::at(numberLinePattern(), raw, i, deadline_regex::Subject::valid);
     return m.hasMatch() && m.capturedEnd() < raw.size() && isUppercase(raw.at(m.capturedEnd()));
 }
 
@@ -109,67 +110,74 @@ QString NormalizedPage::originalSlice(const QString &raw, qsizetype start, qsize
 
 NormalizedPage normalizePage(const QString &raw, bool pageBreakIsBoundary)
 {
-    NormalizedPage page;
-    page.text.reserve(raw.size());
-    page.offsets.reserve(raw.size());
+    const QString safe = deadline_regex::withoutLoneSurrogates(raw);
+    const qsizetype n = safe.size();
+    // The output is never longer than the input: write into buffers of that size, cut at the end.
+    QString text(n, Qt::Uninitialized);
+    QList<int> offsets(n);
+    QChar *out = text.data();
+    int *at = offsets.data();
+    qsizetype k = 0;
+    const QChar *in = safe.constData();
     QChar lastMark;
-    bool haveMark = false;
-    const qsizetype n = raw.size();
     qsizetype i = 0;
     while (i < n) {
-        const QChar c = raw.at(i);
-        if (c == u'-' && i + 1 < n && i > 0
-            && (raw.at(i + 1) == u'\n' || (raw.at(i + 1) == u'\f' && !pageBreakIsBoundary))
-            && isLetter(raw.at(i - 1)) && i + 2 < n && isLowercase(raw.at(i + 2))) {
+        const QChar c = in[i];
+        if (c == u'-' && i + 1 < n && i > 0 && (in[i + 1] == u'\n' || (in[i + 1] == u'\f' && !pageBreakIsBoundary))
+            && isLetter(in[i - 1]) && i + 2 < n && isLowercase(in[i + 2])) {
             i += 2;
             continue;
         }
         if (c != u'\n' && c != u'\f') {
-            page.text += c;
-            page.offsets << i;
-            if (!deadline_regex::isSpace(c)) {
+            out[k] = c;
+            at[k++] = int(i);
+            if (!deadline_regex::isSpace(c))
                 lastMark = c;
-                haveMark = true;
-            }
             ++i;
             continue;
         }
         const qsizetype s = i;
         int lineFeeds = 0;
         int formFeeds = 0;
-        while (i < n && isRunSpace(raw.at(i))) {
-            if (raw.at(i) == u'\n')
+        while (i < n && isRunSpace(in[i])) {
+            if (in[i] == u'\n')
                 ++lineFeeds;
-            else if (raw.at(i) == u'\f')
+            else if (in[i] == u'\f')
                 ++formFeeds;
             ++i;
         }
-        const bool endsWithMark = haveMark && (lastMark == u'.' || lastMark == u'!' || lastMark == u'?');
-        const bool hard = lineFeeds >= 2 || formFeeds >= 2 || startsListItem(raw, i)
+        const bool endsWithMark = lastMark == u'.' || lastMark == u'!' || lastMark == u'?';
+        const bool hard = lineFeeds >= 2 || formFeeds >= 2 || startsListItem(safe, i)
             || (formFeeds >= 1 && (pageBreakIsBoundary || endsWithMark));
-        page.text += hard ? u'\n' : u' ';
-        page.offsets << s;
+        out[k] = hard ? u'\n' : u' ';
+        at[k++] = int(s);
     }
-    // PCRE2 refuses subjects with lone surrogates; quotes are taken from the raw text anyway.
-    page.text = deadline_regex::withoutLoneSurrogates(page.text);
-    return page;
+    text.truncate(k);
+    offsets.resize(k);
+    // Lone surrogates became U+FFFD (PCRE2 refuses them); quotes are taken from the raw text.
+    return NormalizedPage{std::move(text), std::move(offsets)};
 }
 
-QList<TextSpan> sentences(QStringView text)
+QList<TextSpan> sentences(QStringView normalized)
 {
     QList<TextSpan> spans;
+    QString safe;
+    QStringView text = normalized;
+    if (deadline_regex::hasLoneSurrogate(normalized)) {
+        safe = deadline_regex::withoutLoneSurrogates(normalized.toString());
+        text = safe;
+    }
     const qsizetype n = text.size();
     if (n == 0)
         return spans;
     QBitArray isProtected{int(n)};
-    for (const QRegularExpression &re : abbreviationPatterns()) {
-        auto it = re.globalMatch(text);
-        while (it.hasNext()) {
-            const QRegularExpressionMatch m = it.next();
-            for (qsizetype k = m.capturedStart(); k < m.capturedEnd(); ++k)
-                if (text.at(k) == u'.')
-                    isProtected.setBit(int(k));
-        }
+    auto it = abbreviationPattern().globalMatch(text, 0, QRegularExpression::NormalMatch,
+                                                QRegularExpression::DontCheckSubjectStringMatchOption);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        for (qsizetype k = m.capturedStart(); k < m.capturedEnd(); ++k)
+            if (text.at(k) == u'.')
+                isProtected.setBit(int(k));
     }
     qsizetype b = 0;
     for (qsizetype i = 0; i < n; ++i) {
@@ -184,7 +192,7 @@ QList<TextSpan> sentences(QStringView text)
         if (!endsSentence(text, i + 1) || isProtected.testBit(int(i)))
             continue;
         if (c == u'.' && i > 0 && isDigit(text.at(i - 1))
-            && deadline_regex::at(monthAfterPattern(), text, i + 1).hasMatch())
+            && deadline_regex::at(monthAfterPattern(), text, i + 1, deadline_regex::Subject::valid).hasMatch())
             continue;
         spans << TextSpan{b, i + 1};
         b = i + 1;

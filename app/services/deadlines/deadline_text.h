@@ -13,7 +13,7 @@
 struct NormalizedPage {
     QString text;
     // offsets[i] is the raw index of the code unit that produced text[i]; strictly increasing.
-    QList<qsizetype> offsets;
+    QList<int> offsets;
 
     // The raw text that produced the normalised range [start, end), in its printed form.
     QString originalSlice(const QString &raw, qsizetype start, qsizetype end) const;

@@ -4,6 +4,8 @@
 #include "services/deadlines/deadline_regex.h"
 #include "services/deadlines/deadline_text.h"
 
+#include <algorithm>
+
 using deadline_regex::Case;
 
 namespace {
@@ -119,8 +121,12 @@ const QRegularExpression &letterDateLabel()
 // window keeps its length.
 QString withoutStrayMarks(const QString &window)
 {
+    static const QString marks = QStringLiteral("\u2018\u2019\u201A'`\u00B4\"\u201E\u201C\u201D");
+    if (std::none_of(window.begin(), window.end(), [](QChar c) { return marks.contains(c); }))
+        return window;
     QString out = window;
-    auto it = strayMark().globalMatch(window);
+    auto it = strayMark().globalMatch(window, 0, QRegularExpression::NormalMatch,
+                                      QRegularExpression::DontCheckSubjectStringMatchOption);
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
         for (qsizetype k = m.capturedStart(); k < m.capturedEnd(); ++k)
@@ -226,24 +232,29 @@ std::optional<Trigger> triggerBefore(const QString &sentence, const DateMatch &d
         SentenceScan fresh(sentence);
         return triggerBefore(sentence, d, fresh);
     }
+    const QString &text = scan.text();
+    constexpr auto valid = deadline_regex::Subject::valid;
     const qsizetype w = d.start <= 40 ? 0 : d.start - 40;
-    const QString window = withoutStrayMarks(deadline_regex::withoutLoneSurrogates(sentence.mid(w, d.start - w)));
+    const QString window = withoutStrayMarks(deadline_regex::withoutLoneSurrogates(text.mid(w, d.start - w)));
 
-    if (const auto m = deadline_regex::first(appointmentWord(), window); m.hasMatch())
-        return Trigger{TriggerType::appointment, w + m.capturedStart()};
-    if (const auto m = deadline_regex::first(deadlineWord(), window); m.hasMatch())
+    // The cheap tests go first where the order does not change the answer.
+    if (window.contains(u"termin", Qt::CaseInsensitive))
+        if (const auto m = deadline_regex::first(appointmentWord(), window, 0, valid); m.hasMatch())
+            return Trigger{TriggerType::appointment, w + m.capturedStart()};
+    if (const auto m = deadline_regex::first(deadlineWord(), window, 0, valid); m.hasMatch())
         return Trigger{TriggerType::deadlineWord, w + m.capturedStart()};
-    if (const auto m = deadline_regex::first(amBefore(), window);
-        m.hasMatch() && deadline_regex::at(dueAfter(), sentence, d.end).hasMatch())
-        return Trigger{TriggerType::postposition, w + m.capturedStart()};
-    if (deadline_regex::at(clockAfterPattern(), sentence, d.end).hasMatch()) {
-        const auto m = deadline_regex::first(clockTriggerBefore(), window);
+    if (deadline_regex::at(dueAfter(), text, d.end, valid).hasMatch())
+        if (const auto m = deadline_regex::first(amBefore(), window, 0, valid); m.hasMatch())
+            return Trigger{TriggerType::postposition, w + m.capturedStart()};
+    if (deadline_regex::at(clockAfterPattern(), text, d.end, valid).hasMatch()) {
+        const auto m = deadline_regex::first(clockTriggerBefore(), window, 0, valid);
         return Trigger{TriggerType::appointment, w + (m.hasMatch() ? m.capturedStart() : window.size())};
     }
-    if (const auto m = deadline_regex::first(summons(), window); m.hasMatch())
+    if (const auto m = deadline_regex::first(summons(), window, 0, valid); m.hasMatch())
         return Trigger{TriggerType::appointment, w + m.capturedStart()};
-    if (const auto m = deadline_regex::first(takesPlace(), window); m.hasMatch() && scan.stattAfter(d.end))
-        return Trigger{TriggerType::appointment, w + m.capturedStart()};
+    if (scan.stattAfter(d.end))
+        if (const auto m = deadline_regex::first(takesPlace(), window, 0, valid); m.hasMatch())
+            return Trigger{TriggerType::appointment, w + m.capturedStart()};
     return std::nullopt;
 }
 

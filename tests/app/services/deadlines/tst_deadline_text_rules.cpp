@@ -6,7 +6,7 @@
 
 #include <QtTest/QTest>
 
-using Offsets = QList<qsizetype>;
+using Offsets = QList<int>;
 using Spans = QList<TextSpan>;
 
 Q_DECLARE_METATYPE(TextSpan)
