@@ -62,15 +62,18 @@ QString letter(int pages)
     return parts.join(u'\f');
 }
 
-// The best of several runs, in microseconds.
-double timeOf(const std::function<void()> &work, int runs)
+// The best of several runs of each piece of work, in microseconds. The runs alternate between
+// the pieces so that a busy machine slows both alike.
+std::vector<double> bestOf(const std::vector<std::function<void()>> &work, int runs)
 {
-    double best = 1e18;
+    std::vector<double> best(work.size(), 1e18);
     for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        best = std::min(best, t.nsecsElapsed() / 1000.0);
+        for (size_t k = 0; k < work.size(); ++k) {
+            QElapsedTimer t;
+            t.start();
+            work[k]();
+            best[k] = std::min(best[k], t.nsecsElapsed() / 1000.0);
+        }
     }
     return best;
 }
@@ -86,20 +89,22 @@ int main()
     bool ok = true;
     for (int pages : {1, 20, 200}) {
         const QString text = letter(pages);
-        const int runs = pages == 200 ? 5 : 20;
+        const int runs = pages == 200 ? 15 : 60;
         int found = 0;
-        const double finder = timeOf([&] { found = int(suggestDeadlines(text, pages, now).size()); }, runs);
         int dates = 0;
-        const double scan = timeOf(
-            [&] {
-                dates = 0;
-                auto it = datePattern().globalMatch(text);
-                while (it.hasNext()) {
-                    it.next();
-                    ++dates;
-                }
-            },
+        const std::vector<double> best = bestOf(
+            {[&] { found = int(suggestDeadlines(text, pages, now).size()); },
+             [&] {
+                 dates = 0;
+                 auto it = datePattern().globalMatch(text);
+                 while (it.hasNext()) {
+                     it.next();
+                     ++dates;
+                 }
+             }},
             runs);
+        const double finder = best[0];
+        const double scan = best[1];
         const double ratio = finder / scan;
         ok = ok && ratio <= 20;
         std::printf("%-6d %10lld %14.0f %14.0f %10.2f   (%d suggestions, %d date matches)\n", pages,

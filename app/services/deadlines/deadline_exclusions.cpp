@@ -205,7 +205,8 @@ struct SentenceRules {
             return true;
         if (ds - 5 < cs)
             return false;
-        return deadline_regex::at(runs(), scan.text(), ds - 5, kValid).hasMatch();
+        const QChar first = scan.text().at(ds - 5);
+        return (first == u'l' || first == u'L') && deadline_regex::at(runs(), scan.text(), ds - 5, kValid).hasMatch();
     }
 
     static bool expired(SentenceScan &scan, const Trigger &trigger, const DateMatch &d)
@@ -215,7 +216,8 @@ struct SentenceRules {
             return false;
         if (scan.hits(SentenceScan::expiry).within(c.start, c.end))
             return true;
-        if (deadline_regex::at(validAfter(), scan.text(), d.end, kValid).hasMatch())
+        if (d.end < scan.text().size() && deadline_regex::isSpace(scan.text().at(d.end))
+            && deadline_regex::at(validAfter(), scan.text(), d.end, kValid).hasMatch())
             return true;
         if (runsBefore(scan, c.start, d.start))
             return scan.hits(SentenceScan::off).within(d.end, c.end);
@@ -497,7 +499,7 @@ void SentenceQuote::prepare()
         if (last == u'.' || last == u'!' || last == u'?')
             m_whole = trimmedEnd(m_whole.chopped(1));
     }
-    const qsizetype from = m_start < m_page.offsets.size() ? m_page.offsets.at(m_start) : 0;
+    const qsizetype from = m_start < m_page.text.size() ? m_page.offsetAt(m_start) : 0;
     m_wholeStart = m_raw.indexOf(m_whole, from);
     if (m_wholeStart < 0)
         m_wholeStart = from;
@@ -509,7 +511,7 @@ QString SentenceQuote::quoteFor(qsizetype q)
     prepare();
     if (m_wholeFits)
         return m_whole;
-    const qsizetype a = std::clamp<qsizetype>(m_page.offsets.at(q) - m_wholeStart, 0, m_whole.size());
+    const qsizetype a = std::clamp<qsizetype>(m_page.offsetAt(q) - m_wholeStart, 0, m_whole.size());
     if (fits(m_whole, a))
         return m_whole.mid(a);
     qsizetype k = a;
@@ -533,7 +535,7 @@ QString withClosingMark(const QString &quote, const QString &raw, const Normaliz
 {
     if (end <= start)
         return quote;
-    const qsizetype m = page.offsets.at(end - 1);
+    const qsizetype m = page.offsetAt(end - 1);
     if (m + 1 >= raw.size())
         return quote;
     const QChar mark = raw.at(m + 1);

@@ -9,11 +9,10 @@ const char16_t kSpaces[] = u"\\t\\n\\x{0B}\\f\\r \\x{A0}\\x{1680}\\x{2000}-\\x{2
 
 } // namespace
 
-bool isSpace(QChar c)
+bool isSpaceOutsideAscii(char16_t u)
 {
-    const char16_t u = c.unicode();
     switch (u) {
-    case u'\t': case u'\n': case 0x0B: case u'\f': case u'\r': case u' ': case 0xA0:
+    case 0xA0:
     case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000: case 0xFEFF:
         return true;
     default:

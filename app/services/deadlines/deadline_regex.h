@@ -19,7 +19,14 @@ QString translate(const QString &ecmaSource);
 QRegularExpression compile(const QString &ecmaSource, Case c);
 
 // True for the characters of ECMAScript's \s.
-bool isSpace(QChar c);
+bool isSpaceOutsideAscii(char16_t u);
+inline bool isSpace(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return u == u' ' || (u >= u'\t' && u <= u'\r');
+    return isSpaceOutsideAscii(u);
+}
 
 // Whether a subject is known to hold no lone surrogate. PCRE2 otherwise checks the subject from
 // the offset to its end on every call, which makes repeated calls on a long text quadratic.

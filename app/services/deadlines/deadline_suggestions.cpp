@@ -96,7 +96,7 @@ QList<DeadlineCandidate> collectCandidates(const QString &text, int pageCount, c
     const auto pageAt = [&](qsizetype normalizedIndex) -> std::optional<int> {
         if (!pagesKnown)
             return std::nullopt;
-        return pages.pageOf(page.offsets.at(normalizedIndex));
+        return pages.pageOf(page.offsetAt(normalizedIndex));
     };
 
     // Dates and periods are matched once over the whole text. Inside a sentence that no match

@@ -4,6 +4,8 @@
 
 #include <QBitArray>
 
+#include <algorithm>
+
 using deadline_regex::Case;
 
 namespace {
@@ -100,12 +102,21 @@ bool endsSentence(QStringView text, qsizetype j)
 
 } // namespace
 
+qsizetype NormalizedPage::offsetAt(qsizetype i) const
+{
+    Q_ASSERT(i >= 0 && i < text.size());
+    const auto it = std::upper_bound(stretches.begin(), stretches.end(), i,
+                                     [](qsizetype value, const Stretch &s) { return value < s.start; });
+    const Stretch &s = *(it - 1);
+    return s.rawStart + (i - s.start);
+}
+
 QString NormalizedPage::originalSlice(const QString &raw, qsizetype start, qsizetype end) const
 {
     if (start >= end)
         return QString();
-    const qsizetype from = offsets.at(start);
-    return raw.mid(from, offsets.at(end - 1) - from + 1);
+    const qsizetype from = offsetAt(start);
+    return raw.mid(from, offsetAt(end - 1) - from + 1);
 }
 
 NormalizedPage normalizePage(const QString &raw, bool pageBreakIsBoundary)
@@ -114,9 +125,14 @@ NormalizedPage normalizePage(const QString &raw, bool pageBreakIsBoundary)
     const qsizetype n = safe.size();
     // The output is never longer than the input: write into buffers of that size, cut at the end.
     QString text(n, Qt::Uninitialized);
-    QList<int> offsets(n);
+    QList<NormalizedPage::Stretch> stretches;
+    qsizetype expected = -1; // the raw index that would continue the current stretch
     QChar *out = text.data();
-    int *at = offsets.data();
+    const auto trace = [&](qsizetype k, qsizetype rawIndex) {
+        if (rawIndex != expected)
+            stretches.append({k, rawIndex});
+        expected = rawIndex + 1;
+    };
     qsizetype k = 0;
     const QChar *in = safe.constData();
     QChar lastMark;
@@ -129,8 +145,8 @@ NormalizedPage normalizePage(const QString &raw, bool pageBreakIsBoundary)
             continue;
         }
         if (c != u'\n' && c != u'\f') {
-            out[k] = c;
-            at[k++] = int(i);
+            trace(k, i);
+            out[k++] = c;
             if (!deadline_regex::isSpace(c))
                 lastMark = c;
             ++i;
@@ -149,13 +165,12 @@ NormalizedPage normalizePage(const QString &raw, bool pageBreakIsBoundary)
         const bool endsWithMark = lastMark == u'.' || lastMark == u'!' || lastMark == u'?';
         const bool hard = lineFeeds >= 2 || formFeeds >= 2 || startsListItem(safe, i)
             || (formFeeds >= 1 && (pageBreakIsBoundary || endsWithMark));
-        out[k] = hard ? u'\n' : u' ';
-        at[k++] = int(s);
+        trace(k, s);
+        out[k++] = hard ? u'\n' : u' ';
     }
     text.truncate(k);
-    offsets.resize(k);
     // Lone surrogates became U+FFFD (PCRE2 refuses them); quotes are taken from the raw text.
-    return NormalizedPage{std::move(text), std::move(offsets)};
+    return NormalizedPage{std::move(text), std::move(stretches)};
 }
 
 QList<TextSpan> sentences(QStringView normalized)

@@ -12,11 +12,19 @@
 // raw text.
 struct NormalizedPage {
     QString text;
-    // offsets[i] is the raw index of the code unit that produced text[i]; strictly increasing.
-    QList<int> offsets;
 
+    // The raw index of the code unit that produced text[i]; strictly increasing in i.
+    qsizetype offsetAt(qsizetype i) const;
     // The raw text that produced the normalised range [start, end), in its printed form.
     QString originalSlice(const QString &raw, qsizetype start, qsizetype end) const;
+
+    // Stretches of text copied from consecutive raw positions: text[start + k] came from
+    // raw[rawStart + k] up to the next stretch. One per line or so instead of one per character.
+    struct Stretch {
+        qsizetype start;
+        qsizetype rawStart;
+    };
+    QList<Stretch> stretches;
 };
 
 // Pages of the raw text are separated by form feeds. With pageBreakIsBoundary every form feed

@@ -237,16 +237,21 @@ std::optional<Trigger> triggerBefore(const QString &sentence, const DateMatch &d
     const qsizetype w = d.start <= 40 ? 0 : d.start - 40;
     const QString window = withoutStrayMarks(deadline_regex::withoutLoneSurrogates(text.mid(w, d.start - w)));
 
-    // The cheap tests go first where the order does not change the answer.
+    // The cheap tests go first where the order does not change the answer. What may follow a
+    // date: the clock time and ‹fällig› begin with a comma, a space or the first letter of
+    // ‹um›, ‹ab›, ‹gegen›, ‹zwischen›, ‹von› (never a digit: the date pattern forbids one).
+    const QChar next = d.end < text.size() ? text.at(d.end) : QChar();
+    const bool spaceOrComma = next == u',' || deadline_regex::isSpace(next);
+    const bool maybeClock = spaceOrComma || QStringView(u"uagzvUAGZV").contains(next);
     if (window.contains(u"termin", Qt::CaseInsensitive))
         if (const auto m = deadline_regex::first(appointmentWord(), window, 0, valid); m.hasMatch())
             return Trigger{TriggerType::appointment, w + m.capturedStart()};
     if (const auto m = deadline_regex::first(deadlineWord(), window, 0, valid); m.hasMatch())
         return Trigger{TriggerType::deadlineWord, w + m.capturedStart()};
-    if (deadline_regex::at(dueAfter(), text, d.end, valid).hasMatch())
+    if (spaceOrComma && deadline_regex::at(dueAfter(), text, d.end, valid).hasMatch())
         if (const auto m = deadline_regex::first(amBefore(), window, 0, valid); m.hasMatch())
             return Trigger{TriggerType::postposition, w + m.capturedStart()};
-    if (deadline_regex::at(clockAfterPattern(), text, d.end, valid).hasMatch()) {
+    if (maybeClock && deadline_regex::at(clockAfterPattern(), text, d.end, valid).hasMatch()) {
         const auto m = deadline_regex::first(clockTriggerBefore(), window, 0, valid);
         return Trigger{TriggerType::appointment, w + (m.hasMatch() ? m.capturedStart() : window.size())};
     }

@@ -166,6 +166,10 @@ void TestDeadlineFinder::yieldsSuggestions_data()
                + QStringLiteral("freundlich den Betrag bis zum 15.04.2025 zu zahlen."),
            1,
            {s(1, "2025-04-15", "payment", 1, QStringLiteral("bis zum 15.04.2025 zu zahlen"))});
+    // ‹1.↵↵12.03› would read as 1.12.2003 across the paragraph break; each paragraph counts alone.
+    addRow("number before a paragraph that starts with a date",
+           QStringLiteral("Vorgang 1.\n\n12.03.2025 um 9 Uhr ist Ihr Termin."), 1,
+           {s(1, "2025-03-12", "appointment", 1, QStringLiteral("12.03.2025 um 9 Uhr ist Ihr Termin"))});
     addRow("abbreviations do not end the sentence",
            QStringLiteral("Zahlen Sie z. B. per Überweisung ggf. mit Angabe der Nr. 4711 bis zum 15.04.2025. Danke."), 1,
            {s(1, "2025-04-15", "payment", 1,

@@ -6,7 +6,7 @@
 
 #include <QtTest/QTest>
 
-using Offsets = QList<int>;
+using Offsets = QList<qsizetype>;
 using Spans = QList<TextSpan>;
 
 Q_DECLARE_METATYPE(TextSpan)
@@ -93,9 +93,8 @@ void TestDeadlineTextRules::normalizePage()
     QFETCH(QString, expected);
     const NormalizedPage page = ::normalizePage(raw, pageBreakIsBoundary);
     QCOMPARE(page.text, expected);
-    QCOMPARE(page.offsets.size(), page.text.size());
-    QVERIFY(std::is_sorted(page.offsets.begin(), page.offsets.end()));
-    QVERIFY(std::adjacent_find(page.offsets.begin(), page.offsets.end()) == page.offsets.end());
+    for (qsizetype i = 1; i < page.text.size(); ++i)
+        QVERIFY(page.offsetAt(i - 1) < page.offsetAt(i));
 }
 
 void TestDeadlineTextRules::offsetsTraceRawText()
@@ -103,7 +102,10 @@ void TestDeadlineTextRules::offsetsTraceRawText()
     const QString raw = u"Zah-\nlung\n\n  bis"_qs;
     const NormalizedPage page = ::normalizePage(raw);
     QCOMPARE(page.text, u"Zahlung\nbis"_qs);
-    QCOMPARE(page.offsets, (Offsets{0, 1, 2, 5, 6, 7, 8, 9, 13, 14, 15}));
+    Offsets offsets;
+    for (qsizetype i = 0; i < page.text.size(); ++i)
+        offsets << page.offsetAt(i);
+    QCOMPARE(offsets, (Offsets{0, 1, 2, 5, 6, 7, 8, 9, 13, 14, 15}));
     // A range that ends at a separator ends at the first character of the raw break run.
     QCOMPARE(page.originalSlice(raw, 0, 8), u"Zah-\nlung\n"_qs);
     QCOMPARE(page.originalSlice(raw, 2, 4), u"h-\nl"_qs);
