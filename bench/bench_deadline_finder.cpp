@@ -89,7 +89,7 @@ int main()
     bool ok = true;
     for (int pages : {1, 20, 200}) {
         const QString text = letter(pages);
-        const int runs = pages == 200 ? 15 : 60;
+        const int runs = pages == 200 ? 25 : 60;
         int found = 0;
         int dates = 0;
         const std::vector<double> best = bestOf(

@@ -236,7 +236,7 @@ struct SentenceRules {
             return true;
         if (scan.postponedInSentence()) {
             const qsizetype from = std::max<qsizetype>(0, d.start - 40);
-            const QString window = deadline_regex::withoutLoneSurrogates(scan.text().mid(from, d.start - from));
+            const QString window = deadline_regex::cutFromClean(scan.text(), from, d.start);
             return !deadline_regex::first(onBefore(), window, 0, kValid).hasMatch();
         }
         return false;
@@ -270,7 +270,7 @@ struct SentenceRules {
         skipWord();
         skipSpace();
         const qsizetype from = std::max<qsizetype>(0, p - 6);
-        const QString window = deadline_regex::withoutLoneSurrogates(text.mid(from, d.start - from));
+        const QString window = deadline_regex::cutFromClean(text, from, d.start);
         return deadline_regex::first(rangeShortBefore(), window, 0, kValid).hasMatch();
     }
 
@@ -305,7 +305,7 @@ struct SentenceRules {
 SentenceScan::SentenceScan(QString sentence) : m_text(deadline_regex::withoutLoneSurrogates(sentence)) {}
 
 SentenceScan::SentenceScan(QString sentence, QList<TextSpan> dateBounds)
-    : m_text(deadline_regex::withoutLoneSurrogates(sentence)), m_dateBounds(std::move(dateBounds))
+    : m_text(std::move(sentence)), m_dateBounds(std::move(dateBounds))
 {
 }
 
@@ -499,10 +499,12 @@ void SentenceQuote::prepare()
         if (last == u'.' || last == u'!' || last == u'?')
             m_whole = trimmedEnd(m_whole.chopped(1));
     }
+    // whole begins where the printed sentence does, after its leading whitespace.
     const qsizetype from = m_start < m_page.text.size() ? m_page.offsetAt(m_start) : 0;
-    m_wholeStart = m_raw.indexOf(m_whole, from);
-    if (m_wholeStart < 0)
-        m_wholeStart = from;
+    qsizetype lead = 0;
+    while (from + lead < m_raw.size() && deadline_regex::isSpace(m_raw.at(from + lead)))
+        ++lead;
+    m_wholeStart = m_whole.isEmpty() ? from : from + lead;
     m_wholeFits = fits(m_whole, 0);
 }
 

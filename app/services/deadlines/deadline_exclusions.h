@@ -15,7 +15,7 @@
 class SentenceScan {
 public:
     explicit SentenceScan(QString sentence);
-    // With the date pattern's matches in the sentence already known.
+    // For a sentence of a normalised text (no lone surrogates) whose date pattern matches are known.
     SentenceScan(QString sentence, QList<TextSpan> dateBounds);
 
     // The sentence, lone surrogates replaced by U+FFFD (same length and offsets).

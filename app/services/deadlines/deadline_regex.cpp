@@ -98,6 +98,16 @@ QRegularExpressionMatch at(const QRegularExpression &re, QStringView subject, qs
                     QRegularExpression::AnchorAtOffsetMatchOption | options(kind));
 }
 
+QString cutFromClean(const QString &text, qsizetype start, qsizetype end)
+{
+    QString window = text.mid(start, end - start);
+    if (!window.isEmpty() && window.at(0).isLowSurrogate())
+        window[0] = QChar(QChar::ReplacementCharacter);
+    if (!window.isEmpty() && window.back().isHighSurrogate())
+        window.back() = QChar(QChar::ReplacementCharacter);
+    return window;
+}
+
 bool hasLoneSurrogate(QStringView text)
 {
     const qsizetype n = text.size();

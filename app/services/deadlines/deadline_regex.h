@@ -50,5 +50,7 @@ inline bool present(const QRegularExpressionMatch &m, QStringView name)
 // Windows cut out of a text go through it, as a cut may split a pair.
 QString withoutLoneSurrogates(const QString &text);
 bool hasLoneSurrogate(QStringView text);
+// A window cut out of a clean text at start: only its first code unit can be a lone (low) surrogate.
+QString cutFromClean(const QString &text, qsizetype start, qsizetype end);
 
 } // namespace deadline_regex

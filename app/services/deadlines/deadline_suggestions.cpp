@@ -108,7 +108,7 @@ QList<DeadlineCandidate> collectCandidates(const QString &text, int pageCount, c
     qsizetype pi = 0;
     qsizetype reach = 0; // the furthest end of any match seen so far
 
-    for (const TextSpan &span : sentences(page.text)) {
+    for (const TextSpan &span : sentences(page)) {
         const qsizetype s = span.start;
         const qsizetype e = span.end;
         const QStringView view = QStringView(page.text).mid(s, e - s);
@@ -165,7 +165,7 @@ QList<DeadlineCandidate> collectCandidates(const QString &text, int pageCount, c
             c.evidence = withClosingMark(c.quote, text, page, s + d.start, s + d.end);
             c.page = pageAt(s + d.start);
             c.offset = s + d.start;
-            candidates << c;
+            candidates << std::move(c);
         }
 
         if (periods.isEmpty() || hasNegation(scan))
@@ -178,7 +178,7 @@ QList<DeadlineCandidate> collectCandidates(const QString &text, int pageCount, c
             c.evidence = c.quote;
             c.page = pageAt(s + p.start);
             c.offset = s + p.start;
-            candidates << c;
+            candidates << std::move(c);
         }
     }
     return candidates;

@@ -173,15 +173,12 @@ NormalizedPage normalizePage(const QString &raw, bool pageBreakIsBoundary)
     return NormalizedPage{std::move(text), std::move(stretches)};
 }
 
-QList<TextSpan> sentences(QStringView normalized)
+namespace {
+
+// text holds no lone surrogate.
+QList<TextSpan> sentencesOfClean(QStringView text)
 {
     QList<TextSpan> spans;
-    QString safe;
-    QStringView text = normalized;
-    if (deadline_regex::hasLoneSurrogate(normalized)) {
-        safe = deadline_regex::withoutLoneSurrogates(normalized.toString());
-        text = safe;
-    }
     const qsizetype n = text.size();
     if (n == 0)
         return spans;
@@ -215,6 +212,20 @@ QList<TextSpan> sentences(QStringView normalized)
     if (b < n)
         spans << TextSpan{b, n};
     return spans;
+}
+
+} // namespace
+
+QList<TextSpan> sentences(QStringView normalized)
+{
+    if (deadline_regex::hasLoneSurrogate(normalized))
+        return sentencesOfClean(deadline_regex::withoutLoneSurrogates(normalized.toString()));
+    return sentencesOfClean(normalized);
+}
+
+QList<TextSpan> sentences(const NormalizedPage &page)
+{
+    return sentencesOfClean(page.text);
 }
 
 const QList<std::pair<QString, int>> &monthNames()

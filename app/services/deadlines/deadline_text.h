@@ -41,6 +41,7 @@ struct TextSpan {
 // The sentence spans of a normalised text in order. Spans may be empty or blank; a span ended
 // by ".", "!" or "?" includes the mark; a line feed ends a span without being part of it.
 QList<TextSpan> sentences(QStringView normalized);
+QList<TextSpan> sentences(const NormalizedPage &page);
 
 // Lower-case month names with their numbers, in the order the patterns list them.
 const QList<std::pair<QString, int>> &monthNames();

@@ -235,7 +235,7 @@ std::optional<Trigger> triggerBefore(const QString &sentence, const DateMatch &d
     const QString &text = scan.text();
     constexpr auto valid = deadline_regex::Subject::valid;
     const qsizetype w = d.start <= 40 ? 0 : d.start - 40;
-    const QString window = withoutStrayMarks(deadline_regex::withoutLoneSurrogates(text.mid(w, d.start - w)));
+    const QString window = withoutStrayMarks(deadline_regex::cutFromClean(text, w, d.start));
 
     // The cheap tests go first where the order does not change the answer. What may follow a
     // date: the clock time and ‹fällig› begin with a comma, a space or the first letter of
