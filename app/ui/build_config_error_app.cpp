@@ -9,7 +9,14 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLocale>
+#include <QStyle>
 #include <QVBoxLayout>
+
+namespace {
+
+constexpr int maxColumnWidth = 560;
+
+} // namespace
 
 QString BuildConfigErrorApp::resolveLanguage(const QStringList &preferred)
 {
@@ -38,25 +45,37 @@ BuildConfigErrorApp::BuildConfigErrorApp(QStringList problems, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
 
-    auto addLine = [&](const QString &id, const QString &text, const OvraTextStyle &style) {
+    auto addLine = [&](const QString &id, const QString &text, const OvraTextStyle &style,
+                       bool heading = false) {
         auto *label = new QLabel(block);
         if (!id.isEmpty())
             identified(id, label);
+        if (heading)
+            markAsHeading(label);
         label->setTextFormat(Qt::PlainText);
         label->setText(text);
         label->setWordWrap(true);
-        label->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+        // Absolute, so the start edge holds also for left-to-right text in a right-to-left
+        // language (texts not translated yet, setting names).
+        label->setAlignment(QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft) | Qt::AlignAbsolute
+                            | Qt::AlignVCenter);
         style.applyTo(label);
         column->addWidget(label);
         return label;
     };
-    markAsHeading(addLine(QStringLiteral("build-config-error-title"), texts.buildConfigErrorTitle(),
-                          OvraType::headlineSmall()));
-    addLine(QString(), texts.buildConfigErrorBody(),
-            OvraType::bodyLarge());
+    addLine(QStringLiteral("build-config-error-title"), texts.buildConfigErrorTitle(),
+            OvraType::headlineSmall(), true);
+    addLine(QString(), texts.buildConfigErrorBody(), OvraType::bodyLarge());
     for (const QString &name : problemList)
         addLine(QStringLiteral("build-config-error-") + name, name, OvraType::bodyMedium());
 
-    outer->addWidget(block, 0, Qt::AlignHCenter);
+    // The column grows up to its widest and no further; wrapped lines then get their height.
+    block->setMaximumWidth(maxColumnWidth);
+    block->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(block, 100);
+    row->addStretch(1);
+    outer->addLayout(row);
     outer->addStretch();
 }

@@ -101,7 +101,12 @@ BuildErrorFallback::BuildErrorFallback(QWidget *parent) : QWidget(parent)
         });
         column->addWidget(button, 0, Qt::AlignHCenter);
     }
-    outer->addWidget(block, 0, Qt::AlignHCenter);
+    block->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(block, 100);
+    row->addStretch(1);
+    outer->addLayout(row);
     outer->addStretch();
 }
 

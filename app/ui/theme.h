@@ -68,5 +68,6 @@ W *identified(const QString &id, W *widget, std::optional<bool> selected)
     return widget;
 }
 
-// Announces the label to assistive technology as a heading.
+// Announces the label to assistive technology as a heading. Call it before the label's text is
+// set: Qt keeps the accessibility object it made for a widget.
 void markAsHeading(QLabel *label);

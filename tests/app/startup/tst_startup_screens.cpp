@@ -6,6 +6,7 @@
 
 #include "app/startup/sync_wait.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -52,6 +53,10 @@ private slots:
         QVERIFY(title);
         QCOMPARE(title->text(), QStringLiteral("This app is not fully set up"));
         QCOMPARE(title->textFormat(), Qt::PlainText);
+        QAccessibleInterface *titleAccessible = QAccessible::queryAccessibleInterface(title);
+        QVERIFY(titleAccessible);
+        QCOMPARE(titleAccessible->role(), QAccessible::Heading);
+        QCOMPARE(titleAccessible->text(QAccessible::Name), title->text());
         QCOMPARE(labelTexts(screen).size(), 2 + problems.size());
         QVERIFY(labelTexts(screen).at(1).startsWith("This build is incomplete"));
 
