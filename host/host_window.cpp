@@ -17,6 +17,7 @@ HostWindow::HostWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 #ifdef Q_OS_WIN
+    setWindowIcon(winhost::programIcon());
     winhost::applyTitleBarTheme(reinterpret_cast<void *>(winId()));
 #endif
 }

@@ -3,6 +3,10 @@
 #ifdef Q_OS_WIN
 
 #include "host/win/win_host.h"
+#include "host/win/resource.h"
+
+#include <QImage>
+#include <QPixmap>
 
 #include <windows.h>
 #include <dwmapi.h>
@@ -63,6 +67,21 @@ void applyTitleBarTheme(void *window)
         return;
     const BOOL dark = light == 0 ? TRUE : FALSE;
     ::DwmSetWindowAttribute(static_cast<HWND>(window), immersiveDarkModeAttribute, &dark, sizeof(dark));
+}
+
+QIcon programIcon()
+{
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+        HICON handle = static_cast<HICON>(::LoadImageW(::GetModuleHandleW(nullptr),
+                                                        MAKEINTRESOURCEW(IDI_APP_ICON), IMAGE_ICON,
+                                                        size, size, LR_DEFAULTCOLOR));
+        if (!handle)
+            continue;
+        icon.addPixmap(QPixmap::fromImage(QImage::fromHICON(handle)));
+        ::DestroyIcon(handle);
+    }
+    return icon;
 }
 
 void handleThemeMessage(const QByteArray &eventType, void *message)

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QtGlobal>
+
 #ifdef Q_OS_WIN
 
 #include <QByteArray>
+#include <QIcon>
 
 namespace winhost {
 
@@ -25,6 +28,9 @@ public:
 
 // Dark or light title bar after the user's app mode ("AppsUseLightTheme").
 void applyTitleBarTheme(void *hwnd);
+
+// The program's icon (resource 101) for the window.
+QIcon programIcon();
 
 // Follows a change of the app mode while the program runs.
 void handleThemeMessage(const QByteArray &eventType, void *message);
