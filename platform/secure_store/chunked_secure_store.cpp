@@ -1,5 +1,6 @@
 #include "platform/secure_store/chunked_secure_store.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QStringList>
 
@@ -79,7 +80,55 @@ QString ChunkedSecureStore::headerText(const Header &header)
               .arg(QString::fromLatin1(header.sha256Hex));
 }
 
+bool ChunkedSecureStore::Turn::await_ready() const noexcept
+{
+    if (store.busy)
+        return false;
+    store.busy = true;
+    return true;
+}
+
+void ChunkedSecureStore::Turn::await_suspend(std::coroutine_handle<> waitingHandle)
+{
+    store.waiting.push_back(waitingHandle);
+}
+
+void ChunkedSecureStore::passTurn()
+{
+    if (waiting.empty()) {
+        busy = false;
+        return;
+    }
+    // The next operation keeps the store busy and resumes from the event loop, not inside the
+    // end of the one before.
+    const std::coroutine_handle<> next = waiting.front();
+    waiting.pop_front();
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [next] { next.resume(); },
+                              Qt::QueuedConnection);
+}
+
 QCoro::Task<std::optional<QString>> ChunkedSecureStore::read(QString key)
+{
+    co_await Turn(*this);
+    const TurnGuard guard{*this};
+    co_return co_await readNow(std::move(key));
+}
+
+QCoro::Task<void> ChunkedSecureStore::write(QString key, QString value)
+{
+    co_await Turn(*this);
+    const TurnGuard guard{*this};
+    co_await writeNow(std::move(key), std::move(value));
+}
+
+QCoro::Task<void> ChunkedSecureStore::remove(QString key)
+{
+    co_await Turn(*this);
+    const TurnGuard guard{*this};
+    co_await removeNow(std::move(key));
+}
+
+QCoro::Task<std::optional<QString>> ChunkedSecureStore::readNow(QString key)
 {
     const std::optional<QString> stored = co_await inner.read(key);
     if (!stored)
@@ -99,7 +148,7 @@ QCoro::Task<std::optional<QString>> ChunkedSecureStore::read(QString key)
     co_return QString::fromUtf8(bytes);
 }
 
-QCoro::Task<void> ChunkedSecureStore::write(QString key, QString value)
+QCoro::Task<void> ChunkedSecureStore::writeNow(QString key, QString value)
 {
     std::optional<Header> previous;
     if (const std::optional<QString> stored = co_await inner.read(key)) {
@@ -129,7 +178,7 @@ QCoro::Task<void> ChunkedSecureStore::write(QString key, QString value)
         co_await removeChunks(key, *previous, true);
 }
 
-QCoro::Task<void> ChunkedSecureStore::remove(QString key)
+QCoro::Task<void> ChunkedSecureStore::removeNow(QString key)
 {
     std::optional<Header> previous;
     if (const std::optional<QString> stored = co_await inner.read(key)) {

@@ -2,6 +2,8 @@
 
 #include "platform/secure_store/secure_store.h"
 
+#include <coroutine>
+#include <deque>
 #include <memory>
 
 namespace platform {
@@ -11,6 +13,8 @@ namespace platform {
 // and the key itself then holds a small header naming the chunks' generation, count and
 // checksum. Chunks go first and the header last, so a write that is cut off leaves the previous
 // value readable; the chunks of the previous value are removed after the header is replaced.
+// Operations run one at a time, in the order they were started: two writes in flight would
+// otherwise fill the same chunk keys.
 class ChunkedSecureStore : public SecureStore
 {
 public:
@@ -31,6 +35,29 @@ public:
     static QString chunkKey(const QString &key, quint64 generation, int index);
 
 private:
+    // Lets one operation run at a time; the others wait in order.
+    class Turn
+    {
+    public:
+        explicit Turn(ChunkedSecureStore &store) : store(store) { }
+        bool await_ready() const noexcept;
+        void await_suspend(std::coroutine_handle<> waiting);
+        void await_resume() noexcept { }
+
+    private:
+        ChunkedSecureStore &store;
+    };
+    struct TurnGuard
+    {
+        ChunkedSecureStore &store;
+        ~TurnGuard() { store.passTurn(); }
+    };
+    void passTurn();
+
+    QCoro::Task<std::optional<QString>> readNow(QString key);
+    QCoro::Task<void> writeNow(QString key, QString value);
+    QCoro::Task<void> removeNow(QString key);
+
     struct Header
     {
         quint64 generation = 0;
@@ -44,6 +71,8 @@ private:
     std::unique_ptr<SecureStore> owned;
     SecureStore &inner;
     qsizetype maxChunkBytes;
+    bool busy = false;
+    std::deque<std::coroutine_handle<>> waiting;
 };
 
 } // namespace platform

@@ -4,6 +4,7 @@
 #include "app/startup/sync_wait.h"
 
 #include <QCoroTask>
+#include <QCoroTimer>
 #include <QTest>
 
 using platform::ChunkedSecureStore;
@@ -24,6 +25,27 @@ public:
         if (writesLeft-- <= 0)
             throw SecureStoreError("cut off");
         co_await MemorySecureStore::write(key, value);
+    }
+};
+
+// Answers every call from the event loop, as the system store does.
+class SlowStore : public MemorySecureStore
+{
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) override
+    {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        co_return co_await MemorySecureStore::read(key);
+    }
+    QCoro::Task<void> write(QString key, QString value) override
+    {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        co_await MemorySecureStore::write(key, value);
+    }
+    QCoro::Task<void> remove(QString key) override
+    {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        co_await MemorySecureStore::remove(key);
     }
 };
 
@@ -137,6 +159,24 @@ private slots:
         inner.writesLeft = 1 << 30;
         wait(store.write("session", QString(550, 'c')));
         QCOMPARE(wait(store.read("session")), std::optional<QString>(QString(550, 'c')));
+    }
+
+    // Writes started together end as the last one left them, with no chunks of the others.
+    void overlappingWrites()
+    {
+        SlowStore inner;
+        inner.maxValueBytes = limit;
+        ChunkedSecureStore store(inner, limit);
+        int done = 0;
+        const QString values[] = {QString(900, 'a'), QString(700, 'b'), QString(500, 'c')};
+        for (const QString &value : values)
+            QCoro::connect(store.write("session", value), this, [&done] { ++done; });
+        std::optional<QString> readMeanwhile;
+        QCoro::connect(store.read("session"), this, [&](std::optional<QString> v) { readMeanwhile = v; ++done; });
+        QTRY_COMPARE(done, 4);
+        QCOMPARE(readMeanwhile, std::optional<QString>(values[2]));
+        QCOMPARE(wait(store.read("session")), std::optional<QString>(values[2]));
+        QCOMPARE(inner.entries.size(), 1 + 3);
     }
 
     void damagedChunksAreAnError_data()
