@@ -47,6 +47,9 @@ QMenu::item:selected { background: %mist; }
 QDialog { background: white; }
 QFrame[frameShape="4"], QFrame[frameShape="5"] { color: %line; }
 OvraSheet #ovra-sheet-panel { background: white; border-top-left-radius: 28px; border-top-right-radius: 28px; }
+OvraSheet QScrollArea, OvraSheet QScrollArea > QWidget, OvraSheet QScrollArea > QWidget > QWidget {
+  background: transparent;
+}
 OvraSheet #ovra-sheet-handle { background: %outline; border-radius: 2px; }
 OvraSheet #ovra-sheet-divider { background: %line; }
 )");
@@ -71,8 +74,10 @@ QPalette buildPalette()
         palette.setColor(group, QPalette::AlternateBase, mist);
         palette.setColor(group, QPalette::Text, ink);
         palette.setColor(group, QPalette::PlaceholderText, muted);
-        palette.setColor(group, QPalette::Button, brand);
-        palette.setColor(group, QPalette::ButtonText, Qt::white);
+        // Filled buttons take the brand colour from the style sheet; scroll bars and other
+        // controls drawn from the palette stay neutral.
+        palette.setColor(group, QPalette::Button, Qt::white);
+        palette.setColor(group, QPalette::ButtonText, ink);
         palette.setColor(group, QPalette::Highlight, brand);
         palette.setColor(group, QPalette::HighlightedText, Qt::white);
         palette.setColor(group, QPalette::Link, brand);
@@ -83,6 +88,7 @@ QPalette buildPalette()
     palette.setColor(QPalette::Disabled, QPalette::WindowText, disabledInk);
     palette.setColor(QPalette::Disabled, QPalette::Text, disabledInk);
     palette.setColor(QPalette::Disabled, QPalette::Button, disabledFill);
+    palette.setColor(QPalette::Disabled, QPalette::Light, disabledFill);
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, disabledInk);
     return palette;
 }
