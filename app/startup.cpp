@@ -2,9 +2,9 @@
 
 #include "build_settings.h"
 #include "product_config.h"
+#include "services/client_error_reporter.h"
 #include "ui/build_config_error_app.h"
 
-#include <QRegularExpression>
 #include <QWidget>
 
 StartupPlan::StartupPlan(QStringList problems, bool reportErrors, QString platform)
@@ -17,19 +17,12 @@ QString StartupPlan::compiledVersion()
     return QString::fromUtf8(build_settings::versionString);
 }
 
-bool clientErrorVersionOk(const QString &version)
-{
-    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
-        QStringLiteral("[0-9]{1,4}\\.[0-9]{1,4}\\.[0-9]{1,4}(\\+[0-9]{1,9})?")));
-    return pattern.match(version).hasMatch();
-}
-
 StartupPlan StartupPlan::decide(const BuildSettings &settings, const QString &appVersion)
 {
     QStringList problems = BackendConfig::storeModeProblems(true, settings);
     const bool reportErrors = problems.isEmpty()
         && ProductConfig::isCustomerTermsVersion(settings.customerTermsVersion)
-        && clientErrorVersionOk(appVersion);
+        && ClientErrorReporter::versionOk(appVersion);
     return StartupPlan(std::move(problems), reportErrors, QStringLiteral("windows"));
 }
 

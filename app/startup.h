@@ -31,9 +31,6 @@ private:
     QString platformName;
 };
 
-// The error reporter's test of the build's version text: "1.2.3" or "1.2.3+45".
-bool clientErrorVersionOk(const QString &version);
-
 struct BuiltRoot
 {
     QWidget *app = nullptr;               // the root view; the caller takes ownership

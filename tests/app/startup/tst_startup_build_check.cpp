@@ -189,27 +189,6 @@ private slots:
         QCOMPARE(ProductConfig::accountTermsPath(version, goodSettings()), path);
     }
 
-    void versionOk_data()
-    {
-        QTest::addColumn<QString>("version");
-        QTest::addColumn<bool>("ok");
-        QTest::newRow("shipped") << "1.1.1+5013" << true;
-        QTest::newRow("no build number") << "1.1.1" << true;
-        QTest::newRow("widest") << "1234.5678.9012+123456789" << true;
-        QTest::newRow("two numbers") << "1.1" << false;
-        QTest::newRow("other suffix") << "1.1.1-beta" << false;
-        QTest::newRow("five digits") << "12345.1.1" << false;
-        QTest::newRow("plus without digits") << "1.1.1+" << false;
-        QTest::newRow("ten-digit build") << "1.1.1+1234567890" << false;
-        QTest::newRow("empty") << "" << false;
-    }
-    void versionOk()
-    {
-        QFETCH(QString, version);
-        QFETCH(bool, ok);
-        QCOMPARE(clientErrorVersionOk(version), ok);
-    }
-
     void decide_data()
     {
         QTest::addColumn<BuildSettings>("settings");
