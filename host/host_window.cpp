@@ -1,5 +1,9 @@
 #include "host/host_window.h"
 
+#include "host/incoming_files_handler.h"
+#include "host/speech_handler.h"
+#include "platform/channels/binary_messenger.h"
+
 #include <QCloseEvent>
 #include <QVBoxLayout>
 
@@ -7,7 +11,21 @@
 #include "host/win/win_host.h"
 #endif
 
-HostWindow::HostWindow(QWidget *parent) : QWidget(parent, Qt::Window)
+HostWindow::Channels HostWindow::systemChannels()
+{
+    Channels channels;
+    channels.speech = [](QWidget *window) -> std::unique_ptr<QObject> {
+        return std::make_unique<SpeechHandler>(&platform::BinaryMessenger::hostInstance(), window);
+    };
+    channels.incomingFiles = [](QWidget *window) -> std::unique_ptr<QObject> {
+        return std::make_unique<IncomingFilesHandler>(&platform::BinaryMessenger::hostInstance(),
+                                                      window);
+    };
+    return channels;
+}
+
+HostWindow::HostWindow(Channels channels, QWidget *parent)
+    : QWidget(parent, Qt::Window), channels(std::move(channels))
 {
     setWindowTitle(QStringLiteral("Vorlind"));
     move(initialOrigin);
@@ -42,7 +60,15 @@ QCoro::Task<void> HostWindow::run(QStringList arguments, Entry entry)
             delete view;
             return;
         }
+        // Speech first, then the content, then the incoming files: a handler made again replaces
+        // the old one only after that one is gone (both share this process's folder).
+        self->speechHandler.reset();
+        if (self->channels.speech)
+            self->speechHandler = self->channels.speech(self);
         self->setChildContent(view);
+        self->incomingFilesHandler.reset();
+        if (self->channels.incomingFiles)
+            self->incomingFilesHandler = self->channels.incomingFiles(self);
         self->show();
     };
     try {

@@ -21,7 +21,16 @@ public:
     // The application's entry: arguments, then the function that receives the root view.
     using Entry = std::function<QCoro::Task<void>(QStringList, std::function<void(QWidget *)>)>;
 
-    explicit HostWindow(QWidget *parent = nullptr);
+    // Makes the host's channel handlers for this window once its content exists. The program
+    // uses systemChannels(); tests pass their own or none, so they never touch the machine.
+    struct Channels
+    {
+        std::function<std::unique_ptr<QObject>(QWidget *window)> speech;
+        std::function<std::unique_ptr<QObject>(QWidget *window)> incomingFiles;
+    };
+    static Channels systemChannels();
+
+    explicit HostWindow(Channels channels = {}, QWidget *parent = nullptr);
     ~HostWindow() override;
 
     // Runs the entry with the arguments; the window is shown once the root view exists.
@@ -44,8 +53,9 @@ private:
     QCoro::Task<void> run(QStringList arguments, Entry entry);
     void destroyContent();
 
-    // The incoming-files and speech channels of the host come with file intake and read-aloud.
-    // They are torn down first, in this order, before the view.
+    // Torn down first, in this order, before the view: the incoming-files handler removes this
+    // process's inbox folder, the speech handler answers an open request with "cancelled".
+    Channels channels;
     std::unique_ptr<QObject> incomingFilesHandler;
     std::unique_ptr<QObject> speechHandler;
     QPointer<QWidget> content;

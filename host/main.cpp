@@ -16,7 +16,7 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     application.setApplicationName(QStringLiteral("Vorlind"));
 
-    HostWindow window;
+    HostWindow window(HostWindow::systemChannels());
     QObject::connect(&window, &HostWindow::startFailed, &application, [&application] {
         application.exit(1);
     });

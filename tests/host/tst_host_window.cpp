@@ -1,6 +1,7 @@
 #include "host/host_window.h"
 
 #include <QCoroTimer>
+#include <QLayout>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -16,6 +17,34 @@ QCoro::Task<void> delayedEntry(QStringList *received, QStringList arguments,
     timer.start(50);
     co_await timer;
     setRootView(new QWidget);
+}
+
+// Stands in for a channel handler and writes its life into a shared log.
+class LoggingHandler : public QObject
+{
+public:
+    LoggingHandler(QStringList *log, QString name, QWidget *window) : log(log), name(std::move(name))
+    {
+        log->append(this->name + (window && window->layout() && window->layout()->count() ? " after content"
+                                                                                         : " before content"));
+    }
+    ~LoggingHandler() override { log->append(name + " gone"); }
+
+private:
+    QStringList *log;
+    QString name;
+};
+
+HostWindow::Channels loggingChannels(QStringList *log)
+{
+    HostWindow::Channels channels;
+    channels.speech = [log](QWidget *w) -> std::unique_ptr<QObject> {
+        return std::make_unique<LoggingHandler>(log, "speech", w);
+    };
+    channels.incomingFiles = [log](QWidget *w) -> std::unique_ptr<QObject> {
+        return std::make_unique<LoggingHandler>(log, "incoming", w);
+    };
+    return channels;
 }
 
 } // namespace
@@ -88,6 +117,26 @@ private slots:
         window.show();
         window.close();
         QVERIFY(view.isNull());
+    }
+
+    void channelHandlersFollowTheContent()
+    {
+        QStringList log;
+        {
+            HostWindow window(loggingChannels(&log));
+            QStringList received;
+            window.start({}, [&](QStringList args, std::function<void(QWidget *)> set) {
+                return delayedEntry(&received, std::move(args), std::move(set));
+            });
+            QVERIFY(log.isEmpty());
+            QTRY_VERIFY(window.isVisible());
+            QCOMPARE(log, (QStringList{"speech before content", "incoming after content"}));
+            window.close();
+            // Incoming files first (its folder goes), then speech, then the view.
+            QCOMPARE(log, (QStringList{"speech before content", "incoming after content",
+                                       "incoming gone", "speech gone"}));
+        }
+        QCOMPARE(log.size(), 4);
     }
 
     void arguments_data()
