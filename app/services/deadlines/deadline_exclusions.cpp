@@ -1,0 +1,545 @@
+#include "services/deadlines/deadline_exclusions.h"
+
+#include "services/deadlines/deadline_regex.h"
+
+#include <algorithm>
+#include <array>
+
+using deadline_regex::Case;
+
+namespace {
+
+// Every subject below is a scan's text or a window copied out of it, both without lone surrogates.
+constexpr auto kValid = deadline_regex::Subject::valid;
+
+const QString kNotWordBefore = QStringLiteral("(?<![\\p{L}\\p{N}_])");
+const QString kNotWordAfter = QStringLiteral("(?![\\p{L}\\p{N}_])");
+
+QRegularExpression caseless(const QString &source)
+{
+    return deadline_regex::compile(source, Case::insensitive);
+}
+
+QRegularExpression folded(const QString &source)
+{
+    return deadline_regex::compile(foldUmlauts(source), Case::insensitive);
+}
+
+bool isWordChar(QChar c)
+{
+    return c.isLetter() || c.isNumber() || c == u'_';
+}
+
+bool isBlank(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), deadline_regex::isSpace);
+}
+
+const QRegularExpression &negation()
+{
+    static const QRegularExpression re = folded(
+        kNotWordBefore
+        + QStringLiteral("(?:nicht\\s+(?:fällig|zahlbar)|keine\\s+(?:Frist|Zahlung)|entfällt|entfallen|aufgehoben)")
+        + kNotWordAfter);
+    return re;
+}
+
+const QRegularExpression &excludedBefore()
+{
+    static const QRegularExpression re = caseless(
+        kNotWordBefore + QStringLiteral("geb\\.|") + kNotWordBefore + QStringLiteral("geboren") + kNotWordAfter
+        + QStringLiteral("|Fassung\\s+vom|BGBl\\.?"));
+    return re;
+}
+
+const QRegularExpression &clauseBoundary()
+{
+    static const QRegularExpression re = caseless(
+        QStringLiteral("[,;:](?=\\s|$)|[()]|") + kNotWordBefore + QStringLiteral("(?:und|oder)") + kNotWordAfter);
+    return re;
+}
+
+const QRegularExpression &word()
+{
+    static const QRegularExpression re = deadline_regex::compile(QStringLiteral("[\\p{L}\\p{N}_]+"), Case::sensitive);
+    return re;
+}
+
+const QRegularExpression &rangeBetween()
+{
+    static const QRegularExpression re = caseless(QStringLiteral("^\\s*(?:bis(?:\\s+zum)?|\u2013|-)\\s*$"));
+    return re;
+}
+
+const QRegularExpression &rangeShortBefore()
+{
+    static const QRegularExpression re =
+        caseless(QStringLiteral("\\d{1,2}\\.\\d{1,2}\\.\\s*(?:bis(?:\\s+zum)?|\u2013|-)\\s*$"));
+    return re;
+}
+
+const QRegularExpression &validAfter()
+{
+    static const QRegularExpression re = caseless(QStringLiteral("\\s+geltende[nmrs]?") + kNotWordAfter);
+    return re;
+}
+
+const QRegularExpression &runs()
+{
+    static const QRegularExpression re = folded(kNotWordBefore + QStringLiteral("läuft"));
+    return re;
+}
+
+const QRegularExpression &postponed()
+{
+    static const QRegularExpression re = caseless(kNotWordBefore + QStringLiteral("verschoben") + kNotWordAfter);
+    return re;
+}
+
+const QRegularExpression &onBefore()
+{
+    static const QRegularExpression re = caseless(kNotWordBefore + QStringLiteral("auf\\s+") + triggerTail());
+    return re;
+}
+
+const QRegularExpression &stattWord()
+{
+    static const QRegularExpression re = caseless(QStringLiteral("statt") + kNotWordAfter);
+    return re;
+}
+
+const QRegularExpression &hitPattern(int kind)
+{
+    static const std::array<QRegularExpression, 7> patterns{
+        caseless(QStringLiteral("(?<!be)frist")),
+        folded(kNotWordBefore + QStringLiteral("(?:gilt") + kNotWordAfter + QStringLiteral("|gelten") + kNotWordAfter
+               + QStringLiteral("|gültig") + kNotWordAfter
+               + QStringLiteral("|Gültigkeit|befristet|abläuft|ablaufen|Ablaufdatum)")),
+        folded(kNotWordBefore + QStringLiteral("läuft") + kNotWordAfter),
+        caseless(kNotWordBefore + QStringLiteral("ab") + kNotWordAfter),
+        folded(kNotWordBefore
+               + QStringLiteral("(?:abgesagt|entfällt|entfallen|nicht\\s+statt|geöffnet|geschlossen"
+                                "|Öffnungszeit[\\p{L}\\p{N}_]*|erreichbar)")
+               + kNotWordAfter),
+        folded(kNotWordBefore + QStringLiteral("(?:fällt|fallen)") + kNotWordAfter),
+        caseless(kNotWordBefore + QStringLiteral("aus") + kNotWordAfter),
+    };
+    return patterns[kind];
+}
+
+// Words that make the date after them a validity or estimate (‹gültig bis›, ‹voraussichtlich am›).
+struct BlockingWord {
+    qsizetype length;
+    QChar first; // lower case; its only case variant is the ASCII capital
+    QRegularExpression pattern;
+};
+
+const std::array<BlockingWord, 4> &blockingWords()
+{
+    static const std::array<BlockingWord, 4> words = [] {
+        const std::array<QString, 4> list{QStringLiteral("gültig"), QStringLiteral("befristet"),
+                                          QStringLiteral("Zinsen"), QStringLiteral("voraussichtlich")};
+        std::array<BlockingWord, 4> out;
+        for (size_t k = 0; k < list.size(); ++k)
+            out[k] = {list[k].size(), list[k].at(0).toLower(), folded(kNotWordBefore + list[k])};
+        return out;
+    }();
+    return words;
+}
+
+const QStringList &introducerWords()
+{
+    static const QStringList words{
+        QStringLiteral("längstens"), QStringLiteral("langstens"), QStringLiteral("höchstens"),
+        QStringLiteral("hochstens"), QStringLiteral("maximal"),   QStringLiteral("spätestens"),
+        QStringLiteral("spatestens"), QStringLiteral("nur"),      QStringLiteral("noch"),
+        QStringLiteral("nämlich"),   QStringLiteral("namlich"),   QStringLiteral("zwar"),
+        QStringLiteral("also"),      QStringLiteral("und"),       QStringLiteral("oder")};
+    return words;
+}
+
+QList<TextSpan> spansOf(const QRegularExpression &re, QStringView text)
+{
+    QList<TextSpan> spans;
+    auto it = re.globalMatch(text, 0, QRegularExpression::NormalMatch,
+                             QRegularExpression::DontCheckSubjectStringMatchOption);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        spans << TextSpan{m.capturedStart(), m.capturedEnd()};
+    }
+    return spans;
+}
+
+std::optional<qsizetype> firstEnd(const QRegularExpression &re, QStringView text)
+{
+    const QRegularExpressionMatch m = deadline_regex::first(re, text, 0, kValid);
+    if (!m.hasMatch())
+        return std::nullopt;
+    return m.capturedEnd();
+}
+
+bool blockedBefore(const QString &text, qsizetype triggerStart)
+{
+    qsizetype p = triggerStart;
+    while (p > 0 && deadline_regex::isSpace(text.at(p - 1)))
+        --p;
+    const QStringView before = QStringView(text).left(p);
+    for (const BlockingWord &word : blockingWords()) {
+        const qsizetype n = word.length;
+        if (p < n || text.at(p - n).toLower() != word.first)
+            continue;
+        const QRegularExpressionMatch m = deadline_regex::at(word.pattern, before, p - n, kValid);
+        if (m.hasMatch() && m.capturedEnd() == p)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// The exclusion rules that read the scan's cached hits.
+struct SentenceRules {
+    static bool runsBefore(SentenceScan &scan, qsizetype cs, qsizetype ds)
+    {
+        if (scan.hits(SentenceScan::runs).within(cs, ds))
+            return true;
+        if (ds - 5 < cs)
+            return false;
+        const QChar first = scan.text().at(ds - 5);
+        return (first == u'l' || first == u'L') && deadline_regex::at(runs(), scan.text(), ds - 5, kValid).hasMatch();
+    }
+
+    static bool expired(SentenceScan &scan, const Trigger &trigger, const DateMatch &d)
+    {
+        const TextSpan c = scan.clause(trigger.start, d.end);
+        if (scan.hits(SentenceScan::deadline).within(c.start, c.end))
+            return false;
+        if (scan.hits(SentenceScan::expiry).within(c.start, c.end))
+            return true;
+        if (d.end < scan.text().size() && deadline_regex::isSpace(scan.text().at(d.end))
+            && deadline_regex::at(validAfter(), scan.text(), d.end, kValid).hasMatch())
+            return true;
+        if (runsBefore(scan, c.start, d.start))
+            return scan.hits(SentenceScan::off).within(d.end, c.end);
+        return false;
+    }
+
+    static bool cancelled(SentenceScan &scan, const Trigger &trigger, const DateMatch &d)
+    {
+        qsizetype spanEnd = d.end;
+        if (const auto m = deadline_regex::at(clockAfterPattern(), scan.text(), d.end, kValid); m.hasMatch())
+            spanEnd = m.capturedEnd();
+        const TextSpan c = scan.clause(trigger.start, spanEnd);
+        if (scan.hits(SentenceScan::cancel).within(c.start, c.end))
+            return true;
+        if (scan.hits(SentenceScan::falls).within(c.start, c.end) && scan.hits(SentenceScan::aus).within(c.start, c.end))
+            return true;
+        if (scan.postponedInSentence()) {
+            const qsizetype from = std::max<qsizetype>(0, d.start - 40);
+            const QString window = deadline_regex::withoutLoneSurrogates(scan.text().mid(from, d.start - from));
+            return !deadline_regex::first(onBefore(), window, 0, kValid).hasMatch();
+        }
+        return false;
+    }
+
+    static bool isRange(SentenceScan &scan, const DateMatch &d)
+    {
+        const QString &text = scan.text();
+        const QList<TextSpan> &bounds = scan.dateBounds();
+        auto it = std::lower_bound(bounds.begin(), bounds.end(), d.start,
+                                   [](const TextSpan &b, qsizetype start) { return b.start < start; });
+        if (it != bounds.begin()) {
+            const TextSpan previous = *(it - 1);
+            if (previous.end <= d.start
+                && deadline_regex::first(rangeBetween(), QStringView(text).mid(previous.end, d.start - previous.end), 0, kValid)
+                       .hasMatch())
+                return true;
+        }
+        qsizetype p = d.start;
+        const auto skipSpace = [&] {
+            while (p > 0 && deadline_regex::isSpace(text.at(p - 1)))
+                --p;
+        };
+        const auto skipWord = [&] {
+            for (int k = 0; k < 3 && p > 0 && !deadline_regex::isSpace(text.at(p - 1)); ++k)
+                --p;
+        };
+        skipSpace();
+        skipWord();
+        skipSpace();
+        skipWord();
+        skipSpace();
+        const qsizetype from = std::max<qsizetype>(0, p - 6);
+        const QString window = deadline_regex::withoutLoneSurrogates(text.mid(from, d.start - from));
+        return deadline_regex::first(rangeShortBefore(), window, 0, kValid).hasMatch();
+    }
+
+    static bool excluded(const DateMatch &d, const Trigger &trigger, std::optional<QDate> letter,
+                         SentenceScan &scan, const QDateTime &now)
+    {
+        const QString &text = scan.text();
+        if (blockedBefore(text, trigger.start))
+            return true;
+        if (scan.before(negation(), scan.negationEnd(), d.start))
+            return true;
+        if (scan.before(excludedBefore(), scan.excludedEnd(), d.start))
+            return true;
+        const bool appointment = trigger.type == TriggerType::appointment;
+        if (!appointment && expired(scan, trigger, d))
+            return true;
+        if (appointment && cancelled(scan, trigger, d))
+            return true;
+        if (isRange(scan, d))
+            return true;
+        const QDate today = now.date();
+        if (d.date < today.addDays(-60))
+            return true;
+        if (letter && d.date < *letter)
+            return true;
+        return appointment && d.date < today;
+    }
+
+    static bool negated(SentenceScan &scan) { return scan.negationEnd().has_value(); }
+};
+
+SentenceScan::SentenceScan(QString sentence) : m_text(deadline_regex::withoutLoneSurrogates(sentence)) {}
+
+SentenceScan::SentenceScan(QString sentence, QList<TextSpan> dateBounds)
+    : m_text(deadline_regex::withoutLoneSurrogates(sentence)), m_dateBounds(std::move(dateBounds))
+{
+}
+
+bool SentenceScan::isFor(const QString &sentence) const
+{
+    if (sentence.constData() == m_text.constData() && sentence.size() == m_text.size())
+        return true;
+    return deadline_regex::withoutLoneSurrogates(sentence) == m_text;
+}
+
+const QList<TextSpan> &SentenceScan::dateBounds()
+{
+    if (!m_dateBounds)
+        m_dateBounds = spansOf(datePattern(), m_text);
+    return *m_dateBounds;
+}
+
+const QList<TextSpan> &SentenceScan::clauseBounds()
+{
+    if (!m_clauseBounds)
+        m_clauseBounds = spansOf(clauseBoundary(), m_text);
+    return *m_clauseBounds;
+}
+
+const SentenceScan::Hits &SentenceScan::hits(HitKind kind)
+{
+    auto &slot = m_hits[kind];
+    if (!slot) {
+        Hits h;
+        for (const TextSpan &s : spansOf(hitPattern(kind), m_text)) {
+            h.starts << s.start;
+            h.ends << s.end;
+        }
+        slot = std::move(h);
+    }
+    return *slot;
+}
+
+bool SentenceScan::Hits::within(qsizetype from, qsizetype to) const
+{
+    const auto it = std::lower_bound(starts.begin(), starts.end(), from);
+    return it != starts.end() && ends.at(it - starts.begin()) <= to;
+}
+
+bool SentenceScan::postponedInSentence()
+{
+    if (!m_postponed)
+        m_postponed = deadline_regex::first(postponed(), m_text, 0, kValid).hasMatch();
+    return *m_postponed;
+}
+
+std::optional<qsizetype> SentenceScan::negationEnd()
+{
+    if (!m_negationEnd)
+        m_negationEnd = firstEnd(negation(), m_text);
+    return *m_negationEnd;
+}
+
+std::optional<qsizetype> SentenceScan::excludedEnd()
+{
+    if (!m_excludedEnd)
+        m_excludedEnd = firstEnd(excludedBefore(), m_text);
+    return *m_excludedEnd;
+}
+
+bool SentenceScan::before(const QRegularExpression &pattern, std::optional<qsizetype> end, qsizetype index)
+{
+    // A word glued to the date (‹entfällt12.03.›) only ends a word when the text is cut there.
+    if (index > 0 && isWordChar(m_text.at(index - 1)))
+        return deadline_regex::first(pattern, QStringView(m_text).left(index), 0, kValid).hasMatch();
+    return end && *end <= index;
+}
+
+bool SentenceScan::stattAfter(qsizetype index)
+{
+    if (!m_stattStarts) {
+        QList<qsizetype> starts;
+        for (const TextSpan &s : spansOf(stattWord(), m_text))
+            starts << s.start;
+        m_stattStarts = std::move(starts);
+    }
+    const QList<qsizetype> &starts = *m_stattStarts;
+    for (auto it = std::lower_bound(starts.begin(), starts.end(), index); it != starts.end(); ++it)
+        if (*it == index || !isWordChar(m_text.at(*it - 1)))
+            return true;
+    return false;
+}
+
+TextSpan SentenceScan::clause(qsizetype from, qsizetype to)
+{
+    const QList<TextSpan> &b = clauseBounds();
+    const qsizetype i = std::upper_bound(b.begin(), b.end(), from,
+                                         [](qsizetype value, const TextSpan &s) { return value < s.end; })
+        - b.begin();
+    qsizetype start = i > 0 ? b.at(i - 1).end : 0;
+    const auto endIt = std::lower_bound(b.begin(), b.end(), to,
+                                        [](const TextSpan &s, qsizetype value) { return s.start < value; });
+    const qsizetype end = endIt == b.end() ? m_text.size() : endIt->start;
+    if (i == 0)
+        return {start, end};
+
+    // ‹gültig, längstens bis zum …›: a clause made only of an introducer and the date belongs to
+    // the clause before it.
+    bool onlyIntroducers = true;
+    if (from > start) {
+        auto it = word().globalMatch(QStringView(m_text).left(from), start, QRegularExpression::NormalMatch,
+                                     QRegularExpression::DontCheckSubjectStringMatchOption);
+        while (onlyIntroducers && it.hasNext())
+            onlyIntroducers = introducerWords().contains(it.next().captured().toLower());
+    }
+    if (!onlyIntroducers)
+        return {start, end};
+    for (qsizetype k = std::min(to, end); k < end; ++k) {
+        const QChar c = m_text.at(k);
+        if (c != u'.' && c != u'!' && c != u'?' && !deadline_regex::isSpace(c))
+            return {start, end};
+    }
+    for (qsizetype k = i - 1; k >= 0; --k) {
+        const qsizetype segmentStart = k > 0 ? b.at(k - 1).end : 0;
+        const qsizetype segmentEnd = b.at(k).start;
+        if (segmentEnd > segmentStart && !isBlank(QStringView(m_text).mid(segmentStart, segmentEnd - segmentStart))) {
+            start = segmentStart;
+            break;
+        }
+    }
+    return {start, end};
+}
+
+bool excluded(const QString &sentence, const DateMatch &date, const Trigger &trigger,
+              std::optional<QDate> letterDate, SentenceScan &scan, const QDateTime &now)
+{
+    if (!scan.isFor(sentence)) {
+        SentenceScan fresh(sentence);
+        return SentenceRules::excluded(date, trigger, letterDate, fresh, now);
+    }
+    return SentenceRules::excluded(date, trigger, letterDate, scan, now);
+}
+
+bool hasNegation(SentenceScan &scan)
+{
+    return SentenceRules::negated(scan);
+}
+
+namespace {
+
+bool fits(QStringView text, qsizetype from)
+{
+    const qsizetype units = text.size() - from;
+    if (units <= 200)
+        return true;
+    if (units > 400)
+        return false;
+    qsizetype runes = 0;
+    for (qsizetype k = from; k < text.size(); ++k, ++runes)
+        if (text.at(k).isHighSurrogate() && k + 1 < text.size() && text.at(k + 1).isLowSurrogate())
+            ++k;
+    return runes <= 200;
+}
+
+QString trimmedEnd(const QString &text)
+{
+    qsizetype n = text.size();
+    while (n > 0 && deadline_regex::isSpace(text.at(n - 1)))
+        --n;
+    return text.left(n);
+}
+
+QString trimmedBoth(const QString &text)
+{
+    qsizetype b = 0;
+    while (b < text.size() && deadline_regex::isSpace(text.at(b)))
+        ++b;
+    return trimmedEnd(text.mid(b));
+}
+
+} // namespace
+
+SentenceQuote::SentenceQuote(const QString &raw, const NormalizedPage &page, qsizetype start, qsizetype end)
+    : m_raw(raw), m_page(page), m_start(start), m_end(end)
+{
+}
+
+void SentenceQuote::prepare()
+{
+    if (m_prepared)
+        return;
+    m_prepared = true;
+    m_whole = trimmedBoth(m_page.originalSlice(m_raw, m_start, m_end));
+    if (!m_whole.isEmpty()) {
+        const QChar last = m_whole.back();
+        if (last == u'.' || last == u'!' || last == u'?')
+            m_whole = trimmedEnd(m_whole.chopped(1));
+    }
+    const qsizetype from = m_start < m_page.text.size() ? m_page.offsetAt(m_start) : 0;
+    m_wholeStart = m_raw.indexOf(m_whole, from);
+    if (m_wholeStart < 0)
+        m_wholeStart = from;
+    m_wholeFits = fits(m_whole, 0);
+}
+
+QString SentenceQuote::quoteFor(qsizetype q)
+{
+    prepare();
+    if (m_wholeFits)
+        return m_whole;
+    const qsizetype a = std::clamp<qsizetype>(m_page.offsetAt(q) - m_wholeStart, 0, m_whole.size());
+    if (fits(m_whole, a))
+        return m_whole.mid(a);
+    qsizetype k = a;
+    for (int runes = 0; runes < 200 && k < m_whole.size(); ++runes) {
+        if (m_whole.at(k).isHighSurrogate() && k + 1 < m_whole.size() && m_whole.at(k + 1).isLowSurrogate())
+            ++k;
+        ++k;
+    }
+    QString piece = m_whole.mid(a, k - a);
+    for (qsizetype j = piece.size() - 1; j >= 1; --j) {
+        if (deadline_regex::isSpace(piece.at(j))) {
+            piece.truncate(j);
+            break;
+        }
+    }
+    return trimmedEnd(piece);
+}
+
+QString withClosingMark(const QString &quote, const QString &raw, const NormalizedPage &page, qsizetype start,
+                        qsizetype end)
+{
+    if (end <= start)
+        return quote;
+    const qsizetype m = page.offsetAt(end - 1);
+    if (m + 1 >= raw.size())
+        return quote;
+    const QChar mark = raw.at(m + 1);
+    if ((mark == u'.' || mark == u'!' || mark == u'?') && quote.endsWith(page.originalSlice(raw, start, end)))
+        return quote + mark;
+    return quote;
+}
