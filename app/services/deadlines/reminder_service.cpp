@@ -4,6 +4,8 @@
 #include "services/deadlines/local_notification_scheduler.h"
 #include "services/preferences.h"
 
+#include <QTimeZone>
+
 std::optional<DocumentReminder> DocumentReminder::fromJson(const nlohmann::json &json)
 {
     if (!json.is_object())
@@ -78,7 +80,8 @@ std::optional<DocumentReminder> ReminderService::find(const QString &documentId)
 bool ReminderService::remove(const QString &documentId)
 {
     try {
-        find(documentId); // nothing is scheduled here, so nothing of it needs cancelling
+        // Read first, as a device that scheduled it would cancel it; nothing to cancel here.
+        preferences.string(keyPrefix() + documentId);
         return preferences.remove(keyPrefix() + documentId);
     } catch (const std::exception &) {
         return false;
