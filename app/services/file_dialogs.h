@@ -6,6 +6,8 @@
 
 #include <optional>
 
+class QWidget;
+
 // The system's save dialog: a suggested file name in, the chosen path or none (closed without
 // choosing) out. The program opens a real dialog; tests answer a path.
 class SaveFileDialog
@@ -15,4 +17,15 @@ public:
     // filter: a name filter such as "Calendar (*.ics)".
     virtual QCoro::Task<std::optional<QString>> chooseSavePath(QString suggestedName,
                                                                QString filter) = 0;
+};
+
+// The system's save dialog, opened without a nested event loop.
+class SystemSaveFileDialog final : public SaveFileDialog
+{
+public:
+    explicit SystemSaveFileDialog(QWidget *parent = nullptr) : parent(parent) {}
+    QCoro::Task<std::optional<QString>> chooseSavePath(QString suggestedName, QString filter) override;
+
+private:
+    QWidget *parent;
 };
