@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class AppLocalizations;
+
+// The texts of one widget subtree. The root views install one; AppLocalizations::of(widget)
+// finds the nearest scope above a widget. A change of language emits changed(), on which
+// screens rebuild their texts. The scope also sets the root's layout direction, so the subtree
+// mirrors for right-to-left languages.
+class LocalizationScope : public QObject
+{
+    Q_OBJECT
+public:
+    // The scope of root, made when it has none yet, set to the locale's language. Throws
+    // LocalizationError for an unsupported locale (root then keeps whatever it had).
+    static LocalizationScope *install(QWidget *root, const QString &locale);
+    // The scope on w itself or on its nearest ancestor that has one; nullptr when none has.
+    static LocalizationScope *nearest(const QWidget *w);
+
+    ~LocalizationScope() override;
+
+    // The language code of the current texts ("de").
+    QString locale() const;
+    // Stays valid for the life of the scope, also after a change of language.
+    AppLocalizations &localizations() const;
+
+    // Switches to the locale's language; changed() follows only when the language differs.
+    // Throws LocalizationError for an unsupported locale and keeps the current language.
+    void setLocale(const QString &locale);
+
+signals:
+    void changed();
+
+private:
+    explicit LocalizationScope(QWidget *root);
+
+    // Every language this scope has shown; earlier ones are kept so that references handed
+    // out before a change never dangle.
+    std::vector<std::unique_ptr<AppLocalizations>> m_loaded;
+    AppLocalizations *m_current = nullptr;
+};

@@ -1,0 +1,116 @@
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QWidget>
+
+class TestLocalizationScope : public QObject
+{
+    Q_OBJECT
+private slots:
+    void widgetsReachTheNearestScope()
+    {
+        QWidget root;
+        auto *page = new QWidget(&root);
+        auto *button = new QWidget(page);
+        QCOMPARE(AppLocalizations::maybeOf(button), nullptr);
+        QCOMPARE(LocalizationScope::nearest(button), nullptr);
+
+        LocalizationScope *scope = LocalizationScope::install(&root, QStringLiteral("de_CH"));
+        QCOMPARE(LocalizationScope::nearest(button), scope);
+        QCOMPARE(LocalizationScope::nearest(&root), scope);
+        QCOMPARE(AppLocalizations::of(button).localeName(), QStringLiteral("de"));
+        QCOMPARE(AppLocalizations::of(button).addDocument(), QStringLiteral("Hinzufügen"));
+
+        // A scope further down shadows the outer one for its own subtree only.
+        LocalizationScope *inner = LocalizationScope::install(page, QStringLiteral("en"));
+        QVERIFY(inner != scope);
+        QCOMPARE(AppLocalizations::of(button).localeName(), QStringLiteral("en"));
+        QCOMPARE(AppLocalizations::of(&root).localeName(), QStringLiteral("de"));
+
+        // A widget outside the tree has none.
+        QWidget stray;
+        QCOMPARE(AppLocalizations::maybeOf(&stray), nullptr);
+        QCOMPARE(AppLocalizations::maybeOf(nullptr), nullptr);
+    }
+
+    void changeOfLanguageNotifies_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<int>("notifications");
+        QTest::addColumn<QString>("language");
+        QTest::newRow("other language") << "de" << "en" << 1 << "en";
+        QTest::newRow("same language, other country") << "de" << "de_AT" << 0 << "de";
+        QTest::newRow("deprecated code of the same language") << "ro" << "mo" << 0 << "ro";
+        QTest::newRow("to a deprecated code") << "en" << "mo" << 1 << "ro";
+    }
+    void changeOfLanguageNotifies()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(int, notifications);
+        QFETCH(QString, language);
+        QWidget root;
+        LocalizationScope *scope = LocalizationScope::install(&root, from);
+        QSignalSpy changed(scope, &LocalizationScope::changed);
+        scope->setLocale(to);
+        QCOMPARE(changed.count(), notifications);
+        QCOMPARE(scope->locale(), language);
+        QCOMPARE(AppLocalizations::of(&root).localeName(), language);
+    }
+
+    void installingAgainReusesTheScope()
+    {
+        QWidget root;
+        LocalizationScope *scope = LocalizationScope::install(&root, QStringLiteral("de"));
+        QSignalSpy changed(scope, &LocalizationScope::changed);
+        QCOMPARE(LocalizationScope::install(&root, QStringLiteral("ru")), scope);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(root.findChildren<LocalizationScope *>().size(), 1);
+    }
+
+    void earlierTextsOutliveAChange()
+    {
+        QWidget root;
+        LocalizationScope *scope = LocalizationScope::install(&root, QStringLiteral("de"));
+        AppLocalizations &german = AppLocalizations::of(&root);
+        scope->setLocale(QStringLiteral("en"));
+        scope->setLocale(QStringLiteral("tr"));
+        QCOMPARE(german.localeName(), QStringLiteral("de"));
+        QCOMPARE(german.addDocument(), QStringLiteral("Hinzufügen"));
+        scope->setLocale(QStringLiteral("de"));
+        QCOMPARE(&AppLocalizations::of(&root), &german);
+    }
+
+    void unsupportedLanguageKeepsTheCurrentOne()
+    {
+        QWidget root;
+        QVERIFY_THROWS_EXCEPTION(LocalizationError,
+                                 LocalizationScope::install(&root, QStringLiteral("xx")));
+        QCOMPARE(AppLocalizations::maybeOf(&root), nullptr);
+
+        LocalizationScope *scope = LocalizationScope::install(&root, QStringLiteral("fa"));
+        QSignalSpy changed(scope, &LocalizationScope::changed);
+        QVERIFY_THROWS_EXCEPTION(LocalizationError, scope->setLocale(QStringLiteral("iw")));
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(scope->locale(), QStringLiteral("fa"));
+        QCOMPARE(root.layoutDirection(), Qt::RightToLeft);
+    }
+
+    void subtreeMirrorsForRightToLeft()
+    {
+        QWidget root;
+        auto *child = new QWidget(&root);
+        LocalizationScope *scope = LocalizationScope::install(&root, QStringLiteral("ar"));
+        QCOMPARE(child->layoutDirection(), Qt::RightToLeft);
+        scope->setLocale(QStringLiteral("en"));
+        QCOMPARE(child->layoutDirection(), Qt::LeftToRight);
+        scope->setLocale(QStringLiteral("fa"));
+        QCOMPARE(child->layoutDirection(), Qt::RightToLeft);
+    }
+};
+
+QTEST_MAIN(TestLocalizationScope)
+#include "tst_l10n_scope.moc"

@@ -1,0 +1,305 @@
+#include "services/backend/api_failure.h"
+#include "services/client_error_reporter.h"
+
+#include <QTest>
+
+#include <stdexcept>
+
+namespace reporting_test {
+struct ParseProblem {};
+template <typename T> struct Box {};
+} // namespace reporting_test
+
+namespace {
+
+std::exception_ptr errorOf(auto value)
+{
+    return std::make_exception_ptr(value);
+}
+
+QString ownFrames(int count, int firstLine = 1)
+{
+    QStringList lines;
+    for (int i = 0; i < count; ++i)
+        lines.append(QStringLiteral("#%1 0x0 in step() at /build/vorlind/app/ui/main_screen.cpp:%2")
+                         .arg(i)
+                         .arg(firstLine + i));
+    return lines.join(QLatin1Char('\n'));
+}
+
+struct Recorder
+{
+    QList<ClientErrorReport> reports;
+    ClientErrorReporter::Send send()
+    {
+        return [this](ClientErrorReport report) -> QCoro::Task<void> {
+            reports.append(report);
+            co_return;
+        };
+    }
+};
+
+} // namespace
+
+class TestClientErrorReporter : public QObject
+{
+    Q_OBJECT
+private slots:
+    void versionOk_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("three numbers") << "1.1.1" << true;
+        QTest::newRow("with build") << "1.1.1+5013" << true;
+        QTest::newRow("four digits and nine-digit build") << "1234.5678.9012+123456789" << true;
+        QTest::newRow("two numbers") << "1.1" << false;
+        QTest::newRow("four numbers") << "1.1.1.1" << false;
+        QTest::newRow("other suffix") << "1.1.1-beta" << false;
+        QTest::newRow("five digits") << "12345.1.1" << false;
+        QTest::newRow("plus without digits") << "1.1.1+" << false;
+        QTest::newRow("ten-digit build") << "1.1.1+1234567890" << false;
+        QTest::newRow("trailing newline") << "1.1.1\n" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void versionOk()
+    {
+        QFETCH(QString, version);
+        QFETCH(bool, ok);
+        QCOMPARE(ClientErrorReporter::versionOk(version), ok);
+    }
+
+    void kind_data()
+    {
+        QTest::addColumn<QString>("typeName");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("plain") << "ApiFailure" << "ApiFailure";
+        QTest::newRow("nullable argument") << "Future<int?>" << "Future<int_>";
+        QTest::newRow("dollar") << "_$Foo" << "__Foo";
+        QTest::newRow("two arguments") << "Map<String, int>" << "Map<String, int>";
+        QTest::newRow("nested arguments") << "Box<List<int>>" << "Box<List<int>>";
+        QTest::newRow("function type") << "(int) => void" << "Unknown";
+        QTest::newRow("record type") << "(int, String)" << "Unknown";
+        QTest::newRow("qualified") << "std::runtime_error" << "Unknown";
+        QTest::newRow("empty arguments") << "Box<>" << "Unknown";
+        QTest::newRow("pointer argument") << "Box<int*>" << "Unknown";
+        QTest::newRow("empty") << "" << "Unknown";
+        QTest::newRow("trailing newline") << "ApiFailure\n" << "Unknown";
+        QTest::newRow("starts with digit") << "1Error" << "Unknown";
+        QTest::newRow("60 argument characters") << "Box<" + QString(60, u'a') + ">"
+                                                << "Box<" + QString(60, u'a') + ">";
+        QTest::newRow("61 argument characters") << "Box<" + QString(61, u'a') + ">" << "Unknown";
+        QTest::newRow("long name is cut") << QString(120, u'E') << QString(100, u'E');
+    }
+    void kind()
+    {
+        QFETCH(QString, typeName);
+        QFETCH(QString, kind);
+        QCOMPARE(clientErrorKind(typeName), kind);
+    }
+
+    void typeNames()
+    {
+        QCOMPARE(exceptionTypeName(errorOf(ApiFailure::connectionError())), QStringLiteral("ApiFailure"));
+        QCOMPARE(exceptionTypeName(errorOf(std::runtime_error("secret text"))),
+                 QStringLiteral("runtime_error"));
+        QCOMPARE(exceptionTypeName(errorOf(reporting_test::ParseProblem())),
+                 QStringLiteral("ParseProblem"));
+        QCOMPARE(exceptionTypeName(errorOf(reporting_test::Box<int>())), QStringLiteral("Box<int>"));
+        QCOMPARE(exceptionTypeName(errorOf(7)), QStringLiteral("int"));
+        QCOMPARE(exceptionTypeName(nullptr), QString());
+    }
+
+    void frames_data()
+    {
+        QTest::addColumn<QString>("trace");
+        QTest::addColumn<QStringList>("frames");
+        QStringList eight;
+        for (int i = 0; i < 8; ++i)
+            eight.append(QStringLiteral("app/ui/main_screen.cpp:%1").arg(10 + i));
+        QTest::newRow("eleven own frames give the first eight") << ownFrames(11, 10) << eight;
+        QTest::newRow("no own frames")
+            << "#0 QObject::event() at /usr/include/qt6/QtCore/qobject.cpp:12\n#1 libc.so.6" << QStringList();
+        QTest::newRow("empty") << "" << QStringList();
+        QTest::newRow("windows path and column")
+            << R"(C:\src\vorlind\app\services\backend\supabase_backend.cpp:120:7 in call)"
+            << QStringList{"app/services/backend/supabase_backend.cpp:120"};
+        QTest::newRow("headers count, other files do not")
+            << "at app/models/document.h:40\nat app/models/document.txt:3\nat app/ui/x.cpp"
+            << QStringList{"app/models/document.h:40"};
+        QTest::newRow("a folder ending in app is not ours")
+            << "/home/myapp/ui/x.cpp:3 /opt/web-app/y.cpp:4 tests/app/z.cpp:5"
+            << QStringList{"app/z.cpp:5"};
+        QTest::newRow("seven-digit line") << "app/ui/x.cpp:1234567" << QStringList();
+    }
+    void frames()
+    {
+        QFETCH(QString, trace);
+        QFETCH(QStringList, frames);
+        QCOMPARE(clientErrorFrames(trace), frames);
+    }
+
+    void inactiveReporters_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<QString>("version");
+        QTest::newRow("disabled") << false << "windows" << "1.1.1+5013";
+        QTest::newRow("linux") << true << "linux" << "1.1.1+5013";
+        QTest::newRow("bad version") << true << "windows" << "1.1";
+    }
+    void inactiveReporters()
+    {
+        QFETCH(bool, enabled);
+        QFETCH(QString, platform);
+        QFETCH(QString, version);
+        Recorder recorder;
+        ClientErrorReporter reporter(enabled, [] { return QStringLiteral("de"); }, platform,
+                                     recorder.send(), version);
+        QVERIFY(!reporter.isActive());
+        reporter.report(errorOf(std::runtime_error("x")), ownFrames(2));
+        QVERIFY(recorder.reports.isEmpty());
+        QCOMPARE(reporter.sentCount(), 0);
+
+        // install leaves both hooks as they were
+        bool previousCalled = false;
+        ErrorHooks::onFrameworkError() = [&](const ErrorDetails &) { previousCalled = true; };
+        ErrorHooks::onUncaughtError() = nullptr;
+        reporter.install();
+        ErrorHooks::frameworkError({errorOf(std::runtime_error("x")), ownFrames(1), {}});
+        QVERIFY(previousCalled);
+        QVERIFY(!ErrorHooks::onUncaughtError());
+        QVERIFY(recorder.reports.isEmpty());
+        ErrorHooks::onFrameworkError() = &ErrorHooks::presentError;
+    }
+
+    void reportContent()
+    {
+        Recorder recorder;
+        QString language = QStringLiteral("de");
+        ClientErrorReporter reporter(true, [&] { return language; }, QStringLiteral("windows"),
+                                     recorder.send(), QStringLiteral("1.1.1+5013"));
+        QVERIFY(reporter.isActive());
+        reporter.report(errorOf(ApiFailure::connectionError()), ownFrames(2, 40));
+        language = QStringLiteral("uk");
+        reporter.report(errorOf(reporting_test::ParseProblem()), QString());
+
+        QCOMPARE(recorder.reports.size(), 2);
+        const ClientErrorReport &first = recorder.reports.at(0);
+        QCOMPARE(first.kind, QStringLiteral("ApiFailure"));
+        QCOMPARE(first.frames,
+                 QStringList({"app/ui/main_screen.cpp:40", "app/ui/main_screen.cpp:41"}));
+        QCOMPARE(first.appVersion, QStringLiteral("1.1.1+5013"));
+        QCOMPARE(first.platform, QStringLiteral("windows"));
+        QCOMPARE(first.locale, QStringLiteral("de"));
+        QCOMPARE(QString::fromStdString(first.toJson().dump()),
+                 QStringLiteral(R"({"kind":"ApiFailure","frames":["app/ui/main_screen.cpp:40",)"
+                                R"("app/ui/main_screen.cpp:41"],"app_version":"1.1.1+5013",)"
+                                R"("platform":"windows","locale":"de"})"));
+        QCOMPARE(recorder.reports.at(1).locale, QStringLiteral("uk"));
+        QCOMPARE(recorder.reports.at(1).frames, QStringList());
+    }
+
+    void repeatedErrorsAreSentOnce()
+    {
+        Recorder recorder;
+        ClientErrorReporter reporter(true, [] { return QStringLiteral("en"); }, QStringLiteral("macos"),
+                                     recorder.send(), QStringLiteral("2.0.0"));
+        // Same type without frames, twice; the message text does not tell them apart.
+        reporter.report(errorOf(std::runtime_error("first")), QString());
+        reporter.report(errorOf(std::runtime_error("second")), QString());
+        // Same type, other frames: a report of its own.
+        reporter.report(errorOf(std::runtime_error("x")), ownFrames(1, 7));
+        reporter.report(errorOf(std::runtime_error("x")), ownFrames(1, 7));
+        // Other type, same frames.
+        reporter.report(errorOf(std::logic_error("x")), ownFrames(1, 7));
+        QCOMPARE(recorder.reports.size(), 3);
+        QCOMPARE(reporter.sentCount(), 3);
+    }
+
+    void nothingAfterTwenty()
+    {
+        Recorder recorder;
+        ClientErrorReporter reporter(true, [] { return QStringLiteral("en"); }, QStringLiteral("windows"),
+                                     recorder.send(), QStringLiteral("1.0.0"));
+        for (int i = 0; i < 20; ++i)
+            reporter.report(errorOf(std::runtime_error("x")), ownFrames(1, 100 + i));
+        QCOMPARE(recorder.reports.size(), 20);
+        reporter.report(errorOf(std::runtime_error("x")), ownFrames(1, 500));
+        reporter.report(errorOf(reporting_test::ParseProblem()), QString());
+        QCOMPARE(recorder.reports.size(), 20);
+        QCOMPARE(reporter.sentCount(), 20);
+    }
+
+    void failingSendIsIgnored()
+    {
+        int calls = 0;
+        ClientErrorReporter throwsAtOnce(
+            true, [] { return QStringLiteral("en"); }, QStringLiteral("windows"),
+            [&](ClientErrorReport) -> QCoro::Task<void> {
+                ++calls;
+                throw std::runtime_error("offline");
+            },
+            QStringLiteral("1.0.0"));
+        throwsAtOnce.report(errorOf(std::runtime_error("x")), QString());
+
+        ClientErrorReporter failsInside(
+            true, [] { return QStringLiteral("en"); }, QStringLiteral("windows"),
+            [&](ClientErrorReport) -> QCoro::Task<void> {
+                ++calls;
+                throw ApiFailure::connectionError();
+                co_return;
+            },
+            QStringLiteral("1.0.0"));
+        failsInside.report(errorOf(std::runtime_error("x")), QString());
+
+        ClientErrorReporter throwingLocale(
+            true, []() -> QString { throw std::runtime_error("no locale"); },
+            QStringLiteral("windows"), [&](ClientErrorReport) -> QCoro::Task<void> {
+                ++calls;
+                co_return;
+            },
+            QStringLiteral("1.0.0"));
+        throwingLocale.report(errorOf(std::runtime_error("x")), QString());
+        QCOMPARE(calls, 2);
+    }
+
+    void hooks()
+    {
+        QStringList order;
+        ErrorHooks::onFrameworkError() = [&](const ErrorDetails &) { order.append("previous framework"); };
+        ErrorHooks::onUncaughtError() = [&](const ErrorDetails &) {
+            order.append("previous uncaught");
+            return true;
+        };
+        {
+            ClientErrorReporter reporter(
+                true, [] { return QStringLiteral("en"); }, QStringLiteral("windows"),
+                [&](ClientErrorReport report) -> QCoro::Task<void> {
+                    order.append("report " + report.kind);
+                    co_return;
+                },
+                QStringLiteral("1.0.0"));
+            reporter.install();
+
+            ErrorHooks::frameworkError({errorOf(std::runtime_error("x")), QString(), {}});
+            QCOMPARE(order, QStringList({"previous framework", "report runtime_error"}));
+
+            order.clear();
+            // The reporter answers "not handled" even though the previous handler said handled.
+            QCOMPARE(ErrorHooks::onUncaughtError()({errorOf(std::logic_error("x")), QString(), {}}),
+                     false);
+            QCOMPARE(order, QStringList({"report logic_error", "previous uncaught"}));
+        }
+        // A reporter that goes away gives the hooks back.
+        order.clear();
+        ErrorHooks::frameworkError({errorOf(std::runtime_error("x")), QString(), {}});
+        QCOMPARE(order, QStringList({"previous framework"}));
+        QCOMPARE(ErrorHooks::onUncaughtError()({errorOf(std::logic_error("x")), QString(), {}}), true);
+
+        ErrorHooks::onFrameworkError() = &ErrorHooks::presentError;
+        ErrorHooks::onUncaughtError() = nullptr;
+    }
+};
+
+QTEST_GUILESS_MAIN(TestClientErrorReporter)
+#include "tst_client_error_reporter.moc"
