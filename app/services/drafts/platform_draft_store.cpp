@@ -326,25 +326,29 @@ LocalDraft readDraftFile(const Paths &paths, const QString &owner, const QString
     if (size < minDraftFileBytes || size > maxDraftFileBytes)
         fail("draft_unreadable");
 
-    // One buffer: read, decrypted in place, then cut down to the file's bytes.
+    // One buffer: read and decrypted in place piece by piece while each piece is still in the
+    // cache, then cut down to the file's bytes.
     QByteArray buffer(size, Qt::Uninitialized);
+    const qsizetype recordLength = size - sealOverhead;
+    const qint64 cipherEnd = size - AesGcm::tagBytes;
+    std::optional<platform::crypto::AesGcmDecryptor> decryptor;
     for (qint64 at = 0; at < size;) {
-        const qint64 got = in.read(buffer.data() + at, size - at);
+        const qint64 got = in.read(buffer.data() + at, std::min<qint64>(size - at, ioChunkBytes));
         if (got <= 0)
             throw std::runtime_error("cannot read " + in.fileName().toStdString());
+        const qint64 from = std::max<qint64>(at, AesGcm::nonceBytes);
         at += got;
+        if (!decryptor && at >= AesGcm::nonceBytes)
+            decryptor.emplace(key, QByteArrayView(buffer).first(AesGcm::nonceBytes),
+                              associatedData(paths.folderName, id));
+        const qint64 to = std::min(at, cipherEnd);
+        if (decryptor && to > from)
+            decryptor->update(QByteArrayView(buffer.constData() + from, to - from), buffer.data() + from);
     }
     in.close();
-
-    const QByteArrayView whole(buffer);
-    const qsizetype recordLength = size - sealOverhead;
-    const QByteArrayView nonce = whole.first(AesGcm::nonceBytes);
-    const QByteArrayView tag = whole.last(AesGcm::tagBytes);
-    char *record = buffer.data() + AesGcm::nonceBytes;
-    platform::crypto::AesGcmDecryptor decryptor(key, nonce, associatedData(paths.folderName, id));
-    decryptor.update(QByteArrayView(record, recordLength), record);
-    if (!decryptor.finish(tag))
+    if (!decryptor->finish(QByteArrayView(buffer).last(AesGcm::tagBytes)))
         fail("draft_unreadable");
+    const char *record = buffer.constData() + AesGcm::nonceBytes;
 
     const quint32 headerLength = qFromBigEndian<quint32>(record);
     if (headerLength > quint32(PlatformDraftStore::maxHeaderBytes)
