@@ -1,0 +1,167 @@
+// Saving and reading back a 15 MiB draft against AES-256-GCM alone plus one write of the file,
+// and the peak memory of the save against four times the file size.
+
+#include "platform/crypto/aes_gcm.h"
+#include "platform/crypto/secure_random.h"
+#include "platform/secure_store/memory_secure_store.h"
+#include "services/drafts/draft_file_lock.h"
+#include "services/drafts/platform_draft_store.h"
+
+#include <QCoreApplication>
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <optional>
+#include <vector>
+
+#include <sys/resource.h>
+
+using platform::crypto::AesGcm;
+
+namespace {
+
+constexpr qsizetype fileBytes = 15 * 1024 * 1024;
+constexpr int rounds = 21;
+
+template <typename T>
+T finish(QCoro::Task<T> task)
+{
+    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
+    std::exception_ptr error;
+    bool done = false;
+    QEventLoop loop;
+    auto run = [&]() -> QCoro::Task<void> {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await task;
+                result = true;
+            } else {
+                result = co_await task;
+            }
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+        loop.quit();
+    };
+    auto running = run();
+    if (!done)
+        loop.exec();
+    if (error)
+        std::rethrow_exception(error);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*result);
+}
+
+double peakMiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0; // KiB on Linux
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir base;
+    auto keys = std::make_shared<platform::MemorySecureStore>();
+    PlatformDraftStore store([path = base.path()] { return path; }, keys);
+    const QString owner = QStringLiteral("bench-owner");
+
+    const QByteArray bytes = platform::crypto::secureRandomBytes(fileBytes);
+    const CapturedFile file(bytes, QStringLiteral("bench.pdf"), QStringLiteral("application/pdf"));
+
+    // Warm up threads, the key and the library with a small draft.
+    finish(store.save(owner, CapturedFile("warm", "warm.pdf", "application/pdf")));
+    finish(store.clear(owner));
+    finish(store.save(owner, CapturedFile("warm", "warm.pdf", "application/pdf")));
+    finish(store.list(owner));
+
+    // Memory first, before any other large buffer raises the peak.
+    const double before = peakMiB();
+    LocalDraft saved = finish(store.save(owner, file));
+    const double afterSave = peakMiB();
+    {
+        const QList<LocalDraft> listed = finish(store.list(owner));
+        if (listed.size() != 2 || listed[0].file.bytes() != bytes) {
+            std::fprintf(stderr, "read back the wrong bytes\n");
+            return 1;
+        }
+    }
+    const double afterList = peakMiB();
+    finish(store.remove(owner, saved.id));
+
+    const QByteArray key = AesGcm::generateKey();
+    const QByteArray aad = "ovra/offline-drafts/v1/bench/0123456789abcdef0123456789abcdef";
+    std::vector<double> cryptoMs, writeMs, saveMs, storeMs;
+    for (int round = 0; round < rounds; ++round) {
+        QElapsedTimer timer;
+
+        timer.start();
+        const QByteArray nonce = platform::crypto::secureRandomBytes(AesGcm::nonceBytes);
+        const QByteArray sealed = AesGcm::seal(key, nonce, aad, bytes);
+        const std::optional<QByteArray> opened = AesGcm::open(key, nonce, aad, sealed);
+        cryptoMs.push_back(timer.nsecsElapsed() / 1e6);
+        if (!opened || opened->size() != bytes.size())
+            return 1;
+
+        // One durable write of a file of the draft's size: written, synced, renamed into place
+        // and the rename synced, as a draft is.
+        const QString path = base.filePath(QStringLiteral("plain-write"));
+        timer.start();
+        {
+            QFile out(path + ".tmp");
+            if (!out.open(QIODevice::WriteOnly))
+                return 1;
+            out.write(nonce);
+            out.write(sealed);
+            syncFileToDisk(out);
+        }
+        if (!QFile::rename(path + ".tmp", path))
+            return 1;
+        syncFolderToDisk(base.path());
+        writeMs.push_back(timer.nsecsElapsed() / 1e6);
+        QFile::remove(path);
+
+        timer.start();
+        const LocalDraft draft = finish(store.save(owner, file));
+        saveMs.push_back(timer.nsecsElapsed() / 1e6);
+        const QList<LocalDraft> listed = finish(store.list(owner));
+        storeMs.push_back(timer.nsecsElapsed() / 1e6);
+        if (listed.size() != 2)
+            return 1;
+        finish(store.remove(owner, draft.id));
+    }
+    finish(store.clear(owner));
+
+    const double crypto = median(cryptoMs), write = median(writeMs), saveAndRead = median(storeMs);
+    const double budget = 2 * crypto + write;
+    const double fileMiB = double(fileBytes) / (1024.0 * 1024.0);
+    std::printf("draft of %.0f MiB, median of %d rounds\n", fileMiB, rounds);
+    std::printf("  AES-256-GCM encrypt + decrypt alone: %8.2f ms\n", crypto);
+    std::printf("  writing the file once (durably):     %8.2f ms\n", write);
+    std::printf("  store save + list:                   %8.2f ms   (save alone %.2f ms)\n", saveAndRead,
+                median(saveMs));
+    std::printf("  budget 2 x crypto + write:           %8.2f ms   ratio %.2f (must stay <= 1)\n",
+                budget, saveAndRead / budget);
+    std::printf("peak memory (max RSS), input file of %.0f MiB already held\n", fileMiB);
+    std::printf("  growth during save:                  %8.2f MiB\n", afterSave - before);
+    std::printf("  input plus growth during save:       %8.2f MiB   limit 4 x file = %.0f MiB\n",
+                fileMiB + (afterSave - before), 4 * fileMiB);
+    std::printf("  growth during read-back (list):      %8.2f MiB\n", afterList - afterSave);
+    return 0;
+}
