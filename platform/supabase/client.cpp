@@ -207,11 +207,15 @@ QCoro::Task<QByteArray> Client::bearer()
 {
     if (authClient->session) {
         try {
-            co_return (co_await authClient->validAccessToken()).toUtf8();
+            const QString token = co_await authClient->validAccessToken();
+            co_return token.toUtf8();
         } catch (const AuthError &) {
             // A refresh that failed leaves the stored token; the service judges it.
             if (authClient->session)
-                co_return authClient->session->accessToken.toUtf8();
+            {
+                const QByteArray stale = authClient->session->accessToken.toUtf8();
+                co_return stale;
+            }
         }
     }
     co_return opts.publishableKey.toUtf8();
@@ -225,7 +229,8 @@ Query Client::from(QString table)
 QCoro::Task<json> Client::rpc(QString name, json params)
 {
     QNetworkRequest req = request("/rest/v1/rpc/" + encodeSegment(name));
-    req.setRawHeader("Authorization", "Bearer " + co_await bearer());
+    const QByteArray token = co_await bearer();
+    req.setRawHeader("Authorization", "Bearer " + token);
     req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
     const HttpResponse response = co_await transport.send("POST", req, dump(params));
     if (!response.answered())
@@ -258,8 +263,8 @@ QCoro::Task<json> AuthClient::call(QByteArray verb, QString path, json body,
                      "Bearer " + (bearer ? bearer->toUtf8() : owner->opts.publishableKey.toUtf8()));
     if (!body.is_null())
         req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-    const HttpResponse response =
-        co_await owner->transport.send(verb, req, body.is_null() ? QByteArray() : dump(body));
+    const QByteArray payload = body.is_null() ? QByteArray() : dump(body);
+    const HttpResponse response = co_await owner->transport.send(verb, req, payload);
     if (!response.ok())
         throw authErrorFrom(response);
     co_return parseBody(response.body);
@@ -295,7 +300,8 @@ QCoro::Task<void> AuthClient::initialize()
     std::optional<QString> stored;
     try {
         co_await storage->initialize();
-        if (co_await storage->hasAccessToken())
+        const bool has = co_await storage->hasAccessToken();
+        if (has)
             stored = co_await storage->accessToken();
     } catch (const std::exception &) {
         co_return;
@@ -422,8 +428,11 @@ QCoro::Task<QString> AuthClient::validAccessToken()
         co_await qCoro(this, &AuthClient::refreshFinished);
     if (!self || !session)
         throw AuthError(AuthError::Kind::SessionMissing, 400, {}, QStringLiteral("no session"));
-    if (session->expiresAt - owner->now() > refreshMarginSeconds)
-        co_return session->accessToken;
+    if (session->expiresAt - owner->now() > refreshMarginSeconds) {
+        // A copy first: co_return of a member would move it out of the session.
+        const QString current = session->accessToken;
+        co_return current;
+    }
     const AuthSession next = co_await grantRefresh(session->refreshToken);
     co_return next.accessToken;
 }
@@ -553,16 +562,18 @@ QByteArray Query::queryString() const
     return query;
 }
 
-QCoro::Task<HttpResponse> Query::run(QByteArray verb, QByteArray body, QList<QByteArray> prefer)
+QCoro::Task<HttpResponse> Query::run(const char *verb, QByteArray body, QList<QByteArray> prefer)
 {
     Client *client = owner;
     QNetworkRequest req = client->request("/rest/v1/" + encodeSegment(table) + queryString());
-    req.setRawHeader("Authorization", "Bearer " + co_await client->bearer());
+    const QByteArray token = co_await client->bearer();
+    req.setRawHeader("Authorization", "Bearer " + token);
     if (!body.isEmpty())
         req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
     if (!prefer.isEmpty())
         req.setRawHeader("Prefer", prefer.join(','));
-    const HttpResponse response = co_await client->transport.send(verb, req, body);
+    const QByteArray method(verb);
+    const HttpResponse response = co_await client->transport.send(method, req, body);
     if (!response.answered())
         throw TransportError(response.transportError);
     if (!response.ok())
@@ -573,7 +584,9 @@ QCoro::Task<HttpResponse> Query::run(QByteArray verb, QByteArray body, QList<QBy
 QCoro::Task<json> Query::get()
 {
     Query self = *this;
-    const HttpResponse response = co_await self.run("GET", QByteArray(), QList<QByteArray>());
+    const QByteArray payload;
+    const QList<QByteArray> prefer;
+    const HttpResponse response = co_await self.run("GET", payload, prefer);
     json rows = parseBody(response.body);
     co_return rows.is_array() ? rows : json::array();
 }
@@ -581,7 +594,9 @@ QCoro::Task<json> Query::get()
 QCoro::Task<std::optional<json>> Query::maybeSingle()
 {
     Query self = *this;
-    const HttpResponse response = co_await self.run("GET", QByteArray(), QList<QByteArray>());
+    const QByteArray payload;
+    const QList<QByteArray> prefer;
+    const HttpResponse response = co_await self.run("GET", payload, prefer);
     const json rows = parseBody(response.body);
     if (!rows.is_array() || rows.empty())
         co_return std::nullopt;
@@ -592,7 +607,8 @@ QCoro::Task<qint64> Query::count()
 {
     Query self = *this;
     const QList<QByteArray> prefer{"count=exact"};
-    const HttpResponse response = co_await self.run("HEAD", {}, prefer);
+    const QByteArray payload;
+    const HttpResponse response = co_await self.run("HEAD", payload, prefer);
     // Content-Range: "0-24/25" or "*/0"
     const QByteArray range = response.header("Content-Range");
     const int slash = range.lastIndexOf('/');
@@ -607,8 +623,9 @@ QCoro::Task<qint64> Query::count()
 QCoro::Task<json> Query::update(json values)
 {
     Query self = *this;
-    const HttpResponse response =
-        co_await self.run("PATCH", dump(values), representation());
+    const QByteArray payload = dump(values);
+    const QList<QByteArray> prefer = representation();
+    const HttpResponse response = co_await self.run("PATCH", payload, prefer);
     json rows = parseBody(response.body);
     co_return rows.is_array() ? rows : json::array();
 }
@@ -616,8 +633,9 @@ QCoro::Task<json> Query::update(json values)
 QCoro::Task<json> Query::insert(json values)
 {
     Query self = *this;
-    const HttpResponse response =
-        co_await self.run("POST", dump(values), representation());
+    const QByteArray payload = dump(values);
+    const QList<QByteArray> prefer = representation();
+    const HttpResponse response = co_await self.run("POST", payload, prefer);
     json rows = parseBody(response.body);
     co_return rows.is_array() ? rows : json::array();
 }
@@ -625,7 +643,9 @@ QCoro::Task<json> Query::insert(json values)
 QCoro::Task<json> Query::remove()
 {
     Query self = *this;
-    const HttpResponse response = co_await self.run("DELETE", {}, representation());
+    const QByteArray payload;
+    const QList<QByteArray> prefer = representation();
+    const HttpResponse response = co_await self.run("DELETE", payload, prefer);
     json rows = parseBody(response.body);
     co_return rows.is_array() ? rows : json::array();
 }
@@ -636,7 +656,8 @@ QCoro::Task<HttpResponse> StorageClient::run(QByteArray verb, QByteArray path, Q
                                              QList<std::pair<QByteArray, QByteArray>> headers)
 {
     QNetworkRequest req = owner->request("/storage/v1" + path);
-    req.setRawHeader("Authorization", "Bearer " + co_await owner->bearer());
+    const QByteArray token = co_await owner->bearer();
+    req.setRawHeader("Authorization", "Bearer " + token);
     for (const auto &[key, value] : headers)
         req.setRawHeader(key, value);
     const HttpResponse response = co_await owner->transport.send(verb, req, body);
@@ -717,7 +738,8 @@ QCoro::Task<json> FunctionsClient::invoke(QString name, json body,
 {
     Client *client = owner;
     QNetworkRequest req = client->request("/functions/v1/" + encodeSegment(name));
-    req.setRawHeader("Authorization", "Bearer " + co_await client->bearer());
+    const QByteArray token = co_await client->bearer();
+    req.setRawHeader("Authorization", "Bearer " + token);
     req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
     if (!client->opts.functionsRegion.isEmpty())
         req.setRawHeader("x-region", client->opts.functionsRegion.toUtf8());

@@ -156,7 +156,7 @@ private:
     friend class Client;
     Query(Client *client, QString table);
     QByteArray queryString() const;
-    QCoro::Task<HttpResponse> run(QByteArray verb, QByteArray body, QList<QByteArray> prefer);
+    QCoro::Task<HttpResponse> run(const char *verb, QByteArray body, QList<QByteArray> prefer);
 
     Client *owner;
     QString table;

@@ -1,10 +1,11 @@
 #include "platform/supabase/http_transport.h"
 
+#include <QBuffer>
 #include <QNetworkReply>
 #include <QSslConfiguration>
 #include <QTimer>
 
-#include <QCoroNetworkReply>
+#include <QCoroSignal>
 
 #include <stdexcept>
 
@@ -40,10 +41,19 @@ QCoro::Task<HttpResponse> HttpTransport::send(QByteArray verb, QNetworkRequest r
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
 
-    QNetworkReply *reply = verb == "HEAD" ? manager.head(request)
-                           : verb == "GET" && body.isEmpty()
-                               ? manager.get(request)
-                               : manager.sendCustomRequest(request, verb, body);
+    QNetworkReply *reply = nullptr;
+    if (verb == "HEAD") {
+        reply = manager.head(request);
+    } else if (verb == "GET" && body.isEmpty()) {
+        reply = manager.get(request);
+    } else {
+        // The reply owns the buffer, so the bytes outlive this frame for as long as it reads them.
+        auto *buffer = new QBuffer;
+        buffer->setData(body);
+        buffer->open(QIODevice::ReadOnly);
+        reply = manager.sendCustomRequest(request, verb, buffer);
+        buffer->setParent(reply);
+    }
     inFlight.insert(reply);
     QPointer<HttpTransport> self(this);
 
@@ -58,7 +68,7 @@ QCoro::Task<HttpResponse> HttpTransport::send(QByteArray verb, QNetworkRequest r
         timer.start(timeout);
     }
     if (!reply->isFinished())
-        co_await qCoro(reply).waitForFinished(std::chrono::milliseconds(-1));
+        co_await qCoro(reply, &QNetworkReply::finished);
     timer.stop();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

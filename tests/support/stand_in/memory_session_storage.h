@@ -13,7 +13,11 @@ class MemorySessionStorage : public platform::supabase::SessionStorage
 {
 public:
     QCoro::Task<void> initialize() override { co_return; }
-    QCoro::Task<std::optional<QString>> accessToken() override { co_return value; }
+    QCoro::Task<std::optional<QString>> accessToken() override
+    {
+        const std::optional<QString> stored = value; // co_return of a member would move it out
+        co_return stored;
+    }
     QCoro::Task<bool> hasAccessToken() override { co_return value.has_value(); }
     QCoro::Task<void> persistSession(QString session) override
     {
