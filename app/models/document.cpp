@@ -2,6 +2,7 @@
 
 #include "models/errors.h"
 #include "models/json_read.h"
+#include "services/capture/file_formats.h"
 
 #include <QStringList>
 
@@ -101,6 +102,18 @@ bool OvraDocument::isProcessing() const
 bool OvraDocument::isFailed() const
 {
     return status == u"failed";
+}
+
+QString OvraDocument::shareName() const
+{
+    const QString name = downloadName.isEmpty() ? originalName : downloadName;
+    if (!originalMime)
+        return name;
+    if (sourceName && !sourceName->isEmpty())
+        return *sourceName;
+    if (const std::optional<FileFormat> format = FileFormats::byMime(*originalMime))
+        return FileFormats::stemOf(name) + QLatin1Char('.') + format->extension();
+    return name;
 }
 
 namespace {

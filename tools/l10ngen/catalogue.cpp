@@ -467,9 +467,13 @@ Catalogue loadCatalogue(const std::string &messagesPath, const std::string &cata
                 lt.missing.push_back(m.key);
         }
         if (!lt.missing.empty()) {
+            // Name a few; the whole list would drown the build log.
+            constexpr size_t shown = 5;
             std::string list;
-            for (const std::string &k : lt.missing)
-                list += (list.empty() ? "" : ", ") + k;
+            for (size_t i = 0; i < lt.missing.size() && i < shown; ++i)
+                list += (list.empty() ? "" : ", ") + lt.missing[i];
+            if (lt.missing.size() > shown)
+                list += ", ...";
             diag.warnings.push_back(lang.code + ": " + std::to_string(lt.missing.size())
                                     + " keys missing, English texts used: " + list);
         }

@@ -6,6 +6,7 @@
 #include "models/user.h"
 #include "services/backend/api_failure.h"
 #include "services/backend/backend_results.h"
+#include "services/capture/captured_file.h"
 #include "services/client_error_reporter.h"
 
 #include <QByteArray>
@@ -16,8 +17,6 @@
 #include <nlohmann/json.hpp>
 
 #include <optional>
-
-class CapturedFile;
 
 // The one contract of every exchange with the server. Every operation that talks to the server
 // fails with ApiFailure only; programming errors (TypeError, ArgumentError) pass unchanged.

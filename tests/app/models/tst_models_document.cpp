@@ -275,6 +275,47 @@ private slots:
         QCOMPARE(OvraDocument::fromJson(row("\"search_match\": " + value)).searchMatch, match);
     }
 
+    void shareName_data()
+    {
+        QTest::addColumn<QString>("downloadName");
+        QTest::addColumn<QString>("originalName");
+        QTest::addColumn<QString>("originalMime"); // "-": not converted
+        QTest::addColumn<QString>("sourceName"); // "-": none
+        QTest::addColumn<QString>("shareName");
+
+        const QString word =
+            QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document");
+        QTest::newRow("stored as uploaded") << "brief.pdf" << "scan.pdf" << "-" << "-" << "brief.pdf";
+        QTest::newRow("no download name") << "" << "scan.jpg" << "-" << "-" << "scan.jpg";
+        QTest::newRow("converted word") << "Vertrag.pdf" << "Vertrag.docx" << word << "-"
+                                        << "Vertrag.docx";
+        QTest::newRow("converted word with source name")
+            << "Vertrag.pdf" << "Vertrag.docx" << word << "Vertrag final.docx" << "Vertrag final.docx";
+        QTest::newRow("empty source name") << "Vertrag.pdf" << "" << word << "" << "Vertrag.docx";
+        QTest::newRow("only a point and extension") << ".pdf" << "" << word << "-" << ".pdf.docx";
+        QTest::newRow("last point counts") << "Miete.2026.pdf" << "" << word << "-" << "Miete.2026.docx";
+        QTest::newRow("no point") << "Vertrag" << "" << word << "-" << "Vertrag.docx";
+        QTest::newRow("legacy word") << "alt.pdf" << "" << "application/msword" << "-" << "alt.doc";
+        QTest::newRow("markdown") << "notiz.pdf" << "" << "text/markdown" << "-" << "notiz.md";
+        QTest::newRow("unknown original type") << "x.pdf" << "" << "application/zip" << "-" << "x.pdf";
+    }
+    void shareName()
+    {
+        QFETCH(QString, downloadName);
+        QFETCH(QString, originalName);
+        QFETCH(QString, originalMime);
+        QFETCH(QString, sourceName);
+        QFETCH(QString, shareName);
+        OvraDocument doc;
+        doc.downloadName = downloadName;
+        doc.originalName = originalName;
+        if (originalMime != u"-")
+            doc.originalMime = originalMime;
+        if (sourceName != u"-")
+            doc.sourceName = sourceName;
+        QCOMPARE(doc.shareName(), shareName);
+    }
+
     void status()
     {
         OvraDocument doc;

@@ -1,0 +1,456 @@
+// Counts pages without trusting the cross-reference table: every indirect object and trailer in
+// the file is found by scanning, and the count is read from the page-tree root. Anything unusual
+// gives up rather than guess, since a wrong low count would let an oversized file through.
+#include "services/capture/pdf_pages.h"
+
+#include "services/capture/pdf_syntax.h"
+
+#include <QByteArray>
+#include <QHash>
+
+#include <algorithm>
+#include <vector>
+
+using namespace pdfsyntax;
+
+namespace {
+
+// The count is abandoned.
+struct Gave
+{
+};
+
+struct ParseFailure
+{
+    const char *what;
+};
+
+struct Value
+{
+    enum Kind { Opaque, Null, Name, Integer, Ref, Dict };
+    Kind kind = Opaque;
+    int64_t integer = 0; // also the object number of a reference
+    QByteArray name;
+    std::vector<QByteArray> keys; // top-level dictionary only
+    std::vector<Value> values;
+
+    const Value *get(const char *key) const
+    {
+        for (size_t i = keys.size(); i-- > 0;) {
+            if (keys[i] == key)
+                return &values[i];
+        }
+        return nullptr;
+    }
+};
+
+// The only dictionary keys the counter reads; others are parsed and dropped, which keeps the
+// memory of a dictionary with millions of entries bounded.
+bool isReadKey(const QByteArray &key)
+{
+    return key == "Type" || key == "Root" || key == "Length" || key == "Pages" || key == "Kids" || key == "Count";
+}
+
+constexpr int maxDepth = 32;
+constexpr int64_t maxObjects = 200000;
+constexpr int maxFailures = 1000;
+constexpr int maxNumberDigits = 15;
+
+class PdfPages
+{
+public:
+    explicit PdfPages(ByteView data) : m_data(data), m_budget(2 * data.size() + 1048576) {}
+
+    std::optional<int64_t> count()
+    {
+        if (m_data.size() < 16 || !m_data.startsWith("%PDF-"))
+            return std::nullopt;
+        try {
+            if (find(m_data, "/ObjStm") >= 0 || find(m_data, "/Encrypt") >= 0)
+                return std::nullopt;
+            scan();
+            return evaluate();
+        } catch (...) {
+            return std::nullopt;
+        }
+    }
+
+private:
+    const uint8_t *d() const { return m_data.data(); }
+    int64_t size() const { return m_data.size(); }
+
+    void charge(int64_t units)
+    {
+        m_work += units;
+        if (m_work > m_budget)
+            throw Gave{};
+    }
+
+    void failed()
+    {
+        if (++m_failures > maxFailures)
+            throw Gave{};
+    }
+
+    void scan()
+    {
+        int64_t pos = 0;
+        while (pos < size()) {
+            const uint8_t b = d()[pos];
+            if (b == 'o' && pos > 0 && d()[pos - 1] != 'd' && m_data.matches(pos + 1, "bj")) {
+                const auto number = objectNumberBefore(pos);
+                if (number && pos + 3 < size() && (isWhite(d()[pos + 3]) || isDelimiter(d()[pos + 3])))
+                    pos = object(*number, pos + 3);
+                else
+                    pos += 3;
+            } else if (b == 't' && (pos == 0 || !isRegular(d()[pos - 1])) && m_data.matches(pos, "trailer")) {
+                pos = trailer(pos + 7);
+            } else if (b == '%') {
+                int64_t end = pos;
+                while (end < size() && d()[end] != '\n' && d()[end] != '\r')
+                    ++end;
+                const ByteView comment(d() + pos, end - pos);
+                if (find(comment, "obj") >= 0 || find(comment, "trailer") >= 0)
+                    m_suspicious = true;
+                charge(end - pos);
+                pos = end;
+            } else {
+                ++pos;
+            }
+        }
+    }
+
+    // "n g obj" read backward from the "o" at `at`: white space, generation, white space, number.
+    std::optional<int64_t> objectNumberBefore(int64_t at) const
+    {
+        int64_t p = at - 1;
+        auto run = [&](bool (*predicate)(uint8_t), int64_t most) {
+            int64_t n = 0;
+            while (p >= 0 && predicate(d()[p]) && n <= most)
+                --p, ++n;
+            return n;
+        };
+        int64_t n = run(isWhite, 8);
+        if (n < 1 || n > 8)
+            return std::nullopt;
+        n = run(isDigit, 6);
+        if (n < 1 || n > 6)
+            return std::nullopt;
+        n = run(isWhite, 8);
+        if (n < 1 || n > 8)
+            return std::nullopt;
+        const int64_t end = p + 1;
+        n = run(isDigit, 10);
+        if (n < 1 || n > 10)
+            return std::nullopt;
+        if (p >= 0 && isRegular(d()[p]))
+            return std::nullopt;
+        int64_t number = 0;
+        for (int64_t i = p + 1; i < end; ++i)
+            number = number * 10 + (d()[i] - '0');
+        return number;
+    }
+
+    void setRoot(int64_t number)
+    {
+        if (m_suspicious && m_root && *m_root != number)
+            throw Gave{};
+        m_root = number;
+    }
+
+    int64_t trailer(int64_t after)
+    {
+        int64_t p = skipSpace(after);
+        if (!m_data.matches(p, "<<"))
+            return after;
+        int64_t end = 0;
+        const auto dict = dictAt(p, &end);
+        if (!dict)
+            return after;
+        if (const Value *root = dict->get("Root"); root && root->kind == Value::Ref)
+            setRoot(root->integer);
+        return end;
+    }
+
+    int64_t object(int64_t number, int64_t afterObj)
+    {
+        const int64_t start = skipSpace(afterObj);
+        if (!m_data.matches(start, "<<")) {
+            int64_t p = start;
+            try {
+                value(p, 0, false);
+                charge(p - start);
+                return p;
+            } catch (const ParseFailure &) {
+                charge(p - start);
+                failed();
+                m_suspicious = true;
+                return afterObj;
+            }
+        }
+        int64_t end = 0;
+        const auto dict = dictAt(start, &end);
+        if (!dict) {
+            m_suspicious = true;
+            return afterObj;
+        }
+        const bool known = m_objects.contains(number);
+        if (!known && m_objects.size() >= maxObjects)
+            throw Gave{};
+        if (m_suspicious && known)
+            throw Gave{};
+        m_objects.insert(number, start);
+
+        int64_t p = end;
+        while (p < size() && isWhite(d()[p]))
+            ++p;
+        if (!m_data.matches(p, "stream"))
+            return end;
+        const Value *type = dict->get("Type");
+        const Value *root = dict->get("Root");
+        if (type && type->kind == Value::Name && type->name == "XRef" && root && root->kind == Value::Ref)
+            setRoot(root->integer);
+        int64_t dataStart = p + 6;
+        if (dataStart < size() && d()[dataStart] == '\r')
+            ++dataStart;
+        if (dataStart < size() && d()[dataStart] == '\n')
+            ++dataStart;
+        const Value *length = dict->get("Length");
+        if (length && length->kind == Value::Integer && length->integer >= 0
+            && length->integer <= size() - dataStart) {
+            int64_t q = dataStart + length->integer;
+            while (q < size() && isWhite(d()[q]))
+                ++q;
+            if (m_data.matches(q, "endstream"))
+                return q + 9;
+        }
+        m_suspicious = true;
+        const int64_t endStream = find(m_data, "endstream", dataStart);
+        return endStream < 0 ? size() : endStream + 9;
+    }
+
+    // The top-level dictionary at offset, charged to the budget; none when it does not parse.
+    std::optional<Value> dictAt(int64_t offset, int64_t *end)
+    {
+        int64_t p = offset;
+        try {
+            Value v = value(p, 0, true);
+            charge(p - offset);
+            *end = p;
+            return v;
+        } catch (const ParseFailure &) {
+            charge(p - offset);
+            failed();
+            return std::nullopt;
+        }
+    }
+
+    int64_t skipSpace(int64_t p) const
+    {
+        while (p < size()) {
+            if (isWhite(d()[p])) {
+                ++p;
+            } else if (d()[p] == '%') {
+                while (p < size() && d()[p] != '\n' && d()[p] != '\r')
+                    ++p;
+            } else {
+                break;
+            }
+        }
+        return p;
+    }
+
+    // One value at p, which is moved past it. Only a top-level dictionary keeps its entries.
+    Value value(int64_t &p, int depth, bool keep)
+    {
+        if (p >= size())
+            throw ParseFailure{"Ende"};
+        const uint8_t b = d()[p];
+        if (b == '<' && p + 1 < size() && d()[p + 1] == '<')
+            return dictionary(p, depth, keep);
+        if (b == '(') {
+            int nesting = 0;
+            for (; p < size(); ++p) {
+                if (d()[p] == '\\') {
+                    ++p;
+                } else if (d()[p] == '(') {
+                    ++nesting;
+                } else if (d()[p] == ')' && --nesting == 0) {
+                    ++p;
+                    return {};
+                }
+            }
+            throw ParseFailure{"Zeichenkette"};
+        }
+        if (b == '<') {
+            const int64_t close = find(m_data, ">", p + 1);
+            if (close < 0)
+                throw ParseFailure{"Hex"};
+            p = close + 1;
+            return {};
+        }
+        if (b == '[') {
+            if (depth >= maxDepth)
+                throw ParseFailure{"zu tief"};
+            ++p;
+            while (true) {
+                p = skipSpace(p);
+                if (p >= size())
+                    throw ParseFailure{"Feld"};
+                if (d()[p] == ']') {
+                    ++p;
+                    return {};
+                }
+                value(p, depth + 1, false);
+            }
+        }
+        if (b == '/') {
+            Value v;
+            v.kind = Value::Name;
+            const int64_t start = ++p;
+            while (p < size() && isRegular(d()[p]))
+                ++p;
+            v.name = QByteArray(reinterpret_cast<const char *>(d() + start), qsizetype(p - start));
+            return v;
+        }
+        if (b == '+' || b == '-' || b == '.' || isDigit(b))
+            return number(p);
+        if (isDelimiter(b))
+            throw ParseFailure{"Zeichen"};
+        const int64_t start = p;
+        while (p < size() && isRegular(d()[p]))
+            ++p;
+        Value v;
+        if (m_data.matches(start, "null") && p - start == 4)
+            v.kind = Value::Null;
+        return v;
+    }
+
+    Value dictionary(int64_t &p, int depth, bool keep)
+    {
+        if (depth >= maxDepth)
+            throw ParseFailure{"zu tief"};
+        p += 2;
+        Value v;
+        if (keep)
+            v.kind = Value::Dict;
+        while (true) {
+            p = skipSpace(p);
+            if (p >= size())
+                throw ParseFailure{"Ende"};
+            if (d()[p] == '>' && p + 1 < size() && d()[p + 1] == '>') {
+                p += 2;
+                return v;
+            }
+            if (d()[p] != '/')
+                throw ParseFailure{"Schlüssel"};
+            Value key = value(p, depth + 1, false);
+            p = skipSpace(p);
+            Value item = value(p, depth + 1, false);
+            if (keep && isReadKey(key.name)) {
+                const auto at = std::find(v.keys.begin(), v.keys.end(), key.name);
+                if (at != v.keys.end()) {
+                    v.values[size_t(at - v.keys.begin())] = std::move(item);
+                } else {
+                    v.keys.push_back(std::move(key.name));
+                    v.values.push_back(std::move(item));
+                }
+            }
+        }
+    }
+
+    Value number(int64_t &p)
+    {
+        const int64_t start = p;
+        const bool negative = d()[p] == '-';
+        if (d()[p] == '+' || d()[p] == '-')
+            ++p;
+        bool point = false;
+        int64_t digits = 0;
+        int64_t magnitude = 0;
+        while (p < size() && (isDigit(d()[p]) || d()[p] == '.')) {
+            if (d()[p] == '.') {
+                point = true;
+            } else {
+                if (++digits <= maxNumberDigits)
+                    magnitude = magnitude * 10 + (d()[p] - '0');
+            }
+            ++p;
+        }
+        if (p < size() && isRegular(d()[p]))
+            throw ParseFailure{"Zahl"};
+        if (point || digits == 0 || digits > maxNumberDigits)
+            return {};
+        Value v;
+        v.kind = Value::Integer;
+        v.integer = negative ? -magnitude : magnitude;
+        if (negative)
+            return v;
+        (void)start;
+        // "n g R" is a reference; otherwise the look-ahead is left alone.
+        int64_t q = skipSpace(p);
+        int64_t generationDigits = 0;
+        while (q < size() && isDigit(d()[q]))
+            ++q, ++generationDigits;
+        if (generationDigits < 1 || generationDigits > 5)
+            return v;
+        q = skipSpace(q);
+        if (q < size() && d()[q] == 'R' && (q + 1 >= size() || !isRegular(d()[q + 1]))) {
+            v.kind = Value::Ref;
+            p = q + 1;
+        }
+        return v;
+    }
+
+    std::optional<Value> objectDict(int64_t number)
+    {
+        const auto it = m_objects.constFind(number);
+        if (it == m_objects.constEnd())
+            return std::nullopt;
+        int64_t end = 0;
+        return dictAt(*it, &end);
+    }
+
+    std::optional<int64_t> evaluate()
+    {
+        if (!m_root)
+            return std::nullopt;
+        const auto catalog = objectDict(*m_root);
+        if (!catalog)
+            return std::nullopt;
+        const Value *type = catalog->get("Type");
+        if (type && !(type->kind == Value::Name && type->name == "Catalog"))
+            return std::nullopt;
+        const Value *pagesRef = catalog->get("Pages");
+        if (!pagesRef || pagesRef->kind != Value::Ref)
+            return std::nullopt;
+        const auto pages = objectDict(pagesRef->integer);
+        if (!pages)
+            return std::nullopt;
+        const Value *kids = pages->get("Kids");
+        const Value *pagesType = pages->get("Type");
+        if (!kids || kids->kind == Value::Null)
+            return std::nullopt;
+        if (pagesType && !(pagesType->kind == Value::Name && pagesType->name == "Pages"))
+            return std::nullopt;
+        const Value *count = pages->get("Count");
+        if (!count || count->kind != Value::Integer || count->integer < 0)
+            return std::nullopt;
+        return count->integer;
+    }
+
+    ByteView m_data;
+    QHash<int64_t, int64_t> m_objects;
+    std::optional<int64_t> m_root;
+    bool m_suspicious = false;
+    int64_t m_work = 0;
+    int64_t m_budget;
+    int m_failures = 0;
+};
+
+} // namespace
+
+std::optional<int64_t> pdfPageCount(QByteArrayView bytes)
+{
+    return PdfPages(ByteView(bytes)).count();
+}

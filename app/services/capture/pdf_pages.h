@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QByteArrayView>
+
+#include <optional>
+
+// Files above this size are examined on a background worker by the capture service.
+inline constexpr qsizetype pdfBackgroundThreshold = 524288;
+
+// The page count from the "Count" of a PDF's page-tree root, or none when the file uses a feature
+// the counter does not read (object streams, encryption), looks tampered with, or costs too much
+// work. Never throws. Pure and synchronous.
+std::optional<int64_t> pdfPageCount(QByteArrayView bytes);

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QByteArrayView>
+
+#include <optional>
+
+// Whether a PDF cannot be opened with the empty user password: true (a password is needed), false
+// (not encrypted, or the empty password opens it), none (cannot tell). Never throws. Pure and
+// synchronous; callers run it on a worker for large files.
+std::optional<bool> pdfNeedsPassword(QByteArrayView bytes);

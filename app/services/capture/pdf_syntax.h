@@ -1,0 +1,79 @@
+#pragma once
+
+#include "services/capture/byte_view.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+// Character classes of PDF syntax and a plain forward/backward byte search, shared by the PDF
+// password test and the page counter.
+namespace pdfsyntax {
+
+inline bool isWhite(uint8_t b)
+{
+    return b == 0 || b == 9 || b == 10 || b == 12 || b == 13 || b == 32;
+}
+
+inline bool isDelimiter(uint8_t b)
+{
+    return b == '(' || b == ')' || b == '<' || b == '>' || b == '[' || b == ']' || b == '{' || b == '}'
+        || b == '/' || b == '%';
+}
+
+inline bool isRegular(uint8_t b)
+{
+    return !isWhite(b) && !isDelimiter(b);
+}
+
+inline bool isDigit(uint8_t b)
+{
+    return b >= '0' && b <= '9';
+}
+
+inline int hexValue(uint8_t b)
+{
+    if (b >= '0' && b <= '9')
+        return b - '0';
+    if (b >= 'a' && b <= 'f')
+        return b - 'a' + 10;
+    if (b >= 'A' && b <= 'F')
+        return b - 'A' + 10;
+    return -1;
+}
+
+// First occurrence of needle at or after from, or -1. The needles are short keywords, so a
+// memchr for the first byte followed by a compare is enough.
+inline int64_t find(ByteView data, std::string_view needle, int64_t from = 0)
+{
+    if (from < 0 || needle.empty())
+        return -1;
+    const auto length = int64_t(needle.size());
+    const uint8_t *base = data.data();
+    int64_t at = from;
+    while (at + length <= data.size()) {
+        const void *hit = std::memchr(base + at, uint8_t(needle[0]), size_t(data.size() - length + 1 - at));
+        if (!hit)
+            return -1;
+        at = static_cast<const uint8_t *>(hit) - base;
+        if (std::memcmp(base + at, needle.data(), size_t(length)) == 0)
+            return at;
+        ++at;
+    }
+    return -1;
+}
+
+// Last occurrence of needle that starts before `before`, or -1.
+inline int64_t findLast(ByteView data, std::string_view needle, int64_t before)
+{
+    const auto length = int64_t(needle.size());
+    for (int64_t at = std::min(before, data.size()) - 1; at >= 0; --at) {
+        if (at + length <= data.size() && data.data()[at] == uint8_t(needle[0])
+            && std::equal(needle.begin(), needle.end(), reinterpret_cast<const char *>(data.data() + at)))
+            return at;
+    }
+    return -1;
+}
+
+} // namespace pdfsyntax

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <exception>
+
+// The one failure of the offline draft store. code is one of "invalid_owner", "invalid_file",
+// "file_too_large", "storage_full", "storage_unavailable", "draft_unreadable".
+class DraftStoreException : public std::exception
+{
+public:
+    explicit DraftStoreException(QString code);
+
+    const QString &code() const { return m_code; }
+    // "DraftStoreException(<code>)"
+    const char *what() const noexcept override { return m_text.constData(); }
+
+private:
+    QString m_code;
+    QByteArray m_text;
+};

@@ -1,0 +1,569 @@
+#include "services/drafts/platform_draft_store.h"
+
+#include "platform/crypto/aes_gcm.h"
+#include "platform/crypto/secure_random.h"
+#include "platform/crypto/sha256.h"
+#include "services/capture/file_formats.h"
+#include "services/drafts/draft_file_lock.h"
+
+#include <QCoreApplication>
+#include <QCoroFuture>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtEndian>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <coroutine>
+#include <deque>
+#include <exception>
+#include <filesystem>
+#include <stdexcept>
+#include <type_traits>
+#include <variant>
+
+namespace {
+
+using platform::crypto::AesGcm;
+
+const QString storeFolderName = QStringLiteral("offline-drafts-v1");
+const QString lockFileName = QStringLiteral(".lock");
+const QString draftSuffix = QStringLiteral(".draft");
+const QString temporarySuffix = QStringLiteral(".tmp");
+const QString keyPrefix = QStringLiteral("ovra.offline-drafts.v1.");
+const QByteArray aadPrefix = QByteArrayLiteral("ovra/offline-drafts/v1/");
+
+constexpr qsizetype lengthFieldBytes = 4;
+constexpr qsizetype sealOverhead = AesGcm::nonceBytes + AesGcm::tagBytes; // 28
+constexpr qint64 minDraftFileBytes = sealOverhead + lengthFieldBytes + 1;
+constexpr qint64 maxDraftFileBytes = PlatformDraftStore::maxFileBytes
+    + PlatformDraftStore::maxHeaderBytes + lengthFieldBytes + sealOverhead;
+constexpr qsizetype ioChunkBytes = 1 << 20;
+
+[[noreturn]] void fail(const char *code)
+{
+    throw DraftStoreException(QString::fromLatin1(code));
+}
+
+const QRegularExpression &idPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("^[0-9a-f]{32}$"));
+    return pattern;
+}
+
+bool isDraftId(const QString &text)
+{
+    return idPattern().match(text).hasMatch();
+}
+
+// SHA-256 of the owner in unpadded URL-safe base64: 43 characters, safe as a folder name.
+QString ownerFolderName(const QString &owner)
+{
+    const QByteArray digest = platform::crypto::Sha256::hash(owner.toUtf8());
+    return QString::fromLatin1(
+        digest.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+QByteArray associatedData(const QString &folderName, const QString &id)
+{
+    return aadPrefix + folderName.toLatin1() + '/' + id.toLatin1();
+}
+
+// ---- One operation at a time inside the process, in call order --------------------------------
+
+class OperationTurns
+{
+public:
+    class Turn
+    {
+    public:
+        explicit Turn(bool owns) : m_owns(owns) {}
+        Turn(Turn &&other) noexcept : m_owns(std::exchange(other.m_owns, false)) {}
+        Turn(const Turn &) = delete;
+        Turn &operator=(const Turn &) = delete;
+        Turn &operator=(Turn &&) = delete;
+        ~Turn()
+        {
+            if (m_owns)
+                release();
+        }
+
+    private:
+        bool m_owns;
+    };
+
+    struct Awaiter
+    {
+        bool await_ready() noexcept
+        {
+            if (busy)
+                return false;
+            busy = true;
+            return true;
+        }
+        void await_suspend(std::coroutine_handle<> waiter) { waiting.push_back(waiter); }
+        Turn await_resume() noexcept { return Turn(true); }
+    };
+
+    static Awaiter next() { return {}; }
+
+private:
+    static void release()
+    {
+        if (waiting.empty()) {
+            busy = false;
+            return;
+        }
+        // The turn passes straight to the next waiter; it resumes from the event loop so the
+        // finished operation unwinds first.
+        const std::coroutine_handle<> next = waiting.front();
+        waiting.pop_front();
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [next] { next.resume(); },
+                                  Qt::QueuedConnection);
+    }
+
+    static inline bool busy = false;
+    static inline std::deque<std::coroutine_handle<>> waiting;
+};
+
+// ---- Blocking work on a worker thread ------------------------------------------------------
+// GCC 12 mishandles temporaries in an expression that contains co_await (destroying some twice),
+// so throughout this file tasks and callables are named before they are awaited.
+
+template <typename R>
+struct WorkOutcome
+{
+    std::conditional_t<std::is_void_v<R>, std::monostate, std::optional<R>> value;
+    std::exception_ptr error;
+};
+
+template <typename F>
+QCoro::Task<std::invoke_result_t<F &>> onWorker(F work)
+{
+    using R = std::invoke_result_t<F &>;
+    QFuture<WorkOutcome<R>> future = QtConcurrent::run([work = std::move(work)]() mutable {
+        WorkOutcome<R> result;
+        try {
+            if constexpr (std::is_void_v<R>)
+                work();
+            else
+                result.value.emplace(work());
+        } catch (...) {
+            result.error = std::current_exception();
+        }
+        return result;
+    });
+    WorkOutcome<R> outcome = co_await future;
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    if constexpr (!std::is_void_v<R>)
+        co_return std::move(*outcome.value);
+}
+
+// ---- Files -----------------------------------------------------------------------------------
+
+struct Paths
+{
+    QString store;
+    QString lockFile;
+    QString folderName;
+    QString ownerFolder;
+
+    Paths(const QString &base, const QString &owner)
+        : store(QDir(base).filePath(storeFolderName)),
+          lockFile(QDir(store).filePath(lockFileName)),
+          folderName(ownerFolderName(owner)),
+          ownerFolder(QDir(store).filePath(folderName))
+    {
+    }
+
+    QString draftFile(const QString &id) const { return QDir(ownerFolder).filePath(id + draftSuffix); }
+};
+
+void makeFolder(const QString &path)
+{
+    if (!QDir().mkpath(path))
+        throw std::runtime_error("cannot create " + path.toStdString());
+}
+
+struct DraftFiles
+{
+    QStringList ids;
+    qint64 totalBytes = 0;
+};
+
+// The draft files of an owner folder; leftovers of interrupted saves are deleted on the way.
+DraftFiles scanOwnerFolder(const QString &folder)
+{
+    DraftFiles found;
+    const QFileInfo folderInfo(folder);
+    if (!folderInfo.isDir())
+        return found;
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::NoSymLinks | QDir::Hidden);
+    for (const QFileInfo &entry : entries) {
+        const QString name = entry.fileName();
+        if (name.endsWith(draftSuffix)) {
+            const QString id = name.chopped(draftSuffix.size());
+            if (isDraftId(id)) {
+                found.ids.append(id);
+                found.totalBytes += entry.size();
+            }
+        } else if (name.endsWith(draftSuffix + temporarySuffix)) {
+            const QString id = name.chopped(draftSuffix.size() + temporarySuffix.size());
+            if (isDraftId(id) && !QFile::remove(entry.filePath()))
+                throw std::runtime_error("cannot delete " + entry.filePath().toStdString());
+        }
+    }
+    return found;
+}
+
+struct Locked
+{
+    std::shared_ptr<DraftFileLock> lock;
+    DraftFiles files;
+};
+
+// Creates the store folder, waits for the lock across processes and looks at the owner's files.
+QCoro::Task<Locked> lockAndScan(const Paths &paths, bool scan)
+{
+    return onWorker([paths, scan] {
+        makeFolder(paths.store);
+        Locked locked{std::make_shared<DraftFileLock>(paths.lockFile), {}};
+        if (scan)
+            locked.files = scanOwnerFolder(paths.ownerFolder);
+        return locked;
+    });
+}
+
+void writeFully(QFile &file, const char *data, qint64 size)
+{
+    while (size > 0) {
+        const qint64 written = file.write(data, size);
+        if (written <= 0)
+            throw std::runtime_error("cannot write " + file.fileName().toStdString());
+        data += written;
+        size -= written;
+    }
+}
+
+// nonce, ciphertext of (length, header, bytes), tag, written to "<id>.draft.tmp" and renamed.
+void writeDraftFile(const Paths &paths, const QString &id, const QByteArray &key,
+                    const QByteArray &header, const QByteArray &bytes,
+                    const std::function<void(const QString &)> &beforeRename)
+{
+    makeFolder(paths.ownerFolder);
+    const QString finalPath = paths.draftFile(id);
+    const QString temporaryPath = finalPath + temporarySuffix;
+    QFile out(temporaryPath);
+    try {
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            throw std::runtime_error("cannot create " + temporaryPath.toStdString());
+        const QByteArray nonce = platform::crypto::secureRandomBytes(AesGcm::nonceBytes);
+        platform::crypto::AesGcmEncryptor encryptor(key, nonce, associatedData(paths.folderName, id));
+        writeFully(out, nonce.constData(), nonce.size());
+
+        QByteArray chunk(ioChunkBytes, Qt::Uninitialized);
+        auto seal = [&](QByteArrayView plain) {
+            for (qsizetype at = 0; at < plain.size(); at += ioChunkBytes) {
+                const QByteArrayView piece = plain.sliced(at, std::min(ioChunkBytes, plain.size() - at));
+                encryptor.update(piece, chunk.data());
+                writeFully(out, chunk.constData(), piece.size());
+            }
+        };
+        char length[lengthFieldBytes];
+        qToBigEndian<quint32>(quint32(header.size()), length);
+        seal(QByteArrayView(length, lengthFieldBytes));
+        seal(header);
+        seal(bytes);
+        const QByteArray tag = encryptor.finish();
+        writeFully(out, tag.constData(), tag.size());
+        syncFileToDisk(out);
+        out.close();
+
+        if (beforeRename)
+            beforeRename(temporaryPath);
+        // A plain rename: atomic, and never Qt's copying fallback.
+        std::error_code error;
+        std::filesystem::rename(std::filesystem::path(temporaryPath.toStdU16String()),
+                                std::filesystem::path(finalPath.toStdU16String()), error);
+        if (error)
+            throw std::runtime_error("cannot rename " + temporaryPath.toStdString() + ": " + error.message());
+    } catch (...) {
+        out.close();
+        QFile::remove(temporaryPath);
+        throw;
+    }
+    syncFolderToDisk(paths.ownerFolder);
+}
+
+QByteArray encodeHeader(const CapturedFile &file, Instant createdAt)
+{
+    nlohmann::ordered_json header;
+    header["name"] = file.name().toStdString();
+    header["mimeType"] = file.mimeType().toStdString();
+    header["createdAt"] = createdAt.toIso8601().toStdString();
+    return QByteArray::fromStdString(header.dump());
+}
+
+std::optional<QString> textMember(const nlohmann::json &object, const char *name)
+{
+    const auto it = object.find(name);
+    if (it == object.end() || !it->is_string())
+        return std::nullopt;
+    return QString::fromStdString(it->get<std::string>());
+}
+
+LocalDraft readDraftFile(const Paths &paths, const QString &owner, const QString &id, const QByteArray &key)
+{
+    QFile in(paths.draftFile(id));
+    if (!in.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot open " + in.fileName().toStdString());
+    const qint64 size = in.size();
+    if (size < minDraftFileBytes || size > maxDraftFileBytes)
+        fail("draft_unreadable");
+
+    // One buffer: read, decrypted in place, then cut down to the file's bytes.
+    QByteArray buffer(size, Qt::Uninitialized);
+    for (qint64 at = 0; at < size;) {
+        const qint64 got = in.read(buffer.data() + at, size - at);
+        if (got <= 0)
+            throw std::runtime_error("cannot read " + in.fileName().toStdString());
+        at += got;
+    }
+    in.close();
+
+    const QByteArrayView whole(buffer);
+    const qsizetype recordLength = size - sealOverhead;
+    const QByteArrayView nonce = whole.first(AesGcm::nonceBytes);
+    const QByteArrayView tag = whole.last(AesGcm::tagBytes);
+    char *record = buffer.data() + AesGcm::nonceBytes;
+    platform::crypto::AesGcmDecryptor decryptor(key, nonce, associatedData(paths.folderName, id));
+    decryptor.update(QByteArrayView(record, recordLength), record);
+    if (!decryptor.finish(tag))
+        fail("draft_unreadable");
+
+    const quint32 headerLength = qFromBigEndian<quint32>(record);
+    if (headerLength > quint32(PlatformDraftStore::maxHeaderBytes)
+        || qint64(headerLength) + lengthFieldBytes >= recordLength)
+        fail("draft_unreadable");
+    const char *headerStart = record + lengthFieldBytes;
+    const nlohmann::json header = nlohmann::json::parse(headerStart, headerStart + headerLength, nullptr, false);
+    if (!header.is_object())
+        fail("draft_unreadable");
+    const auto name = textMember(header, "name");
+    const auto mimeType = textMember(header, "mimeType");
+    const auto createdAtText = textMember(header, "createdAt");
+    if (!name || !mimeType || !createdAtText)
+        fail("draft_unreadable");
+    const std::optional<Instant> createdAt = Instant::parseIso8601(*createdAtText);
+    if (!createdAt)
+        fail("draft_unreadable");
+
+    buffer.truncate(size - AesGcm::tagBytes);
+    buffer.remove(0, AesGcm::nonceBytes + lengthFieldBytes + headerLength);
+    return LocalDraft{id, owner, CapturedFile(std::move(buffer), *name, *mimeType), *createdAt};
+}
+
+// ---- The owner's key -------------------------------------------------------------------------
+
+QString keyName(const Paths &paths)
+{
+    return keyPrefix + paths.folderName;
+}
+
+// The stored key; with mayCreate, a missing one is made and stored. Missing otherwise, or
+// malformed: "draft_unreadable".
+QCoro::Task<QByteArray> ownerKey(platform::SecureStore &secureStore, const Paths &paths, bool mayCreate)
+{
+    const QString name = keyName(paths);
+    auto reading = secureStore.read(name);
+    const std::optional<QString> stored = co_await std::move(reading);
+    if (!stored) {
+        if (!mayCreate)
+            fail("draft_unreadable");
+        QByteArray key = AesGcm::generateKey();
+        const QString encoded = QString::fromLatin1(key.toBase64());
+        auto written = secureStore.write(name, encoded);
+        co_await std::move(written);
+        co_return key;
+    }
+    const auto decoded = QByteArray::fromBase64Encoding(stored->toLatin1(),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.size() != AesGcm::keyBytes)
+        fail("draft_unreadable");
+    co_return decoded.decoded;
+}
+
+// Store failures that are not ours become "storage_unavailable"; programming errors pass.
+template <typename T>
+QCoro::Task<T> guarded(QCoro::Task<T> body)
+{
+    try {
+        co_return co_await std::move(body);
+    } catch (const DraftStoreException &) {
+        throw;
+    } catch (const std::logic_error &) {
+        throw;
+    } catch (const std::bad_alloc &) {
+        throw;
+    } catch (const std::exception &) {
+        fail("storage_unavailable");
+    }
+}
+
+} // namespace
+
+// ---- Public ---------------------------------------------------------------------------------
+
+void validateDraftOwner(const QString &owner)
+{
+    const qsizetype bytes = owner.toUtf8().size();
+    if (bytes < 1 || bytes > PlatformDraftStore::maxOwnerBytes)
+        fail("invalid_owner");
+}
+
+QString newDraftId()
+{
+    return QString::fromLatin1(platform::crypto::secureRandomBytes(16).toHex());
+}
+
+PlatformDraftStore::PlatformDraftStore(BaseDirectory baseDirectory,
+                                       std::shared_ptr<platform::SecureStore> secureStore, Clock clock)
+    : m_settings{std::move(baseDirectory), std::move(secureStore), std::move(clock), {}}
+{
+    if (!m_settings.clock)
+        m_settings.clock = [] { return Instant::fromDateTime(QDateTime::currentDateTimeUtc()); };
+}
+
+void PlatformDraftStore::setBeforeRenameHook(std::function<void(const QString &)> hook)
+{
+    m_settings.beforeRename = std::move(hook);
+}
+
+QCoro::Task<LocalDraft> PlatformDraftStore::save(QString owner, CapturedFile file)
+{
+    validateDraftOwner(owner);
+    if (file.bytes().size() > maxFileBytes)
+        fail("file_too_large");
+    const qsizetype nameBytes = file.name().toUtf8().size();
+    if (file.bytes().isEmpty() || nameBytes < 1 || nameBytes > maxNameBytes
+        || !FileFormats::uploadMimeTypes().contains(file.mimeType()))
+        fail("invalid_file");
+    Settings settings = m_settings;
+    const auto turn = co_await OperationTurns::next();
+    auto body = guarded(saveLocked(std::move(settings), std::move(owner), std::move(file)));
+    co_return co_await std::move(body);
+}
+
+QCoro::Task<QList<LocalDraft>> PlatformDraftStore::list(QString owner)
+{
+    validateDraftOwner(owner);
+    Settings settings = m_settings;
+    const auto turn = co_await OperationTurns::next();
+    auto body = guarded(listLocked(std::move(settings), std::move(owner)));
+    co_return co_await std::move(body);
+}
+
+QCoro::Task<void> PlatformDraftStore::remove(QString owner, QString id)
+{
+    validateDraftOwner(owner);
+    Settings settings = m_settings;
+    const auto turn = co_await OperationTurns::next();
+    auto body = guarded(removeLocked(std::move(settings), std::move(owner), std::move(id)));
+    co_await std::move(body);
+}
+
+QCoro::Task<void> PlatformDraftStore::clear(QString owner)
+{
+    validateDraftOwner(owner);
+    Settings settings = m_settings;
+    const auto turn = co_await OperationTurns::next();
+    auto body = guarded(clearLocked(std::move(settings), std::move(owner)));
+    co_await std::move(body);
+}
+
+QCoro::Task<LocalDraft> PlatformDraftStore::saveLocked(Settings settings, QString owner, CapturedFile file)
+{
+    const Paths paths(settings.baseDirectory(), owner);
+    auto locking = lockAndScan(paths, true);
+    const Locked locked = co_await std::move(locking);
+    if (locked.files.ids.size() >= maxDraftsPerOwner)
+        fail("storage_full");
+
+    const QString id = newDraftId();
+    const Instant createdAt = settings.clock();
+    const QByteArray header = encodeHeader(file, createdAt);
+    const qint64 recordLength = lengthFieldBytes + header.size() + file.bytes().size();
+    if (locked.files.totalBytes + recordLength + sealOverhead > maxBytesPerOwner)
+        fail("storage_full");
+
+    auto keying = ownerKey(*settings.secureStore, paths, locked.files.ids.isEmpty());
+    const QByteArray key = co_await std::move(keying);
+    auto write = [paths, id, key, header, bytes = file.bytes(), hook = settings.beforeRename] {
+        writeDraftFile(paths, id, key, header, bytes, hook);
+    };
+    auto writing = onWorker(std::move(write));
+    co_await std::move(writing);
+    co_return LocalDraft{id, owner, std::move(file), createdAt};
+}
+
+QCoro::Task<QList<LocalDraft>> PlatformDraftStore::listLocked(Settings settings, QString owner)
+{
+    const Paths paths(settings.baseDirectory(), owner);
+    auto locking = lockAndScan(paths, true);
+    const Locked locked = co_await std::move(locking);
+    if (locked.files.ids.isEmpty())
+        co_return QList<LocalDraft>{};
+
+    auto keying = ownerKey(*settings.secureStore, paths, false);
+    const QByteArray key = co_await std::move(keying);
+    auto read = [paths, owner, key, ids = locked.files.ids] {
+        QList<LocalDraft> drafts;
+        drafts.reserve(ids.size());
+        for (const QString &id : ids)
+            drafts.append(readDraftFile(paths, owner, id, key));
+        return drafts;
+    };
+    auto reading = onWorker(std::move(read));
+    QList<LocalDraft> drafts = co_await std::move(reading);
+    std::sort(drafts.begin(), drafts.end(),
+              [](const LocalDraft &a, const LocalDraft &b) { return a.createdAt > b.createdAt; });
+    co_return drafts;
+}
+
+QCoro::Task<void> PlatformDraftStore::removeLocked(Settings settings, QString owner, QString id)
+{
+    const Paths paths(settings.baseDirectory(), owner);
+    auto locking = lockAndScan(paths, false);
+    const Locked locked = co_await std::move(locking);
+    if (!isDraftId(id))
+        co_return;
+    auto erase = [path = paths.draftFile(id)] {
+        const QFileInfo info(path);
+        if ((info.exists() || info.isSymLink()) && !QFile::remove(path))
+            throw std::runtime_error("cannot delete " + path.toStdString());
+    };
+    auto erasing = onWorker(std::move(erase));
+    co_await std::move(erasing);
+}
+
+QCoro::Task<void> PlatformDraftStore::clearLocked(Settings settings, QString owner)
+{
+    const Paths paths(settings.baseDirectory(), owner);
+    auto locking = lockAndScan(paths, false);
+    const Locked locked = co_await std::move(locking);
+    auto erase = [folder = paths.ownerFolder] {
+        if (QFileInfo(folder).isDir() && !QDir(folder).removeRecursively())
+            throw std::runtime_error("cannot delete " + folder.toStdString());
+    };
+    auto erasing = onWorker(std::move(erase));
+    co_await std::move(erasing);
+    // Only once no draft is left may the key go; a draft without its key is lost.
+    const QString name = keyName(paths);
+    auto removing = settings.secureStore->remove(name);
+    co_await std::move(removing);
+}

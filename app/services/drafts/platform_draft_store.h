@@ -1,0 +1,72 @@
+#pragma once
+
+#include "platform/secure_store/secure_store.h"
+#include "services/capture/captured_file.h"
+#include "services/drafts/draft_store_exception.h"
+#include "services/drafts/local_draft.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+// Throws DraftStoreException "invalid_owner" unless owner is 1 to 512 bytes in UTF-8.
+void validateDraftOwner(const QString &owner);
+
+// 16 secure random bytes as 32 lower-case hexadecimal digits.
+QString newDraftId();
+
+// Keeps every captured file on this device, encrypted per owner, until it has been uploaded.
+// Drafts live in "offline-drafts-v1" under the given base directory, one folder per owner; each
+// owner's AES-256 key lives in the secure store. Operations of all stores of the process run one
+// at a time in the order they were called; across processes a file lock serialises them. Call
+// from the UI thread; the blocking parts run on worker threads. Failures are DraftStoreException.
+class PlatformDraftStore
+{
+public:
+    static constexpr qsizetype maxOwnerBytes = 512;
+    static constexpr qsizetype maxFileBytes = 15'728'640;
+    static constexpr qsizetype maxNameBytes = 1024;
+    static constexpr int maxDraftsPerOwner = 25;
+    static constexpr qint64 maxBytesPerOwner = 125'829'120;
+    static constexpr qsizetype maxHeaderBytes = 8192;
+
+    using BaseDirectory = std::function<QString()>;
+    using Clock = std::function<Instant()>;
+
+    // clock defaults to the system's time.
+    PlatformDraftStore(BaseDirectory baseDirectory, std::shared_ptr<platform::SecureStore> secureStore,
+                       Clock clock = {});
+
+    // Keeps a copy of file (taken at once, before waiting for its turn).
+    QCoro::Task<LocalDraft> save(QString owner, CapturedFile file);
+    // Every draft of owner, newest first. Leftovers of interrupted saves are deleted.
+    QCoro::Task<QList<LocalDraft>> list(QString owner);
+    // Deletes the draft of that id if there is one; an id of the wrong form does nothing.
+    QCoro::Task<void> remove(QString owner, QString id);
+    // Deletes all drafts of owner and then its key.
+    QCoro::Task<void> clear(QString owner);
+
+    // Called on the writing thread once a draft's temporary file is complete and synced, just
+    // before it is renamed into place. Lets a fault test stop a process at that point.
+    void setBeforeRenameHook(std::function<void(const QString &temporaryPath)> hook);
+
+private:
+    struct Settings
+    {
+        BaseDirectory baseDirectory;
+        std::shared_ptr<platform::SecureStore> secureStore;
+        Clock clock;
+        std::function<void(const QString &)> beforeRename;
+    };
+
+    // The bodies work on their own copy of the settings, so they never touch this object.
+    static QCoro::Task<LocalDraft> saveLocked(Settings settings, QString owner, CapturedFile file);
+    static QCoro::Task<QList<LocalDraft>> listLocked(Settings settings, QString owner);
+    static QCoro::Task<void> removeLocked(Settings settings, QString owner, QString id);
+    static QCoro::Task<void> clearLocked(Settings settings, QString owner);
+
+    Settings m_settings;
+};
