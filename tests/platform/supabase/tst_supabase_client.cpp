@@ -377,7 +377,7 @@ private Q_SLOTS:
         if (mode == 2)
             server->scriptFault("POST", QStringLiteral("/functions/v1/echo"), Fault{Reply{502, "relay", {{"x-relay-error", "true"}}}, 0, false});
         if (mode == 3)
-            server->scriptFault("POST", QStringLiteral("/functions/v1/echo"), Fault{std::nullopt, 0, true}, 3); // the network stack resends once on a reused connection
+            server->scriptFault("POST", QStringLiteral("/functions/v1/echo"), Fault{std::nullopt, 0, true}, 4); // the network stack itself resends up to three times
         if (mode == 4)
             server->scriptFault("POST", QStringLiteral("/functions/v1/echo"), Fault{std::nullopt, 2000, false});
         try {
