@@ -1,0 +1,71 @@
+#include "services/backend/backend_config.h"
+
+#include "build_settings.h"
+#include "product_config.h"
+
+#include <QRegularExpression>
+#include <QUrl>
+
+BuildSettings BuildSettings::compiled()
+{
+    return BuildSettings{
+        QString::fromUtf8(build_settings::supabaseUrl),
+        QString::fromUtf8(build_settings::supabasePublishableKey),
+        QString::fromUtf8(build_settings::websiteUrl),
+        QString::fromUtf8(build_settings::customerTermsVersion),
+    };
+}
+
+bool BackendConfig::httpsOrigin(const QString &value)
+{
+    const QUrl url(value, QUrl::TolerantMode);
+    if (value.isEmpty() || !url.isValid())
+        return false;
+    // QUrl keeps schemes in lower case.
+    if (url.scheme() != QLatin1String("https"))
+        return false;
+    if (url.host().isEmpty())
+        return false;
+    // "https://@host" has an empty but present user part: that is user information too.
+    if (!url.userInfo().isEmpty() || url.authority(QUrl::FullyEncoded).contains(QLatin1Char('@')))
+        return false;
+    if (url.hasQuery() || url.hasFragment())
+        return false;
+    const QString path = url.path(QUrl::FullyEncoded);
+    return path.isEmpty() || path == QLatin1String("/");
+}
+
+bool BackendConfig::publishableKeyOk(const QString &key)
+{
+    static const QRegularExpression whiteSpace(QStringLiteral("\\s"),
+                                               QRegularExpression::UseUnicodePropertiesOption);
+    return !key.trimmed().isEmpty() && !whiteSpace.match(key).hasMatch();
+}
+
+QStringList BackendConfig::storeModeProblems(bool storeMode, const BuildSettings &settings)
+{
+    if (!storeMode)
+        return {};
+    QStringList problems;
+    if (!httpsOrigin(settings.supabaseUrl))
+        problems << supabaseUrlName;
+    if (!publishableKeyOk(settings.supabasePublishableKey))
+        problems << supabasePublishableKeyName;
+    if (!httpsOrigin(settings.websiteUrl))
+        problems << websiteUrlName;
+    if (!ProductConfig::isCustomerTermsVersion(settings.customerTermsVersion))
+        problems << customerTermsVersionName;
+    return problems;
+}
+
+QCoro::Task<std::shared_ptr<VorlindBackend>> BackendConfig::create()
+{
+    co_await FirstRunKeychainGuard::run();
+    // The hosted backend client is not part of the application yet: start-up gets no backend.
+    co_return std::shared_ptr<VorlindBackend>();
+}
+
+QCoro::Task<void> FirstRunKeychainGuard::run()
+{
+    co_return;
+}

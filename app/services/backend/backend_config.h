@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class VorlindBackend;
+
+// The four settings compiled into the build. Passed around as a value so that checks can be run
+// on settings other than the compiled ones.
+struct BuildSettings
+{
+    QString supabaseUrl;
+    QString supabasePublishableKey;
+    QString websiteUrl;
+    QString customerTermsVersion;
+
+    // The values of this build (CMake cache values).
+    static BuildSettings compiled();
+};
+
+class BackendConfig
+{
+public:
+    BackendConfig() = delete;
+
+    static inline const QString supabaseUrlName = QStringLiteral("SUPABASE_URL");
+    static inline const QString supabasePublishableKeyName = QStringLiteral("SUPABASE_PUBLISHABLE_KEY");
+    static inline const QString websiteUrlName = QStringLiteral("WEBSITE_URL");
+    static inline const QString customerTermsVersionName = QStringLiteral("VORLIND_CUSTOMER_TERMS_VERSION");
+
+    // Names of the missing or malformed settings, in the order of the names above, each at most
+    // once. Empty without looking at anything when storeMode is false.
+    static QStringList storeModeProblems(bool storeMode,
+                                         const BuildSettings &settings = BuildSettings::compiled());
+
+    // An https origin: scheme https, a host, no user information, no query or fragment (not even
+    // empty ones), path empty or "/". A port is allowed.
+    static bool httpsOrigin(const QString &value);
+
+    // Not blank and no white space anywhere.
+    static bool publishableKeyOk(const QString &key);
+
+    // The backend that the application controller owns for the life of the process.
+    // Gives an empty pointer until the hosted backend is built into the application.
+    static QCoro::Task<std::shared_ptr<VorlindBackend>> create();
+};
+
+// Runs before the backend client is built. Nothing to protect against on this platform.
+class FirstRunKeychainGuard
+{
+public:
+    FirstRunKeychainGuard() = delete;
+    static QCoro::Task<void> run();
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "services/backend/backend_config.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QStringList>
+
+class AppController;
+class IncomingInbox;
+class QWidget;
+
+// What start-up found out about the build before anything is built.
+class StartupPlan
+{
+public:
+    // Names of the bad build settings, in the order of BackendConfig::storeModeProblems.
+    const QStringList &problems() const { return problemList; }
+    // Whether uncaught errors may be reported to the server.
+    bool reportErrors() const { return reportErrorsFlag; }
+    QString platform() const { return platformName; }
+
+    static StartupPlan decide(const BuildSettings &settings = BuildSettings::compiled(),
+                              const QString &appVersion = compiledVersion());
+    static QString compiledVersion();
+
+private:
+    StartupPlan(QStringList problems, bool reportErrors, QString platform);
+    QStringList problemList;
+    bool reportErrorsFlag = false;
+    QString platformName;
+};
+
+struct BuiltRoot
+{
+    QWidget *app = nullptr;               // the root view; the caller takes ownership
+    AppController *controller = nullptr;  // none when the build check failed
+};
+
+// Assembles the root view: the configuration error screen when the plan lists problems;
+// otherwise the backend, the application controller, the error reporter and the root view.
+QCoro::Task<BuiltRoot> buildRoot(StartupPlan plan, IncomingInbox *inbox);

@@ -1,0 +1,129 @@
+#include "ui/build_error_fallback.h"
+
+#include "l10n/app_localizations.h"
+#include "ui/theme.h"
+#include "ui/type_tokens.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <atomic>
+
+namespace {
+
+std::atomic_bool fallbackInstalled = false;
+
+} // namespace
+
+BuildErrorRetry *BuildErrorRetry::install(QWidget *widget, std::function<void()> onRetry)
+{
+    BuildErrorRetry *retry = widget->findChild<BuildErrorRetry *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!retry)
+        retry = new BuildErrorRetry(widget);
+    retry->setOnRetry(std::move(onRetry));
+    return retry;
+}
+
+BuildErrorRetry *BuildErrorRetry::maybeOf(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (auto *retry = w->findChild<BuildErrorRetry *>(QString(), Qt::FindDirectChildrenOnly))
+            return retry;
+    }
+    return nullptr;
+}
+
+BuildErrorFallback::BuildErrorFallback(QWidget *parent) : QWidget(parent)
+{
+    Qt::LayoutDirection direction = Qt::LeftToRight;
+    bool themed = false;
+
+    // Each look-up may fail; a failure skips the ones after it and keeps what was found.
+    const std::function<void()> steps[] = {
+        [&] {
+            if (const AppLocalizations *texts = parent ? AppLocalizations::maybeOf(parent) : nullptr) {
+                messageText = texts->genericError();
+                retryText = texts->retry();
+            }
+        },
+        [&] {
+            if (parent)
+                direction = parent->layoutDirection();
+        },
+        [&] { themed = OvraTheme::isApplied(); },
+        [&] {
+            if (const BuildErrorRetry *found = parent ? BuildErrorRetry::maybeOf(parent) : nullptr)
+                retry = found->onRetry();
+        },
+    };
+    for (const auto &step : steps) {
+        try {
+            step();
+        } catch (...) {
+            retry = nullptr;
+            break;
+        }
+    }
+
+    setObjectName(QStringLiteral("build-error-fallback"));
+    setLayoutDirection(direction);
+    QPalette surface = themed ? palette() : QApplication::style()->standardPalette();
+    surface.setColor(QPalette::Window, themed ? QColor(Qt::white) : surface.color(QPalette::Base));
+    setPalette(surface);
+    setAutoFillBackground(true);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->addStretch();
+    auto *block = new QWidget(this);
+    block->setMaximumWidth(maxBlockWidth);
+    auto *column = new QVBoxLayout(block);
+    column->setContentsMargins(0, 0, 0, 0);
+
+    auto *label = new QLabel(block);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(messageText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    if (themed)
+        OvraType::bodyMedium().applyTo(label);
+    column->addWidget(label);
+
+    if (retry) {
+        auto *button = new QPushButton(retryText, block);
+        button->setObjectName(QStringLiteral("build-error-retry"));
+        button->setProperty("buttonStyle", QStringLiteral("text"));
+        // The retry rebuilds the views around this one, so it runs after the click is over.
+        connect(button, &QPushButton::clicked, qApp, [onRetry = retry] {
+            QMetaObject::invokeMethod(qApp, onRetry, Qt::QueuedConnection);
+        });
+        column->addWidget(button, 0, Qt::AlignHCenter);
+    }
+    block->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(block, 100);
+    row->addStretch(1);
+    outer->addLayout(row);
+    outer->addStretch();
+}
+
+void installBuildErrorFallback()
+{
+    fallbackInstalled = true;
+}
+
+QWidget *buildGuarded(QWidget *parent, const std::function<QWidget *()> &build)
+{
+    try {
+        return build();
+    } catch (...) {
+        if (!fallbackInstalled)
+            throw;
+        // The error's text may carry user data; it is not logged.
+        qWarning("building a view failed; showing the fallback");
+    }
+    return new BuildErrorFallback(parent);
+}

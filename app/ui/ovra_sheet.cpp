@@ -1,0 +1,184 @@
+#include "ui/ovra_sheet.h"
+
+#include <QCoroSignal>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int handleBlockHeight = 4 + 2 * 11;
+
+// Lives in the waiting coroutine, so the sheet's end reaches the coroutine even when the sheet
+// dies with its window.
+class SheetWaiter : public QObject
+{
+    Q_OBJECT
+signals:
+    void done(const QVariant &result);
+};
+
+} // namespace
+
+OvraSheet::OvraSheet(QWidget *window, const Builder &builder, const Builder &footer)
+    : QWidget(window)
+{
+    setAttribute(Qt::WA_StyledBackground, false);
+    setFocusPolicy(Qt::StrongFocus);
+
+    panelWidget = new QWidget(this);
+    panelWidget->setObjectName(QStringLiteral("ovra-sheet-panel"));
+    panelWidget->setAttribute(Qt::WA_StyledBackground, true);
+    auto *column = new QVBoxLayout(panelWidget);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *handleRow = new QWidget(panelWidget);
+    handleRow->setFixedHeight(handleBlockHeight);
+    handle = new QWidget(handleRow);
+    handle->setObjectName(QStringLiteral("ovra-sheet-handle"));
+    handle->setAttribute(Qt::WA_StyledBackground, true);
+    handle->setFixedSize(32, 4);
+    auto *handleLayout = new QHBoxLayout(handleRow);
+    handleLayout->setContentsMargins(0, 11, 0, 11);
+    handleLayout->addWidget(handle, 0, Qt::AlignHCenter);
+    column->addWidget(handleRow);
+
+    scroll = new QScrollArea(panelWidget);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    contentPad = new QWidget;
+    contentPad->setAutoFillBackground(false);
+    auto *contentLayout = new QVBoxLayout(contentPad);
+    contentLayout->setSpacing(0);
+    if (QWidget *content = builder ? builder(*this) : nullptr)
+        contentLayout->addWidget(content);
+    contentLayout->addStretch();
+    scroll->setWidget(contentPad);
+    column->addWidget(scroll, 1);
+
+    if (footer) {
+        divider = new QWidget(panelWidget);
+        divider->setObjectName(QStringLiteral("ovra-sheet-divider"));
+        divider->setAttribute(Qt::WA_StyledBackground, true);
+        divider->setFixedHeight(1);
+        column->addWidget(divider);
+        footerPad = new QWidget(panelWidget);
+        auto *footerLayout = new QVBoxLayout(footerPad);
+        if (QWidget *footerContent = footer(*this))
+            footerLayout->addWidget(footerContent);
+        column->addWidget(footerPad);
+    }
+
+    contentPad->installEventFilter(this);
+    if (footerPad)
+        footerPad->installEventFilter(this);
+    window->installEventFilter(this);
+    connect(QGuiApplication::inputMethod(), &QInputMethod::keyboardRectangleChanged, this,
+            &OvraSheet::relayout);
+    relayout();
+}
+
+OvraSheet::~OvraSheet()
+{
+    if (!done) {
+        done = true;
+        emit finished(QVariant());
+    }
+}
+
+void OvraSheet::finish(const QVariant &result)
+{
+    if (done)
+        return;
+    done = true;
+    hide();
+    emit finished(result);
+    deleteLater();
+}
+
+int OvraSheet::keyboardHeight() const
+{
+    return qMax(0, qRound(QGuiApplication::inputMethod()->keyboardRectangle().height()));
+}
+
+void OvraSheet::relayout()
+{
+    QWidget *window = parentWidget();
+    if (!window)
+        return;
+    setGeometry(window->rect());
+
+    const int keyboard = keyboardHeight();
+    if (footerPad) {
+        contentPad->layout()->setContentsMargins(8, 0, 8, 0);
+        footerPad->layout()->setContentsMargins(24, 8, 24, 16 + keyboard);
+    } else {
+        contentPad->layout()->setContentsMargins(8, 0, 8, 16 + keyboard);
+    }
+
+    const int panelWidth = qMin(maxWidth, width());
+    int wanted = handleBlockHeight + contentPad->sizeHint().height();
+    if (footerPad)
+        wanted += 1 + footerPad->sizeHint().height();
+    const int panelHeight = qMin(wanted, height());
+    panelWidget->setGeometry((width() - panelWidth) / 2, height() - panelHeight, panelWidth,
+                             panelHeight);
+}
+
+bool OvraSheet::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        relayout();
+    else if ((watched == contentPad || watched == footerPad) && event->type() == QEvent::LayoutRequest)
+        relayout();
+    return QWidget::eventFilter(watched, event);
+}
+
+void OvraSheet::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(0, 0, 0, 0x52));
+}
+
+void OvraSheet::mousePressEvent(QMouseEvent *event)
+{
+    if (!panelWidget->geometry().contains(event->position().toPoint()))
+        finish();
+}
+
+void OvraSheet::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape)
+        finish();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+void OvraSheet::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+QCoro::Task<QVariant> showOvraSheetResult(QWidget *context, OvraSheet::Builder builder,
+                                          OvraSheet::Builder footer)
+{
+    SheetWaiter waiter;
+    auto *sheet = new OvraSheet(context->window(), builder, footer);
+    QObject::connect(sheet, &OvraSheet::finished, &waiter, &SheetWaiter::done);
+    sheet->show();
+    sheet->raise();
+    sheet->setFocus();
+    const QVariant result = co_await qCoro(&waiter, &SheetWaiter::done);
+    co_return result;
+}
+
+#include "ovra_sheet.moc"

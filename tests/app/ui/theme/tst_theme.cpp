@@ -1,0 +1,222 @@
+#include "ui/ovra_sheet.h"
+#include "ui/theme.h"
+#include "ui/type_tokens.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+QWidget *tallContent(OvraSheet &)
+{
+    auto *content = new QWidget;
+    content->setMinimumHeight(3000);
+    return content;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(std::optional<QString>)
+Q_DECLARE_METATYPE(std::optional<bool>)
+Q_DECLARE_METATYPE(OvraTextStyle)
+
+class TestTheme : public QObject
+{
+    Q_OBJECT
+private slots:
+    void category_data()
+    {
+        QTest::addColumn<std::optional<QString>>("category");
+        QTest::addColumn<QColor>("colour");
+        using C = std::optional<QString>;
+        QTest::newRow("none") << C() << QColor(Qt::white);
+        QTest::newRow("finance") << C("finance") << QColor(0xF4, 0xC6, 0x5D);
+        QTest::newRow("work") << C("work") << QColor(0xF4, 0xC6, 0x5D);
+        QTest::newRow("housing") << C("housing") << QColor(0xC4, 0xE8, 0xD5);
+        QTest::newRow("authorities") << C("authorities") << QColor(0xC4, 0xE8, 0xD5);
+        QTest::newRow("health") << C("health") << QColor(0xFC, 0x86, 0x6F);
+        QTest::newRow("insurance") << C("insurance") << QColor(0xFC, 0x86, 0x6F);
+        QTest::newRow("other") << C("other") << QColor(0xEF, 0xF2, 0xFA);
+        QTest::newRow("unknown") << C("Finance") << QColor(0xEF, 0xF2, 0xFA);
+        QTest::newRow("empty") << C("") << QColor(0xEF, 0xF2, 0xFA);
+    }
+    void category()
+    {
+        QFETCH(std::optional<QString>, category);
+        QFETCH(QColor, colour);
+        QCOMPARE(OvraColors::category(category), colour);
+    }
+
+    void typeScale_data()
+    {
+        QTest::addColumn<OvraTextStyle>("style");
+        QTest::addColumn<int>("pixelSize");
+        QTest::addColumn<qreal>("letterSpacing");
+        QTest::addColumn<QString>("family");
+        QTest::newRow("displayLarge") << OvraType::displayLarge() << 57 << -0.25 << "Noto Sans";
+        QTest::newRow("headlineSmall") << OvraType::headlineSmall() << 24 << 0.0 << "Garet Heavy";
+        QTest::newRow("titleLarge") << OvraType::titleLarge() << 19 << 0.0 << "Garet Heavy";
+        QTest::newRow("bodyMedium") << OvraType::bodyMedium() << 14 << 0.25 << "Noto Sans";
+        QTest::newRow("labelSmall") << OvraType::labelSmall() << 11 << 0.5 << "Noto Sans";
+        QTest::newRow("counter") << OvraType::counter() << 12 << 0.0 << "Noto Sans";
+    }
+    void typeScale()
+    {
+        QFETCH(OvraTextStyle, style);
+        QFETCH(int, pixelSize);
+        QFETCH(qreal, letterSpacing);
+        QFETCH(QString, family);
+        const QFont font = style.font();
+        QCOMPARE(font.pixelSize(), pixelSize);
+        QCOMPARE(font.letterSpacing(), letterSpacing);
+        QCOMPARE(font.letterSpacingType(), QFont::AbsoluteSpacing);
+        QCOMPARE(font.families().first(), family);
+        // Every style falls back to the Arabic face, so Arabic and Persian texts render.
+        QVERIFY(font.families().contains("Noto Sans Arabic"));
+        QVERIFY(font.families().indexOf("Noto Sans Arabic") > 0);
+    }
+    void headingsStayHeavyWithoutTheirFace()
+    {
+        const QFont font = OvraType::headlineSmall().font();
+        if (QFontDatabase::families().contains("Garet Heavy"))
+            QSKIP("the heading face is installed here");
+        QCOMPARE(font.families().value(1), QStringLiteral("Noto Sans"));
+        QVERIFY(font.weight() >= QFont::Bold);
+        QCOMPARE(OvraType::bodyMedium().font().weight(), QFont::Normal);
+    }
+
+    void identifiedWidgets_data()
+    {
+        QTest::addColumn<std::optional<bool>>("selected");
+        QTest::newRow("selection left out") << std::optional<bool>();
+        QTest::newRow("selected") << std::optional<bool>(true);
+        QTest::newRow("not selected") << std::optional<bool>(false);
+    }
+    void identifiedWidgets()
+    {
+        QFETCH(std::optional<bool>, selected);
+        QWidget root;
+        auto *layout = new QVBoxLayout(&root);
+        auto *label = identified("filed-card-title", new QLabel("Steuerbescheid"), selected);
+        layout->addWidget(label);
+        QCOMPARE(root.findChild<QLabel *>("filed-card-title"), label);
+        // The spoken name stays the visible text.
+        QCOMPARE(label->accessibleName(), QString());
+        const QVariant property = label->property("selected");
+        QCOMPARE(property.isValid(), selected.has_value());
+        if (selected)
+            QCOMPARE(property.toBool(), *selected);
+    }
+
+    void themeAppliesToTheApplication()
+    {
+        ovraTheme().apply(*qApp);
+        QVERIFY(OvraTheme::isApplied());
+        QCOMPARE(qApp->palette().color(QPalette::Window), OvraColors::canvas);
+        QCOMPARE(qApp->palette().color(QPalette::Text), OvraColors::ink);
+        QPushButton button("OK");
+        button.ensurePolished();
+        QVERIFY(button.minimumSizeHint().height() >= 48);
+        QVERIFY(button.sizeHint().height() >= 48);
+        QPushButton disabled("OK");
+        disabled.setEnabled(false);
+        disabled.resize(120, 48);
+        const QImage image = disabled.grab().toImage();
+        QCOMPARE(image.pixelColor(image.width() / 2, 4).rgb(), OvraColors::disabledFill.rgb());
+    }
+
+    void sheetResult_data()
+    {
+        QTest::addColumn<int>("how");  // 0 button, 1 Escape, 2 click on the scrim, 3 window goes away
+        QTest::addColumn<std::optional<QString>>("result");
+        QTest::newRow("chosen") << 0 << std::optional<QString>("chosen");
+        QTest::newRow("escape") << 1 << std::optional<QString>();
+        QTest::newRow("scrim") << 2 << std::optional<QString>();
+        QTest::newRow("window gone") << 3 << std::optional<QString>();
+    }
+    void sheetResult()
+    {
+        QFETCH(int, how);
+        QFETCH(std::optional<QString>, result);
+        auto *window = new QWidget;
+        window->resize(800, 600);
+        auto *inside = new QWidget(window);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+
+        QPointer<QPushButton> choose;
+        bool finished = false;
+        std::optional<QString> got;
+        QCoro::connect(showOvraSheet<QString>(inside, [&](OvraSheet &sheet) {
+                           choose = new QPushButton("Choose");
+                           QObject::connect(choose, &QPushButton::clicked, &sheet,
+                                            [&sheet] { sheet.finish(QStringLiteral("chosen")); });
+                           return choose.data();
+                       }),
+                       this, [&](std::optional<QString> value) {
+                           got = value;
+                           finished = true;
+                       });
+        auto *sheet = window->findChild<OvraSheet *>();
+        QVERIFY(sheet);
+        QVERIFY(sheet->isVisible());
+        QVERIFY(!finished);
+        switch (how) {
+        case 0: QTest::mouseClick(choose, Qt::LeftButton); break;
+        case 1: QTest::keyClick(sheet, Qt::Key_Escape); break;
+        case 2: QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(5, 5)); break;
+        case 3: delete window; window = nullptr; break;
+        }
+        QTRY_VERIFY(finished);
+        QCOMPARE(got, result);
+        delete window;
+    }
+
+    void sheetGeometry_data()
+    {
+        QTest::addColumn<int>("windowWidth");
+        QTest::addColumn<int>("panelWidth");
+        QTest::newRow("wide window") << 1280 << 520;
+        QTest::newRow("narrow window") << 400 << 400;
+    }
+    void sheetGeometry()
+    {
+        QFETCH(int, windowWidth);
+        QFETCH(int, panelWidth);
+        QWidget window;
+        window.resize(windowWidth, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QPointer<QPushButton> footerButton;
+        auto *sheet = new OvraSheet(&window, tallContent, [&](OvraSheet &) {
+            footerButton = new QPushButton("Speichern");
+            return footerButton.data();
+        });
+        sheet->show();
+        QCoreApplication::processEvents();
+        const QRect panel = sheet->panel()->geometry();
+        QCOMPARE(panel.width(), panelWidth);
+        QCOMPARE(panel.left() + panel.width() / 2, window.width() / 2);
+        QCOMPARE(panel.bottom(), window.height() - 1);
+        QVERIFY(panel.height() <= window.height());
+
+        // The content scrolls; the footer stays in view below it.
+        QScrollBar *bar = sheet->scrollArea()->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum());
+        QVERIFY(footerButton->isVisible());
+        const QRect footerInPanel(footerButton->mapTo(sheet->panel(), QPoint()), footerButton->size());
+        QVERIFY(sheet->panel()->rect().contains(footerInPanel));
+        QVERIFY(footerInPanel.top() >= sheet->scrollArea()->geometry().bottom());
+        sheet->finish();
+    }
+};
+
+QTEST_MAIN(TestTheme)
+#include "tst_theme.moc"
