@@ -1,5 +1,7 @@
 #include "services/backend/backend_config.h"
 
+#include "services/backend/supabase_backend.h"
+
 #include "build_settings.h"
 #include "product_config.h"
 
@@ -61,8 +63,8 @@ QStringList BackendConfig::storeModeProblems(bool storeMode, const BuildSettings
 QCoro::Task<std::shared_ptr<VorlindBackend>> BackendConfig::create()
 {
     co_await FirstRunKeychainGuard::run();
-    // The hosted backend client is not part of the application yet: start-up gets no backend.
-    co_return std::shared_ptr<VorlindBackend>();
+    std::shared_ptr<SupabaseBackend> backend = co_await createSupabase();
+    co_return backend;
 }
 
 QCoro::Task<void> FirstRunKeychainGuard::run()
