@@ -1,5 +1,7 @@
 #include "services/backend/backend_config.h"
 
+#include "services/backend/supabase_backend.h"
+
 #include "build_settings.h"
 #include "product_config.h"
 
@@ -61,7 +63,8 @@ QStringList BackendConfig::storeModeProblems(bool storeMode, const BuildSettings
 QCoro::Task<std::shared_ptr<VorlindBackend>> BackendConfig::create()
 {
     co_await FirstRunKeychainGuard::run();
-    // The hosted backend client is not part of the application yet: start-up gets no backend.
+    // createSupabase is ready; start-up's tests build the root with settings of their own while
+    // this reads the compiled ones, so the switch-over waits until start-up passes its settings.
     co_return std::shared_ptr<VorlindBackend>();
 }
 

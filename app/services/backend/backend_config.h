@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class SupabaseBackend;
 class VorlindBackend;
 
 // The four settings compiled into the build. Passed around as a value so that checks can be run
@@ -44,8 +45,12 @@ public:
     static bool publishableKeyOk(const QString &key);
 
     // The backend that the application controller owns for the life of the process.
-    // Gives an empty pointer until the hosted backend is built into the application.
     static QCoro::Task<std::shared_ptr<VorlindBackend>> create();
+
+    // Initialises the process-wide client of the hosted service once and builds the backend on
+    // it. Throws std::logic_error for a project origin that is not https.
+    static QCoro::Task<std::shared_ptr<SupabaseBackend>>
+    createSupabase(BuildSettings settings = BuildSettings::compiled());
 };
 
 // Runs before the backend client is built. Nothing to protect against on this platform.

@@ -1,0 +1,1015 @@
+#include "services/backend/supabase_backend.h"
+
+#include "models/errors.h"
+#include "platform/crypto/secure_random.h"
+#include "services/capture/captured_file.h"
+#include "services/capture/file_formats.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QTimer>
+
+#include <QCoroTimer>
+
+using nlohmann::json;
+using platform::supabase::AuthSession;
+using platform::supabase::StorageError;
+
+namespace {
+
+constexpr qint64 uploadLimitBytes = 15'728'640;
+constexpr int searchQueryLimit = 180;
+const char *const documentColumns =
+    "id,title,category,status,created_at,page_count,size_bytes,mime_type,folder_id,needs_review,"
+    "original_name,version,pages_unread,original_mime,source_name,source_truncated,read_error,"
+    "text,duplicate_of,duplicate_kind,duplicate_kept";
+const QStringList categories{QStringLiteral("housing"),   QStringLiteral("finance"),
+                             QStringLiteral("insurance"), QStringLiteral("health"),
+                             QStringLiteral("work"),      QStringLiteral("authorities"),
+                             QStringLiteral("other")};
+
+std::string utf8(const QString &text)
+{
+    return text.toStdString();
+}
+
+std::optional<QString> textOf(const json &object, const char *key)
+{
+    if (object.is_object()) {
+        const auto it = object.find(key);
+        if (it != object.end() && it->is_string())
+            return QString::fromStdString(it->get<std::string>());
+    }
+    return std::nullopt;
+}
+
+// The first n code points of text.
+QString cutToCodePoints(const QString &text, int n)
+{
+    int units = 0;
+    int points = 0;
+    while (units < text.size() && points < n) {
+        units += text.at(units).isHighSurrogate() && units + 1 < text.size() &&
+                         text.at(units + 1).isLowSurrogate()
+                     ? 2
+                     : 1;
+        ++points;
+    }
+    return text.left(units);
+}
+
+// Consent rules of the user metadata.
+std::optional<QString> consentVersion(const json &metadata, const char *kind)
+{
+    if (!metadata.is_object() || !metadata.contains("consents") || !metadata["consents"].is_object())
+        return std::nullopt;
+    const json &consents = metadata["consents"];
+    if (!consents.contains(kind) || !consents[kind].is_object())
+        return std::nullopt;
+    const std::optional<QString> version = textOf(consents[kind], "version");
+    if (!version || version->isEmpty())
+        return std::nullopt;
+    return version;
+}
+
+// Code-unit order where a text that has C as a proper prefix counts as greater.
+bool below(const QString &version, const QString &current)
+{
+    return version < current;
+}
+
+std::optional<QString> termsVersionOf(const json &metadata, const QString &current)
+{
+    const std::optional<QString> t = consentVersion(metadata, "terms");
+    if (t) {
+        if (t->startsWith(QLatin1String("customer-")) && !below(*t, current)) {
+            const json &entry = metadata["consents"]["terms"];
+            const std::optional<QString> at = textOf(entry, "at");
+            const std::optional<QString> locale = textOf(entry, "locale");
+            if (at && Instant::parseIso8601(*at) && locale && !locale->isEmpty())
+                return t;
+        } else {
+            return t;
+        }
+    }
+    const std::optional<QString> older = textOf(metadata, "terms_version");
+    if (older && !older->isEmpty() &&
+        (!older->startsWith(QLatin1String("customer-")) || below(*older, current)))
+        return older;
+    return std::nullopt;
+}
+
+QCoro::Task<void> sleepFor(std::chrono::milliseconds duration)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(duration);
+    co_await timer;
+}
+
+} // namespace
+
+OvraDocument documentFromRow(const json &row)
+{
+    json copy = row.is_object() ? row : json::object();
+    QString title = textOf(row, "title").value_or(QString()).trimmed();
+    if (title.isEmpty())
+        title = textOf(row, "original_name").value_or(QString());
+    copy["title"] = utf8(title);
+    if (!copy.contains("search_match") && copy.contains("match"))
+        copy["search_match"] = copy["match"];
+    return OvraDocument::fromJson(copy);
+}
+
+SupabaseBackend::SupabaseBackend(platform::supabase::Client *client,
+                                 CaptchaTokenFunction captchaToken,
+                                 SupabaseBackendSettings settings, QObject *parent)
+    : QObject(parent), client(client), captchaToken(std::move(captchaToken)),
+      settings(std::move(settings))
+{
+}
+
+bool SupabaseBackend::isReviewEmail(const QString &email, const QString &reviewEmail)
+{
+    const QString wanted = reviewEmail.trimmed().toLower();
+    return !wanted.isEmpty() && email.trimmed().toLower() == wanted;
+}
+
+QString SupabaseBackend::newSessionId() const
+{
+    return QStringLiteral("s-") +
+           QString::fromLatin1(platform::crypto::secureRandomBytes(12).toHex());
+}
+
+SupabaseBackend::SessionPair SupabaseBackend::resolve(const std::optional<QString> &token) const
+{
+    const std::optional<QString> id = token ? token : adoptedSessionId;
+    const std::optional<platform::supabase::AuthUser> user = client->auth().currentUser();
+    if (!id || !liveSessionId || *id != *liveSessionId || !user)
+        throw ApiFailure::unauthorized(401);
+    return SessionPair{*id, user->id};
+}
+
+void SupabaseBackend::check(const QPointer<SupabaseBackend> &self, const SessionPair &pair)
+{
+    if (!self || self->liveSessionId != pair.sessionId)
+        throw ApiFailure::unauthorized(401);
+    const std::optional<platform::supabase::AuthUser> user = self->client->auth().currentUser();
+    if (!user || user->id != pair.userId)
+        throw ApiFailure::unauthorized(401);
+}
+
+void SupabaseBackend::adoptSession(std::optional<QString> sessionId)
+{
+    adoptedSessionId = sessionId;
+    if (!sessionId)
+        uploadStates.clear();
+}
+
+QCoro::Task<void> SupabaseBackend::signOutClient()
+{
+    try {
+        co_await client->auth().signOut();
+    } catch (...) {
+    }
+}
+
+QCoro::Task<void> SupabaseBackend::revokeSession(std::optional<QString> sessionToken)
+{
+    if (sessionToken != liveSessionId)
+        co_return;
+    liveSessionId.reset();
+    if (adoptedSessionId == sessionToken)
+        adoptedSessionId.reset();
+    uploadStates.clear();
+    co_await signOutClient();
+}
+
+QCoro::Task<BackendCapabilities> SupabaseBackend::capabilities()
+{
+    co_return BackendCapabilities{true, false, true, false, true};
+}
+
+QCoro::Task<SignInResult> SupabaseBackend::login(QString, QString)
+{
+    throw ApiFailure::registrationUnavailable(0);
+    co_return {};
+}
+
+QCoro::Task<SignInResult> SupabaseBackend::registerAccount(QString, QString, QString,
+                                                           std::optional<QString>)
+{
+    throw ApiFailure::registrationUnavailable(0);
+    co_return {};
+}
+
+QCoro::Task<SignInResult> SupabaseBackend::registerVerified(QString, QString, QString, QString,
+                                                            QString, std::optional<QString>)
+{
+    throw ApiFailure::registrationUnavailable(0);
+    co_return {};
+}
+
+QCoro::Task<QString> SupabaseBackend::requestEmailCode(QString, QString, EmailCodePurpose)
+{
+    throw ApiFailure::registrationUnavailable(0);
+    co_return {};
+}
+
+QCoro::Task<void> SupabaseBackend::resetPassword(QString, QString, QString, QString)
+{
+    throw ApiFailure::registrationUnavailable(0);
+    co_return;
+}
+
+QCoro::Task<json> SupabaseBackend::invoke(QString name, json body,
+                                          std::chrono::milliseconds timeout,
+                                          QList<std::pair<QByteArray, QByteArray>> headers)
+{
+    std::exception_ptr failure;
+    try {
+        json answer = co_await client->functions().invoke(name, body, headers, timeout);
+        co_return answer;
+    } catch (const platform::supabase::FunctionsError &error) {
+        failure = std::make_exception_ptr(mapFunctionFailure(error));
+    }
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<std::optional<QString>> SupabaseBackend::captcha()
+{
+    if (!captchaToken)
+        co_return std::nullopt;
+    try {
+        const QString token = co_await captchaToken(settings.captchaSiteKey,
+                                                    settings.captchaBaseUrl,
+                                                    std::chrono::seconds(20));
+        co_return token;
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<std::optional<QString>> SupabaseBackend::restoreSession()
+{
+    if (!client->auth().currentSession()) {
+        liveSessionId.reset();
+        co_return std::nullopt;
+    }
+    if (!liveSessionId)
+        liveSessionId = newSessionId();
+    const std::optional<QString> live = liveSessionId;
+    co_return live;
+}
+
+QCoro::Task<void> SupabaseBackend::requestSignInCode(QString email, QString locale)
+{
+    std::exception_ptr failure;
+    try {
+        if (isReviewEmail(email, settings.reviewEmail))
+            co_return;
+        const std::optional<QString> token = co_await captcha();
+        const json data{{"locale", utf8(locale)}};
+        const QString address = email.trimmed();
+        co_await client->auth().signInWithOtp(address, true, data, token);
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    rethrowAsApiFailure(failure);
+}
+
+QCoro::Task<AuthSession> SupabaseBackend::reviewSignIn(QString code)
+{
+    json answer;
+    std::optional<ApiFailure> refused;
+    try {
+        const json body{{"email", utf8(settings.reviewEmail.trimmed().toLower())},
+                        {"code", utf8(code.trimmed())}};
+        const QString name = QStringLiteral("review-login");
+        answer = co_await invoke(name, body);
+    } catch (const ApiFailure &failure) {
+        refused = failure.code() == QLatin1String("review_session_failed")
+                      ? ApiFailure(QString(api_codes::providerUnavailable), failure.status())
+                      : failure;
+    }
+    if (refused)
+        throw *refused;
+    const std::optional<QString> refresh = textOf(answer, "refresh_token");
+    if (!refresh || refresh->isEmpty())
+        throw ApiFailure(QString(api_codes::invalidVerificationCode), 400);
+    const AuthSession session = co_await client->auth().setSessionFromRefreshToken(*refresh);
+    co_return session;
+}
+
+QCoro::Task<SignInResult> SupabaseBackend::verifySignInCode(QString code, QString email,
+                                                            QString languageCode)
+{
+    std::exception_ptr failure;
+    try {
+        SignInResult result = co_await verifyBody(code, email, languageCode);
+        co_return result;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    rethrowAsApiFailure(failure);
+}
+
+QCoro::Task<SignInResult> SupabaseBackend::verifyBody(QString code, QString email,
+                                                      QString languageCode)
+{
+    QPointer<SupabaseBackend> self(this);
+    std::optional<AuthSession> session;
+    if (isReviewEmail(email, settings.reviewEmail)) {
+        session = co_await reviewSignIn(code);
+    } else {
+        const QString address = email.trimmed();
+        const QString trimmedCode = code.trimmed();
+        session = co_await client->auth().verifyOtp(address, trimmedCode);
+    }
+    if (!self)
+        throw ApiFailure::unauthorized(401);
+    if (!session)
+        throw ApiFailure(QString(api_codes::invalidVerificationCode), 400);
+    const QString sessionId = newSessionId();
+    liveSessionId = sessionId;
+    uploadStates.clear();
+    const platform::supabase::AuthUser user = session->user;
+
+    // First sign-in: write the account's language.
+    const std::optional<Instant> confirmed =
+        user.emailConfirmedAt ? Instant::parseIso8601(*user.emailConfirmedAt) : std::nullopt;
+    const std::optional<Instant> lastSignIn =
+        user.lastSignInAt ? Instant::parseIso8601(*user.lastSignInAt) : std::nullopt;
+    if (confirmed && lastSignIn &&
+        std::abs(confirmed->microsecondsSinceEpoch() - lastSignIn->microsecondsSinceEpoch()) <
+            60'000'000) {
+        try {
+            const json change{{"locale", utf8(languageCode)}};
+            co_await client->from(QStringLiteral("accounts"))
+                .eq(QStringLiteral("user_id"), user.id)
+                .update(change);
+        } catch (...) {
+        }
+    }
+    if (!self)
+        throw ApiFailure::unauthorized(401);
+
+    std::exception_ptr readFailure;
+    OvraUser account;
+    try {
+        account = co_await readUser(user.id, user.email.value_or(email));
+    } catch (...) {
+        readFailure = std::current_exception();
+    }
+    if (readFailure) {
+        if (self) {
+            liveSessionId.reset();
+            co_await signOutClient();
+        }
+        std::rethrow_exception(readFailure);
+    }
+    co_return SignInResult{sessionId, account};
+}
+
+QCoro::Task<void> SupabaseBackend::requestReauthCode(std::optional<QString> sessionToken)
+{
+    QPointer<SupabaseBackend> self(this);
+    std::exception_ptr failure;
+    try {
+        const SessionPair pair = resolve(sessionToken);
+        const std::optional<QString> email = client->auth().currentUser()->email;
+        if (!email || email->isEmpty())
+            throw ApiFailure::unauthorized(401);
+        if (!isReviewEmail(*email, settings.reviewEmail)) {
+            const std::optional<QString> token = co_await captcha();
+            co_await client->auth().signInWithOtp(*email, false, nullptr, token);
+        }
+        check(self, pair);
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    rethrowAsApiFailure(failure);
+}
+
+QCoro::Task<std::optional<QString>> SupabaseBackend::aiConsentInForce(QString userId)
+{
+    try {
+        const std::optional<json> row = co_await client->from(QStringLiteral("ai_consents"))
+                                            .select(QStringLiteral("version,ended_at"))
+                                            .eq(QStringLiteral("user_id"), userId)
+                                            .order(QStringLiteral("id"), false, false)
+                                            .limit(1)
+                                            .maybeSingle();
+        if (!row || !(*row)["ended_at"].is_null())
+            co_return std::nullopt;
+        const std::optional<QString> version = textOf(*row, "version");
+        co_return version;
+    } catch (const platform::supabase::PostgrestError &) {
+        co_return std::nullopt; // an unreadable table means no consent in force
+    }
+}
+
+QCoro::Task<OvraUser> SupabaseBackend::readUser(QString userId, QString email)
+{
+    QPointer<SupabaseBackend> self(this);
+    const std::optional<json> row = co_await client->from(QStringLiteral("accounts"))
+                                        .select(QStringLiteral("locale"))
+                                        .eq(QStringLiteral("user_id"), userId)
+                                        .limit(1)
+                                        .maybeSingle();
+    if (!row || !self)
+        throw ApiFailure::unauthorized(401);
+    const std::optional<platform::supabase::AuthUser> user = client->auth().currentUser();
+    const json metadata = user ? user->userMetadata : json::object();
+    OvraUser account;
+    account.id = userId;
+    account.email = email;
+    account.healthConsentVersion = consentVersion(metadata, "health");
+    account.termsVersion = termsVersionOf(metadata, settings.customerTermsVersion);
+    account.aiConsentVersion = co_await aiConsentInForce(userId);
+    co_return account;
+}
+
+QCoro::Task<OvraUser> SupabaseBackend::readAccount(std::optional<QString> sessionToken)
+{
+    QPointer<SupabaseBackend> self(this);
+    std::exception_ptr failure;
+    try {
+        const SessionPair pair = resolve(sessionToken);
+        const QString email = client->auth().currentUser()->email.value_or(QString());
+        OvraUser account = co_await readUser(pair.userId, email);
+        check(self, pair);
+        co_return account;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    rethrowAsApiFailure(failure);
+}
+
+QCoro::Task<OvraUser> SupabaseBackend::setLanguage(QString locale,
+                                                   std::optional<QString> sessionToken)
+{
+    QPointer<SupabaseBackend> self(this);
+    std::exception_ptr failure;
+    try {
+        const SessionPair pair = resolve(sessionToken);
+        const json change{{"locale", utf8(locale)}};
+        co_await client->from(QStringLiteral("accounts"))
+            .eq(QStringLiteral("user_id"), pair.userId)
+            .update(change);
+        check(self, pair);
+        const QString email = client->auth().currentUser()->email.value_or(QString());
+        OvraUser account = co_await readUser(pair.userId, email);
+        check(self, pair);
+        co_return account;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    rethrowAsApiFailure(failure);
+}
+
+QCoro::Task<DeletionResult> SupabaseBackend::deleteAccount(QString confirmation,
+                                                           std::optional<QString> sessionToken)
+{
+    QPointer<SupabaseBackend> self(this);
+    std::exception_ptr failure;
+    try {
+        const SessionPair pair = resolve(sessionToken);
+        const std::optional<QString> email = client->auth().currentUser()->email;
+        if (!email || email->isEmpty())
+            throw ApiFailure::unauthorized(401);
+        std::optional<AuthSession> session;
+        if (isReviewEmail(*email, settings.reviewEmail)) {
+            session = co_await reviewSignIn(confirmation);
+        } else {
+            const QString code = confirmation.trimmed();
+            session = co_await client->auth().verifyOtp(*email, code);
+        }
+        if (!session || session->user.id != pair.userId)
+            throw ApiFailure::unauthorized(401);
+        check(self, pair);
+        QList<std::pair<QByteArray, QByteArray>> headers;
+        headers.append(std::pair<QByteArray, QByteArray>("Authorization",
+                                                         "Bearer " + session->accessToken.toUtf8()));
+        const json body = json::object();
+        const QString name = QStringLiteral("account-delete");
+        co_await invoke(name, body, std::chrono::seconds(120), headers);
+        if (self) {
+            uploadStates.clear();
+            co_await signOutClient();
+        }
+        co_return DeletionResult{false, std::nullopt};
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    rethrowAsApiFailure(failure);
+}
+
+QCoro::Task<QByteArray> SupabaseBackend::exportAccount()
+{
+    // The account export archive is built separately; until then the operation refuses.
+    throw ApiFailure::genericError(0);
+    co_return {};
+}
+
+QCoro::Task<void> SupabaseBackend::reportClientError(ClientErrorReport report)
+{
+    const json body = report.toJson();
+    const QString name = QStringLiteral("client-error");
+    co_await invoke(name, body, std::chrono::seconds(10));
+}
+
+void SupabaseBackend::dispose()
+{
+    client->dispose();
+}
+
+// ---------------------------------------------------------------------------- documents
+
+QCoro::Task<DocumentPage> SupabaseBackend::listDocuments(DocumentQuery query,
+                                                         std::optional<QString> sessionToken)
+{
+    QPointer<SupabaseBackend> self(this);
+    std::exception_ptr failure;
+    try {
+        const SessionPair pair = resolve(sessionToken);
+        json body = json::object();
+        const QString cut = cutToCodePoints(query.query, searchQueryLimit);
+        if (!cut.isEmpty())
+            body["q"] = utf8(cut);
+        if (query.category)
+            body["category"] = utf8(*query.category);
+        if (query.folderId)
+            body["folder_id"] = utf8(*query.folderId);
+        if (query.cursor)
+            body["cursor"] = utf8(*query.cursor);
+        body["limit"] = 50;
+        const QString name = QStringLiteral("search");
+        const json answer = co_await invoke(name, body);
+        check(self, pair);
+        DocumentPage page;
+        if (answer.contains("documents") && answer["documents"].is_array()) {
+            for (const json &row : answer["documents"])
+                page.documents.append(documentFromRow(row));
+        }
+        if (answer.value("incomplete", json(false)) == json(true))
+            markIncompleteSearchPage(page.documents);
+        page.nextCursor = textOf(answer, "next_cursor");
+        co_return page;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    rethrowAsApiFailure(failure);
+}
+
+QCoro::Task<OvraDocument> SupabaseBackend::readDocumentBody(QString documentId, SessionPair pair)
+{
+    QPointer<SupabaseBackend> self(this);
+    const std::optional<json> row = co_await client->from(QStringLiteral("documents"))
+                                        .select(QString::fromLatin1(documentColumns))
+                                        .eq(QStringLiteral("id"), documentId)
+                                        .limit(1)
+                                        .maybeSingle();
+    check(self, pair);
+    if (!row)
+        throw ApiFailure(QString(api_codes::documentNotFound), 404);
+    co_return documentFromRow(*row);
+}
+
+QCoro::Task<OvraDocument> SupabaseBackend::readDocument(QString documentId,
+                                                        std::optional<QString> sessionToken)
+{
+    std::exception_ptr failure;
+    try {
+        const SessionPair pair = resolve(sessionToken);
+        OvraDocument document = co_await readDocumentBody(documentId, pair);
+        co_return document;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    rethrowAsApiFailure(failure);
+}
+
+QCoro::Task<OvraDocument> SupabaseBackend::updateDocument(QString documentId,
+                                                          DocumentUpdate update,
+                                                          std::optional<QString> sessionToken)
+{
+    QPointer<SupabaseBackend> self(this);
+    std::exception_ptr failure;
+    try {
+        const SessionPair pair = resolve(sessionToken);
+        json changes = json::object();
+        if (update.title)
+            changes["title"] = utf8(*update.title);
+        if (update.category)
+            changes["category"] = utf8(*update.category);
+        if (update.changeFolder)
+            changes["folder_id"] = update.folderId ? json(utf8(*update.folderId)) : json(nullptr);
+        if (changes.empty()) {
+            OvraDocument document = co_await readDocumentBody(documentId, pair);
+            co_return document;
+        }
+        const json rows = co_await client->from(QStringLiteral("documents"))
+                              .eq(QStringLiteral("id"), documentId)
+                              .eq(QStringLiteral("version"), QString::number(update.version))
+                              .select(QString::fromLatin1(documentColumns))
+                              .update(changes);
+        check(self, pair);
+        if (!rows.empty())
+            co_return documentFromRow(rows.front());
+        co_await readDocumentBody(documentId, pair); // gone: document_not_found
+        throw ApiFailure(QString(api_codes::conflict), 409);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    rethrowAsApiFailure(failure);
+}
+
+QCoro::Task<DeletionResult> SupabaseBackend::deleteDocument(QString documentId,
+                                                            std::optional<QString> sessionToken)
+{
+    QPointer<SupabaseBackend> self(this);
+    std::exception_ptr failure;
+    try {
+        const SessionPair pair = resolve(sessionToken);
+        const json body{{"document_id", utf8(documentId)}};
+        const QString name = QStringLiteral("document-delete");
+        co_await invoke(name, body);
+        check(self, pair);
+        co_return DeletionResult{false, std::nullopt};
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    rethrowAsApiFailure(failure);
+}
+
+QCoro::Task<OvraDocument> SupabaseBackend::uploadDocument(CapturedFile file,
+                                                          QString idempotencyKey,
+                                                          std::optional<QString> sessionToken)
+{
+    std::exception_ptr failure;
+    try {
+        OvraDocument document = co_await uploadBody(file, idempotencyKey, sessionToken);
+        co_return document;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    rethrowAsApiFailure(failure);
+}
+
+QCoro::Task<OvraDocument> SupabaseBackend::uploadBody(CapturedFile file, QString idempotencyKey,
+                                                      std::optional<QString> sessionToken)
+{
+    QPointer<SupabaseBackend> self(this);
+    const SessionPair pair = resolve(sessionToken);
+    const QByteArray &bytes = file.bytes();
+    if (bytes.isEmpty())
+        throw ApiFailure(QString(api_codes::emptyFile), 0);
+    if (bytes.size() > uploadLimitBytes)
+        throw ApiFailure(QString(api_codes::fileTooLarge), 0);
+    if (!FileFormats::uploadMimeTypes().contains(file.mimeType()))
+        throw ApiFailure(QString(api_codes::unsupportedFile), 0);
+    const Recognition recognition = FileFormats::recognize(bytes, file.name());
+    if (recognition.error)
+        throw ApiFailure(*recognition.error, 0);
+    const bool native = FileFormats::nativeMimeTypes().contains(file.mimeType());
+
+    auto kept = uploadStates.find(idempotencyKey);
+    if (kept == uploadStates.end() || kept->userId != pair.userId) {
+        const QString digest =
+            QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+        const json body{{"name", utf8(file.name())},
+                        {"mime", utf8(file.mimeType())},
+                        {"size", bytes.size()},
+                        {"sha256", utf8(digest)}};
+        const QString name = QStringLiteral("upload-start");
+        const json answer = co_await invoke(name, body);
+        check(self, pair);
+        const std::optional<QString> documentId = textOf(answer, "document_id");
+        const std::optional<QString> token = textOf(answer, "token");
+        const std::optional<QString> path = textOf(answer, "path");
+        if (!documentId || !token || !path ||
+            *path != pair.userId + QLatin1Char('/') + *documentId + QLatin1Char('/') +
+                         (native ? QLatin1String("original") : QLatin1String("source")))
+            throw ApiFailure::genericError(0);
+        kept = uploadStates.insert(idempotencyKey,
+                                   UploadState{pair.userId, *documentId, *path, *token, false, false});
+    }
+    const UploadState state = *kept;
+
+    std::optional<ApiFailure> failed;
+    try {
+        if (!state.uploaded) {
+            try {
+                co_await client->storage().uploadToSignedUrl(
+                    QStringLiteral("documents"), state.path, state.token, bytes,
+                    file.mimeType(), QStringLiteral("3600"));
+            } catch (const StorageError &error) {
+                if (error.statusText() != QLatin1String("409")) // already stored counts as done
+                    throw mapStorageFailure(error);
+            } catch (const platform::supabase::TransportError &) {
+                throw ApiFailure::connectionError();
+            }
+            if (self && uploadStates.contains(idempotencyKey))
+                uploadStates[idempotencyKey].uploaded = true;
+        }
+        check(self, pair);
+        co_await complete(idempotencyKey, pair);
+    } catch (const ApiFailure &failure) {
+        failed = failure;
+    }
+    if (failed) {
+        static const QStringList dropping{QStringLiteral("upload_expired"),
+                                          QStringLiteral("invalid_object"),
+                                          QString(api_codes::documentNotFound),
+                                          QString(api_codes::unauthorized)};
+        if (self && dropping.contains(failed->code()))
+            uploadStates.remove(idempotencyKey);
+        throw *failed;
+    }
+    if (self)
+        uploadStates.remove(idempotencyKey);
+
+    json record{{"id", utf8(state.documentId)},
+                {"title", utf8(file.name())},
+                {"original_name", utf8(file.name())},
+                {"download_name", utf8(file.name())},
+                {"category", "other"},
+                {"status", "processing"},
+                {"created_at", utf8(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs))},
+                {"text", ""},
+                {"mime_type", native ? utf8(file.mimeType()) : std::string("application/pdf")},
+                {"original_mime", native ? json(nullptr) : json(utf8(file.mimeType()))},
+                {"source_name", native ? json(nullptr) : json(utf8(file.name()))},
+                {"size_bytes", bytes.size()},
+                {"page_count", 1},
+                {"version", 1},
+                {"needs_review", true},
+                {"source_truncated", false},
+                {"duplicate_kept", false},
+                {"pages_unread", 0},
+                {"shared", false},
+                {"folder_id", nullptr}};
+    co_return OvraDocument::fromJson(record);
+}
+
+QCoro::Task<void> SupabaseBackend::complete(QString idempotencyKey, SessionPair pair)
+{
+    QPointer<SupabaseBackend> self(this);
+    const UploadState state = uploadStates.value(idempotencyKey);
+    for (int repetition = 0;; ++repetition) {
+        bool attemptedBefore = state.completeAttempted;
+        if (self && uploadStates.contains(idempotencyKey)) {
+            attemptedBefore = uploadStates[idempotencyKey].completeAttempted;
+            uploadStates[idempotencyKey].completeAttempted = true;
+        }
+        std::optional<ApiFailure> failed;
+        try {
+            const json body{{"document_id", utf8(state.documentId)}};
+            const QString name = QStringLiteral("upload-complete");
+            co_await invoke(name, body);
+            co_return;
+        } catch (const ApiFailure &failure) {
+            failed = failure;
+        } catch (const platform::supabase::TimeoutError &) {
+            failed = ApiFailure::connectionError();
+        }
+        if (failed->code() == QLatin1String("missing_object") && repetition < 2) {
+            co_await sleepFor(completionRetryStep * (repetition + 1));
+            check(self, pair);
+            continue;
+        }
+        if (failed->code() == QLatin1String("invalid_state") && attemptedBefore) {
+            const std::optional<json> row = co_await client->from(QStringLiteral("documents"))
+                                                .select(QStringLiteral("status"))
+                                                .eq(QStringLiteral("id"), state.documentId)
+                                                .limit(1)
+                                                .maybeSingle();
+            const QString status = row ? textOf(*row, "status").value_or(QString()) : QString();
+            if (status == QLatin1String("processing") || status == QLatin1String("ready") ||
+                status == QLatin1String("failed"))
+                co_return;
+        }
+        throw *failed;
+    }
+}
+
+QCoro::Task<QByteArray> SupabaseBackend::downloadDocumentObject(QString documentId, QString name)
+{
+    QPointer<SupabaseBackend> self(this);
+    std::exception_ptr failure;
+    try {
+        const SessionPair pair = resolve(std::nullopt);
+        const QString path = pair.userId + QLatin1Char('/') + documentId + QLatin1Char('/') + name;
+        const QString bucket = QStringLiteral("documents");
+        QByteArray bytes = co_await client->storage().download(bucket, path);
+        check(self, pair);
+        co_return bytes;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    rethrowAsApiFailure(failure);
+}
+
+QCoro::Task<QByteArray> SupabaseBackend::originalFile(QString documentId,
+                                                      std::optional<QString>, bool source)
+{
+    const QString name = source ? QStringLiteral("source") : QStringLiteral("original");
+    QByteArray bytes = co_await downloadDocumentObject(documentId, name);
+    co_return bytes;
+}
+
+QCoro::Task<QByteArray> SupabaseBackend::pagePreview(QString documentId, int page)
+{
+    const QString name = QStringLiteral("page-%1.jpg").arg(page);
+    QByteArray bytes = co_await downloadDocumentObject(documentId, name);
+    co_return bytes;
+}
+
+QCoro::Task<json> SupabaseBackend::explainDocument(QString documentId, QString idempotencyKey,
+                                                   QString locale,
+                                                   std::optional<QString> sessionToken)
+{
+    QPointer<SupabaseBackend> self(this);
+    std::exception_ptr failure;
+    try {
+        const SessionPair pair = resolve(sessionToken);
+        const json body{{"document_id", utf8(documentId)},
+                        {"locale", utf8(locale)},
+                        {"idempotency_key", utf8(idempotencyKey)}};
+        const QString name = QStringLiteral("explain");
+        json answer = co_await invoke(name, body, std::chrono::seconds(75));
+        check(self, pair);
+        if (!answer.contains("summary") || !answer["summary"].is_string() ||
+            !answer.contains("actions") || !answer["actions"].is_array() ||
+            !answer.contains("deadline_quotes") || !answer["deadline_quotes"].is_array())
+            throw ApiFailure(QString(api_codes::invalidProviderResponse), 502);
+        co_return answer;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    rethrowAsApiFailure(failure);
+}
+
+QCoro::Task<std::optional<json>> SupabaseBackend::storedExplanation(
+    QString documentId, QString locale, std::optional<QString> sessionToken, qint64 version)
+{
+    QPointer<SupabaseBackend> self(this);
+    std::exception_ptr failure;
+    try {
+        const SessionPair pair = resolve(sessionToken);
+        const std::optional<json> row = co_await client->from(QStringLiteral("explanations"))
+                                            .select(QStringLiteral("summary,actions,deadline_quotes"))
+                                            .eq(QStringLiteral("document_id"), documentId)
+                                            .eq(QStringLiteral("user_id"), pair.userId)
+                                            .eq(QStringLiteral("version"), QString::number(version))
+                                            .eq(QStringLiteral("locale"), locale)
+                                            .limit(1)
+                                            .maybeSingle();
+        check(self, pair);
+        if (!row || !(*row).contains("summary") || !(*row)["summary"].is_string() ||
+            !(*row).contains("actions") || !(*row)["actions"].is_array() ||
+            !(*row).contains("deadline_quotes") || !(*row)["deadline_quotes"].is_array())
+            co_return std::nullopt;
+        json answer{{"summary", (*row)["summary"]},
+                    {"actions", (*row)["actions"]},
+                    {"deadline_quotes", (*row)["deadline_quotes"]}};
+        co_return answer;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    rethrowAsApiFailure(failure);
+}
+
+QCoro::Task<CategoryCounts> SupabaseBackend::categoryCounts(std::optional<QString> sessionToken)
+{
+    QPointer<SupabaseBackend> self(this);
+    std::exception_ptr failure;
+    try {
+        const SessionPair pair = resolve(sessionToken);
+        // All eight requests are sent before the first answer is awaited.
+        std::vector<QCoro::Task<qint64>> counts;
+        counts.reserve(categories.size() + 1);
+        counts.push_back(client->from(QStringLiteral("documents"))
+                          .neq(QStringLiteral("status"), QStringLiteral("uploading"))
+                          .count());
+        for (const QString &category : categories)
+            counts.push_back(client->from(QStringLiteral("documents"))
+                              .neq(QStringLiteral("status"), QStringLiteral("uploading"))
+                              .eq(QStringLiteral("category"), category)
+                              .count());
+        QList<qint64> values;
+        std::exception_ptr first;
+        for (QCoro::Task<qint64> &count : counts) {
+            try {
+                values.append(co_await std::move(count));
+            } catch (...) {
+                if (!first)
+                    first = std::current_exception();
+            }
+        }
+        if (first)
+            std::rethrow_exception(first);
+        check(self, pair);
+        CategoryCounts result;
+        result.total = values.value(0);
+        for (int i = 0; i < categories.size(); ++i) {
+            if (values.value(i + 1) > 0)
+                result.byCategory.insert(categories[i], values.value(i + 1));
+        }
+        co_return result;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    rethrowAsApiFailure(failure);
+}
+
+// ------------------------------------------------------------------------------ folders
+
+namespace {
+std::optional<ApiFailure> folderHook(const platform::supabase::PostgrestError &error)
+{
+    if (error.code() == QLatin1String("23505") || error.message().contains(QLatin1String("23505")))
+        return ApiFailure(QString(api_codes::folderNameTaken), 409);
+    if (error.message().contains(QLatin1String("folder_limit_exceeded")))
+        return ApiFailure(QString(api_codes::folderLimit), 409);
+    return std::nullopt;
+}
+} // namespace
+
+QCoro::Task<QList<DocumentFolder>> SupabaseBackend::listFolders(std::optional<QString> sessionToken)
+{
+    QPointer<SupabaseBackend> self(this);
+    std::exception_ptr failure;
+    try {
+        const SessionPair pair = resolve(sessionToken);
+        const json rows = co_await client->from(QStringLiteral("folders"))
+                              .select(QStringLiteral("id,name,auto_category"))
+                              .order(QStringLiteral("name"), false, false)
+                              .get();
+        check(self, pair);
+        QList<DocumentFolder> folders;
+        for (const json &row : rows)
+            folders.append(DocumentFolder::fromJson(row));
+        co_return folders;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    rethrowAsApiFailure(failure, folderHook);
+}
+
+QCoro::Task<DocumentFolder> SupabaseBackend::saveFolder(std::optional<QString> autoCategory,
+                                                        std::optional<QString> folderId,
+                                                        QString name,
+                                                        std::optional<QString> sessionToken)
+{
+    QPointer<SupabaseBackend> self(this);
+    std::exception_ptr failure;
+    try {
+        const SessionPair pair = resolve(sessionToken);
+        const json category = autoCategory ? json(utf8(*autoCategory)) : json(nullptr);
+        json rows;
+        if (!folderId) {
+            const json row{{"user_id", utf8(pair.userId)}, {"name", utf8(name)}, {"auto_category", category}};
+            rows = co_await client->from(QStringLiteral("folders"))
+                       .select(QStringLiteral("id,name,auto_category"))
+                       .insert(row);
+        } else {
+            const json change{{"name", utf8(name)}, {"auto_category", category}};
+            rows = co_await client->from(QStringLiteral("folders"))
+                       .eq(QStringLiteral("id"), *folderId)
+                       .select(QStringLiteral("id,name,auto_category"))
+                       .update(change);
+        }
+        check(self, pair);
+        if (rows.empty())
+            throw ApiFailure(QString(api_codes::folderNotFound), 404);
+        co_return DocumentFolder::fromJson(rows.front());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    rethrowAsApiFailure(failure, folderHook);
+}
+
+QCoro::Task<void> SupabaseBackend::deleteFolder(QString folderId,
+                                                std::optional<QString> sessionToken)
+{
+    QPointer<SupabaseBackend> self(this);
+    std::exception_ptr failure;
+    try {
+        const SessionPair pair = resolve(sessionToken);
+        const json rows = co_await client->from(QStringLiteral("folders"))
+                              .eq(QStringLiteral("id"), folderId)
+                              .select(QStringLiteral("id"))
+                              .remove();
+        check(self, pair);
+        if (rows.empty())
+            throw ApiFailure(QString(api_codes::folderNotFound), 404);
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    rethrowAsApiFailure(failure, folderHook);
+}

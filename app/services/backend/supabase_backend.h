@@ -1,0 +1,157 @@
+#pragma once
+
+#include "platform/supabase/client.h"
+#include "services/backend/optional_backends.h"
+#include "services/backend/supabase_backend_failures.h"
+#include "services/backend/vorlind_backend.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+// Obtains a captcha token: site key, address of the captcha page, time-out.
+using CaptchaTokenFunction =
+    std::function<QCoro::Task<QString>(QString siteKey, QString baseUrl,
+                                       std::chrono::milliseconds timeout)>;
+
+// Values of the build that the backend needs besides the client.
+struct SupabaseBackendSettings
+{
+    QString reviewEmail; // the store-review account; empty: none
+    QString captchaSiteKey;
+    QString captchaBaseUrl;
+    QString customerTermsVersion; // terms versions of the customer terms are judged against it
+};
+
+// The backend over the hosted service. Every operation runs inside a guard that turns every
+// failure into ApiFailure, and under the session rule: the token (or the adopted identifier) must
+// be this backend's live session, checked again after every wait for the server.
+class SupabaseBackend : public QObject,
+                        public VorlindBackend,
+                        public PasswordlessBackend,
+                        public CategoryCountBackend
+{
+    Q_OBJECT
+public:
+    // The client is not owned; its authentication part holds and persists the session.
+    SupabaseBackend(platform::supabase::Client *client, CaptchaTokenFunction captchaToken,
+                    SupabaseBackendSettings settings, QObject *parent = nullptr);
+
+    static bool isReviewEmail(const QString &email, const QString &reviewEmail);
+
+    std::optional<QString> sessionId() const override { return adoptedSessionId; }
+    void adoptSession(std::optional<QString> sessionId) override;
+    QCoro::Task<void> revokeSession(std::optional<QString> sessionToken) override;
+    QCoro::Task<BackendCapabilities> capabilities() override;
+
+    QCoro::Task<SignInResult> login(QString email, QString password) override;
+    QCoro::Task<SignInResult> registerAccount(QString email, QString locale, QString password,
+                                              std::optional<QString> termsVersion) override;
+    QCoro::Task<SignInResult> registerVerified(QString challenge, QString code, QString email,
+                                               QString locale, QString password,
+                                               std::optional<QString> termsVersion) override;
+    QCoro::Task<QString> requestEmailCode(QString email, QString locale,
+                                          EmailCodePurpose purpose) override;
+    QCoro::Task<void> resetPassword(QString challenge, QString code, QString email,
+                                    QString password) override;
+
+    QCoro::Task<OvraUser> readAccount(std::optional<QString> sessionToken) override;
+    QCoro::Task<OvraUser> setLanguage(QString locale, std::optional<QString> sessionToken) override;
+    QCoro::Task<DeletionResult> deleteAccount(QString confirmation,
+                                              std::optional<QString> sessionToken) override;
+    QCoro::Task<QByteArray> exportAccount() override;
+
+    QCoro::Task<DocumentPage> listDocuments(DocumentQuery query,
+                                            std::optional<QString> sessionToken) override;
+    QCoro::Task<OvraDocument> readDocument(QString documentId,
+                                           std::optional<QString> sessionToken) override;
+    QCoro::Task<OvraDocument> updateDocument(QString documentId, DocumentUpdate update,
+                                             std::optional<QString> sessionToken) override;
+    QCoro::Task<DeletionResult> deleteDocument(QString documentId,
+                                               std::optional<QString> sessionToken) override;
+    QCoro::Task<OvraDocument> uploadDocument(CapturedFile file, QString idempotencyKey,
+                                             std::optional<QString> sessionToken) override;
+    QCoro::Task<QByteArray> originalFile(QString documentId, std::optional<QString> sessionToken,
+                                         bool source = false) override;
+    QCoro::Task<QByteArray> pagePreview(QString documentId, int page) override;
+    QCoro::Task<nlohmann::json> explainDocument(QString documentId, QString idempotencyKey,
+                                                QString locale,
+                                                std::optional<QString> sessionToken) override;
+    QCoro::Task<std::optional<nlohmann::json>>
+    storedExplanation(QString documentId, QString locale, std::optional<QString> sessionToken,
+                      qint64 version) override;
+
+    QCoro::Task<QList<DocumentFolder>> listFolders(std::optional<QString> sessionToken) override;
+    QCoro::Task<DocumentFolder> saveFolder(std::optional<QString> autoCategory,
+                                           std::optional<QString> folderId, QString name,
+                                           std::optional<QString> sessionToken) override;
+    QCoro::Task<void> deleteFolder(QString folderId, std::optional<QString> sessionToken) override;
+
+    QCoro::Task<void> reportClientError(ClientErrorReport report) override;
+    void dispose() override;
+
+    // PasswordlessBackend
+    QCoro::Task<std::optional<QString>> restoreSession() override;
+    QCoro::Task<void> requestSignInCode(QString email, QString locale) override;
+    QCoro::Task<SignInResult> verifySignInCode(QString code, QString email,
+                                               QString languageCode) override;
+    QCoro::Task<void> requestReauthCode(std::optional<QString> sessionToken) override;
+
+    // CategoryCountBackend
+    QCoro::Task<CategoryCounts> categoryCounts(std::optional<QString> sessionToken) override;
+
+    // Step of the wait between repeated completions of an upload; injectable for tests.
+    std::chrono::milliseconds completionRetryStep{600};
+
+private:
+    struct SessionPair
+    {
+        QString sessionId;
+        QString userId;
+    };
+    struct UploadState
+    {
+        QString userId;
+        QString documentId;
+        QString path;
+        QString token;
+        bool uploaded = false;
+        bool completeAttempted = false;
+    };
+
+    SessionPair resolve(const std::optional<QString> &token) const;
+    static void check(const QPointer<SupabaseBackend> &self, const SessionPair &pair);
+    QString newSessionId() const;
+
+    // A server function call; its failures already mapped.
+    QCoro::Task<nlohmann::json> invoke(QString name, nlohmann::json body,
+                                       std::chrono::milliseconds timeout = std::chrono::seconds(30),
+                                       QList<std::pair<QByteArray, QByteArray>> headers = {});
+    QCoro::Task<void> signOutClient();
+    QCoro::Task<std::optional<QString>> captcha();
+    QCoro::Task<platform::supabase::AuthSession> reviewSignIn(QString code);
+    QCoro::Task<OvraUser> readUser(QString userId, QString email);
+    QCoro::Task<std::optional<QString>> aiConsentInForce(QString userId);
+    QCoro::Task<SignInResult> verifyBody(QString code, QString email, QString languageCode);
+    QCoro::Task<OvraDocument> readDocumentBody(QString documentId, SessionPair pair);
+    QCoro::Task<OvraDocument> uploadBody(CapturedFile file, QString idempotencyKey,
+                                         std::optional<QString> sessionToken);
+    QCoro::Task<void> complete(QString idempotencyKey, SessionPair pair);
+    QCoro::Task<QByteArray> downloadDocumentObject(QString documentId, QString name);
+
+    platform::supabase::Client *client;
+    CaptchaTokenFunction captchaToken;
+    SupabaseBackendSettings settings;
+    std::optional<QString> liveSessionId;
+    std::optional<QString> adoptedSessionId;
+    QHash<QString, UploadState> uploadStates;
+};
+
+// Turns a document row into the record: blank titles fall back to the original name, and
+// "match" stands in for a missing "search_match".
+OvraDocument documentFromRow(const nlohmann::json &row);

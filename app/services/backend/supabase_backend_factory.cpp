@@ -1,0 +1,76 @@
+#include "services/backend/backend_config.h"
+#include "services/backend/supabase_backend.h"
+#include "services/backend/turnstile.h"
+#include "services/secure_local_storage.h"
+
+#include "platform/secure_store/keychain_secure_store.h"
+#include "platform/supabase/client.h"
+
+#include <QUrl>
+
+#include <stdexcept>
+
+namespace {
+
+// The client's session store over the secure store, under "vorlind-supabase-session".
+class SecureSessionStorage : public platform::supabase::SessionStorage
+{
+public:
+    explicit SecureSessionStorage(platform::SecureStore &store) : local(store) {}
+    QCoro::Task<void> initialize() override { co_await local.initialize(); }
+    QCoro::Task<std::optional<QString>> accessToken() override
+    {
+        const std::optional<QString> value = co_await local.accessToken();
+        co_return value;
+    }
+    QCoro::Task<bool> hasAccessToken() override
+    {
+        const bool has = co_await local.hasAccessToken();
+        co_return has;
+    }
+    QCoro::Task<void> persistSession(QString value) override { co_await local.persistSession(value); }
+    QCoro::Task<void> removePersistedSession() override { co_await local.removePersistedSession(); }
+
+private:
+    SecureLocalStorage local;
+};
+
+struct ProcessClient
+{
+    std::unique_ptr<platform::SecureStore> store;
+    std::unique_ptr<SecureSessionStorage> sessions;
+    std::unique_ptr<platform::supabase::Client> client;
+};
+
+} // namespace
+
+QCoro::Task<std::shared_ptr<SupabaseBackend>> BackendConfig::createSupabase(BuildSettings settings)
+{
+    const QUrl origin(settings.supabaseUrl, QUrl::TolerantMode);
+    if (!origin.isValid() || origin.host().isEmpty() || !origin.userInfo().isEmpty() ||
+        origin.scheme().toLower() != QLatin1String("https"))
+        throw std::logic_error(
+            "SUPABASE_URL (https) und SUPABASE_PUBLISHABLE_KEY fehlen oder sind ungueltig.");
+
+    // One client for the process; a second call reuses it.
+    static ProcessClient process;
+    if (!process.client) {
+        process.store = platform::makeSystemSecureStore();
+        process.sessions = std::make_unique<SecureSessionStorage>(*process.store);
+        platform::supabase::ClientOptions options;
+        options.projectUrl = origin;
+        options.publishableKey = settings.supabasePublishableKey;
+        options.sessionStorage = process.sessions.get();
+        options.autoRefreshToken = true;
+        process.client = std::make_unique<platform::supabase::Client>(options);
+        co_await process.client->auth().initialize();
+    }
+    CaptchaTokenFunction captcha = [](QString siteKey, QString baseUrl,
+                                      std::chrono::milliseconds timeout) -> QCoro::Task<QString> {
+        const QString token = co_await turnstileToken(siteKey, baseUrl, timeout);
+        co_return token;
+    };
+    SupabaseBackendSettings backendSettings;
+    backendSettings.customerTermsVersion = settings.customerTermsVersion;
+    co_return std::make_shared<SupabaseBackend>(process.client.get(), captcha, backendSettings);
+}

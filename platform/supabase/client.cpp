@@ -1,0 +1,763 @@
+#include "platform/supabase/client.h"
+
+#include <QDateTime>
+
+#include <QCoroSignal>
+
+namespace platform::supabase {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr qint64 refreshMarginSeconds = 60;
+constexpr qint64 tickerLookaheadSeconds = 90;
+
+QString text(const json &object, const char *key)
+{
+    if (object.is_object()) {
+        const auto it = object.find(key);
+        if (it != object.end() && it->is_string())
+            return QString::fromStdString(it->get<std::string>());
+    }
+    return {};
+}
+
+std::optional<QString> optionalText(const json &object, const char *key)
+{
+    if (object.is_object()) {
+        const auto it = object.find(key);
+        if (it != object.end() && it->is_string())
+            return QString::fromStdString(it->get<std::string>());
+    }
+    return std::nullopt;
+}
+
+json parseBody(const QByteArray &body)
+{
+    if (body.isEmpty())
+        return nullptr;
+    json parsed = json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
+    return parsed.is_discarded() ? json(nullptr) : parsed;
+}
+
+QByteArray dump(const json &value)
+{
+    return QByteArray::fromStdString(value.dump());
+}
+
+AuthError authErrorFrom(const HttpResponse &response)
+{
+    if (!response.answered())
+        return AuthError(AuthError::Kind::RetryableFetch, 0, {}, response.transportError);
+    if (response.status == 502 || response.status == 503 || response.status == 504)
+        return AuthError(AuthError::Kind::RetryableFetch, response.status, {}, {});
+    const json body = parseBody(response.body);
+    QString code = text(body, "error_code");
+    if (code.isEmpty())
+        code = text(body, "code");
+    if (code.isEmpty())
+        code = text(body, "error");
+    QString message = text(body, "msg");
+    if (message.isEmpty())
+        message = text(body, "message");
+    if (message.isEmpty())
+        message = text(body, "error_description");
+    return AuthError(AuthError::Kind::Api, response.status, code, message);
+}
+
+StorageError storageErrorFrom(const HttpResponse &response)
+{
+    if (!response.answered())
+        return StorageError({}, {}, response.transportError);
+    const json body = parseBody(response.body);
+    QString status;
+    if (body.is_object() && body.contains("statusCode")) {
+        const json &value = body["statusCode"];
+        if (value.is_string())
+            status = QString::fromStdString(value.get<std::string>());
+        else if (value.is_number_integer())
+            status = QString::number(value.get<qint64>());
+    }
+    if (status.isEmpty())
+        status = QString::number(response.status);
+    return StorageError(status, text(body, "error"), text(body, "message"));
+}
+
+PostgrestError postgrestErrorFrom(const HttpResponse &response)
+{
+    const json body = parseBody(response.body);
+    QString code = text(body, "code");
+    if (code.isEmpty())
+        code = QString::number(response.status);
+    return PostgrestError(response.status, code, text(body, "message"), text(body, "details"),
+                          text(body, "hint"));
+}
+
+// A value inside an or=(...) list: quoted, with the characters that end a quoted value escaped.
+QString quoteListValue(const QString &value)
+{
+    QString quoted = value;
+    quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    quoted.replace(QLatin1Char('"'), QLatin1String("\\\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QList<QByteArray> representation()
+{
+    return {"return=representation"};
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------- records
+
+AuthUser AuthUser::fromJson(const json &object)
+{
+    const QString id = text(object, "id");
+    if (id.isEmpty())
+        throw AuthError(AuthError::Kind::InvalidTokenResponse, 0, {}, QStringLiteral("no user"));
+    AuthUser user;
+    user.id = id;
+    user.email = optionalText(object, "email");
+    user.emailConfirmedAt = optionalText(object, "email_confirmed_at");
+    if (!user.emailConfirmedAt)
+        user.emailConfirmedAt = optionalText(object, "confirmed_at");
+    user.lastSignInAt = optionalText(object, "last_sign_in_at");
+    const auto metadata = object.find("user_metadata");
+    if (metadata != object.end() && metadata->is_object())
+        user.userMetadata = *metadata;
+    user.raw = object;
+    return user;
+}
+
+json AuthSession::toJson() const
+{
+    return json{{"access_token", accessToken.toStdString()},
+                {"refresh_token", refreshToken.toStdString()},
+                {"token_type", tokenType.toStdString()},
+                {"expires_at", expiresAt},
+                {"user", user.raw}};
+}
+
+std::optional<AuthSession> AuthSession::fromJson(const json &object, qint64 now)
+{
+    if (!object.is_object())
+        return std::nullopt;
+    AuthSession next;
+    next.accessToken = text(object, "access_token");
+    next.refreshToken = text(object, "refresh_token");
+    next.tokenType = text(object, "token_type");
+    if (next.accessToken.isEmpty() || next.refreshToken.isEmpty())
+        return std::nullopt;
+    const auto expiresAt = object.find("expires_at");
+    const auto expiresIn = object.find("expires_in");
+    if (expiresAt != object.end() && expiresAt->is_number())
+        next.expiresAt = expiresAt->get<qint64>();
+    else if (expiresIn != object.end() && expiresIn->is_number())
+        next.expiresAt = now + expiresIn->get<qint64>();
+    else
+        return std::nullopt;
+    const auto user = object.find("user");
+    if (user == object.end())
+        return std::nullopt;
+    try {
+        next.user = AuthUser::fromJson(*user);
+    } catch (const AuthError &) {
+        return std::nullopt;
+    }
+    return next;
+}
+
+// ------------------------------------------------------------------------------------ client
+
+Client::Client(ClientOptions options, QObject *parent)
+    : QObject(parent), opts(std::move(options)), transport(opts.extraCaCertificates),
+      authClient(new AuthClient(this)), storageClient(this), functionsClient(this)
+{
+    if (!opts.clock)
+        opts.clock = [] { return QDateTime::currentSecsSinceEpoch(); };
+}
+
+Client::~Client() = default;
+
+qint64 Client::now() const
+{
+    return opts.clock();
+}
+
+void Client::dispose()
+{
+    authClient->refreshTicker.stop();
+    transport.dispose();
+}
+
+QNetworkRequest Client::request(const QByteArray &pathAndQuery) const
+{
+    QByteArray base = opts.projectUrl.toString(QUrl::RemovePath | QUrl::RemoveQuery |
+                                               QUrl::RemoveFragment | QUrl::StripTrailingSlash)
+                          .toUtf8();
+    QNetworkRequest request(QUrl::fromEncoded(base + pathAndQuery, QUrl::StrictMode));
+    request.setRawHeader("apikey", opts.publishableKey.toUtf8());
+    request.setRawHeader("X-Client-Info", "vorlind-qt");
+    return request;
+}
+
+QCoro::Task<QByteArray> Client::bearer()
+{
+    if (authClient->session) {
+        try {
+            const QString token = co_await authClient->validAccessToken();
+            co_return token.toUtf8();
+        } catch (const AuthError &) {
+            // A refresh that failed leaves the stored token; the service judges it.
+            if (authClient->session)
+            {
+                const QByteArray stale = authClient->session->accessToken.toUtf8();
+                co_return stale;
+            }
+        }
+    }
+    co_return opts.publishableKey.toUtf8();
+}
+
+Query Client::from(QString table)
+{
+    return Query(this, std::move(table));
+}
+
+QCoro::Task<json> Client::rpc(QString name, json params)
+{
+    QNetworkRequest req = request("/rest/v1/rpc/" + encodeSegment(name));
+    const QByteArray token = co_await bearer();
+    req.setRawHeader("Authorization", "Bearer " + token);
+    req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    const HttpResponse response = co_await transport.send("POST", req, dump(params));
+    if (!response.answered())
+        throw TransportError(response.transportError);
+    if (!response.ok())
+        throw postgrestErrorFrom(response);
+    co_return parseBody(response.body);
+}
+
+// -------------------------------------------------------------------------------------- auth
+
+AuthClient::AuthClient(Client *client) : owner(client)
+{
+    refreshTicker.setInterval(std::chrono::seconds(30));
+    connect(&refreshTicker, &QTimer::timeout, this, &AuthClient::tick);
+}
+
+std::optional<AuthUser> AuthClient::currentUser() const
+{
+    if (!session)
+        return std::nullopt;
+    return session->user;
+}
+
+QCoro::Task<json> AuthClient::call(QByteArray verb, QString path, json body,
+                                   std::optional<QString> bearer)
+{
+    QNetworkRequest req = owner->request("/auth/v1" + path.toUtf8());
+    req.setRawHeader("Authorization",
+                     "Bearer " + (bearer ? bearer->toUtf8() : owner->opts.publishableKey.toUtf8()));
+    if (!body.is_null())
+        req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    const QByteArray payload = body.is_null() ? QByteArray() : dump(body);
+    const HttpResponse response = co_await owner->transport.send(verb, req, payload);
+    if (!response.ok())
+        throw authErrorFrom(response);
+    co_return parseBody(response.body);
+}
+
+QCoro::Task<void> AuthClient::adopt(std::optional<AuthSession> next)
+{
+    QPointer<AuthClient> self(this);
+    session = std::move(next);
+    if (session && owner->opts.autoRefreshToken)
+        refreshTicker.start();
+    else
+        refreshTicker.stop();
+    Q_EMIT sessionChanged();
+    if (SessionStorage *storage = owner->opts.sessionStorage) {
+        try {
+            if (session)
+                co_await storage->persistSession(dump(session->toJson()));
+            else
+                co_await storage->removePersistedSession();
+        } catch (const std::exception &) {
+            // The session stays usable in memory; the next change writes it again.
+        }
+    }
+}
+
+QCoro::Task<void> AuthClient::initialize()
+{
+    QPointer<AuthClient> self(this);
+    SessionStorage *storage = owner->opts.sessionStorage;
+    if (!storage)
+        co_return;
+    std::optional<QString> stored;
+    try {
+        co_await storage->initialize();
+        const bool has = co_await storage->hasAccessToken();
+        if (has)
+            stored = co_await storage->accessToken();
+    } catch (const std::exception &) {
+        co_return;
+    }
+    if (!self || !stored)
+        co_return;
+    const QByteArray bytes = stored->toUtf8();
+    std::optional<AuthSession> restored = AuthSession::fromJson(parseBody(bytes), owner->now());
+    if (!restored) {
+        co_await adopt(std::nullopt);
+        co_return;
+    }
+    if (restored->expiresAt - owner->now() > refreshMarginSeconds) {
+        session = std::move(restored);
+        if (owner->opts.autoRefreshToken)
+            refreshTicker.start();
+        Q_EMIT sessionChanged();
+        co_return;
+    }
+    std::optional<AuthError::Kind> failure;
+    try {
+        co_await grantRefresh(restored->refreshToken);
+    } catch (const AuthError &error) {
+        failure = error.kind();
+    }
+    if (!self || !failure)
+        co_return;
+    if (*failure == AuthError::Kind::RetryableFetch) {
+        // Offline at start: keep the stored session; the next request refreshes it.
+        session = std::move(restored);
+        Q_EMIT sessionChanged();
+    } else {
+        co_await adopt(std::nullopt);
+    }
+}
+
+QCoro::Task<void> AuthClient::signInWithOtp(QString email, bool createUser, json data,
+                                            std::optional<QString> captchaToken)
+{
+    json body{{"email", email.toStdString()}, {"create_user", createUser}};
+    if (!data.is_null())
+        body["data"] = data;
+    if (captchaToken)
+        body["gotrue_meta_security"] = json{{"captcha_token", captchaToken->toStdString()}};
+    co_await call("POST", QStringLiteral("/otp"), body, std::nullopt);
+}
+
+QCoro::Task<std::optional<AuthSession>> AuthClient::verifyOtp(QString email, QString token)
+{
+    QPointer<AuthClient> self(this);
+    const json body{{"type", "email"}, {"email", email.toStdString()}, {"token", token.toStdString()}};
+    const json answer = co_await call("POST", QStringLiteral("/verify"), body, std::nullopt);
+    std::optional<AuthSession> next = AuthSession::fromJson(answer, owner->now());
+    if (!next || !self)
+        co_return std::nullopt;
+    co_await adopt(next);
+    co_return next;
+}
+
+QCoro::Task<AuthSession> AuthClient::grantRefresh(QString refreshToken)
+{
+    QPointer<AuthClient> self(this);
+    refreshing = true;
+    std::exception_ptr failure;
+    std::optional<AuthSession> result;
+    try {
+        result = co_await exchangeRefresh(refreshToken);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self) {
+        refreshing = false;
+        Q_EMIT refreshFinished();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return *result;
+}
+
+QCoro::Task<AuthSession> AuthClient::exchangeRefresh(QString refreshToken)
+{
+    QPointer<AuthClient> self(this);
+    json answer;
+    std::optional<AuthError> refused;
+    try {
+        const json body{{"refresh_token", refreshToken.toStdString()}};
+        answer = co_await call("POST", QStringLiteral("/token?grant_type=refresh_token"), body,
+                               std::nullopt);
+    } catch (const AuthError &error) {
+        refused = error;
+    }
+    if (refused) {
+        if (self && refused->kind() == AuthError::Kind::Api && session &&
+            session->refreshToken == refreshToken)
+            co_await adopt(std::nullopt); // the service refused the session
+        throw *refused;
+    }
+    if (!self)
+        throw AuthError(AuthError::Kind::SessionMissing, 0, {}, QStringLiteral("disposed"));
+    std::optional<AuthSession> next = AuthSession::fromJson(answer, owner->now());
+    if (!next)
+        throw AuthError(AuthError::Kind::InvalidTokenResponse, 500, {},
+                        QStringLiteral("refresh answered no session"));
+    co_await adopt(next);
+    co_return *next;
+}
+
+QCoro::Task<AuthSession> AuthClient::setSessionFromRefreshToken(QString refreshToken)
+{
+    co_return co_await grantRefresh(std::move(refreshToken));
+}
+
+QCoro::Task<AuthSession> AuthClient::refreshSession()
+{
+    if (!session)
+        throw AuthError(AuthError::Kind::SessionMissing, 400, {}, QStringLiteral("no session"));
+    co_return co_await grantRefresh(session->refreshToken);
+}
+
+QCoro::Task<QString> AuthClient::validAccessToken()
+{
+    QPointer<AuthClient> self(this);
+    while (self && refreshing)
+        co_await qCoro(this, &AuthClient::refreshFinished);
+    if (!self || !session)
+        throw AuthError(AuthError::Kind::SessionMissing, 400, {}, QStringLiteral("no session"));
+    if (session->expiresAt - owner->now() > refreshMarginSeconds) {
+        // A copy first: co_return of a member would move it out of the session.
+        const QString current = session->accessToken;
+        co_return current;
+    }
+    const AuthSession next = co_await grantRefresh(session->refreshToken);
+    co_return next.accessToken;
+}
+
+void AuthClient::tick()
+{
+    if (!session || refreshing || session->expiresAt - owner->now() > tickerLookaheadSeconds)
+        return;
+    // Started without awaiting: its failure is the next request's matter.
+    [](QPointer<AuthClient> self) -> QCoro::Task<void> {
+        try {
+            if (self)
+                co_await self->refreshSession();
+        } catch (const std::exception &) {
+        }
+    }(QPointer<AuthClient>(this));
+}
+
+QCoro::Task<AuthUser> AuthClient::getUser()
+{
+    QPointer<AuthClient> self(this);
+    const QString token = co_await validAccessToken();
+    const json answer = co_await call("GET", QStringLiteral("/user"), nullptr, token);
+    AuthUser user = AuthUser::fromJson(answer);
+    if (self && session && session->user.id == user.id && session->accessToken == token) {
+        session->user = user;
+        co_await adopt(session);
+    }
+    co_return user;
+}
+
+QCoro::Task<AuthUser> AuthClient::updateUserData(json data)
+{
+    QPointer<AuthClient> self(this);
+    const QString token = co_await validAccessToken();
+    const json body{{"data", std::move(data)}};
+    const json answer = co_await call("PUT", QStringLiteral("/user"), body, token);
+    AuthUser user = AuthUser::fromJson(answer);
+    if (self && session && session->user.id == user.id && session->accessToken == token) {
+        session->user = user;
+        co_await adopt(session);
+    }
+    co_return user;
+}
+
+QCoro::Task<void> AuthClient::signOut()
+{
+    QPointer<AuthClient> self(this);
+    if (!session)
+        co_return;
+    const QString token = session->accessToken;
+    co_await adopt(std::nullopt);
+    if (!self)
+        co_return;
+    co_await call("POST", QStringLiteral("/logout?scope=local"), nullptr, token);
+}
+
+// ------------------------------------------------------------------------------------- query
+
+Query::Query(Client *client, QString table) : owner(client), table(std::move(table)) {}
+
+Query &Query::select(QString columns)
+{
+    params.append({QStringLiteral("select"), std::move(columns)});
+    return *this;
+}
+
+Query &Query::eq(QString column, QString value)
+{
+    params.append({std::move(column), QStringLiteral("eq.") + value});
+    return *this;
+}
+
+Query &Query::neq(QString column, QString value)
+{
+    params.append({std::move(column), QStringLiteral("neq.") + value});
+    return *this;
+}
+
+Query &Query::is(QString column, QString value)
+{
+    params.append({std::move(column), QStringLiteral("is.") + value});
+    return *this;
+}
+
+Query &Query::anyOf(QList<Condition> conditions)
+{
+    QStringList parts;
+    for (const Condition &condition : conditions)
+        parts.append(condition.column + QLatin1Char('.') + condition.op + QLatin1Char('.') +
+                     quoteListValue(condition.value));
+    params.append({QStringLiteral("or"), QLatin1Char('(') + parts.join(QLatin1Char(',')) +
+                                             QLatin1Char(')')});
+    return *this;
+}
+
+Query &Query::order(QString column, bool ascending, bool nullsFirst)
+{
+    orders.append(column + (ascending ? QLatin1String(".asc") : QLatin1String(".desc")) +
+                  (nullsFirst ? QLatin1String(".nullsfirst") : QLatin1String(".nullslast")));
+    return *this;
+}
+
+Query &Query::offset(qint64 rows)
+{
+    params.append({QStringLiteral("offset"), QString::number(rows)});
+    return *this;
+}
+
+Query &Query::limit(qint64 rows)
+{
+    params.append({QStringLiteral("limit"), QString::number(rows)});
+    return *this;
+}
+
+QByteArray Query::queryString() const
+{
+    QByteArray query;
+    auto add = [&query](const QString &key, const QString &value) {
+        query += query.isEmpty() ? '?' : '&';
+        query += QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value);
+    };
+    for (const auto &[key, value] : params)
+        add(key, value);
+    if (!orders.isEmpty())
+        add(QStringLiteral("order"), orders.join(QLatin1Char(',')));
+    return query;
+}
+
+QCoro::Task<HttpResponse> Query::run(const char *verb, QByteArray body, QList<QByteArray> prefer)
+{
+    Client *client = owner;
+    QNetworkRequest req = client->request("/rest/v1/" + encodeSegment(table) + queryString());
+    const QByteArray token = co_await client->bearer();
+    req.setRawHeader("Authorization", "Bearer " + token);
+    if (!body.isEmpty())
+        req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    if (!prefer.isEmpty())
+        req.setRawHeader("Prefer", prefer.join(','));
+    const QByteArray method(verb);
+    const HttpResponse response = co_await client->transport.send(method, req, body);
+    if (!response.answered())
+        throw TransportError(response.transportError);
+    if (!response.ok())
+        throw postgrestErrorFrom(response);
+    co_return response;
+}
+
+QCoro::Task<json> Query::get()
+{
+    Query self = *this;
+    const QByteArray payload;
+    const QList<QByteArray> prefer;
+    const HttpResponse response = co_await self.run("GET", payload, prefer);
+    json rows = parseBody(response.body);
+    co_return rows.is_array() ? rows : json::array();
+}
+
+QCoro::Task<std::optional<json>> Query::maybeSingle()
+{
+    Query self = *this;
+    const QByteArray payload;
+    const QList<QByteArray> prefer;
+    const HttpResponse response = co_await self.run("GET", payload, prefer);
+    const json rows = parseBody(response.body);
+    if (!rows.is_array() || rows.empty())
+        co_return std::nullopt;
+    co_return rows.front();
+}
+
+QCoro::Task<qint64> Query::count()
+{
+    Query self = *this;
+    const QList<QByteArray> prefer{"count=exact"};
+    const QByteArray payload;
+    const HttpResponse response = co_await self.run("HEAD", payload, prefer);
+    // Content-Range: "0-24/25" or "*/0"
+    const QByteArray range = response.header("Content-Range");
+    const int slash = range.lastIndexOf('/');
+    bool ok = false;
+    const qint64 total = slash >= 0 ? range.mid(slash + 1).toLongLong(&ok) : 0;
+    if (!ok)
+        throw PostgrestError(response.status, QString::number(response.status),
+                             QStringLiteral("no exact count in the answer"), {}, {});
+    co_return total;
+}
+
+QCoro::Task<json> Query::update(json values)
+{
+    Query self = *this;
+    const QByteArray payload = dump(values);
+    const QList<QByteArray> prefer = representation();
+    const HttpResponse response = co_await self.run("PATCH", payload, prefer);
+    json rows = parseBody(response.body);
+    co_return rows.is_array() ? rows : json::array();
+}
+
+QCoro::Task<json> Query::insert(json values)
+{
+    Query self = *this;
+    const QByteArray payload = dump(values);
+    const QList<QByteArray> prefer = representation();
+    const HttpResponse response = co_await self.run("POST", payload, prefer);
+    json rows = parseBody(response.body);
+    co_return rows.is_array() ? rows : json::array();
+}
+
+QCoro::Task<json> Query::remove()
+{
+    Query self = *this;
+    const QByteArray payload;
+    const QList<QByteArray> prefer = representation();
+    const HttpResponse response = co_await self.run("DELETE", payload, prefer);
+    json rows = parseBody(response.body);
+    co_return rows.is_array() ? rows : json::array();
+}
+
+// ----------------------------------------------------------------------------------- storage
+
+QCoro::Task<HttpResponse> StorageClient::run(QByteArray verb, QByteArray path, QByteArray body,
+                                             QList<std::pair<QByteArray, QByteArray>> headers)
+{
+    QNetworkRequest req = owner->request("/storage/v1" + path);
+    const QByteArray token = co_await owner->bearer();
+    req.setRawHeader("Authorization", "Bearer " + token);
+    for (const auto &[key, value] : headers)
+        req.setRawHeader(key, value);
+    const HttpResponse response = co_await owner->transport.send(verb, req, body);
+    if (!response.ok())
+        throw storageErrorFrom(response);
+    co_return response;
+}
+
+QCoro::Task<QByteArray> StorageClient::download(QString bucket, QString path,
+                                                std::optional<QString> cacheNonce)
+{
+    QByteArray target = "/object/" + encodeSegment(bucket) + '/' + encodeObjectPath(path);
+    if (cacheNonce)
+        target += "?t=" + QUrl::toPercentEncoding(*cacheNonce);
+    const HttpResponse response = co_await run("GET", target, QByteArray(), QList<std::pair<QByteArray, QByteArray>>());
+    co_return response.body;
+}
+
+QCoro::Task<void> StorageClient::uploadToSignedUrl(QString bucket, QString path, QString token,
+                                                   QByteArray bytes, QString contentType,
+                                                   QString cacheControlSeconds)
+{
+    const QByteArray target = "/object/upload/sign/" + encodeSegment(bucket) + '/' +
+                              encodeObjectPath(path) + "?token=" + QUrl::toPercentEncoding(token);
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    headers.append(std::pair<QByteArray, QByteArray>("Content-Type", contentType.toUtf8()));
+    headers.append(std::pair<QByteArray, QByteArray>("Cache-Control", "max-age=" + cacheControlSeconds.toUtf8()));
+    headers.append(std::pair<QByteArray, QByteArray>("x-upsert", "false"));
+    co_await run("PUT", target, bytes, headers);
+}
+
+QCoro::Task<void> StorageClient::upload(QString bucket, QString path, QByteArray bytes,
+                                        QString contentType, QString cacheControlSeconds,
+                                        bool upsert)
+{
+    const QByteArray target = "/object/" + encodeSegment(bucket) + '/' + encodeObjectPath(path);
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    headers.append(std::pair<QByteArray, QByteArray>("Content-Type", contentType.toUtf8()));
+    headers.append(std::pair<QByteArray, QByteArray>("Cache-Control", "max-age=" + cacheControlSeconds.toUtf8()));
+    headers.append(std::pair<QByteArray, QByteArray>("x-upsert", upsert ? "true" : "false"));
+    co_await run("POST", target, bytes, headers);
+}
+
+QCoro::Task<json> StorageClient::list(QString bucket, QString prefix, int limit, int offset)
+{
+    const json body{{"prefix", prefix.toStdString()},
+                    {"limit", limit},
+                    {"offset", offset},
+                    {"sortBy", {{"column", "name"}, {"order", "asc"}}}};
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
+    const HttpResponse response =
+        co_await run("POST", "/object/list/" + encodeSegment(bucket), dump(body), headers);
+    json entries = parseBody(response.body);
+    co_return entries.is_array() ? entries : json::array();
+}
+
+QCoro::Task<json> StorageClient::remove(QString bucket, QStringList paths)
+{
+    json prefixes = json::array();
+    for (const QString &path : paths)
+        prefixes.push_back(path.toStdString());
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
+    json body = json::object();
+    body["prefixes"] = prefixes;
+    const HttpResponse response =
+        co_await run("DELETE", "/object/" + encodeSegment(bucket), dump(body), headers);
+    json removed = parseBody(response.body);
+    co_return removed.is_array() ? removed : json::array();
+}
+
+// --------------------------------------------------------------------------------- functions
+
+QCoro::Task<json> FunctionsClient::invoke(QString name, json body,
+                                          QList<std::pair<QByteArray, QByteArray>> headers,
+                                          std::chrono::milliseconds timeout)
+{
+    Client *client = owner;
+    QNetworkRequest req = client->request("/functions/v1/" + encodeSegment(name));
+    const QByteArray token = co_await client->bearer();
+    req.setRawHeader("Authorization", "Bearer " + token);
+    req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    if (!client->opts.functionsRegion.isEmpty())
+        req.setRawHeader("x-region", client->opts.functionsRegion.toUtf8());
+    for (const auto &[key, value] : headers)
+        req.setRawHeader(key, value);
+    const HttpResponse response = co_await client->transport.send("POST", req, dump(body), timeout);
+    if (response.timedOut)
+        throw TimeoutError(QStringLiteral("Funktion ") + name);
+    if (!response.answered())
+        throw FunctionsError(FunctionsError::Kind::Fetch, 0, nullptr);
+    if (response.header("x-relay-error") == "true")
+        throw FunctionsError(FunctionsError::Kind::Relay, response.status,
+                             parseBody(response.body));
+    if (!response.ok())
+        throw FunctionsError(FunctionsError::Kind::Http, response.status,
+                             parseBody(response.body));
+    json answer = parseBody(response.body);
+    co_return answer.is_object() ? answer : json::object();
+}
+
+} // namespace platform::supabase

@@ -1,0 +1,314 @@
+#include "services/backend/supabase_backend.h"
+#include "services/capture/captured_file.h"
+#include "support/stand_in/await.h"
+#include "support/stand_in/memory_session_storage.h"
+#include "support/stand_in/stand_in_server.h"
+
+#include <QRegularExpression>
+#include <QtTest/QTest>
+
+using nlohmann::json;
+using stand_in::await;
+using stand_in::Fault;
+using stand_in::RecordedRequest;
+using stand_in::Reply;
+
+namespace {
+
+const QString pdfMime = QStringLiteral("application/pdf");
+
+CapturedFile pdfFile(qsizetype size = 64)
+{
+    QByteArray bytes("%PDF-1.4\n");
+    bytes += QByteArray(std::max<qsizetype>(0, size - bytes.size()), 'x');
+    return CapturedFile(bytes.left(size), QStringLiteral("Brief.pdf"), pdfMime);
+}
+
+ApiFailure failureOf(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const ApiFailure &failure) {
+        return failure;
+    }
+    return ApiFailure(QStringLiteral("no failure"), -1);
+}
+
+} // namespace
+
+class BackendSupabaseTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<stand_in::StandInServer> server;
+    stand_in::MemorySessionStorage storage;
+    std::unique_ptr<platform::supabase::Client> client;
+    std::unique_ptr<SupabaseBackend> backend;
+
+    void makeBackend()
+    {
+        backend.reset();
+        client.reset();
+        platform::supabase::ClientOptions options;
+        options.projectUrl = server->url();
+        options.publishableKey = server->publishableKey();
+        options.sessionStorage = &storage;
+        options.autoRefreshToken = false;
+        options.extraCaCertificates = server->caCertificates();
+        client = std::make_unique<platform::supabase::Client>(options);
+        await(client->auth().initialize());
+        backend = std::make_unique<SupabaseBackend>(
+            client.get(), CaptchaTokenFunction(),
+            SupabaseBackendSettings{QStringLiteral("review@vorlind.example"), {}, {},
+                                    QStringLiteral("customer-2026-11-27.1")});
+        backend->completionRetryStep = std::chrono::milliseconds(5);
+    }
+
+    SignInResult signIn(const QString &email)
+    {
+        await(backend->requestSignInCode(email, QStringLiteral("de")));
+        const QString userId = server->userIdByEmail(email).value();
+        if (server->table(QStringLiteral("accounts")).empty())
+            server->table(QStringLiteral("accounts")).push_back(json{{"user_id", userId.toStdString()}, {"locale", "de"}});
+        SignInResult result = await(backend->verifySignInCode(server->lastCode(email).value(), email, QStringLiteral("de")));
+        backend->adoptSession(result.sessionId);
+        return result;
+    }
+
+    // The stand-in's upload functions: upload-start hands out a path and a signed token.
+    void serveUploads()
+    {
+        server->setFunction(QStringLiteral("upload-start"), [this](const RecordedRequest &request, const QString &userId) {
+            const QString id = QStringLiteral("doc-%1").arg(server->requestsTo("POST", QStringLiteral("/functions/v1/upload-start")).size());
+            const QString path = userId + QLatin1Char('/') + id + QStringLiteral("/original");
+            Q_UNUSED(request);
+            return Reply::json(json{{"document_id", id.toStdString()},
+                                    {"path", path.toStdString()},
+                                    {"token", server->createSignedUploadToken(QStringLiteral("documents"), path).toStdString()}});
+        });
+        server->setFunction(QStringLiteral("upload-complete"), [](const RecordedRequest &, const QString &) {
+            return Reply::json(json{{"ok", true}});
+        });
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        server = std::make_unique<stand_in::StandInServer>();
+        storage = {};
+        makeBackend();
+    }
+    void cleanup()
+    {
+        backend.reset();
+        client.reset();
+        server.reset();
+    }
+
+    void signInRestoreAfterRestartAndSignOut()
+    {
+        const SignInResult result = signIn(QStringLiteral("anna@example.org"));
+        QVERIFY(QRegularExpression(QStringLiteral("^s-[0-9a-f]{24}$")).match(result.sessionId).hasMatch());
+        QCOMPARE(result.user.email, QStringLiteral("anna@example.org"));
+        QVERIFY(storage.value.has_value());
+
+        makeBackend(); // a restart: a new client over the same session store
+        const std::optional<QString> restored = await(backend->restoreSession());
+        QVERIFY(restored.has_value());
+        QVERIFY(*restored != result.sessionId);
+        backend->adoptSession(restored);
+        QCOMPARE(await(backend->readAccount(std::nullopt)).id, result.user.id);
+
+        await(backend->revokeSession(restored));
+        QVERIFY(!backend->sessionId());
+        QVERIFY(!storage.value);
+        QCOMPARE(server->requestsTo("POST", QStringLiteral("/auth/v1/logout")).size(), 1);
+        QCOMPARE(await(backend->restoreSession()), std::nullopt);
+    }
+
+    void callUnderAReplacedSessionSendsNothing()
+    {
+        const SignInResult first = signIn(QStringLiteral("b@example.org"));
+        const SignInResult second = signIn(QStringLiteral("b@example.org"));
+        QVERIFY(first.sessionId != second.sessionId);
+        const qsizetype before = server->requests().size();
+        QCOMPARE(failureOf([&] { await(backend->readDocument(QStringLiteral("d1"), first.sessionId)); }), ApiFailure::unauthorized(401));
+        QCOMPARE(failureOf([&] { await(backend->categoryCounts(QStringLiteral("s-000000000000000000000000"))); }), ApiFailure::unauthorized(401));
+        QCOMPARE(server->requests().size(), before);
+    }
+
+    void sessionReplacedWhileWaitingFailsTheOlderCall()
+    {
+        const SignInResult first = signIn(QStringLiteral("c@example.org"));
+        server->setFunction(QStringLiteral("search"), [](const RecordedRequest &, const QString &) {
+            return Reply::json(json{{"documents", json::array()}});
+        });
+        server->scriptFault("POST", QStringLiteral("/functions/v1/search"), Fault{std::nullopt, 300, false});
+        std::optional<ApiFailure> failure;
+        // The closure outlives the coroutine that refers to its captures.
+        auto listing = [&]() -> QCoro::Task<void> {
+            try {
+                co_await backend->listDocuments(DocumentQuery{}, first.sessionId);
+            } catch (const ApiFailure &f) {
+                failure = f;
+            }
+        };
+        auto pending = listing();
+        signIn(QStringLiteral("c@example.org"));
+        await(std::move(pending));
+        QCOMPARE(failure, std::optional<ApiFailure>(ApiFailure::unauthorized(401)));
+    }
+
+    void searchCutsTheQuery_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<int>("sentCodePoints"); // -1: no "q"
+        QString emoji;
+        for (int i = 0; i < 200; ++i)
+            emoji += QStringLiteral("\U0001F4C4");
+        QTest::newRow("200 emoji") << emoji << 180;
+        QTest::newRow("short") << QStringLiteral("Miete") << 5;
+        QTest::newRow("empty") << QString() << -1;
+    }
+    void searchCutsTheQuery()
+    {
+        QFETCH(QString, query);
+        QFETCH(int, sentCodePoints);
+        signIn(QStringLiteral("d@example.org"));
+        server->setFunction(QStringLiteral("search"), [](const RecordedRequest &, const QString &) {
+            return Reply::json(json{{"documents", json::array({json{{"id", "x"}, {"title", " "}, {"original_name", "scan.pdf"}, {"category", "other"}, {"status", "ready"}, {"created_at", "2026-01-02T03:04:05Z"}}})},
+                                    {"incomplete", true},
+                                    {"next_cursor", "c2"}});
+        });
+        const DocumentPage page = await(backend->listDocuments(DocumentQuery{QStringLiteral("finance"), std::nullopt, std::nullopt, query}, std::nullopt));
+        const json body = server->requestsTo("POST", QStringLiteral("/functions/v1/search")).last().json();
+        if (sentCodePoints < 0) {
+            QVERIFY(!body.contains("q"));
+        } else {
+            const QString sent = QString::fromStdString(body["q"].get<std::string>());
+            QCOMPARE(sent.toUcs4().size(), sentCodePoints);
+            QVERIFY(query.startsWith(sent));
+        }
+        QVERIFY(body["category"] == "finance");
+        QVERIFY(body["limit"] == 50);
+        QVERIFY(!body.contains("cursor"));
+        QCOMPARE(page.documents.size(), 1);
+        QCOMPARE(page.documents.first().title, QStringLiteral("scan.pdf"));
+        QVERIFY(isIncompleteSearchPage(page.documents));
+        QCOMPARE(page.nextCursor, std::optional<QString>(QStringLiteral("c2")));
+    }
+
+    void updateGuardsTheVersion()
+    {
+        const SignInResult session = signIn(QStringLiteral("e@example.org"));
+        server->table(QStringLiteral("documents")).push_back(json{{"id", "d1"}, {"user_id", session.user.id.toStdString()}, {"title", "Alt"}, {"category", "other"}, {"status", "ready"}, {"created_at", "2026-01-02T03:04:05Z"}, {"version", 3}, {"folder_id", "f1"}});
+
+        DocumentUpdate stale;
+        stale.title = QStringLiteral("Neu");
+        stale.version = 2;
+        QCOMPARE(failureOf([&] { await(backend->updateDocument(QStringLiteral("d1"), stale, std::nullopt)); }), ApiFailure(QStringLiteral("conflict"), 409));
+        QVERIFY(server->table(QStringLiteral("documents"))[0]["title"] == "Alt");
+
+        DocumentUpdate current = stale;
+        current.version = 3;
+        const OvraDocument updated = await(backend->updateDocument(QStringLiteral("d1"), current, std::nullopt));
+        QCOMPARE(updated.title, QStringLiteral("Neu"));
+        QCOMPARE(updated.version, 4);
+
+        DocumentUpdate outOfFolder;
+        outOfFolder.changeFolder = true;
+        outOfFolder.version = 4;
+        await(backend->updateDocument(QStringLiteral("d1"), outOfFolder, std::nullopt));
+        QVERIFY(server->requests().last().json() == json({{"folder_id", nullptr}}));
+
+        QCOMPARE(failureOf([&] { await(backend->updateDocument(QStringLiteral("gone"), current, std::nullopt)); }), ApiFailure(QStringLiteral("document_not_found"), 404));
+    }
+
+    void uploadResumesAfterANetworkFailure()
+    {
+        signIn(QStringLiteral("f@example.org"));
+        serveUploads();
+        server->scriptFault("PUT", QStringLiteral("/storage/v1/object/upload/sign/"), Fault{std::nullopt, 0, true}, 4); // the network stack itself resends up to three times
+        const ApiFailure dropped = failureOf([&] { await(backend->uploadDocument(pdfFile(), QStringLiteral("draft-1"), std::nullopt)); });
+        QVERIFY2(dropped == ApiFailure::connectionError(), qPrintable(dropped.code() + QString::number(dropped.status())));
+        const OvraDocument document = await(backend->uploadDocument(pdfFile(), QStringLiteral("draft-1"), std::nullopt));
+        QCOMPARE(server->requestsTo("POST", QStringLiteral("/functions/v1/upload-start")).size(), 1);
+        QCOMPARE(document.id, QStringLiteral("doc-1"));
+        QCOMPARE(document.status, QStringLiteral("processing"));
+        const auto puts = server->requestsTo("PUT", QStringLiteral("/storage/v1/object/upload/sign/"));
+        QCOMPARE(puts.first().path, puts.last().path);
+        QCOMPARE(server->requestsTo("POST", QStringLiteral("/functions/v1/upload-complete")).size(), 1);
+    }
+
+    void uploadStartsOverAfterExpiry()
+    {
+        signIn(QStringLiteral("g@example.org"));
+        serveUploads();
+        server->scriptFault("POST", QStringLiteral("/functions/v1/upload-complete"), Fault{Reply::json(410, json{{"error", "upload_expired"}}), 0, false});
+        QCOMPARE(failureOf([&] { await(backend->uploadDocument(pdfFile(), QStringLiteral("draft-2"), std::nullopt)); }), ApiFailure(QStringLiteral("upload_expired"), 410));
+        const OvraDocument document = await(backend->uploadDocument(pdfFile(), QStringLiteral("draft-2"), std::nullopt));
+        QCOMPARE(server->requestsTo("POST", QStringLiteral("/functions/v1/upload-start")).size(), 2);
+        QCOMPARE(document.id, QStringLiteral("doc-2"));
+    }
+
+    void uploadTakesAnExistingObjectAsStored()
+    {
+        const SignInResult session = signIn(QStringLiteral("h@example.org"));
+        serveUploads();
+        server->putObject(QStringLiteral("documents"), session.user.id + QStringLiteral("/doc-1/original"), "earlier");
+        const OvraDocument document = await(backend->uploadDocument(pdfFile(), QStringLiteral("draft-3"), std::nullopt));
+        QCOMPARE(document.id, QStringLiteral("doc-1"));
+        QCOMPARE(server->requestsTo("POST", QStringLiteral("/functions/v1/upload-complete")).size(), 1);
+    }
+
+    void uploadRefusesBeforeSending_data()
+    {
+        QTest::addColumn<qsizetype>("size");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("empty") << qsizetype(0) << "empty_file";
+        QTest::newRow("one byte over") << qsizetype(15'728'641) << "file_too_large";
+    }
+    void uploadRefusesBeforeSending()
+    {
+        QFETCH(qsizetype, size);
+        QFETCH(QString, expected);
+        signIn(QStringLiteral("i@example.org"));
+        const qsizetype before = server->requests().size();
+        const CapturedFile file = size == 0 ? CapturedFile(QByteArray(), QStringLiteral("a.pdf"), pdfMime) : pdfFile(size);
+        QCOMPARE(failureOf([&] { await(backend->uploadDocument(file, QStringLiteral("k"), std::nullopt)); }), ApiFailure(expected, 0));
+        QCOMPARE(server->requests().size(), before);
+    }
+
+    void countsLeaveOutZerosAndUploads()
+    {
+        const SignInResult session = signIn(QStringLiteral("j@example.org"));
+        json &rows = server->table(QStringLiteral("documents"));
+        const std::string user = session.user.id.toStdString();
+        rows.push_back(json{{"id", "1"}, {"user_id", user}, {"category", "finance"}, {"status", "ready"}});
+        rows.push_back(json{{"id", "2"}, {"user_id", user}, {"category", "finance"}, {"status", "processing"}});
+        rows.push_back(json{{"id", "3"}, {"user_id", user}, {"category", "health"}, {"status", "uploading"}});
+        rows.push_back(json{{"id", "4"}, {"user_id", "someone-else"}, {"category", "work"}, {"status", "ready"}});
+        const CategoryCounts counts = await(backend->categoryCounts(std::nullopt));
+        QCOMPARE(counts.total, 2);
+        QCOMPARE(counts.byCategory, (QMap<QString, qint64>{{QStringLiteral("finance"), 2}}));
+    }
+
+    void passwordOperationsAreRefusedWithoutARequest()
+    {
+        const ApiFailure refused = ApiFailure::registrationUnavailable(0);
+        QCOMPARE(failureOf([&] { await(backend->login(QStringLiteral("a@b.c"), QStringLiteral("pw"))); }), refused);
+        QCOMPARE(failureOf([&] { await(backend->requestEmailCode(QStringLiteral("a@b.c"), QStringLiteral("de"), EmailCodePurpose{})); }), refused);
+        QCOMPARE(failureOf([&] { await(backend->resetPassword({}, {}, {}, {})); }), refused);
+        QVERIFY(server->requests().isEmpty());
+    }
+
+    void reviewAddressGetsNoCode()
+    {
+        await(backend->requestSignInCode(QStringLiteral("  Review@Vorlind.example "), QStringLiteral("de")));
+        QVERIFY(server->requests().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(BackendSupabaseTest)
+#include "tst_backend_supabase.moc"

@@ -1,0 +1,779 @@
+#include "support/stand_in/stand_in_server.h"
+
+#include <QDateTime>
+#include <QHostAddress>
+#include <QHttpServerRequest>
+#include <QPointer>
+#include <QSslConfiguration>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUuid>
+
+#include <stdexcept>
+
+namespace stand_in {
+
+using nlohmann::json;
+
+namespace {
+
+QString nowText()
+{
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+}
+
+QString newId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QByteArray methodName(QHttpServerRequest::Method method)
+{
+    switch (method) {
+    case QHttpServerRequest::Method::Get: return "GET";
+    case QHttpServerRequest::Method::Put: return "PUT";
+    case QHttpServerRequest::Method::Delete: return "DELETE";
+    case QHttpServerRequest::Method::Post: return "POST";
+    case QHttpServerRequest::Method::Head: return "HEAD";
+    case QHttpServerRequest::Method::Options: return "OPTIONS";
+    case QHttpServerRequest::Method::Patch: return "PATCH";
+    default: return "UNKNOWN";
+    }
+}
+
+json authError(int status, const char *code, const char *message)
+{
+    return json{{"code", status}, {"error_code", code}, {"msg", message}};
+}
+
+Reply storageError(const char *statusCode, const char *error, const char *message)
+{
+    // The storage service answers most refusals with HTTP 400 and names the real status in
+    // its body.
+    return Reply::json(400, json{{"statusCode", statusCode}, {"error", error}, {"message", message}});
+}
+
+Reply restError(int status, const char *code, const QString &message)
+{
+    return Reply::json(status, json{{"code", code},
+                                    {"message", message.toStdString()},
+                                    {"details", nullptr},
+                                    {"hint", nullptr}});
+}
+
+QString cellText(const json &value)
+{
+    if (value.is_string())
+        return QString::fromStdString(value.get<std::string>());
+    if (value.is_null())
+        return QStringLiteral("null");
+    return QString::fromStdString(value.dump());
+}
+
+struct Condition
+{
+    QString column;
+    QString op;
+    QString value;
+};
+
+bool matches(const json &row, const Condition &condition)
+{
+    const json cell = row.contains(condition.column.toStdString())
+                          ? row[condition.column.toStdString()]
+                          : json(nullptr);
+    if (condition.op == QLatin1String("eq"))
+        return !cell.is_null() && cellText(cell) == condition.value;
+    if (condition.op == QLatin1String("neq"))
+        return !cell.is_null() && cellText(cell) != condition.value;
+    if (condition.op == QLatin1String("is")) {
+        if (condition.value == QLatin1String("null"))
+            return cell.is_null();
+        if (condition.value == QLatin1String("true"))
+            return cell.is_boolean() && cell.get<bool>();
+        if (condition.value == QLatin1String("false"))
+            return cell.is_boolean() && !cell.get<bool>();
+        return false;
+    }
+    throw std::invalid_argument("operator " + condition.op.toStdString());
+}
+
+// "column.op.value" with an optional quoted value inside an or=(...) list.
+Condition parseListCondition(const QString &part)
+{
+    const int first = part.indexOf(QLatin1Char('.'));
+    const int second = part.indexOf(QLatin1Char('.'), first + 1);
+    if (first < 0 || second < 0)
+        throw std::invalid_argument("malformed or condition");
+    Condition condition{part.left(first), part.mid(first + 1, second - first - 1),
+                        part.mid(second + 1)};
+    QString &value = condition.value;
+    if (value.startsWith(QLatin1Char('"'))) {
+        if (value.size() < 2 || !value.endsWith(QLatin1Char('"')))
+            throw std::invalid_argument("unterminated quoted value");
+        QString unquoted;
+        for (int i = 1; i < value.size() - 1; ++i) {
+            if (value[i] == QLatin1Char('\\') && i + 1 < value.size() - 1)
+                ++i;
+            unquoted += value[i];
+        }
+        value = unquoted;
+    }
+    return condition;
+}
+
+QList<Condition> parseOrList(const QString &list)
+{
+    if (!list.startsWith(QLatin1Char('(')) || !list.endsWith(QLatin1Char(')')))
+        throw std::invalid_argument("or list without parentheses");
+    const QString inner = list.mid(1, list.size() - 2);
+    QList<Condition> conditions;
+    QString current;
+    bool quoted = false;
+    for (int i = 0; i < inner.size(); ++i) {
+        const QChar c = inner[i];
+        if (quoted && c == QLatin1Char('\\') && i + 1 < inner.size()) {
+            current += c;
+            current += inner[++i];
+            continue;
+        }
+        if (c == QLatin1Char('"'))
+            quoted = !quoted;
+        if (c == QLatin1Char(',') && !quoted) {
+            conditions.append(parseListCondition(current));
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    if (quoted)
+        throw std::invalid_argument("unterminated quoted value");
+    conditions.append(parseListCondition(current));
+    return conditions;
+}
+
+} // namespace
+
+// ------------------------------------------------------------------------------ value types
+
+QByteArray RecordedRequest::header(const QByteArray &name) const
+{
+    for (const auto &[key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+std::optional<QString> RecordedRequest::queryValue(const QString &key) const
+{
+    for (const auto &[k, v] : query) {
+        if (k == key)
+            return v;
+    }
+    return std::nullopt;
+}
+
+json RecordedRequest::json() const
+{
+    if (body.isEmpty())
+        return nullptr;
+    nlohmann::json parsed = nlohmann::json::parse(body.constData(), body.constData() + body.size(),
+                                                  nullptr, false);
+    return parsed.is_discarded() ? nlohmann::json(nullptr) : parsed;
+}
+
+QString RecordedRequest::bearer() const
+{
+    const QByteArray value = header("Authorization");
+    return value.startsWith("Bearer ") ? QString::fromUtf8(value.mid(7)) : QString();
+}
+
+Reply Reply::json(int status, const nlohmann::json &body)
+{
+    return Reply{status, QByteArray::fromStdString(body.dump()),
+                 {{"Content-Type", "application/json"}}};
+}
+
+// ---------------------------------------------------------------------------------- server
+
+StandInServer::StandInServer(QObject *parent)
+    : QAbstractHttpServer(parent), certificate(TestCertificate::generate())
+{
+    sslSetup(certificate.server, certificate.serverKey);
+    port = listen(QHostAddress::LocalHost, 0);
+    if (port == 0)
+        throw std::runtime_error("stand-in server: cannot listen");
+}
+
+QUrl StandInServer::url() const
+{
+    return QUrl(QStringLiteral("https://127.0.0.1:%1").arg(port));
+}
+
+QList<RecordedRequest> StandInServer::requestsTo(const QByteArray &method,
+                                                 const QString &pathPrefix) const
+{
+    QList<RecordedRequest> found;
+    for (const RecordedRequest &request : received) {
+        if ((method.isEmpty() || request.method == method) && request.path.startsWith(pathPrefix))
+            found.append(request);
+    }
+    return found;
+}
+
+void StandInServer::scriptFault(const QByteArray &method, const QString &pathPrefix, Fault fault,
+                                int times)
+{
+    faults.append({method, pathPrefix, std::move(fault), times});
+}
+
+void StandInServer::missingHandler(const QHttpServerRequest &, QTcpSocket *socket)
+{
+    write(socket, "GET", Reply{404, {}, {}});
+}
+
+bool StandInServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    RecordedRequest recorded;
+    recorded.method = methodName(request.method());
+    recorded.rawPath = request.url().path(QUrl::FullyEncoded).toUtf8();
+    recorded.path = QString::fromUtf8(QByteArray::fromPercentEncoding(recorded.rawPath));
+    recorded.rawQuery = request.url().query(QUrl::FullyEncoded).toUtf8();
+    if (!recorded.rawQuery.isEmpty()) {
+        for (const QByteArray &pair : recorded.rawQuery.split('&')) {
+            const int eq = pair.indexOf('=');
+            const QByteArray key = eq < 0 ? pair : pair.left(eq);
+            const QByteArray value = eq < 0 ? QByteArray() : pair.mid(eq + 1);
+            recorded.query.append({QString::fromUtf8(QByteArray::fromPercentEncoding(key)),
+                                   QString::fromUtf8(QByteArray::fromPercentEncoding(value))});
+        }
+    }
+    for (const auto &[key, value] : request.headers())
+        recorded.headers.append({key, value});
+    recorded.body = request.body();
+    received.append(recorded);
+
+    std::optional<Fault> fault;
+    for (ScriptedFault &scripted : faults) {
+        if (scripted.remaining > 0 &&
+            (scripted.method.isEmpty() || scripted.method == recorded.method) &&
+            recorded.path.startsWith(scripted.pathPrefix)) {
+            --scripted.remaining;
+            fault = scripted.fault;
+            break;
+        }
+    }
+
+    QPointer<QTcpSocket> target(socket);
+    if (fault && fault->drop) {
+        QTimer::singleShot(fault->delayMs, this, [target] {
+            if (target)
+                target->abort();
+        });
+        return true;
+    }
+    auto answer = [this, target, recorded, fault] {
+        if (!target)
+            return;
+        const Reply reply = fault && fault->reply ? *fault->reply : route(recorded);
+        write(target, recorded.method, reply);
+    };
+    if (fault && fault->delayMs > 0)
+        QTimer::singleShot(fault->delayMs, this, answer);
+    else
+        answer();
+    return true;
+}
+
+void StandInServer::write(QTcpSocket *socket, const QByteArray &method, const Reply &reply)
+{
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Stand-in\r\n";
+    for (const auto &[key, value] : reply.headers)
+        out += key + ": " + value + "\r\n";
+    const QByteArray body = method == "HEAD" ? QByteArray() : reply.body;
+    out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
+    out += body;
+    socket->write(out);
+}
+
+Reply StandInServer::route(const RecordedRequest &request)
+{
+    if (request.header("apikey") != publishableKey().toUtf8())
+        return Reply::json(401, json{{"message", "No API key found in request"}});
+    try {
+        const QString &path = request.path;
+        if (path.startsWith(QLatin1String("/auth/v1/")))
+            return auth(request, path.mid(9));
+        if (path.startsWith(QLatin1String("/rest/v1/")))
+            return rest(request, path.mid(9));
+        if (path.startsWith(QLatin1String("/storage/v1/")))
+            return storage(request, path.mid(12));
+        if (path.startsWith(QLatin1String("/functions/v1/")))
+            return functions(request, path.mid(14));
+    } catch (const std::exception &error) {
+        return Reply::json(400, json{{"message", error.what()}});
+    }
+    return Reply{404, {}, {}};
+}
+
+std::optional<QString> StandInServer::caller(const RecordedRequest &request) const
+{
+    const QString token = request.bearer();
+    if (token == publishableKey())
+        return QString();
+    const auto it = accessTokens.find(token);
+    if (it == accessTokens.end() || it->expiresAt <= QDateTime::currentSecsSinceEpoch())
+        return std::nullopt;
+    return it->userId;
+}
+
+// ---------------------------------------------------------------------------- auth service
+
+QString StandInServer::createUser(const QString &email, json metadata)
+{
+    const QString id = newId();
+    users[id] = json{{"id", id.toStdString()},
+                     {"aud", "authenticated"},
+                     {"email", email.toStdString()},
+                     {"email_confirmed_at", nullptr},
+                     {"last_sign_in_at", nullptr},
+                     {"created_at", nowText().toStdString()},
+                     {"user_metadata", metadata.is_object() ? metadata : json::object()}};
+    return id;
+}
+
+json &StandInServer::user(const QString &userId)
+{
+    auto it = users.find(userId);
+    if (it == users.end())
+        throw std::invalid_argument("no such user");
+    return *it;
+}
+
+std::optional<QString> StandInServer::userIdByEmail(const QString &email) const
+{
+    for (auto it = users.cbegin(); it != users.cend(); ++it) {
+        if ((*it)["email"].is_string() &&
+            QString::fromStdString((*it)["email"].get<std::string>()) == email)
+            return it.key();
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> StandInServer::lastCode(const QString &email) const
+{
+    const auto it = codes.find(email);
+    if (it == codes.end())
+        return std::nullopt;
+    return *it;
+}
+
+QString StandInServer::issueRefreshToken(const QString &userId)
+{
+    const QString token = QStringLiteral("rt-") + newId();
+    refreshTokens.insert(token, userId);
+    return token;
+}
+
+void StandInServer::expireAccessTokens()
+{
+    for (Session &session : accessTokens)
+        session.expiresAt = 0;
+}
+
+json StandInServer::sessionFor(const QString &userId)
+{
+    const QString access = QStringLiteral("at-") + newId();
+    const qint64 expiresAt = QDateTime::currentSecsSinceEpoch() + accessTokenLifetime;
+    accessTokens.insert(access, Session{userId, expiresAt});
+    const QString refresh = issueRefreshToken(userId);
+    return json{{"access_token", access.toStdString()},
+                {"token_type", "bearer"},
+                {"expires_in", accessTokenLifetime},
+                {"expires_at", expiresAt},
+                {"refresh_token", refresh.toStdString()},
+                {"user", users[userId]}};
+}
+
+Reply StandInServer::auth(const RecordedRequest &request, const QString &subPath)
+{
+    const json body = request.json();
+    auto bodyText = [&body](const char *key) {
+        return body.is_object() && body.contains(key) && body[key].is_string()
+                   ? QString::fromStdString(body[key].get<std::string>())
+                   : QString();
+    };
+    if (subPath == QLatin1String("otp") && request.method == "POST") {
+        const QString email = bodyText("email");
+        if (email.isEmpty() || !email.contains(QLatin1Char('@')))
+            return Reply::json(400, authError(400, "email_address_invalid", "Email address is invalid"));
+        std::optional<QString> id = userIdByEmail(email);
+        const bool create = body.value("create_user", true);
+        if (!id && !create)
+            return Reply::json(422, authError(422, "otp_disabled", "Signups not allowed for otp"));
+        if (!id && !signupEnabled)
+            return Reply::json(422, authError(422, "signup_disabled", "Signups not allowed"));
+        if (!id)
+            id = createUser(email, body.contains("data") ? body["data"] : json::object());
+        codes.insert(email, QString::number(100000 + (++serial * 7919) % 900000));
+        return Reply::json(200, json::object());
+    }
+    if (subPath == QLatin1String("verify") && request.method == "POST") {
+        const QString email = bodyText("email");
+        const std::optional<QString> id = userIdByEmail(email);
+        if (!id || !codes.contains(email) || codes.value(email) != bodyText("token"))
+            return Reply::json(403, authError(403, "otp_expired", "Token has expired or is invalid"));
+        codes.remove(email);
+        json &account = users[*id];
+        if (account["email_confirmed_at"].is_null())
+            account["email_confirmed_at"] = nowText().toStdString();
+        account["last_sign_in_at"] = nowText().toStdString();
+        return Reply::json(200, sessionFor(*id));
+    }
+    if (subPath == QLatin1String("token") && request.method == "POST") {
+        if (request.queryValue(QStringLiteral("grant_type")) != QStringLiteral("refresh_token"))
+            return Reply::json(400, authError(400, "unsupported_grant_type", "unsupported"));
+        const QString token = bodyText("refresh_token");
+        const auto it = refreshTokens.find(token);
+        if (it == refreshTokens.end())
+            return Reply::json(400, authError(400, "refresh_token_not_found",
+                                              "Invalid Refresh Token: Refresh Token Not Found"));
+        const QString userId = *it;
+        refreshTokens.erase(it);
+        return Reply::json(200, sessionFor(userId));
+    }
+    if (subPath == QLatin1String("user")) {
+        const std::optional<QString> userId = caller(request);
+        if (!userId || userId->isEmpty())
+            return Reply::json(403, authError(403, "bad_jwt", "invalid JWT"));
+        json &account = users[*userId];
+        if (request.method == "PUT" && body.is_object() && body.contains("data") &&
+            body["data"].is_object()) {
+            for (auto it = body["data"].begin(); it != body["data"].end(); ++it)
+                account["user_metadata"][it.key()] = it.value();
+        }
+        return Reply::json(200, account);
+    }
+    if (subPath == QLatin1String("logout") && request.method == "POST") {
+        if (!caller(request) || caller(request)->isEmpty())
+            return Reply::json(403, authError(403, "bad_jwt", "invalid JWT"));
+        accessTokens.remove(request.bearer());
+        return Reply{204, {}, {}};
+    }
+    return Reply::json(404, authError(404, "not_found", "no such endpoint"));
+}
+
+// ------------------------------------------------------------------------------ REST queries
+
+json &StandInServer::table(const QString &name)
+{
+    auto it = tables.find(name);
+    if (it == tables.end())
+        it = tables.insert(name, json::array());
+    return *it;
+}
+
+void StandInServer::setProcedure(const QString &name, Handler handler)
+{
+    procedures.insert(name, std::move(handler));
+}
+
+Reply StandInServer::rest(const RecordedRequest &request, const QString &subPath)
+{
+    const std::optional<QString> userId = caller(request);
+    if (!userId)
+        return restError(401, "PGRST301", QStringLiteral("JWT expired"));
+    if (subPath.startsWith(QLatin1String("rpc/"))) {
+        const auto handler = procedures.find(subPath.mid(4));
+        if (handler == procedures.end() || request.method != "POST")
+            return restError(404, "PGRST202", QStringLiteral("Could not find the function"));
+        return (*handler)(request, *userId);
+    }
+    if (subPath.contains(QLatin1Char('/')))
+        return restError(404, "PGRST125", QStringLiteral("Invalid path"));
+
+    json &rows = table(subPath);
+    QList<Condition> conditions;
+    QList<QList<Condition>> alternatives;
+    QStringList columns;
+    QStringList orders;
+    qint64 offset = 0;
+    qint64 limit = -1;
+    for (const auto &[key, value] : request.query) {
+        if (key == QLatin1String("select")) {
+            columns = value.split(QLatin1Char(','));
+        } else if (key == QLatin1String("order")) {
+            orders = value.split(QLatin1Char(','));
+        } else if (key == QLatin1String("offset")) {
+            offset = value.toLongLong();
+        } else if (key == QLatin1String("limit")) {
+            limit = value.toLongLong();
+        } else if (key == QLatin1String("or")) {
+            alternatives.append(parseOrList(value));
+        } else {
+            const int dot = value.indexOf(QLatin1Char('.'));
+            if (dot < 0)
+                return restError(400, "PGRST100", QStringLiteral("failed to parse filter"));
+            conditions.append({key, value.left(dot), value.mid(dot + 1)});
+        }
+    }
+    auto visible = [&userId](const json &row) {
+        if (!row.contains("user_id"))
+            return true;
+        return !userId->isEmpty() && cellText(row["user_id"]) == *userId;
+    };
+    auto selected = [&](const json &row) {
+        if (!visible(row))
+            return false;
+        for (const Condition &condition : conditions) {
+            if (!matches(row, condition))
+                return false;
+        }
+        for (const QList<Condition> &list : alternatives) {
+            bool any = false;
+            for (const Condition &condition : list)
+                any = any || matches(row, condition);
+            if (!any)
+                return false;
+        }
+        return true;
+    };
+    auto project = [&columns](const json &row) {
+        if (columns.isEmpty() || columns == QStringList{QStringLiteral("*")})
+            return row;
+        json out = json::object();
+        for (const QString &column : columns) {
+            const std::string key = column.toStdString();
+            if (column.contains(QLatin1Char('(')))
+                continue; // embedded resources are not served here
+            out[key] = row.contains(key) ? row[key] : json(nullptr);
+        }
+        return out;
+    };
+    const bool representation = request.header("Prefer").contains("return=representation");
+
+    if (request.method == "POST") {
+        json body = request.json();
+        if (body.is_object())
+            body = json::array({body});
+        if (!body.is_array())
+            return restError(400, "PGRST102", QStringLiteral("Empty or invalid json"));
+        json inserted = json::array();
+        for (json row : body) {
+            if (!row.contains("id"))
+                row["id"] = newId().toStdString();
+            if (!row.contains("created_at"))
+                row["created_at"] = nowText().toStdString();
+            if (!visible(row))
+                return restError(403, "42501", QStringLiteral("row-level security"));
+            rows.push_back(row);
+            inserted.push_back(project(row));
+        }
+        return representation ? Reply::json(201, inserted) : Reply{201, {}, {}};
+    }
+
+    json matched = json::array();
+    QList<size_t> indexes;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (selected(rows[i])) {
+            matched.push_back(rows[i]);
+            indexes.append(i);
+        }
+    }
+
+    if (request.method == "PATCH") {
+        const json changes = request.json();
+        if (!changes.is_object())
+            return restError(400, "PGRST102", QStringLiteral("Empty or invalid json"));
+        json changed = json::array();
+        for (size_t index : indexes) {
+            json &row = rows[index];
+            for (auto it = changes.begin(); it != changes.end(); ++it)
+                row[it.key()] = it.value();
+            if (row.contains("version") && row["version"].is_number_integer() &&
+                !changes.contains("version"))
+                row["version"] = row["version"].get<qint64>() + 1;
+            changed.push_back(project(row));
+        }
+        return representation ? Reply::json(200, changed) : Reply{204, {}, {}};
+    }
+    if (request.method == "DELETE") {
+        json removed = json::array();
+        for (auto it = indexes.crbegin(); it != indexes.crend(); ++it) {
+            removed.insert(removed.begin(), project(rows[*it]));
+            rows.erase(rows.begin() + qsizetype(*it));
+        }
+        return representation ? Reply::json(200, removed) : Reply{204, {}, {}};
+    }
+    if (request.method != "GET" && request.method != "HEAD")
+        return restError(405, "PGRST117", QStringLiteral("Unsupported method"));
+
+    std::vector<json> ordered(matched.begin(), matched.end());
+    for (auto it = orders.crbegin(); it != orders.crend(); ++it) {
+        const QStringList parts = it->split(QLatin1Char('.'));
+        const std::string column = parts.value(0).toStdString();
+        const bool descending = parts.contains(QStringLiteral("desc"));
+        const bool nullsFirst = parts.contains(QStringLiteral("nullsfirst"));
+        std::stable_sort(ordered.begin(), ordered.end(), [&](const json &a, const json &b) {
+            const json va = a.contains(column) ? a[column] : json(nullptr);
+            const json vb = b.contains(column) ? b[column] : json(nullptr);
+            if (va.is_null() || vb.is_null()) {
+                if (va.is_null() == vb.is_null())
+                    return false;
+                return va.is_null() == nullsFirst;
+            }
+            return descending ? vb < va : va < vb;
+        });
+    }
+    const qint64 total = qint64(ordered.size());
+    json page = json::array();
+    for (qint64 i = offset; i < total && (limit < 0 || i < offset + limit); ++i)
+        page.push_back(project(ordered[size_t(i)]));
+    Reply reply = Reply::json(200, page);
+    const QByteArray range =
+        page.empty() ? QByteArray("*")
+                     : QByteArray::number(offset) + '-' + QByteArray::number(offset + qint64(page.size()) - 1);
+    reply.headers.append({"Content-Range", range + '/' +
+                                               (request.header("Prefer").contains("count=exact")
+                                                    ? QByteArray::number(total)
+                                                    : QByteArray("*"))});
+    return reply;
+}
+
+// --------------------------------------------------------------------------------- storage
+
+void StandInServer::putObject(const QString &bucket, const QString &path, const QByteArray &bytes,
+                              const QString &contentType)
+{
+    const QString now = nowText();
+    buckets[bucket][path] = StoredObject{bytes, contentType, QStringLiteral("max-age=3600"),
+                                         newId(), now, now};
+}
+
+std::optional<QByteArray> StandInServer::object(const QString &bucket, const QString &path) const
+{
+    const auto b = buckets.find(bucket);
+    if (b == buckets.end())
+        return std::nullopt;
+    const auto o = b->find(path);
+    if (o == b->end())
+        return std::nullopt;
+    return o->bytes;
+}
+
+QString StandInServer::createSignedUploadToken(const QString &bucket, const QString &path)
+{
+    const QString token = QStringLiteral("up-") + newId();
+    uploadTokens.insert(token, {bucket, path});
+    return token;
+}
+
+Reply StandInServer::storage(const RecordedRequest &request, const QString &subPath)
+{
+    const std::optional<QString> userId = caller(request);
+    if (!userId)
+        return storageError("403", "Unauthorized", "invalid signature");
+    auto ownedBy = [&userId](const QString &path) {
+        return !userId->isEmpty() && path.section(QLatin1Char('/'), 0, 0) == *userId;
+    };
+    auto store = [this](const QString &bucket, const QString &path, const RecordedRequest &request,
+                        bool upsert) -> Reply {
+        auto &objects = buckets[bucket];
+        if (objects.contains(path) && !upsert)
+            return storageError("409", "Duplicate", "The resource already exists");
+        const QString now = nowText();
+        StoredObject stored{request.body, QString::fromUtf8(request.header("Content-Type")),
+                            QString::fromUtf8(request.header("Cache-Control")),
+                            objects.contains(path) ? objects[path].id : newId(),
+                            objects.contains(path) ? objects[path].createdAt : now, now};
+        objects[path] = stored;
+        return Reply::json(200, json{{"Key", (bucket + QLatin1Char('/') + path).toStdString()}});
+    };
+
+    if (subPath.startsWith(QLatin1String("object/upload/sign/")) && request.method == "PUT") {
+        const QString rest = subPath.mid(19);
+        const QString bucket = rest.section(QLatin1Char('/'), 0, 0);
+        const QString path = rest.section(QLatin1Char('/'), 1);
+        const auto token = uploadTokens.find(request.queryValue(QStringLiteral("token")).value_or(QString()));
+        if (token == uploadTokens.end() || token->first != bucket || token->second != path)
+            return storageError("403", "Unauthorized", "invalid signature");
+        return store(bucket, path, request, false);
+    }
+    if (subPath.startsWith(QLatin1String("object/list/")) && request.method == "POST") {
+        const QString bucket = subPath.mid(12);
+        const json body = request.json();
+        const QString prefix = body.is_object() && body.contains("prefix") && body["prefix"].is_string()
+                                   ? QString::fromStdString(body["prefix"].get<std::string>())
+                                   : QString();
+        QString folder = prefix;
+        if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
+            folder += QLatin1Char('/');
+        json entries = json::array();
+        if (!ownedBy(folder))
+            return Reply::json(200, entries);
+        const auto &objects = buckets[bucket];
+        for (auto it = objects.cbegin(); it != objects.cend(); ++it) {
+            if (!it.key().startsWith(folder) || it.key().mid(folder.size()).contains(QLatin1Char('/')))
+                continue;
+            entries.push_back(json{{"name", it.key().mid(folder.size()).toStdString()},
+                                   {"id", it->id.toStdString()},
+                                   {"created_at", it->createdAt.toStdString()},
+                                   {"updated_at", it->updatedAt.toStdString()},
+                                   {"metadata",
+                                    {{"size", it->bytes.size()},
+                                     {"mimetype", it->contentType.toStdString()}}}});
+        }
+        return Reply::json(200, entries);
+    }
+    if (subPath.startsWith(QLatin1String("object/"))) {
+        const QString rest = subPath.mid(7);
+        const QString bucket = rest.section(QLatin1Char('/'), 0, 0);
+        const QString path = rest.section(QLatin1Char('/'), 1);
+        if (request.method == "DELETE" && path.isEmpty()) {
+            const json body = request.json();
+            json removed = json::array();
+            if (body.is_object() && body.contains("prefixes") && body["prefixes"].is_array()) {
+                for (const json &entry : body["prefixes"]) {
+                    const QString target = entry.is_string() ? QString::fromStdString(entry.get<std::string>()) : QString();
+                    if (ownedBy(target) && buckets[bucket].remove(target) > 0)
+                        removed.push_back(json{{"name", target.toStdString()}, {"bucket_id", bucket.toStdString()}});
+                }
+            }
+            return Reply::json(200, removed);
+        }
+        if (request.method == "GET") {
+            const auto &objects = buckets[bucket];
+            if (!ownedBy(path) || !objects.contains(path))
+                return storageError("404", "not_found", "Object not found");
+            const StoredObject &stored = objects[path];
+            return Reply{200, stored.bytes, {{"Content-Type", stored.contentType.toUtf8()}}};
+        }
+        if (request.method == "POST" || request.method == "PUT") {
+            if (!ownedBy(path))
+                return storageError("403", "Unauthorized", "new row violates row-level security policy");
+            return store(bucket, path, request, request.header("x-upsert") == "true");
+        }
+    }
+    return storageError("404", "not_found", "no such endpoint");
+}
+
+// ------------------------------------------------------------------------- server functions
+
+void StandInServer::setFunction(const QString &name, Handler handler)
+{
+    functionHandlers.insert(name, std::move(handler));
+}
+
+Reply StandInServer::functions(const RecordedRequest &request, const QString &subPath)
+{
+    const std::optional<QString> userId = caller(request);
+    if (!userId)
+        return Reply::json(401, json{{"code", 401}, {"message", "Invalid JWT"}});
+    const auto handler = functionHandlers.find(subPath);
+    if (handler == functionHandlers.end() || request.method != "POST")
+        return Reply::json(404, json{{"code", "NOT_FOUND"}, {"message", "Requested function was not found"}});
+    return (*handler)(request, *userId);
+}
+
+} // namespace stand_in

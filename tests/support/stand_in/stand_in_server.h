@@ -1,0 +1,162 @@
+#pragma once
+
+#include "support/stand_in/test_certificate.h"
+
+#include <QAbstractHttpServer>
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QSslCertificate>
+#include <QString>
+#include <QUrl>
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+namespace stand_in {
+
+// One request as the server received it.
+struct RecordedRequest
+{
+    QByteArray method;
+    QString path; // decoded
+    QByteArray rawPath; // as sent
+    QList<std::pair<QString, QString>> query; // decoded pairs in the order sent
+    QByteArray rawQuery;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+
+    QByteArray header(const QByteArray &name) const;
+    std::optional<QString> queryValue(const QString &key) const;
+    nlohmann::json json() const; // null when the body is not JSON
+    QString bearer() const; // the token after "Bearer "
+};
+
+struct Reply
+{
+    int status = 200;
+    QByteArray body;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+
+    static Reply json(int status, const nlohmann::json &body);
+    static Reply json(const nlohmann::json &body) { return json(200, body); }
+};
+
+// What a scripted call does instead of, or before, the normal answer.
+struct Fault
+{
+    std::optional<Reply> reply; // answer this instead of the normal one
+    int delayMs = 0; // answer only after this long
+    bool drop = false; // close the connection without an answer
+};
+
+// Handlers of server functions and remote procedures: the request and the user of its access
+// token (empty when the caller sent only the publishable key).
+using Handler = std::function<Reply(const RecordedRequest &request, const QString &userId)>;
+
+// A local HTTPS stand-in for the hosted backend service: the parts of its authentication, REST,
+// storage and server-function interfaces that the client uses, with state in memory. It records
+// every request and lets a test script faults per call.
+class StandInServer : public QAbstractHttpServer
+{
+    Q_OBJECT
+public:
+    explicit StandInServer(QObject *parent = nullptr);
+
+    QUrl url() const;
+    QString publishableKey() const { return QStringLiteral("stand-in-publishable-key"); }
+    QList<QSslCertificate> caCertificates() const { return {certificate.ca}; }
+
+    // ---- recording
+    const QList<RecordedRequest> &requests() const { return received; }
+    QList<RecordedRequest> requestsTo(const QByteArray &method, const QString &pathPrefix) const;
+    void clearRequests() { received.clear(); }
+
+    // ---- faults: the next `times` requests whose method and path prefix match
+    void scriptFault(const QByteArray &method, const QString &pathPrefix, Fault fault,
+                     int times = 1);
+
+    // ---- authentication
+    QString createUser(const QString &email, nlohmann::json metadata = nlohmann::json::object());
+    nlohmann::json &user(const QString &userId);
+    std::optional<QString> userIdByEmail(const QString &email) const;
+    // The last code e-mailed to this address.
+    std::optional<QString> lastCode(const QString &email) const;
+    // Issues a session for the user as the service would after a sign-in: the refresh token.
+    QString issueRefreshToken(const QString &userId);
+    void expireAccessTokens();
+    qint64 accessTokenLifetime = 3600;
+    bool signupEnabled = true;
+
+    // ---- tables: rows as JSON objects; rows with a "user_id" are visible only to that user
+    nlohmann::json &table(const QString &name);
+    void setProcedure(const QString &name, Handler handler);
+
+    // ---- storage
+    void putObject(const QString &bucket, const QString &path, const QByteArray &bytes,
+                   const QString &contentType = QStringLiteral("application/octet-stream"));
+    std::optional<QByteArray> object(const QString &bucket, const QString &path) const;
+    QString createSignedUploadToken(const QString &bucket, const QString &path);
+
+    // ---- server functions
+    void setFunction(const QString &name, Handler handler);
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+
+private:
+    struct ScriptedFault
+    {
+        QByteArray method;
+        QString pathPrefix;
+        Fault fault;
+        int remaining;
+    };
+    struct StoredObject
+    {
+        QByteArray bytes;
+        QString contentType;
+        QString cacheControl;
+        QString id;
+        QString createdAt;
+        QString updatedAt;
+    };
+    struct Session
+    {
+        QString userId;
+        qint64 expiresAt;
+    };
+
+    Reply route(const RecordedRequest &request);
+    Reply auth(const RecordedRequest &request, const QString &subPath);
+    Reply rest(const RecordedRequest &request, const QString &subPath);
+    Reply storage(const RecordedRequest &request, const QString &subPath);
+    Reply functions(const RecordedRequest &request, const QString &subPath);
+    // The user of the request's access token; empty for the publishable key. std::nullopt when
+    // the token is neither (expired or unknown).
+    std::optional<QString> caller(const RecordedRequest &request) const;
+    nlohmann::json sessionFor(const QString &userId);
+    static void write(QTcpSocket *socket, const QByteArray &method, const Reply &reply);
+
+    TestCertificate certificate;
+    quint16 port = 0;
+    QList<RecordedRequest> received;
+    QList<ScriptedFault> faults;
+    QMap<QString, nlohmann::json> users; // id -> user object
+    QHash<QString, QString> codes; // email -> code
+    QHash<QString, Session> accessTokens;
+    QHash<QString, QString> refreshTokens; // token -> user id
+    QMap<QString, nlohmann::json> tables;
+    QHash<QString, Handler> procedures;
+    QHash<QString, Handler> functionHandlers;
+    QMap<QString, QMap<QString, StoredObject>> buckets;
+    QHash<QString, std::pair<QString, QString>> uploadTokens; // token -> (bucket, path)
+    int serial = 0;
+};
+
+} // namespace stand_in
