@@ -4,5 +4,5 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VORLIND_BUILD_DIR:-$root/build}"
 if [ ! -f "$build/build.ninja" ] || [ $# -gt 0 ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${VORLIND_BUILD_TYPE:-RelWithDebInfo}" "$@"
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${VORLIND_BUILD_TYPE:-Release}" "$@"
 fi

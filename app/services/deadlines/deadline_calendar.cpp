@@ -1,5 +1,7 @@
 #include "services/deadlines/deadline_calendar.h"
 
+#include "platform/crypto/secure_random.h"
+
 #include "services/clock.h"
 #include "services/deadlines/deadline_suggestions.h"
 #include "services/file_dialogs.h"
@@ -7,7 +9,6 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
-#include <openssl/rand.h>
 
 #include <stdexcept>
 
@@ -121,10 +122,7 @@ CalendarFileContent deadlineCalendarFile(QDate date, const QString &description,
 
 QByteArray calendarRandomBytes(int count)
 {
-    QByteArray bytes(count, Qt::Uninitialized);
-    if (RAND_bytes(reinterpret_cast<unsigned char *>(bytes.data()), count) != 1)
-        throw std::runtime_error("no secure random bytes");
-    return bytes;
+    return platform::crypto::secureRandomBytes(count);
 }
 
 CalendarFile::CalendarFile(SaveFileDialog &dialog, Clock &clock, RandomBytes randomBytes)

@@ -64,7 +64,7 @@ CalendarFileContent deadlineCalendarFile(QDate date, const QString &description,
                                          const QString &title, const QDateTime &stamp,
                                          const QByteArray &uid);
 
-// count bytes from the system's cryptographically secure source; throws std::runtime_error.
+// count bytes from the system's cryptographically secure source; throws on failure.
 QByteArray calendarRandomBytes(int count);
 
 // Offers an event as an .ics file through the save dialog. Never throws: every failure is
