@@ -9,6 +9,7 @@ PACKAGES=(
   libssl-dev zlib1g-dev libzip-dev nlohmann-json3-dev libgl-dev
   clang libclang-rt-14-dev
   fonts-noto-core
+  python3-icalendar
 )
 
 missing=()

@@ -1,0 +1,158 @@
+#include "services/deadlines/deadline_calendar.h"
+
+#include "services/clock.h"
+#include "services/deadlines/deadline_suggestions.h"
+#include "services/file_dialogs.h"
+
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <openssl/rand.h>
+
+#include <stdexcept>
+
+QList<DeadlineEvidence> findDeadlineEvidence(const QString &text, int pageCount)
+{
+    // With a "now" this early no date counts as past; the letter-date rule still applies.
+    const QDateTime longAgo(QDate(1900, 1, 1), QTime(0, 0), QTimeZone::utc());
+    QList<DeadlineEvidence> evidence;
+    for (const DeadlineCandidate &candidate :
+         withoutDuplicates(collectCandidates(text, pageCount, longAgo, false, true)))
+        if (candidate.date)
+            evidence << DeadlineEvidence{*candidate.date, candidate.evidence, candidate.page};
+    return evidence;
+}
+
+std::optional<QDateTime> localDeadlineReminder(QDate day, int daysBefore, int hour, int minute,
+                                               const QTimeZone &zone)
+{
+    const QDate target = day.addDays(-daysBefore);
+    const QTime time(hour, minute);
+    const QDateTime local(target, time, zone);
+    // Inside a gap the clock never shows this time: Qt either refuses it or moves it on.
+    if (!local.isValid() || local.date() != target || local.time() != time)
+        return std::nullopt;
+    return local;
+}
+
+QString calendarText(const QString &text)
+{
+    static const QRegularExpression lineEnd(QStringLiteral("\\r\\n?|\\n"));
+    static const QRegularExpression control(QStringLiteral("[\\x{0}-\\x{9}\\x{B}-\\x{1F}\\x{7F}]"));
+    QString escaped = text;
+    escaped.replace(lineEnd, QStringLiteral("\n"));
+    escaped.replace(control, QStringLiteral(" "));
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    escaped.replace(QLatin1Char(';'), QLatin1String("\\;"));
+    escaped.replace(QLatin1Char(','), QLatin1String("\\,"));
+    escaped.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    return escaped;
+}
+
+QByteArray foldCalendarLine(const QString &line)
+{
+    QByteArray folded;
+    int length = 0;
+    for (const char32_t codePoint : line.toUcs4()) {
+        const QByteArray bytes = QString::fromUcs4(&codePoint, 1).toUtf8();
+        if (length + bytes.size() > 75) {
+            folded += "\r\n ";
+            length = 1;
+        }
+        folded += bytes;
+        length += int(bytes.size());
+    }
+    return folded;
+}
+
+namespace {
+
+QString dateValue(QDate date)
+{
+    return QStringLiteral("%1%2%3")
+        .arg(date.year(), 4, 10, QLatin1Char('0'))
+        .arg(date.month(), 2, 10, QLatin1Char('0'))
+        .arg(date.day(), 2, 10, QLatin1Char('0'));
+}
+
+QString instantValue(const QDateTime &time)
+{
+    const QDateTime utc = time.toUTC();
+    return dateValue(utc.date()) + QLatin1Char('T') + utc.time().toString(QStringLiteral("HHmmss"))
+           + QLatin1Char('Z');
+}
+
+} // namespace
+
+CalendarFileContent deadlineCalendarFile(QDate date, const QString &description,
+                                         const std::optional<QDateTime> &alarm,
+                                         const QString &title, const QDateTime &stamp,
+                                         const QByteArray &uid)
+{
+    const QString summary = calendarText(title);
+    QStringList lines{
+        QStringLiteral("BEGIN:VCALENDAR"),
+        QStringLiteral("VERSION:2.0"),
+        QStringLiteral("PRODID:-//QUENDT SOLUTIONS//Vorlind Calendar Export//EN"),
+        QStringLiteral("CALSCALE:GREGORIAN"),
+        QStringLiteral("BEGIN:VEVENT"),
+        QStringLiteral("UID:") + QString::fromLatin1(uid.toHex()) + QStringLiteral("@ovra"),
+        QStringLiteral("DTSTAMP:") + instantValue(stamp),
+        QStringLiteral("DTSTART;VALUE=DATE:") + dateValue(date),
+        QStringLiteral("DTEND;VALUE=DATE:") + dateValue(date.addDays(1)),
+        QStringLiteral("SUMMARY:") + summary,
+    };
+    if (!description.isEmpty())
+        lines << QStringLiteral("DESCRIPTION:") + calendarText(description);
+    lines << QStringLiteral("CLASS:PRIVATE") << QStringLiteral("TRANSP:TRANSPARENT");
+    if (alarm)
+        lines << QStringLiteral("BEGIN:VALARM")
+              << QStringLiteral("TRIGGER;VALUE=DATE-TIME:") + instantValue(*alarm)
+              << QStringLiteral("ACTION:DISPLAY") << QStringLiteral("DESCRIPTION:") + summary
+              << QStringLiteral("END:VALARM");
+    lines << QStringLiteral("END:VEVENT") << QStringLiteral("END:VCALENDAR");
+
+    CalendarFileContent content;
+    for (const QString &line : std::as_const(lines))
+        content.bytes += foldCalendarLine(line) + "\r\n";
+    content.fileName = QStringLiteral("Vorlind-") + dateValue(date) + QStringLiteral(".ics");
+    return content;
+}
+
+QByteArray calendarRandomBytes(int count)
+{
+    QByteArray bytes(count, Qt::Uninitialized);
+    if (RAND_bytes(reinterpret_cast<unsigned char *>(bytes.data()), count) != 1)
+        throw std::runtime_error("no secure random bytes");
+    return bytes;
+}
+
+CalendarFile::CalendarFile(SaveFileDialog &dialog, Clock &clock, RandomBytes randomBytes)
+    : dialog(dialog), clock(clock), randomBytes(std::move(randomBytes))
+{
+}
+
+QCoro::Task<CalendarOutcome> CalendarFile::add(CalendarEvent event)
+{
+    try {
+        const QByteArray uid = randomBytes(16);
+        if (uid.size() != 16)
+            co_return CalendarOutcome::failed;
+        const CalendarFileContent content = deadlineCalendarFile(
+            event.date, event.description, event.alarm, event.title, clock.now(), uid);
+        const std::optional<QString> path =
+            co_await dialog.chooseSavePath(content.fileName, QStringLiteral("iCalendar (*.ics)"));
+        if (!path || path->isEmpty())
+            co_return CalendarOutcome::canceled;
+        QSaveFile file(*path);
+        if (!file.open(QIODevice::WriteOnly))
+            co_return CalendarOutcome::failed;
+        if (file.write(content.bytes) != content.bytes.size()) {
+            file.cancelWriting();
+            co_return CalendarOutcome::failed;
+        }
+        co_return file.commit() ? CalendarOutcome::fileSaved : CalendarOutcome::failed;
+    } catch (...) {
+        co_return CalendarOutcome::failed;
+    }
+}
