@@ -43,7 +43,10 @@ QByteArray detached(const QByteArray &bytes)
     return QByteArray(bytes.constData(), bytes.size());
 }
 
-QCoro::Task<void> discardQuietly(IncomingChannel *channel, QStringList paths)
+// keep holds a channel of the service's own making alive until the host has answered, should the
+// service go first.
+QCoro::Task<void> discardQuietly(std::shared_ptr<IncomingChannel> keep, IncomingChannel *channel,
+                                 QStringList paths)
 {
     try {
         co_await channel->discard(std::move(paths));
@@ -153,7 +156,8 @@ const Clock &CaptureService::clock() const
 void CaptureService::discardLater(const QString &path)
 {
     // Not awaited; the task catches its own failures.
-    discardQuietly(&channel(), QStringList{path});
+    IncomingChannel &host = channel();
+    discardQuietly(m_defaultChannel, &host, QStringList{path});
 }
 
 QCoro::Task<QList<CapturedFile>> CaptureService::pickMany(CaptureRejections &rejected)
@@ -209,7 +213,8 @@ QCoro::Task<CapturedFile> CaptureService::acceptPicked(QByteArray bytes, QString
             failure = e;
         }
         const QStringList copies(1, *converted);
-        co_await discardQuietly(&channel(), copies);
+        IncomingChannel &host = channel();
+        co_await discardQuietly(m_defaultChannel, &host, copies);
         if (failure)
             throw *failure;
         name = capture::stem(name) + QString::fromLatin1(".jpg");

@@ -159,7 +159,7 @@ private:
                                                 CaptureRejections &rejected);
 
     Sources m_sources;
-    std::unique_ptr<IncomingChannel> m_defaultChannel;
+    std::shared_ptr<IncomingChannel> m_defaultChannel;
     std::unique_ptr<OpenFileDialog> m_defaultDialog;
     std::unique_ptr<Clock> m_defaultClock;
 };
