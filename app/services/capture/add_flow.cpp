@@ -36,20 +36,26 @@ chooseAndCapture(QWidget *context, CaptureService &service, bool inSampleWorkspa
     if (directSource && (*directSource == u"scan" || *directSource == u"file" || *directSource == u"paste")) {
         source = *directSource;
     } else if (service.supportsPaste() || service.supportsPhotos()) {
-        const std::optional<QString> chosen = co_await showCaptureSheet(
+        QCoro::Task<std::optional<QString>> showing = showCaptureSheet(
             context, [](const QString &) {}, service.supportsPaste(), service.supportsPhotos());
+        const std::optional<QString> chosen = co_await std::move(showing);
         if (!chosen || !screen)
             co_return std::nullopt;
         source = *chosen;
     }
 
-    if (source == u"scan")
-        co_return co_await service.scan();
+    if (source == u"scan") {
+        std::optional<CapturedFile> scanned = co_await service.scan();
+        co_return scanned;
+    }
+    QList<CapturedFile> files;
     if (source == u"paste")
-        co_return firstAndRest(co_await service.paste(report.rejected), furtherFiles);
-    if (source == u"photos")
-        co_return firstAndRest(co_await service.pickPhotos(report.rejected), furtherFiles);
-    co_return firstAndRest(co_await service.pickMany(report.rejected), furtherFiles);
+        files = co_await service.paste(report.rejected);
+    else if (source == u"photos")
+        files = co_await service.pickPhotos(report.rejected);
+    else
+        files = co_await service.pickMany(report.rejected);
+    co_return firstAndRest(std::move(files), furtherFiles);
 }
 
 QCoro::Task<void> deleteTempFile(QString path)

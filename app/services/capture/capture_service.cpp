@@ -174,9 +174,13 @@ QCoro::Task<QList<CapturedFile>> CaptureService::pickMany(CaptureRejections &rej
     } catch (const std::exception &) {
         refuse("pick_failed");
     }
-    co_return co_await acceptBatch(
-        int(paths.size()), [paths](int i) { return QFileInfo(paths[i]).fileName(); },
-        [this, paths](int i) { return acceptChosen(paths[i]); }, rejected);
+    // Named, not temporaries of the awaiting expression: GCC 12 mishandles those.
+    std::function<QString(int)> nameOf = [paths](int i) { return QFileInfo(paths[i]).fileName(); };
+    std::function<QCoro::Task<CapturedFile>(int)> acceptOne = [this, paths](int i) {
+        return acceptChosen(paths[i]);
+    };
+    QList<CapturedFile> accepted = co_await acceptBatch(int(paths.size()), nameOf, acceptOne, rejected);
+    co_return accepted;
 }
 
 QCoro::Task<CapturedFile> CaptureService::acceptChosen(QString path)
@@ -214,7 +218,8 @@ QCoro::Task<CapturedFile> CaptureService::acceptPicked(QByteArray bytes, QString
         }
         const QStringList copies(1, *converted);
         IncomingChannel &host = channel();
-        co_await discardQuietly(m_defaultChannel, &host, copies);
+        QCoro::Task<void> discarding = discardQuietly(m_defaultChannel, &host, copies);
+        co_await std::move(discarding);
         if (failure)
             throw *failure;
         name = capture::stem(name) + QString::fromLatin1(".jpg");
@@ -251,8 +256,8 @@ QCoro::Task<std::optional<qint64>> CaptureService::countPages(QByteArray bytes)
     try {
         if (bytes.size() <= pdfBackgroundThreshold)
             co_return pdfPageCount(bytes);
-        const std::optional<int64_t> pages = co_await QtConcurrent::run(
-            [copy = detached(bytes)]() { return pdfPageCount(copy); });
+        QFuture<std::optional<int64_t>> work = QtConcurrent::run([copy = detached(bytes)]() { return pdfPageCount(copy); });
+        const std::optional<int64_t> pages = co_await work;
         co_return pages;
     } catch (...) {
         co_return std::nullopt;
@@ -264,8 +269,8 @@ QCoro::Task<std::optional<bool>> CaptureService::needsPassword(QByteArray bytes)
     try {
         if (bytes.size() <= pdfBackgroundThreshold)
             co_return pdfNeedsPassword(bytes);
-        const std::optional<bool> answer = co_await QtConcurrent::run(
-            [copy = detached(bytes)]() { return pdfNeedsPassword(copy); });
+        QFuture<std::optional<bool>> work = QtConcurrent::run([copy = detached(bytes)]() { return pdfNeedsPassword(copy); });
+        const std::optional<bool> answer = co_await work;
         co_return answer;
     } catch (...) {
         co_return std::nullopt;
@@ -381,12 +386,12 @@ QCoro::Task<QList<CapturedFile>> CaptureService::pickPhotos(CaptureRejections &r
         co_return QList<CapturedFile>();
     QString stamp = clock().now().toUTC().toString(Qt::ISODateWithMs);
     stamp = stamp.left(stamp.indexOf(u'.')).remove(u'-').remove(u':');
-    co_return co_await acceptBatch(
-        int(photos.size()), [photos](int i) { return photos[i].name; },
-        [this, photos, stamp](int i) {
-            return acceptPhoto(photos[i], QString::fromLatin1("IMG-%1-%2").arg(stamp).arg(i + 1));
-        },
-        rejected);
+    std::function<QString(int)> nameOf = [photos](int i) { return photos[i].name; };
+    std::function<QCoro::Task<CapturedFile>(int)> acceptOne = [this, photos, stamp](int i) {
+        return acceptPhoto(photos[i], QString::fromLatin1("IMG-%1-%2").arg(stamp).arg(i + 1));
+    };
+    QList<CapturedFile> accepted = co_await acceptBatch(int(photos.size()), nameOf, acceptOne, rejected);
+    co_return accepted;
 }
 
 QCoro::Task<CapturedFile> CaptureService::acceptPhoto(PickedPhoto photo, QString baseName)
@@ -452,8 +457,9 @@ QCoro::Task<CapturedFile> CaptureService::buildScanPdf(QList<QByteArray> pageIma
         QList<QByteArray> copies;
         for (const QByteArray &image : pageImages)
             copies.append(detached(image));
-        pdf = co_await QtConcurrent::run(
-            [copies = std::move(copies)]() { return pageImagesToPdf(copies); });
+        QFuture<QByteArray> work =
+            QtConcurrent::run([copies = std::move(copies)]() { return pageImagesToPdf(copies); });
+        pdf = co_await work;
     } catch (const CaptureException &) {
         throw;
     } catch (...) {

@@ -1,5 +1,6 @@
 #include "ui/capture_sheet.h"
 
+#include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 #include "services/capture/add_flow.h"
 #include "services/open_file_dialog.h"
@@ -202,13 +203,16 @@ private slots:
         CaptureService service;
         QList<CapturedFile> further;
         CaptureReport report;
-        QString code;
-        try {
-            QCoro::waitFor(chooseAndCapture(window.get(), service, false, QStringLiteral("scan"),
-                                            further, {}, report));
-        } catch (const CaptureException &e) {
-            code = e.code();
-        }
+        auto settle = [&]() -> QCoro::Task<QString> {
+            try {
+                co_await chooseAndCapture(window.get(), service, false, QString::fromLatin1("scan"),
+                                          further, {}, report);
+            } catch (const CaptureException &e) {
+                co_return e.code();
+            }
+            co_return QString();
+        };
+        const QString code = QCoro::waitFor(settle());
         QCOMPARE(code, QStringLiteral("scan_unavailable"));
     }
 };

@@ -50,18 +50,26 @@ QByteArray largePdf(const QByteArray &count)
     return makePdf(objects, "<< /Size 5 /Root 1 0 R >>");
 }
 
+// Catches inside a coroutine: a failure must not escape to waitFor itself.
+template<typename T>
+QCoro::Task<std::pair<QString, std::optional<T>>> settle(QCoro::Task<T> task)
+{
+    try {
+        T value = co_await std::move(task);
+        co_return std::pair<QString, std::optional<T>>(QString(), std::move(value));
+    } catch (const CaptureException &e) {
+        co_return std::pair<QString, std::optional<T>>(e.code(), std::nullopt);
+    }
+}
+
 // Runs a task to its end and answers the code it failed with, or empty.
 template<typename T>
 QString failureOf(QCoro::Task<T> task, T *result = nullptr)
 {
-    try {
-        T value = QCoro::waitFor(std::move(task));
-        if (result)
-            *result = std::move(value);
-        return QString();
-    } catch (const CaptureException &e) {
-        return e.code();
-    }
+    auto [code, value] = QCoro::waitFor(settle(std::move(task)));
+    if (result && value)
+        *result = std::move(*value);
+    return code;
 }
 
 class FakeChannel : public IncomingChannel
@@ -404,7 +412,7 @@ private slots:
 
     void scanPdf()
     {
-        ManualClock clock(QDateTime(QDate(2025, 3, 14), QTime(9, 30, 15, 250), QTimeZone::UTC));
+        ManualClock clock(QDateTime(QDate(2025, 3, 14), QTime(9, 30, 15, 250), Qt::UTC));
         CaptureService service({.clock = &clock});
         CapturedFile file;
         QCOMPARE(failureOf(service.buildScanPdf({png(40, 20), png(10, 30)}), &file), QString());
@@ -438,7 +446,7 @@ private slots:
 
     void photosAreNamedByTimeAndOrder()
     {
-        ManualClock clock(QDateTime(QDate(2025, 3, 14), QTime(9, 30, 15, 999), QTimeZone::UTC));
+        ManualClock clock(QDateTime(QDate(2025, 3, 14), QTime(9, 30, 15, 999), Qt::UTC));
         const QByteArray jpeg("\xFF\xD8\xFF\xE0jpeg", 8);
         FakePhotos library;
         for (const auto &[name, bytes] : QList<std::pair<QString, QByteArray>>{
