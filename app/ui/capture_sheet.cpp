@@ -1,0 +1,113 @@
+#include "ui/capture_sheet.h"
+
+#include "l10n/app_localizations.h"
+#include "ui/ovra_sheet.h"
+#include "ui/theme.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int rowHeight = 64;
+constexpr int iconSize = 24;
+
+QPushButton *sourceRow(QWidget *parent, const QString &id, QStyle::StandardPixmap icon,
+                       const QString &title, const QString &subtitle)
+{
+    auto *row = identified(id, new QPushButton(parent));
+    row->setFlat(true);
+    row->setMinimumHeight(rowHeight);
+    row->setAccessibleName(title);
+    row->setAccessibleDescription(subtitle);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(12, 8, 12, 8);
+    layout->setSpacing(12);
+    auto *iconLabel = new QLabel(row);
+    iconLabel->setPixmap(row->style()->standardIcon(icon).pixmap(iconSize, iconSize));
+    iconLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layout->addWidget(iconLabel);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    for (const QString &text : {title, subtitle}) {
+        auto *label = new QLabel(row);
+        label->setTextFormat(Qt::PlainText);
+        label->setText(text);
+        label->setWordWrap(true);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        texts->addWidget(label);
+    }
+    layout->addLayout(texts, 1);
+    return row;
+}
+
+} // namespace
+
+CaptureSheet::CaptureSheet(const AppLocalizations &l, bool pasteOffered, bool photosOffered,
+                           std::function<void(const QString &)> onChoice, QWidget *parent)
+    : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+
+    auto *title = identified(QStringLiteral("capture-sheet-title"), new QLabel(this));
+    markAsHeading(title);
+    title->setTextFormat(Qt::PlainText);
+    title->setText(l.captureSheetTitle());
+    title->setWordWrap(true);
+    QFont font = title->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.25);
+    title->setFont(font);
+    layout->addWidget(title);
+
+    auto add = [&](const QString &id, const QString &source, QStyle::StandardPixmap icon,
+                   const QString &rowTitle, const QString &subtitle) {
+        QPushButton *row = sourceRow(this, id, icon, rowTitle, subtitle);
+        connect(row, &QPushButton::clicked, this, [this, source, onChoice] {
+            if (onChoice)
+                onChoice(source);
+            emit chosen(source);
+        });
+        layout->addWidget(row);
+        return row;
+    };
+
+    QPushButton *scanRow = add(QStringLiteral("capture-camera"), QStringLiteral("scan"),
+                               QStyle::SP_FileDialogDetailedView, l.scanDocument(),
+                               l.captureCameraHintLimit(15));
+    if (photosOffered)
+        add(QStringLiteral("capture-photos"), QStringLiteral("photos"), QStyle::SP_DirIcon,
+            l.capturePhotosTitle(), l.capturePhotosHint());
+    add(QStringLiteral("capture-file"), QStringLiteral("file"), QStyle::SP_DialogOpenButton,
+        l.captureFileTitle(), l.captureFileHint());
+    if (pasteOffered)
+        add(QStringLiteral("capture-paste"), QStringLiteral("paste"), QStyle::SP_FileIcon,
+            l.capturePasteTitle(), l.capturePasteHint());
+
+    setFocusProxy(scanRow);
+    // The sheet takes the focus when it opens; hand it to the first row after that.
+    QMetaObject::invokeMethod(
+        scanRow, [row = QPointer<QPushButton>(scanRow)] { if (row) row->setFocus(Qt::OtherFocusReason); },
+        Qt::QueuedConnection);
+}
+
+QCoro::Task<std::optional<QString>> showCaptureSheet(QWidget *context,
+                                                     std::function<void(const QString &)> onChoice,
+                                                     bool pasteOffered, bool photosOffered)
+{
+    const AppLocalizations &l = AppLocalizations::of(context);
+    co_return co_await showOvraSheet<QString>(
+        context, [&l, onChoice, pasteOffered, photosOffered](OvraSheet &sheet) -> QWidget * {
+            auto *content = new CaptureSheet(l, pasteOffered, photosOffered, onChoice);
+            QObject::connect(content, &CaptureSheet::chosen, &sheet,
+                             [&sheet](const QString &source) { sheet.finish(source); });
+            return content;
+        });
+}

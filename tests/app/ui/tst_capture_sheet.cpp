@@ -1,0 +1,221 @@
+#include "ui/capture_sheet.h"
+
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+#include "services/capture/add_flow.h"
+#include "services/open_file_dialog.h"
+#include "support/test_data.h"
+#include "ui/ovra_sheet.h"
+
+#include <QCoroTask>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+class FakeDialog : public OpenFileDialog
+{
+public:
+    QStringList paths;
+    int opened = 0;
+    QCoro::Task<QStringList> chooseOpenPaths(QStringList) override
+    {
+        ++opened;
+        co_return paths;
+    }
+};
+
+class NoHost : public IncomingChannel
+{
+public:
+    QCoro::Task<IncomingFiles> takePending() override { co_return IncomingFiles(); }
+    void listen(std::function<void(IncomingFiles)>) override {}
+    QCoro::Task<IncomingFiles> readClipboard(qint64) override { co_return IncomingFiles(); }
+    QCoro::Task<void> discard(QStringList) override { co_return; }
+    QCoro::Task<std::optional<QString>> convertToJpeg(QString) override { co_return std::nullopt; }
+};
+
+QStringList rowIds(QWidget *sheet)
+{
+    QStringList ids;
+    for (QPushButton *button : sheet->findChildren<QPushButton *>())
+        if (button->objectName().startsWith(u"capture-"))
+            ids.append(button->objectName());
+    return ids;
+}
+
+} // namespace
+
+class TestCaptureSheet : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir;
+    std::unique_ptr<QWidget> window;
+
+    QString pdfCopy(const QString &name)
+    {
+        const QString path = dir.filePath(name);
+        QFile::remove(path);
+        QFile::copy(testDataPath(QStringLiteral("capture/pdf/plain-1.pdf")), path);
+        return path;
+    }
+
+    OvraSheet *openSheet()
+    {
+        OvraSheet *sheet = nullptr;
+        [&] { QTRY_VERIFY((sheet = window->findChild<OvraSheet *>()) != nullptr); }();
+        return sheet;
+    }
+
+private slots:
+    void init()
+    {
+        window = std::make_unique<QWidget>();
+        window->resize(800, 600);
+        LocalizationScope::install(window.get(), QStringLiteral("en"));
+        window->show();
+    }
+
+    void cleanup() { window.reset(); }
+
+    void rows_data()
+    {
+        QTest::addColumn<bool>("paste");
+        QTest::addColumn<bool>("photos");
+        QTest::addColumn<QStringList>("ids");
+        QTest::newRow("neither") << false << false << QStringList{"capture-camera", "capture-file"};
+        QTest::newRow("paste") << true << false
+                               << QStringList{"capture-camera", "capture-file", "capture-paste"};
+        QTest::newRow("both") << true << true
+                              << QStringList{"capture-camera", "capture-photos", "capture-file", "capture-paste"};
+    }
+
+    void rows()
+    {
+        QFETCH(bool, paste);
+        QFETCH(bool, photos);
+        QFETCH(QStringList, ids);
+        CaptureSheet sheet(AppLocalizations::of(window.get()), paste, photos, {});
+        QCOMPARE(rowIds(&sheet), ids);
+        auto *title = sheet.findChild<QLabel *>(QStringLiteral("capture-sheet-title"));
+        QVERIFY(title);
+        QCOMPARE(title->text(), QStringLiteral("Add a document"));
+        QCOMPARE(title->textFormat(), Qt::PlainText);
+    }
+
+    void choosingARowAnswersItsSource_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("source");
+        QTest::newRow("scan") << "capture-camera" << "scan";
+        QTest::newRow("photos") << "capture-photos" << "photos";
+        QTest::newRow("file") << "capture-file" << "file";
+        QTest::newRow("paste") << "capture-paste" << "paste";
+    }
+
+    void choosingARowAnswersItsSource()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, source);
+        QStringList choices;
+        QCoro::Task<std::optional<QString>> showing = showCaptureSheet(
+            window.get(), [&](const QString &s) { choices.append(s); }, true, true);
+        OvraSheet *sheet = openSheet();
+        QVERIFY(sheet);
+        auto *row = sheet->findChild<QPushButton *>(id);
+        QVERIFY(row);
+        row->click();
+        QCOMPARE(QCoro::waitFor(std::move(showing)), std::optional<QString>(source));
+        QCOMPARE(choices, QStringList{source});
+    }
+
+    void withoutPasteOrPhotosTheDialogOpensAtOnce()
+    {
+        FakeDialog dialog;
+        dialog.paths = {pdfCopy(QStringLiteral("a.pdf")), pdfCopy(QStringLiteral("b.pdf")),
+                        pdfCopy(QStringLiteral("c.pdf"))};
+        CaptureService service({.dialog = &dialog});
+        QList<CapturedFile> further;
+        CaptureReport report;
+        const std::optional<CapturedFile> first = QCoro::waitFor(
+            chooseAndCapture(window.get(), service, false, std::nullopt, further, {}, report));
+        QVERIFY(!window->findChild<OvraSheet *>());
+        QCOMPARE(dialog.opened, 1);
+        QVERIFY(first);
+        QCOMPARE(first->name(), QStringLiteral("a.pdf"));
+        QCOMPARE(further.size(), 2);
+        QCOMPARE(further[1].name(), QStringLiteral("c.pdf"));
+        QVERIFY(report.isEmpty());
+    }
+
+    void sheetDismissedCapturesNothing()
+    {
+        FakeDialog dialog;
+        NoHost host;
+        CaptureService service({.incoming = &host, .dialog = &dialog});
+        QList<CapturedFile> further;
+        CaptureReport report;
+        auto task = chooseAndCapture(window.get(), service, false, std::nullopt, further, {}, report);
+        OvraSheet *sheet = openSheet();
+        QVERIFY(sheet);
+        sheet->finish();
+        QCOMPARE(QCoro::waitFor(std::move(task)), std::optional<CapturedFile>());
+        QCOMPARE(dialog.opened, 0);
+        QVERIFY(further.isEmpty());
+        QVERIFY(report.isEmpty());
+    }
+
+    void sampleWorkspaceOnlyAsksToLeave_data()
+    {
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("leave") << true;
+        QTest::newRow("stay") << false;
+    }
+
+    void sampleWorkspaceOnlyAsksToLeave()
+    {
+        QFETCH(bool, answer);
+        FakeDialog dialog;
+        CaptureService service({.dialog = &dialog});
+        int asked = 0;
+        int left = 0;
+        SampleWorkspaceExit exit{[&](QWidget *) -> QCoro::Task<bool> {
+                                     ++asked;
+                                     co_return answer;
+                                 },
+                                 [&] { ++left; }};
+        QList<CapturedFile> further;
+        CaptureReport report;
+        const auto result = QCoro::waitFor(chooseAndCapture(window.get(), service, true,
+                                                            QStringLiteral("file"), further, exit, report));
+        QVERIFY(!result);
+        QCOMPARE(asked, 1);
+        QCOMPARE(left, answer ? 1 : 0);
+        QCOMPARE(dialog.opened, 0);
+    }
+
+    void scanIsUnavailableHere()
+    {
+        CaptureService service;
+        QList<CapturedFile> further;
+        CaptureReport report;
+        auto settle = [&]() -> QCoro::Task<QString> {
+            try {
+                co_await chooseAndCapture(window.get(), service, false, QString::fromLatin1("scan"),
+                                          further, {}, report);
+            } catch (const CaptureException &e) {
+                co_return e.code();
+            }
+            co_return QString();
+        };
+        const QString code = QCoro::waitFor(settle());
+        QCOMPARE(code, QStringLiteral("scan_unavailable"));
+    }
+};
+
+QTEST_MAIN(TestCaptureSheet)
+#include "tst_capture_sheet.moc"
