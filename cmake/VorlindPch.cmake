@@ -4,3 +4,4 @@ set(VORLIND_PCH_HEADERS
   <QtCore/QDateTime> <QtCore/QPointer> <QtCore/QTimer> <QtCore/QVariant>
   <QtWidgets/QWidget> <QtWidgets/QLabel>
   <optional> <vector> <string> <memory> <functional>)
+

@@ -458,24 +458,9 @@ Catalogue loadCatalogue(const std::string &messagesPath, const std::string &cata
                 lt.texts.emplace(key, std::move(*text));
         }
         for (const Message &m : cat.messages) {
-            if (file->contains(m.key))
-                continue;
-            if (lang.code == "en" || lang.code == "de")
-                diag.errors.push_back(lang.code + ": " + m.key + ": missing (English and German "
-                                      "must have every key)");
-            else
-                lt.missing.push_back(m.key);
-        }
-        if (!lt.missing.empty()) {
-            // Name a few; the whole list would drown the build log.
-            constexpr size_t shown = 5;
-            std::string list;
-            for (size_t i = 0; i < lt.missing.size() && i < shown; ++i)
-                list += (list.empty() ? "" : ", ") + lt.missing[i];
-            if (lt.missing.size() > shown)
-                list += ", ...";
-            diag.warnings.push_back(lang.code + ": " + std::to_string(lt.missing.size())
-                                    + " keys missing, English texts used: " + list);
+            if (!file->contains(m.key))
+                diag.errors.push_back(lang.code + ": " + m.key + ": missing (every language must "
+                                      "have every key)");
         }
     }
 

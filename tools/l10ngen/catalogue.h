@@ -54,7 +54,6 @@ struct Text
 struct LanguageTexts
 {
     std::map<std::string, Text> texts;       // by key, as the catalogue file gives them
-    std::vector<std::string> missing;        // keys taken from English, in catalogue order
 };
 
 struct Catalogue

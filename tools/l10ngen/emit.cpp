@@ -138,10 +138,9 @@ void markUsed(const Pieces &pieces, std::vector<bool> &used)
     }
 }
 
-// One member of a language class. fallback: the text is English, so the plural forms are
-// chosen by the English rule; numbers still follow the language's own format.
+// One member of a language class.
 void emitMember(std::ostream &out, const std::string &cls, const std::string &lang,
-                const Message &m, const Text &t, bool fallback)
+                const Message &m, const Text &t)
 {
     std::vector<bool> used(m.params.size(), false);
     markUsed(t.plain, used);
@@ -154,14 +153,13 @@ void emitMember(std::ostream &out, const std::string &cls, const std::string &la
     bool numbers = false;
     for (std::size_t i = 0; i < m.params.size(); ++i)
         numbers = numbers || (m.params[i].isInt && used[i]);
-    const char *note = fallback ? " // English: not translated yet" : "";
     if (m.plural < 0 && !numbers) {
         // Fixed texts and messages with String parameters only: one line each.
         out << "QString " << cls << "::" << signature(m, &used) << " { return "
-            << expression(t.plain, m) << "; }" << note << "\n";
+            << expression(t.plain, m) << "; }\n";
         return;
     }
-    out << "\nQString " << cls << "::" << signature(m, &used) << note << "\n{\n";
+    out << "\nQString " << cls << "::" << signature(m, &used) << "\n{\n";
     for (std::size_t i = 0; i < m.params.size(); ++i) {
         if (m.params[i].isInt && used[i])
             out << "    const QString " << argName(int(i)) << " = "
@@ -177,7 +175,7 @@ void emitMember(std::ostream &out, const std::string &cls, const std::string &la
         available += std::string(available.empty() ? "" : ", ") + "PluralCategory::"
             + categoryName(c);
     out << "    QString form_;\n"
-        << "    switch (selectPluralForm(" << (fallback ? "QStringLiteral(\"en\")" : "localeName()")
+        << "    switch (selectPluralForm(localeName()"
         << ", " << m.params[m.plural].name << ", {" << available << "})) {\n";
     for (const auto &[c, form] : t.forms) {
         if (c == Category::other)
@@ -281,14 +279,11 @@ OutputFile languageSource(const Catalogue &cat, const Language &l)
     std::ostringstream out;
     const std::string cls = "AppLocalizations" + l.suffix;
     const LanguageTexts &own = cat.byLanguage.at(l.code);
-    const LanguageTexts &en = cat.byLanguage.at("en");
     out << banner << "\n#include \"l10n/app_localizations_" << lowerSuffix(l) << ".h\"\n\n"
         << "#include \"l10n/number_format.h\"\n#include \"l10n/plural_rules.h\"\n\n"
         << cls << "::" << cls << "() : AppLocalizations(" << literal(l.code) << ") {}\n\n";
     for (const Message &m : cat.messages) {
-        const auto it = own.texts.find(m.key);
-        const bool fallback = it == own.texts.end();
-        emitMember(out, cls, l.code, m, fallback ? en.texts.at(m.key) : it->second, fallback);
+        emitMember(out, cls, l.code, m, own.texts.at(m.key));
     }
     return {"app_localizations_" + lowerSuffix(l) + ".cpp", out.str()};
 }

@@ -22,20 +22,32 @@ const char *const english = R"({ "title": "Title", "greeting": "Hello {1}",
   "files": { "forms": { "one": "1 file", "other": "{1} files" } } })";
 const char *const german = R"({ "title": "Titel", "greeting": "Hallo {1}",
   "files": { "before": "", "forms": { "one": "1 Datei", "other": "{1} Dateien" }, "after": "." } })";
-const char *const russian = R"({ "files": { "forms": { "one": "{1} файл", "few": "{1} файла",
-  "many": "{1} файлов", "other": "{1} файла" } } })";
 
-// A small catalogue that passes: English and German complete, Russian with one plural text,
-// the other languages empty.
+// A complete catalogue file for a language other than English and German, with the plural
+// forms that language expects.
+QString completeFile(const QString &lang)
+{
+    static const QMap<QString, QStringList> forms{
+        {"ar", {"one", "two", "few", "many", "other"}}, {"bg", {"one", "other"}},
+        {"fa", {"one", "other"}}, {"hu", {"one", "other"}}, {"pl", {"one", "few", "many", "other"}},
+        {"ro", {"one", "few", "other"}}, {"ru", {"one", "few", "many", "other"}},
+        {"tr", {"one", "other"}}, {"uk", {"one", "few", "many", "other"}}};
+    QStringList parts;
+    for (const QString &form : forms.value(lang))
+        parts << QStringLiteral("\"%1\": \"{1} %2\"").arg(form, lang);
+    return QStringLiteral(R"({ "title": "T-%1", "greeting": "%1 {1}", "files": { "forms": { %2 } } })")
+        .arg(lang, parts.join(QStringLiteral(", ")));
+}
+
+// A small catalogue that passes: every language has every key.
 Files goodCatalogue()
 {
     Files files;
     files["messages.json"] = messages;
-    for (const char *lang : {"ar", "bg", "fa", "hu", "pl", "ro", "tr", "uk"})
-        files[QStringLiteral("catalog/%1.json").arg(QLatin1String(lang))] = "{}";
+    for (const char *lang : {"ar", "bg", "fa", "hu", "pl", "ro", "ru", "tr", "uk"})
+        files[QStringLiteral("catalog/%1.json").arg(QLatin1String(lang))] = completeFile(QLatin1String(lang));
     files["catalog/en.json"] = english;
     files["catalog/de.json"] = german;
-    files["catalog/ru.json"] = russian;
     return files;
 }
 
@@ -85,12 +97,7 @@ private slots:
         QCOMPARE(run.written.size(), 2 + 2 * 11);
         QVERIFY(run.written.contains(QStringLiteral("app_localizations.h")));
         QVERIFY(run.written.contains(QStringLiteral("app_localizations_uk.cpp")));
-        // Languages without a text get the English one, and the generator says which.
-        QVERIFY2(run.out.contains(QStringLiteral("ru: 2 keys missing, English texts used: title, greeting")),
-                 qPrintable(run.out));
-        QVERIFY2(run.out.contains(QStringLiteral("tr: 3 keys missing")), qPrintable(run.out));
-        QVERIFY(!run.out.contains(QStringLiteral("warning: en:")));
-        QVERIFY(!run.out.contains(QStringLiteral("warning: de:")));
+        QVERIFY2(!run.out.contains(QStringLiteral("warning")), qPrintable(run.out));
     }
 
     void refusesBrokenCatalogues_data()
@@ -106,6 +113,10 @@ private slots:
             << Files{{"catalog/de.json", R"({ "greeting": "Hallo {1}",
                       "files": { "forms": { "one": "1 Datei", "other": "{1} Dateien" } } })"}}
             << QStringList{"de: title"};
+        QTest::newRow("another language lacks a key")
+            << Files{{"catalog/tr.json", R"({ "title": "Başlık",
+                      "files": { "forms": { "one": "1 dosya", "other": "{1} dosya" } } })"}}
+            << QStringList{"tr: greeting", "missing"};
         QTest::newRow("key not in the list")
             << Files{{"catalog/pl.json", R"({ "subtitle": "Podtytuł" })"}}
             << QStringList{"pl: subtitle", "not listed"};
