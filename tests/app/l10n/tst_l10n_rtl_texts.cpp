@@ -178,6 +178,29 @@ private slots:
     // question mark in running text (ASCII ones only inside Latin-script tokens such as
     // "Anthropic Ireland, Limited"), guillemets rather than English quotes, and the digits of
     // the language where a text writes a number itself.
+    // Callers put isolates around user texts; the catalogue itself carries no direction marks,
+    // in any language.
+    void noDirectionMarks_data()
+    {
+        QTest::addColumn<QString>("lang");
+        for (const QString &lang : AppLocalizations::supportedLocales())
+            QTest::newRow(qPrintable(lang)) << lang;
+    }
+    void noDirectionMarks()
+    {
+        QFETCH(QString, lang);
+        const QList<CatalogueText> texts = catalogueTexts(lang);
+        QVERIFY(texts.size() > 411);
+        QStringList faults;
+        for (const CatalogueText &t : texts) {
+            for (const QChar c : t.text) {
+                if (isDirectionMark(c.unicode()))
+                    faults << t.key + QStringLiteral(": U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            }
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    }
+
     void rightToLeftRules_data()
     {
         QTest::addColumn<QString>("lang");
