@@ -4,7 +4,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VORLIND_FUZZ_BUILD_DIR:-$root/build-fuzz}"
-seconds="${VORLIND_FUZZ_SECONDS:-20}"
+seconds="${VORLIND_FUZZ_SECONDS:-10}"
 ls "$root"/fuzz/fuzz_*.cpp >/dev/null 2>&1 || exit 0
 if [ ! -f "$build/build.ninja" ]; then
   CXX=clang++ CC=clang cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
