@@ -1,5 +1,5 @@
 // The compound-file encryption test over arbitrary bytes.
-#include "services/capture/office_inspection.h"
+#include "services/capture/office_checks.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The ZIP directory reader and the content-type manifest test on every entry it lists.
-#include "services/capture/office_inspection.h"
+#include "services/capture/office_checks.h"
 #include "services/capture/zip_directory.h"
 
 #include <cstddef>

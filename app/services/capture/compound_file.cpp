@@ -1,7 +1,7 @@
 // Just enough of the compound file (legacy Office container) to find an encrypted Word document or
 // an encrypted Office Open XML package. Every sector number is checked against the sectors that
 // are really present and every chain is followed at most once around.
-#include "services/capture/office_inspection.h"
+#include "services/capture/office_checks.h"
 
 #include <QSet>
 

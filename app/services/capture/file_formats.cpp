@@ -1,7 +1,7 @@
 #include "services/capture/file_formats.h"
 
 #include "services/capture/byte_view.h"
-#include "services/capture/office_inspection.h"
+#include "services/capture/office_checks.h"
 #include "services/capture/zip_directory.h"
 
 namespace {

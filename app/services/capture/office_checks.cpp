@@ -1,4 +1,4 @@
-#include "services/capture/office_inspection.h"
+#include "services/capture/office_checks.h"
 
 #include <QByteArray>
 #include <QString>

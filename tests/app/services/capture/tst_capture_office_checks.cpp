@@ -1,4 +1,4 @@
-#include "services/capture/office_inspection.h"
+#include "services/capture/office_checks.h"
 #include "services/capture/zip_directory.h"
 
 #include "cfb_builder.h"
@@ -181,4 +181,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestCaptureOfficeInspection)
-#include "tst_capture_office_inspection.moc"
+#include "tst_capture_office_checks.moc"
