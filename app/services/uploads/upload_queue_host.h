@@ -1,0 +1,55 @@
+#pragma once
+
+#include "models/document.h"
+#include "services/drafts/local_draft.h"
+#include "services/session/session_key.h"
+
+#include <QList>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <exception>
+#include <optional>
+
+class Clock;
+class PlatformDraftStore;
+class VorlindBackend;
+
+// What the upload queue and the status polling need of the application state that owns them.
+class UploadQueueHost
+{
+public:
+    virtual ~UploadQueueHost() = default;
+
+    // None when disposed, in the sample workspace, signed out or without a backend session.
+    virtual std::optional<SessionKey> activeSession() const = 0;
+    bool isCurrent(const SessionKey &key) const { return activeSession() == key; }
+    virtual bool isDisposed() const = 0;
+
+    virtual VorlindBackend &uploadBackend() = 0;
+    virtual PlatformDraftStore &uploadDraftStore() = 0;
+    virtual Clock &uploadClock() = 0;
+
+    // The listed documents of the library, in list order.
+    virtual const QList<OvraDocument> &listedDocuments() const = 0;
+    // Takes a document out of the listed documents (no notification).
+    virtual void dropListedDocument(const QString &documentId) = 0;
+    // Replaces the user's waiting drafts (no notification).
+    virtual void setWaitingDrafts(QList<LocalDraft> drafts) = 0;
+    // Tells the screens of a change; nothing once disposed.
+    virtual void notifyChanged() = 0;
+
+    // Deadlines, reminders and filed cards are on for this session.
+    virtual bool deadlinesActive() const = 0;
+
+    // The full library reload.
+    virtual QCoro::Task<void> reloadLibrary() = 0;
+    // A first-page load for the key; it brings the polling up to date itself.
+    virtual QCoro::Task<void> loadFirstPage(SessionKey key) = 0;
+    // Starts a count refresh without waiting for it.
+    virtual void startCountRefresh(SessionKey key) = 0;
+
+    // Work started without awaiting it hands its unexpected errors here.
+    virtual void reportBackgroundError(std::exception_ptr error) = 0;
+};
