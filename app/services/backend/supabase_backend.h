@@ -10,7 +10,11 @@
 #include <QPointer>
 #include <QString>
 
+#include <QDateTime>
+
 #include <chrono>
+#include <coroutine>
+#include <deque>
 #include <functional>
 #include <optional>
 
@@ -33,6 +37,10 @@ struct SupabaseBackendSettings
 // be this backend's live session, checked again after every wait for the server.
 class SupabaseBackend : public QObject,
                         public VorlindBackend,
+                        public DuplicateBackend,
+                        public DeadlineBackend,
+                        public ConsentBackend,
+                        public ProfilePhotoBackend,
                         public PasswordlessBackend,
                         public CategoryCountBackend
 {
@@ -95,6 +103,39 @@ public:
     QCoro::Task<void> reportClientError(ClientErrorReport report) override;
     void dispose() override;
 
+    // DuplicateBackend
+    QCoro::Task<std::optional<DuplicatePair>>
+    duplicatePair(OvraDocument document, std::optional<QString> sessionToken) override;
+    QCoro::Task<void> keepDuplicate(QString documentId,
+                                    std::optional<QString> sessionToken) override;
+
+    // DeadlineBackend
+    QCoro::Task<QList<Deadline>> listDeadlines(std::optional<QString> sessionToken) override;
+    QCoro::Task<Deadline> createDeadline(NewDeadline deadline,
+                                         std::optional<QString> sessionToken) override;
+    QCoro::Task<Deadline> updateDeadline(QString deadlineId, std::optional<QString> sessionToken,
+                                         DeadlineUpdate update) override;
+    QCoro::Task<void> deleteDeadline(QString deadlineId,
+                                     std::optional<QString> sessionToken) override;
+
+    // ConsentBackend. Writes of the terms and health records read, change and write one map of
+    // the user metadata, so they run one after another.
+    QCoro::Task<void> recordConsent(QString kind, QString locale,
+                                    std::optional<QString> sessionToken, QString version) override;
+    QCoro::Task<void> withdrawConsent(QString kind, std::optional<QString> sessionToken) override;
+    QCoro::Task<ConsentSnapshot> freshConsents(std::optional<QString> sessionToken) override;
+
+    // ProfilePhotoBackend
+    QCoro::Task<QByteArray> loadProfilePhoto(std::optional<QString> sessionToken) override;
+    QCoro::Task<std::optional<QString>>
+    profilePhotoStamp(std::optional<QString> sessionToken) override;
+    QCoro::Task<void> saveProfilePhoto(QByteArray jpegBytes,
+                                       std::optional<QString> sessionToken) override;
+    QCoro::Task<void> deleteProfilePhoto(std::optional<QString> sessionToken) override;
+
+    // The present instant (consent records, deadlines marked done); injectable for tests.
+    std::function<Instant()> now = [] { return Instant::fromDateTime(QDateTime::currentDateTimeUtc()); };
+
     // PasswordlessBackend
     QCoro::Task<std::optional<QString>> restoreSession() override;
     QCoro::Task<void> requestSignInCode(QString email, QString locale) override;
@@ -137,6 +178,13 @@ private:
     QCoro::Task<platform::supabase::AuthSession> reviewSignIn(QString code);
     QCoro::Task<OvraUser> readUser(QString userId, QString email);
     QCoro::Task<std::optional<QString>> aiConsentInForce(QString userId);
+    QCoro::Task<void> writeConsentRecord(QString kind, nlohmann::json record, SessionPair pair);
+    // One metadata write at a time: the turn is taken by awaiting a ConsentTurn and passed on by
+    // endConsentTurn.
+    struct ConsentTurn;
+    void endConsentTurn();
+    bool consentWriting = false;
+    std::deque<std::coroutine_handle<>> consentQueue;
     QCoro::Task<SignInResult> verifyBody(QString code, QString email, QString languageCode);
     QCoro::Task<OvraDocument> readDocumentBody(QString documentId, SessionPair pair);
     QCoro::Task<OvraDocument> uploadBody(CapturedFile file, QString idempotencyKey,
@@ -155,3 +203,11 @@ private:
 // Turns a document row into the record: blank titles fall back to the original name, and
 // "match" stands in for a missing "search_match".
 OvraDocument documentFromRow(const nlohmann::json &row);
+
+// Consent rules of the authentication user's metadata. The version recorded for a kind
+// ("terms", "health", "ai") under "consents", or none.
+std::optional<QString> consentVersionOf(const nlohmann::json &metadata, const char *kind);
+// The terms version that counts as accepted, judged against the build's customer terms version,
+// or none.
+std::optional<QString> termsVersionOf(const nlohmann::json &metadata,
+                                      const QString &customerTermsVersion);
