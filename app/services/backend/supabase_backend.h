@@ -7,10 +7,9 @@
 
 #include <QHash>
 #include <QObject>
+#include <QDateTime>
 #include <QPointer>
 #include <QString>
-
-#include <QDateTime>
 
 #include <chrono>
 #include <coroutine>
@@ -133,8 +132,11 @@ public:
                                        std::optional<QString> sessionToken) override;
     QCoro::Task<void> deleteProfilePhoto(std::optional<QString> sessionToken) override;
 
-    // The present instant (consent records, deadlines marked done); injectable for tests.
-    std::function<Instant()> now = [] { return Instant::fromDateTime(QDateTime::currentDateTimeUtc()); };
+    // The present instant (consent records, deadlines marked done, the photo's cache nonce);
+    // injectable for tests.
+    std::function<Instant()> now = [] {
+        return Instant::fromDateTime(QDateTime::currentDateTimeUtc());
+    };
 
     // PasswordlessBackend
     QCoro::Task<std::optional<QString>> restoreSession() override;
@@ -183,8 +185,6 @@ private:
     // endConsentTurn.
     struct ConsentTurn;
     void endConsentTurn();
-    bool consentWriting = false;
-    std::deque<std::coroutine_handle<>> consentQueue;
     QCoro::Task<SignInResult> verifyBody(QString code, QString email, QString languageCode);
     QCoro::Task<OvraDocument> readDocumentBody(QString documentId, SessionPair pair);
     QCoro::Task<OvraDocument> uploadBody(CapturedFile file, QString idempotencyKey,
@@ -198,6 +198,8 @@ private:
     std::optional<QString> liveSessionId;
     std::optional<QString> adoptedSessionId;
     QHash<QString, UploadState> uploadStates;
+    bool consentWriting = false; // a metadata write holds the turn
+    std::deque<std::coroutine_handle<>> consentQueue; // writers waiting for it, first come first
 };
 
 // Turns a document row into the record: blank titles fall back to the original name, and

@@ -98,7 +98,9 @@ public:
     qint64 accessTokenLifetime = 3600;
     bool signupEnabled = true;
 
-    // ---- tables: rows as JSON objects; rows with a "user_id" are visible only to that user
+    // ---- tables: rows as JSON objects; rows with a "user_id" are visible only to that user. A
+    // select item "documents(title,category)" embeds the row of table "documents" whose "id" is
+    // the row's "document_id" (the table's name without its final "s", then "_id").
     nlohmann::json &table(const QString &name);
     void setProcedure(const QString &name, Handler handler);
     // A refusal as the REST interface sends it for a database error.
@@ -109,8 +111,6 @@ public:
     // with the message given).
     void setRowLimit(const QString &table, int rows, const QString &message);
     void addRowCheck(const QString &table, RowCheck check);
-    // A select item "documents(title,category)" embeds the row of table "documents" whose "id"
-    // is the row's "document_id" (the table's name without its final "s", then "_id").
 
     // ---- storage
     void putObject(const QString &bucket, const QString &path, const QByteArray &bytes,
