@@ -345,12 +345,22 @@ private Q_SLOTS:
         QCOMPARE(found->duplicate.id, docC);
     }
 
+    void orListTakesOnlyServerIdentifiers_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("duplicateOf");
+        QTest::newRow("quoted filter in the original") << docB << QStringLiteral("x\",id.neq.\"0");
+        QTest::newRow("list syntax in the document") << QStringLiteral("a),id.neq.(b") << docA;
+        QTest::newRow("identifier with braces") << docB << QStringLiteral("{") + docA + QStringLiteral("}");
+    }
     void orListTakesOnlyServerIdentifiers()
     {
+        QFETCH(QString, id);
+        QFETCH(QString, duplicateOf);
         stand_in::SignedInBackend s;
         OvraDocument document;
-        document.id = docB;
-        document.duplicateOf = QStringLiteral("x\",id.neq.\"0");
+        document.id = id;
+        document.duplicateOf = duplicateOf;
         QCOMPARE(failureOf([&] { await(s.backend->duplicatePair(document, std::nullopt)); }), ApiFailure(QStringLiteral("document_not_found"), 404));
         QVERIFY(s.server.requests().isEmpty());
     }
