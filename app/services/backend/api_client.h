@@ -83,8 +83,6 @@ public:
     // identifier that cannot be one (empty, "." or "..") is an ArgumentError naming parameter.
     static QString segment(const QString &identifier, const QString &parameter);
 
-    static std::chrono::milliseconds requestTimeout(const QByteArray &method, const QString &path);
-
     // Aborts what is in flight; later calls fail with "connection_error".
     void dispose();
 
@@ -95,6 +93,8 @@ private:
         QByteArray body;
     };
 
+    // 75 s for asking an explanation, 30 s for everything else.
+    static std::chrono::milliseconds requestTimeout(const QByteArray &method, const QString &path);
     QNetworkRequest prepare(const QUrl &url, const std::optional<QString> &token) const;
     // multipart, when given, is sent as the body and then owned by the reply.
     QCoro::Task<Answer> send(QByteArray method, QNetworkRequest request, QByteArray body,
