@@ -1,5 +1,6 @@
 #include "services/backend/backend_config.h"
 
+#include "services/backend/rest_backend_factory.h"
 #include "services/backend/supabase_backend.h"
 
 #include "build_settings.h"
@@ -65,9 +66,8 @@ BackendConfig::create(BuildSettings settings, std::unique_ptr<platform::SecureSt
 {
     co_await FirstRunKeychainGuard::run();
     if constexpr (restBackendSelected) {
-        // REST branch wired once the REST backend exists (a RestBackend over a new API client,
-        // nothing further awaited); until then the switch falls through to the e-mail code
-        // backend.
+        // A RestBackend over a new API client; nothing further is awaited.
+        co_return createRestBackend(settings);
     }
     std::shared_ptr<VorlindBackend> backend =
         co_await createSupabase(std::move(settings), std::move(sessionStore));
