@@ -280,8 +280,10 @@ QCoro::Task<std::optional<OvraDocument>> UploadQueue::sendDraftOnce(SessionKey k
         }
         if (code == api_codes::connectionError)
             scheduleConnectionRetry(key);
-        else if (isPermanentUploadCode(code))
+        else if (isPermanentUploadCode(code)) {
             refused.insert(draft.id, code);
+            notify();
+        }
         throw *failure;
     }
 
@@ -427,10 +429,11 @@ QCoro::Task<void> UploadQueue::retryDrafts(SessionKey key)
     if (!self)
         co_return;
 
-    if ((endedByApiFailure && isCurrent(key)) || endedByStore)
+    // After a workspace clear the flags belong to the new session.
+    const bool ownsFlags = passToken == token;
+    if (ownsFlags && ((endedByApiFailure && isCurrent(key)) || endedByStore))
         waitingFlag = false;
-    // A workspace clear meanwhile let a newer pass start; that one owns the flag.
-    if (passToken == token)
+    if (ownsFlags)
         passRunning = false;
     if (isCurrent(key)) {
         notify();

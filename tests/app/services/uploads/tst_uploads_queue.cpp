@@ -192,6 +192,8 @@ private slots:
     void importUploadsAndListsAtOnce();
     void offlineImportRetriesOnSchedule();
     void twoImportsWhileSlotsAreFull();
+    void finishedUploadEndsSlotWaitEarly();
+    void listedFiledUploadIsPolledAtOnce();
     void resendAfterSignInKeepsIdempotencyKey();
     void permanentRefusal_data();
     void permanentRefusal();
@@ -344,6 +346,45 @@ void TestUploadQueue::twoImportsWhileSlotsAreFull()
     QVERIFY(!host->queue.waitingForSlots());
     QVERIFY(storedDrafts().isEmpty());
     QCOMPARE(host->queue.reading().size(), 2);
+}
+
+void TestUploadQueue::finishedUploadEndsSlotWaitEarly()
+{
+    backend->openUploadLimit = 1;
+    const std::optional<OvraDocument> first = stand_in::await(host->queue.import(pdf("a.pdf")));
+    QVERIFY(first);
+    clock->advance(1s);
+    QVERIFY(!stand_in::await(host->queue.import(pdf("b.pdf"))));
+    QVERIFY(host->queue.waitingForSlots());
+    QCOMPARE(clock->pendingTimers(), 2); // the slot wait and the poll
+
+    // The poll sees the first upload filed: its slot is free, the waiting draft goes now.
+    backend->fileDocument(first->id);
+    advance(2s);
+    QCOMPARE(backend->count("uploadDocument"), 3);
+    QVERIFY(!host->queue.waitingForSlots());
+    QVERIFY(storedDrafts().isEmpty());
+    QVERIFY(host->queue.filedCard());
+    QCOMPARE(host->queue.filedCard()->document.id, first->id);
+    QCOMPARE(clock->pendingTimers(), 1); // only the poll of the second upload
+}
+
+void TestUploadQueue::listedFiledUploadIsPolledAtOnce()
+{
+    const std::optional<OvraDocument> document = stand_in::await(host->queue.import(pdf("a.pdf")));
+    QVERIFY(document);
+    clock->advance(1s); // the first poll is a second away
+    backend->fileDocument(document->id);
+
+    // A page lists the upload as filed: the card waits for one poll, which is due at once.
+    QCoro::Task<void> loading = host->loadFirstPage(host->key());
+    stand_in::await(std::move(loading));
+    QVERIFY(host->queue.isReading(document->id));
+    QCOMPARE(backend->count("readDocument"), 0);
+    advance(0ms);
+    QCOMPARE(backend->count("readDocument"), 1);
+    QVERIFY(host->queue.filedCard());
+    QVERIFY(!host->queue.isReading(document->id));
 }
 
 void TestUploadQueue::resendAfterSignInKeepsIdempotencyKey()
