@@ -147,6 +147,58 @@ private slots:
         QCOMPARE(failureCode([&] { await(backend.readDocument(QStringLiteral("foreign"), std::nullopt)); }),
                  QStringLiteral("document_not_found/404"));
     }
+
+    void duplicatePairFromEitherSideUntilKept()
+    {
+        FakeCodeBackend backend(clock);
+        const OvraUser user = backend.addUser(QStringLiteral("a@example.org"));
+        backend.adoptSession(backend.holdSession(user.id).sessionId);
+        const Instant day = Instant::fromUtc(QDate(2026, 11, 1));
+        const OvraDocument original = backend.addDocument(
+            user.id, makeDocument(QStringLiteral("o"), QStringLiteral("Bill"), QStringLiteral("finance"), day));
+        OvraDocument later = makeDocument(QStringLiteral("l"), QStringLiteral(" "), QStringLiteral("finance"),
+                                          day.addSeconds(9));
+        later.duplicateOf = original.id;
+        OvraDocument earlier = later;
+        earlier.id = QStringLiteral("e");
+        earlier.createdAt = day.addSeconds(5);
+        backend.addDocument(user.id, later);
+        backend.addDocument(user.id, earlier);
+
+        const std::optional<DuplicatePair> fromCopy = await(backend.duplicatePair(later, std::nullopt));
+        QVERIFY(fromCopy);
+        QCOMPARE(fromCopy->duplicate.id, QStringLiteral("l"));
+        QCOMPARE(fromCopy->duplicate.name, later.originalName); // blank title
+        QCOMPARE(fromCopy->original.id, QStringLiteral("o"));
+        const std::optional<DuplicatePair> fromOriginal = await(backend.duplicatePair(original, std::nullopt));
+        QCOMPARE(fromOriginal->duplicate.id, QStringLiteral("e")); // the earliest copy
+
+        await(backend.keepDuplicate(QStringLiteral("e"), std::nullopt));
+        await(backend.keepDuplicate(QStringLiteral("l"), std::nullopt));
+        QCOMPARE(await(backend.duplicatePair(original, std::nullopt)), std::nullopt);
+    }
+
+    void accountDeletionPendingKeepsTheData_data()
+    {
+        QTest::addColumn<bool>("pending");
+        QTest::newRow("done") << false;
+        QTest::newRow("pending") << true;
+    }
+    void accountDeletionPendingKeepsTheData()
+    {
+        QFETCH(bool, pending);
+        FakeCodeBackend backend(clock);
+        const OvraUser user = backend.addUser(QStringLiteral("a@example.org"));
+        const QString session = backend.holdSession(user.id).sessionId;
+        backend.addDocument(user.id, makeDocument(QStringLiteral("d"), QStringLiteral("Rent")));
+        backend.accountDeletion = DeletionResult{pending, pending ? std::optional(QString(32, QLatin1Char('a')))
+                                                                  : std::nullopt};
+        QCOMPARE(failureCode([&] { await(backend.deleteAccount(QStringLiteral("000000"), session)); }),
+                 QStringLiteral("invalid_verification_code/400"));
+        QCOMPARE(await(backend.deleteAccount(QStringLiteral(" 123456 "), session)), backend.accountDeletion);
+        QCOMPARE(backend.rows.size(), pending ? 1 : 0);
+        QCOMPARE(backend.account(user.id) != nullptr, pending);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestFakeBackend)
