@@ -416,7 +416,8 @@ QCoro::Task<BackendCapabilities> FakeBackend::capabilities()
     const Turn turn = co_await enter(call, false);
     if (turn.scripted())
         co_return turn.answer<BackendCapabilities>();
-    co_return capabilitiesValue;
+    const BackendCapabilities value = capabilitiesValue;
+    co_return value;
 }
 
 QCoro::Task<SignInResult> FakeBackend::login(QString email, QString password)
@@ -496,7 +497,8 @@ QCoro::Task<OvraUser> FakeBackend::readAccount(std::optional<QString> sessionTok
     const Turn turn = co_await enter(call, true);
     if (turn.scripted())
         co_return turn.answer<OvraUser>();
-    co_return accountOf(turn.userId).user;
+    const OvraUser user = accountOf(turn.userId).user;
+    co_return user;
 }
 
 QCoro::Task<OvraUser> FakeBackend::setLanguage(QString locale, std::optional<QString> sessionToken)
@@ -507,7 +509,8 @@ QCoro::Task<OvraUser> FakeBackend::setLanguage(QString locale, std::optional<QSt
         co_return turn.answer<OvraUser>();
     FakeAccount &changed = accountOf(turn.userId);
     changed.locale = locale;
-    co_return changed.user;
+    const OvraUser user = changed.user;
+    co_return user;
 }
 
 DeletionResult FakeBackend::deleteAccountData(const QString &userId)
@@ -539,7 +542,8 @@ QCoro::Task<QByteArray> FakeBackend::exportAccount()
     const Turn turn = co_await enter(call, true);
     if (turn.scripted())
         co_return turn.answer<QByteArray>();
-    co_return exportBytes;
+    const QByteArray bytes = exportBytes;
+    co_return bytes;
 }
 
 QCoro::Task<DocumentPage> FakeBackend::listDocuments(DocumentQuery query,
@@ -601,7 +605,8 @@ QCoro::Task<OvraDocument> FakeBackend::readDocument(QString documentId,
     const Turn turn = co_await enter(call, true);
     if (turn.scripted())
         co_return turn.answer<OvraDocument>();
-    co_return ownedRow(turn.userId, documentId).document;
+    const OvraDocument stored = ownedRow(turn.userId, documentId).document;
+    co_return stored;
 }
 
 QCoro::Task<OvraDocument> FakeBackend::updateDocument(QString documentId, DocumentUpdate update,
@@ -630,7 +635,8 @@ QCoro::Task<OvraDocument> FakeBackend::updateDocument(QString documentId, Docume
         document.folderId = update.folderId;
     if (changes)
         ++document.version;
-    co_return document;
+    const OvraDocument changed = document;
+    co_return changed;
 }
 
 QCoro::Task<DeletionResult> FakeBackend::deleteDocument(QString documentId,
@@ -692,7 +698,8 @@ QCoro::Task<QByteArray> FakeBackend::originalFile(QString documentId,
     const Turn turn = co_await enter(call, true);
     if (turn.scripted())
         co_return turn.answer<QByteArray>();
-    co_return ownedRow(turn.userId, documentId).bytes;
+    const QByteArray bytes = ownedRow(turn.userId, documentId).bytes;
+    co_return bytes;
 }
 
 QCoro::Task<QByteArray> FakeBackend::pagePreview(QString documentId, int page)
@@ -786,7 +793,8 @@ QCoro::Task<DocumentFolder> FakeBackend::saveFolder(std::optional<QString> autoC
     }
     saved->folder.name = name.trimmed();
     saved->folder.autoCategory = autoCategory;
-    co_return saved->folder;
+    const DocumentFolder folder = saved->folder;
+    co_return folder;
 }
 
 QCoro::Task<void> FakeBackend::deleteFolder(QString folderId, std::optional<QString> sessionToken)
@@ -926,7 +934,8 @@ QCoro::Task<std::optional<QString>> FakeCodeBackend::restoreSession()
     const Turn turn = co_await enter(call, false);
     if (turn.scripted())
         co_return turn.answer<std::optional<QString>>();
-    co_return live;
+    const std::optional<QString> current = live;
+    co_return current;
 }
 
 QCoro::Task<void> FakeCodeBackend::requestSignInCode(QString email, QString)
