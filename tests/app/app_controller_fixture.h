@@ -99,12 +99,24 @@ struct ControllerFixture
         clock.advance(std::chrono::hours(1));
     }
 
+    // A session that a previous run left and that the start restores. The answer is scripted
+    // so that the fake's own live session stays as it is.
+    SignInResult holdRestorableSession(const QString &userId, FakeGate *gate = nullptr)
+    {
+        const SignInResult held = codeBackend->holdSession(userId);
+        FakeStep &step = backend->next(QStringLiteral("restoreSession"));
+        if (gate)
+            step.waitFor(*gate);
+        step.answer(std::optional<QString>(held.sessionId));
+        return held;
+    }
+
     // A user with a session restored at start (code backend) and the first page loaded.
     OvraUser startSignedIn(const QString &email = QStringLiteral("ada@example.org"))
     {
         const OvraUser user = backend->addUser(email);
         if (codeBackend) {
-            codeBackend->holdSession(user.id);
+            holdRestorableSession(user.id);
         } else {
             const SignInResult session = backend->openSession(user.id);
             secureStore->entries.insert(QStringLiteral("ovra-session"), session.sessionId);

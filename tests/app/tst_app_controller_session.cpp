@@ -69,7 +69,7 @@ private slots:
     {
         ControllerFixture f;
         const OvraUser user = f.backend->addUser(QStringLiteral("ada@example.org"));
-        f.codeBackend->holdSession(user.id);
+        f.holdRestorableSession(user.id);
         f.backend->addDocument(user.id, makeDocument(QStringLiteral("d1"), QStringLiteral("Rent")));
         QList<bool> busyAtChange;
         QObject::connect(f.controller.get(), &AppController::changed, f.controller.get(),
@@ -103,7 +103,7 @@ private slots:
         if (onboardedBefore)
             f.preferences.values.insert(QStringLiteral("onboarded"), true);
         const OvraUser user = f.backend->addUser(QStringLiteral("ada@example.org"));
-        const SignInResult held = f.codeBackend->holdSession(user.id);
+        const SignInResult held = f.holdRestorableSession(user.id);
         f.backend->next(failing).fail(QStringLiteral("provider_unavailable"), 503);
         await(f.controller->initialize());
         QVERIFY(!f.controller->user());
@@ -111,7 +111,7 @@ private slots:
         QVERIFY(f.controller->initialized());
         QCOMPARE(f.controller->onboarded(), onboardedBefore);
         QCOMPARE(f.codeBackend->liveSession(), std::optional<QString>(held.sessionId));
-        QVERIFY(!f.controller->pagePreviewsEnabled());
+        QCOMPARE(f.controller->pagePreviewsEnabled(), failing != QStringLiteral("capabilities"));
     }
 
     void restStartReadsStoredSession_data()
@@ -145,9 +145,8 @@ private slots:
     {
         ControllerFixture f;
         const OvraUser user = f.backend->addUser(QStringLiteral("ada@example.org"));
-        f.codeBackend->holdSession(user.id);
         FakeGate gate;
-        f.backend->next(QStringLiteral("restoreSession")).waitFor(gate);
+        f.holdRestorableSession(user.id, &gate);
         Run<void> start;
         follow(f.controller->initialize(), &start);
         QSignalSpy changes(f.controller.get(), &AppController::changed);
@@ -339,7 +338,7 @@ private slots:
         }
         const int revokesBefore = f.backend->count(QStringLiteral("revokeSession"));
         gate.open();
-        QVERIFY(deletion.done);
+        QTRY_VERIFY(deletion.done); // the draft store works on a worker thread
         QVERIFY(!deletion.failure);
         if (userChanges) {
             QCOMPARE(f.controller->user()->email, QStringLiteral("bob@example.org"));
