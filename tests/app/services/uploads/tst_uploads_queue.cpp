@@ -24,28 +24,6 @@ CapturedFile pdf(const QString &name)
     return CapturedFile(QByteArray("%PDF-1.7 ") + name.toUtf8(), name, QStringLiteral("application/pdf"));
 }
 
-// QCoro's Task<T>::return_value(U &&) moves from an lvalue, so the fake's "co_return
-// ownedRow(...).document" empties the stored record; this reads a copy instead.
-class PollingFakeBackend final : public FakeBackend
-{
-public:
-    using FakeBackend::FakeBackend;
-
-    QCoro::Task<OvraDocument> readDocument(QString documentId,
-                                           std::optional<QString> sessionToken) override
-    {
-        FakeCall call = makeCall(QStringLiteral("readDocument"), sessionToken, documentId);
-        QCoro::Task<Turn> entering = enter(call, true);
-        const Turn turn = co_await std::move(entering);
-        if (turn.scripted()) {
-            OvraDocument scripted = turn.answer<OvraDocument>();
-            co_return scripted;
-        }
-        OvraDocument stored = ownedRow(turn.userId, documentId).document;
-        co_return stored;
-    }
-};
-
 // The part of the application state the queue talks to, with a library that lists the first
 // page and merges the documents being read as the real one does.
 class QueueHost final : public UploadQueueHost
@@ -218,7 +196,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<ManualClock> clock;
-    std::unique_ptr<PollingFakeBackend> backend;
+    std::unique_ptr<FakeBackend> backend;
     std::unique_ptr<QueueHost> host;
     QString userId;
 };
@@ -228,7 +206,7 @@ void TestUploadQueue::init()
     dir = std::make_unique<QTemporaryDir>();
     QVERIFY(dir->isValid());
     clock = std::make_unique<ManualClock>(startTime);
-    backend = std::make_unique<PollingFakeBackend>(*clock);
+    backend = std::make_unique<FakeBackend>(*clock);
     host = std::make_unique<QueueHost>(*backend, *clock, dir->path());
     userId = backend->addUser("ada@example.org").id;
     host->signIn(userId);
