@@ -37,6 +37,8 @@ public:
     virtual void dropListedDocument(const QString &documentId) = 0;
     // Replaces the user's waiting drafts (no notification).
     virtual void setWaitingDrafts(QList<LocalDraft> drafts) = 0;
+    // The user's waiting drafts as last listed (the library refresh also sets them).
+    virtual const QList<LocalDraft> &waitingDrafts() const = 0;
     // Tells the screens of a change; nothing once disposed.
     virtual void notifyChanged() = 0;
 

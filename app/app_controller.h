@@ -1,0 +1,307 @@
+#pragma once
+
+#include "models/auth_entry.h"
+#include "models/document.h"
+#include "models/email_code_purpose.h"
+#include "models/folder.h"
+#include "models/user.h"
+#include "services/backend/backend_results.h"
+#include "services/capture/captured_file.h"
+#include "services/drafts/local_draft.h"
+#include "services/session/session_key.h"
+#include "services/session/shared_operation.h"
+#include "services/uploads/filed_card.h"
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <QCoroTask>
+
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+class AppLocalizations;
+class Clock;
+class DeadlineController;
+class DeadlineReminders;
+class DeadlineRemember;
+class DismissedSuggestions;
+class LocalNotificationScheduler;
+class PlatformDraftStore;
+class Preferences;
+class QWindow;
+class ReminderService;
+class UploadQueue;
+class VorlindBackend;
+
+namespace platform {
+class SecureStore;
+}
+
+// Whether the backend signs in with e-mailed codes and offers the optional features (the hosted
+// service's backend); the password REST backend does not.
+bool isCodeSignInBackend(const VorlindBackend &backend);
+
+// Where the application stands in its lifecycle. On the desktop "resumed" is the application
+// becoming active and "paused" the window being minimised or hidden; merely losing the focus is
+// "inactive", so a pending deadline deletion is not committed while the user reaches for Undo.
+enum class AppLifecycleState { detached, resumed, inactive, hidden, paused };
+
+// The category counts of the library tiles.
+enum class CountStatus { known, loading, unknown };
+
+// Everything the application state takes from outside, so that tests run it in memory.
+struct AppControllerDeps
+{
+    std::shared_ptr<VorlindBackend> backend;
+    Clock *clock = nullptr;
+    Preferences *preferences = nullptr;
+    std::shared_ptr<platform::SecureStore> secureStore; // "ovra-session" and the draft keys
+    QString applicationSupportDirectory; // the draft store lives below it
+    QString systemLanguage; // such as "uk_UA"
+    // The terms version sent with a password sign-up; none without a web site.
+    std::optional<QString> customerTermsVersion;
+    // Unexpected errors of work that nobody awaits; empty: the process-wide uncaught-error hook.
+    std::function<void(std::exception_ptr)> reportError;
+};
+
+// The build's customer terms version when the build has a web site, else none.
+std::optional<QString> buildCustomerTermsVersion();
+
+// The one application state object that every screen receives: who is signed in, the library
+// with its filters and counts, and (through its upload queue) uploads, status polling and filed
+// cards. Every step after a wait checks that the session it started in is still the active one.
+// UI thread only; changed() is emitted synchronously.
+class AppController : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The interface languages, in the order of the language lists.
+    static const QStringList &supportedLanguageCodes();
+
+    // Performs no input or output and notifies nobody.
+    explicit AppController(AppControllerDeps deps, QObject *parent = nullptr);
+    ~AppController() override;
+
+    // Fields the screens read.
+    VorlindBackend &backend() const { return *m_backend; }
+    ReminderService &reminderService() const { return *m_reminderService; }
+    DeadlineController &deadlines() const { return *m_deadlines; }
+    DeadlineRemember &deadlineRemember() const { return *m_deadlineRemember; }
+    DeadlineReminders &deadlineReminders() const { return *m_deadlineReminders; }
+    DismissedSuggestions &dismissedSuggestions() const { return *m_dismissedSuggestions; }
+    const QString &locale() const { return m_locale; }
+    bool initialized() const { return m_initialized; }
+    bool onboarded() const { return m_onboarded; }
+    bool isDemo() const { return m_isDemo; }
+    bool busy() const { return m_busy; }
+    std::optional<AuthEntry> authEntry() const { return m_authEntry; }
+    bool localExplanationProcessing() const { return m_localExplanationProcessing; }
+    bool pagePreviewsEnabled() const { return m_pagePreviewsEnabled; }
+    bool emailVerificationEnabled() const { return m_emailVerificationEnabled; }
+    const std::optional<OvraUser> &user() const { return m_user; }
+    const std::optional<DeletionResult> &lastDeletion() const { return m_lastDeletion; }
+    bool isDisposed() const { return m_disposed; }
+
+    // The library.
+    const QList<OvraDocument> &documents() const { return m_documents; }
+    const QList<LocalDraft> &drafts() const { return m_drafts; }
+    bool loading() const { return m_loading; }
+    const std::optional<QString> &loadError() const { return m_loadError; }
+    const std::optional<QString> &accountError() const { return m_accountError; }
+    const QString &query() const { return m_query; }
+    const std::optional<QString> &category() const { return m_category; }
+    const std::optional<DocumentFolder> &folder() const { return m_folder; }
+    const std::optional<QString> &nextCursor() const { return m_nextCursor; }
+    bool searchIncomplete() const { return m_searchIncomplete; }
+    CountStatus countStatus() const { return m_countStatus; }
+
+    // The backend's current session identifier.
+    std::optional<QString> sessionId() const;
+    // None when disposed, in the sample workspace, signed out or without a backend session.
+    std::optional<SessionKey> activeSession() const;
+
+    // Start, language, onboarding, sample workspace.
+    QCoro::Task<void> initialize();
+    QCoro::Task<void> setLocale(QString code);
+    QCoro::Task<void> completeOnboarding();
+    void enterDemo();
+    QCoro::Task<void> leaveDemo();
+    // The one preparation of the date formats of every language; each call awaits the same run.
+    QCoro::Task<void> ensureDateFormats();
+
+    // Sign-in. Backend failures reach the caller unchanged.
+    QCoro::Task<void> requestSignInCode(QString email);
+    QCoro::Task<void> signInWithCode(QString email, QString code);
+    QCoro::Task<void> authenticate(QString email, QString password, bool registerAccount);
+    QCoro::Task<QString> requestEmailCode(QString email, EmailCodePurpose purpose);
+    QCoro::Task<void> registerVerifiedEmail(QString challenge, QString code, QString email,
+                                            QString password);
+    QCoro::Task<void> resetPassword(QString challenge, QString code, QString email,
+                                    QString password);
+
+    // Sign-out and account. Concurrent sign-outs share one run.
+    QCoro::Task<void> signOut();
+    // Without a document: every reminder plan and hidden suggestion of this device.
+    QCoro::Task<void> cleanupDeadlines(std::optional<QString> documentId = std::nullopt);
+    QCoro::Task<bool> refreshAccount();
+    QCoro::Task<void> requestDeletionCode();
+    QCoro::Task<void> deleteAccount(QString code);
+
+    // Library.
+    QCoro::Task<void> reload(bool append = false);
+    QCoro::Task<void> setLibraryFilters(std::optional<QString> category, QString query,
+                                        bool clearFolder = false);
+    QCoro::Task<void> search(QString query);
+    QCoro::Task<void> filterByFolder(std::optional<DocumentFolder> folder);
+    void setTab(int index);
+    int selectedTab() const;
+    QMap<QString, qint64> categoryCounts() const;
+    std::optional<qint64> countTotal() const;
+    bool deadlinesActive() const;
+    bool duplicatesActive() const;
+    QCoro::Task<QList<DocumentFolder>> listFolders();
+    QCoro::Task<DocumentFolder> saveFolder(QString name, std::optional<QString> autoCategory,
+                                           std::optional<QString> id);
+    QCoro::Task<void> deleteFolder(QString id);
+    QCoro::Task<OvraDocument> detail(OvraDocument document);
+    QCoro::Task<OvraDocument> update(OvraDocument document, std::optional<QString> category,
+                                     bool changeFolder = false,
+                                     std::optional<QString> folderId = std::nullopt,
+                                     std::optional<QString> title = std::nullopt);
+    QCoro::Task<DeletionResult> deleteDocument(OvraDocument document);
+    QCoro::Task<std::optional<DuplicatePair>> duplicatePair(OvraDocument document);
+    QCoro::Task<void> keepDuplicate(DuplicatePair pair);
+    QCoro::Task<DeletionResult> deleteDuplicate(DuplicatePair pair);
+    // The document a tapped reminder asked to open; cleared by the call.
+    std::optional<QString> takeReminderDocument();
+
+    // Uploads, forwarded to the queue.
+    QCoro::Task<std::optional<OvraDocument>> import(CapturedFile file);
+    QCoro::Task<void> uploadDraft(LocalDraft draft);
+    QCoro::Task<void> removeDraft(LocalDraft draft);
+    void kickQueue();
+    void dismissFiledCard();
+    FiledCardTracker &filedCards();
+    const FiledCardTracker &filedCards() const;
+    std::optional<FiledCard> filedCard() const;
+    const UploadQueue &uploadQueue() const { return *m_queue; }
+
+    // Lifecycle.
+    void didChangeAppLifecycleState(AppLifecycleState state);
+    void dispose();
+
+signals:
+    void changed();
+
+private:
+    class QueueHost;
+    friend class QueueHost;
+
+    enum class PageFollowUp { none, firstPage, signOut };
+
+    void notify();
+    void reportBackground(std::exception_ptr error) const;
+    std::function<void(std::exception_ptr)> backgroundReporter() const;
+    void runInBackground(QCoro::Task<void> task);
+    SessionKey requireSession() const;
+    void requireCurrent(const SessionKey &key) const;
+    bool isCurrent(const SessionKey &key) const { return activeSession() == key; }
+    const AppLocalizations &texts();
+    QString languageCode() const;
+    PlatformDraftStore &draftStore() const { return *m_draftStore; }
+
+    void clearWorkspace();
+    void resetCounts();
+    QCoro::Task<void> authenticateWith(std::function<QCoro::Task<SignInResult>()> operation);
+    SharedOperation<void> persistSession(int generation, std::optional<QString> sessionId);
+    QCoro::Task<void> persistStep(SharedOperation<void> previous, int generation,
+                                  std::optional<QString> sessionId);
+    QCoro::Task<void> runSignOut();
+    QCoro::Task<void> revoke(QString sessionId);
+    QCoro::Task<void> prepareDateFormats();
+
+    QCoro::Task<void> loadDocuments(SessionKey key, bool append);
+    void applyPage(DocumentPage &page, bool append, bool unfiltered);
+    void mergeReading(bool unfiltered);
+    QCoro::Task<void> refreshLibraryContext(SessionKey key);
+    void startCountRefresh(SessionKey key);
+    QCoro::Task<void> refreshCounts(SessionKey key);
+    QCoro::Task<DeletionResult> deleteById(QString documentId);
+    void openReminderDocument(const QString &documentId);
+
+    // Injected.
+    std::shared_ptr<VorlindBackend> m_backend;
+    Clock &m_clock;
+    Preferences &m_preferences;
+    std::shared_ptr<platform::SecureStore> m_secureStore;
+    QString m_systemLanguage;
+    std::optional<QString> m_customerTermsVersion;
+    std::function<void(std::exception_ptr)> m_reportError;
+
+    // Owned helpers, set once by the constructor.
+    std::unique_ptr<PlatformDraftStore> m_draftStore;
+    std::unique_ptr<LocalNotificationScheduler> m_reminderScheduler;
+    std::unique_ptr<LocalNotificationScheduler> m_deadlineScheduler;
+    std::unique_ptr<ReminderService> m_reminderService;
+    std::unique_ptr<DeadlineReminders> m_deadlineReminders;
+    std::unique_ptr<DismissedSuggestions> m_dismissedSuggestions;
+    std::unique_ptr<DeadlineController> m_deadlines;
+    std::unique_ptr<DeadlineRemember> m_deadlineRemember;
+    std::unique_ptr<QueueHost> m_queueHost;
+    std::unique_ptr<UploadQueue> m_queue;
+    std::map<QString, std::unique_ptr<AppLocalizations>> m_texts; // kept: references handed out
+
+    // Session, start and account.
+    QString m_locale = QStringLiteral("de");
+    bool m_initialized = false;
+    bool m_onboarded = false;
+    bool m_isDemo = false;
+    bool m_busy = false;
+    std::optional<AuthEntry> m_authEntry;
+    bool m_localExplanationProcessing = false;
+    bool m_pagePreviewsEnabled = false;
+    bool m_emailVerificationEnabled = false;
+    std::optional<OvraUser> m_user;
+    std::optional<DeletionResult> m_lastDeletion;
+    int m_sessionGeneration = 0;
+    bool m_disposed = false;
+    bool m_observing = false;
+    SharedOperation<void> m_dateFormats;
+    bool m_deadlinesEnabled = false;
+    bool m_onboardedStored = false;
+    std::optional<QString> m_reminderDocumentId;
+    SharedOperation<void> m_persistChain = SharedOperation<void>::completed();
+    SharedOperation<void> m_signOutRun;
+
+    // Library.
+    QList<OvraDocument> m_documents;
+    QList<LocalDraft> m_drafts;
+    bool m_loading = false;
+    std::optional<QString> m_loadError;
+    std::optional<QString> m_accountError;
+    QString m_query;
+    std::optional<QString> m_category;
+    std::optional<DocumentFolder> m_folder;
+    std::optional<QString> m_nextCursor;
+    bool m_searchIncomplete = false;
+    int m_loadGeneration = 0;
+    int m_accountGeneration = 0;
+    int m_countGeneration = 0;
+    CountStatus m_countStatus = CountStatus::loading;
+    std::optional<qint64> m_serverTotal;
+    QMap<QString, qint64> m_counts;
+    int m_tab = 0;
+};
+
+// Feeds the application's lifecycle to the controller: the application becoming active is
+// "resumed", the window being minimised or hidden is "paused", the application losing the focus
+// is "inactive".
+void followApplicationLifecycle(AppController &controller, QWindow *window);

@@ -1,0 +1,576 @@
+// The library: pages with filters and search, the account and drafts of a full reload, counts,
+// folders, single documents, duplicates, the main tab and the reminder hand-off.
+
+#include "app_controller.h"
+
+#include "services/backend/api_failure.h"
+#include "services/backend/optional_backends.h"
+#include "services/backend/vorlind_backend.h"
+#include "services/clock.h"
+#include "services/deadlines/deadline_controller.h"
+#include "services/deadlines/reminder_service.h"
+#include "services/drafts/draft_store_exception.h"
+#include "services/drafts/platform_draft_store.h"
+#include "services/session/background_task.h"
+#include "services/uploads/upload_queue.h"
+
+#include <QPointer>
+#include <QSet>
+
+#include <chrono>
+
+namespace {
+
+const QString uploadingStatus = QStringLiteral("uploading");
+const QLatin1StringView invalidCursor{"invalid_cursor"};
+
+// Awaits both tasks (they run side by side) and then throws the first one's error, if any.
+QCoro::Task<void> awaitBoth(QCoro::Task<void> first, QCoro::Task<void> second)
+{
+    std::exception_ptr failure;
+    try {
+        co_await std::move(first);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        co_await std::move(second);
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+} // namespace
+
+QCoro::Task<void> AppController::reload(bool append)
+{
+    const std::optional<SessionKey> key = activeSession();
+    if (!key)
+        co_return;
+    if (append) {
+        if (m_loading || !m_nextCursor)
+            co_return;
+        co_await loadDocuments(*key, true);
+        co_return;
+    }
+    m_queue->resetPollSchedule();
+    QCoro::Task<void> page = loadDocuments(*key, false);
+    QCoro::Task<void> context = refreshLibraryContext(*key);
+    co_await awaitBoth(std::move(page), std::move(context));
+}
+
+QCoro::Task<void> AppController::loadDocuments(SessionKey key, bool append)
+{
+    QPointer<AppController> self(this);
+    const int generation = ++m_loadGeneration;
+    DocumentQuery request;
+    request.category = m_category;
+    request.cursor = append ? m_nextCursor : std::nullopt;
+    request.folderId = m_folder ? std::optional<QString>(m_folder->id) : std::nullopt;
+    request.query = m_query;
+    const bool unfiltered = request.query.isEmpty() && !request.category && !request.folderId;
+    const bool codeSignIn = isCodeSignInBackend(*m_backend);
+    const auto current = [&] {
+        return self && m_loadGeneration == generation && isCurrent(key);
+    };
+
+    m_loading = true;
+    m_loadError.reset();
+    notify();
+
+    const std::shared_ptr<VorlindBackend> backend = m_backend;
+    bool listed = false;
+    PageFollowUp followUp = PageFollowUp::none;
+    std::exception_ptr otherError;
+    try {
+        QCoro::Task<DocumentPage> listing = backend->listDocuments(request, key.sessionId);
+        DocumentPage page = co_await std::move(listing);
+        if (current()) {
+            applyPage(page, append, unfiltered);
+            listed = true;
+        }
+    } catch (const ApiFailure &failure) {
+        if (current()) {
+            if (append && failure.code() == invalidCursor)
+                followUp = PageFollowUp::firstPage;
+            else if (codeSignIn && failure.code() == api_codes::unauthorized)
+                followUp = PageFollowUp::signOut;
+            else
+                m_loadError = failure.code();
+        }
+    } catch (...) {
+        otherError = std::current_exception();
+    }
+
+    if (current()) {
+        m_loading = false;
+        m_queue->syncPolling(key, listed);
+        notify();
+    }
+    if (otherError)
+        std::rethrow_exception(otherError);
+    if (!self || followUp == PageFollowUp::none || !isCurrent(key))
+        co_return;
+    if (followUp == PageFollowUp::firstPage) {
+        // The cursor went stale: start again from the top without a message.
+        m_nextCursor.reset();
+        m_searchIncomplete = false;
+        co_await loadDocuments(key, false);
+    } else {
+        co_await signOut();
+    }
+}
+
+void AppController::applyPage(DocumentPage &page, bool append, bool unfiltered)
+{
+    const bool incomplete = isIncompleteSearchPage(page.documents);
+    QList<OvraDocument> shown;
+    shown.reserve(page.documents.size());
+    for (const OvraDocument &document : std::as_const(page.documents)) {
+        // An upload of another device, or one this device no longer follows, is not shown.
+        if (document.status == uploadingStatus && !m_queue->isReading(document.id))
+            continue;
+        shown << document;
+    }
+    if (append) {
+        m_documents += shown;
+        m_searchIncomplete = m_searchIncomplete || incomplete;
+    } else {
+        m_documents = std::move(shown);
+        m_searchIncomplete = incomplete;
+    }
+    m_nextCursor = page.nextCursor;
+    if (!append)
+        mergeReading(unfiltered);
+}
+
+void AppController::mergeReading(bool unfiltered)
+{
+    for (const OvraDocument &document : std::as_const(m_documents))
+        if (!document.isProcessing() && !m_queue->filedCards().tracks(document.id))
+            m_queue->removeReading(document.id);
+    if (!unfiltered)
+        return;
+    QSet<QString> listedIds;
+    for (const OvraDocument &document : std::as_const(m_documents))
+        listedIds.insert(document.id);
+    QList<OvraDocument> merged;
+    const QList<OvraDocument> reading = m_queue->reading();
+    for (const OvraDocument &document : reading)
+        if (!listedIds.contains(document.id))
+            merged << document;
+    if (merged.isEmpty())
+        return;
+    merged += m_documents;
+    m_documents = std::move(merged);
+}
+
+QCoro::Task<void> AppController::refreshLibraryContext(SessionKey key)
+{
+    QPointer<AppController> self(this);
+    startCountRefresh(key);
+    const int generation = ++m_accountGeneration;
+    m_accountError.reset();
+    const auto current = [&] {
+        return self && m_accountGeneration == generation && isCurrent(key);
+    };
+
+    const std::shared_ptr<VorlindBackend> backend = m_backend;
+    std::exception_ptr otherError;
+    try {
+        const OvraUser account = co_await backend->readAccount(key.sessionId);
+        if (current() && account.id == key.userId) {
+            QCoro::Task<QList<LocalDraft>> listing = m_draftStore->list(key.userId);
+            QList<LocalDraft> drafts = co_await std::move(listing);
+            if (current()) {
+                m_user = account;
+                const bool found = !drafts.isEmpty();
+                m_drafts = std::move(drafts);
+                if (found && m_queue->startQueueOnceFor(key.sessionId)) {
+                    // A separate task: the queue starts after this refresh has notified.
+                    Clock::TimerId unused = m_clock.startTimer(std::chrono::milliseconds(0), [self] {
+                        if (self)
+                            self->kickQueue();
+                    });
+                    Q_UNUSED(unused);
+                }
+            }
+        }
+    } catch (const ApiFailure &failure) {
+        if (current())
+            m_accountError = failure.code();
+    } catch (const DraftStoreException &failure) {
+        if (current())
+            m_accountError = failure.code();
+    } catch (...) {
+        otherError = std::current_exception();
+    }
+    if (current())
+        notify();
+    if (otherError)
+        std::rethrow_exception(otherError);
+}
+
+void AppController::startCountRefresh(SessionKey key)
+{
+    runInBackground(refreshCounts(std::move(key)));
+}
+
+QCoro::Task<void> AppController::refreshCounts(SessionKey key)
+{
+    if (!isCodeSignInBackend(*m_backend))
+        co_return;
+    const std::shared_ptr<VorlindBackend> backend = m_backend;
+    auto *counter = dynamic_cast<CategoryCountBackend *>(backend.get());
+    if (!counter)
+        co_return;
+    QPointer<AppController> self(this);
+    const int generation = ++m_countGeneration;
+    const auto current = [&] {
+        return self && m_countGeneration == generation && isCurrent(key);
+    };
+    try {
+        const CategoryCounts counts = co_await counter->categoryCounts(key.sessionId);
+        if (!current())
+            co_return;
+        m_serverTotal = counts.total;
+        m_counts = counts.byCategory;
+        m_countStatus = CountStatus::known;
+        notify();
+    } catch (const ApiFailure &failure) {
+        if (!current())
+            co_return;
+        // A lost connection keeps the numbers already shown.
+        if (!(failure.code() == api_codes::connectionError && m_countStatus == CountStatus::known)) {
+            m_counts.clear();
+            m_serverTotal.reset();
+            m_countStatus = CountStatus::unknown;
+        }
+        notify();
+    }
+}
+
+void AppController::resetCounts()
+{
+    ++m_countGeneration;
+    m_countStatus = CountStatus::loading;
+    m_serverTotal.reset();
+    m_counts.clear();
+}
+
+QMap<QString, qint64> AppController::categoryCounts() const
+{
+    if (m_isDemo) {
+        QMap<QString, qint64> counted;
+        for (const OvraDocument &document : m_documents)
+            if (document.status != uploadingStatus && !document.category.isEmpty())
+                ++counted[document.category];
+        return counted;
+    }
+    if (isCodeSignInBackend(*m_backend) && m_countStatus == CountStatus::known)
+        return m_counts;
+    return {};
+}
+
+std::optional<qint64> AppController::countTotal() const
+{
+    if (m_isDemo) {
+        qint64 total = 0;
+        for (const OvraDocument &document : m_documents)
+            if (document.status != uploadingStatus)
+                ++total;
+        return total;
+    }
+    if (isCodeSignInBackend(*m_backend) && m_countStatus == CountStatus::known && m_serverTotal) {
+        // Uploads of this device that the server does not count yet.
+        qint64 total = *m_serverTotal;
+        for (const OvraDocument &document : m_documents)
+            if (document.status == uploadingStatus && m_queue->isReading(document.id))
+                ++total;
+        return total;
+    }
+    return std::nullopt;
+}
+
+bool AppController::deadlinesActive() const
+{
+    return isCodeSignInBackend(*m_backend) && m_deadlinesEnabled && activeSession().has_value();
+}
+
+bool AppController::duplicatesActive() const
+{
+    return isCodeSignInBackend(*m_backend) && !m_isDemo && activeSession().has_value();
+}
+
+// Filters.
+
+QCoro::Task<void> AppController::setLibraryFilters(std::optional<QString> category, QString query,
+                                                   bool clearFolder)
+{
+    const QString trimmed = query.trimmed();
+    if (trimmed == m_query && category == m_category && !(clearFolder && m_folder))
+        co_return;
+    if (clearFolder)
+        m_folder.reset();
+    m_query = trimmed;
+    m_category = category;
+    const std::optional<SessionKey> key = activeSession();
+    if (!key) {
+        notify();
+        co_return;
+    }
+    m_documents.clear();
+    m_nextCursor.reset();
+    m_searchIncomplete = false;
+    co_await loadDocuments(*key, false);
+}
+
+QCoro::Task<void> AppController::search(QString query)
+{
+    const std::optional<QString> category = m_category;
+    co_await setLibraryFilters(category, query);
+}
+
+QCoro::Task<void> AppController::filterByFolder(std::optional<DocumentFolder> folder)
+{
+    const SessionKey key = requireSession();
+    m_folder = std::move(folder);
+    m_category.reset();
+    m_documents.clear();
+    m_nextCursor.reset();
+    m_searchIncomplete = false;
+    co_await loadDocuments(key, false);
+}
+
+void AppController::setTab(int index)
+{
+    m_tab = index;
+    notify();
+    if (index == 2)
+        runInBackground(background_task_detail::dropValue(m_deadlines->load()));
+}
+
+int AppController::selectedTab() const
+{
+    return m_tab == 2 && !deadlinesActive() ? 0 : m_tab;
+}
+
+// Folders.
+
+QCoro::Task<QList<DocumentFolder>> AppController::listFolders()
+{
+    const SessionKey key = requireSession();
+    QPointer<AppController> self(this);
+    const std::shared_ptr<VorlindBackend> backend = m_backend;
+    QList<DocumentFolder> folders = co_await backend->listFolders(key.sessionId);
+    if (!self)
+        throw ApiFailure(api_codes::unauthorized, 0);
+    requireCurrent(key);
+    co_return folders;
+}
+
+QCoro::Task<DocumentFolder> AppController::saveFolder(QString name,
+                                                      std::optional<QString> autoCategory,
+                                                      std::optional<QString> id)
+{
+    const SessionKey key = requireSession();
+    QPointer<AppController> self(this);
+    const std::shared_ptr<VorlindBackend> backend = m_backend;
+    DocumentFolder saved = co_await backend->saveFolder(autoCategory, id, name, key.sessionId);
+    if (!self)
+        throw ApiFailure(api_codes::unauthorized, 0);
+    requireCurrent(key);
+    if (m_folder && m_folder->id == saved.id) {
+        m_folder = saved;
+        notify();
+    }
+    co_return saved;
+}
+
+QCoro::Task<void> AppController::deleteFolder(QString id)
+{
+    const SessionKey key = requireSession();
+    QPointer<AppController> self(this);
+    const std::shared_ptr<VorlindBackend> backend = m_backend;
+    co_await backend->deleteFolder(id, key.sessionId);
+    if (!self)
+        throw ApiFailure(api_codes::unauthorized, 0);
+    requireCurrent(key);
+    if (m_folder && m_folder->id == id)
+        m_folder.reset();
+    co_await reload();
+}
+
+// Single documents.
+
+QCoro::Task<OvraDocument> AppController::detail(OvraDocument document)
+{
+    if (m_isDemo)
+        co_return document;
+    const SessionKey key = requireSession();
+    QPointer<AppController> self(this);
+    const std::shared_ptr<VorlindBackend> backend = m_backend;
+    OvraDocument full = co_await backend->readDocument(document.id, key.sessionId);
+    if (!self)
+        throw ApiFailure(api_codes::unauthorized, 0);
+    requireCurrent(key);
+    co_return full;
+}
+
+QCoro::Task<OvraDocument> AppController::update(OvraDocument document,
+                                                std::optional<QString> category, bool changeFolder,
+                                                std::optional<QString> folderId,
+                                                std::optional<QString> title)
+{
+    QPointer<AppController> self(this);
+    const bool sample = m_isDemo;
+    std::optional<SessionKey> key;
+    OvraDocument result;
+    if (sample) {
+        result = document.copyWith({.category = category, .title = title});
+    } else {
+        key = requireSession();
+        DocumentUpdate change;
+        change.category = category;
+        change.changeFolder = changeFolder;
+        change.folderId = folderId;
+        change.title = title;
+        change.version = document.version;
+        const std::shared_ptr<VorlindBackend> backend = m_backend;
+        QCoro::Task<OvraDocument> updating = backend->updateDocument(document.id, change, key->sessionId);
+        result = co_await std::move(updating);
+        if (!self)
+            throw ApiFailure(api_codes::unauthorized, 0);
+        requireCurrent(*key);
+        if (category && *category != document.category)
+            startCountRefresh(*key);
+    }
+
+    m_queue->filedCards().replace(result);
+    for (OvraDocument &listed : m_documents)
+        if (listed.id == result.id)
+            listed = result;
+    if (!sample && m_category) {
+        const QString filter = *m_category;
+        m_documents.removeIf([&filter](const OvraDocument &listed) { return listed.category != filter; });
+    }
+    notify();
+
+    if (!sample && (!m_query.isEmpty() || m_category || m_folder)) {
+        // The change may have taken the document out of the filtered list or into it.
+        co_await loadDocuments(*key, false);
+        if (!self)
+            throw ApiFailure(api_codes::unauthorized, 0);
+        requireCurrent(*key);
+    }
+    co_return result;
+}
+
+QCoro::Task<DeletionResult> AppController::deleteDocument(OvraDocument document)
+{
+    return deleteById(document.id);
+}
+
+QCoro::Task<DeletionResult> AppController::deleteDuplicate(DuplicatePair pair)
+{
+    return deleteById(pair.duplicate.id);
+}
+
+QCoro::Task<DeletionResult> AppController::deleteById(QString documentId)
+{
+    QPointer<AppController> self(this);
+    const bool sample = m_isDemo;
+    std::optional<SessionKey> key;
+    DeletionResult result;
+    if (!sample) {
+        key = requireSession();
+        const std::shared_ptr<VorlindBackend> backend = m_backend;
+        result = co_await backend->deleteDocument(documentId, key->sessionId);
+        if (!self)
+            throw ApiFailure(api_codes::unauthorized, 0);
+        requireCurrent(*key);
+    }
+
+    m_documents.removeIf([&documentId](const OvraDocument &listed) { return listed.id == documentId; });
+    m_queue->removeReading(documentId);
+    m_reminderService->remove(documentId);
+
+    if (!sample) {
+        co_await cleanupDeadlines(documentId);
+        if (!self)
+            co_return result;
+        m_deadlines->forgetDocument(documentId);
+        m_queue->filedCards().forget(documentId);
+        runInBackground(background_task_detail::dropValue(m_deadlines->load()));
+        startCountRefresh(*key);
+    }
+
+    const std::optional<SessionKey> now = activeSession();
+    if (!sample && m_loading && now) {
+        // The running load may still list the document: a newer one supersedes it.
+        runInBackground(loadDocuments(*now, false));
+    } else {
+        notify();
+    }
+    co_return result;
+}
+
+// Duplicates.
+
+QCoro::Task<std::optional<DuplicatePair>> AppController::duplicatePair(OvraDocument document)
+{
+    if (!duplicatesActive() || document.shared)
+        co_return std::nullopt;
+    const std::shared_ptr<VorlindBackend> backend = m_backend;
+    auto *duplicates = dynamic_cast<DuplicateBackend *>(backend.get());
+    if (!duplicates)
+        co_return std::nullopt;
+    const SessionKey key = requireSession();
+    QPointer<AppController> self(this);
+    try {
+        std::optional<DuplicatePair> pair = co_await duplicates->duplicatePair(document, key.sessionId);
+        if (!self || !isCurrent(key))
+            co_return std::nullopt;
+        co_return pair;
+    } catch (const ApiFailure &) {
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<void> AppController::keepDuplicate(DuplicatePair pair)
+{
+    const std::shared_ptr<VorlindBackend> backend = m_backend;
+    auto *duplicates = dynamic_cast<DuplicateBackend *>(backend.get());
+    if (!duplicatesActive() || !duplicates)
+        throw ApiFailure(api_codes::unauthorized, 0);
+    const SessionKey key = requireSession();
+    QPointer<AppController> self(this);
+    const QString id = pair.duplicate.id;
+    co_await duplicates->keepDuplicate(id, key.sessionId);
+    if (!self)
+        throw ApiFailure(api_codes::unauthorized, 0);
+    requireCurrent(key);
+    for (OvraDocument &listed : m_documents)
+        if (listed.id == id)
+            listed = listed.copyWith({.duplicateKept = true});
+    const std::optional<FiledCard> card = m_queue->filedCard();
+    if (card && card->document.id == id)
+        m_queue->filedCards().replace(card->document.copyWith({.duplicateKept = true}));
+    notify();
+}
+
+// Reminders.
+
+std::optional<QString> AppController::takeReminderDocument()
+{
+    return std::exchange(m_reminderDocumentId, std::nullopt);
+}
+
+void AppController::openReminderDocument(const QString &documentId)
+{
+    m_reminderDocumentId = documentId;
+    notify();
+}

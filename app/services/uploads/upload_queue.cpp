@@ -1,0 +1,680 @@
+#include "services/uploads/upload_queue.h"
+
+#include "services/backend/api_failure.h"
+#include "services/backend/vorlind_backend.h"
+#include "services/drafts/draft_store_exception.h"
+#include "services/drafts/platform_draft_store.h"
+
+#include <QPointer>
+#include <QSet>
+
+#include <array>
+#include <chrono>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr std::chrono::milliseconds slotWait = 60s;
+constexpr std::array<std::chrono::milliseconds, 8> connectionRetryDelays{10s, 20s, 40s, 80s,
+                                                                         160s, 300s, 300s, 300s};
+constexpr qint64 pollGiveUpMs = 40LL * 60 * 1000;
+
+const QString tooManyOpenUploads = QStringLiteral("too_many_open_uploads");
+
+ApiFailure noSession()
+{
+    return ApiFailure::unauthorized(0);
+}
+
+} // namespace
+
+UploadQueue::UploadQueue(UploadQueueHost &host, QObject *parent) : QObject(parent), host(host) {}
+
+// Pending timers hold only a QPointer to the queue, so they do nothing once it is gone.
+UploadQueue::~UploadQueue() = default;
+
+bool UploadQueue::isPermanentUploadCode(const QString &code)
+{
+    static const QSet<QString> codes{
+        QStringLiteral("file_too_large"),      QStringLiteral("unsupported_file"),
+        QStringLiteral("unsupported_file_type"), QStringLiteral("macro_file"),
+        QStringLiteral("protected_office"),    QStringLiteral("heif_unsupported_here"),
+        QStringLiteral("empty_file"),          QStringLiteral("invalid_object"),
+        QStringLiteral("invalid_mime"),        QStringLiteral("invalid_name"),
+        QStringLiteral("invalid_size"),        QStringLiteral("invalid_sha256"),
+    };
+    return codes.contains(code);
+}
+
+SessionKey UploadQueue::requireSession() const
+{
+    std::optional<SessionKey> key = host.activeSession();
+    if (!key)
+        throw noSession();
+    return *key;
+}
+
+void UploadQueue::requireCurrent(const SessionKey &key) const
+{
+    if (!isCurrent(key))
+        throw noSession();
+}
+
+void UploadQueue::notify()
+{
+    host.notifyChanged();
+}
+
+void UploadQueue::startDetached(QCoro::Task<void> work)
+{
+    auto guard = [](QPointer<UploadQueue> self, UploadQueueHost *owner,
+                    QCoro::Task<void> task) -> QCoro::Task<void> {
+        try {
+            co_await std::move(task);
+        } catch (...) {
+            // Without the queue its owner may be gone as well.
+            if (self)
+                owner->reportBackgroundError(std::current_exception());
+        }
+    };
+    // The task is dropped: it runs to its end on its own.
+    guard(QPointer<UploadQueue>(this), &host, std::move(work));
+}
+
+void UploadQueue::startPass(SessionKey key)
+{
+    startDetached(retryDrafts(std::move(key)));
+}
+
+void UploadQueue::cancelTimer(Clock::TimerId &timer)
+{
+    if (timer != 0) {
+        host.uploadClock().cancelTimer(timer);
+        timer = 0;
+    }
+}
+
+// ---- Sending ----
+
+QCoro::Task<std::optional<OvraDocument>> UploadQueue::import(CapturedFile file)
+{
+    const SessionKey key = requireSession();
+    QPointer<UploadQueue> self(this);
+    PlatformDraftStore &store = host.uploadDraftStore();
+
+    QCoro::Task<LocalDraft> saving = store.save(key.userId, std::move(file));
+    const LocalDraft draft = co_await std::move(saving);
+    if (!self)
+        throw noSession();
+    requireCurrent(key);
+
+    QCoro::Task<QList<LocalDraft>> listing = store.list(key.userId);
+    QList<LocalDraft> drafts = co_await std::move(listing);
+    if (!self)
+        throw noSession();
+    requireCurrent(key);
+    host.setWaitingDrafts(std::move(drafts));
+    notify();
+    requireCurrent(key);
+
+    std::optional<OvraDocument> document;
+    std::optional<ApiFailure> failure;
+    try {
+        QCoro::Task<std::optional<OvraDocument>> sending = sendDraft(key, draft);
+        std::optional<OvraDocument> answer = co_await std::move(sending);
+        document = std::move(answer);
+    } catch (const ApiFailure &error) {
+        failure = error;
+    }
+    if (!self)
+        co_return std::nullopt;
+
+    if (failure) {
+        if (failure->code() == api_codes::connectionError)
+            co_return std::nullopt;
+        if (isPermanentUploadCode(failure->code())) {
+            QCoro::Task<void> removing = store.remove(key.userId, draft.id);
+            co_await std::move(removing);
+            if (!self)
+                throw *failure;
+            refused.remove(draft.id);
+        }
+        QCoro::Task<void> refreshing = refreshDrafts(key);
+        co_await std::move(refreshing);
+        throw *failure;
+    }
+
+    if (!document || !isCurrent(key))
+        co_return std::nullopt;
+    retryCount = 0;
+    QCoro::Task<void> reloading = host.reloadLibrary();
+    co_await std::move(reloading);
+    if (!self || !isCurrent(key))
+        co_return std::nullopt;
+    if (!host.waitingDrafts().isEmpty())
+        startPass(key);
+    co_return document;
+}
+
+QCoro::Task<void> UploadQueue::uploadDraft(LocalDraft draft)
+{
+    const SessionKey key = requireSession();
+    if (draft.owner != key.userId)
+        throw noSession();
+    QPointer<UploadQueue> self(this);
+    retryCount = 0;
+    QCoro::Task<std::optional<OvraDocument>> sending = sendDraft(key, draft);
+    const std::optional<OvraDocument> document = co_await std::move(sending);
+    if (!self || !document || !isCurrent(key))
+        co_return;
+    retryCount = 0;
+    QCoro::Task<void> reloading = host.reloadLibrary();
+    co_await std::move(reloading);
+    if (!self || !isCurrent(key))
+        co_return;
+    if (!host.waitingDrafts().isEmpty())
+        startPass(key);
+}
+
+QCoro::Task<void> UploadQueue::removeDraft(LocalDraft draft)
+{
+    const std::optional<SessionKey> key = host.activeSession();
+    if (!key || draft.owner != key->userId)
+        co_return;
+    QPointer<UploadQueue> self(this);
+    QCoro::Task<void> removing = host.uploadDraftStore().remove(draft.owner, draft.id);
+    co_await std::move(removing);
+    if (!self)
+        co_return;
+    refused.remove(draft.id);
+    QCoro::Task<void> refreshing = refreshDrafts(*key);
+    co_await std::move(refreshing);
+}
+
+QCoro::Task<std::optional<OvraDocument>> UploadQueue::sendDraft(SessionKey key, LocalDraft draft)
+{
+    if (inFlight.contains(draft.id)) {
+        const SharedTask<std::optional<OvraDocument>> running = inFlight.value(draft.id).task;
+        QCoro::Task<std::optional<OvraDocument>> joined = running.result();
+        const std::optional<OvraDocument> document = co_await std::move(joined);
+        co_return document;
+    }
+
+    if (sent.contains(draft.id)) {
+        // Accepted earlier in this session: only the stored copy is left to remove.
+        const OvraDocument accepted = sent.value(draft.id);
+        QPointer<UploadQueue> self(this);
+        QCoro::Task<void> removing = host.uploadDraftStore().remove(key.userId, draft.id);
+        co_await std::move(removing);
+        if (!self)
+            co_return std::nullopt;
+        QCoro::Task<void> refreshing = refreshDrafts(key);
+        co_await std::move(refreshing);
+        if (!self || !isCurrent(key))
+            co_return std::nullopt;
+        co_return accepted;
+    }
+
+    const quint64 token = ++lastFlightToken;
+    const QString id = draft.id;
+    SharedTask<std::optional<OvraDocument>> running =
+        SharedTask<std::optional<OvraDocument>>::start(sendFlight(key, std::move(draft), token));
+    if (!running.isDone())
+        inFlight.insert(id, Flight{token, running});
+    QCoro::Task<std::optional<OvraDocument>> result = running.result();
+    const std::optional<OvraDocument> document = co_await std::move(result);
+    co_return document;
+}
+
+QCoro::Task<std::optional<OvraDocument>> UploadQueue::sendFlight(SessionKey key, LocalDraft draft,
+                                                                 quint64 token)
+{
+    QPointer<UploadQueue> self(this);
+    const QString id = draft.id;
+    std::exception_ptr error;
+    std::optional<OvraDocument> document;
+    try {
+        QCoro::Task<std::optional<OvraDocument>> sending = sendDraftOnce(std::move(key), std::move(draft));
+        std::optional<OvraDocument> answer = co_await std::move(sending);
+        document = std::move(answer);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (self) {
+        auto found = inFlight.constFind(id);
+        if (found != inFlight.constEnd() && found->token == token)
+            inFlight.remove(id);
+    }
+    if (error)
+        std::rethrow_exception(error);
+    co_return document;
+}
+
+QCoro::Task<std::optional<OvraDocument>> UploadQueue::sendDraftOnce(SessionKey key, LocalDraft draft)
+{
+    QPointer<UploadQueue> self(this);
+    VorlindBackend &backend = host.uploadBackend();
+
+    std::optional<OvraDocument> answer;
+    std::optional<ApiFailure> failure;
+    try {
+        // The draft id as idempotency key makes a repeated send of the same draft safe.
+        const std::optional<QString> sessionToken = key.sessionId;
+        QCoro::Task<OvraDocument> uploading = backend.uploadDocument(draft.file, draft.id, sessionToken);
+        OvraDocument accepted = co_await std::move(uploading);
+        answer = std::move(accepted);
+    } catch (const ApiFailure &error) {
+        failure = error;
+    }
+    if (!self)
+        throw noSession();
+
+    if (failure) {
+        if (!isCurrent(key))
+            throw *failure;
+        const QString &code = failure->code();
+        if (code == tooManyOpenUploads) {
+            waitForSlots(key);
+            co_return std::nullopt;
+        }
+        if (code == api_codes::connectionError)
+            scheduleConnectionRetry(key);
+        else if (isPermanentUploadCode(code)) {
+            refused.insert(draft.id, code);
+            notify();
+        }
+        throw *failure;
+    }
+
+    if (isCurrent(key))
+        sent.insert(draft.id, *answer);
+    refused.remove(draft.id);
+    QCoro::Task<void> removing = host.uploadDraftStore().remove(key.userId, draft.id);
+    co_await std::move(removing);
+    if (!self || !isCurrent(key))
+        co_return std::nullopt;
+    if (answer->isProcessing()) {
+        putReading(*answer);
+        if (host.deadlinesActive())
+            tracker.noteUpload(answer->id);
+    }
+    QCoro::Task<void> refreshing = refreshDrafts(key);
+    co_await std::move(refreshing);
+    const std::optional<OvraDocument> result = answer;
+    co_return result;
+}
+
+QCoro::Task<void> UploadQueue::refreshDrafts(SessionKey key)
+{
+    if (!isCurrent(key))
+        co_return;
+    QPointer<UploadQueue> self(this);
+    QCoro::Task<QList<LocalDraft>> listing = host.uploadDraftStore().list(key.userId);
+    QList<LocalDraft> drafts = co_await std::move(listing);
+    if (!self || !isCurrent(key))
+        co_return;
+    host.setWaitingDrafts(std::move(drafts));
+    notify();
+}
+
+// ---- Waits and retries ----
+
+void UploadQueue::waitForSlots(const SessionKey &key)
+{
+    waitingFlag = true;
+    cancelTimer(slotTimer);
+    QPointer<UploadQueue> self(this);
+    slotTimer = host.uploadClock().startTimer(slotWait, [self, key] {
+        if (!self)
+            return;
+        self->slotTimer = 0;
+        self->startPass(key);
+    });
+    // Finishing uploads free slots: follow them meanwhile.
+    syncPolling(key, false);
+    notify();
+}
+
+void UploadQueue::scheduleConnectionRetry(const SessionKey &key)
+{
+    if (!isCurrent(key) || retryCount >= int(connectionRetryDelays.size()))
+        return;
+    cancelTimer(retryTimer);
+    const std::chrono::milliseconds delay = connectionRetryDelays[std::size_t(retryCount)];
+    ++retryCount;
+    QPointer<UploadQueue> self(this);
+    retryTimer = host.uploadClock().startTimer(delay, [self, key] {
+        if (!self)
+            return;
+        self->retryTimer = 0;
+        self->startPass(key);
+    });
+}
+
+QCoro::Task<void> UploadQueue::retryDrafts(SessionKey key)
+{
+    if (passRunning || !isCurrent(key))
+        co_return;
+    QPointer<UploadQueue> self(this);
+    const quint64 token = ++passToken;
+    passRunning = true;
+    cancelTimer(slotTimer);
+    cancelTimer(retryTimer);
+    QSet<QString> attempted;
+    bool sentAny = false;
+    bool endedByApiFailure = false;
+    bool endedByStore = false;
+    std::exception_ptr otherError;
+
+    try {
+        for (;;) {
+            QCoro::Task<QList<LocalDraft>> listing = host.uploadDraftStore().list(key.userId);
+            const QList<LocalDraft> drafts = co_await std::move(listing);
+            if (!self)
+                co_return;
+            if (!isCurrent(key))
+                break;
+
+            // Refusals of drafts that are gone are forgotten.
+            QSet<QString> listed;
+            for (const LocalDraft &draft : drafts)
+                listed.insert(draft.id);
+            for (auto it = refused.begin(); it != refused.end();)
+                it = listed.contains(it.key()) ? std::next(it) : refused.erase(it);
+
+            // Newest first, as the store lists them.
+            const LocalDraft *next = nullptr;
+            for (const LocalDraft &draft : drafts) {
+                if (!attempted.contains(draft.id) && !inFlight.contains(draft.id)
+                    && !sent.contains(draft.id) && !refused.contains(draft.id)) {
+                    next = &draft;
+                    break;
+                }
+            }
+            if (!next) {
+                waitingFlag = false;
+                break;
+            }
+            const LocalDraft draft = *next;
+            attempted.insert(draft.id);
+
+            std::optional<OvraDocument> document;
+            bool refusedNow = false;
+            try {
+                QCoro::Task<std::optional<OvraDocument>> sending = sendDraft(key, draft);
+                std::optional<OvraDocument> answer = co_await std::move(sending);
+                document = std::move(answer);
+            } catch (const ApiFailure &error) {
+                if (!isPermanentUploadCode(error.code()))
+                    throw;
+                refusedNow = true; // stays stored and listed; marked refused
+            }
+            if (!self)
+                co_return;
+            if (refusedNow)
+                continue;
+            if (!document)
+                break; // a slot wait or a session change
+            retryCount = 0;
+            sentAny = true;
+        }
+    } catch (const ApiFailure &) {
+        endedByApiFailure = true;
+    } catch (const DraftStoreException &) {
+        endedByStore = true;
+    } catch (...) {
+        otherError = std::current_exception();
+    }
+    if (!self)
+        co_return;
+
+    // After a workspace clear the flags belong to the new session.
+    const bool ownsFlags = passToken == token;
+    if (ownsFlags && ((endedByApiFailure && isCurrent(key)) || endedByStore))
+        waitingFlag = false;
+    if (ownsFlags)
+        passRunning = false;
+    if (isCurrent(key)) {
+        notify();
+        if (sentAny)
+            startDetached(host.reloadLibrary());
+    }
+    if (otherError)
+        std::rethrow_exception(otherError);
+}
+
+void UploadQueue::kickQueue()
+{
+    const std::optional<SessionKey> key = host.activeSession();
+    if (!key)
+        return;
+    retryCount = 0;
+    startPass(*key);
+}
+
+void UploadQueue::stopWaits()
+{
+    cancelTimer(slotTimer);
+    cancelTimer(retryTimer);
+    retryCount = 0;
+    queueKickedFor.reset();
+    waitingFlag = false;
+}
+
+bool UploadQueue::startQueueOnceFor(const QString &sessionId)
+{
+    if (queueKickedFor == sessionId)
+        return false;
+    queueKickedFor = sessionId;
+    return true;
+}
+
+std::optional<QString> UploadQueue::refusedCode(const QString &draftId) const
+{
+    auto found = refused.constFind(draftId);
+    if (found == refused.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+void UploadQueue::clearWorkspace()
+{
+    stopPolling();
+    stopWaits();
+    inFlight.clear();
+    sent.clear();
+    readingDocuments.clear();
+    refused.clear();
+    tracker.clear();
+    // A pass of the old session ends at its next step; a new session may start its own.
+    passRunning = false;
+    ++passToken;
+}
+
+void UploadQueue::dispose()
+{
+    stopPolling();
+    cancelTimer(slotTimer);
+    cancelTimer(retryTimer);
+}
+
+void UploadQueue::dismissFiledCard()
+{
+    tracker.dismiss();
+    notify();
+}
+
+// ---- Status polling ----
+
+bool UploadQueue::isReading(const QString &documentId) const
+{
+    for (const OvraDocument &document : readingDocuments)
+        if (document.id == documentId)
+            return true;
+    return false;
+}
+
+void UploadQueue::removeReading(const QString &documentId)
+{
+    readingDocuments.removeIf(
+        [&](const OvraDocument &document) { return document.id == documentId; });
+}
+
+void UploadQueue::putReading(const OvraDocument &document)
+{
+    for (OvraDocument &entry : readingDocuments) {
+        if (entry.id == document.id) {
+            entry = document;
+            return;
+        }
+    }
+    readingDocuments.append(document);
+}
+
+QList<QString> UploadQueue::readingIds() const
+{
+    QList<QString> ids;
+    QSet<QString> seen;
+    for (const OvraDocument &document : readingDocuments)
+        if (!seen.contains(document.id)) {
+            seen.insert(document.id);
+            ids.append(document.id);
+        }
+    for (const OvraDocument &document : host.listedDocuments())
+        if (document.isProcessing() && !seen.contains(document.id)) {
+            seen.insert(document.id);
+            ids.append(document.id);
+        }
+    return ids;
+}
+
+void UploadQueue::stopPolling()
+{
+    cancelTimer(pollTimer);
+    pollAttempts = 0;
+    pollStarted.reset();
+}
+
+void UploadQueue::resetPollSchedule()
+{
+    // The timer goes too, so the schedule really starts again at its shortest delay.
+    cancelTimer(pollTimer);
+    pollAttempts = 0;
+    pollStarted.reset();
+}
+
+void UploadQueue::syncPolling(SessionKey key, bool listed)
+{
+    if (!isCurrent(key))
+        return;
+    const QList<QString> ids = readingIds();
+    if (ids.isEmpty()) {
+        stopPolling();
+        return;
+    }
+    bool dueNow = false;
+    if (listed) {
+        for (const OvraDocument &document : host.listedDocuments())
+            if (!document.isProcessing() && tracker.tracks(document.id)) {
+                dueNow = true;
+                break;
+            }
+    }
+    if (pollTimer != 0 && !dueNow)
+        return; // the schedule keeps its pace
+
+    Clock &clock = host.uploadClock();
+    const QDateTime now = clock.now();
+    if (!pollStarted)
+        pollStarted = now;
+    if (pollStarted->msecsTo(now) > pollGiveUpMs) {
+        cancelTimer(pollTimer);
+        giveUpPolling(ids);
+        return;
+    }
+
+    cancelTimer(pollTimer);
+    std::chrono::milliseconds delay{0};
+    if (!dueNow) {
+        delay = statusPollDelay(pollAttempts);
+        ++pollAttempts;
+    }
+    QPointer<UploadQueue> self(this);
+    pollTimer = clock.startTimer(delay, [self, key] {
+        if (self)
+            self->startDetached(self->pollOnce(key));
+    });
+}
+
+QCoro::Task<void> UploadQueue::pollOnce(SessionKey key)
+{
+    pollTimer = 0;
+    if (!isCurrent(key))
+        co_return;
+    QPointer<UploadQueue> self(this);
+    VorlindBackend &backend = host.uploadBackend();
+    bool changed = false;
+
+    const QList<QString> ids = readingIds();
+    for (const QString &id : ids) {
+        std::optional<OvraDocument> document;
+        std::optional<ApiFailure> failure;
+        try {
+            const std::optional<QString> sessionToken = key.sessionId;
+            QCoro::Task<OvraDocument> reading = backend.readDocument(id, sessionToken);
+            OvraDocument polled = co_await std::move(reading);
+            document = std::move(polled);
+        } catch (const ApiFailure &error) {
+            failure = error;
+        }
+        if (!self || !isCurrent(key))
+            co_return;
+
+        if (failure) {
+            if (failure->code() == api_codes::documentNotFound) {
+                removeReading(id);
+                tracker.forget(id);
+                host.dropListedDocument(id);
+                changed = true;
+            } else if (failure->code() == api_codes::unauthorized) {
+                co_return; // no new timer
+            }
+            continue;
+        }
+
+        if (tracker.onPolled(*document) && !host.isDisposed())
+            notify();
+        if (!document->isProcessing()) {
+            removeReading(id);
+            changed = true;
+        } else if (isReading(id)) {
+            putReading(*document);
+        }
+    }
+
+    if (changed) {
+        host.startCountRefresh(key);
+        QCoro::Task<void> loading = host.loadFirstPage(key); // brings the polling up to date itself
+        co_await std::move(loading);
+        if (!self)
+            co_return;
+        if (waitingFlag)
+            startPass(key);
+    } else {
+        syncPolling(key, false);
+    }
+}
+
+void UploadQueue::giveUpPolling(const QList<QString> &ids)
+{
+    bool forgotAny = false;
+    for (const QString &id : ids) {
+        if (tracker.tracks(id)) {
+            tracker.forget(id);
+            forgotAny = true;
+        }
+    }
+    if (forgotAny)
+        notify();
+}

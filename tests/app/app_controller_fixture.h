@@ -1,0 +1,142 @@
+#pragma once
+
+#include "app_controller.h"
+#include "platform/secure_store/memory_secure_store.h"
+#include "services/backend/api_failure.h"
+#include "services/clock.h"
+#include "services/preferences.h"
+#include "support/fake_backend.h"
+#include "support/stand_in/await.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <QtTest/QTest>
+
+#include <exception>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+// Follows a task that the test does not await: whether it ended, its value or its ApiFailure.
+template <typename T> struct Run
+{
+    bool done = false;
+    std::optional<ApiFailure> failure;
+    std::exception_ptr otherError;
+    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value{};
+};
+
+template <typename T> QCoro::Task<void> follow(QCoro::Task<T> task, Run<T> *run)
+{
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await std::move(task);
+            run->value = true;
+        } else {
+            run->value = co_await std::move(task);
+        }
+    } catch (const ApiFailure &failure) {
+        run->failure = failure;
+    } catch (...) {
+        run->otherError = std::current_exception();
+    }
+    run->done = true;
+}
+
+// "code/status" of the ApiFailure the call throws, or empty.
+inline QString failureOf(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const ApiFailure &failure) {
+        return QStringLiteral("%1/%2").arg(failure.code()).arg(failure.status());
+    }
+    return {};
+}
+
+enum class BackendKind { code, rest };
+
+// The application state over the fake server, in memory and virtual time.
+struct ControllerFixture
+{
+    QTemporaryDir folder;
+    ManualClock clock{QDateTime(QDate(2026, 12, 10), QTime(9, 0), QTimeZone::utc())};
+    MemoryPreferences preferences;
+    std::shared_ptr<platform::MemorySecureStore> secureStore =
+        std::make_shared<platform::MemorySecureStore>();
+    std::shared_ptr<FakeBackend> backend;
+    FakeCodeBackend *codeBackend = nullptr; // the same object when it is the code backend
+    QList<std::exception_ptr> backgroundErrors;
+    std::unique_ptr<AppController> controller;
+
+    explicit ControllerFixture(BackendKind kind = BackendKind::code,
+                               QString systemLanguage = QStringLiteral("de_DE"))
+    {
+        if (kind == BackendKind::code) {
+            auto code = std::make_shared<FakeCodeBackend>(clock);
+            codeBackend = code.get();
+            backend = code;
+            backend->capabilitiesValue.deadlinesEnabled = true;
+            backend->capabilitiesValue.pagePreviewsEnabled = true;
+        } else {
+            backend = std::make_shared<FakeBackend>(clock);
+        }
+        AppControllerDeps deps;
+        deps.backend = backend;
+        deps.clock = &clock;
+        deps.preferences = &preferences;
+        deps.secureStore = secureStore;
+        deps.applicationSupportDirectory = folder.path();
+        deps.systemLanguage = std::move(systemLanguage);
+        deps.reportError = [this](std::exception_ptr error) { backgroundErrors << error; };
+        controller = std::make_unique<AppController>(std::move(deps));
+    }
+
+    ~ControllerFixture()
+    {
+        // Let background work end before the objects it uses go.
+        clock.advance(std::chrono::hours(1));
+    }
+
+    // A session that a previous run left and that the start restores. The answer is scripted
+    // so that the fake's own live session stays as it is.
+    SignInResult holdRestorableSession(const QString &userId, FakeGate *gate = nullptr)
+    {
+        const SignInResult held = codeBackend->holdSession(userId);
+        FakeStep &step = backend->next(QStringLiteral("restoreSession"));
+        if (gate)
+            step.waitFor(*gate);
+        step.answer(std::optional<QString>(held.sessionId));
+        return held;
+    }
+
+    // A user with a session restored at start (code backend) and the first page loaded.
+    OvraUser startSignedIn(const QString &email = QStringLiteral("ada@example.org"))
+    {
+        const OvraUser user = backend->addUser(email);
+        if (codeBackend) {
+            holdRestorableSession(user.id);
+        } else {
+            const SignInResult session = backend->openSession(user.id);
+            secureStore->entries.insert(QStringLiteral("ovra-session"), session.sessionId);
+        }
+        stand_in::await(controller->initialize());
+        return user;
+    }
+
+    void signInWithCode(const QString &email)
+    {
+        if (!backend->accountByEmail(email))
+            backend->addUser(email);
+        stand_in::await(controller->signInWithCode(email, QStringLiteral("123456")));
+    }
+
+    QStringList shownIds() const
+    {
+        QStringList ids;
+        for (const OvraDocument &document : controller->documents())
+            ids << document.id;
+        return ids;
+    }
+};

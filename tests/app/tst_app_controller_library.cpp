@@ -1,0 +1,421 @@
+#include "app_controller_fixture.h"
+
+#include "services/deadlines/deadline_controller.h"
+#include "services/uploads/upload_queue.h"
+
+using namespace std::chrono_literals;
+using stand_in::await;
+
+Q_DECLARE_METATYPE(BackendKind)
+Q_DECLARE_METATYPE(CountStatus)
+
+namespace {
+
+CapturedFile letter(const QString &name = QStringLiteral("letter.pdf"))
+{
+    return CapturedFile(QByteArray("%PDF-1.4 ") + name.toUtf8(), name, QStringLiteral("application/pdf"));
+}
+
+OvraDocument withStatus(OvraDocument document, const QString &status)
+{
+    document.status = status;
+    return document;
+}
+
+// Documents d1 (newest) to dN of the user.
+void addDocuments(ControllerFixture &f, const QString &userId, int count,
+                  const QString &category = QStringLiteral("other"))
+{
+    for (int i = count; i >= 1; --i)
+        f.backend->addDocument(userId, makeDocument(QStringLiteral("d%1").arg(i), QStringLiteral("Letter %1").arg(i),
+                                                    category, Instant::fromUtc(QDate(2026, 11, i))));
+}
+
+} // namespace
+
+class TestAppControllerLibrary : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void nextPageAppendsAndStaleCursorStartsOver()
+    {
+        ControllerFixture f;
+        f.backend->pageSize = 2;
+        const OvraUser user = f.backend->addUser(QStringLiteral("ada@example.org"));
+        addDocuments(f, user.id, 3);
+        f.holdRestorableSession(user.id);
+        await(f.controller->initialize());
+        QCOMPARE(f.shownIds(), (QStringList{QStringLiteral("d3"), QStringLiteral("d2")}));
+        QVERIFY(f.controller->nextCursor());
+
+        await(f.controller->reload(true));
+        QCOMPARE(f.shownIds(), (QStringList{QStringLiteral("d3"), QStringLiteral("d2"), QStringLiteral("d1")}));
+        QVERIFY(!f.controller->nextCursor());
+        const int lists = f.backend->count(QStringLiteral("listDocuments"));
+        await(f.controller->reload(true)); // no further page
+        QCOMPARE(f.backend->count(QStringLiteral("listDocuments")), lists);
+
+        await(f.controller->reload());
+        f.backend->invalidateCursors();
+        await(f.controller->reload(true));
+        QCOMPARE(f.shownIds(), (QStringList{QStringLiteral("d3"), QStringLiteral("d2")}));
+        QVERIFY(!f.controller->loadError());
+        QVERIFY(!f.controller->loading());
+        QVERIFY(!f.backend->lastCall(QStringLiteral("listDocuments")).query.cursor);
+    }
+
+    void nextPageWaitsForRunningLoad()
+    {
+        ControllerFixture f;
+        f.backend->pageSize = 1;
+        const OvraUser user = f.backend->addUser(QStringLiteral("ada@example.org"));
+        addDocuments(f, user.id, 2);
+        f.holdRestorableSession(user.id);
+        await(f.controller->initialize());
+        FakeGate gate;
+        f.backend->next(QStringLiteral("listDocuments")).waitFor(gate);
+        Run<void> running;
+        follow(f.controller->reload(), &running);
+        QVERIFY(f.controller->loading());
+        const int lists = f.backend->count(QStringLiteral("listDocuments"));
+        await(f.controller->reload(true));
+        QCOMPARE(f.backend->count(QStringLiteral("listDocuments")), lists);
+        gate.open();
+        QTRY_VERIFY(running.done);
+    }
+
+    void unauthorizedPage_data()
+    {
+        QTest::addColumn<BackendKind>("kind");
+        QTest::addColumn<bool>("signedOut");
+        QTest::newRow("code backend signs out") << BackendKind::code << true;
+        QTest::newRow("rest backend shows it") << BackendKind::rest << false;
+    }
+
+    void unauthorizedPage()
+    {
+        QFETCH(BackendKind, kind);
+        QFETCH(bool, signedOut);
+        ControllerFixture f(kind);
+        f.startSignedIn();
+        QVERIFY(f.controller->user());
+        f.backend->next(QStringLiteral("listDocuments")).fail(ApiFailure::unauthorized());
+        await(f.controller->search(QStringLiteral("rent")));
+        QCOMPARE(!f.controller->user(), signedOut);
+        QCOMPARE(f.controller->loadError(),
+                 signedOut ? std::nullopt : std::optional<QString>(QStringLiteral("unauthorized")));
+        QVERIFY(!f.controller->loading());
+    }
+
+    void signOutDropsPageBeingLoaded()
+    {
+        ControllerFixture f;
+        const OvraUser user = f.startSignedIn();
+        addDocuments(f, user.id, 2);
+        FakeGate gate;
+        // An answer as a REST server would give it: the page of the old session arrives late.
+        DocumentPage late;
+        late.documents = DocumentList{makeDocument(QStringLiteral("d1"), QStringLiteral("Rent"))};
+        f.backend->next(QStringLiteral("listDocuments")).waitFor(gate).answer(late);
+        QSignalSpy changes(f.controller.get(), &AppController::changed);
+        Run<void> loading;
+        follow(f.controller->reload(), &loading);
+        await(f.controller->signOut());
+        changes.clear();
+        gate.open();
+        QTRY_VERIFY(loading.done);
+        QVERIFY(!loading.failure);
+        QVERIFY(f.controller->documents().isEmpty());
+        QVERIFY(!f.controller->loadError());
+        QVERIFY(!f.controller->loading());
+        QCOMPARE(changes.count(), 0);
+    }
+
+    void newerLoadWins()
+    {
+        ControllerFixture f;
+        const OvraUser user = f.startSignedIn();
+        addDocuments(f, user.id, 2);
+        FakeGate gate;
+        DocumentPage stale;
+        stale.documents = DocumentList{makeDocument(QStringLiteral("old"), QStringLiteral("Old"))};
+        f.backend->next(QStringLiteral("listDocuments")).waitFor(gate).answer(stale);
+        Run<void> first;
+        follow(f.controller->search(QStringLiteral("Letter")), &first);
+        await(f.controller->search(QStringLiteral("Letter 2")));
+        QCOMPARE(f.shownIds(), QStringList{QStringLiteral("d2")});
+        gate.open();
+        QTRY_VERIFY(first.done);
+        QCOMPARE(f.shownIds(), QStringList{QStringLiteral("d2")});
+        QVERIFY(!f.controller->loading());
+    }
+
+    void searchIsTrimmedAndNotRepeated()
+    {
+        ControllerFixture f;
+        const OvraUser user = f.startSignedIn();
+        addDocuments(f, user.id, 2);
+        await(f.controller->search(QStringLiteral("  Letter 1 ")));
+        QCOMPARE(f.controller->query(), QStringLiteral("Letter 1"));
+        QCOMPARE(f.backend->lastCall(QStringLiteral("listDocuments")).query.query, QStringLiteral("Letter 1"));
+        QCOMPARE(f.shownIds(), QStringList{QStringLiteral("d1")});
+        const int lists = f.backend->count(QStringLiteral("listDocuments"));
+        await(f.controller->search(QStringLiteral("Letter 1  ")));
+        QCOMPARE(f.backend->count(QStringLiteral("listDocuments")), lists);
+    }
+
+    void filtersWithoutSessionOnlyStored()
+    {
+        ControllerFixture f;
+        await(f.controller->initialize());
+        QSignalSpy changes(f.controller.get(), &AppController::changed);
+        await(f.controller->setLibraryFilters(QStringLiteral("finance"), QStringLiteral(" tax ")));
+        QCOMPARE(f.controller->category(), std::optional<QString>(QStringLiteral("finance")));
+        QCOMPARE(f.controller->query(), QStringLiteral("tax"));
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(f.backend->count(QStringLiteral("listDocuments")), 0);
+        QCOMPARE(failureOf([&] { await(f.controller->filterByFolder(std::nullopt)); }),
+                 QStringLiteral("unauthorized/0"));
+    }
+
+    void uploadsOfOtherDevicesAreHidden()
+    {
+        ControllerFixture f;
+        const OvraUser user = f.startSignedIn();
+        f.backend->addDocument(user.id, withStatus(makeDocument(QStringLiteral("elsewhere"), QStringLiteral("x")),
+                                                   QStringLiteral("uploading")));
+        f.backend->addDocument(user.id, withStatus(makeDocument(QStringLiteral("reading"), QStringLiteral("y")),
+                                                   QStringLiteral("processing")));
+        await(f.controller->reload());
+        QCOMPARE(f.shownIds(), QStringList{QStringLiteral("reading")});
+    }
+
+    // An upload the server's first page does not list yet heads the list only without filters.
+    void readingUploadHeadsUnfilteredList()
+    {
+        ControllerFixture f;
+        const OvraUser user = f.startSignedIn();
+        addDocuments(f, user.id, 1);
+        const std::optional<OvraDocument> uploaded = await(f.controller->import(letter()));
+        QVERIFY(uploaded);
+        QVERIFY(f.controller->uploadQueue().isReading(uploaded->id));
+
+        DocumentPage withoutUpload;
+        withoutUpload.documents = DocumentList{*f.backend->document(QStringLiteral("d1"))};
+        f.backend->next(QStringLiteral("listDocuments")).times(2).answer(withoutUpload);
+        await(f.controller->reload());
+        QCOMPARE(f.shownIds(), (QStringList{uploaded->id, QStringLiteral("d1")}));
+        await(f.controller->search(QStringLiteral("Letter")));
+        QCOMPARE(f.shownIds(), QStringList{QStringLiteral("d1")});
+    }
+
+    void totalCountsUploadsTheServerDoesNotCountYet()
+    {
+        ControllerFixture f;
+        f.backend->uploadStatus = QStringLiteral("uploading");
+        f.startSignedIn();
+        CategoryCounts counts;
+        counts.byCategory.insert(QStringLiteral("finance"), 10);
+        counts.total = 10;
+        f.backend->next(QStringLiteral("categoryCounts")).always().answer(counts);
+        QVERIFY(await(f.controller->import(letter(QStringLiteral("a.pdf")))));
+        QVERIFY(await(f.controller->import(letter(QStringLiteral("b.pdf")))));
+        await(f.controller->reload());
+        QCOMPARE(f.controller->countStatus(), CountStatus::known);
+        QCOMPARE(f.controller->countTotal(), std::optional<qint64>(12));
+        QCOMPARE(f.controller->categoryCounts().value(QStringLiteral("finance")), 10);
+    }
+
+    void countFailures_data()
+    {
+        QTest::addColumn<bool>("knownBefore");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<CountStatus>("expected");
+        QTest::newRow("connection lost, counts known") << true << "connection_error" << CountStatus::known;
+        QTest::newRow("other error, counts known") << true << "provider_unavailable" << CountStatus::unknown;
+        QTest::newRow("connection lost before first counts") << false << "connection_error" << CountStatus::unknown;
+    }
+
+    void countFailures()
+    {
+        QFETCH(bool, knownBefore);
+        QFETCH(QString, code);
+        QFETCH(CountStatus, expected);
+        ControllerFixture f;
+        const OvraUser user = f.backend->addUser(QStringLiteral("ada@example.org"));
+        addDocuments(f, user.id, 3, QStringLiteral("finance"));
+        f.holdRestorableSession(user.id);
+        if (!knownBefore)
+            f.backend->next(QStringLiteral("categoryCounts")).fail(code, 0);
+        await(f.controller->initialize());
+        if (knownBefore) {
+            QCOMPARE(f.controller->countStatus(), CountStatus::known);
+            f.backend->next(QStringLiteral("categoryCounts")).fail(code, 0);
+            await(f.controller->reload());
+        }
+        QCOMPARE(f.controller->countStatus(), expected);
+        QCOMPARE(f.controller->countTotal(),
+                 expected == CountStatus::known ? std::optional<qint64>(3) : std::nullopt);
+        QCOMPARE(f.controller->categoryCounts().value(QStringLiteral("finance")),
+                 expected == CountStatus::known ? 3 : 0);
+    }
+
+    void changedCategoryLeavesFilteredListAtOnce()
+    {
+        ControllerFixture f;
+        const OvraUser user = f.startSignedIn();
+        addDocuments(f, user.id, 2, QStringLiteral("finance"));
+        await(f.controller->setLibraryFilters(QStringLiteral("finance"), QString()));
+        QCOMPARE(f.shownIds().size(), 2);
+        FakeGate gate;
+        f.backend->next(QStringLiteral("listDocuments")).waitFor(gate);
+        Run<OvraDocument> updating;
+        follow(f.controller->update(f.controller->documents().first(), QStringLiteral("health")), &updating);
+        QCOMPARE(f.shownIds(), QStringList{QStringLiteral("d1")}); // before the reload answers
+        gate.open();
+        QTRY_VERIFY(updating.done);
+        QCOMPARE(updating.value->category, QStringLiteral("health"));
+        QCOMPARE(f.shownIds(), QStringList{QStringLiteral("d1")});
+        QCOMPARE(f.backend->document(QStringLiteral("d2"))->category, QStringLiteral("health"));
+    }
+
+    void staleVersionIsRefused()
+    {
+        ControllerFixture f;
+        const OvraUser user = f.startSignedIn();
+        addDocuments(f, user.id, 1);
+        await(f.controller->reload());
+        OvraDocument old = f.controller->documents().first();
+        await(f.controller->update(old, std::nullopt, false, std::nullopt, QStringLiteral("New")));
+        QCOMPARE(f.controller->documents().first().title, QStringLiteral("New"));
+        QCOMPARE(failureOf([&] { await(f.controller->update(old, std::nullopt, false, std::nullopt, QStringLiteral("X"))); }),
+                 QStringLiteral("conflict/409"));
+        QCOMPARE(f.controller->documents().first().title, QStringLiteral("New"));
+    }
+
+    void deleteDuringLoadStartsFreshLoad()
+    {
+        ControllerFixture f;
+        const OvraUser user = f.startSignedIn();
+        addDocuments(f, user.id, 2);
+        await(f.controller->reload());
+        const OvraDocument gone = f.controller->documents().first();
+        FakeGate gate;
+        DocumentPage stale;
+        stale.documents = DocumentList{f.controller->documents()};
+        f.backend->next(QStringLiteral("listDocuments")).waitFor(gate).answer(stale);
+        Run<void> loading;
+        follow(f.controller->reload(), &loading);
+        const DeletionResult result = await(f.controller->deleteDocument(gone));
+        QVERIFY(!result.pending);
+        gate.open();
+        QTRY_VERIFY(!f.controller->loading());
+        QTRY_VERIFY(loading.done);
+        QCOMPARE(f.shownIds(), QStringList{QStringLiteral("d1")});
+        QVERIFY(!f.backend->document(gone.id));
+    }
+
+    void sampleWorkspaceStaysLocal()
+    {
+        ControllerFixture f;
+        await(f.controller->initialize());
+        f.controller->enterDemo();
+        const int callsBefore = f.backend->calls.size();
+        const QList<OvraDocument> samples = f.controller->documents();
+        QVERIFY(!samples.isEmpty());
+
+        const OvraDocument changed = await(f.controller->update(samples.first(), QStringLiteral("health"),
+                                                                 false, std::nullopt, QStringLiteral("Mine")));
+        QCOMPARE(changed.title, QStringLiteral("Mine"));
+        QCOMPARE(f.controller->documents().first().category, QStringLiteral("health"));
+        QCOMPARE(await(f.controller->detail(samples.first())), samples.first());
+        QVERIFY(!await(f.controller->duplicatePair(samples.first())));
+        qint64 counted = 0;
+        for (qint64 n : f.controller->categoryCounts())
+            counted += n;
+        QCOMPARE(counted, qint64(samples.size()));
+
+        const DeletionResult deleted = await(f.controller->deleteDocument(samples.last()));
+        QVERIFY(!deleted.pending);
+        QCOMPARE(f.controller->documents().size(), samples.size() - 1);
+        QCOMPARE(f.controller->countTotal(), std::optional<qint64>(samples.size() - 1));
+
+        QCOMPARE(failureOf([&] { await(f.controller->import(letter())); }), QStringLiteral("unauthorized/0"));
+        QCOMPARE(failureOf([&] { await(f.controller->listFolders()); }), QStringLiteral("unauthorized/0"));
+        QCOMPARE(failureOf([&] { await(f.controller->requestDeletionCode()); }), QStringLiteral("unauthorized/0"));
+        await(f.controller->reload());
+        QCOMPARE(f.backend->calls.size(), callsBefore);
+    }
+
+    void deadlinesTabFallsBackWithoutSession()
+    {
+        ControllerFixture f;
+        f.startSignedIn();
+        f.controller->setTab(2);
+        QCOMPARE(f.controller->selectedTab(), 2);
+        f.controller->enterDemo();
+        f.controller->setTab(2);
+        QCOMPARE(f.controller->selectedTab(), 0);
+    }
+
+    void foldersFollowTheFilter()
+    {
+        ControllerFixture f;
+        const OvraUser user = f.startSignedIn();
+        const DocumentFolder tax = f.backend->addFolder(user.id, QStringLiteral("Tax"));
+        OvraDocument inFolder = makeDocument(QStringLiteral("f1"), QStringLiteral("In"));
+        inFolder.folderId = tax.id;
+        f.backend->addDocument(user.id, inFolder);
+        addDocuments(f, user.id, 1);
+        await(f.controller->setLibraryFilters(QStringLiteral("other"), QString()));
+
+        await(f.controller->filterByFolder(tax));
+        QVERIFY(!f.controller->category());
+        QCOMPARE(f.shownIds(), QStringList{QStringLiteral("f1")});
+        QCOMPARE(await(f.controller->listFolders()).size(), 1);
+
+        const DocumentFolder renamed = await(f.controller->saveFolder(QStringLiteral("Taxes"), std::nullopt, tax.id));
+        QCOMPARE(f.controller->folder()->name, QStringLiteral("Taxes"));
+        QCOMPARE(renamed.name, QStringLiteral("Taxes"));
+
+        await(f.controller->deleteFolder(tax.id));
+        QVERIFY(!f.controller->folder());
+        QVERIFY(f.shownIds().contains(QStringLiteral("d1")));
+    }
+
+    void accountRefreshFailureIsShown()
+    {
+        ControllerFixture f;
+        f.startSignedIn();
+        f.backend->next(QStringLiteral("readAccount")).fail(QStringLiteral("provider_unavailable"), 503);
+        await(f.controller->reload());
+        QCOMPARE(f.controller->accountError(), std::optional<QString>(QStringLiteral("provider_unavailable")));
+        QVERIFY(f.controller->user());
+        await(f.controller->reload());
+        QVERIFY(!f.controller->accountError());
+    }
+
+    void keptDuplicateIsMarked()
+    {
+        ControllerFixture f;
+        const OvraUser user = f.startSignedIn();
+        f.backend->addDocument(user.id, makeDocument(QStringLiteral("orig"), QStringLiteral("Bill"), QStringLiteral("other"),
+                                                     Instant::fromUtc(QDate(2026, 10, 1))));
+        OvraDocument copy = makeDocument(QStringLiteral("copy"), QStringLiteral("Bill"));
+        copy.duplicateOf = QStringLiteral("orig");
+        f.backend->addDocument(user.id, copy);
+        await(f.controller->reload());
+        const std::optional<DuplicatePair> pair = await(f.controller->duplicatePair(copy));
+        QVERIFY(pair);
+        QCOMPARE(pair->duplicate.id, QStringLiteral("copy"));
+        copy.shared = true;
+        QVERIFY(!await(f.controller->duplicatePair(copy)));
+
+        await(f.controller->keepDuplicate(*pair));
+        QVERIFY(f.controller->documents().first().duplicateKept);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAppControllerLibrary)
+#include "tst_app_controller_library.moc"
