@@ -259,6 +259,11 @@ std::optional<OvraDocument> FakeBackend::document(const QString &documentId) con
     return std::nullopt;
 }
 
+void FakeBackend::removeDocument(const QString &documentId)
+{
+    rows.removeIf([&](const FakeDocumentRow &row) { return row.document.id == documentId; });
+}
+
 OvraDocument FakeBackend::fileDocument(const QString &documentId, const QString &category,
                                        const QString &title)
 {
@@ -613,6 +618,7 @@ QCoro::Task<OvraDocument> FakeBackend::updateDocument(QString documentId, Docume
                                                       std::optional<QString> sessionToken)
 {
     FakeCall call = makeCall(QStringLiteral("updateDocument"), sessionToken, documentId);
+    call.update = update;
     const Turn turn = co_await enter(call, true);
     if (turn.scripted())
         co_return turn.answer<OvraDocument>();

@@ -57,6 +57,7 @@ struct FakeCall
     std::optional<QString> session; // the token, or the adopted identifier when none was passed
     QString argument; // the main argument: an id, an e-mail address, an idempotency key, a cursor
     DocumentQuery query = {}; // listDocuments only
+    DocumentUpdate update = {}; // updateDocument only
 };
 
 // What the next calls of one operation do. Waits come first (the delay, then the gate), then the
@@ -157,6 +158,8 @@ public:
     OvraDocument addDocument(const QString &ownerId, OvraDocument document);
     FakeDocumentRow *row(const QString &documentId);
     std::optional<OvraDocument> document(const QString &documentId) const;
+    // The document is gone from the server (later reads answer "document_not_found").
+    void removeDocument(const QString &documentId);
     // The server read the document: status "ready", the category and title, the folder of an
     // automatic-category folder of that category, a new version.
     OvraDocument fileDocument(const QString &documentId,

@@ -103,12 +103,14 @@ QCoro::Task<std::optional<OvraDocument>> UploadQueue::import(CapturedFile file)
     QPointer<UploadQueue> self(this);
     PlatformDraftStore &store = host.uploadDraftStore();
 
-    const LocalDraft draft = co_await store.save(key.userId, std::move(file));
+    QCoro::Task<LocalDraft> saving = store.save(key.userId, std::move(file));
+    const LocalDraft draft = co_await std::move(saving);
     if (!self)
         throw noSession();
     requireCurrent(key);
 
-    QList<LocalDraft> drafts = co_await store.list(key.userId);
+    QCoro::Task<QList<LocalDraft>> listing = store.list(key.userId);
+    QList<LocalDraft> drafts = co_await std::move(listing);
     if (!self)
         throw noSession();
     requireCurrent(key);
@@ -119,7 +121,9 @@ QCoro::Task<std::optional<OvraDocument>> UploadQueue::import(CapturedFile file)
     std::optional<OvraDocument> document;
     std::optional<ApiFailure> failure;
     try {
-        document = co_await sendDraft(key, draft);
+        QCoro::Task<std::optional<OvraDocument>> sending = sendDraft(key, draft);
+        std::optional<OvraDocument> answer = co_await std::move(sending);
+        document = std::move(answer);
     } catch (const ApiFailure &error) {
         failure = error;
     }
@@ -130,19 +134,22 @@ QCoro::Task<std::optional<OvraDocument>> UploadQueue::import(CapturedFile file)
         if (failure->code() == api_codes::connectionError)
             co_return std::nullopt;
         if (isPermanentUploadCode(failure->code())) {
-            co_await store.remove(key.userId, draft.id);
+            QCoro::Task<void> removing = store.remove(key.userId, draft.id);
+            co_await std::move(removing);
             if (!self)
                 throw *failure;
             refused.remove(draft.id);
         }
-        co_await refreshDrafts(key);
+        QCoro::Task<void> refreshing = refreshDrafts(key);
+        co_await std::move(refreshing);
         throw *failure;
     }
 
     if (!document || !isCurrent(key))
         co_return std::nullopt;
     retryCount = 0;
-    co_await host.reloadLibrary();
+    QCoro::Task<void> reloading = host.reloadLibrary();
+    co_await std::move(reloading);
     if (!self || !isCurrent(key))
         co_return std::nullopt;
     if (!host.waitingDrafts().isEmpty())
@@ -157,11 +164,13 @@ QCoro::Task<void> UploadQueue::uploadDraft(LocalDraft draft)
         throw noSession();
     QPointer<UploadQueue> self(this);
     retryCount = 0;
-    const std::optional<OvraDocument> document = co_await sendDraft(key, draft);
+    QCoro::Task<std::optional<OvraDocument>> sending = sendDraft(key, draft);
+    const std::optional<OvraDocument> document = co_await std::move(sending);
     if (!self || !document || !isCurrent(key))
         co_return;
     retryCount = 0;
-    co_await host.reloadLibrary();
+    QCoro::Task<void> reloading = host.reloadLibrary();
+    co_await std::move(reloading);
     if (!self || !isCurrent(key))
         co_return;
     if (!host.waitingDrafts().isEmpty())
@@ -174,11 +183,13 @@ QCoro::Task<void> UploadQueue::removeDraft(LocalDraft draft)
     if (!key || draft.owner != key->userId)
         co_return;
     QPointer<UploadQueue> self(this);
-    co_await host.uploadDraftStore().remove(draft.owner, draft.id);
+    QCoro::Task<void> removing = host.uploadDraftStore().remove(draft.owner, draft.id);
+    co_await std::move(removing);
     if (!self)
         co_return;
     refused.remove(draft.id);
-    co_await refreshDrafts(*key);
+    QCoro::Task<void> refreshing = refreshDrafts(*key);
+    co_await std::move(refreshing);
 }
 
 QCoro::Task<std::optional<OvraDocument>> UploadQueue::sendDraft(SessionKey key, LocalDraft draft)
@@ -194,10 +205,12 @@ QCoro::Task<std::optional<OvraDocument>> UploadQueue::sendDraft(SessionKey key, 
         // Accepted earlier in this session: only the stored copy is left to remove.
         const OvraDocument accepted = sent.value(draft.id);
         QPointer<UploadQueue> self(this);
-        co_await host.uploadDraftStore().remove(key.userId, draft.id);
+        QCoro::Task<void> removing = host.uploadDraftStore().remove(key.userId, draft.id);
+        co_await std::move(removing);
         if (!self)
             co_return std::nullopt;
-        co_await refreshDrafts(key);
+        QCoro::Task<void> refreshing = refreshDrafts(key);
+        co_await std::move(refreshing);
         if (!self || !isCurrent(key))
             co_return std::nullopt;
         co_return accepted;
@@ -222,7 +235,9 @@ QCoro::Task<std::optional<OvraDocument>> UploadQueue::sendFlight(SessionKey key,
     std::exception_ptr error;
     std::optional<OvraDocument> document;
     try {
-        document = co_await sendDraftOnce(std::move(key), std::move(draft));
+        QCoro::Task<std::optional<OvraDocument>> sending = sendDraftOnce(std::move(key), std::move(draft));
+        std::optional<OvraDocument> answer = co_await std::move(sending);
+        document = std::move(answer);
     } catch (...) {
         error = std::current_exception();
     }
@@ -246,7 +261,9 @@ QCoro::Task<std::optional<OvraDocument>> UploadQueue::sendDraftOnce(SessionKey k
     try {
         // The draft id as idempotency key makes a repeated send of the same draft safe.
         const std::optional<QString> sessionToken = key.sessionId;
-        answer = co_await backend.uploadDocument(draft.file, draft.id, sessionToken);
+        QCoro::Task<OvraDocument> uploading = backend.uploadDocument(draft.file, draft.id, sessionToken);
+        OvraDocument accepted = co_await std::move(uploading);
+        answer = std::move(accepted);
     } catch (const ApiFailure &error) {
         failure = error;
     }
@@ -263,15 +280,18 @@ QCoro::Task<std::optional<OvraDocument>> UploadQueue::sendDraftOnce(SessionKey k
         }
         if (code == api_codes::connectionError)
             scheduleConnectionRetry(key);
-        else if (isPermanentUploadCode(code))
+        else if (isPermanentUploadCode(code)) {
             refused.insert(draft.id, code);
+            notify();
+        }
         throw *failure;
     }
 
     if (isCurrent(key))
         sent.insert(draft.id, *answer);
     refused.remove(draft.id);
-    co_await host.uploadDraftStore().remove(key.userId, draft.id);
+    QCoro::Task<void> removing = host.uploadDraftStore().remove(key.userId, draft.id);
+    co_await std::move(removing);
     if (!self || !isCurrent(key))
         co_return std::nullopt;
     if (answer->isProcessing()) {
@@ -279,8 +299,10 @@ QCoro::Task<std::optional<OvraDocument>> UploadQueue::sendDraftOnce(SessionKey k
         if (host.deadlinesActive())
             tracker.noteUpload(answer->id);
     }
-    co_await refreshDrafts(key);
-    co_return answer;
+    QCoro::Task<void> refreshing = refreshDrafts(key);
+    co_await std::move(refreshing);
+    const std::optional<OvraDocument> result = answer;
+    co_return result;
 }
 
 QCoro::Task<void> UploadQueue::refreshDrafts(SessionKey key)
@@ -288,7 +310,8 @@ QCoro::Task<void> UploadQueue::refreshDrafts(SessionKey key)
     if (!isCurrent(key))
         co_return;
     QPointer<UploadQueue> self(this);
-    QList<LocalDraft> drafts = co_await host.uploadDraftStore().list(key.userId);
+    QCoro::Task<QList<LocalDraft>> listing = host.uploadDraftStore().list(key.userId);
+    QList<LocalDraft> drafts = co_await std::move(listing);
     if (!self || !isCurrent(key))
         co_return;
     host.setWaitingDrafts(std::move(drafts));
@@ -346,7 +369,8 @@ QCoro::Task<void> UploadQueue::retryDrafts(SessionKey key)
 
     try {
         for (;;) {
-            const QList<LocalDraft> drafts = co_await host.uploadDraftStore().list(key.userId);
+            QCoro::Task<QList<LocalDraft>> listing = host.uploadDraftStore().list(key.userId);
+            const QList<LocalDraft> drafts = co_await std::move(listing);
             if (!self)
                 co_return;
             if (!isCurrent(key))
@@ -378,7 +402,9 @@ QCoro::Task<void> UploadQueue::retryDrafts(SessionKey key)
             std::optional<OvraDocument> document;
             bool refusedNow = false;
             try {
-                document = co_await sendDraft(key, draft);
+                QCoro::Task<std::optional<OvraDocument>> sending = sendDraft(key, draft);
+                std::optional<OvraDocument> answer = co_await std::move(sending);
+                document = std::move(answer);
             } catch (const ApiFailure &error) {
                 if (!isPermanentUploadCode(error.code()))
                     throw;
@@ -403,10 +429,11 @@ QCoro::Task<void> UploadQueue::retryDrafts(SessionKey key)
     if (!self)
         co_return;
 
-    if ((endedByApiFailure && isCurrent(key)) || endedByStore)
+    // After a workspace clear the flags belong to the new session.
+    const bool ownsFlags = passToken == token;
+    if (ownsFlags && ((endedByApiFailure && isCurrent(key)) || endedByStore))
         waitingFlag = false;
-    // A workspace clear meanwhile let a newer pass start; that one owns the flag.
-    if (passToken == token)
+    if (ownsFlags)
         passRunning = false;
     if (isCurrent(key)) {
         notify();
@@ -595,7 +622,9 @@ QCoro::Task<void> UploadQueue::pollOnce(SessionKey key)
         std::optional<ApiFailure> failure;
         try {
             const std::optional<QString> sessionToken = key.sessionId;
-            document = co_await backend.readDocument(id, sessionToken);
+            QCoro::Task<OvraDocument> reading = backend.readDocument(id, sessionToken);
+            OvraDocument polled = co_await std::move(reading);
+            document = std::move(polled);
         } catch (const ApiFailure &error) {
             failure = error;
         }
@@ -626,7 +655,8 @@ QCoro::Task<void> UploadQueue::pollOnce(SessionKey key)
 
     if (changed) {
         host.startCountRefresh(key);
-        co_await host.loadFirstPage(key); // brings the polling up to date itself
+        QCoro::Task<void> loading = host.loadFirstPage(key); // brings the polling up to date itself
+        co_await std::move(loading);
         if (!self)
             co_return;
         if (waitingFlag)

@@ -1,0 +1,726 @@
+#include "services/uploads/upload_queue.h"
+
+#include "platform/secure_store/memory_secure_store.h"
+#include "services/backend/api_failure.h"
+#include "services/clock.h"
+#include "services/drafts/platform_draft_store.h"
+#include "support/fake_backend.h"
+#include "support/stand_in/await.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QDateTime startTime = QDateTime(QDate(2026, 12, 1), QTime(9, 0), Qt::UTC);
+
+CapturedFile pdf(const QString &name)
+{
+    return CapturedFile(QByteArray("%PDF-1.7 ") + name.toUtf8(), name, QStringLiteral("application/pdf"));
+}
+
+// The part of the application state the queue talks to, with a library that lists the first
+// page and merges the documents being read as the real one does.
+class QueueHost final : public UploadQueueHost
+{
+public:
+    QueueHost(FakeBackend &backend, ManualClock &clock, const QString &baseDir)
+        : backend(backend), clock(clock),
+          store([baseDir] { return baseDir; }, std::make_shared<platform::MemorySecureStore>(),
+                [&clock] { return Instant::fromDateTime(clock.now()); })
+    {
+    }
+
+    FakeBackend &backend;
+    ManualClock &clock;
+    PlatformDraftStore store;
+    UploadQueue queue{*this};
+
+    int generation = 0;
+    std::optional<QString> user;
+    bool disposed = false;
+    bool deadlines = true;
+    QList<OvraDocument> listed;
+    QList<LocalDraft> drafts;
+    int notifications = 0;
+    int reloads = 0;
+    int pageLoads = 0;
+    int countRefreshes = 0;
+    int running = 0; // library loads under way
+    QList<std::exception_ptr> errors;
+
+    void signIn(const QString &userId)
+    {
+        ++generation;
+        queue.clearWorkspace();
+        listed.clear();
+        drafts.clear();
+        user = userId;
+        backend.adoptSession(backend.openSession(userId).sessionId);
+    }
+    void signOut()
+    {
+        ++generation;
+        queue.clearWorkspace();
+        listed.clear();
+        drafts.clear();
+        user.reset();
+        backend.adoptSession(std::nullopt);
+    }
+    SessionKey key() const { return *activeSession(); }
+
+    std::optional<SessionKey> activeSession() const override
+    {
+        if (disposed || !user || !backend.sessionId())
+            return std::nullopt;
+        return SessionKey{generation, *user, *backend.sessionId()};
+    }
+    bool isDisposed() const override { return disposed; }
+    VorlindBackend &uploadBackend() override { return backend; }
+    PlatformDraftStore &uploadDraftStore() override { return store; }
+    Clock &uploadClock() override { return clock; }
+    const QList<OvraDocument> &listedDocuments() const override { return listed; }
+    void dropListedDocument(const QString &documentId) override
+    {
+        listed.removeIf([&](const OvraDocument &d) { return d.id == documentId; });
+    }
+    void setWaitingDrafts(QList<LocalDraft> list) override { drafts = std::move(list); }
+    const QList<LocalDraft> &waitingDrafts() const override { return drafts; }
+    void notifyChanged() override
+    {
+        if (!disposed)
+            ++notifications;
+    }
+    bool deadlinesActive() const override { return deadlines && activeSession().has_value(); }
+
+    QCoro::Task<void> reloadLibrary() override
+    {
+        ++reloads;
+        queue.resetPollSchedule();
+        const std::optional<SessionKey> k = activeSession();
+        if (!k)
+            co_return;
+        ++running;
+        QCoro::Task<void> loading = loadFirstPage(*k);
+        co_await std::move(loading);
+        QCoro::Task<QList<LocalDraft>> listing = store.list(k->userId);
+        QList<LocalDraft> list = co_await std::move(listing);
+        if (isCurrent(*k)) {
+            drafts = std::move(list);
+            if (!drafts.isEmpty() && queue.startQueueOnceFor(k->sessionId))
+                queue.kickQueue();
+        }
+        --running;
+    }
+
+    QCoro::Task<void> loadFirstPage(SessionKey k) override
+    {
+        ++pageLoads;
+        ++running;
+        bool applied = false;
+        try {
+            const std::optional<QString> token = k.sessionId;
+            DocumentQuery query;
+            QCoro::Task<DocumentPage> listing = backend.listDocuments(query, token);
+            const DocumentPage page = co_await std::move(listing);
+            if (isCurrent(k)) {
+                QList<OvraDocument> documents;
+                for (const OvraDocument &d : page.documents)
+                    if (d.status != u"uploading" || queue.isReading(d.id))
+                        documents.append(d);
+                for (const OvraDocument &d : std::as_const(documents))
+                    if (!d.isProcessing() && !queue.filedCards().tracks(d.id))
+                        queue.removeReading(d.id);
+                QList<OvraDocument> front;
+                for (const OvraDocument &r : queue.reading())
+                    if (std::none_of(documents.cbegin(), documents.cend(),
+                                     [&](const OvraDocument &d) { return d.id == r.id; }))
+                        front.append(r);
+                listed = front + documents;
+                applied = true;
+            }
+        } catch (const ApiFailure &) {
+        }
+        if (isCurrent(k)) {
+            queue.syncPolling(k, applied);
+            notifyChanged();
+        }
+        --running;
+    }
+
+    void startCountRefresh(SessionKey) override { ++countRefreshes; }
+    void reportBackgroundError(std::exception_ptr error) override { errors.append(error); }
+};
+
+} // namespace
+
+class TestUploadQueue : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void importUploadsAndListsAtOnce();
+    void offlineImportRetriesOnSchedule();
+    void twoImportsWhileSlotsAreFull();
+    void finishedUploadEndsSlotWaitEarly();
+    void listedFiledUploadIsPolledAtOnce();
+    void resendAfterSignInKeepsIdempotencyKey();
+    void permanentRefusal_data();
+    void permanentRefusal();
+    void refusedDraftMarkGoesWithWorkspace();
+    void concurrentSendsShareOneUpload_data();
+    void concurrentSendsShareOneUpload();
+    void foreignOrMissingSessionIsRefused();
+    void pollDelaysGrowAndResetOnReload();
+    void pollingGivesUpAfterFortyMinutes();
+    void filedUploadShowsCard_data();
+    void filedUploadShowsCard();
+    void pollFailures();
+    void unexpectedPollErrorGoesToHost();
+    void staleTimersDoNothing();
+
+private:
+    // Lets work on the draft store's threads finish: until no queue pass or library load runs.
+    bool settle();
+    void advance(std::chrono::milliseconds by);
+    LocalDraft storedDraft(const QString &name);
+    QList<LocalDraft> storedDrafts();
+
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<ManualClock> clock;
+    std::unique_ptr<FakeBackend> backend;
+    std::unique_ptr<QueueHost> host;
+    QString userId;
+};
+
+void TestUploadQueue::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+    clock = std::make_unique<ManualClock>(startTime);
+    backend = std::make_unique<FakeBackend>(*clock);
+    host = std::make_unique<QueueHost>(*backend, *clock, dir->path());
+    userId = backend->addUser("ada@example.org").id;
+    host->signIn(userId);
+}
+
+void TestUploadQueue::cleanup()
+{
+    QVERIFY(settle());
+    if (host)
+        QVERIFY2(host->errors.isEmpty(), "a background error reached the host");
+    host.reset();
+    backend.reset();
+    clock.reset();
+    dir.reset();
+}
+
+bool TestUploadQueue::settle()
+{
+    return QTest::qWaitFor([&] { return !host->queue.retrying() && host->running == 0; }, 5000);
+}
+
+void TestUploadQueue::advance(std::chrono::milliseconds by)
+{
+    clock->advance(by);
+    QVERIFY(settle());
+}
+
+LocalDraft TestUploadQueue::storedDraft(const QString &name)
+{
+    clock->advance(1s); // distinct creation times keep the store's order
+    return stand_in::await(host->store.save(userId, pdf(name)));
+}
+
+QList<LocalDraft> TestUploadQueue::storedDrafts()
+{
+    return stand_in::await(host->store.list(userId));
+}
+
+void TestUploadQueue::importUploadsAndListsAtOnce()
+{
+    const std::optional<OvraDocument> document = stand_in::await(host->queue.import(pdf("a.pdf")));
+    QVERIFY(document);
+    QCOMPARE(document->status, QString("processing"));
+    QVERIFY(storedDrafts().isEmpty());
+    QVERIFY(host->drafts.isEmpty());
+    QCOMPARE(host->reloads, 1);
+    QVERIFY(host->queue.isReading(document->id));
+    QVERIFY(host->queue.filedCards().tracks(document->id));
+    QCOMPARE(host->listed.size(), 1);
+    QCOMPARE(host->listed.first().id, document->id);
+    const FakeCall upload = backend->lastCall("uploadDocument");
+    QCOMPARE(upload.token, std::optional<QString>(host->key().sessionId));
+}
+
+void TestUploadQueue::offlineImportRetriesOnSchedule()
+{
+    backend->next("uploadDocument").always().fail(ApiFailure::connectionError());
+    int notifiedBefore = host->notifications;
+
+    const std::optional<OvraDocument> document = stand_in::await(host->queue.import(pdf("a.pdf")));
+    QVERIFY(!document);
+    // Stored and listed at once.
+    QCOMPARE(host->drafts.size(), 1);
+    QVERIFY(host->notifications > notifiedBefore);
+    QCOMPARE(storedDrafts().size(), 1);
+    QCOMPARE(backend->count("uploadDocument"), 1);
+
+    const int delays[] = {10, 20, 40, 80, 160, 300, 300, 300};
+    int expected = 1;
+    for (int seconds : delays) {
+        advance(std::chrono::seconds(seconds) - 1ms);
+        QCOMPARE(backend->count("uploadDocument"), expected);
+        advance(1ms);
+        QCOMPARE(backend->count("uploadDocument"), ++expected);
+    }
+    QCOMPARE(clock->pendingTimers(), 0);
+    advance(2h);
+    QCOMPARE(backend->count("uploadDocument"), 9);
+    QCOMPARE(storedDrafts().size(), 1); // the file is still there
+
+    // Starting the queue again begins a new round of retries.
+    host->queue.kickQueue();
+    QVERIFY(settle());
+    QCOMPARE(backend->count("uploadDocument"), 10);
+    advance(10s);
+    QCOMPARE(backend->count("uploadDocument"), 11);
+}
+
+void TestUploadQueue::twoImportsWhileSlotsAreFull()
+{
+    backend->openUploadLimit = 0;
+    QVERIFY(!stand_in::await(host->queue.import(pdf("a.pdf"))));
+    clock->advance(1s);
+    QVERIFY(!stand_in::await(host->queue.import(pdf("b.pdf"))));
+    QVERIFY(host->queue.waitingForSlots());
+    QCOMPARE(clock->pendingTimers(), 1); // one slot wait, no retry
+    QCOMPARE(host->drafts.size(), 2);
+
+    // Still full after the wait: one attempt, and the wait starts again.
+    advance(60s);
+    QCOMPARE(backend->count("uploadDocument"), 3);
+    QVERIFY(host->queue.waitingForSlots());
+    QCOMPARE(clock->pendingTimers(), 1);
+
+    // Slots free: the next pass sends both, newest first, and ends the wait.
+    backend->openUploadLimit.reset();
+    const QList<LocalDraft> drafts = storedDrafts();
+    advance(59s);
+    QCOMPARE(backend->count("uploadDocument"), 3);
+    advance(1s);
+    QCOMPARE(backend->count("uploadDocument"), 5);
+    const QList<FakeCall> uploads = backend->callsOf("uploadDocument");
+    QCOMPARE(uploads[3].argument, drafts[0].id);
+    QCOMPARE(uploads[4].argument, drafts[1].id);
+    QVERIFY(!host->queue.waitingForSlots());
+    QVERIFY(storedDrafts().isEmpty());
+    QCOMPARE(host->queue.reading().size(), 2);
+}
+
+void TestUploadQueue::finishedUploadEndsSlotWaitEarly()
+{
+    backend->openUploadLimit = 1;
+    const std::optional<OvraDocument> first = stand_in::await(host->queue.import(pdf("a.pdf")));
+    QVERIFY(first);
+    clock->advance(1s);
+    QVERIFY(!stand_in::await(host->queue.import(pdf("b.pdf"))));
+    QVERIFY(host->queue.waitingForSlots());
+    QCOMPARE(clock->pendingTimers(), 2); // the slot wait and the poll
+
+    // The poll sees the first upload filed: its slot is free, the waiting draft goes now.
+    backend->fileDocument(first->id);
+    advance(2s);
+    QCOMPARE(backend->count("uploadDocument"), 3);
+    QVERIFY(!host->queue.waitingForSlots());
+    QVERIFY(storedDrafts().isEmpty());
+    QVERIFY(host->queue.filedCard());
+    QCOMPARE(host->queue.filedCard()->document.id, first->id);
+    QCOMPARE(clock->pendingTimers(), 1); // only the poll of the second upload
+}
+
+void TestUploadQueue::listedFiledUploadIsPolledAtOnce()
+{
+    const std::optional<OvraDocument> document = stand_in::await(host->queue.import(pdf("a.pdf")));
+    QVERIFY(document);
+    clock->advance(1s); // the first poll is a second away
+    backend->fileDocument(document->id);
+
+    // A page lists the upload as filed: the card waits for one poll, which is due at once.
+    QCoro::Task<void> loading = host->loadFirstPage(host->key());
+    stand_in::await(std::move(loading));
+    QVERIFY(host->queue.isReading(document->id));
+    QCOMPARE(backend->count("readDocument"), 0);
+    advance(0ms);
+    QCOMPARE(backend->count("readDocument"), 1);
+    QVERIFY(host->queue.filedCard());
+    QVERIFY(!host->queue.isReading(document->id));
+}
+
+void TestUploadQueue::resendAfterSignInKeepsIdempotencyKey()
+{
+    FakeGate gate;
+    // The server takes the file, but the answer never arrives: the session changed meanwhile.
+    backend->next("uploadDocument").waitFor(gate).fail(ApiFailure::unauthorized());
+    std::optional<std::optional<OvraDocument>> result;
+    std::exception_ptr error;
+    auto run = [](UploadQueue *queue, std::optional<std::optional<OvraDocument>> *out,
+                  std::exception_ptr *err) -> QCoro::Task<void> {
+        try {
+            QCoro::Task<std::optional<OvraDocument>> importing = queue->import(pdf("a.pdf"));
+            std::optional<OvraDocument> imported = co_await std::move(importing);
+            out->emplace(std::move(imported));
+        } catch (...) {
+            *err = std::current_exception();
+        }
+    };
+    run(&host->queue, &result, &error);
+    QVERIFY(QTest::qWaitFor([&] { return gate.waiting() == 1; }, 5000));
+    const QString draftId = backend->lastCall("uploadDocument").argument;
+    OvraDocument accepted = makeDocument({}, "a.pdf");
+    accepted.status = "processing";
+    accepted = backend->addDocument(userId, accepted);
+    backend->row(accepted.id)->idempotencyKey = draftId;
+
+    host->signOut();
+    host->signIn(userId);
+    gate.open();
+    QVERIFY(QTest::qWaitFor([&] { return result.has_value() || error; }, 5000));
+    // The old session's failure reaches the caller; the draft stays for its owner.
+    QVERIFY(error);
+    QVERIFY_THROWS_EXCEPTION(ApiFailure, std::rethrow_exception(error));
+    QCOMPARE(storedDrafts().size(), 1);
+
+    host->queue.kickQueue();
+    QVERIFY(settle());
+    const QList<FakeCall> uploads = backend->callsOf("uploadDocument");
+    QCOMPARE(uploads.size(), 2);
+    QCOMPARE(uploads[1].argument, draftId);
+    QCOMPARE(uploads[1].token, std::optional<QString>(host->key().sessionId));
+    QVERIFY(storedDrafts().isEmpty());
+    const auto owned = std::count_if(backend->rows.cbegin(), backend->rows.cend(),
+                                     [&](const FakeDocumentRow &row) { return row.ownerId == userId; });
+    QCOMPARE(owned, 1);
+    QVERIFY(host->queue.isReading(accepted.id));
+}
+
+void TestUploadQueue::permanentRefusal_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::newRow("macro_file") << "macro_file";
+    QTest::newRow("invalid_sha256") << "invalid_sha256";
+    QTest::newRow("unsupported_file_type") << "unsupported_file_type";
+}
+
+void TestUploadQueue::permanentRefusal()
+{
+    QFETCH(QString, code);
+
+    // In an import: the draft goes and the caller learns why.
+    backend->next("uploadDocument").fail(code, 0);
+    try {
+        stand_in::await(host->queue.import(pdf("macro.docm")));
+        QFAIL("the refusal did not reach the caller");
+    } catch (const ApiFailure &failure) {
+        QCOMPARE(failure.code(), code);
+    }
+    QVERIFY(storedDrafts().isEmpty());
+    QVERIFY(host->drafts.isEmpty());
+
+    // In a queue pass: kept, marked, and the next draft goes.
+    const LocalDraft older = storedDraft("older.pdf");
+    const LocalDraft newer = storedDraft("newer.docm");
+    backend->next("uploadDocument").fail(code, 0);
+    host->queue.kickQueue();
+    QVERIFY(settle());
+    QList<FakeCall> uploads = backend->callsOf("uploadDocument");
+    QCOMPARE(uploads.size(), 3);
+    QCOMPARE(uploads[1].argument, newer.id);
+    QCOMPARE(uploads[2].argument, older.id);
+    QList<LocalDraft> left = storedDrafts();
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(left.first().id, newer.id);
+    QCOMPARE(host->drafts.size(), 1);
+    QCOMPARE(host->queue.refusedCode(newer.id), std::optional<QString>(code));
+    QCOMPARE(host->queue.refusedCode(older.id), std::nullopt);
+    QVERIFY(!host->queue.waitingForSlots());
+
+    // Later passes leave the refused draft alone.
+    host->queue.kickQueue();
+    QVERIFY(settle());
+    QCOMPARE(backend->count("uploadDocument"), 3);
+
+    // Removing it drops the mark.
+    stand_in::await(host->queue.removeDraft(newer));
+    QVERIFY(storedDrafts().isEmpty());
+    QVERIFY(host->drafts.isEmpty());
+    QCOMPARE(host->queue.refusedCode(newer.id), std::nullopt);
+}
+
+void TestUploadQueue::refusedDraftMarkGoesWithWorkspace()
+{
+    const LocalDraft draft = storedDraft("macro.docm");
+    backend->next("uploadDocument").fail("macro_file", 0);
+    host->queue.kickQueue();
+    QVERIFY(settle());
+    QVERIFY(host->queue.refusedCode(draft.id));
+
+    // A manual send still tries it; a new refusal keeps the mark with the newest code.
+    backend->next("uploadDocument").fail("invalid_mime", 0);
+    QVERIFY_THROWS_EXCEPTION(ApiFailure, stand_in::await(host->queue.uploadDraft(draft)));
+    QCOMPARE(host->queue.refusedCode(draft.id), std::optional<QString>("invalid_mime"));
+    QCOMPARE(storedDrafts().size(), 1);
+
+    // A new session gives the draft one more try.
+    host->signOut();
+    host->signIn(userId);
+    QCOMPARE(host->queue.refusedCode(draft.id), std::nullopt);
+    host->queue.kickQueue();
+    QVERIFY(settle());
+    QCOMPARE(backend->count("uploadDocument"), 3);
+    QVERIFY(storedDrafts().isEmpty());
+}
+
+void TestUploadQueue::concurrentSendsShareOneUpload_data()
+{
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("accepted") << false;
+    QTest::newRow("refused") << true;
+}
+
+void TestUploadQueue::concurrentSendsShareOneUpload()
+{
+    QFETCH(bool, fails);
+    const LocalDraft draft = storedDraft("a.pdf");
+    FakeGate gate;
+    FakeStep &step = backend->next("uploadDocument").waitFor(gate);
+    if (fails)
+        step.fail("rate_limited", 429);
+
+    int finished = 0;
+    QList<QString> failures;
+    auto send = [](UploadQueue *queue, LocalDraft d, int *done, QList<QString> *failed) -> QCoro::Task<void> {
+        try {
+            QCoro::Task<void> sending = queue->uploadDraft(d);
+            co_await std::move(sending);
+        } catch (const ApiFailure &failure) {
+            failed->append(failure.code());
+        }
+        ++*done;
+    };
+    send(&host->queue, draft, &finished, &failures);
+    QVERIFY(QTest::qWaitFor([&] { return gate.waiting() == 1; }, 5000));
+    send(&host->queue, draft, &finished, &failures);
+    host->queue.kickQueue(); // the pass skips a draft being sent
+    QVERIFY(settle());
+    QCOMPARE(finished, 0);
+
+    gate.open();
+    QVERIFY(QTest::qWaitFor([&] { return finished == 2; }, 5000));
+    QVERIFY(settle());
+    QCOMPARE(backend->count("uploadDocument"), 1);
+    if (fails) {
+        QCOMPARE(failures, QList<QString>({"rate_limited", "rate_limited"}));
+        QCOMPARE(storedDrafts().size(), 1);
+    } else {
+        QVERIFY(failures.isEmpty());
+        QVERIFY(storedDrafts().isEmpty());
+        QCOMPARE(host->queue.reading().size(), 1);
+    }
+}
+
+void TestUploadQueue::foreignOrMissingSessionIsRefused()
+{
+    const QString otherId = backend->addUser("bob@example.org").id;
+    LocalDraft foreign = stand_in::await(host->store.save(otherId, pdf("b.pdf")));
+    try {
+        stand_in::await(host->queue.uploadDraft(foreign));
+        QFAIL("another user's draft was sent");
+    } catch (const ApiFailure &failure) {
+        QCOMPARE(failure, ApiFailure::unauthorized(0));
+    }
+    stand_in::await(host->queue.removeDraft(foreign)); // nothing
+    QCOMPARE(stand_in::await(host->store.list(otherId)).size(), 1);
+
+    host->signOut();
+    try {
+        stand_in::await(host->queue.import(pdf("a.pdf")));
+        QFAIL("imported without a session");
+    } catch (const ApiFailure &failure) {
+        QCOMPARE(failure, ApiFailure::unauthorized(0));
+    }
+    host->queue.kickQueue();
+    QVERIFY(settle());
+    QCOMPARE(backend->count("uploadDocument"), 0);
+}
+
+void TestUploadQueue::pollDelaysGrowAndResetOnReload()
+{
+    const std::optional<OvraDocument> document = stand_in::await(host->queue.import(pdf("a.pdf")));
+    QVERIFY(document);
+    // Seconds between polls, measured in one-second steps of virtual time.
+    auto nextGap = [&]() -> int {
+        const int before = backend->count("readDocument");
+        for (int seconds = 1; seconds <= 60; ++seconds) {
+            clock->advance(1s);
+            if (backend->count("readDocument") > before)
+                return seconds;
+        }
+        return -1;
+    };
+    QList<int> gaps;
+    for (int i = 0; i < 9; ++i)
+        gaps.append(nextGap());
+    QCOMPARE(gaps, QList<int>({2, 3, 5, 8, 13, 20, 30, 30, 30}));
+    QCOMPARE(clock->pendingTimers(), 1); // one poll timer at most
+
+    stand_in::await(host->reloadLibrary());
+    QCOMPARE(nextGap(), 2);
+    QCOMPARE(nextGap(), 3);
+}
+
+void TestUploadQueue::pollingGivesUpAfterFortyMinutes()
+{
+    const std::optional<OvraDocument> document = stand_in::await(host->queue.import(pdf("a.pdf")));
+    QVERIFY(document);
+    QCOMPARE(host->queue.filedCards().readingCount(), 1);
+    const int notified = host->notifications;
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    clock->advance(41min);
+    QVERIFY(elapsed.elapsed() < 2000);
+
+    QCOMPARE(clock->pendingTimers(), 0);
+    const int polls = backend->count("readDocument");
+    // 2, 3, 5, 8, 13, 20 seconds, then every 30 up to 40 minutes.
+    QCOMPARE(polls, 6 + (2400 - 51) / 30 + 1);
+    QCOMPARE(host->queue.filedCards().readingCount(), 0);
+    QVERIFY(host->notifications > notified);
+    QVERIFY(host->queue.isReading(document->id)); // kept until a reload
+
+    // Filed later: no card, no further poll.
+    backend->fileDocument(document->id);
+    clock->advance(1h);
+    QCOMPARE(backend->count("readDocument"), polls);
+    QVERIFY(!host->queue.filedCard());
+
+    // A full reload starts polling again.
+    stand_in::await(host->reloadLibrary());
+    QVERIFY(!host->queue.isReading(document->id));
+    QCOMPARE(clock->pendingTimers(), 0);
+}
+
+void TestUploadQueue::filedUploadShowsCard_data()
+{
+    QTest::addColumn<bool>("deadlines");
+    QTest::addColumn<bool>("failed");
+    QTest::newRow("filed") << true << false;
+    QTest::newRow("unreadable") << true << true;
+    QTest::newRow("without deadlines") << false << false;
+}
+
+void TestUploadQueue::filedUploadShowsCard()
+{
+    QFETCH(bool, deadlines);
+    QFETCH(bool, failed);
+    host->deadlines = deadlines;
+    const std::optional<OvraDocument> document = stand_in::await(host->queue.import(pdf("a.pdf")));
+    QVERIFY(document);
+    QCOMPARE(host->queue.filedCards().tracks(document->id), deadlines);
+
+    if (failed)
+        backend->failDocument(document->id);
+    else
+        backend->fileDocument(document->id, "finance", "Electricity bill");
+    const int loads = host->pageLoads;
+    advance(2s);
+
+    QCOMPARE(backend->count("readDocument"), 1);
+    QCOMPARE(host->pageLoads, loads + 1); // a changed poll lists again
+    QCOMPARE(host->countRefreshes, 1);
+    QVERIFY(!host->queue.isReading(document->id));
+    QCOMPARE(host->listed.size(), 1);
+    QCOMPARE(host->listed.first().status, failed ? QString("failed") : QString("ready"));
+    QCOMPARE(clock->pendingTimers(), 0);
+    if (!deadlines) {
+        QVERIFY(!host->queue.filedCard());
+        return;
+    }
+    QVERIFY(host->queue.filedCard());
+    QCOMPARE(host->queue.filedCard()->document.id, document->id);
+    QCOMPARE(host->queue.filedCard()->failed, failed);
+    QCOMPARE(host->queue.filedCards().readingCount(), 0);
+
+    const int notified = host->notifications;
+    host->queue.dismissFiledCard();
+    QVERIFY(!host->queue.filedCard());
+    QCOMPARE(host->notifications, notified + 1);
+}
+
+void TestUploadQueue::pollFailures()
+{
+    const OvraDocument gone = *stand_in::await(host->queue.import(pdf("gone.pdf")));
+    clock->advance(1s);
+    const OvraDocument kept = *stand_in::await(host->queue.import(pdf("kept.pdf")));
+    QCOMPARE(host->listed.size(), 2);
+
+    // One poll pass: the first id is gone on the server, the second fails for a while.
+    backend->next("readDocument").fail("document_not_found", 404);
+    backend->next("readDocument").fail("provider_unavailable", 503);
+    const QString firstPolled = host->queue.reading().first().id;
+    advance(2s);
+    QCOMPARE(backend->count("readDocument"), 2);
+    QCOMPARE(firstPolled, gone.id);
+    QVERIFY(!host->queue.isReading(gone.id));
+    QVERIFY(!host->queue.filedCards().tracks(gone.id));
+    QVERIFY(host->queue.isReading(kept.id));
+    QCOMPARE(host->pageLoads, 3); // two imports, one after the change
+    QCOMPARE(clock->pendingTimers(), 1);
+
+    // "unauthorized" ends polling without a new timer.
+    backend->next("readDocument").fail(ApiFailure::unauthorized());
+    advance(3s);
+    QCOMPARE(clock->pendingTimers(), 0);
+    QVERIFY(host->queue.isReading(kept.id));
+}
+
+void TestUploadQueue::unexpectedPollErrorGoesToHost()
+{
+    QVERIFY(stand_in::await(host->queue.import(pdf("a.pdf"))));
+    backend->next("readDocument").answer(QString("not a document")); // the fake throws logic_error
+    clock->advance(2s);
+    QCOMPARE(host->errors.size(), 1);
+    QVERIFY_THROWS_EXCEPTION(std::logic_error, std::rethrow_exception(host->errors.first()));
+    host->errors.clear();
+}
+
+void TestUploadQueue::staleTimersDoNothing()
+{
+    backend->next("uploadDocument").always().fail(ApiFailure::connectionError());
+    QVERIFY(!stand_in::await(host->queue.import(pdf("a.pdf"))));
+    QCOMPARE(clock->pendingTimers(), 1);
+    host->signOut();
+    QCOMPARE(clock->pendingTimers(), 0);
+    host->signIn(userId);
+    advance(10min);
+    QCOMPARE(backend->count("uploadDocument"), 1);
+
+    // Disposing cancels the waits.
+    host->queue.kickQueue();
+    QVERIFY(settle());
+    QCOMPARE(clock->pendingTimers(), 1);
+    host->queue.dispose();
+    QCOMPARE(clock->pendingTimers(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestUploadQueue)
+#include "tst_uploads_queue.moc"
