@@ -288,15 +288,25 @@ void AppController::dispose()
 void followApplicationLifecycle(AppController &controller, QWindow *window)
 {
     QPointer<AppController> target(&controller);
-    QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, &controller,
-                     [target](Qt::ApplicationState state) {
-                         if (!target)
-                             return;
-                         if (state == Qt::ApplicationActive)
-                             target->didChangeAppLifecycleState(AppLifecycleState::resumed);
-                         else if (state == Qt::ApplicationInactive)
-                             target->didChangeAppLifecycleState(AppLifecycleState::inactive);
-                     });
+    if (qGuiApp) {
+        QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, &controller,
+                         [target](Qt::ApplicationState state) {
+                             if (!target)
+                                 return;
+                             switch (state) {
+                             case Qt::ApplicationActive:
+                                 target->didChangeAppLifecycleState(AppLifecycleState::resumed);
+                                 break;
+                             case Qt::ApplicationInactive:
+                                 target->didChangeAppLifecycleState(AppLifecycleState::inactive);
+                                 break;
+                             case Qt::ApplicationHidden:
+                             case Qt::ApplicationSuspended:
+                                 target->didChangeAppLifecycleState(AppLifecycleState::paused);
+                                 break;
+                             }
+                         });
+    }
     if (!window)
         return;
     QObject::connect(window, &QWindow::visibilityChanged, &controller,

@@ -415,6 +415,28 @@ private slots:
         await(f.controller->keepDuplicate(*pair));
         QVERIFY(f.controller->documents().first().duplicateKept);
     }
+
+    // Drafts left from an earlier session are sent once the library refresh has found them.
+    void draftsFoundByRefreshStartTheQueueOnce()
+    {
+        ControllerFixture f;
+        f.startSignedIn();
+        f.backend->next(QStringLiteral("uploadDocument")).fail(ApiFailure::connectionError());
+        QVERIFY(!await(f.controller->import(letter())));
+        QCOMPARE(f.controller->drafts().size(), 1);
+        await(f.controller->signOut());
+        QVERIFY(f.controller->drafts().isEmpty());
+
+        f.signInWithCode(QStringLiteral("ada@example.org"));
+        QCOMPARE(f.controller->drafts().size(), 1);
+        const int uploads = f.backend->count(QStringLiteral("uploadDocument"));
+        f.clock.advance(0ms); // the queue starts as a task of its own
+        QTRY_COMPARE(f.backend->count(QStringLiteral("uploadDocument")), uploads + 1);
+        QTRY_VERIFY(f.controller->drafts().isEmpty());
+        await(f.controller->reload());
+        f.clock.advance(0ms);
+        QCOMPARE(f.backend->count(QStringLiteral("uploadDocument")), uploads + 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAppControllerLibrary)
