@@ -195,8 +195,8 @@ QCoro::Task<void> UploadQueue::removeDraft(LocalDraft draft)
 QCoro::Task<std::optional<OvraDocument>> UploadQueue::sendDraft(SessionKey key, LocalDraft draft)
 {
     if (inFlight.contains(draft.id)) {
-        const SharedTask<std::optional<OvraDocument>> running = inFlight.value(draft.id).task;
-        QCoro::Task<std::optional<OvraDocument>> joined = running.result();
+        const SharedOperation<std::optional<OvraDocument>> running = inFlight.value(draft.id).task;
+        QCoro::Task<std::optional<OvraDocument>> joined = running.wait();
         const std::optional<OvraDocument> document = co_await std::move(joined);
         co_return document;
     }
@@ -218,11 +218,11 @@ QCoro::Task<std::optional<OvraDocument>> UploadQueue::sendDraft(SessionKey key, 
 
     const quint64 token = ++lastFlightToken;
     const QString id = draft.id;
-    SharedTask<std::optional<OvraDocument>> running =
-        SharedTask<std::optional<OvraDocument>>::start(sendFlight(key, std::move(draft), token));
+    SharedOperation<std::optional<OvraDocument>> running =
+        SharedOperation<std::optional<OvraDocument>>::start(sendFlight(key, std::move(draft), token));
     if (!running.isDone())
         inFlight.insert(id, Flight{token, running});
-    QCoro::Task<std::optional<OvraDocument>> result = running.result();
+    QCoro::Task<std::optional<OvraDocument>> result = running.wait();
     const std::optional<OvraDocument> document = co_await std::move(result);
     co_return document;
 }

@@ -6,7 +6,7 @@
 #include "services/drafts/local_draft.h"
 #include "services/session/session_key.h"
 #include "services/uploads/filed_card.h"
-#include "services/uploads/shared_task.h"
+#include "services/session/shared_operation.h"
 #include "services/uploads/upload_queue_host.h"
 
 #include <QDateTime>
@@ -75,7 +75,7 @@ private:
     struct Flight
     {
         quint64 token = 0;
-        SharedTask<std::optional<OvraDocument>> task;
+        SharedOperation<std::optional<OvraDocument>> task;
     };
 
     SessionKey requireSession() const;
