@@ -34,7 +34,8 @@ struct SupabaseBackendSettings
 class SupabaseBackend : public QObject,
                         public VorlindBackend,
                         public PasswordlessBackend,
-                        public CategoryCountBackend
+                        public CategoryCountBackend,
+                        public PartedExportBackend
 {
     Q_OBJECT
 public:
@@ -104,6 +105,9 @@ public:
 
     // CategoryCountBackend
     QCoro::Task<CategoryCounts> categoryCounts(std::optional<QString> sessionToken) override;
+
+    // PartedExportBackend
+    QCoro::AsyncGenerator<ExportPart> exportAccountParts() override;
 
     // Step of the wait between repeated completions of an upload; injectable for tests.
     std::chrono::milliseconds completionRetryStep{600};
