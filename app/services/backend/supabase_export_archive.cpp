@@ -2,6 +2,10 @@
 
 #include <zip.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -16,6 +20,18 @@ namespace {
 // fields libzip may write; the name appears in both headers.
 constexpr qint64 entryOverhead = 30 + 46 + 64;
 constexpr qint64 archiveOverhead = 22 + 64;
+
+// glibc keeps freed blocks of a few MiB in its heap once its threshold for mapping has grown;
+// handing them back lets the archive grow into the memory its entries leave.
+void returnFreedMemory(qint64 released)
+{
+#ifdef __GLIBC__
+    if (released >= 1024 * 1024)
+        malloc_trim(0);
+#else
+    Q_UNUSED(released);
+#endif
+}
 
 // An entry's bytes as a libzip source. libzip reads a stored entry once, front to back, while
 // it writes the archive; the bytes are released as soon as they have all been read.
@@ -52,6 +68,7 @@ zip_int64_t entryCallback(void *state, void *data, zip_uint64_t length, zip_sour
         if (entry->offset >= entry->size) {
             entry->bytes = QByteArray();
             entry->released = true;
+            returnFreedMemory(entry->size);
         }
         return 0;
     case ZIP_SOURCE_STAT: {
