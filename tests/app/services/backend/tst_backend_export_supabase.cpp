@@ -158,7 +158,7 @@ private:
     {
         const std::string uid = userId.toStdString();
         for (int i = 0; i < 250; ++i)
-            server->table(QStringLiteral("folders")).push_back(json{{"id", QStringLiteral("f%1").arg(i, 3, 10, QLatin1Char('0')).toStdString()}, {"name", "Ordner"}, {"auto_category", nullptr}, {"created_at", "2026-01-01T00:00:00Z"}, {"user_id", uid}});
+            server->table(QStringLiteral("folders")).push_back(json{{"id", QStringLiteral("f%1").arg(i, 3, 10, QLatin1Char('0')).toStdString()}, {"name", QStringLiteral("Ordner %1").arg(i).toStdString()}, {"auto_category", nullptr}, {"created_at", "2026-01-01T00:00:00Z"}, {"user_id", uid}});
         auto document = [](const char *id, const char *status, json originalName, qint64 size) {
             return json{{"id", id}, {"title", "Titel"}, {"category", "other"}, {"status", status}, {"created_at", "2026-02-01T00:00:00Z"}, {"page_count", 1}, {"size_bytes", size}, {"mime_type", "application/pdf"}, {"folder_id", nullptr}, {"needs_review", false}, {"original_name", originalName}, {"version", 1}, {"pages_unread", 0}, {"original_mime", nullptr}, {"source_name", nullptr}, {"source_truncated", false}, {"read_error", nullptr}, {"text", "Text"}};
         };
