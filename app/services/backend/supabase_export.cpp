@@ -157,23 +157,23 @@ void SizeBudget::add(qint64 bytes)
 
 namespace {
 
-struct TableSpec
+struct TableRead
 {
     const char *name;
     const char *columns;
     const char *orderColumn;
 };
 
-const TableSpec folderTable{"folders", "id,name,auto_category,created_at", "id"};
-const TableSpec documentTable{
+const TableRead folderTable{"folders", "id,name,auto_category,created_at", "id"};
+const TableRead documentTable{
     "documents",
     "id,title,category,status,created_at,page_count,size_bytes,mime_type,folder_id,needs_review,"
     "original_name,version,pages_unread,original_mime,source_name,source_truncated,read_error,text",
     "id"};
-const TableSpec explanationTable{
+const TableRead explanationTable{
     "explanations", "document_id,version,locale,summary,actions,deadline_quotes,model,created_at",
     "document_id"};
-const TableSpec deadlineTable{
+const TableRead deadlineTable{
     "document_deadlines",
     "id,document_id,due_date,label,kind,source,quote,page,remind,done_at,created_at", "id"};
 
@@ -228,12 +228,12 @@ struct AccountRows
     std::vector<ordered> deadlines;
 };
 
-QCoro::Task<std::vector<json>> readTable(ExportSource &source, TableSpec spec)
+QCoro::Task<std::vector<json>> readTable(ExportSource &source, TableRead read)
 {
     std::vector<json> rows;
-    const QString table = QString::fromLatin1(spec.name);
-    const QString columns = QString::fromLatin1(spec.columns);
-    const QString orderColumn = QString::fromLatin1(spec.orderColumn);
+    const QString table = QString::fromLatin1(read.name);
+    const QString columns = QString::fromLatin1(read.columns);
+    const QString orderColumn = QString::fromLatin1(read.orderColumn);
     for (qint64 offset = 0;; offset += pageSize) {
         const json page = co_await source.readPage(table, columns, orderColumn, offset, pageSize);
         if (!page.is_array())
