@@ -7,8 +7,10 @@
 
 #include <QWidget>
 
-StartupPlan::StartupPlan(QStringList problems, bool reportErrors, QString platform)
-    : problemList(std::move(problems)), reportErrorsFlag(reportErrors), platformName(std::move(platform))
+StartupPlan::StartupPlan(QStringList problems, bool reportErrors, QString platform,
+                         BuildSettings settings)
+    : problemList(std::move(problems)), reportErrorsFlag(reportErrors), platformName(std::move(platform)),
+      buildSettings(std::move(settings))
 {
 }
 
@@ -23,16 +25,18 @@ StartupPlan StartupPlan::decide(const BuildSettings &settings, const QString &ap
     const bool reportErrors = problems.isEmpty()
         && ProductConfig::isCustomerTermsVersion(settings.customerTermsVersion)
         && ClientErrorReporter::versionOk(appVersion);
-    return StartupPlan(std::move(problems), reportErrors, QStringLiteral("windows"));
+    return StartupPlan(std::move(problems), reportErrors, QStringLiteral("windows"), settings);
 }
 
-QCoro::Task<BuiltRoot> buildRoot(StartupPlan plan, IncomingInbox *inbox)
+QCoro::Task<BuiltRoot> buildRoot(StartupPlan plan, IncomingInbox *inbox,
+                                 std::unique_ptr<platform::SecureStore> sessionStore)
 {
     Q_UNUSED(inbox);
     if (!plan.problems().isEmpty())
         co_return BuiltRoot{new BuildConfigErrorApp(plan.problems()), nullptr};
 
-    const std::shared_ptr<VorlindBackend> backend = co_await BackendConfig::create();
+    const std::shared_ptr<VorlindBackend> backend =
+        co_await BackendConfig::create(plan.settings(), std::move(sessionStore));
     Q_UNUSED(backend);
     // The application controller over the backend, the client error reporter (enabled by
     // plan.reportErrors(), platform plan.platform(), sending through the backend) and the root

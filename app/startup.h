@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class AppController;
 class IncomingInbox;
 class QWidget;
@@ -19,16 +21,19 @@ public:
     // Whether uncaught errors may be reported to the server.
     bool reportErrors() const { return reportErrorsFlag; }
     QString platform() const { return platformName; }
+    // The settings the plan was decided on; the backend is built from them.
+    const BuildSettings &settings() const { return buildSettings; }
 
     static StartupPlan decide(const BuildSettings &settings = BuildSettings::compiled(),
                               const QString &appVersion = compiledVersion());
     static QString compiledVersion();
 
 private:
-    StartupPlan(QStringList problems, bool reportErrors, QString platform);
+    StartupPlan(QStringList problems, bool reportErrors, QString platform, BuildSettings settings);
     QStringList problemList;
     bool reportErrorsFlag = false;
     QString platformName;
+    BuildSettings buildSettings;
 };
 
 struct BuiltRoot
@@ -39,4 +44,6 @@ struct BuiltRoot
 
 // Assembles the root view: the configuration error screen when the plan lists problems;
 // otherwise the backend, the application controller, the error reporter and the root view.
-QCoro::Task<BuiltRoot> buildRoot(StartupPlan plan, IncomingInbox *inbox);
+// sessionStore: where the backend client keeps its session; none takes the system's secure store.
+QCoro::Task<BuiltRoot> buildRoot(StartupPlan plan, IncomingInbox *inbox,
+                                 std::unique_ptr<platform::SecureStore> sessionStore = {});

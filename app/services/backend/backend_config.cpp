@@ -60,12 +60,18 @@ QStringList BackendConfig::storeModeProblems(bool storeMode, const BuildSettings
     return problems;
 }
 
-QCoro::Task<std::shared_ptr<VorlindBackend>> BackendConfig::create()
+QCoro::Task<std::shared_ptr<VorlindBackend>>
+BackendConfig::create(BuildSettings settings, std::unique_ptr<platform::SecureStore> sessionStore)
 {
     co_await FirstRunKeychainGuard::run();
-    // createSupabase is ready; start-up's tests build the root with settings of their own while
-    // this reads the compiled ones, so the switch-over waits until start-up passes its settings.
-    co_return std::shared_ptr<VorlindBackend>();
+    if constexpr (restBackendSelected) {
+        // REST branch wired once the REST backend exists (a RestBackend over a new API client,
+        // nothing further awaited); until then the switch falls through to the e-mail code
+        // backend.
+    }
+    std::shared_ptr<VorlindBackend> backend =
+        co_await createSupabase(std::move(settings), std::move(sessionStore));
+    co_return backend;
 }
 
 QCoro::Task<void> FirstRunKeychainGuard::run()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/secure_store/secure_store.h"
+
 #include <QCoroTask>
 #include <QString>
 #include <QStringList>
@@ -44,13 +46,21 @@ public:
     // Not blank and no white space anywhere.
     static bool publishableKeyOk(const QString &key);
 
-    // The backend that the application controller owns for the life of the process.
-    static QCoro::Task<std::shared_ptr<VorlindBackend>> create();
+    // Build-time switch between the two backends; the shipped build takes the e-mail code one.
+    static constexpr bool restBackendSelected = false;
+
+    // The backend that the application controller owns for the life of the process, built from
+    // the settings start-up checked. sessionStore: where the client keeps its session; none
+    // takes the system's secure store. Only the first call of a process builds the client, so
+    // later calls drop the store they pass.
+    static QCoro::Task<std::shared_ptr<VorlindBackend>>
+    create(BuildSettings settings, std::unique_ptr<platform::SecureStore> sessionStore = {});
 
     // Initialises the process-wide client of the hosted service once and builds the backend on
     // it. Throws std::logic_error for a project origin that is not https.
     static QCoro::Task<std::shared_ptr<SupabaseBackend>>
-    createSupabase(BuildSettings settings = BuildSettings::compiled());
+    createSupabase(BuildSettings settings = BuildSettings::compiled(),
+                   std::unique_ptr<platform::SecureStore> sessionStore = {});
 };
 
 // Runs before the backend client is built. Nothing to protect against on this platform.

@@ -58,8 +58,23 @@ QString cutToCodePoints(const QString &text, int n)
     return text.left(units);
 }
 
-// Consent rules of the user metadata.
-std::optional<QString> consentVersion(const json &metadata, const char *kind)
+QCoro::Task<void> sleepFor(std::chrono::milliseconds duration)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(duration);
+    co_await timer;
+}
+
+// Code-unit order where a text that has C as a proper prefix counts as greater.
+bool below(const QString &version, const QString &current)
+{
+    return version < current;
+}
+
+} // namespace
+
+std::optional<QString> consentVersionOf(const json &metadata, const char *kind)
 {
     if (!metadata.is_object() || !metadata.contains("consents") || !metadata["consents"].is_object())
         return std::nullopt;
@@ -72,15 +87,9 @@ std::optional<QString> consentVersion(const json &metadata, const char *kind)
     return version;
 }
 
-// Code-unit order where a text that has C as a proper prefix counts as greater.
-bool below(const QString &version, const QString &current)
-{
-    return version < current;
-}
-
 std::optional<QString> termsVersionOf(const json &metadata, const QString &current)
 {
-    const std::optional<QString> t = consentVersion(metadata, "terms");
+    const std::optional<QString> t = consentVersionOf(metadata, "terms");
     if (t) {
         if (t->startsWith(QLatin1String("customer-")) && !below(*t, current)) {
             const json &entry = metadata["consents"]["terms"];
@@ -98,16 +107,6 @@ std::optional<QString> termsVersionOf(const json &metadata, const QString &curre
         return older;
     return std::nullopt;
 }
-
-QCoro::Task<void> sleepFor(std::chrono::milliseconds duration)
-{
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(duration);
-    co_await timer;
-}
-
-} // namespace
 
 OvraDocument documentFromRow(const json &row)
 {
@@ -426,7 +425,7 @@ QCoro::Task<OvraUser> SupabaseBackend::readUser(QString userId, QString email)
     OvraUser account;
     account.id = userId;
     account.email = email;
-    account.healthConsentVersion = consentVersion(metadata, "health");
+    account.healthConsentVersion = consentVersionOf(metadata, "health");
     account.termsVersion = termsVersionOf(metadata, settings.customerTermsVersion);
     account.aiConsentVersion = co_await aiConsentInForce(userId);
     co_return account;

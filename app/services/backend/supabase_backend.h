@@ -7,10 +7,13 @@
 
 #include <QHash>
 #include <QObject>
+#include <QDateTime>
 #include <QPointer>
 #include <QString>
 
 #include <chrono>
+#include <coroutine>
+#include <deque>
 #include <functional>
 #include <optional>
 
@@ -33,6 +36,10 @@ struct SupabaseBackendSettings
 // be this backend's live session, checked again after every wait for the server.
 class SupabaseBackend : public QObject,
                         public VorlindBackend,
+                        public DuplicateBackend,
+                        public DeadlineBackend,
+                        public ConsentBackend,
+                        public ProfilePhotoBackend,
                         public PasswordlessBackend,
                         public CategoryCountBackend,
                         public PartedExportBackend
@@ -96,6 +103,42 @@ public:
     QCoro::Task<void> reportClientError(ClientErrorReport report) override;
     void dispose() override;
 
+    // DuplicateBackend
+    QCoro::Task<std::optional<DuplicatePair>>
+    duplicatePair(OvraDocument document, std::optional<QString> sessionToken) override;
+    QCoro::Task<void> keepDuplicate(QString documentId,
+                                    std::optional<QString> sessionToken) override;
+
+    // DeadlineBackend
+    QCoro::Task<QList<Deadline>> listDeadlines(std::optional<QString> sessionToken) override;
+    QCoro::Task<Deadline> createDeadline(NewDeadline deadline,
+                                         std::optional<QString> sessionToken) override;
+    QCoro::Task<Deadline> updateDeadline(QString deadlineId, std::optional<QString> sessionToken,
+                                         DeadlineUpdate update) override;
+    QCoro::Task<void> deleteDeadline(QString deadlineId,
+                                     std::optional<QString> sessionToken) override;
+
+    // ConsentBackend. Writes of the terms and health records read, change and write one map of
+    // the user metadata, so they run one after another.
+    QCoro::Task<void> recordConsent(QString kind, QString locale,
+                                    std::optional<QString> sessionToken, QString version) override;
+    QCoro::Task<void> withdrawConsent(QString kind, std::optional<QString> sessionToken) override;
+    QCoro::Task<ConsentSnapshot> freshConsents(std::optional<QString> sessionToken) override;
+
+    // ProfilePhotoBackend
+    QCoro::Task<QByteArray> loadProfilePhoto(std::optional<QString> sessionToken) override;
+    QCoro::Task<std::optional<QString>>
+    profilePhotoStamp(std::optional<QString> sessionToken) override;
+    QCoro::Task<void> saveProfilePhoto(QByteArray jpegBytes,
+                                       std::optional<QString> sessionToken) override;
+    QCoro::Task<void> deleteProfilePhoto(std::optional<QString> sessionToken) override;
+
+    // The present instant (consent records, deadlines marked done, the photo's cache nonce);
+    // injectable for tests.
+    std::function<Instant()> now = [] {
+        return Instant::fromDateTime(QDateTime::currentDateTimeUtc());
+    };
+
     // PasswordlessBackend
     QCoro::Task<std::optional<QString>> restoreSession() override;
     QCoro::Task<void> requestSignInCode(QString email, QString locale) override;
@@ -141,6 +184,11 @@ private:
     QCoro::Task<platform::supabase::AuthSession> reviewSignIn(QString code);
     QCoro::Task<OvraUser> readUser(QString userId, QString email);
     QCoro::Task<std::optional<QString>> aiConsentInForce(QString userId);
+    QCoro::Task<void> writeConsentRecord(QString kind, nlohmann::json record, SessionPair pair);
+    // One metadata write at a time: the turn is taken by awaiting a ConsentTurn and passed on by
+    // endConsentTurn.
+    struct ConsentTurn;
+    void endConsentTurn();
     QCoro::Task<SignInResult> verifyBody(QString code, QString email, QString languageCode);
     QCoro::Task<OvraDocument> readDocumentBody(QString documentId, SessionPair pair);
     QCoro::Task<OvraDocument> uploadBody(CapturedFile file, QString idempotencyKey,
@@ -154,8 +202,18 @@ private:
     std::optional<QString> liveSessionId;
     std::optional<QString> adoptedSessionId;
     QHash<QString, UploadState> uploadStates;
+    bool consentWriting = false; // a metadata write holds the turn
+    std::deque<std::coroutine_handle<>> consentQueue; // writers waiting for it, first come first
 };
 
 // Turns a document row into the record: blank titles fall back to the original name, and
 // "match" stands in for a missing "search_match".
 OvraDocument documentFromRow(const nlohmann::json &row);
+
+// Consent rules of the authentication user's metadata. The version recorded for a kind
+// ("terms", "health", "ai") under "consents", or none.
+std::optional<QString> consentVersionOf(const nlohmann::json &metadata, const char *kind);
+// The terms version that counts as accepted, judged against the build's customer terms version,
+// or none.
+std::optional<QString> termsVersionOf(const nlohmann::json &metadata,
+                                      const QString &customerTermsVersion);

@@ -44,7 +44,9 @@ struct ProcessClient
 
 } // namespace
 
-QCoro::Task<std::shared_ptr<SupabaseBackend>> BackendConfig::createSupabase(BuildSettings settings)
+QCoro::Task<std::shared_ptr<SupabaseBackend>>
+BackendConfig::createSupabase(BuildSettings settings,
+                              std::unique_ptr<platform::SecureStore> sessionStore)
 {
     const QUrl origin(settings.supabaseUrl, QUrl::TolerantMode);
     if (!origin.isValid() || origin.host().isEmpty() || !origin.userInfo().isEmpty() ||
@@ -55,7 +57,7 @@ QCoro::Task<std::shared_ptr<SupabaseBackend>> BackendConfig::createSupabase(Buil
     // One client for the process; a second call reuses it.
     static ProcessClient process;
     if (!process.client) {
-        process.store = platform::makeSystemSecureStore();
+        process.store = sessionStore ? std::move(sessionStore) : platform::makeSystemSecureStore();
         process.sessions = std::make_unique<SecureSessionStorage>(*process.store);
         platform::supabase::ClientOptions options;
         options.projectUrl = origin;

@@ -1,5 +1,6 @@
 #include "l10n/localization_scope.h"
 #include "main.h"
+#include "platform/secure_store/memory_secure_store.h"
 #include "startup.h"
 #include "ui/build_config_error_app.h"
 #include "ui/build_error_fallback.h"
@@ -162,7 +163,9 @@ private slots:
     {
         QFETCH(BuildSettings, settings);
         QFETCH(bool, configError);
-        const BuiltRoot root = syncWait(::buildRoot(StartupPlan::decide(settings), nullptr));
+        // A configured build makes the backend client; its session lives in memory here.
+        const BuiltRoot root = syncWait(::buildRoot(StartupPlan::decide(settings), nullptr,
+                                                    std::make_unique<platform::MemorySecureStore>()));
         QVERIFY(root.app);
         QCOMPARE(qobject_cast<BuildConfigErrorApp *>(root.app) != nullptr, configError);
         QVERIFY(!root.controller);

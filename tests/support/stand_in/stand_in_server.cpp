@@ -152,6 +152,28 @@ QList<Condition> parseOrList(const QString &list)
     return conditions;
 }
 
+// The items of a select list; an embedded resource "name(a,b)" stays one item.
+QStringList splitSelect(const QString &list)
+{
+    QStringList items;
+    QString current;
+    int depth = 0;
+    for (const QChar c : list) {
+        if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')'))
+            --depth;
+        if (c == QLatin1Char(',') && depth == 0) {
+            items.append(current);
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    items.append(current);
+    return items;
+}
+
 } // namespace
 
 // ------------------------------------------------------------------------------ value types
@@ -479,6 +501,85 @@ void StandInServer::setProcedure(const QString &name, Handler handler)
     procedures.insert(name, std::move(handler));
 }
 
+Reply StandInServer::databaseError(int status, const QString &code, const QString &message)
+{
+    return restError(status, code.toUtf8().constData(), message);
+}
+
+void StandInServer::addUniqueKey(const QString &table, const QStringList &columns)
+{
+    uniqueKeys[table].append(columns);
+}
+
+void StandInServer::setRowLimit(const QString &table, int rows, const QString &message)
+{
+    rowLimits.insert(table, RowLimit{rows, message});
+}
+
+void StandInServer::addRowCheck(const QString &table, RowCheck check)
+{
+    rowChecks[table].append(std::move(check));
+}
+
+std::optional<Reply> StandInServer::refuseWrite(const QString &tableName, const json &row,
+                                                const QString &userId, qsizetype replacing)
+{
+    const json &rows = table(tableName);
+    for (const QStringList &key : uniqueKeys.value(tableName)) {
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (qsizetype(i) == replacing)
+                continue;
+            bool same = true;
+            for (const QString &column : key) {
+                const std::string name = column.toStdString();
+                const json mine = row.contains(name) ? row[name] : json(nullptr);
+                const json theirs = rows[i].contains(name) ? rows[i][name] : json(nullptr);
+                same = same && !mine.is_null() && mine == theirs;
+            }
+            if (same)
+                return restError(409, "23505",
+                                 QStringLiteral("duplicate key value violates unique constraint \"%1_%2_key\"")
+                                     .arg(tableName, key.join(QLatin1Char('_'))));
+        }
+    }
+    const auto limit = rowLimits.constFind(tableName);
+    if (limit != rowLimits.constEnd() && replacing < 0) {
+        int owned = 0;
+        for (const json &existing : rows)
+            owned += existing.contains("user_id") && row.contains("user_id") &&
+                     existing["user_id"] == row["user_id"];
+        if (owned >= limit->rows)
+            return restError(400, "P0001", limit->message);
+    }
+    for (const RowCheck &check : rowChecks.value(tableName)) {
+        if (std::optional<Reply> refused = check(row, userId))
+            return refused;
+    }
+    return std::nullopt;
+}
+
+json StandInServer::embedded(const json &row, const QString &item,
+                             const std::function<bool(const json &)> &visible)
+{
+    const int open = item.indexOf(QLatin1Char('('));
+    const QString name = item.left(open);
+    const QStringList columns = splitSelect(item.mid(open + 1, item.size() - open - 2));
+    const std::string key = (name.endsWith(QLatin1Char('s')) ? name.chopped(1) : name).toStdString() + "_id";
+    if (!row.contains(key) || row[key].is_null())
+        return nullptr;
+    for (const json &candidate : table(name)) {
+        if (!candidate.contains("id") || candidate["id"] != row[key] || !visible(candidate))
+            continue;
+        json out = json::object();
+        for (const QString &column : columns) {
+            const std::string field = column.toStdString();
+            out[field] = candidate.contains(field) ? candidate[field] : json(nullptr);
+        }
+        return out;
+    }
+    return nullptr;
+}
+
 Reply StandInServer::rest(const RecordedRequest &request, const QString &subPath)
 {
     const std::optional<QString> userId = caller(request);
@@ -502,7 +603,7 @@ Reply StandInServer::rest(const RecordedRequest &request, const QString &subPath
     qint64 limit = -1;
     for (const auto &[key, value] : request.query) {
         if (key == QLatin1String("select")) {
-            columns = value.split(QLatin1Char(','));
+            columns = splitSelect(value);
         } else if (key == QLatin1String("order")) {
             orders = value.split(QLatin1Char(','));
         } else if (key == QLatin1String("offset")) {
@@ -539,14 +640,17 @@ Reply StandInServer::rest(const RecordedRequest &request, const QString &subPath
         }
         return true;
     };
-    auto project = [&columns](const json &row) {
+    auto project = [this, &columns, &visible](const json &row) {
         if (columns.isEmpty() || columns == QStringList{QStringLiteral("*")})
             return row;
         json out = json::object();
         for (const QString &column : columns) {
             const std::string key = column.toStdString();
-            if (column.contains(QLatin1Char('(')))
-                continue; // embedded resources are not served here
+            if (column.contains(QLatin1Char('('))) {
+                out[column.left(column.indexOf(QLatin1Char('('))).toStdString()] =
+                    embedded(row, column, visible);
+                continue;
+            }
             out[key] = row.contains(key) ? row[key] : json(nullptr);
         }
         return out;
@@ -567,6 +671,8 @@ Reply StandInServer::rest(const RecordedRequest &request, const QString &subPath
                 row["created_at"] = nowText().toStdString();
             if (!visible(row))
                 return restError(403, "42501", QStringLiteral("row-level security"));
+            if (std::optional<Reply> refused = refuseWrite(subPath, row, *userId, -1))
+                return *refused;
             rows.push_back(row);
             inserted.push_back(project(row));
         }
@@ -586,6 +692,13 @@ Reply StandInServer::rest(const RecordedRequest &request, const QString &subPath
         const json changes = request.json();
         if (!changes.is_object())
             return restError(400, "PGRST102", QStringLiteral("Empty or invalid json"));
+        for (size_t index : indexes) {
+            json next = rows[index];
+            for (auto it = changes.begin(); it != changes.end(); ++it)
+                next[it.key()] = it.value();
+            if (std::optional<Reply> refused = refuseWrite(subPath, next, *userId, qsizetype(index)))
+                return *refused;
+        }
         json changed = json::array();
         for (size_t index : indexes) {
             json &row = rows[index];
@@ -651,6 +764,16 @@ void StandInServer::putObject(const QString &bucket, const QString &path, const 
                                          newId(), now, now};
 }
 
+void StandInServer::setObjectStamps(const QString &bucket, const QString &path,
+                                    std::optional<QString> id, std::optional<QString> createdAt,
+                                    std::optional<QString> updatedAt)
+{
+    StoredObject &stored = buckets[bucket][path];
+    stored.id = std::move(id);
+    stored.createdAt = std::move(createdAt);
+    stored.updatedAt = std::move(updatedAt);
+}
+
 std::optional<QByteArray> StandInServer::object(const QString &bucket, const QString &path) const
 {
     const auto b = buckets.find(bucket);
@@ -685,8 +808,9 @@ Reply StandInServer::storage(const RecordedRequest &request, const QString &subP
         const QString now = nowText();
         StoredObject stored{request.body, QString::fromUtf8(request.header("Content-Type")),
                             QString::fromUtf8(request.header("Cache-Control")),
-                            objects.contains(path) ? objects[path].id : newId(),
-                            objects.contains(path) ? objects[path].createdAt : now, now};
+                            objects.contains(path) ? objects[path].id : std::optional<QString>(newId()),
+                            objects.contains(path) ? objects[path].createdAt : std::optional<QString>(now),
+                            now};
         objects[path] = stored;
         return Reply::json(200, json{{"Key", (bucket + QLatin1Char('/') + path).toStdString()}});
     };
@@ -716,10 +840,13 @@ Reply StandInServer::storage(const RecordedRequest &request, const QString &subP
         for (auto it = objects.cbegin(); it != objects.cend(); ++it) {
             if (!it.key().startsWith(folder) || it.key().mid(folder.size()).contains(QLatin1Char('/')))
                 continue;
+            auto stamp = [](const std::optional<QString> &value) {
+                return value ? json(value->toStdString()) : json(nullptr);
+            };
             entries.push_back(json{{"name", it.key().mid(folder.size()).toStdString()},
-                                   {"id", it->id.toStdString()},
-                                   {"created_at", it->createdAt.toStdString()},
-                                   {"updated_at", it->updatedAt.toStdString()},
+                                   {"id", stamp(it->id)},
+                                   {"created_at", stamp(it->createdAt)},
+                                   {"updated_at", stamp(it->updatedAt)},
                                    {"metadata",
                                     {{"size", it->bytes.size()},
                                      {"mimetype", it->contentType.toStdString()}}}});

@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QSslCertificate>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <nlohmann/json.hpp>
@@ -58,6 +59,11 @@ struct Fault
 // token (empty when the caller sent only the publishable key).
 using Handler = std::function<Reply(const RecordedRequest &request, const QString &userId)>;
 
+// A check on a row about to be inserted or changed, as a constraint, policy or trigger of the
+// database would run it: an answer refuses the write with that answer.
+using RowCheck =
+    std::function<std::optional<Reply>(const nlohmann::json &row, const QString &userId)>;
+
 // A local HTTPS stand-in for the hosted backend service: the parts of its authentication, REST,
 // storage and server-function interfaces that the client uses, with state in memory. It records
 // every request and lets a test script faults per call.
@@ -92,15 +98,28 @@ public:
     qint64 accessTokenLifetime = 3600;
     bool signupEnabled = true;
 
-    // ---- tables: rows as JSON objects; rows with a "user_id" are visible only to that user
+    // ---- tables: rows as JSON objects; rows with a "user_id" are visible only to that user. A
+    // select item "documents(title,category)" embeds the row of table "documents" whose "id" is
+    // the row's "document_id" (the table's name without its final "s", then "_id").
     nlohmann::json &table(const QString &name);
     void setProcedure(const QString &name, Handler handler);
+    // A refusal as the REST interface sends it for a database error.
+    static Reply databaseError(int status, const QString &code, const QString &message);
+    // Two rows of the table may not agree on all these columns (409, code "23505").
+    void addUniqueKey(const QString &table, const QStringList &columns);
+    // A trigger that refuses a user's row beyond `rows` rows of that user (400, code "P0001",
+    // with the message given).
+    void setRowLimit(const QString &table, int rows, const QString &message);
+    void addRowCheck(const QString &table, RowCheck check);
 
     // ---- storage
     void putObject(const QString &bucket, const QString &path, const QByteArray &bytes,
                    const QString &contentType = QStringLiteral("application/octet-stream"));
     std::optional<QByteArray> object(const QString &bucket, const QString &path) const;
     QString createSignedUploadToken(const QString &bucket, const QString &path);
+    // What a listing reports of an object; none lists that field as null.
+    void setObjectStamps(const QString &bucket, const QString &path, std::optional<QString> id,
+                         std::optional<QString> createdAt, std::optional<QString> updatedAt);
 
     // ---- server functions
     void setFunction(const QString &name, Handler handler);
@@ -122,9 +141,14 @@ private:
         QByteArray bytes;
         QString contentType;
         QString cacheControl;
-        QString id;
-        QString createdAt;
-        QString updatedAt;
+        std::optional<QString> id;
+        std::optional<QString> createdAt;
+        std::optional<QString> updatedAt;
+    };
+    struct RowLimit
+    {
+        int rows;
+        QString message;
     };
     struct Session
     {
@@ -135,12 +159,18 @@ private:
     Reply route(const RecordedRequest &request);
     Reply auth(const RecordedRequest &request, const QString &subPath);
     Reply rest(const RecordedRequest &request, const QString &subPath);
+    // The refusal of a write of row into table, or none; `replacing` is the index of the row an
+    // update changes (excluded from the unique keys), or -1 for an insert.
+    std::optional<Reply> refuseWrite(const QString &table, const nlohmann::json &row,
+                                     const QString &userId, qsizetype replacing);
     Reply storage(const RecordedRequest &request, const QString &subPath);
     Reply functions(const RecordedRequest &request, const QString &subPath);
     // The user of the request's access token; empty for the publishable key. std::nullopt when
     // the token is neither (expired or unknown).
     std::optional<QString> caller(const RecordedRequest &request) const;
     nlohmann::json sessionFor(const QString &userId);
+    nlohmann::json embedded(const nlohmann::json &row, const QString &item,
+                            const std::function<bool(const nlohmann::json &)> &visible);
     static void write(QTcpSocket *socket, const QByteArray &method, const Reply &reply);
 
     TestCertificate certificate;
@@ -153,6 +183,9 @@ private:
     QHash<QString, QString> refreshTokens; // token -> user id
     QMap<QString, nlohmann::json> tables;
     QHash<QString, Handler> procedures;
+    QHash<QString, QList<QStringList>> uniqueKeys;
+    QHash<QString, RowLimit> rowLimits;
+    QHash<QString, QList<RowCheck>> rowChecks;
     QHash<QString, Handler> functionHandlers;
     QMap<QString, QMap<QString, StoredObject>> buckets;
     QHash<QString, std::pair<QString, QString>> uploadTokens; // token -> (bucket, path)

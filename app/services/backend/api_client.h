@@ -1,0 +1,110 @@
+#pragma once
+
+#include "services/backend/api_failure.h"
+#include "services/capture/captured_file.h"
+#include "services/clock.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QSet>
+#include <QSslCertificate>
+#include <QString>
+#include <QUrl>
+
+#include <QCoroTask>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <utility>
+
+class QHttpMultiPart;
+class QNetworkReply;
+class QNetworkRequest;
+
+// Query parameters in the order they are sent.
+using ApiQuery = QList<std::pair<QString, QString>>;
+
+// The optional parts of one JSON request.
+struct ApiRequestOptions
+{
+    bool anonymous = false; // sends no token, not even the adopted one
+    std::optional<nlohmann::json> body = std::nullopt;
+    std::optional<QString> idempotencyKey = std::nullopt;
+    ApiQuery query = {};
+    std::optional<QString> sessionToken = std::nullopt; // none: the adopted token
+};
+
+struct ApiClientOptions
+{
+    QString baseUrl; // the server's https address, its path ending in "/api"
+    std::shared_ptr<Clock> clock; // for the time-outs; none: the system clock
+    // Trusted besides the system's certificate authorities (a local test server). Verification
+    // itself is never relaxed.
+    QList<QSslCertificate> extraCaCertificates;
+};
+
+// The HTTP client of the REST server. Every failure leaves it as ApiFailure: the server's
+// refusals with its code and status, everything else as "connection_error" with status 0.
+// Redirects are never followed. Tokens are never logged.
+class ApiClient : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr qint64 uploadLimitBytes = 15'728'640;
+
+    explicit ApiClient(ApiClientOptions options, QObject *parent = nullptr);
+    ~ApiClient() override;
+
+    std::optional<QString> sessionToken() const { return adopted; }
+    void adoptSessionToken(std::optional<QString> token) { adopted = std::move(token); }
+
+    // path: already encoded, starting with "/" (see segment). Answers the decoded JSON of the
+    // answer, or null for an empty one.
+    QCoro::Task<nlohmann::json> request(QByteArray method, QString path,
+                                        ApiRequestOptions options = {});
+    // The raw bytes of a GET with the adopted token.
+    QCoro::Task<QByteArray> bytes(QString path);
+    // A multipart POST to "/documents" with one part "file"; only the given token is sent.
+    QCoro::Task<nlohmann::json> upload(CapturedFile file, QString idempotencyKey,
+                                       std::optional<QString> sessionToken);
+
+    // The base address without one trailing "/", then path, then the query. Must be https
+    // without user information, else "connection_error".
+    QUrl uri(const QString &path, const ApiQuery &query = {}) const;
+    // The answer of a request: below 300 its JSON (null when empty); from 300 on ApiFailure
+    // with the body's "code" or "generic_error", and the status.
+    static nlohmann::json decode(int status, const QByteArray &body);
+
+    // One identifier as a path segment, percent-encoded so that it stays one segment. An
+    // identifier that cannot be one (empty, "." or "..") is an ArgumentError naming parameter.
+    static QString segment(const QString &identifier, const QString &parameter);
+
+    // Aborts what is in flight; later calls fail with "connection_error".
+    void dispose();
+
+private:
+    struct Answer
+    {
+        int status = 0; // 0: no HTTP answer
+        QByteArray body;
+    };
+
+    // 75 s for asking an explanation, 30 s for everything else.
+    static std::chrono::milliseconds requestTimeout(const QByteArray &method, const QString &path);
+    QNetworkRequest prepare(const QUrl &url, const std::optional<QString> &token) const;
+    // multipart, when given, is sent as the body and then owned by the reply.
+    QCoro::Task<Answer> send(QByteArray method, QNetworkRequest request, QByteArray body,
+                             QHttpMultiPart *multipart, std::chrono::milliseconds timeout);
+
+    QString base;
+    std::shared_ptr<Clock> clock;
+    QList<QSslCertificate> extraCa;
+    QNetworkAccessManager manager;
+    QSet<QNetworkReply *> inFlight;
+    std::optional<QString> adopted;
+    bool disposed = false;
+};

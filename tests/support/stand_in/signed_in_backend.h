@@ -1,0 +1,70 @@
+#pragma once
+
+#include "services/backend/supabase_backend.h"
+#include "support/stand_in/await.h"
+#include "support/stand_in/memory_session_storage.h"
+#include "support/stand_in/stand_in_server.h"
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+namespace stand_in {
+
+inline const QString testTermsVersion = QStringLiteral("customer-2026-11-27.1");
+
+// The e-mail code backend over a fresh stand-in server, with a user signed in and the session
+// adopted.
+class SignedInBackend
+{
+public:
+    explicit SignedInBackend(const QString &email = QStringLiteral("anna@example.org"),
+                             const QString &customerTermsVersion = testTermsVersion)
+    {
+        platform::supabase::ClientOptions options;
+        options.projectUrl = server.url();
+        options.publishableKey = server.publishableKey();
+        options.sessionStorage = &storage;
+        options.autoRefreshToken = false;
+        options.extraCaCertificates = server.caCertificates();
+        client = std::make_unique<platform::supabase::Client>(options);
+        backend = std::make_unique<SupabaseBackend>(
+            client.get(), CaptchaTokenFunction(),
+            SupabaseBackendSettings{{}, {}, {}, customerTermsVersion});
+
+        await(backend->requestSignInCode(email, QStringLiteral("de")));
+        userId = server.userIdByEmail(email).value();
+        server.table(QStringLiteral("accounts"))
+            .push_back(nlohmann::json{{"user_id", userId.toStdString()}, {"locale", "de"}});
+        const SignInResult result = await(
+            backend->verifySignInCode(server.lastCode(email).value(), email, QStringLiteral("de")));
+        sessionId = result.sessionId;
+        backend->adoptSession(sessionId);
+        server.clearRequests();
+    }
+    ~SignedInBackend()
+    {
+        backend.reset();
+        client.reset();
+    }
+
+    StandInServer server;
+    MemorySessionStorage storage;
+    std::unique_ptr<platform::supabase::Client> client;
+    std::unique_ptr<SupabaseBackend> backend;
+    QString userId;
+    QString sessionId;
+};
+
+// The ApiFailure that call ends with; a failure with status -1 when it ends without one.
+inline ApiFailure failureOf(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const ApiFailure &failure) {
+        return failure;
+    }
+    return ApiFailure(QStringLiteral("no failure"), -1);
+}
+
+} // namespace stand_in
