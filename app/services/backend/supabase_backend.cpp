@@ -506,13 +506,6 @@ QCoro::Task<DeletionResult> SupabaseBackend::deleteAccount(QString confirmation,
     rethrowAsApiFailure(failure);
 }
 
-QCoro::Task<QByteArray> SupabaseBackend::exportAccount()
-{
-    // The account export archive is built separately; until then the operation refuses.
-    throw ApiFailure::genericError(0);
-    co_return {};
-}
-
 QCoro::Task<void> SupabaseBackend::reportClientError(ClientErrorReport report)
 {
     const json body = report.toJson();

@@ -41,7 +41,8 @@ class SupabaseBackend : public QObject,
                         public ConsentBackend,
                         public ProfilePhotoBackend,
                         public PasswordlessBackend,
-                        public CategoryCountBackend
+                        public CategoryCountBackend,
+                        public PartedExportBackend
 {
     Q_OBJECT
 public:
@@ -147,6 +148,9 @@ public:
 
     // CategoryCountBackend
     QCoro::Task<CategoryCounts> categoryCounts(std::optional<QString> sessionToken) override;
+
+    // PartedExportBackend
+    QCoro::AsyncGenerator<ExportPart> exportAccountParts() override;
 
     // Step of the wait between repeated completions of an upload; injectable for tests.
     std::chrono::milliseconds completionRetryStep{600};

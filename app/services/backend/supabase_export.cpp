@@ -1,0 +1,463 @@
+#include "services/backend/supabase_export.h"
+
+#include "services/backend/api_failure.h"
+#include "services/backend/supabase_export_archive.h"
+
+using nlohmann::json;
+using ordered = nlohmann::ordered_json;
+
+namespace account_export {
+
+ExportSource::~ExportSource() = default;
+
+// --------------------------------------------------------------------------- entry names
+
+QString cleanedEntryName(const QString &proposed, const QString &documentId)
+{
+    QString name = proposed;
+    for (QChar &c : name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20)
+            c = QLatin1Char('_');
+    }
+    name = name.trimmed();
+    qsizetype dots = 0;
+    while (dots < name.size() && name.at(dots) == QLatin1Char('.'))
+        ++dots;
+    name.remove(0, dots);
+    if (name.isEmpty())
+        name = QStringLiteral("document-") + documentId;
+    return name;
+}
+
+std::pair<QString, QString> splitExtension(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return {name, QString()};
+    return {name.left(dot), name.mid(dot)};
+}
+
+QString EntryNames::claim(const QString &proposed, const QString &documentId)
+{
+    const QString name = cleanedEntryName(proposed, documentId);
+    if (!used.contains(name.toLower())) {
+        used.insert(name.toLower());
+        return name;
+    }
+    const auto [stem, extension] = splitExtension(name);
+    for (int n = 2;; ++n) {
+        const QString candidate = stem + QStringLiteral(" (") + QString::number(n) +
+                                  QLatin1Char(')') + extension;
+        if (!used.contains(candidate.toLower())) {
+            used.insert(candidate.toLower());
+            return candidate;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------- document rows
+
+namespace {
+
+std::optional<QString> textOf(const json &row, const char *key)
+{
+    if (row.is_object()) {
+        const auto it = row.find(key);
+        if (it != row.end() && it->is_string())
+            return QString::fromStdString(it->get<std::string>());
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+bool isUploading(const json &row)
+{
+    return textOf(row, "status") == QStringLiteral("uploading");
+}
+
+bool isConverted(const json &row)
+{
+    return row.is_object() && row.contains("original_mime") && !row["original_mime"].is_null();
+}
+
+QString documentIdOf(const json &row)
+{
+    if (!row.is_object() || !row.contains("id") || row["id"].is_null())
+        return QString();
+    const json &id = row["id"];
+    return id.is_string() ? QString::fromStdString(id.get<std::string>())
+                          : QString::fromStdString(id.dump());
+}
+
+qint64 sizeBytesOf(const json &row)
+{
+    if (!row.is_object() || !row.contains("size_bytes"))
+        return 0;
+    const json &size = row["size_bytes"];
+    if (size.is_number_integer())
+        return std::max<qint64>(0, size.get<qint64>());
+    if (size.is_number())
+        return std::max<qint64>(0, qint64(size.get<double>()));
+    return 0;
+}
+
+QString proposedFirstName(const json &row)
+{
+    std::optional<QString> name;
+    if (isConverted(row))
+        name = textOf(row, "source_name");
+    if (!name)
+        name = textOf(row, "original_name");
+    if (!name)
+        name = textOf(row, "title");
+    return name.value_or(documentIdOf(row));
+}
+
+QString proposedPdfName(const json &row, const QString &firstEntryName)
+{
+    if (const std::optional<QString> original = textOf(row, "original_name"))
+        return *original;
+    const qsizetype dot = firstEntryName.lastIndexOf(QLatin1Char('.'));
+    return (dot > 0 ? firstEntryName.left(dot) : firstEntryName) + QStringLiteral(".pdf");
+}
+
+// ------------------------------------------------------------------------------ planning
+
+QList<QList<int>> planParts(const QList<qint64> &estimates, qint64 bound)
+{
+    QList<QList<int>> parts{{}};
+    qint64 running = 0;
+    for (int i = 0; i < estimates.size(); ++i) {
+        if (running + estimates[i] > bound && !parts.last().isEmpty()) {
+            parts.append(QList<int>());
+            running = 0;
+        }
+        parts.last().append(i);
+        running += estimates[i];
+    }
+    return parts;
+}
+
+QString partFileName(int part, int partCount)
+{
+    if (partCount <= 1)
+        return QStringLiteral("Vorlind-Export.zip");
+    return QStringLiteral("Vorlind-Export-Teil-%1-von-%2.zip").arg(part).arg(partCount);
+}
+
+void SizeBudget::add(qint64 bytes)
+{
+    sum += bytes;
+    if (sum > limit)
+        throw ApiFailure(QString(api_codes::exportTooLarge), 0);
+}
+
+// ------------------------------------------------------------------------ the account data
+
+namespace {
+
+struct TableRead
+{
+    const char *name;
+    const char *columns;
+    const char *orderColumn;
+};
+
+const TableRead folderTable{"folders", "id,name,auto_category,created_at", "id"};
+const TableRead documentTable{
+    "documents",
+    "id,title,category,status,created_at,page_count,size_bytes,mime_type,folder_id,needs_review,"
+    "original_name,version,pages_unread,original_mime,source_name,source_truncated,read_error,text",
+    "id"};
+const TableRead explanationTable{
+    "explanations", "document_id,version,locale,summary,actions,deadline_quotes,model,created_at",
+    "document_id"};
+const TableRead deadlineTable{
+    "document_deadlines",
+    "id,document_id,due_date,label,kind,source,quote,page,remind,done_at,created_at", "id"};
+
+ordered toOrdered(const json &value)
+{
+    switch (value.type()) {
+    case json::value_t::object: {
+        ordered out = ordered::object();
+        for (auto it = value.begin(); it != value.end(); ++it)
+            out[it.key()] = toOrdered(it.value());
+        return out;
+    }
+    case json::value_t::array: {
+        ordered out = ordered::array();
+        for (const json &item : value)
+            out.push_back(toOrdered(item));
+        return out;
+    }
+    case json::value_t::string: return value.get<std::string>();
+    case json::value_t::boolean: return value.get<bool>();
+    case json::value_t::number_integer: return value.get<json::number_integer_t>();
+    case json::value_t::number_unsigned: return value.get<json::number_unsigned_t>();
+    case json::value_t::number_float: return value.get<double>();
+    default: return nullptr;
+    }
+}
+
+// A row as the server sent it: its columns in the order selected.
+ordered orderedRow(const json &row, const QStringList &columns)
+{
+    if (!row.is_object())
+        return toOrdered(row);
+    ordered out = ordered::object();
+    for (const QString &column : columns) {
+        const std::string key = column.toStdString();
+        if (row.contains(key))
+            out[key] = toOrdered(row[key]);
+    }
+    for (auto it = row.begin(); it != row.end(); ++it) {
+        if (!out.contains(it.key()))
+            out[it.key()] = toOrdered(it.value());
+    }
+    return out;
+}
+
+struct AccountRows
+{
+    std::vector<ordered> folders;
+    std::vector<json> documentRows; // as read, for the decisions
+    std::vector<ordered> documents; // as written, with the archive paths added
+    std::vector<ordered> explanations;
+    std::vector<ordered> deadlines;
+};
+
+QCoro::Task<std::vector<json>> readTable(ExportSource &source, TableRead read)
+{
+    std::vector<json> rows;
+    const QString table = QString::fromLatin1(read.name);
+    const QString columns = QString::fromLatin1(read.columns);
+    const QString orderColumn = QString::fromLatin1(read.orderColumn);
+    for (qint64 offset = 0;; offset += pageSize) {
+        const json page = co_await source.readPage(table, columns, orderColumn, offset, pageSize);
+        if (!page.is_array())
+            throw ApiFailure::genericError(0);
+        for (const json &row : page)
+            rows.push_back(row);
+        if (page.size() < size_t(pageSize))
+            break;
+    }
+    co_return rows;
+}
+
+std::vector<ordered> orderedRows(const std::vector<json> &rows, const char *columns)
+{
+    const QStringList list = QString::fromLatin1(columns).split(QLatin1Char(','));
+    std::vector<ordered> out;
+    out.reserve(rows.size());
+    for (const json &row : rows)
+        out.push_back(orderedRow(row, list));
+    return out;
+}
+
+QCoro::Task<AccountRows> readAccountRows(ExportSource &source)
+{
+    AccountRows rows;
+    const std::vector<json> folders = co_await readTable(source, folderTable);
+    rows.folders = orderedRows(folders, folderTable.columns);
+    rows.documentRows = co_await readTable(source, documentTable);
+    rows.documents = orderedRows(rows.documentRows, documentTable.columns);
+    for (ordered &row : rows.documents)
+        row["archive_path"] = nullptr;
+    const std::vector<json> explanations = co_await readTable(source, explanationTable);
+    rows.explanations = orderedRows(explanations, explanationTable.columns);
+    const std::vector<json> deadlines = co_await readTable(source, deadlineTable);
+    rows.deadlines = orderedRows(deadlines, deadlineTable.columns);
+    co_return rows;
+}
+
+std::string utf8(const QString &text)
+{
+    return text.toStdString();
+}
+
+// partCount only in a parted export of several parts.
+QByteArray metadataJson(const ExportSource &source, bool photo, std::optional<int> partCount,
+                        const AccountRows &rows)
+{
+    ordered metadata = ordered::object();
+    ordered user = ordered::object();
+    user["id"] = utf8(source.userId());
+    const std::optional<QString> email = source.email();
+    user["email"] = email ? ordered(utf8(*email)) : ordered(nullptr);
+    metadata["user"] = user;
+    if (photo) {
+        ordered entry = ordered::object();
+        entry["archive_path"] = avatarEntry;
+        if (partCount)
+            entry["export_part"] = 1;
+        metadata["profile_photo"] = entry;
+    } else {
+        metadata["profile_photo"] = nullptr;
+    }
+    if (partCount) {
+        ordered exportInfo = ordered::object();
+        exportInfo["parts"] = *partCount;
+        metadata["export"] = exportInfo;
+    }
+    metadata["folders"] = rows.folders;
+    metadata["documents"] = rows.documents;
+    metadata["explanations"] = rows.explanations;
+    metadata["deadlines"] = rows.deadlines;
+    return QByteArray::fromStdString(metadata.dump());
+}
+
+struct DocumentFiles
+{
+    std::optional<QByteArray> first;
+    std::optional<QByteArray> second; // the PDF version of a converted document
+};
+
+// A converted document's PDF version is fetched only when its uploaded file exists.
+QCoro::Task<DocumentFiles> fetchFiles(ExportSource &source, const json &row)
+{
+    DocumentFiles files;
+    if (isUploading(row))
+        co_return files;
+    const QString base = source.userId() + QLatin1Char('/') + documentIdOf(row) + QLatin1Char('/');
+    const QString bucket = QStringLiteral("documents");
+    if (isConverted(row)) {
+        files.first = co_await source.download(bucket, base + QStringLiteral("source"));
+        if (files.first)
+            files.second = co_await source.download(bucket, base + QStringLiteral("original"));
+    } else {
+        files.first = co_await source.download(bucket, base + QStringLiteral("original"));
+    }
+    co_return files;
+}
+
+QString avatarPath(const ExportSource &source)
+{
+    return source.userId() + QStringLiteral("/avatar.jpg");
+}
+
+} // namespace
+
+// --------------------------------------------------------------------------- the exports
+
+QCoro::Task<QByteArray> exportSingleArchive(std::shared_ptr<ExportSource> source, qint64 limit)
+{
+    AccountRows rows = co_await readAccountRows(*source);
+    source->checkSession();
+    ExportArchive archive(source->now());
+    EntryNames names;
+    SizeBudget budget(limit);
+    for (size_t i = 0; i < rows.documentRows.size(); ++i) {
+        const json &row = rows.documentRows[i];
+        source->checkSession();
+        DocumentFiles files = co_await fetchFiles(*source, row);
+        if (!files.first)
+            continue;
+        budget.add(files.first->size() + (files.second ? files.second->size() : 0));
+        const QString id = documentIdOf(row);
+        const QString first = names.claim(proposedFirstName(row), id);
+        archive.add(QStringLiteral("originals/") + first, std::move(*files.first));
+        rows.documents[i]["archive_path"] = utf8(QStringLiteral("originals/") + first);
+        if (files.second) {
+            const QString pdf = names.claim(proposedPdfName(row, first), id);
+            archive.add(QStringLiteral("pdf-fassungen/") + pdf, std::move(*files.second));
+            rows.documents[i]["archive_path_pdf"] = utf8(QStringLiteral("pdf-fassungen/") + pdf);
+        }
+    }
+    const QString bucket = QStringLiteral("avatars");
+    std::optional<QByteArray> photo = co_await source->download(bucket, avatarPath(*source));
+    source->checkSession();
+    if (photo) {
+        budget.add(photo->size());
+        archive.add(QString::fromLatin1(avatarEntry), std::move(*photo));
+    }
+    archive.add(QStringLiteral("metadata.json"),
+                metadataJson(*source, photo.has_value(), std::nullopt, rows));
+    co_return archive.finish();
+}
+
+QCoro::AsyncGenerator<ExportPart> exportParts(std::shared_ptr<ExportSource> source, qint64 bound)
+{
+    AccountRows rows = co_await readAccountRows(*source);
+    source->checkSession();
+
+    // Names are fixed before anything is downloaded, so that a part's size can be planned.
+    struct Planned
+    {
+        size_t row;
+        QString first;
+        std::optional<QString> pdf;
+    };
+    std::vector<Planned> planned;
+    QList<qint64> estimates;
+    EntryNames names;
+    for (size_t i = 0; i < rows.documentRows.size(); ++i) {
+        const json &row = rows.documentRows[i];
+        if (isUploading(row))
+            continue;
+        const QString id = documentIdOf(row);
+        Planned plan{i, names.claim(proposedFirstName(row), id), std::nullopt};
+        if (isConverted(row))
+            plan.pdf = names.claim(proposedPdfName(row, plan.first), id);
+        estimates.append(sizeBytesOf(row) * (plan.pdf ? 2 : 1));
+        planned.push_back(plan);
+    }
+    const QList<QList<int>> parts = planParts(estimates, bound);
+    const int partCount = int(parts.size());
+    const bool several = partCount > 1;
+
+    bool photoWritten = false;
+    for (int p = 0; p < partCount; ++p) {
+        std::optional<ExportPart> part;
+        {
+            ExportArchive archive(source->now());
+            if (p == 0) {
+                const QString bucket = QStringLiteral("avatars");
+                std::optional<QByteArray> photo =
+                    co_await source->download(bucket, avatarPath(*source));
+                source->checkSession();
+                if (photo) {
+                    archive.add(QString::fromLatin1(avatarEntry), std::move(*photo));
+                    photoWritten = true;
+                }
+            }
+            for (const int index : parts[p]) {
+                const Planned &plan = planned[size_t(index)];
+                source->checkSession();
+                DocumentFiles files = co_await fetchFiles(*source, rows.documentRows[plan.row]);
+                if (!files.first)
+                    continue;
+                ordered &out = rows.documents[plan.row];
+                archive.add(QStringLiteral("originals/") + plan.first, std::move(*files.first));
+                out["archive_path"] = utf8(QStringLiteral("originals/") + plan.first);
+                if (files.second && plan.pdf) {
+                    archive.add(QStringLiteral("pdf-fassungen/") + *plan.pdf,
+                                std::move(*files.second));
+                    out["archive_path_pdf"] = utf8(QStringLiteral("pdf-fassungen/") + *plan.pdf);
+                }
+                if (several)
+                    out["export_part"] = p + 1;
+            }
+            if (p == partCount - 1)
+                archive.add(QStringLiteral("metadata.json"),
+                            metadataJson(*source, photoWritten,
+                                         several ? std::optional<int>(partCount) : std::nullopt,
+                                         rows));
+            if (several) {
+                ordered files = ordered::array();
+                for (const QString &name : archive.names())
+                    files.push_back(utf8(name));
+                ordered teil = ordered::object();
+                teil["part"] = p + 1;
+                teil["of"] = partCount;
+                teil["files"] = files;
+                archive.add(QStringLiteral("teil.json"), QByteArray::fromStdString(teil.dump()));
+            }
+            part = ExportPart{archive.finish(), partCount, partFileName(p + 1, partCount)};
+        }
+        co_yield *part;
+    }
+}
+
+} // namespace account_export

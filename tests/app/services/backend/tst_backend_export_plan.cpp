@@ -1,0 +1,299 @@
+#include "services/backend/api_failure.h"
+#include "services/backend/supabase_export.h"
+#include "services/backend/supabase_export_archive.h"
+#include "support/stand_in/await.h"
+
+#include <QtTest/QTest>
+
+#include <zip.h>
+
+using nlohmann::json;
+using namespace account_export;
+
+namespace {
+
+struct ReadEntry
+{
+    QString name;
+    QByteArray bytes;
+    int method = -1;
+};
+
+// Reads an archive back with libzip: every entry with its bytes and compression method.
+QList<ReadEntry> readArchive(const QByteArray &archive)
+{
+    QList<ReadEntry> entries;
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *source = zip_source_buffer_create(archive.constData(), zip_uint64_t(archive.size()), 0, &error);
+    zip_t *za = source ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error) : nullptr;
+    if (!za) {
+        if (source)
+            zip_source_free(source);
+        qWarning("cannot open archive: %s", zip_error_strerror(&error));
+        zip_error_fini(&error);
+        return entries;
+    }
+    for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i) {
+        zip_stat_t st;
+        zip_stat_index(za, zip_uint64_t(i), 0, &st);
+        ReadEntry entry{QString::fromUtf8(st.name), QByteArray(qsizetype(st.size), '\0'), st.comp_method};
+        zip_file_t *file = zip_fopen_index(za, zip_uint64_t(i), 0);
+        if (file) {
+            zip_fread(file, entry.bytes.data(), st.size);
+            zip_fclose(file);
+        }
+        entries.append(entry);
+    }
+    zip_close(za);
+    zip_error_fini(&error);
+    return entries;
+}
+
+ApiFailure failureOf(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const ApiFailure &failure) {
+        return failure;
+    }
+    return ApiFailure(QStringLiteral("no failure"), -1);
+}
+
+// An account served from memory.
+class LocalSource : public ExportSource
+{
+public:
+    json documents = json::array();
+    QHash<QString, QByteArray> objects; // "bucket/path"
+
+    QString userId() const override { return QStringLiteral("u1"); }
+    std::optional<QString> email() const override { return std::nullopt; }
+    QCoro::Task<json> readPage(QString table, QString, QString, qint64 offset, qint64) override
+    {
+        if (table == QLatin1String("documents") && offset == 0) {
+            json page = documents; // co_return of a member would move it away
+            co_return page;
+        }
+        co_return json::array();
+    }
+    QCoro::Task<std::optional<QByteArray>> download(QString bucket, QString path) override
+    {
+        const auto it = objects.constFind(bucket + QLatin1Char('/') + path);
+        if (it == objects.constEnd())
+            co_return std::nullopt;
+        co_return *it;
+    }
+    void checkSession() override {}
+    qint64 now() const override { return 1'765'000'000; }
+};
+
+QCoro::Task<QList<ExportPart>> collect(std::shared_ptr<ExportSource> source)
+{
+    QList<ExportPart> parts;
+    QCoro::AsyncGenerator<ExportPart> stream = exportParts(source);
+    for (auto it = co_await stream.begin(); it != stream.end(); co_await ++it)
+        parts.append(*it);
+    co_return parts;
+}
+
+} // namespace
+
+class BackendExportPlanTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void entryNamesAreCleanedAndUnique_data()
+    {
+        QTest::addColumn<QStringList>("proposed");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("same name twice, then in other case")
+            << QStringList{QStringLiteral("Brief.pdf"), QStringLiteral("Brief.pdf"), QStringLiteral("brief.PDF")}
+            << QStringList{QStringLiteral("Brief.pdf"), QStringLiteral("Brief (2).pdf"), QStringLiteral("brief (3).PDF")};
+        QTest::newRow("leading dots") << QStringList{QStringLiteral(".env"), QStringLiteral("..hidden.txt")}
+                                      << QStringList{QStringLiteral("env"), QStringLiteral("hidden.txt")};
+        QTest::newRow("separators and control characters")
+            << QStringList{QStringLiteral("a/b"), QStringLiteral("..\\..\\win.ini"), QStringLiteral("x\ty\n")}
+            << QStringList{QStringLiteral("a_b"), QStringLiteral("_.._win.ini"), QStringLiteral("x_y_")};
+        QTest::newRow("climbing out stays inside")
+            << QStringList{QStringLiteral("../../etc/passwd"), QStringLiteral("/abs")}
+            << QStringList{QStringLiteral("_.._etc_passwd"), QStringLiteral("_abs")};
+        QTest::newRow("all dots, blank, empty")
+            << QStringList{QStringLiteral("..."), QStringLiteral("   "), QString()}
+            << QStringList{QStringLiteral("document-d1"), QStringLiteral("document-d1 (2)"), QStringLiteral("document-d1 (3)")};
+        QTest::newRow("no extension and dotted stems")
+            << QStringList{QStringLiteral("README"), QStringLiteral("readme"), QStringLiteral("a.tar.gz"), QStringLiteral("A.tar.gz")}
+            << QStringList{QStringLiteral("README"), QStringLiteral("readme (2)"), QStringLiteral("a.tar.gz"), QStringLiteral("A.tar (2).gz")};
+        QTest::newRow("blanks trimmed after cleaning")
+            << QStringList{QStringLiteral("  Rechnung.pdf  "), QStringLiteral("Rechnung.pdf")}
+            << QStringList{QStringLiteral("Rechnung.pdf"), QStringLiteral("Rechnung (2).pdf")};
+    }
+
+    void entryNamesAreCleanedAndUnique()
+    {
+        QFETCH(QStringList, proposed);
+        QFETCH(QStringList, expected);
+        EntryNames names;
+        QStringList got;
+        for (const QString &name : proposed)
+            got.append(names.claim(name, QStringLiteral("d1")));
+        QCOMPARE(got, expected);
+        for (const QString &name : got) {
+            QVERIFY(!name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')));
+            QVERIFY(!name.startsWith(QLatin1Char('.')));
+        }
+    }
+
+    void proposedNamesFollowTheRow_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("pdf");
+        QTest::newRow("converted without original name")
+            << R"({"id":"d1","title":"Vertrag","original_mime":"application/msword","source_name":"Vertrag.docx","original_name":null})"
+            << "Vertrag.docx" << "Vertrag.pdf";
+        QTest::newRow("converted with original name")
+            << R"({"id":"d1","title":"T","original_mime":"application/msword","source_name":"Brief.docx","original_name":"Brief-PDF.pdf"})"
+            << "Brief.docx" << "Brief-PDF.pdf";
+        QTest::newRow("converted falls back to title")
+            << R"({"id":"d1","title":"Mietvertrag","original_mime":"text/plain"})" << "Mietvertrag" << "Mietvertrag.pdf";
+        QTest::newRow("native ignores source name")
+            << R"({"id":"d1","title":"T","original_mime":null,"source_name":"x.docx","original_name":"Scan.jpg"})"
+            << "Scan.jpg" << "Scan.jpg";
+        QTest::newRow("nothing but the identifier") << R"({"id":"d7"})" << "d7" << "d7.pdf";
+    }
+
+    void proposedNamesFollowTheRow()
+    {
+        QFETCH(QString, row);
+        QFETCH(QString, first);
+        QFETCH(QString, pdf);
+        const json parsed = json::parse(row.toStdString());
+        QCOMPARE(proposedFirstName(parsed), first);
+        QCOMPARE(proposedPdfName(parsed, first), pdf);
+    }
+
+    void sharedNamesBetweenOriginalsAndPdfVersions()
+    {
+        // A PDF version named like an earlier original gets a number of its own.
+        EntryNames names;
+        QCOMPARE(names.claim(QStringLiteral("Vertrag.pdf"), QStringLiteral("a")), QStringLiteral("Vertrag.pdf"));
+        const json converted = json::parse(R"({"id":"b","original_mime":"application/msword","source_name":"Vertrag.docx"})");
+        const QString first = names.claim(proposedFirstName(converted), QStringLiteral("b"));
+        QCOMPARE(first, QStringLiteral("Vertrag.docx"));
+        QCOMPARE(names.claim(proposedPdfName(converted, first), QStringLiteral("b")), QStringLiteral("Vertrag (2).pdf"));
+    }
+
+    void partsArePlannedOnSizes_data()
+    {
+        QTest::addColumn<QList<qint64>>("estimates");
+        QTest::addColumn<QList<QList<int>>>("parts");
+        QTest::newRow("three of 60,000,000") << QList<qint64>{60'000'000, 60'000'000, 60'000'000}
+                                             << QList<QList<int>>{{0}, {1}, {2}};
+        QTest::newRow("two of 40,000,000 fit") << QList<qint64>{40'000'000, 40'000'000}
+                                               << QList<QList<int>>{{0, 1}};
+        QTest::newRow("two converted of 40,000,000 do not") << QList<qint64>{80'000'000, 80'000'000}
+                                                            << QList<QList<int>>{{0}, {1}};
+        QTest::newRow("exactly the bound") << QList<qint64>{partBound - 1, 1, 1}
+                                           << QList<QList<int>>{{0, 1}, {2}};
+        QTest::newRow("larger than the bound alone") << QList<qint64>{10, 200'000'000, 10}
+                                                     << QList<QList<int>>{{0}, {1}, {2}};
+        QTest::newRow("no documents") << QList<qint64>{} << QList<QList<int>>{{}};
+        QTest::newRow("unknown sizes") << QList<qint64>{0, 0, 0} << QList<QList<int>>{{0, 1, 2}};
+    }
+
+    void partsArePlannedOnSizes()
+    {
+        QFETCH(QList<qint64>, estimates);
+        QFETCH(QList<QList<int>>, parts);
+        QCOMPARE(planParts(estimates), parts);
+    }
+
+    void partNames()
+    {
+        QCOMPARE(partFileName(1, 1), QStringLiteral("Vorlind-Export.zip"));
+        QCOMPARE(partFileName(2, 3), QStringLiteral("Vorlind-Export-Teil-2-von-3.zip"));
+    }
+
+    void rowSizesAndStates()
+    {
+        QCOMPARE(sizeBytesOf(json::parse(R"({"size_bytes":60000000})")), 60'000'000);
+        QCOMPARE(sizeBytesOf(json::parse(R"({"size_bytes":null})")), 0);
+        QCOMPARE(sizeBytesOf(json::parse(R"({})")), 0);
+        QVERIFY(isUploading(json::parse(R"({"status":"uploading"})")));
+        QVERIFY(!isUploading(json::parse(R"({"status":"ready"})")));
+        QVERIFY(!isConverted(json::parse(R"({"original_mime":null})")));
+        QVERIFY(isConverted(json::parse(R"({"original_mime":"text/plain"})")));
+    }
+
+    void singleArchiveBudget()
+    {
+        SizeBudget budget;
+        budget.add(100'000'000);
+        budget.add(singleArchiveLimit - 100'000'000); // exactly the limit passes
+        QCOMPARE(budget.total(), singleArchiveLimit);
+        QCOMPARE(failureOf([&] { budget.add(1); }), ApiFailure(QStringLiteral("export_too_large"), 0));
+    }
+
+    void singleArchiveCountsEveryFileAgainstItsLimit_data()
+    {
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<bool>("photo");
+        QTest::addColumn<bool>("tooLarge");
+        QTest::newRow("files over the limit") << qint64(1199) << false << true;
+        QTest::newRow("files at the limit") << qint64(1200) << false << false;
+        QTest::newRow("photo over the limit") << qint64(1200) << true << true;
+    }
+
+    void singleArchiveCountsEveryFileAgainstItsLimit()
+    {
+        QFETCH(qint64, limit);
+        QFETCH(bool, photo);
+        QFETCH(bool, tooLarge);
+        auto source = std::make_shared<LocalSource>();
+        for (const char *id : {"d2", "d1"}) {
+            source->documents.push_back(json{{"id", id}, {"status", "ready"}, {"original_name", "Brief.pdf"}, {"size_bytes", 600}});
+            source->objects.insert(QStringLiteral("documents/u1/%1/original").arg(QLatin1String(id)), QByteArray(600, 'x'));
+        }
+        if (photo)
+            source->objects.insert(QStringLiteral("avatars/u1/avatar.jpg"), QByteArray("j"));
+        if (tooLarge) {
+            QCOMPARE(failureOf([&] { stand_in::await(exportSingleArchive(source, limit)); }), ApiFailure(QStringLiteral("export_too_large"), 0));
+        } else {
+            const QList<ReadEntry> entries = readArchive(stand_in::await(exportSingleArchive(source, limit)));
+            QCOMPARE(entries.size(), 3);
+            const json metadata = json::parse(entries.last().bytes.toStdString());
+            QVERIFY(metadata["user"]["email"].is_null());
+        }
+        // The parted form has no overall limit.
+        const QList<ExportPart> parts = stand_in::await(collect(source));
+        QCOMPARE(parts.size(), 1);
+    }
+
+    void archiveStoresEntriesUncompressed()
+    {
+        ExportArchive archive(1'765'000'000);
+        const QByteArray text(100'000, 'a'); // would shrink a lot if compressed
+        archive.add(QStringLiteral("originals/Brief.pdf"), text);
+        archive.add(QStringLiteral("originals/Übersicht (2).txt"), QByteArray("ä"));
+        archive.add(QStringLiteral("originals/leer.txt"), QByteArray());
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, archive.add(QStringLiteral("originals/Brief.pdf"), QByteArray("x")));
+        QCOMPARE(archive.names(), (QStringList{QStringLiteral("originals/Brief.pdf"), QStringLiteral("originals/Übersicht (2).txt"), QStringLiteral("originals/leer.txt")}));
+        const QByteArray bytes = archive.finish();
+        QVERIFY(bytes.size() > text.size());
+
+        const QList<ReadEntry> entries = readArchive(bytes);
+        QCOMPARE(entries.size(), 3);
+        QCOMPARE(entries[0].name, QStringLiteral("originals/Brief.pdf"));
+        QCOMPARE(entries[0].bytes, text);
+        QCOMPARE(entries[1].name, QStringLiteral("originals/Übersicht (2).txt"));
+        QCOMPARE(entries[1].bytes, QByteArray("ä"));
+        QCOMPARE(entries[2].bytes, QByteArray());
+        for (const ReadEntry &entry : entries)
+            QCOMPARE(entry.method, ZIP_CM_STORE);
+    }
+};
+
+QTEST_GUILESS_MAIN(BackendExportPlanTest)
+#include "tst_backend_export_plan.moc"
