@@ -10,6 +10,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   fonts-noto-core
   python3-icalendar
+  zip
 )
 
 missing=()
