@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/backend/supabase_backend.h"
+#include "support/api_failure_of.h"
 #include "support/stand_in/await.h"
 #include "support/stand_in/memory_session_storage.h"
 #include "support/stand_in/stand_in_server.h"
@@ -56,15 +57,6 @@ public:
     QString sessionId;
 };
 
-// The ApiFailure that call ends with; a failure with status -1 when it ends without one.
-inline ApiFailure failureOf(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const ApiFailure &failure) {
-        return failure;
-    }
-    return ApiFailure(QStringLiteral("no failure"), -1);
-}
+using ::failureOf;
 
 } // namespace stand_in

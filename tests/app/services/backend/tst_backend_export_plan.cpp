@@ -1,3 +1,5 @@
+#include "support/api_failure_of.h"
+#include "support/zip_reader.h"
 #include "services/backend/api_failure.h"
 #include "services/backend/supabase_export.h"
 #include "services/backend/supabase_export_archive.h"
@@ -5,60 +7,14 @@
 
 #include <QtTest/QTest>
 
-#include <zip.h>
 
 using nlohmann::json;
 using namespace account_export;
 
 namespace {
 
-struct ReadEntry
-{
-    QString name;
-    QByteArray bytes;
-    int method = -1;
-};
 
-// Reads an archive back with libzip: every entry with its bytes and compression method.
-QList<ReadEntry> readArchive(const QByteArray &archive)
-{
-    QList<ReadEntry> entries;
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t *source = zip_source_buffer_create(archive.constData(), zip_uint64_t(archive.size()), 0, &error);
-    zip_t *za = source ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error) : nullptr;
-    if (!za) {
-        if (source)
-            zip_source_free(source);
-        qWarning("cannot open archive: %s", zip_error_strerror(&error));
-        zip_error_fini(&error);
-        return entries;
-    }
-    for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i) {
-        zip_stat_t st;
-        zip_stat_index(za, zip_uint64_t(i), 0, &st);
-        ReadEntry entry{QString::fromUtf8(st.name), QByteArray(qsizetype(st.size), '\0'), st.comp_method};
-        zip_file_t *file = zip_fopen_index(za, zip_uint64_t(i), 0);
-        if (file) {
-            zip_fread(file, entry.bytes.data(), st.size);
-            zip_fclose(file);
-        }
-        entries.append(entry);
-    }
-    zip_close(za);
-    zip_error_fini(&error);
-    return entries;
-}
 
-ApiFailure failureOf(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const ApiFailure &failure) {
-        return failure;
-    }
-    return ApiFailure(QStringLiteral("no failure"), -1);
-}
 
 // An account served from memory.
 class LocalSource : public ExportSource
@@ -261,7 +217,7 @@ private Q_SLOTS:
         if (tooLarge) {
             QCOMPARE(failureOf([&] { stand_in::await(exportSingleArchive(source, limit)); }), ApiFailure(QStringLiteral("export_too_large"), 0));
         } else {
-            const QList<ReadEntry> entries = readArchive(stand_in::await(exportSingleArchive(source, limit)));
+            const QList<ZipEntryRead> entries = readZipArchive(stand_in::await(exportSingleArchive(source, limit)));
             QCOMPARE(entries.size(), 3);
             const json metadata = json::parse(entries.last().bytes.toStdString());
             QVERIFY(metadata["user"]["email"].is_null());
@@ -283,14 +239,14 @@ private Q_SLOTS:
         const QByteArray bytes = archive.finish();
         QVERIFY(bytes.size() > text.size());
 
-        const QList<ReadEntry> entries = readArchive(bytes);
+        const QList<ZipEntryRead> entries = readZipArchive(bytes);
         QCOMPARE(entries.size(), 3);
         QCOMPARE(entries[0].name, QStringLiteral("originals/Brief.pdf"));
         QCOMPARE(entries[0].bytes, text);
         QCOMPARE(entries[1].name, QStringLiteral("originals/Übersicht (2).txt"));
         QCOMPARE(entries[1].bytes, QByteArray("ä"));
         QCOMPARE(entries[2].bytes, QByteArray());
-        for (const ReadEntry &entry : entries)
+        for (const ZipEntryRead &entry : entries)
             QCOMPARE(entry.method, ZIP_CM_STORE);
     }
 };

@@ -1,3 +1,5 @@
+#include "support/api_failure_of.h"
+#include "support/zip_reader.h"
 #include "services/backend/supabase_backend.h"
 #include "support/stand_in/await.h"
 #include "support/stand_in/memory_session_storage.h"
@@ -6,7 +8,6 @@
 #include <QTimer>
 #include <QtTest/QTest>
 
-#include <zip.h>
 
 using nlohmann::json;
 using stand_in::await;
@@ -15,62 +16,26 @@ using stand_in::Reply;
 
 namespace {
 
-struct ReadEntry
-{
-    QString name;
-    QByteArray bytes;
-    int method = -1;
-};
 
-// Reads an archive back with libzip, checking its consistency: entries in order.
-QList<ReadEntry> readArchive(const QByteArray &archive)
-{
-    QList<ReadEntry> entries;
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t *source = zip_source_buffer_create(archive.constData(), zip_uint64_t(archive.size()), 0, &error);
-    zip_t *za = source ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error) : nullptr;
-    if (!za) {
-        if (source)
-            zip_source_free(source);
-        qWarning("cannot open archive: %s", zip_error_strerror(&error));
-        zip_error_fini(&error);
-        return entries;
-    }
-    for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i) {
-        zip_stat_t st;
-        zip_stat_index(za, zip_uint64_t(i), 0, &st);
-        ReadEntry entry{QString::fromUtf8(st.name), QByteArray(qsizetype(st.size), '\0'), st.comp_method};
-        zip_file_t *file = zip_fopen_index(za, zip_uint64_t(i), 0);
-        if (file) {
-            zip_fread(file, entry.bytes.data(), st.size);
-            zip_fclose(file);
-        }
-        entries.append(entry);
-    }
-    zip_close(za);
-    zip_error_fini(&error);
-    return entries;
-}
 
-QStringList namesOf(const QList<ReadEntry> &entries)
+QStringList namesOf(const QList<ZipEntryRead> &entries)
 {
     QStringList names;
-    for (const ReadEntry &entry : entries)
+    for (const ZipEntryRead &entry : entries)
         names.append(entry.name);
     return names;
 }
 
-QByteArray entryBytes(const QList<ReadEntry> &entries, const QString &name)
+QByteArray entryBytes(const QList<ZipEntryRead> &entries, const QString &name)
 {
-    for (const ReadEntry &entry : entries) {
+    for (const ZipEntryRead &entry : entries) {
         if (entry.name == name)
             return entry.bytes;
     }
     return {};
 }
 
-nlohmann::ordered_json entryJson(const QList<ReadEntry> &entries, const QString &name)
+nlohmann::ordered_json entryJson(const QList<ZipEntryRead> &entries, const QString &name)
 {
     return nlohmann::ordered_json::parse(entryBytes(entries, name).toStdString());
 }
@@ -83,15 +48,6 @@ std::vector<std::string> keysOf(const nlohmann::ordered_json &object)
     return keys;
 }
 
-ApiFailure failureOf(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const ApiFailure &failure) {
-        return failure;
-    }
-    return ApiFailure(QStringLiteral("no failure"), -1);
-}
 
 QCoro::Task<QList<ExportPart>> collectParts(SupabaseBackend *backend, int stopAfter = -1)
 {
@@ -242,11 +198,11 @@ private Q_SLOTS:
         // its source.
         QCOMPARE(documentDownloads(), (QStringList{QStringLiteral("d6/original"), QStringLiteral("d4/original"), QStringLiteral("d3/source"), QStringLiteral("d3/original"), QStringLiteral("d2/original"), QStringLiteral("d1/original"), QStringLiteral("d0/original")}));
 
-        const QList<ReadEntry> first = readArchive(parts[0].bytes);
-        const QList<ReadEntry> second = readArchive(parts[1].bytes);
+        const QList<ZipEntryRead> first = readZipArchive(parts[0].bytes);
+        const QList<ZipEntryRead> second = readZipArchive(parts[1].bytes);
         QCOMPARE(namesOf(first), (QStringList{QStringLiteral("profile/avatar.jpg"), QStringLiteral("originals/a_b"), QStringLiteral("originals/env"), QStringLiteral("originals/Vertrag.docx"), QStringLiteral("pdf-fassungen/Vertrag.pdf"), QStringLiteral("originals/Brief.pdf"), QStringLiteral("teil.json")}));
         QCOMPARE(namesOf(second), (QStringList{QStringLiteral("originals/Brief (2).pdf"), QStringLiteral("metadata.json"), QStringLiteral("teil.json")}));
-        for (const ReadEntry &entry : first + second)
+        for (const ZipEntryRead &entry : first + second)
             QCOMPARE(entry.method, ZIP_CM_STORE);
         QCOMPARE(entryBytes(first, QStringLiteral("pdf-fassungen/Vertrag.pdf")), QByteArray("%PDF-vertrag"));
         QCOMPARE(entryBytes(first, QStringLiteral("originals/Brief.pdf")), QByteArray("%PDF-zwei"));
@@ -282,9 +238,9 @@ private Q_SLOTS:
     void singleArchiveHoldsEverything()
     {
         const QByteArray archive = await(backend->exportAccount());
-        const QList<ReadEntry> entries = readArchive(archive);
+        const QList<ZipEntryRead> entries = readZipArchive(archive);
         QCOMPARE(namesOf(entries), (QStringList{QStringLiteral("originals/a_b"), QStringLiteral("originals/env"), QStringLiteral("originals/Vertrag.docx"), QStringLiteral("pdf-fassungen/Vertrag.pdf"), QStringLiteral("originals/Brief.pdf"), QStringLiteral("originals/Brief (2).pdf"), QStringLiteral("profile/avatar.jpg"), QStringLiteral("metadata.json")}));
-        for (const ReadEntry &entry : entries)
+        for (const ZipEntryRead &entry : entries)
             QCOMPARE(entry.method, ZIP_CM_STORE);
         QCOMPARE(entryBytes(entries, QStringLiteral("profile/avatar.jpg")), QByteArray("\xff\xd8jpeg"));
         const nlohmann::ordered_json metadata = entryJson(entries, QStringLiteral("metadata.json"));
@@ -306,7 +262,7 @@ private Q_SLOTS:
         QCOMPARE(parts.size(), 1);
         QCOMPARE(parts[0].fileName, QStringLiteral("Vorlind-Export.zip"));
         QCOMPARE(parts[0].partCount, 1);
-        const QList<ReadEntry> entries = readArchive(parts[0].bytes);
+        const QList<ZipEntryRead> entries = readZipArchive(parts[0].bytes);
         QVERIFY(!namesOf(entries).contains(QStringLiteral("teil.json")));
         QCOMPARE(namesOf(entries).last(), QStringLiteral("metadata.json"));
         const nlohmann::ordered_json metadata = entryJson(entries, QStringLiteral("metadata.json"));

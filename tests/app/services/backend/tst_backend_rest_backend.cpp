@@ -1,3 +1,4 @@
+#include "support/api_failure_of.h"
 #include "models/errors.h"
 #include "services/backend/api_client.h"
 #include "services/backend/optional_backends.h"
@@ -21,15 +22,6 @@ QByteArray dumped(const json &value)
     return QByteArray::fromStdString(value.dump());
 }
 
-ApiFailure failureOf(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const ApiFailure &failure) {
-        return failure;
-    }
-    return ApiFailure(QStringLiteral("no failure"), -1);
-}
 
 Fault answer(int status, const json &body)
 {

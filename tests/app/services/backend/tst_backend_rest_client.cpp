@@ -1,3 +1,4 @@
+#include "support/api_failure_of.h"
 #include "services/backend/api_client.h"
 #include "services/clock.h"
 #include "support/stand_in/await.h"
@@ -19,15 +20,6 @@ QByteArray dumped(const json &value)
     return QByteArray::fromStdString(value.dump());
 }
 
-ApiFailure failureOf(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const ApiFailure &failure) {
-        return failure;
-    }
-    return ApiFailure(QStringLiteral("no failure"), -1);
-}
 
 Fault answer(int status, QByteArray body, QByteArray contentType = "application/json")
 {

@@ -1,3 +1,4 @@
+#include "support/api_failure_of.h"
 #include "services/backend/supabase_backend.h"
 #include "services/capture/captured_file.h"
 #include "support/stand_in/await.h"
@@ -24,15 +25,6 @@ CapturedFile pdfFile(qsizetype size = 64)
     return CapturedFile(bytes.left(size), QStringLiteral("Brief.pdf"), pdfMime);
 }
 
-ApiFailure failureOf(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const ApiFailure &failure) {
-        return failure;
-    }
-    return ApiFailure(QStringLiteral("no failure"), -1);
-}
 
 } // namespace
 
