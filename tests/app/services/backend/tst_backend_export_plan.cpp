@@ -7,6 +7,8 @@
 
 #include <QtTest/QTest>
 
+#include <zip.h>
+
 
 using nlohmann::json;
 using namespace account_export;

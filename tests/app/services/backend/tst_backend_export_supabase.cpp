@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QtTest/QTest>
 
+#include <zip.h>
+
 
 using nlohmann::json;
 using stand_in::await;
