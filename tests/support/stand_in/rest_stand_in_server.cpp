@@ -15,20 +15,6 @@ using nlohmann::json;
 
 namespace {
 
-QByteArray methodName(QHttpServerRequest::Method method)
-{
-    switch (method) {
-    case QHttpServerRequest::Method::Get: return "GET";
-    case QHttpServerRequest::Method::Put: return "PUT";
-    case QHttpServerRequest::Method::Delete: return "DELETE";
-    case QHttpServerRequest::Method::Post: return "POST";
-    case QHttpServerRequest::Method::Head: return "HEAD";
-    case QHttpServerRequest::Method::Options: return "OPTIONS";
-    case QHttpServerRequest::Method::Patch: return "PATCH";
-    default: return "UNKNOWN";
-    }
-}
-
 Reply error(int status, const char *code)
 {
     return Reply::json(status, json{{"code", code}, {"message", code}});
@@ -321,23 +307,7 @@ void RestStandInServer::missingHandler(const QHttpServerRequest &, QTcpSocket *s
 
 bool RestStandInServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
-    RecordedRequest recorded;
-    recorded.method = methodName(request.method());
-    recorded.rawPath = request.url().path(QUrl::FullyEncoded).toUtf8();
-    recorded.path = QString::fromUtf8(QByteArray::fromPercentEncoding(recorded.rawPath));
-    recorded.rawQuery = request.url().query(QUrl::FullyEncoded).toUtf8();
-    if (!recorded.rawQuery.isEmpty()) {
-        for (const QByteArray &pair : recorded.rawQuery.split('&')) {
-            const qsizetype eq = pair.indexOf('=');
-            const QByteArray key = eq < 0 ? pair : pair.left(eq);
-            const QByteArray value = eq < 0 ? QByteArray() : pair.mid(eq + 1);
-            recorded.query.append({QString::fromUtf8(QByteArray::fromPercentEncoding(key)),
-                                   QString::fromUtf8(QByteArray::fromPercentEncoding(value))});
-        }
-    }
-    for (const auto &[key, value] : request.headers())
-        recorded.headers.append({key, value});
-    recorded.body = request.body();
+    RecordedRequest recorded = recordRequest(request);
     received.append(recorded);
 
     std::optional<Fault> fault;

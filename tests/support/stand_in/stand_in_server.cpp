@@ -250,12 +250,7 @@ void StandInServer::scriptFault(const QByteArray &method, const QString &pathPre
     faults.append({method, pathPrefix, std::move(fault), times});
 }
 
-void StandInServer::missingHandler(const QHttpServerRequest &, QTcpSocket *socket)
-{
-    write(socket, "GET", Reply{404, {}, {}});
-}
-
-bool StandInServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+RecordedRequest recordRequest(const QHttpServerRequest &request)
 {
     RecordedRequest recorded;
     recorded.method = methodName(request.method());
@@ -264,7 +259,7 @@ bool StandInServer::handleRequest(const QHttpServerRequest &request, QTcpSocket 
     recorded.rawQuery = request.url().query(QUrl::FullyEncoded).toUtf8();
     if (!recorded.rawQuery.isEmpty()) {
         for (const QByteArray &pair : recorded.rawQuery.split('&')) {
-            const int eq = pair.indexOf('=');
+            const qsizetype eq = pair.indexOf('=');
             const QByteArray key = eq < 0 ? pair : pair.left(eq);
             const QByteArray value = eq < 0 ? QByteArray() : pair.mid(eq + 1);
             recorded.query.append({QString::fromUtf8(QByteArray::fromPercentEncoding(key)),
@@ -274,6 +269,17 @@ bool StandInServer::handleRequest(const QHttpServerRequest &request, QTcpSocket 
     for (const auto &[key, value] : request.headers())
         recorded.headers.append({key, value});
     recorded.body = request.body();
+    return recorded;
+}
+
+void StandInServer::missingHandler(const QHttpServerRequest &, QTcpSocket *socket)
+{
+    write(socket, "GET", Reply{404, {}, {}});
+}
+
+bool StandInServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    RecordedRequest recorded = recordRequest(request);
     received.append(recorded);
 
     std::optional<Fault> fault;

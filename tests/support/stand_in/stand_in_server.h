@@ -3,6 +3,7 @@
 #include "support/stand_in/test_certificate.h"
 
 #include <QAbstractHttpServer>
+#include <QHttpServerRequest>
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -36,6 +37,9 @@ struct RecordedRequest
     nlohmann::json json() const; // null when the body is not JSON
     QString bearer() const; // the token after "Bearer "
 };
+
+// The request as a stand-in records it: method, raw and decoded path and query, headers, body.
+RecordedRequest recordRequest(const QHttpServerRequest &request);
 
 struct Reply
 {

@@ -320,9 +320,15 @@ private Q_SLOTS:
     void signOutDuringTheExportFailsIt()
     {
         QFETCH(bool, parted);
-        server->scriptFault("GET", QStringLiteral("/storage/v1/object/documents/"), Fault{std::nullopt, 300, false});
+        // The sign-out comes while the first download is held, however slow the machine is.
+        server->scriptFault("GET", QStringLiteral("/storage/v1/object/documents/"), Fault{std::nullopt, 1500, false});
         std::optional<QCoro::Task<void>> revoke;
-        QTimer::singleShot(50, this, [&] { revoke.emplace(backend->revokeSession(sessionId)); });
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (!revoke && documentDownloads().size() == 1)
+                revoke.emplace(backend->revokeSession(sessionId));
+        });
+        watch.start(5);
         const ApiFailure failure = failureOf([&] {
             if (parted)
                 await(collectParts(backend.get()));
