@@ -147,7 +147,7 @@ QList<RecordedRequest> RestStandInServer::requestsTo(const QByteArray &method,
 void RestStandInServer::scriptFault(const QByteArray &method, const QString &apiPathPrefix,
                                     Fault fault, int times)
 {
-    faults.append({method, apiPathPrefix, std::move(fault), times});
+    faults.add(method, QStringLiteral("/api") + apiPathPrefix, std::move(fault), times);
 }
 
 Reply RestStandInServer::redirectTo(const QString &apiPath, int status) const
@@ -302,54 +302,15 @@ Reply RestStandInServer::deletion() const
 
 void RestStandInServer::missingHandler(const QHttpServerRequest &, QTcpSocket *socket)
 {
-    write(socket, error(404, "not_found"));
+    writeReply(socket, "GET", error(404, "not_found"));
 }
 
 bool RestStandInServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
     RecordedRequest recorded = recordRequest(request);
     received.append(recorded);
-
-    std::optional<Fault> fault;
-    for (ScriptedFault &scripted : faults) {
-        if (scripted.remaining > 0 &&
-            (scripted.method.isEmpty() || scripted.method == recorded.method) &&
-            recorded.path.startsWith(QStringLiteral("/api") + scripted.apiPathPrefix)) {
-            --scripted.remaining;
-            fault = scripted.fault;
-            break;
-        }
-    }
-
-    QPointer<QTcpSocket> target(socket);
-    if (fault && fault->drop) {
-        QTimer::singleShot(fault->delayMs, this, [target] {
-            if (target)
-                target->abort();
-        });
-        return true;
-    }
-    auto answer = [this, target, recorded, fault] {
-        if (!target)
-            return;
-        const Reply reply = fault && fault->reply ? *fault->reply : route(recorded);
-        write(target, reply);
-    };
-    if (fault && fault->delayMs > 0)
-        QTimer::singleShot(fault->delayMs, this, answer);
-    else
-        answer();
+    deliver(this, socket, recorded, faults.take(recorded), [this, recorded] { return route(recorded); });
     return true;
-}
-
-void RestStandInServer::write(QTcpSocket *socket, const Reply &reply)
-{
-    QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Stand-in\r\n";
-    for (const auto &[key, value] : reply.headers)
-        out += key + ": " + value + "\r\n";
-    out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n";
-    out += reply.body;
-    socket->write(out);
 }
 
 Reply RestStandInServer::route(const RecordedRequest &request)

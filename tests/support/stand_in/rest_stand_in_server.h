@@ -106,13 +106,6 @@ private:
         nlohmann::json record;
         QByteArray file;
     };
-    struct ScriptedFault
-    {
-        QByteArray method;
-        QString apiPathPrefix;
-        Fault fault;
-        int remaining;
-    };
 
     Reply route(const RecordedRequest &request);
     Reply authRoute(const RecordedRequest &request, const QStringList &segments);
@@ -125,12 +118,11 @@ private:
     Stored *ownDocument(const QString &id, const QString &userId);
     Stored *ownFolder(const QString &id, const QString &userId);
     Reply deletion() const;
-    static void write(QTcpSocket *socket, const Reply &reply);
 
     TestCertificate certificate;
     quint16 port = 0;
     QList<RecordedRequest> received;
-    QList<ScriptedFault> faults;
+    FaultScript faults;
     QList<User> users;
     QHash<QString, QString> tokens; // token -> user id
     QHash<QString, Challenge> challenges;

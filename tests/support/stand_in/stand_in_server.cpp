@@ -247,7 +247,7 @@ QList<RecordedRequest> StandInServer::requestsTo(const QByteArray &method,
 void StandInServer::scriptFault(const QByteArray &method, const QString &pathPrefix, Fault fault,
                                 int times)
 {
-    faults.append({method, pathPrefix, std::move(fault), times});
+    faults.add(method, pathPrefix, std::move(fault), times);
 }
 
 RecordedRequest recordRequest(const QHttpServerRequest &request)
@@ -272,49 +272,24 @@ RecordedRequest recordRequest(const QHttpServerRequest &request)
     return recorded;
 }
 
-void StandInServer::missingHandler(const QHttpServerRequest &, QTcpSocket *socket)
+void FaultScript::add(const QByteArray &method, const QString &pathPrefix, Fault fault, int times)
 {
-    write(socket, "GET", Reply{404, {}, {}});
+    entries.append({method, pathPrefix, std::move(fault), times});
 }
 
-bool StandInServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+std::optional<Fault> FaultScript::take(const RecordedRequest &request)
 {
-    RecordedRequest recorded = recordRequest(request);
-    received.append(recorded);
-
-    std::optional<Fault> fault;
-    for (ScriptedFault &scripted : faults) {
-        if (scripted.remaining > 0 &&
-            (scripted.method.isEmpty() || scripted.method == recorded.method) &&
-            recorded.path.startsWith(scripted.pathPrefix)) {
-            --scripted.remaining;
-            fault = scripted.fault;
-            break;
+    for (Entry &entry : entries) {
+        if (entry.remaining > 0 && (entry.method.isEmpty() || entry.method == request.method) &&
+            request.path.startsWith(entry.pathPrefix)) {
+            --entry.remaining;
+            return entry.fault;
         }
     }
-
-    QPointer<QTcpSocket> target(socket);
-    if (fault && fault->drop) {
-        QTimer::singleShot(fault->delayMs, this, [target] {
-            if (target)
-                target->abort();
-        });
-        return true;
-    }
-    auto answer = [this, target, recorded, fault] {
-        if (!target)
-            return;
-        const Reply reply = fault && fault->reply ? *fault->reply : route(recorded);
-        write(target, recorded.method, reply);
-    };
-    if (fault && fault->delayMs > 0)
-        QTimer::singleShot(fault->delayMs, this, answer);
-    else
-        answer();
-    return true;
+    return std::nullopt;
 }
 
-void StandInServer::write(QTcpSocket *socket, const QByteArray &method, const Reply &reply)
+void writeReply(QTcpSocket *socket, const QByteArray &method, const Reply &reply)
 {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Stand-in\r\n";
     for (const auto &[key, value] : reply.headers)
@@ -323,6 +298,43 @@ void StandInServer::write(QTcpSocket *socket, const QByteArray &method, const Re
     out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
     out += body;
     socket->write(out);
+}
+
+void deliver(QObject *context, QTcpSocket *socket, const RecordedRequest &request,
+             std::optional<Fault> fault, std::function<Reply()> answer)
+{
+    QPointer<QTcpSocket> target(socket);
+    if (fault && fault->drop) {
+        QTimer::singleShot(fault->delayMs, context, [target] {
+            if (target)
+                target->abort();
+        });
+        return;
+    }
+    const QByteArray method = request.method;
+    auto respond = [target, method, fault, answer = std::move(answer)] {
+        if (!target)
+            return;
+        const Reply reply = fault && fault->reply ? *fault->reply : answer();
+        writeReply(target, method, reply);
+    };
+    if (fault && fault->delayMs > 0)
+        QTimer::singleShot(fault->delayMs, context, respond);
+    else
+        respond();
+}
+
+void StandInServer::missingHandler(const QHttpServerRequest &, QTcpSocket *socket)
+{
+    writeReply(socket, "GET", Reply{404, {}, {}});
+}
+
+bool StandInServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    RecordedRequest recorded = recordRequest(request);
+    received.append(recorded);
+    deliver(this, socket, recorded, faults.take(recorded), [this, recorded] { return route(recorded); });
+    return true;
 }
 
 Reply StandInServer::route(const RecordedRequest &request)

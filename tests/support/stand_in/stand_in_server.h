@@ -19,6 +19,8 @@
 #include <optional>
 #include <utility>
 
+class QTcpSocket;
+
 namespace stand_in {
 
 // One request as the server received it.
@@ -58,6 +60,34 @@ struct Fault
     int delayMs = 0; // answer only after this long
     bool drop = false; // close the connection without an answer
 };
+
+// Faults scripted per call: the next `times` requests whose method (empty: any) and path prefix
+// match get the fault.
+class FaultScript
+{
+public:
+    void add(const QByteArray &method, const QString &pathPrefix, Fault fault, int times);
+    // The fault for this request, used up by it; none when no script matches.
+    std::optional<Fault> take(const RecordedRequest &request);
+
+private:
+    struct Entry
+    {
+        QByteArray method;
+        QString pathPrefix;
+        Fault fault;
+        int remaining;
+    };
+    QList<Entry> entries;
+};
+
+// Writes the reply with its length; no body for HEAD.
+void writeReply(QTcpSocket *socket, const QByteArray &method, const Reply &reply);
+
+// Answers a recorded request as its fault says: drops the connection or waits first, and sends
+// the fault's reply or else answer()'s. Timers belong to context.
+void deliver(QObject *context, QTcpSocket *socket, const RecordedRequest &request,
+             std::optional<Fault> fault, std::function<Reply()> answer);
 
 // Handlers of server functions and remote procedures: the request and the user of its access
 // token (empty when the caller sent only the publishable key).
@@ -133,13 +163,6 @@ protected:
     void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
 
 private:
-    struct ScriptedFault
-    {
-        QByteArray method;
-        QString pathPrefix;
-        Fault fault;
-        int remaining;
-    };
     struct StoredObject
     {
         QByteArray bytes;
@@ -175,12 +198,11 @@ private:
     nlohmann::json sessionFor(const QString &userId);
     nlohmann::json embedded(const nlohmann::json &row, const QString &item,
                             const std::function<bool(const nlohmann::json &)> &visible);
-    static void write(QTcpSocket *socket, const QByteArray &method, const Reply &reply);
 
     TestCertificate certificate;
     quint16 port = 0;
     QList<RecordedRequest> received;
-    QList<ScriptedFault> faults;
+    FaultScript faults;
     QMap<QString, nlohmann::json> users; // id -> user object
     QHash<QString, QString> codes; // email -> code
     QHash<QString, Session> accessTokens;
