@@ -3,10 +3,6 @@
 #include "services/backend/api_failure.h"
 #include "services/backend/supabase_export_archive.h"
 
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <QCoroFuture>
-
 using nlohmann::json;
 using ordered = nlohmann::ordered_json;
 
@@ -341,32 +337,6 @@ QString avatarPath(const ExportSource &source)
     return source.userId() + QStringLiteral("/avatar.jpg");
 }
 
-
-// Encoding copies every entry and computes its checksum, about a second for a full part: a
-// worker does it so the window stays responsive. The worker shares the archive, so it outlives an
-// export that is dropped meanwhile.
-QCoro::Task<QByteArray> finishOnWorker(std::shared_ptr<ExportArchive> archive)
-{
-    struct Outcome
-    {
-        QByteArray bytes;
-        std::exception_ptr error;
-    };
-    QFuture<Outcome> encoding = QtConcurrent::run([archive] {
-        Outcome outcome;
-        try {
-            outcome.bytes = archive->finish();
-        } catch (...) {
-            outcome.error = std::current_exception();
-        }
-        return outcome;
-    });
-    Outcome outcome = co_await encoding;
-    if (outcome.error)
-        std::rethrow_exception(outcome.error);
-    co_return outcome.bytes;
-}
-
 } // namespace
 
 // --------------------------------------------------------------------------- the exports
@@ -375,7 +345,7 @@ QCoro::Task<QByteArray> exportSingleArchive(std::shared_ptr<ExportSource> source
 {
     AccountRows rows = co_await readAccountRows(*source);
     source->checkSession();
-    const auto archive = std::make_shared<ExportArchive>(source->now());
+    ExportArchive archive(source->now());
     EntryNames names;
     SizeBudget budget(limit);
     for (size_t i = 0; i < rows.documentRows.size(); ++i) {
@@ -387,11 +357,11 @@ QCoro::Task<QByteArray> exportSingleArchive(std::shared_ptr<ExportSource> source
         budget.add(files.first->size() + (files.second ? files.second->size() : 0));
         const QString id = documentIdOf(row);
         const QString first = names.claim(proposedFirstName(row), id);
-        archive->add(QStringLiteral("originals/") + first, std::move(*files.first));
+        archive.add(QStringLiteral("originals/") + first, std::move(*files.first));
         rows.documents[i]["archive_path"] = utf8(QStringLiteral("originals/") + first);
         if (files.second) {
             const QString pdf = names.claim(proposedPdfName(row, first), id);
-            archive->add(QStringLiteral("pdf-fassungen/") + pdf, std::move(*files.second));
+            archive.add(QStringLiteral("pdf-fassungen/") + pdf, std::move(*files.second));
             rows.documents[i]["archive_path_pdf"] = utf8(QStringLiteral("pdf-fassungen/") + pdf);
         }
     }
@@ -400,13 +370,11 @@ QCoro::Task<QByteArray> exportSingleArchive(std::shared_ptr<ExportSource> source
     source->checkSession();
     if (photo) {
         budget.add(photo->size());
-        archive->add(QString::fromLatin1(avatarEntry), std::move(*photo));
+        archive.add(QString::fromLatin1(avatarEntry), std::move(*photo));
     }
-    archive->add(QStringLiteral("metadata.json"),
+    archive.add(QStringLiteral("metadata.json"),
                 metadataJson(*source, photo.has_value(), std::nullopt, rows));
-    QCoro::Task<QByteArray> encoding = finishOnWorker(archive);
-    QByteArray encoded = co_await std::move(encoding);
-    co_return encoded;
+    co_return archive.finish();
 }
 
 QCoro::AsyncGenerator<ExportPart> exportParts(std::shared_ptr<ExportSource> source, qint64 bound)
@@ -443,14 +411,14 @@ QCoro::AsyncGenerator<ExportPart> exportParts(std::shared_ptr<ExportSource> sour
     for (int p = 0; p < partCount; ++p) {
         std::optional<ExportPart> part;
         {
-            const auto archive = std::make_shared<ExportArchive>(source->now());
+            ExportArchive archive(source->now());
             if (p == 0) {
                 const QString bucket = QStringLiteral("avatars");
                 std::optional<QByteArray> photo =
                     co_await source->download(bucket, avatarPath(*source));
                 source->checkSession();
                 if (photo) {
-                    archive->add(QString::fromLatin1(avatarEntry), std::move(*photo));
+                    archive.add(QString::fromLatin1(avatarEntry), std::move(*photo));
                     photoWritten = true;
                 }
             }
@@ -461,10 +429,10 @@ QCoro::AsyncGenerator<ExportPart> exportParts(std::shared_ptr<ExportSource> sour
                 if (!files.first)
                     continue;
                 ordered &out = rows.documents[plan.row];
-                archive->add(QStringLiteral("originals/") + plan.first, std::move(*files.first));
+                archive.add(QStringLiteral("originals/") + plan.first, std::move(*files.first));
                 out["archive_path"] = utf8(QStringLiteral("originals/") + plan.first);
                 if (files.second && plan.pdf) {
-                    archive->add(QStringLiteral("pdf-fassungen/") + *plan.pdf,
+                    archive.add(QStringLiteral("pdf-fassungen/") + *plan.pdf,
                                 std::move(*files.second));
                     out["archive_path_pdf"] = utf8(QStringLiteral("pdf-fassungen/") + *plan.pdf);
                 }
@@ -472,23 +440,21 @@ QCoro::AsyncGenerator<ExportPart> exportParts(std::shared_ptr<ExportSource> sour
                     out["export_part"] = p + 1;
             }
             if (p == partCount - 1)
-                archive->add(QStringLiteral("metadata.json"),
+                archive.add(QStringLiteral("metadata.json"),
                             metadataJson(*source, photoWritten,
                                          several ? std::optional<int>(partCount) : std::nullopt,
                                          rows));
             if (several) {
                 ordered files = ordered::array();
-                for (const QString &name : archive->names())
+                for (const QString &name : archive.names())
                     files.push_back(utf8(name));
                 ordered teil = ordered::object();
                 teil["part"] = p + 1;
                 teil["of"] = partCount;
                 teil["files"] = files;
-                archive->add(QStringLiteral("teil.json"), QByteArray::fromStdString(teil.dump()));
+                archive.add(QStringLiteral("teil.json"), QByteArray::fromStdString(teil.dump()));
             }
-            QCoro::Task<QByteArray> encoding = finishOnWorker(archive);
-            QByteArray encoded = co_await std::move(encoding);
-            part = ExportPart{std::move(encoded), partCount, partFileName(p + 1, partCount)};
+            part = ExportPart{archive.finish(), partCount, partFileName(p + 1, partCount)};
         }
         co_yield *part;
     }
