@@ -2,13 +2,13 @@
 // `zip -0` storing the same files, with time and peak memory of both. The export's peak above
 // its starting point should stay under the part bound plus the largest file.
 
+#include "support/stand_in/await.h"
 #include "services/backend/supabase_export.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -29,6 +29,8 @@ extern char **environ;
 using nlohmann::json;
 
 namespace {
+
+using stand_in::await;
 
 constexpr int documentCount = 25;
 constexpr qsizetype fileBytes = 4 * 1024 * 1024; // 25 × 4 MiB = 100 MiB
@@ -95,29 +97,6 @@ public:
     void checkSession() override {}
     qint64 now() const override { return 1'765'000'000; }
 };
-
-template <typename T> T finish(QCoro::Task<T> task)
-{
-    std::optional<T> result;
-    std::exception_ptr error;
-    bool done = false;
-    QEventLoop loop;
-    auto run = [&]() -> QCoro::Task<void> {
-        try {
-            result = co_await task;
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-        loop.quit();
-    };
-    auto running = run();
-    if (!done)
-        loop.exec();
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*result);
-}
 
 // A field of /proc/<pid>/status in KiB (Linux): "VmRSS:" the resident set now, "VmHWM:" its
 // high-water mark.
@@ -225,8 +204,8 @@ int main(int argc, char **argv)
 
     // The parted export first, before any other large buffer raises the high-water mark.
     fileTemplate();
-    const Run parts = measured(canReset, [&] { return finish(exportInParts(partsDir)); });
-    const Run single = measured(canReset, [&] { return finish(exportSingle(singleDir)); });
+    const Run parts = measured(canReset, [&] { return await(exportInParts(partsDir)); });
+    const Run single = measured(canReset, [&] { return await(exportSingle(singleDir)); });
 
     // The floor of any in-memory archive: each file copied into fresh memory (the download) and
     // once more into the archive. Page faults on fresh memory dominate on some machines.

@@ -1,6 +1,7 @@
 // Saving and reading back a 15 MiB draft against AES-256-GCM alone plus one write of the file,
 // and the peak memory of the save against four times the file size.
 
+#include "support/stand_in/await.h"
 #include "platform/crypto/aes_gcm.h"
 #include "platform/crypto/secure_random.h"
 #include "platform/secure_store/memory_secure_store.h"
@@ -10,7 +11,6 @@
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -26,38 +26,10 @@ using platform::crypto::AesGcm;
 
 namespace {
 
+using stand_in::await;
+
 constexpr qsizetype fileBytes = 15 * 1024 * 1024;
 constexpr int rounds = 21;
-
-template <typename T>
-T finish(QCoro::Task<T> task)
-{
-    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
-    std::exception_ptr error;
-    bool done = false;
-    QEventLoop loop;
-    auto run = [&]() -> QCoro::Task<void> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await task;
-                result = true;
-            } else {
-                result = co_await task;
-            }
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-        loop.quit();
-    };
-    auto running = run();
-    if (!done)
-        loop.exec();
-    if (error)
-        std::rethrow_exception(error);
-    if constexpr (!std::is_void_v<T>)
-        return std::move(*result);
-}
 
 double peakMiB()
 {
@@ -86,24 +58,24 @@ int main(int argc, char **argv)
     const CapturedFile file(bytes, QStringLiteral("bench.pdf"), QStringLiteral("application/pdf"));
 
     // Warm up threads, the key and the library with a small draft.
-    finish(store.save(owner, CapturedFile("warm", "warm.pdf", "application/pdf")));
-    finish(store.clear(owner));
-    finish(store.save(owner, CapturedFile("warm", "warm.pdf", "application/pdf")));
-    finish(store.list(owner));
+    await(store.save(owner, CapturedFile("warm", "warm.pdf", "application/pdf")));
+    await(store.clear(owner));
+    await(store.save(owner, CapturedFile("warm", "warm.pdf", "application/pdf")));
+    await(store.list(owner));
 
     // Memory first, before any other large buffer raises the peak.
     const double before = peakMiB();
-    LocalDraft saved = finish(store.save(owner, file));
+    LocalDraft saved = await(store.save(owner, file));
     const double afterSave = peakMiB();
     {
-        const QList<LocalDraft> listed = finish(store.list(owner));
+        const QList<LocalDraft> listed = await(store.list(owner));
         if (listed.size() != 2 || listed[0].file.bytes() != bytes) {
             std::fprintf(stderr, "read back the wrong bytes\n");
             return 1;
         }
     }
     const double afterList = peakMiB();
-    finish(store.remove(owner, saved.id));
+    await(store.remove(owner, saved.id));
 
     const QByteArray key = AesGcm::generateKey();
     const QByteArray aad = "ovra/offline-drafts/v1/bench/0123456789abcdef0123456789abcdef";
@@ -138,15 +110,15 @@ int main(int argc, char **argv)
         QFile::remove(path);
 
         timer.start();
-        const LocalDraft draft = finish(store.save(owner, file));
+        const LocalDraft draft = await(store.save(owner, file));
         saveMs.push_back(timer.nsecsElapsed() / 1e6);
-        const QList<LocalDraft> listed = finish(store.list(owner));
+        const QList<LocalDraft> listed = await(store.list(owner));
         storeMs.push_back(timer.nsecsElapsed() / 1e6);
         if (listed.size() != 2)
             return 1;
-        finish(store.remove(owner, draft.id));
+        await(store.remove(owner, draft.id));
     }
-    finish(store.clear(owner));
+    await(store.clear(owner));
 
     const double crypto = median(cryptoMs), write = median(writeMs), saveAndRead = median(storeMs);
     const double budget = 2 * crypto + write;
