@@ -71,7 +71,8 @@ struct ControllerFixture
     std::unique_ptr<AppController> controller;
 
     explicit ControllerFixture(BackendKind kind = BackendKind::code,
-                               QString systemLanguage = QStringLiteral("de_DE"))
+                               QString systemLanguage = QStringLiteral("de_DE"),
+                               std::optional<QString> customerTermsVersion = std::nullopt)
     {
         if (kind == BackendKind::code) {
             auto code = std::make_shared<FakeCodeBackend>(clock);
@@ -89,6 +90,7 @@ struct ControllerFixture
         deps.secureStore = secureStore;
         deps.applicationSupportDirectory = folder.path();
         deps.systemLanguage = std::move(systemLanguage);
+        deps.customerTermsVersion = std::move(customerTermsVersion);
         deps.reportError = [this](std::exception_ptr error) { backgroundErrors << error; };
         controller = std::make_unique<AppController>(std::move(deps));
     }

@@ -291,7 +291,8 @@ class FakeCodeBackend final : public FakeBackend,
                               public PasswordlessBackend,
                               public CategoryCountBackend,
                               public DuplicateBackend,
-                              public DeadlineBackend
+                              public DeadlineBackend,
+                              public ConsentBackend
 {
 public:
     explicit FakeCodeBackend(Clock &clock);
@@ -342,6 +343,14 @@ public:
                                          DeadlineUpdate update) override;
     QCoro::Task<void> deleteDeadline(QString deadlineId,
                                      std::optional<QString> sessionToken) override;
+
+    // ConsentBackend: a record sets the account's version of that kind; calls are recorded with
+    // "kind|locale|version" as their argument.
+    QCoro::Task<void> recordConsent(QString kind, QString locale,
+                                    std::optional<QString> sessionToken,
+                                    QString version) override;
+    QCoro::Task<void> withdrawConsent(QString kind, std::optional<QString> sessionToken) override;
+    QCoro::Task<ConsentSnapshot> freshConsents(std::optional<QString> sessionToken) override;
 
 protected:
     QString resolve(const std::optional<QString> &session) const override;
