@@ -11,6 +11,7 @@ class AppLocalizations;
 class ProgressRing;
 class QLabel;
 class QScrollArea;
+class QToolButton;
 class QVBoxLayout;
 
 // Pieces that the sign-in, consent and onboarding pages share.
@@ -70,6 +71,6 @@ void followLanguage(QWidget *widget, std::function<void()> refresh);
 QWidget *brandPicture(const QString &fileName, int height, QWidget *parent = nullptr);
 
 // The back arrow of the steps: a 48 by 48 target that mirrors in right-to-left languages.
-class QToolButton *backButton(QWidget *parent = nullptr);
+QToolButton *backButton(QWidget *parent = nullptr);
 
 } // namespace auth_ui

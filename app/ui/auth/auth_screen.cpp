@@ -13,6 +13,7 @@
 #include "ui/auth/email_code_entry.h"
 #include "ui/auth/sign_in_actions.h"
 #include "ui/kit/elements.h"
+#include "ui/kit/message_host.h"
 #include "ui/language_sheet.h"
 #include "ui/kit/elements.h"
 #include "ui/kit/tokens.h"
@@ -22,6 +23,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -140,6 +142,8 @@ AuthScreen::AuthScreen(AppController &controller, QWidget *parent)
     : QWidget(parent), controller(controller)
 {
     setObjectName(QStringLiteral("auth-screen"));
+    // Links that cannot be opened say so at the bottom of the page.
+    MessageHost::install(this, &controller.clock());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     if (passwordless())

@@ -7,12 +7,14 @@
 #include "ui/auth/consent_boxes.h"
 #include "ui/auth/consent_records.h"
 #include "ui/kit/elements.h"
+#include "ui/kit/message_host.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
 #include "ui/text_helpers.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -21,6 +23,8 @@ HealthConsentGate::HealthConsentGate(AppController &controller, QWidget *parent)
     : QWidget(parent), controller(controller)
 {
     setObjectName(QStringLiteral("health-consent-gate"));
+    // Links that cannot be opened say so at the bottom of the page.
+    MessageHost::install(this, &controller.clock());
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     QVBoxLayout *column = nullptr;
@@ -118,11 +122,13 @@ QCoro::Task<void> HealthConsentGate::proceed()
     render();
     std::optional<QString> failure;
     try {
+        const QStringList termsKind(QStringLiteral("terms"));
+        const QStringList healthKind(QStringLiteral("health"));
         if (withTerms)
-            co_await recordConsents(*app, locale, {QStringLiteral("terms")});
+            co_await recordConsents(*app, locale, termsKind);
         // Read again now: only what is still missing is recorded.
         if (!app->user() || !app->user()->healthConsentVersion)
-            co_await recordConsents(*app, locale, {QStringLiteral("health")});
+            co_await recordConsents(*app, locale, healthKind);
         const bool reread = co_await app->refreshAccount();
         if (!reread)
             failure = QStringLiteral("generic_error");
