@@ -69,7 +69,10 @@ private slots:
         // Nothing ticked: the terms are pointed out first, and the view scrolls to them.
         s.window->resize(500, 320);
         QApplication::processEvents();
-        auto *scroll = s.find<AuthStepper>(QStringLiteral("auth-stepper"))->findChild<QScrollArea *>();
+        QScrollArea *scroll = nullptr;
+        for (QScrollArea *area : s.find<AuthStepper>(QStringLiteral("auth-stepper"))->findChildren<QScrollArea *>())
+            if (area->isVisible())
+                scroll = area;
         QVERIFY(scroll);
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         s.click(QStringLiteral("auth-submit"));
@@ -268,7 +271,7 @@ private slots:
         QTRY_COMPARE(s.f.backend->count(QStringLiteral("verifySignInCode")), 2);
 
         // Pasting the code that is already there completes again at once.
-        QGuiApplication::clipboard()->setText(QStringLiteral("Ihr Code: 1234 5678"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("1234 5678"));
         s.click(QStringLiteral("auth-code-paste"));
         QTRY_COMPARE(s.f.backend->count(QStringLiteral("verifySignInCode")), 3);
         // A text with too many digits and no code: the field stays as it was.

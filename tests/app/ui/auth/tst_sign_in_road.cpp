@@ -73,8 +73,8 @@ class SignInRoadTest : public QObject
         QTest::keyClicks(field, text);
     }
 
-    // From the first step to the code step; answers the code the server e-mailed.
-    QString reachCodeStep()
+    // From the first step to the code step; code: what the server e-mailed.
+    void reachCodeStep(QString &code)
     {
         type(QStringLiteral("auth-email"), address);
         click(QStringLiteral("auth-submit"));
@@ -82,12 +82,12 @@ class SignInRoadTest : public QObject
         find<QCheckBox>(QStringLiteral("auth-terms"))->click();
         find<QCheckBox>(QStringLiteral("health-consent"))->click();
         click(QStringLiteral("auth-submit"));
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("auth-code")), 10000); }();
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("auth-code")), 10000);
         const std::optional<QString> userId = server->userIdByEmail(address);
         if (userId && server->table(QStringLiteral("accounts")).empty())
             server->table(QStringLiteral("accounts"))
                 .push_back(json{{"user_id", userId->toStdString()}, {"locale", "de"}});
-        return server->lastCode(address).value_or(QString());
+        code = server->lastCode(address).value_or(QString());
     }
 
 private Q_SLOTS:
@@ -139,7 +139,8 @@ private Q_SLOTS:
 
     void signInGiveConsentsLandInTheWorkspace()
     {
-        const QString code = reachCodeStep();
+        QString code;
+        reachCodeStep(code);
         QVERIFY(!code.isEmpty());
         type(QStringLiteral("auth-code"), code);
         click(QStringLiteral("auth-submit"));
@@ -161,7 +162,9 @@ private Q_SLOTS:
     void failuresShowTheirText()
     {
         QFETCH(QString, failure);
-        QString code = reachCodeStep();
+        QString code;
+        reachCodeStep(code);
+        QVERIFY(!code.isEmpty());
         QString expected;
         if (failure == QLatin1String("wrong")) {
             code = code == QLatin1String("111111") ? QStringLiteral("222222") : QStringLiteral("111111");
@@ -175,7 +178,8 @@ private Q_SLOTS:
                                 Fault{Reply::json(429, authError(429, "over_request_rate_limit", "Too many requests")), 0, false});
             expected = errorMessage(texts(), QStringLiteral("rate_limited"));
         } else {
-            server->scriptFault("POST", QStringLiteral("/auth/v1/verify"), Fault{std::nullopt, 0, true});
+            // Every attempt of the client meets a dropped connection.
+            server->scriptFault("POST", QStringLiteral("/auth/v1/verify"), Fault{std::nullopt, 0, true}, 50);
             expected = errorMessage(texts(), QStringLiteral("connection_error"));
         }
         type(QStringLiteral("auth-code"), code);
