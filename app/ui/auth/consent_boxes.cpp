@@ -1,7 +1,7 @@
 #include "ui/auth/consent_boxes.h"
 
 #include "l10n/app_localizations.h"
-#include "product_config.h"
+#include "services/product_config.h"
 #include "ui/auth/auth_parts.h"
 #include "ui/kit/elements.h"
 #include "ui/kit/link_opener.h"

@@ -1,7 +1,7 @@
 #include "ui/auth/consent_records.h"
 
 #include "app_controller.h"
-#include "product_config.h"
+#include "services/product_config.h"
 #include "services/backend/api_failure.h"
 #include "services/backend/optional_backends.h"
 #include "services/backend/vorlind_backend.h"
