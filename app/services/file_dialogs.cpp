@@ -1,5 +1,7 @@
 #include "services/file_dialogs.h"
 
+#include "services/dialog_wait.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -7,8 +9,6 @@
 #include <QStandardPaths>
 
 #include <QCoroSignal>
-
-#include <memory>
 
 QCoro::Task<std::optional<QString>> SystemSaveFileDialog::chooseSavePath(QString suggestedName,
                                                                          QString filter)
@@ -30,23 +30,12 @@ QCoro::Task<std::optional<QString>> SystemSaveFileDialog::chooseSavePathIn(QStri
         : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     // Only the bare name is suggested; it never chooses the folder.
     dialog->selectFile(QDir(start).filePath(QFileInfo(suggestedName).fileName()));
-    // Resumes when the dialog finishes or when it goes away with its parent: either ends the
-    // relay, whose end is awaited (the screens' dialog helper lives in a layer above).
-    // The choice is taken when the dialog finishes, as it deletes itself once closed.
-    auto *relay = new QObject;
-    auto chosenFiles = std::make_shared<std::optional<QStringList>>();
-    QFileDialog *shown = dialog.data();
-    QObject::connect(shown, &QDialog::finished, relay, [relay, chosenFiles, shown](int code) {
-        if (code == QDialog::Accepted)
-            *chosenFiles = shown->selectedFiles();
-        relay->deleteLater();
-    });
-    QObject::connect(shown, &QObject::destroyed, relay, [relay] { relay->deleteLater(); });
-    dialog->open();
-    co_await qCoro(relay, &QObject::destroyed);
-    if (!*chosenFiles)
+    // Resumes when the dialog finishes or when it goes away with its parent.
+    QCoro::Task<std::optional<int>> waiting = awaitDialog(dialog.data());
+    const std::optional<int> result = co_await std::move(waiting);
+    if (!dialog || result != QDialog::Accepted)
         co_return std::nullopt;
-    const QStringList chosen = **chosenFiles;
+    const QStringList chosen = dialog->selectedFiles();
     if (chosen.isEmpty() || chosen.first().isEmpty())
         co_return std::nullopt;
     co_return chosen.first();
