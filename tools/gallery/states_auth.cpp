@@ -33,7 +33,12 @@ struct FixtureHolder : QObject
 
 ControllerFixture &fixtureFor(GalleryContext &context, BackendKind kind = BackendKind::code)
 {
-    return (new FixtureHolder(context, kind))->fixture;
+    ControllerFixture &fixture = (new FixtureHolder(context, kind))->fixture;
+    try {
+        stand_in::await(fixture.controller->setLocale(context.language()));
+    } catch (...) {
+    }
+    return fixture;
 }
 
 template <typename W = QWidget> W *shown(QWidget *root, const QString &id)

@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QStyle>
+#include <QTransform>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -237,9 +238,14 @@ protected:
 private:
     void apply()
     {
-        const bool rtl = button->layoutDirection() == Qt::RightToLeft;
-        button->setIcon(button->style()->standardIcon(rtl ? QStyle::SP_ArrowRight
-                                                          : QStyle::SP_ArrowLeft));
+        // The icon points to the start edge; it is mirrored for right-to-left languages.
+        const QIcon back(QStringLiteral(":/assets/icons/back.svg"));
+        if (button->layoutDirection() != Qt::RightToLeft) {
+            button->setIcon(back);
+            return;
+        }
+        const QPixmap pixmap = back.pixmap(QSize(24, 24), button->devicePixelRatioF());
+        button->setIcon(QIcon(pixmap.transformed(QTransform().scale(-1, 1))));
     }
     QToolButton *button;
 };
