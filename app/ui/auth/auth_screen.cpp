@@ -26,6 +26,7 @@
 #include <QScrollArea>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStyle>
@@ -51,6 +52,26 @@ QPixmap lockPixmap(const QColor &color, int size, qreal ratio)
     painter.setBrush(color);
     painter.drawRoundedRect(QRectF(s * 0.18, s * 0.45, s * 0.64, s * 0.45), s * 0.08, s * 0.08);
     return pixmap;
+}
+
+// An eye, crossed out while the password shows (a tap hides it again).
+QIcon eyeIcon(bool crossed, const QColor &color)
+{
+    QPixmap pixmap(QSize(48, 48));
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color, 3.5));
+    QPainterPath outline;
+    outline.moveTo(6, 24);
+    outline.quadTo(24, 6, 42, 24);
+    outline.quadTo(24, 42, 6, 24);
+    painter.drawPath(outline);
+    painter.setBrush(color);
+    painter.drawEllipse(QPointF(24, 24), 6, 6);
+    if (crossed)
+        painter.drawLine(QPointF(10, 40), QPointF(38, 8));
+    return QIcon(pixmap);
 }
 
 } // namespace
@@ -311,8 +332,8 @@ void AuthScreen::buildPasswordForm()
     passwordLabel->setBuddy(passwordField);
     passwordRow->addWidget(passwordField, 1);
     passwordToggle = identified(QStringLiteral("auth-password-toggle"),
-                                kit::iconButton(style()->standardIcon(QStyle::SP_DialogHelpButton),
-                                                QString(), passwordBlock));
+                                kit::iconButton(eyeIcon(false, auth_ui::mutedInk), QString(),
+                                                passwordBlock));
     passwordRow->addWidget(passwordToggle);
     passwordLayout->addLayout(passwordRow);
     passwordHint = kit::label(QString(), OvraType::bodySmall(), auth_ui::mutedInk, passwordBlock);
@@ -419,6 +440,7 @@ void AuthScreen::renderForm()
     passwordField->setReadOnly(busy);
     const QString toggle = obscure ? l->authShowPassword() : l->authHidePassword();
     passwordToggle->setToolTip(toggle);
+    passwordToggle->setIcon(eyeIcon(!obscure, auth_ui::mutedInk));
     passwordToggle->setAccessibleName(toggle);
     passwordHint->setText(l->passwordHint());
     passwordHint->setVisible(formMode != AuthMode::login);
