@@ -1,0 +1,152 @@
+#include "ui/consent/ai_consent.h"
+
+#include "app_controller.h"
+#include "models/user.h"
+#include "services/backend/api_failure.h"
+#include "services/backend/optional_backends.h"
+#include "services/backend/vorlind_backend.h"
+#include "services/clock.h"
+#include "services/preferences.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+ConsentBackend *consentBackend(AppController &app)
+{
+    return dynamic_cast<ConsentBackend *>(&app.backend());
+}
+
+QString version()
+{
+    return QString::fromLatin1(aiConsentVersion);
+}
+
+} // namespace
+
+bool hasAiConsent(const std::optional<OvraUser> &user)
+{
+    return user && user->aiConsentVersion == version();
+}
+
+bool recordsConsents(const AppController &app)
+{
+    return !app.isDemo() && dynamic_cast<const ConsentBackend *>(&app.backend()) != nullptr;
+}
+
+QStringList aiConsentParagraphs(const QString &text)
+{
+    // White space after a sentence's end; a full stop inside a number ends nothing.
+    static const QRegularExpression sentenceEnd(QStringLiteral("(?<=[.!?])\\s+"),
+                                                QRegularExpression::UseUnicodePropertiesOption);
+    const QStringList pieces = text.split(sentenceEnd);
+    if (pieces.size() != 9)
+        return {text};
+    QStringList paragraphs;
+    for (int i = 0; i < 8; i += 2)
+        paragraphs << pieces.at(i) + QLatin1Char(' ') + pieces.at(i + 1);
+    paragraphs << pieces.at(8);
+    return paragraphs;
+}
+
+QCoro::Task<bool> ensureAiConsent(AppController &app, AiConsentPrompt prompt)
+{
+    const bool records = recordsConsents(app);
+    if (records && hasAiConsent(app.user())) {
+        // The cached account may be older than a withdrawal on another device.
+        try {
+            const ConsentSnapshot fresh = co_await consentBackend(app)->freshConsents(app.sessionId());
+            if (fresh.ai == version())
+                co_return true;
+            co_await app.refreshAccount();
+        } catch (const ApiFailure &failure) {
+            if (prompt.mounted())
+                prompt.message(prompt.errorText(failure.code()));
+            co_return false;
+        }
+    }
+    if (!prompt.mounted())
+        co_return false;
+    const bool agreed = co_await prompt.ask();
+    if (!agreed)
+        co_return false;
+    if (records) {
+        if (!prompt.mounted())
+            co_return false;
+        ConsentBackend *backend = consentBackend(app);
+        if (!backend) // the workspace changed while the dialog was open
+            co_return false;
+        try {
+            co_await backend->recordConsent(QString::fromLatin1(aiConsentKind), prompt.localeName(),
+                                            app.sessionId(), version());
+        } catch (const ApiFailure &failure) {
+            if (prompt.mounted())
+                prompt.message(prompt.errorText(failure.code()));
+            co_return false;
+        }
+        // A failed re-read does not undo the record: the answer stays true.
+        co_await app.refreshAccount();
+    }
+    co_return true;
+}
+
+bool rememberAiConsentChoice(Preferences &preferences, const Clock &clock,
+                             const QString &languageCode)
+{
+    const QString entry = version() + QLatin1Char('|') + languageCode + QLatin1Char('|')
+        + QString::number(clock.now().toMSecsSinceEpoch());
+    return preferences.setValue(QString::fromLatin1(aiConsentChoiceKey), entry);
+}
+
+bool clearAiConsentChoice(Preferences &preferences)
+{
+    try {
+        return preferences.remove(QString::fromLatin1(aiConsentChoiceKey));
+    } catch (const PreferencesError &) {
+        return false;
+    }
+}
+
+QCoro::Task<int> applyAiConsentChoice(AppController &app, Preferences &preferences,
+                                      const Clock &clock)
+{
+    std::optional<QString> entry;
+    try {
+        entry = preferences.string(QString::fromLatin1(aiConsentChoiceKey));
+    } catch (const PreferencesError &) {
+        co_return 0;
+    }
+    if (!entry)
+        co_return 0;
+
+    static const QRegularExpression millis(QStringLiteral("^[0-9]{1,15}$"));
+    const QStringList parts = entry->split(QLatin1Char('|'));
+    const bool wellFormed = parts.size() == 3
+        && std::none_of(parts.begin(), parts.end(), [](const QString &p) { return p.isEmpty(); })
+        && millis.match(parts.at(2)).hasMatch() && parts.at(0) == version();
+    bool usable = false;
+    if (wellFormed) {
+        const qint64 age = clock.now().toMSecsSinceEpoch() - parts.at(2).toLongLong();
+        usable = age >= 0 && age <= aiConsentChoiceMaxAgeMs && !app.isDemo();
+    }
+    if (!usable) {
+        clearAiConsentChoice(preferences);
+        co_return 0;
+    }
+    ConsentBackend *backend = consentBackend(app);
+    if (!app.user() || !backend)
+        co_return 0; // kept for a sign-in that can record it
+    if (hasAiConsent(app.user())) {
+        clearAiConsentChoice(preferences);
+        co_return 0;
+    }
+    try {
+        co_await backend->recordConsent(QString::fromLatin1(aiConsentKind), parts.at(1),
+                                        app.sessionId(), version());
+        co_await app.refreshAccount();
+    } catch (const ApiFailure &) {
+        // Silent: the person can turn AI on later in the account.
+    }
+    clearAiConsentChoice(preferences);
+    co_return 1;
+}
