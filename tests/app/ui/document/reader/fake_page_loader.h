@@ -36,7 +36,9 @@ public:
         auto pending = std::make_shared<Pending>();
         open.insert(page, pending);
         requested << page;
-        co_await Awaiter{pending};
+        // A named awaiter: GCC 12 destroys a temporary one inside co_await twice.
+        Awaiter awaiter{pending};
+        co_await awaiter;
         if (pending->fail)
             throw std::runtime_error("page could not be loaded");
         co_return *pending->bytes;
