@@ -161,6 +161,25 @@ protected:
 
 } // namespace document_reader_detail
 
+namespace {
+
+QImage decodePageImage(QByteArray bytes)
+{
+    QImage decoded;
+    decoded.loadFromData(bytes);
+    return decoded;
+}
+
+// Edges rounded to whole pixels, so that neighbouring boxes meet without gaps or overlaps.
+QRect pixelRect(const QRectF &rect)
+{
+    const int left = int(std::lround(rect.left()));
+    const int top = int(std::lround(rect.top()));
+    return QRect(left, top, int(std::lround(rect.right())) - left, int(std::lround(rect.bottom())) - top);
+}
+
+} // namespace
+
 using document_reader_detail::PageBox;
 using document_reader_detail::StripShadows;
 
@@ -354,7 +373,7 @@ void DocumentReader::placeBoxes()
         }
         const QRectF geometry(left, m_state->pageTop(slot) - y, m_state->pageWidth(),
                               m_state->pageHeight(slot));
-        box->setGeometry(geometry.toAlignedRect());
+        box->setGeometry(pixelRect(geometry));
         shadows->cards << box->geometry();
     }
     shadows->lower();
@@ -413,7 +432,7 @@ void DocumentReader::placePill()
         return;
     m_pill->adjustSize();
     const QRect area = viewport()->geometry();
-    m_pill->move(area.center().x() - m_pill->width() / 2, area.bottom() - 16 - m_pill->height());
+    m_pill->move(area.center().x() - m_pill->width() / 2, area.bottom() + 1 - 16 - m_pill->height());
 }
 
 // ---- decoding
@@ -445,12 +464,10 @@ QCoro::Task<void> DocumentReader::decode(int page, QByteArray bytes)
     m_decoding.insert(page, bytes);
     QImage image;
     try {
-        // Decoding a page image takes long enough to be felt: never on the UI thread.
-        image = co_await QtConcurrent::run([bytes] {
-            QImage decoded;
-            decoded.loadFromData(bytes);
-            return decoded;
-        });
+        // Decoding a page image takes long enough to be felt: never on the UI thread. (The
+        // future is named: GCC 12 mishandles temporaries with captures inside co_await.)
+        QFuture<QImage> work = QtConcurrent::run(&decodePageImage, bytes);
+        image = co_await work;
     } catch (...) {
         image = QImage();
     }

@@ -111,11 +111,13 @@ void DocumentReaderState::setViewport(double width, double height, bool rtl)
     m_rtl = rtl;
     m_x = clampX(m_x);
     m_y = clampY(m_y);
+    const bool first = !m_laidOut && width > 0 && height > 0;
+    if (first)
+        m_laidOut = true;
     emit changed(Change::layout | Change::offsets);
     if (width <= 0 || height <= 0)
         return;
-    if (!m_laidOut) {
-        m_laidOut = true;
+    if (first) {
         const int page = std::clamp(m_initialPage, 1, m_pageCount);
         if (page > 1) {
             m_y = std::clamp(startOf(page - 1) - band, 0.0, maxVertical());

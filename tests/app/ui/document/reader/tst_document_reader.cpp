@@ -121,8 +121,9 @@ void DocumentReaderTest::pagesLoadingLoadedAndFailed()
     QVERIFY(f.decoded(1));
     QVERIFY(!f.find<QLabel>("document-page-error-1")->isVisible());
     const QRect box = f.page(1)->geometry();
-    QCOMPARE(box.width(), 400);
-    QCOMPARE(box.height(), 560); // the image's aspect
+    const int width = f.reader->viewport()->width() - 16;
+    QCOMPARE(box.width(), width);
+    QCOMPARE(box.height(), width * 56 / 40); // the image's aspect
     QCOMPARE(box.top(), 8);
 
     f.loader.fail(2);
