@@ -55,7 +55,8 @@ QCoro::Task<bool> ensureAiConsent(AppController &app, AiConsentPrompt prompt)
     if (records && hasAiConsent(app.user())) {
         // The cached account may be older than a withdrawal on another device.
         try {
-            const ConsentSnapshot fresh = co_await consentBackend(app)->freshConsents(app.sessionId());
+            QCoro::Task<ConsentSnapshot> reading = consentBackend(app)->freshConsents(app.sessionId());
+            const ConsentSnapshot fresh = co_await std::move(reading);
             if (fresh.ai == version())
                 co_return true;
             co_await app.refreshAccount();
@@ -67,7 +68,8 @@ QCoro::Task<bool> ensureAiConsent(AppController &app, AiConsentPrompt prompt)
     }
     if (!prompt.mounted())
         co_return false;
-    const bool agreed = co_await prompt.ask();
+    QCoro::Task<bool> asking = prompt.ask();
+    const bool agreed = co_await std::move(asking);
     if (!agreed)
         co_return false;
     if (records) {
@@ -77,8 +79,10 @@ QCoro::Task<bool> ensureAiConsent(AppController &app, AiConsentPrompt prompt)
         if (!backend) // the workspace changed while the dialog was open
             co_return false;
         try {
-            co_await backend->recordConsent(QString::fromLatin1(aiConsentKind), prompt.localeName(),
-                                            app.sessionId(), version());
+            // Arguments are made before the wait: GCC 12 mishandles temporaries inside co_await.
+            QCoro::Task<void> recording = backend->recordConsent(
+                QString::fromLatin1(aiConsentKind), prompt.localeName(), app.sessionId(), version());
+            co_await std::move(recording);
         } catch (const ApiFailure &failure) {
             if (prompt.mounted())
                 prompt.message(prompt.errorText(failure.code()));
@@ -141,8 +145,9 @@ QCoro::Task<int> applyAiConsentChoice(AppController &app, Preferences &preferenc
         co_return 0;
     }
     try {
-        co_await backend->recordConsent(QString::fromLatin1(aiConsentKind), parts.at(1),
-                                        app.sessionId(), version());
+        QCoro::Task<void> recording = backend->recordConsent(QString::fromLatin1(aiConsentKind), parts.at(1),
+                                                             app.sessionId(), version());
+        co_await std::move(recording);
         co_await app.refreshAccount();
     } catch (const ApiFailure &) {
         // Silent: the person can turn AI on later in the account.

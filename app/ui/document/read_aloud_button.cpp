@@ -96,7 +96,8 @@ QCoro::Task<void> ReadAloudButton::toggle()
     render();
     Failure failure = Failure::none;
     try {
-        co_await speech->speak(languageTag(), m_summary);
+        QCoro::Task<void> speaking = speech->speak(languageTag(), m_summary);
+        co_await std::move(speaking);
     } catch (const platform::PlatformException &error) {
         failure = error.code() == u"unavailable" ? Failure::voiceUnavailable : Failure::generic;
     } catch (...) {

@@ -1,6 +1,8 @@
 #include "ui/document/reader/document_reader.h"
 
 #include "l10n/app_localizations.h"
+#include "ui/kit/platform_prefs.h"
+#include "ui/kit/progress_ring.h"
 #include "ui/theme.h"
 
 #include <QAccessible>
@@ -39,11 +41,8 @@ public:
         loading = new QWidget(this);
         auto *loadingLayout = new QVBoxLayout(loading);
         loadingLayout->setAlignment(Qt::AlignCenter);
-        loadingText = new QLabel(loading);
-        loadingText->setTextFormat(Qt::PlainText);
-        loadingText->setAlignment(Qt::AlignCenter);
-        loadingText->setStyleSheet(QStringLiteral("color: #535C71;"));
-        loadingLayout->addWidget(loadingText);
+        loadingRing = new ProgressRing(QString(), 36, loading);
+        loadingLayout->addWidget(loadingRing);
 
         failure = new QWidget(this);
         auto *failureLayout = new QVBoxLayout(failure);
@@ -69,8 +68,7 @@ public:
         setAccessibleName(reader.pageLabel(page));
         if (!l)
             return;
-        loadingText->setText(l->loading());
-        loadingText->setAccessibleName(l->loading());
+        loadingRing->setLabel(l->loading());
         failureText->setText(l->originalUnavailable());
         retry->setText(l->retry());
     }
@@ -127,7 +125,7 @@ private:
     int page;
     QImage shown;
     QWidget *loading;
-    QLabel *loadingText;
+    ProgressRing *loadingRing;
     QWidget *failure;
     QLabel *failureText;
     QPushButton *retry;
@@ -258,7 +256,7 @@ DocumentReader::~DocumentReader()
 
 bool DocumentReader::reducedMotion() const
 {
-    return m_reducedMotionOverride.value_or(false);
+    return m_reducedMotionOverride.value_or(PlatformPrefs::current().reducedMotion());
 }
 
 bool DocumentReader::zoomAnimating() const

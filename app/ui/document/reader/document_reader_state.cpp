@@ -1,6 +1,6 @@
 #include "ui/document/reader/document_reader_state.h"
 
-#include "ui/document/reader/page_image_size.h"
+#include "ui/image_size.h"
 
 #include <QLineF>
 
@@ -14,7 +14,8 @@ DocumentReaderState::DocumentReaderState(int pageCount, PageLoader loadPage, int
       m_loadPage(std::move(loadPage)),
       m_initialPage(initialPage),
       m_clock(clock),
-      m_sizeReader(sizeReader ? std::move(sizeReader) : SizeReader(&pageImageSize))
+      m_sizeReader(sizeReader ? std::move(sizeReader)
+                              : SizeReader([](const QByteArray &bytes) { return imageSizeOf(bytes); }))
 {
     showPill();
 }
@@ -308,7 +309,7 @@ void DocumentReaderState::finishFetch(int page, std::optional<QByteArray> result
 
 void DocumentReaderState::store(int page, QByteArray bytes)
 {
-    const std::optional<QSize> size = m_sizeReader(bytes);
+    const std::optional<QSizeF> size = m_sizeReader(bytes);
     std::optional<double> aspect;
     // A side of 0 or less tells nothing about the page's shape.
     if (size && size->width() > 0 && size->height() > 0)

@@ -10,7 +10,7 @@
 #include <QObject>
 #include <QPointF>
 #include <QSet>
-#include <QSize>
+#include <QSizeF>
 
 #include <deque>
 #include <functional>
@@ -32,7 +32,7 @@ public:
     // Fetches one page image. A thrown error or empty bytes mark the page as failed.
     using PageLoader = std::function<QCoro::Task<QByteArray>(int page)>;
     // Width and height from an image's header bytes, or none.
-    using SizeReader = std::function<std::optional<QSize>(const QByteArray &bytes)>;
+    using SizeReader = std::function<std::optional<QSizeF>(const QByteArray &bytes)>;
 
     enum class Change {
         layout = 0x1, // slot extents, zoom or viewport changed

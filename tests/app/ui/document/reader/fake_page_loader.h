@@ -74,7 +74,7 @@ public:
         pending->handle.resume();
     }
 
-    static std::optional<QSize> sizeOf(const QByteArray &bytes)
+    static std::optional<QSizeF> sizeOf(const QByteArray &bytes)
     {
         const QList<QByteArray> parts = bytes.split('x');
         if (parts.size() != 2)
@@ -84,7 +84,7 @@ public:
         const QSize size(parts[0].toInt(&okWidth), parts[1].toInt(&okHeight));
         if (!okWidth || !okHeight)
             return std::nullopt;
-        return size;
+        return QSizeF(size);
     }
 
     QList<int> requested;
