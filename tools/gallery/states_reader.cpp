@@ -11,6 +11,7 @@
 #include "ui/consent/ai_consent_dialogs.h"
 #include "ui/document/read_aloud_button.h"
 #include "ui/document/reader/document_reader.h"
+#include "ui/explain/demo_explanation.h"
 #include "ui/explain/explain_prompts.h"
 #include "ui/kit/elements.h"
 #include "ui/kit/widgets.h"
@@ -135,9 +136,9 @@ QWidget *readAloud(GalleryContext &context, bool canSpeak, bool press)
     platform::BinaryMessenger::link(setup->appEnd, setup->hostEnd);
     setup->handler = std::make_unique<SpeechHandler>(&setup->hostEnd, &setup->hostWindow,
                                                      std::make_unique<GalleryEngine>(canSpeak));
-    const std::optional<nlohmann::json> sample = std::nullopt;
-    auto *summary = kit::label(QStringLiteral("Beispiel Energie reminds you that the electricity bill for October 2026 "
-                                              "has not been paid yet. Pay 58.40 EUR by 12 December 2026."));
+    const std::optional<nlohmann::json> sampleExplanation = demoExplanation(QStringLiteral("sample-energy"), context.language());
+    auto *summary = kit::label(sampleExplanation ? QString::fromStdString(sampleExplanation->value("summary", std::string()))
+                                                 : QString());
     column->addWidget(summary);
     auto *button = new ReadAloudButton(summary->text(), std::make_shared<SpeechClient>(&setup->appEnd), page);
     column->addWidget(button);
@@ -168,7 +169,7 @@ GALLERY_STATE("reader-loaded", "the page reader with its pages loaded and the pa
 GALLERY_STATE("reader-failed", "the page reader with page 2 failed and its retry")
 {
     DocumentReader *r = reader(context, [](int page) { return loadsLetter(page, 3, 2); });
-    context.afterShown([r] { r->state().scrollTo(r->state().startOf(1) - 200); });
+    context.afterShown([r] { r->state().scrollTo(r->state().startOf(1) + r->state().extent(1) / 2 - 300); });
     return r;
 }
 

@@ -57,6 +57,12 @@ void AiConsentShort::refresh()
         hint->setText(l->aiStepHint());
 }
 
+void AiConsentShort::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    refresh();
+}
+
 void AiConsentShort::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
@@ -80,7 +86,11 @@ AiConsentDialog::AiConsentDialog(QWidget *parent) : QDialog(parent)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(new AiConsentShort(true));
+    auto *content = new AiConsentShort(true);
+    scroll->setWidget(content);
+    // The short text fits without scrolling on a usual window; the scroll area is for large text.
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll->setMinimumHeight(240);
     column->addWidget(scroll, 1);
 
     auto *actions = new QHBoxLayout;
@@ -92,7 +102,7 @@ AiConsentDialog::AiConsentDialog(QWidget *parent) : QDialog(parent)
     column->addLayout(actions);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(turnOn, &QPushButton::clicked, this, &QDialog::accept);
-    setMinimumWidth(360);
+    setMinimumWidth(440);
     setMaximumWidth(560);
     refresh();
 }

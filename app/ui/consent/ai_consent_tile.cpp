@@ -45,6 +45,8 @@ public:
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        scroll->setMinimumHeight(160);
         scroll->setWidget(kit::label(l ? l->aiConsentOffBody() : QString(), OvraType::bodyMedium(),
                                      OvraColors::ink));
         column->addWidget(scroll, 1);
@@ -59,7 +61,7 @@ public:
         column->addLayout(actions);
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
         connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
-        setMinimumWidth(360);
+        setMinimumWidth(440);
         setMaximumWidth(560);
         if (l)
             setWindowTitle(l->aiConsentOffEntry());
@@ -194,6 +196,12 @@ void AiConsentTile::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setPen(QPen(OvraColors::brand, 2));
     painter.drawRect(rect().adjusted(1, 1, -1, -1));
+}
+
+void AiConsentTile::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    render();
 }
 
 void AiConsentTile::changeEvent(QEvent *event)

@@ -23,6 +23,7 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void mouseReleaseEvent(class QMouseEvent *event) override;
     void keyPressEvent(class QKeyEvent *event) override;
     void paintEvent(class QPaintEvent *event) override;

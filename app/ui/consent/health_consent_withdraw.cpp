@@ -49,6 +49,8 @@ public:
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        scroll->setMinimumHeight(160);
         scroll->setWidget(content);
         column->addWidget(scroll, 1);
 
@@ -64,7 +66,7 @@ public:
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
         connect(continueButton, &QPushButton::clicked, this, &QDialog::accept);
         connect(exportButton, &QPushButton::clicked, this, [this] { runExport(); });
-        setMinimumWidth(360);
+        setMinimumWidth(440);
         setMaximumWidth(560);
         if (l)
             setWindowTitle(l->healthConsentWithdrawTitle());

@@ -38,7 +38,6 @@ ReadAloudButton::ReadAloudButton(QString summary, std::shared_ptr<SpeechClient> 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    column->setAlignment(Qt::AlignLeading | Qt::AlignTop);
 
     m_button = identified(QStringLiteral("read-aloud"), new QPushButton(this));
     m_button->setProperty("buttonStyle", QStringLiteral("text"));
@@ -146,6 +145,7 @@ void ReadAloudButton::render()
 void ReadAloudButton::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    render(); // the texts of the window it is shown in
     QWindow *handle = window()->windowHandle();
     if (handle && handle != m_watchedWindow) {
         if (m_watchedWindow)

@@ -55,6 +55,8 @@ public:
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        scroll->setMinimumHeight(160);
         scroll->setWidget(content);
         column->addWidget(scroll, 1);
         auto *actions = new QHBoxLayout;
@@ -67,7 +69,7 @@ public:
         column->addLayout(actions);
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
         connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
-        setMinimumWidth(360);
+        setMinimumWidth(440);
         setMaximumWidth(560);
         if (l)
             setWindowTitle(l->explain());
@@ -386,6 +388,12 @@ void ExplainCallout::render()
         m_title->setText(l->explainCalloutTitle());
         m_body->setText(l->explainCalloutBody());
     }
+}
+
+void ExplainCallout::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    render();
 }
 
 void ExplainCallout::changeEvent(QEvent *event)

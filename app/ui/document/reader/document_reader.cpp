@@ -748,6 +748,12 @@ void DocumentReader::resizeEvent(QResizeEvent *event)
     syncViewport();
 }
 
+void DocumentReader::showEvent(QShowEvent *event)
+{
+    QAbstractScrollArea::showEvent(event);
+    refreshTexts();
+}
+
 void DocumentReader::focusInEvent(QFocusEvent *event)
 {
     QAbstractScrollArea::focusInEvent(event);

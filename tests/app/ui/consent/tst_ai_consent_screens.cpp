@@ -11,6 +11,7 @@
 #include "ui/kit/message_host.h"
 #include "ui/kit/platform_prefs.h"
 
+#include <QCoroSignal>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
