@@ -5,8 +5,6 @@
 #include "services/backend/api_failure.h"
 #include "services/backend/optional_backends.h"
 #include "services/backend/vorlind_backend.h"
-#include "services/clock.h"
-#include "services/preferences.h"
 
 #include <QRegularExpression>
 
@@ -92,66 +90,4 @@ QCoro::Task<bool> ensureAiConsent(AppController &app, AiConsentPrompt prompt)
         co_await app.refreshAccount();
     }
     co_return true;
-}
-
-bool rememberAiConsentChoice(Preferences &preferences, const Clock &clock,
-                             const QString &languageCode)
-{
-    const QString entry = version() + QLatin1Char('|') + languageCode + QLatin1Char('|')
-        + QString::number(clock.now().toMSecsSinceEpoch());
-    return preferences.setValue(QString::fromLatin1(aiConsentChoiceKey), entry);
-}
-
-bool clearAiConsentChoice(Preferences &preferences)
-{
-    try {
-        return preferences.remove(QString::fromLatin1(aiConsentChoiceKey));
-    } catch (const PreferencesError &) {
-        return false;
-    }
-}
-
-QCoro::Task<int> applyAiConsentChoice(AppController &app, Preferences &preferences,
-                                      const Clock &clock)
-{
-    std::optional<QString> entry;
-    try {
-        entry = preferences.string(QString::fromLatin1(aiConsentChoiceKey));
-    } catch (const PreferencesError &) {
-        co_return 0;
-    }
-    if (!entry)
-        co_return 0;
-
-    static const QRegularExpression millis(QStringLiteral("^[0-9]{1,15}$"));
-    const QStringList parts = entry->split(QLatin1Char('|'));
-    const bool wellFormed = parts.size() == 3
-        && std::none_of(parts.begin(), parts.end(), [](const QString &p) { return p.isEmpty(); })
-        && millis.match(parts.at(2)).hasMatch() && parts.at(0) == version();
-    bool usable = false;
-    if (wellFormed) {
-        const qint64 age = clock.now().toMSecsSinceEpoch() - parts.at(2).toLongLong();
-        usable = age >= 0 && age <= aiConsentChoiceMaxAgeMs && !app.isDemo();
-    }
-    if (!usable) {
-        clearAiConsentChoice(preferences);
-        co_return 0;
-    }
-    ConsentBackend *backend = consentBackend(app);
-    if (!app.user() || !backend)
-        co_return 0; // kept for a sign-in that can record it
-    if (hasAiConsent(app.user())) {
-        clearAiConsentChoice(preferences);
-        co_return 0;
-    }
-    try {
-        QCoro::Task<void> recording = backend->recordConsent(QString::fromLatin1(aiConsentKind), parts.at(1),
-                                                             app.sessionId(), version());
-        co_await std::move(recording);
-        co_await app.refreshAccount();
-    } catch (const ApiFailure &) {
-        // Silent: the person can turn AI on later in the account.
-    }
-    clearAiConsentChoice(preferences);
-    co_return 1;
 }

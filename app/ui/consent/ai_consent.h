@@ -8,8 +8,6 @@
 #include <optional>
 
 class AppController;
-class Clock;
-class Preferences;
 struct OvraUser;
 
 // The version of the AI consent texts in force; a user has the AI consent only in this version.
@@ -47,20 +45,3 @@ struct AiConsentPrompt
 // agreed, and true never comes before the record has been written. Errors other than
 // ApiFailure reach the caller.
 QCoro::Task<bool> ensureAiConsent(AppController &app, AiConsentPrompt prompt);
-
-// The AI choice made during onboarding, before any account exists: kept on this device for
-// 24 hours under "ai_consent_choice" and recorded after the next sign-in.
-inline constexpr char aiConsentChoiceKey[] = "ai_consent_choice";
-inline constexpr qint64 aiConsentChoiceMaxAgeMs = 86'400'000;
-
-// Stores "version|languageCode|milliseconds since the epoch"; false when it was not stored.
-bool rememberAiConsentChoice(Preferences &preferences, const Clock &clock,
-                             const QString &languageCode);
-// Removes the entry; false when it could not be removed.
-bool clearAiConsentChoice(Preferences &preferences);
-// After a sign-in: records the remembered agreement when it is usable, at most 24 hours old,
-// the sample workspace is closed, a user is signed in on a backend that records consents and
-// the user lacks the current AI consent. 1 when a record was attempted, else 0. The entry is
-// removed unless no user or no recording backend was there to take it; ApiFailure is ignored.
-QCoro::Task<int> applyAiConsentChoice(AppController &app, Preferences &preferences,
-                                      const Clock &clock);

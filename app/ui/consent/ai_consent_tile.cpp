@@ -34,6 +34,9 @@ public:
     {
         identified(QStringLiteral("ai-consent-off-dialog"), this);
         setModal(true);
+        // A dialog is a window of its own: it takes the direction of the screen that opens it.
+        if (parent)
+            setLayoutDirection(parent->layoutDirection());
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(24, 24, 24, 16);
         column->setSpacing(16);

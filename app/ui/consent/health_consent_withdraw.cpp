@@ -25,6 +25,9 @@ public:
     {
         identified(QStringLiteral("withdraw-e1-dialog"), this);
         setModal(true);
+        // A dialog is a window of its own: it takes the direction of the screen that opens it.
+        if (parent)
+            setLayoutDirection(parent->layoutDirection());
         const AppLocalizations *l = AppLocalizations::maybeOf(parent);
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(24, 24, 24, 16);

@@ -6,8 +6,6 @@
 
 #include <QtTest>
 
-using namespace std::chrono_literals;
-
 namespace {
 
 const QString current = QString::fromLatin1(aiConsentVersion);
@@ -97,11 +95,6 @@ private slots:
     void paragraphRules_data();
     void paragraphRules();
 
-    void rememberedChoice_data();
-    void rememberedChoice();
-    void rememberedChoiceWaitsForARecordingSignIn_data();
-    void rememberedChoiceWaitsForARecordingSignIn();
-    void rememberStoresVersionLanguageAndTime();
 };
 
 void AiConsentTest::currentConsentOnTheServerAsksNothing()
@@ -272,119 +265,6 @@ void AiConsentTest::paragraphRules()
     QFETCH(QString, text);
     QFETCH(QStringList, paragraphs);
     QCOMPARE(aiConsentParagraphs(text), paragraphs);
-}
-
-void AiConsentTest::rememberedChoice_data()
-{
-    QTest::addColumn<QString>("entry"); // "{age}" is replaced by the time that far back
-    QTest::addColumn<qint64>("ageMs");
-    QTest::addColumn<std::optional<QString>>("userVersion");
-    QTest::addColumn<bool>("demo");
-    QTest::addColumn<int>("answer");
-    QTest::addColumn<bool>("recorded");
-
-    const std::optional<QString> none;
-    const QString good = current + "|tr|{age}";
-    const qint64 day = aiConsentChoiceMaxAgeMs;
-    QTest::newRow("23:59 later") << good << day - 60'000 << none << false << 1 << true;
-    QTest::newRow("exactly 24 hours") << good << day << none << false << 1 << true;
-    QTest::newRow("24 hours and 1 ms") << good << day + 1 << none << false << 0 << false;
-    QTest::newRow("24:01 later") << good << day + 60'000 << none << false << 0 << false;
-    QTest::newRow("just now") << good << qint64(0) << none << false << 1 << true;
-    QTest::newRow("in the future") << good << qint64(-1) << none << false << 0 << false;
-    QTest::newRow("older version") << "e1-2026-10-01|tr|{age}" << qint64(1000) << none << false << 0
-                                   << false;
-    QTest::newRow("16 digits") << current + "|tr|1234567890123456" << qint64(0) << none << false << 0
-                               << false;
-    QTest::newRow("two parts") << current + "|{age}" << qint64(1000) << none << false << 0 << false;
-    QTest::newRow("empty language") << current + "||{age}" << qint64(1000) << none << false << 0
-                                    << false;
-    QTest::newRow("already given") << good << qint64(1000) << std::optional<QString>(current) << false
-                                   << 0 << false;
-    QTest::newRow("older consent is renewed") << good << qint64(1000)
-                                              << std::optional<QString>("e1-2026-10-01") << false << 1
-                                              << true;
-    QTest::newRow("sample workspace open") << good << qint64(1000) << none << true << 0 << false;
-}
-
-void AiConsentTest::rememberedChoice()
-{
-    QFETCH(QString, entry);
-    QFETCH(qint64, ageMs);
-    QFETCH(std::optional<QString>, userVersion);
-    QFETCH(bool, demo);
-    QFETCH(int, answer);
-    QFETCH(bool, recorded);
-
-    ConsentFixture f;
-    f.signIn(userVersion);
-    if (demo)
-        f.app.controller->enterDemo();
-    const qint64 now = f.app.clock.now().toMSecsSinceEpoch();
-    entry.replace(QStringLiteral("{age}"), QString::number(now - ageMs));
-    f.app.preferences.values.insert(aiConsentChoiceKey, entry);
-
-    QCOMPARE(stand_in::await(applyAiConsentChoice(*f.app.controller, f.app.preferences, f.app.clock)),
-             answer);
-    QVERIFY(!f.app.preferences.values.contains(aiConsentChoiceKey));
-    QCOMPARE(f.consents()->records.size(), recorded ? 1 : 0);
-    if (recorded) {
-        QCOMPARE(f.consents()->records.first().locale, QStringLiteral("tr")); // the choice's language
-        QCOMPARE(f.consents()->records.first().version, current);
-        QVERIFY(hasAiConsent(f.app.controller->user())); // the account was read again
-    }
-}
-
-void AiConsentTest::rememberedChoiceWaitsForARecordingSignIn_data()
-{
-    QTest::addColumn<QString>("situation");
-    QTest::newRow("nobody signed in") << "signed out";
-    QTest::newRow("password backend") << "rest";
-    QTest::newRow("preferences unreadable") << "unreadable";
-    QTest::newRow("record fails") << "record fails";
-}
-
-void AiConsentTest::rememberedChoiceWaitsForARecordingSignIn()
-{
-    QFETCH(QString, situation);
-    ConsentFixture f(situation == u"rest" ? BackendKind::rest : BackendKind::code);
-    if (situation != u"signed out")
-        f.signIn(std::nullopt);
-    const QString entry = current + "|de|" + QString::number(f.app.clock.now().toMSecsSinceEpoch());
-    f.app.preferences.values.insert(aiConsentChoiceKey, entry);
-    if (situation == u"unreadable")
-        f.app.preferences.failReads = true;
-    if (situation == u"record fails")
-        f.app.backend->next(QStringLiteral("recordConsent")).fail(QStringLiteral("connection_error"), 0);
-
-    const int answer =
-        stand_in::await(applyAiConsentChoice(*f.app.controller, f.app.preferences, f.app.clock));
-    f.app.preferences.failReads = false;
-    if (situation == u"record fails") {
-        // Silent, and not tried again: the account screen can turn AI on later.
-        QCOMPARE(answer, 1);
-        QVERIFY(!f.app.preferences.values.contains(aiConsentChoiceKey));
-        QVERIFY(!hasAiConsent(f.app.controller->user()));
-    } else {
-        QCOMPARE(answer, 0);
-        QCOMPARE(f.app.preferences.values.value(aiConsentChoiceKey).toString(), entry);
-    }
-    QCOMPARE(f.app.backend->count(QStringLiteral("readAccount")) > 0, situation != u"signed out");
-}
-
-void AiConsentTest::rememberStoresVersionLanguageAndTime()
-{
-    ConsentFixture f;
-    QVERIFY(rememberAiConsentChoice(f.app.preferences, f.app.clock, QStringLiteral("fa")));
-    QCOMPARE(f.app.preferences.values.value(aiConsentChoiceKey).toString(),
-             current + "|fa|" + QString::number(f.app.clock.now().toMSecsSinceEpoch()));
-    f.app.preferences.failWrites = true;
-    QVERIFY(!rememberAiConsentChoice(f.app.preferences, f.app.clock, QStringLiteral("fa")));
-    f.app.preferences.failRemoves = true;
-    QVERIFY(!clearAiConsentChoice(f.app.preferences));
-    f.app.preferences.failRemoves = false;
-    QVERIFY(clearAiConsentChoice(f.app.preferences));
-    QVERIFY(!f.app.preferences.values.contains(aiConsentChoiceKey));
 }
 
 QTEST_GUILESS_MAIN(AiConsentTest)

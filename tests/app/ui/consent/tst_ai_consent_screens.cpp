@@ -164,7 +164,8 @@ void AiConsentScreensTest::fullTextInHeadedParagraphs()
     auto *shortText = new AiConsentShort(false, s.page);
     shortText->show();
     s.settle();
-    QVERIFY(!std::any_of(shortText->findChildren<QLabel *>().cbegin(), shortText->findChildren<QLabel *>().cend(),
+    const QList<QLabel *> shortLabels = shortText->findChildren<QLabel *>();
+    QVERIFY(!std::any_of(shortLabels.begin(), shortLabels.end(),
                          [&](QLabel *l) { return l->text() == s.texts().aiStepHint(); }));
     s.click(QStringLiteral("ai-step-long"));
     QWidget *sheet = s.find(QStringLiteral("ai-consent-long"));
@@ -341,6 +342,8 @@ void AiConsentScreensTest::explainButtonAndCallout()
     QCOMPARE(button->focusPolicy(), Qt::NoFocus);
     QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(2, 2)); // the whole area takes the hit
     QCOMPARE(presses, 1);
+    s.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&s.window));
     focusSource->setFocus();
     QVERIFY(button->focused());
     button->setOnPressed({});
