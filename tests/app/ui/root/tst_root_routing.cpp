@@ -238,7 +238,7 @@ private slots:
         QVERIFY(fallback->offersRetry());
         auto *retry = fallback->findChild<QPushButton *>("build-error-retry");
         QVERIFY(retry);
-        QTest::mouseClick(retry, Qt::LeftButton);
+        retry->click();
         QCOMPARE(root.rebuildCount(), 1);
         oneTurn();
         QVERIFY(!before);
