@@ -287,7 +287,7 @@ private:
 // next one; calls are judged before and after their waits, as that backend does; the password
 // operations are refused with "registration_unavailable", status 0. Deadlines live in
 // deadlineTable (its own hold and failure hooks work as well).
-class FakeCodeBackend final : public FakeBackend,
+class FakeCodeBackend : public FakeBackend,
                               public PasswordlessBackend,
                               public CategoryCountBackend,
                               public DuplicateBackend,
