@@ -1,6 +1,6 @@
 #include "services/file_dialogs.h"
 
-#include "ui/kit/await_dialog.h"
+#include "services/dialog_wait.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -1,5 +1,7 @@
 #include "ui/kit/navigator.h"
 
+#include "services/dialog_wait.h"
+
 #include <QCoroSignal>
 #include <QDialog>
 #include <QMenu>
@@ -27,6 +29,15 @@ private:
 
 Navigator::Navigator(QWidget *parent) : QWidget(parent)
 {
+    // Every awaited dialog joins the navigator of its parent.
+    static const bool hooked = [] {
+        setDialogOpenedHook([](QDialog *dialog) {
+            if (Navigator *navigator = Navigator::of(dialog->parentWidget()))
+                navigator->addOverlay(dialog);
+        });
+        return true;
+    }();
+    Q_UNUSED(hooked);
     setObjectName(QStringLiteral("navigator"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
