@@ -19,20 +19,11 @@ namespace {
 
 const QDate today(2026, 12, 10);
 
-// Keeps the sample objects alive as long as the page.
-class SampleHolder : public QObject
+// The sample objects outlive every page that refers to them: the screens send their waiting
+// deletions when they go, so they are kept to the end of the run.
+DeadlineObjects &sampleFor(GalleryContext &context, QWidget *)
 {
-public:
-    SampleHolder(const QString &lang, QObject *parent)
-        : QObject(parent), objects(std::make_unique<DeadlineObjects>(lang))
-    {
-    }
-    std::unique_ptr<DeadlineObjects> objects;
-};
-
-DeadlineObjects &sampleFor(GalleryContext &context, QWidget *page)
-{
-    return *(new SampleHolder(context.language(), page))->objects;
+    return *new DeadlineObjects(context.language());
 }
 
 Deadline sample(const QString &id, QDate due, const QString &label, const QString &title,
