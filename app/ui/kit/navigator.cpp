@@ -8,8 +8,10 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+namespace {
+
 // Lives in the waiting coroutine; resumes it once, when the page is popped or goes away.
-class Navigator::Waiter : public QObject
+class PushWaiter : public QObject
 {
     Q_OBJECT
 public:
@@ -26,6 +28,14 @@ signals:
 private:
     bool fired = false;
 };
+
+void finishWaiter(QObject *waiter, const QVariant &result)
+{
+    if (auto *push = qobject_cast<PushWaiter *>(waiter))
+        push->finish(result);
+}
+
+} // namespace
 
 Navigator::Navigator(QWidget *parent) : QWidget(parent)
 {
@@ -145,8 +155,7 @@ void Navigator::pushPage(QWidget *page)
 
 QCoro::Task<QVariant> Navigator::pushForResult(QWidget *page)
 {
-    Waiter waiter;
-    QPointer<QWidget> watched(page);
+    PushWaiter waiter;
     pushPage(page);
     if (!pushed.isEmpty() && pushed.last().page == page)
         pushed.last().waiter = &waiter;
@@ -155,7 +164,7 @@ QCoro::Task<QVariant> Navigator::pushForResult(QWidget *page)
     // The page going away without a pop (its navigator died) also resumes, after the teardown.
     connect(page, &QObject::destroyed, &waiter, [w = &waiter] { w->finish(QVariant()); },
             Qt::QueuedConnection);
-    const QVariant result = co_await qCoro(&waiter, &Waiter::done);
+    const QVariant result = co_await qCoro(&waiter, &PushWaiter::done);
     co_return result;
 }
 
@@ -169,7 +178,7 @@ void Navigator::removeAt(int index, const QVariant &result)
         page->deleteLater();
     }
     if (entry.waiter)
-        entry.waiter->finish(result);
+        finishWaiter(entry.waiter, result);
 }
 
 bool Navigator::pop(const QVariant &result)
