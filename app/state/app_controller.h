@@ -113,6 +113,10 @@ public:
     DeadlineRemember &deadlineRemember() const { return *m_deadlineRemember; }
     DeadlineReminders &deadlineReminders() const { return *m_deadlineReminders; }
     DismissedSuggestions &dismissedSuggestions() const { return *m_dismissedSuggestions; }
+    Clock &clock() const { return m_clock; }
+    Preferences &preferences() const { return m_preferences; }
+    // Where unexpected errors of work that nobody awaits go.
+    std::function<void(std::exception_ptr)> errorReporter() const { return backgroundReporter(); }
     const QString &locale() const { return m_locale; }
     bool initialized() const { return m_initialized; }
     bool onboarded() const { return m_onboarded; }
