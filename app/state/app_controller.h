@@ -129,9 +129,6 @@ public:
     const std::optional<OvraUser> &user() const { return m_user; }
     const std::optional<DeletionResult> &lastDeletion() const { return m_lastDeletion; }
     bool isDisposed() const { return m_disposed; }
-    // The injected clock and preferences, for the helpers that screens run beside the state.
-    Clock &clock() const { return m_clock; }
-    Preferences &preferences() const { return m_preferences; }
     // The customer terms version of the build; none without a web site.
     const std::optional<QString> &customerTermsVersion() const { return m_customerTermsVersion; }
 
