@@ -9,7 +9,7 @@
 // the account's AI consent version, a withdrawal clears it. freshConsents answers what the
 // server holds now (serverAi when set, else the account's version). Scriptable like the other
 // operations ("recordConsent", "withdrawConsent", "freshConsents").
-class FakeConsentCodeBackend : public FakeCodeBackend, public ConsentBackend
+class FakeConsentCodeBackend : public FakeCodeBackend
 {
 public:
     using FakeCodeBackend::FakeCodeBackend;
