@@ -12,6 +12,7 @@
 
 #include <QCoroSignal>
 
+#include <memory>
 #include <stdexcept>
 
 using nlohmann::json;
@@ -270,18 +271,34 @@ QCoro::Task<ApiClient::Answer> ApiClient::send(QByteArray method, QNetworkReques
     QPointer<ApiClient> self(this);
     const std::shared_ptr<Clock> timers = clock; // outlives this client if need be
 
-    bool timedOut = false;
-    const Clock::TimerId timer = timers->startTimer(timeout, [&timedOut, reply] {
-        timedOut = true;
-        reply->abort();
-    });
-    if (!reply->isFinished())
-        co_await qCoro(reply, &QNetworkReply::finished);
+    // The timer holds only what outlives this frame: it may fire after the client and this
+    // request are gone, and then finds nothing to abort.
+    const auto timedOut = std::make_shared<bool>(false);
+    const Clock::TimerId timer =
+        timers->startTimer(timeout, [timedOut, target = QPointer<QNetworkReply>(reply)] {
+            if (target && !target->isFinished()) {
+                *timedOut = true;
+                target->abort();
+            }
+        });
+    const QPointer<QNetworkReply> guard(reply);
+    if (!reply->isFinished()) {
+        // Not the reply itself: the manager deletes its replies when the client goes, and a wait
+        // on a deleted reply would never resume.
+        const std::unique_ptr<platform::supabase::ReplyDone> done =
+            std::make_unique<platform::supabase::ReplyDone>(reply);
+        co_await qCoro(done.get(), &platform::supabase::ReplyDone::finished);
+    }
     timers->cancelTimer(timer);
+    if (!guard) {
+        if (self)
+            inFlight.remove(reply);
+        co_return Answer{};
+    }
 
     Answer answer;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && !timedOut && completeAnswer(reply->error())) {
+    if (status.isValid() && !*timedOut && self && !disposed && completeAnswer(reply->error())) {
         answer.status = status.toInt();
         answer.body = reply->readAll();
     }
