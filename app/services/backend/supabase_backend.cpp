@@ -18,6 +18,11 @@ using platform::supabase::StorageError;
 namespace {
 
 constexpr qint64 uploadLimitBytes = 15'728'640;
+// The longest objects taken from storage: an uploaded file is at most the upload limit, the PDF
+// made from an uploaded office file may be larger; a page image is far smaller.
+constexpr qint64 sourceFileLimitBytes = uploadLimitBytes;
+constexpr qint64 originalFileLimitBytes = 2 * uploadLimitBytes;
+constexpr qint64 pageImageLimitBytes = 8 * 1024 * 1024;
 constexpr int searchQueryLimit = 180;
 const char *const documentColumns =
     "id,title,category,status,created_at,page_count,size_bytes,mime_type,folder_id,needs_review,"
@@ -263,11 +268,14 @@ QCoro::Task<std::optional<QString>> SupabaseBackend::restoreSession()
 
 QCoro::Task<void> SupabaseBackend::requestSignInCode(QString email, QString locale)
 {
+    QPointer<SupabaseBackend> self(this);
     std::exception_ptr failure;
     try {
         if (isReviewEmail(email, settings.reviewEmail))
             co_return;
         const std::optional<QString> token = co_await captcha();
+        if (!self)
+            throw ApiFailure::unauthorized(401);
         const json data{{"locale", utf8(locale)}};
         const QString address = email.trimmed();
         co_await client->auth().signInWithOtp(address, true, data, token);
@@ -280,6 +288,7 @@ QCoro::Task<void> SupabaseBackend::requestSignInCode(QString email, QString loca
 
 QCoro::Task<AuthSession> SupabaseBackend::reviewSignIn(QString code)
 {
+    QPointer<SupabaseBackend> self(this);
     json answer;
     std::optional<ApiFailure> refused;
     try {
@@ -294,6 +303,8 @@ QCoro::Task<AuthSession> SupabaseBackend::reviewSignIn(QString code)
     }
     if (refused)
         throw *refused;
+    if (!self)
+        throw ApiFailure::unauthorized(401);
     const std::optional<QString> refresh = textOf(answer, "refresh_token");
     if (!refresh || refresh->isEmpty())
         throw ApiFailure(QString(api_codes::invalidVerificationCode), 400);
@@ -382,6 +393,7 @@ QCoro::Task<void> SupabaseBackend::requestReauthCode(std::optional<QString> sess
             throw ApiFailure::unauthorized(401);
         if (!isReviewEmail(*email, settings.reviewEmail)) {
             const std::optional<QString> token = co_await captcha();
+            check(self, pair); // the captcha may have taken a while
             co_await client->auth().signInWithOtp(*email, false, nullptr, token);
         }
         check(self, pair);
@@ -508,9 +520,16 @@ QCoro::Task<DeletionResult> SupabaseBackend::deleteAccount(QString confirmation,
 
 QCoro::Task<void> SupabaseBackend::reportClientError(ClientErrorReport report)
 {
-    const json body = report.toJson();
-    const QString name = QStringLiteral("client-error");
-    co_await invoke(name, body, std::chrono::seconds(10));
+    std::exception_ptr failure;
+    try {
+        const json body = report.toJson();
+        const QString name = QStringLiteral("client-error");
+        co_await invoke(name, body, std::chrono::seconds(10));
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    rethrowAsApiFailure(failure);
 }
 
 void SupabaseBackend::dispose()
@@ -762,6 +781,8 @@ QCoro::Task<void> SupabaseBackend::complete(QString idempotencyKey, SessionPair 
             const json body{{"document_id", utf8(state.documentId)}};
             const QString name = QStringLiteral("upload-complete");
             co_await invoke(name, body);
+            // A session that ended while the server completed the upload gets no success.
+            check(self, pair);
             co_return;
         } catch (const ApiFailure &failure) {
             failed = failure;
@@ -774,11 +795,13 @@ QCoro::Task<void> SupabaseBackend::complete(QString idempotencyKey, SessionPair 
             continue;
         }
         if (failed->code() == QLatin1String("invalid_state") && attemptedBefore) {
+            check(self, pair);
             const std::optional<json> row = co_await client->from(QStringLiteral("documents"))
                                                 .select(QStringLiteral("status"))
                                                 .eq(QStringLiteral("id"), state.documentId)
                                                 .limit(1)
                                                 .maybeSingle();
+            check(self, pair);
             const QString status = row ? textOf(*row, "status").value_or(QString()) : QString();
             if (status == QLatin1String("processing") || status == QLatin1String("ready") ||
                 status == QLatin1String("failed"))
@@ -788,7 +811,8 @@ QCoro::Task<void> SupabaseBackend::complete(QString idempotencyKey, SessionPair 
     }
 }
 
-QCoro::Task<QByteArray> SupabaseBackend::downloadDocumentObject(QString documentId, QString name)
+QCoro::Task<QByteArray> SupabaseBackend::downloadDocumentObject(QString documentId, QString name,
+                                                                qint64 maxBytes)
 {
     QPointer<SupabaseBackend> self(this);
     std::exception_ptr failure;
@@ -796,7 +820,7 @@ QCoro::Task<QByteArray> SupabaseBackend::downloadDocumentObject(QString document
         const SessionPair pair = resolve(std::nullopt);
         const QString path = pair.userId + QLatin1Char('/') + documentId + QLatin1Char('/') + name;
         const QString bucket = QStringLiteral("documents");
-        QByteArray bytes = co_await client->storage().download(bucket, path);
+        QByteArray bytes = co_await client->storage().download(bucket, path, std::nullopt, maxBytes);
         check(self, pair);
         co_return bytes;
     } catch (...) {
@@ -809,14 +833,15 @@ QCoro::Task<QByteArray> SupabaseBackend::originalFile(QString documentId,
                                                       std::optional<QString>, bool source)
 {
     const QString name = source ? QStringLiteral("source") : QStringLiteral("original");
-    QByteArray bytes = co_await downloadDocumentObject(documentId, name);
+    QByteArray bytes = co_await downloadDocumentObject(
+        documentId, name, source ? sourceFileLimitBytes : originalFileLimitBytes);
     co_return bytes;
 }
 
 QCoro::Task<QByteArray> SupabaseBackend::pagePreview(QString documentId, int page)
 {
     const QString name = QStringLiteral("page-%1.jpg").arg(page);
-    QByteArray bytes = co_await downloadDocumentObject(documentId, name);
+    QByteArray bytes = co_await downloadDocumentObject(documentId, name, pageImageLimitBytes);
     co_return bytes;
 }
 

@@ -194,7 +194,7 @@ private:
     QCoro::Task<OvraDocument> uploadBody(CapturedFile file, QString idempotencyKey,
                                          std::optional<QString> sessionToken);
     QCoro::Task<void> complete(QString idempotencyKey, SessionPair pair);
-    QCoro::Task<QByteArray> downloadDocumentObject(QString documentId, QString name);
+    QCoro::Task<QByteArray> downloadDocumentObject(QString documentId, QString name, qint64 maxBytes);
 
     platform::supabase::Client *client;
     CaptchaTokenFunction captchaToken;
