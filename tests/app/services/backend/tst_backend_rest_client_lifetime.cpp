@@ -77,14 +77,12 @@ private Q_SLOTS:
         QCOMPARE(clock->pendingTimers(), 1);
         QVERIFY(!outcome->done);
 
+        // The time-out falls due before anything else runs: it finds the reply gone.
         client.reset();
-        QCoreApplication::processEvents();
+        clock->advance(120s);
+        QCOMPARE(clock->pendingTimers(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(outcome->done, 2000);
         QCOMPARE(outcome->failureCode, QStringLiteral("connection_error"));
-
-        clock->advance(120s);
-        QCoreApplication::processEvents();
-        QCOMPARE(clock->pendingTimers(), 0);
         qDeleteAll(held);
     }
 };
