@@ -151,6 +151,17 @@ QList<QByteArray> representation()
 
 } // namespace
 
+std::optional<json> parseJsonWithin(const QByteArray &text)
+{
+    try {
+        return parseBounded(text);
+    } catch (const TooDeep &) {
+        return std::nullopt;
+    } catch (const json::exception &) {
+        return std::nullopt;
+    }
+}
+
 json parseJsonBounded(const QByteArray &text)
 {
     if (text.isEmpty())

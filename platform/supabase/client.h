@@ -50,6 +50,8 @@ struct ClientOptions
 inline constexpr int maxJsonDepth = 256;
 // The parsed text, or null when it is empty, not JSON or nested deeper than maxJsonDepth.
 nlohmann::json parseJsonBounded(const QByteArray &text);
+// The parsed text; none when it is not JSON or nested deeper than maxJsonDepth.
+std::optional<nlohmann::json> parseJsonWithin(const QByteArray &text);
 
 struct AuthUser
 {
