@@ -282,11 +282,14 @@ QNetworkRequest Client::request(const QByteArray &pathAndQuery) const
 
 QCoro::Task<QByteArray> Client::bearer()
 {
+    QPointer<Client> self(this);
     if (authClient->session) {
         try {
             const QString token = co_await authClient->validAccessToken();
             co_return token.toUtf8();
         } catch (const AuthError &error) {
+            if (!self)
+                throw TransportError(QStringLiteral("client disposed"));
             // A refresh that failed leaves the stored token; the service judges it while it has
             // not expired. An expired one would only be refused: the refresh's own failure (no
             // answer, a gateway status) is the reason then, not a session that ended.
@@ -313,9 +316,10 @@ QCoro::Task<json> Client::rpc(QString name, json params)
     const QByteArray token = co_await bearer();
     req.setRawHeader("Authorization", "Bearer " + token);
     req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-    const HttpResponse response = co_await transport.send("POST", req, dump(params), jsonLimits());
+    const TransferLimits limits = jsonLimits();
+    const HttpResponse response = co_await transport.send("POST", req, dump(params), limits);
     if (response.tooLarge)
-        throw ResponseTooLargeError(opts.maxJsonBytes);
+        throw ResponseTooLargeError(limits.maxBodyBytes);
     if (!response.answered())
         throw TransportError(response.transportError);
     if (!response.ok())
@@ -347,10 +351,10 @@ QCoro::Task<json> AuthClient::call(QByteArray verb, QString path, json body,
     if (!body.is_null())
         req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
     const QByteArray payload = body.is_null() ? QByteArray() : dump(body);
-    const HttpResponse response =
-        co_await owner->transport.send(verb, req, payload, owner->jsonLimits());
+    const TransferLimits limits = owner->jsonLimits();
+    const HttpResponse response = co_await owner->transport.send(verb, req, payload, limits);
     if (response.tooLarge)
-        throw ResponseTooLargeError(owner->opts.maxJsonBytes);
+        throw ResponseTooLargeError(limits.maxBodyBytes);
     if (!response.ok())
         throw authErrorFrom(response);
     co_return parseAnswer(response);
@@ -661,9 +665,10 @@ QCoro::Task<HttpResponse> Query::run(const char *verb, QByteArray body, QList<QB
     if (!prefer.isEmpty())
         req.setRawHeader("Prefer", prefer.join(','));
     const QByteArray method(verb);
-    const HttpResponse response = co_await client->transport.send(method, req, body, client->jsonLimits());
+    const TransferLimits limits = client->jsonLimits();
+    const HttpResponse response = co_await client->transport.send(method, req, body, limits);
     if (response.tooLarge)
-        throw ResponseTooLargeError(client->opts.maxJsonBytes);
+        throw ResponseTooLargeError(limits.maxBodyBytes);
     if (!response.answered())
         throw TransportError(response.transportError);
     if (!response.ok())
