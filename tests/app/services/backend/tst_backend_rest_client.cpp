@@ -152,7 +152,7 @@ private Q_SLOTS:
         const QString path = raw ? QStringLiteral("/account/export") : QStringLiteral("/me");
         Fault scripted;
         if (fault == QStringLiteral("cut")) {
-            scripted = answer(200, QByteArray(R"({"id":"u1","email":"a@example.org","padding":")") + QByteArray(5000, 'x') + ""}");
+            scripted = answer(200, QByteArray(R"({"id":"u1","email":"a@example.org","padding":")") + QByteArray(5000, 'x') + "\"}");
             scripted.announcedLength = 20000;
         } else if (fault == QStringLiteral("deep")) {
             scripted = Fault::deeplyNested(100'000);
