@@ -2,10 +2,12 @@
 
 #include "models/errors.h"
 #include "models/json_read.h"
+#include "platform/json/json_text.h"
 
 #include <QRegularExpression>
 
 using nlohmann::json;
+using json_text::utf8;
 
 namespace {
 
@@ -15,11 +17,6 @@ namespace {
 constexpr qint64 exportArchiveLimitBytes = 160 * 1024 * 1024;
 constexpr qint64 originalFileLimitBytes = 2 * ApiClient::uploadLimitBytes;
 constexpr qint64 pageImageLimitBytes = 8 * 1024 * 1024;
-
-std::string utf8(const QString &text)
-{
-    return text.toStdString();
-}
 
 // A member that must be there and be of this kind; TypeError naming it otherwise.
 const json &requiredMember(const json &object, const char *key)
