@@ -349,8 +349,13 @@ QCoro::Task<void> DeadlineController::flushDeletes()
         co_return;
     const QList<QString> ids = undoTimers.keys();
     cancelTimers(ids);
-    for (const QString &id : ids)
+    // A listener may end this controller.
+    QPointer<DeadlineController> self(this);
+    for (const QString &id : ids) {
         emit undoWindowClosed(id);
+        if (!self)
+            co_return;
+    }
     co_await commitDeletes(*stamp, ids);
 }
 

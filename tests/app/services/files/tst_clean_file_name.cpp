@@ -21,11 +21,11 @@ void TestCleanFileName::cleans_data()
     const auto u = [](char32_t c) { return QString::fromUcs4(&c, 1); };
 
     QTest::newRow("plain") << "Letter.pdf" << "Letter.pdf";
-    QTest::newRow("unicode kept") << u8"Steuerbescheid Öl 2024 – März.pdf"_qs
-                                  << u8"Steuerbescheid Öl 2024 – März.pdf"_qs;
-    QTest::newRow("arabic kept") << u8"رسالة.pdf"_qs << u8"رسالة.pdf"_qs;
-    QTest::newRow("emoji kept") << u8"📄 Brief.pdf"_qs << u8"📄 Brief.pdf"_qs;
-    QTest::newRow("zero-width joiner kept") << (u"a" + u(0x200D) + u"b.txt") << (u"a" + u(0x200D) + u"b.txt");
+    QTest::newRow("unicode kept") << QString::fromUtf8(u8"Steuerbescheid Öl 2024 – März.pdf")
+                                  << QString::fromUtf8(u8"Steuerbescheid Öl 2024 – März.pdf");
+    QTest::newRow("arabic kept") << QString::fromUtf8(u8"رسالة.pdf") << QString::fromUtf8(u8"رسالة.pdf");
+    QTest::newRow("emoji kept") << QString::fromUtf8(u8"📄 Brief.pdf") << QString::fromUtf8(u8"📄 Brief.pdf");
+    QTest::newRow("zero-width joiner kept") << (QStringLiteral("a") + u(0x200D) + QStringLiteral("b.txt")) << (QStringLiteral("a") + u(0x200D) + QStringLiteral("b.txt"));
 
     QTest::newRow("unix path") << "../../etc/passwd" << "passwd";
     QTest::newRow("windows path") << "C:\\Users\\x\\evil.exe" << "evil.exe";
@@ -34,18 +34,18 @@ void TestCleanFileName::cleans_data()
     QTest::newRow("drive relative") << "C:evil.txt" << "C_evil.txt";
     QTest::newRow("windows refused") << "a:b|c*d?e\"f<g>h" << "a_b_c_d_e_f_g_h";
 
-    QTest::newRow("C0 control") << (u"a" + u(0x01) + u"b\tc\nd.txt") << "abcd.txt";
-    QTest::newRow("DEL") << (u"a" + u(0x7F) + u"b.txt") << "ab.txt";
-    QTest::newRow("C1 next line") << (u"a" + u(0x85) + u"b.txt") << "ab.txt";
-    QTest::newRow("C1 CSI") << (u"a" + u(0x9B) + u"b.txt") << "ab.txt";
-    QTest::newRow("right-to-left override") << (u"invoice" + u(0x202E) + u"fdp.exe") << "invoicefdp.exe";
-    QTest::newRow("isolate") << (u(0x2067) + u"x" + u(0x2069) + u".pdf") << "x.pdf";
-    QTest::newRow("zero-width space and bom") << (u(0xFEFF) + u"a" + u(0x200B) + u"b.pdf") << "ab.pdf";
-    QTest::newRow("line separator") << (u"a" + u(0x2028) + u"b.pdf") << "ab.pdf";
-    QTest::newRow("lone surrogate") << (u"a" + QString(QChar(0xD800)) + u"b.pdf") << "ab.pdf";
-    QTest::newRow("division slash") << (u"etc" + u(0x2215) + u"passwd") << "etc_passwd";
-    QTest::newRow("fraction slash") << (u"1" + u(0x2044) + u"2.txt") << "1_2.txt";
-    QTest::newRow("fullwidth solidus") << (u"a" + u(0xFF0F) + u"b" + u(0xFF3C) + u"c") << "a_b_c";
+    QTest::newRow("C0 control") << (QStringLiteral("a") + u(0x01) + QStringLiteral("b\tc\nd.txt")) << "abcd.txt";
+    QTest::newRow("DEL") << (QStringLiteral("a") + u(0x7F) + QStringLiteral("b.txt")) << "ab.txt";
+    QTest::newRow("C1 next line") << (QStringLiteral("a") + u(0x85) + QStringLiteral("b.txt")) << "ab.txt";
+    QTest::newRow("C1 CSI") << (QStringLiteral("a") + u(0x9B) + QStringLiteral("b.txt")) << "ab.txt";
+    QTest::newRow("right-to-left override") << (QStringLiteral("invoice") + u(0x202E) + QStringLiteral("fdp.exe")) << "invoicefdp.exe";
+    QTest::newRow("isolate") << (u(0x2067) + QStringLiteral("x") + u(0x2069) + QStringLiteral(".pdf")) << "x.pdf";
+    QTest::newRow("zero-width space and bom") << (u(0xFEFF) + QStringLiteral("a") + u(0x200B) + QStringLiteral("b.pdf")) << "ab.pdf";
+    QTest::newRow("line separator") << (QStringLiteral("a") + u(0x2028) + QStringLiteral("b.pdf")) << "ab.pdf";
+    QTest::newRow("lone surrogate") << (QStringLiteral("a") + QString(QChar(0xD800)) + QStringLiteral("b.pdf")) << "ab.pdf";
+    QTest::newRow("division slash") << (QStringLiteral("etc") + u(0x2215) + QStringLiteral("passwd")) << "etc_passwd";
+    QTest::newRow("fraction slash") << (QStringLiteral("1") + u(0x2044) + QStringLiteral("2.txt")) << "1_2.txt";
+    QTest::newRow("fullwidth solidus") << (QStringLiteral("a") + u(0xFF0F) + QStringLiteral("b") + u(0xFF3C) + QStringLiteral("c")) << "a_b_c";
 
     QTest::newRow("trailing dot and space") << "name. " << "name";
     QTest::newRow("trailing dots") << "report...." << "report";
@@ -66,7 +66,7 @@ void TestCleanFileName::cleans_data()
     QTest::newRow("COM1") << "COM1" << "_COM1";
     QTest::newRow("com9 extension") << "com9.log" << "_com9.log";
     QTest::newRow("LPT5") << "lpt5.pdf" << "_lpt5.pdf";
-    QTest::newRow("COM superscript") << (u"COM" + u(0xB9)) << (u"_COM" + u(0xB9));
+    QTest::newRow("COM superscript") << (QStringLiteral("COM") + u(0xB9)) << (QStringLiteral("_COM") + u(0xB9));
     QTest::newRow("CON after cleaning") << ("CON" + u(0x202E) + ". ") << "_CON";
     QTest::newRow("COM0 allowed") << "COM0" << "COM0";
     QTest::newRow("COM10 allowed") << "COM10" << "COM10";
@@ -87,13 +87,13 @@ void TestCleanFileName::bounds_length_data()
     QTest::addColumn<QString>("expectedStart");
     QTest::addColumn<QString>("expectedEnd");
 
-    QTest::newRow("ascii with extension") << (QString(300, u'a') + u".pdf") << "aaaa" << "a.pdf";
-    QTest::newRow("umlauts do not split") << (QString(200, QChar(0xE4)) + u".pdf") << u8"ää"_qs << u8"ä.pdf"_qs;
-    const QString emoji = u8"😀"_qs; // four bytes, two UTF-16 units
-    QTest::newRow("emoji do not split") << (emoji.repeated(100) + u".jpeg") << emoji << (emoji + u".jpeg");
+    QTest::newRow("ascii with extension") << (QString(300, u'a') + QStringLiteral(".pdf")) << "aaaa" << "a.pdf";
+    QTest::newRow("umlauts do not split") << (QString(200, QChar(0xE4)) + QStringLiteral(".pdf")) << QString::fromUtf8(u8"ää") << QString::fromUtf8(u8"ä.pdf");
+    const QString emoji = QString::fromUtf8(u8"😀"); // four bytes, two UTF-16 units
+    QTest::newRow("emoji do not split") << (emoji.repeated(100) + QStringLiteral(".jpeg")) << emoji << (emoji + QStringLiteral(".jpeg"));
     QTest::newRow("no extension") << QString(400, u'b') << "bbb" << "bbb";
-    QTest::newRow("huge extension dropped") << (u"x." + QString(300, u'e')) << "x.e" << "eee";
-    QTest::newRow("cut before trailing space") << (QString(254, u'c') + u"  d") << "ccc" << "ccc";
+    QTest::newRow("huge extension dropped") << (QStringLiteral("x.") + QString(300, u'e')) << "x.e" << "eee";
+    QTest::newRow("cut before trailing space") << (QString(254, u'c') + QStringLiteral("  d")) << "ccc" << "ccc";
 }
 
 void TestCleanFileName::bounds_length()
