@@ -59,6 +59,9 @@ struct Fault
     std::optional<Reply> reply; // answer this instead of the normal one
     int delayMs = 0; // answer only after this long
     bool drop = false; // close the connection without an answer
+    // Holds the answer: called with the function that sends it, for the test to call when it
+    // chooses (after the delay, if any).
+    std::function<void(std::function<void()> send)> hold = {};
 };
 
 // Faults scripted per call: the next `times` requests whose method (empty: any) and path prefix
