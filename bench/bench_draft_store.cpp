@@ -28,7 +28,11 @@ using platform::crypto::AesGcm;
 
 namespace {
 
-using stand_in::await;
+// A benchmark on a busy machine may take longer than a test may wait.
+template <typename T> T await(QCoro::Task<T> task)
+{
+    return stand_in::await(std::move(task), std::chrono::minutes(2));
+}
 
 constexpr qsizetype fileBytes = 15 * 1024 * 1024;
 constexpr int rounds = 21;
