@@ -1,7 +1,7 @@
 #include "startup.h"
 
 #include "build_settings.h"
-#include "product_config.h"
+#include "services/product_config.h"
 #include "services/client_error_reporter.h"
 #include "ui/build_config_error_app.h"
 
