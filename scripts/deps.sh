@@ -11,6 +11,7 @@ PACKAGES=(
   fonts-noto-core
   python3-icalendar
   zip
+  g++-mingw-w64-x86-64-posix
 )
 
 missing=()
