@@ -5,6 +5,7 @@
 #include "services/backend/api_failure.h"
 #include "services/drafts/draft_store_exception.h"
 #include "services/session/background_task.h"
+#include "services/uploads/upload_queue.h"
 #include "ui/text_helpers.h"
 
 WorkspaceIntake::WorkspaceIntake(AppController &controller, IncomingInbox *inbox,
@@ -132,8 +133,10 @@ QCoro::Task<void> WorkspaceIntake::importAll(QList<Source> sources, CaptureRejec
             if (!self)
                 co_return;
             if (!shown()) {
-                // Gone: what this batch has not read yet goes back to the inbox.
+                // Gone: what this batch has not read yet goes back to the inbox, and a screen
+                // shown again later is not left busy.
                 returnUnread();
+                setImporting(false);
                 co_return;
             }
             if (document)
