@@ -1,0 +1,80 @@
+#include "ui/kit/await_dialog.h"
+
+#include "ui/kit/navigator.h"
+
+#include <QAction>
+#include <QCoroSignal>
+#include <QDialog>
+#include <QMenu>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+
+// Lives in the waiting coroutine: resumes it once, whichever end comes first.
+class EndWaiter : public QObject
+{
+    Q_OBJECT
+public:
+    void finish(std::optional<int> result)
+    {
+        if (fired)
+            return;
+        fired = true;
+        emit done(result);
+    }
+    void choose(QAction *action)
+    {
+        if (fired)
+            return;
+        fired = true;
+        emit chosen(action);
+    }
+signals:
+    void done(std::optional<int> result);
+    void chosen(QAction *action);
+
+private:
+    bool fired = false;
+};
+
+} // namespace
+
+QCoro::Task<std::optional<int>> awaitDialog(QDialog *dialog)
+{
+    if (!dialog)
+        co_return std::nullopt;
+    EndWaiter waiter;
+    QObject::connect(dialog, &QDialog::finished, &waiter,
+                     [w = &waiter](int result) { w->finish(result); });
+    // Queued: the dialog's teardown (often its parent's) completes before the caller resumes.
+    QObject::connect(dialog, &QObject::destroyed, &waiter, [w = &waiter] { w->finish(std::nullopt); },
+                     Qt::QueuedConnection);
+    if (Navigator *navigator = Navigator::of(dialog->parentWidget()))
+        navigator->addOverlay(dialog);
+    dialog->open();
+    const std::optional<int> result = co_await qCoro(&waiter, &EndWaiter::done);
+    co_return result;
+}
+
+QCoro::Task<QAction *> awaitMenu(QMenu *menu, QPoint globalPosition)
+{
+    if (!menu)
+        co_return nullptr;
+    EndWaiter waiter;
+    QPointer<QAction> picked;
+    QObject::connect(menu, &QMenu::triggered, &waiter, [&picked](QAction *action) { picked = action; });
+    // triggered comes before aboutToHide only for a choice; the hide settles it a turn later.
+    QObject::connect(menu, &QMenu::aboutToHide, &waiter, [w = &waiter, &picked] {
+        QTimer::singleShot(0, w, [w, &picked] { w->choose(picked.data()); });
+    });
+    QObject::connect(menu, &QObject::destroyed, &waiter, [w = &waiter] { w->choose(nullptr); },
+                     Qt::QueuedConnection);
+    if (Navigator *navigator = Navigator::of(menu->parentWidget()))
+        navigator->addOverlay(menu);
+    menu->popup(globalPosition);
+    QAction *action = co_await qCoro(&waiter, &EndWaiter::chosen);
+    co_return action;
+}
+
+#include "await_dialog.moc"
