@@ -1,18 +1,8 @@
 #include "ui/library/library_rules.h"
 
+#include "services/files/document_file_output.h"
 #include "ui/text_helpers.h"
 
-namespace {
-bool printable(const OvraDocument &document, bool demo)
-{
-    if (demo || document.sampleKind || document.isProcessing())
-        return false;
-    const bool versionPrintable = !document.originalMime || document.status == QLatin1String("ready");
-    static const QStringList types{QStringLiteral("application/pdf"), QStringLiteral("image/jpeg"),
-                                   QStringLiteral("image/png")};
-    return versionPrintable && types.contains(document.mimeType);
-}
-} // namespace
 
 QStringList contextMenuEntries(const OvraDocument &document, bool demo)
 {
@@ -20,7 +10,7 @@ QStringList contextMenuEntries(const OvraDocument &document, bool demo)
     if (demo || document.sampleKind || document.isProcessing())
         return {open};
     QStringList entries{open, QStringLiteral("share")};
-    if (printable(document, demo))
+    if (canPrint(document, demo))
         entries << QStringLiteral("print");
     if (!document.shared)
         entries << QStringLiteral("rename") << QStringLiteral("move") << QStringLiteral("delete");

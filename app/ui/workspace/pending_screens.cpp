@@ -124,16 +124,6 @@ QCoro::Task<bool> showDeadlineSheetWithActions(QWidget *, DeadlineDraft, Deadlin
     co_return false;
 }
 
-QCoro::Task<void> shareDocumentFile(QWidget *, AppController &, OvraDocument)
-{
-    co_return;
-}
-
-QCoro::Task<void> printDocument(QWidget *, AppController &, OvraDocument)
-{
-    co_return;
-}
-
 QCoro::Task<bool> showDemoSheet(QWidget *)
 {
     co_return false;

@@ -93,13 +93,6 @@ QString rememberedMessage(const AppLocalizations &l, RememberOutcome outcome, QD
 QCoro::Task<bool> showDeadlineSheetWithActions(QWidget *context, DeadlineDraft draft, DeadlineEnv env,
                                                std::function<void()> onNotADeadline);
 
-// --- document file output ---
-
-// Offers the document's file through the save dialog (this platform's share sheet).
-QCoro::Task<void> shareDocumentFile(QWidget *context, AppController &controller, OvraDocument document);
-// Prints the document's printable version.
-QCoro::Task<void> printDocument(QWidget *context, AppController &controller, OvraDocument document);
-
 // --- sample workspace, document and account screens ---
 
 // Offers to leave the sample workspace; true when the user chose to.
