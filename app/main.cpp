@@ -6,6 +6,7 @@
 #include "app_controller.h"
 #include "services/client_error_reporter.h"
 #include "services/intake/incoming_inbox.h"
+#include "services/preferences.h"
 
 #include <QWidget>
 #include <QWindow>

@@ -238,6 +238,8 @@ bool WorkspaceScreen::shown() const
 void WorkspaceScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // The texts come from the window's language, known once the screen is in it.
+    refresh();
     if (started)
         return;
     started = true;

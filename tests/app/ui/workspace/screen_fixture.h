@@ -36,6 +36,8 @@ struct ScreenFixture
         window.resize(1280, 720);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
         QCoreApplication::processEvents();
     }
 
