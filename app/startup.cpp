@@ -1,7 +1,7 @@
 #include "startup.h"
 
 #include "build_settings.h"
-#include "product_config.h"
+#include "services/product_config.h"
 #include "services/client_error_reporter.h"
 #include "app_controller.h"
 #include "l10n/locale_codes.h"

@@ -1,6 +1,6 @@
 // Recognition of 15 MiB files of several kinds: it should cost what the format needs (a signature,
 // the first 8 KiB of text, the end of a ZIP archive), not the size of the file.
-#include "services/capture/file_formats.h"
+#include "services/capture/file_recognition.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -18,7 +18,7 @@ double microseconds(const QByteArray &bytes, const QString &name, QString *id)
     for (int i = 0; i < 51; ++i) {
         QElapsedTimer timer;
         timer.start();
-        const Recognition r = FileFormats::recognize(bytes, name);
+        const Recognition r = FileRecognition::recognize(bytes, name);
         runs.push_back(timer.nsecsElapsed() / 1e3);
         *id = r.error ? *r.error : r.format ? r.format->id() : QStringLiteral("neither");
     }

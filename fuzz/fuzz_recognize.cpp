@@ -1,6 +1,6 @@
 // Content recognition over arbitrary bytes; the first byte picks the file name, since the
 // extension chooses among formats that share a container.
-#include "services/capture/file_formats.h"
+#include "services/capture/file_recognition.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,10 +10,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static const char *const names[] = {"a.docx", "a.doc", "a.xls", "a.ppt", "a.txt", "a.csv", "a.md", "a"};
     const char *name = size > 0 ? names[data[0] % 8] : "a";
     const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    FileFormats::recognize(bytes, QString::fromLatin1(name));
+    FileRecognition::recognize(bytes, QString::fromLatin1(name));
     if (size > 0)
-        FileFormats::recognize(bytes.sliced(1), QString::fromLatin1(name));
-    FileFormats::looksLikeText(bytes);
-    FileFormats::isHeif(bytes);
+        FileRecognition::recognize(bytes.sliced(1), QString::fromLatin1(name));
+    FileRecognition::looksLikeText(bytes);
+    FileRecognition::isHeif(bytes);
     return 0;
 }

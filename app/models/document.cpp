@@ -2,7 +2,7 @@
 
 #include "models/errors.h"
 #include "models/json_read.h"
-#include "services/capture/file_formats.h"
+#include "models/file_formats.h"
 
 #include <QStringList>
 

@@ -2,7 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "l10n/number_format.h"
-#include "services/capture/file_formats.h"
+#include "models/file_formats.h"
 
 #include <QHash>
 

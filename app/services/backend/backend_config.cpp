@@ -3,40 +3,9 @@
 #include "services/backend/rest_backend_factory.h"
 #include "services/backend/supabase_backend.h"
 
-#include "build_settings.h"
-#include "product_config.h"
+#include "services/product_config.h"
 
 #include <QRegularExpression>
-#include <QUrl>
-
-BuildSettings BuildSettings::compiled()
-{
-    return BuildSettings{
-        QString::fromUtf8(build_settings::supabaseUrl),
-        QString::fromUtf8(build_settings::supabasePublishableKey),
-        QString::fromUtf8(build_settings::websiteUrl),
-        QString::fromUtf8(build_settings::customerTermsVersion),
-    };
-}
-
-bool BackendConfig::httpsOrigin(const QString &value)
-{
-    const QUrl url(value, QUrl::TolerantMode);
-    if (value.isEmpty() || !url.isValid())
-        return false;
-    // QUrl keeps schemes in lower case.
-    if (url.scheme() != QLatin1String("https"))
-        return false;
-    if (url.host().isEmpty())
-        return false;
-    // "https://@host" has an empty but present user part: that is user information too.
-    if (!url.userInfo().isEmpty() || url.authority(QUrl::FullyEncoded).contains(QLatin1Char('@')))
-        return false;
-    if (url.hasQuery() || url.hasFragment())
-        return false;
-    const QString path = url.path(QUrl::FullyEncoded);
-    return path.isEmpty() || path == QLatin1String("/");
-}
 
 bool BackendConfig::publishableKeyOk(const QString &key)
 {
@@ -50,11 +19,11 @@ QStringList BackendConfig::storeModeProblems(bool storeMode, const BuildSettings
     if (!storeMode)
         return {};
     QStringList problems;
-    if (!httpsOrigin(settings.supabaseUrl))
+    if (!BuildSettings::httpsOrigin(settings.supabaseUrl))
         problems << supabaseUrlName;
     if (!publishableKeyOk(settings.supabasePublishableKey))
         problems << supabasePublishableKeyName;
-    if (!httpsOrigin(settings.websiteUrl))
+    if (!BuildSettings::httpsOrigin(settings.websiteUrl))
         problems << websiteUrlName;
     if (!ProductConfig::isCustomerTermsVersion(settings.customerTermsVersion))
         problems << customerTermsVersionName;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/secure_store/secure_store.h"
+#include "services/settings/compiled_settings.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -10,19 +11,6 @@
 
 class SupabaseBackend;
 class VorlindBackend;
-
-// The four settings compiled into the build. Passed around as a value so that checks can be run
-// on settings other than the compiled ones.
-struct BuildSettings
-{
-    QString supabaseUrl;
-    QString supabasePublishableKey;
-    QString websiteUrl;
-    QString customerTermsVersion;
-
-    // The values of this build (CMake cache values).
-    static BuildSettings compiled();
-};
 
 class BackendConfig
 {
@@ -38,10 +26,6 @@ public:
     // once. Empty without looking at anything when storeMode is false.
     static QStringList storeModeProblems(bool storeMode,
                                          const BuildSettings &settings = BuildSettings::compiled());
-
-    // An https origin: scheme https, a host, no user information, no query or fragment (not even
-    // empty ones), path empty or "/". A port is allowed.
-    static bool httpsOrigin(const QString &value);
 
     // Not blank and no white space anywhere.
     static bool publishableKeyOk(const QString &key);

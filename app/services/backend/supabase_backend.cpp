@@ -3,7 +3,7 @@
 #include "models/errors.h"
 #include "platform/crypto/secure_random.h"
 #include "services/capture/captured_file.h"
-#include "services/capture/file_formats.h"
+#include "services/capture/file_recognition.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -663,7 +663,7 @@ QCoro::Task<OvraDocument> SupabaseBackend::uploadBody(CapturedFile file, QString
         throw ApiFailure(QString(api_codes::fileTooLarge), 0);
     if (!FileFormats::uploadMimeTypes().contains(file.mimeType()))
         throw ApiFailure(QString(api_codes::unsupportedFile), 0);
-    const Recognition recognition = FileFormats::recognize(bytes, file.name());
+    const Recognition recognition = FileRecognition::recognize(bytes, file.name());
     if (recognition.error)
         throw ApiFailure(*recognition.error, 0);
     const bool native = FileFormats::nativeMimeTypes().contains(file.mimeType());

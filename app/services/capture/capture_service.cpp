@@ -1,7 +1,6 @@
 #include "services/capture/capture_service.h"
 
-#include "services/capture/add_flow.h"
-#include "services/capture/file_formats.h"
+#include "services/capture/file_recognition.h"
 #include "services/capture/pdf_pages.h"
 #include "services/capture/pdf_password.h"
 #include "services/capture/scan_pdf.h"
@@ -200,7 +199,7 @@ QCoro::Task<CapturedFile> CaptureService::acceptPicked(QByteArray bytes, QString
                                                        std::optional<QString> path)
 {
     name = capture::cleanFileName(name);
-    if (FileFormats::isHeif(bytes)) {
+    if (FileRecognition::isHeif(bytes)) {
         if (FileFormats::macroExtensions().contains(FileFormats::extensionOf(name)))
             refuse("macro_file");
         if (!supportsPaste())
@@ -229,7 +228,7 @@ QCoro::Task<CapturedFile> CaptureService::acceptPicked(QByteArray bytes, QString
 
 QCoro::Task<CapturedFile> CaptureService::accept(QByteArray bytes, QString name)
 {
-    const Recognition recognition = FileFormats::recognize(bytes, name);
+    const Recognition recognition = FileRecognition::recognize(bytes, name);
     if (recognition.error)
         throw CaptureException(*recognition.error);
     if (!recognition.format || recognition.format->mimeType().isEmpty())
@@ -402,7 +401,7 @@ QCoro::Task<CapturedFile> CaptureService::acceptPhoto(PickedPhoto photo, QString
         if (QFileInfo(photo.path).size() > capture::maxFileBytes)
             refuse("file_too_large");
         QByteArray bytes = capture::readBounded(photo.path);
-        if (FileFormats::isHeif(bytes)) {
+        if (FileRecognition::isHeif(bytes)) {
             const std::optional<QString> converted = co_await channel().convertToJpeg(photo.path);
             if (!converted)
                 refuse("heif_conversion_failed");
@@ -470,4 +469,14 @@ QCoro::Task<CapturedFile> CaptureService::buildScanPdf(QList<QByteArray> pageIma
     if (pdf.size() > capture::maxFileBytes)
         refuse("file_too_large");
     co_return CapturedFile(pdf, scanFileName(now), QString::fromLatin1("application/pdf"));
+}
+
+QCoro::Task<void> deleteTempFile(QString path)
+{
+    try {
+        if (QFile::exists(path))
+            QFile::remove(path);
+    } catch (...) {
+    }
+    co_return;
 }

@@ -163,3 +163,6 @@ private:
     std::unique_ptr<OpenFileDialog> m_defaultDialog;
     std::unique_ptr<Clock> m_defaultClock;
 };
+
+// Deletes the file at path when there is one; never fails.
+QCoro::Task<void> deleteTempFile(QString path);

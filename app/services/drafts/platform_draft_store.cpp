@@ -3,7 +3,7 @@
 #include "platform/crypto/aes_gcm.h"
 #include "platform/crypto/secure_random.h"
 #include "platform/crypto/sha256.h"
-#include "services/capture/file_formats.h"
+#include "models/file_formats.h"
 #include "services/drafts/draft_file_lock.h"
 
 #include <QCoreApplication>

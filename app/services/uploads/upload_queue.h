@@ -4,9 +4,9 @@
 #include "services/capture/captured_file.h"
 #include "services/clock.h"
 #include "services/drafts/local_draft.h"
-#include "services/session/session_key.h"
+#include "models/session_key.h"
 #include "services/uploads/filed_card.h"
-#include "services/session/shared_operation.h"
+#include "platform/async/shared_operation.h"
 #include "services/uploads/upload_queue_host.h"
 
 #include <QDateTime>

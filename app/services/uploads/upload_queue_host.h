@@ -2,7 +2,7 @@
 
 #include "models/document.h"
 #include "services/drafts/local_draft.h"
-#include "services/session/session_key.h"
+#include "models/session_key.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "product_config.h"
+#include "services/product_config.h"
 #include "services/backend/backend_config.h"
 #include "startup.h"
 
@@ -48,7 +48,7 @@ private slots:
     {
         QFETCH(QString, value);
         QFETCH(bool, ok);
-        QCOMPARE(BackendConfig::httpsOrigin(value), ok);
+        QCOMPARE(BuildSettings::httpsOrigin(value), ok);
     }
 
     void publishableKey_data()

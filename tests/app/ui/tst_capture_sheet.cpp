@@ -2,7 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
-#include "services/capture/add_flow.h"
+#include "ui/add_flow.h"
 #include "services/open_file_dialog.h"
 #include "support/test_data.h"
 #include "ui/ovra_sheet.h"

@@ -1,4 +1,4 @@
-#include "services/capture/file_formats.h"
+#include "services/capture/file_recognition.h"
 
 #include "cfb_builder.h"
 #include "support/test_data.h"
@@ -170,7 +170,7 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, name);
         QFETCH(QString, expected);
-        QCOMPARE(outcome(FileFormats::recognize(bytes, name)), expected);
+        QCOMPARE(outcome(FileRecognition::recognize(bytes, name)), expected);
     }
 
     void text_data()
@@ -200,7 +200,7 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(bool, text);
-        QCOMPARE(FileFormats::looksLikeText(bytes), text);
+        QCOMPARE(FileRecognition::looksLikeText(bytes), text);
     }
 
     void zipPackages_data()
@@ -244,16 +244,16 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, name);
         QFETCH(QString, expected);
-        QCOMPARE(outcome(FileFormats::recognize(bytes, name)), expected);
+        QCOMPARE(outcome(FileRecognition::recognize(bytes, name)), expected);
     }
 
     void encryptedCompoundFile()
     {
         CfbBuilder cfb;
         cfb.streams = {{"EncryptionInfo", QByteArray(200, 'i')}, {"EncryptedPackage", QByteArray(300, 'p')}};
-        QCOMPARE(outcome(FileFormats::recognize(cfb.build(), "a.docx")), QStringLiteral("error:protected_office"));
+        QCOMPARE(outcome(FileRecognition::recognize(cfb.build(), "a.docx")), QStringLiteral("error:protected_office"));
         cfb.streams.removeLast();
-        QCOMPARE(outcome(FileFormats::recognize(cfb.build(), "a.doc")), QStringLiteral("doc"));
+        QCOMPARE(outcome(FileRecognition::recognize(cfb.build(), "a.doc")), QStringLiteral("doc"));
     }
 
     // Files written by LibreOffice and an encrypted package, under their own names.
@@ -280,15 +280,15 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QString, expected);
         const QByteArray bytes = fileBytes("capture/office/" + file);
-        QCOMPARE(outcome(FileFormats::recognize(bytes, file)), expected);
+        QCOMPARE(outcome(FileRecognition::recognize(bytes, file)), expected);
     }
 
     void macroManifestUnderHarmlessName()
     {
         // The same macro-enabled workbook is still refused when renamed to .xlsx.
         const QByteArray bytes = fileBytes("capture/office/table.xlsm");
-        QCOMPARE(outcome(FileFormats::recognize(bytes, "table.xlsx")), QStringLiteral("error:macro_file"));
-        QCOMPARE(outcome(FileFormats::recognize(fileBytes("capture/pdf/libreoffice-letter.pdf"), "letter")),
+        QCOMPARE(outcome(FileRecognition::recognize(bytes, "table.xlsx")), QStringLiteral("error:macro_file"));
+        QCOMPARE(outcome(FileRecognition::recognize(fileBytes("capture/pdf/libreoffice-letter.pdf"), "letter")),
                  QStringLiteral("pdf"));
     }
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/backend/backend_config.h"
+#include "services/settings/compiled_settings.h"
 
 #include <QString>
 #include <QUrl>

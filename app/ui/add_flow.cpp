@@ -1,4 +1,4 @@
-#include "services/capture/add_flow.h"
+#include "ui/add_flow.h"
 
 #include "ui/capture_sheet.h"
 
@@ -56,14 +56,4 @@ chooseAndCapture(QWidget *context, CaptureService &service, bool inSampleWorkspa
     else
         files = co_await service.pickMany(report.rejected);
     co_return firstAndRest(std::move(files), furtherFiles);
-}
-
-QCoro::Task<void> deleteTempFile(QString path)
-{
-    try {
-        if (QFile::exists(path))
-            QFile::remove(path);
-    } catch (...) {
-    }
-    co_return;
 }

@@ -1,4 +1,4 @@
-#include "services/capture/file_formats.h"
+#include "services/capture/file_recognition.h"
 
 #include "services/capture/byte_view.h"
 #include "services/capture/office_checks.h"
@@ -89,7 +89,7 @@ std::optional<FileFormat> otherFormat(ByteView data, const QString &extension)
         return row(gif);
     if (data.matches(0, tiffLittle, 4) || data.matches(0, tiffBig, 4))
         return row(tiff);
-    if (FileFormats::isHeif(data.view()))
+    if (FileRecognition::isHeif(data.view()))
         return row(heic);
     if (data.matches(0, compoundSignature, 8)) {
         if (extension == u"doc")
@@ -109,7 +109,7 @@ std::optional<FileFormat> otherFormat(ByteView data, const QString &extension)
     }
     if (data.matches(skip, "{\\rtf"))
         return row(rtf);
-    if (FileFormats::looksLikeText(data.view())) {
+    if (FileRecognition::looksLikeText(data.view())) {
         if (extension == u"csv")
             return row(csv);
         if (extension == u"txt")
@@ -122,55 +122,17 @@ std::optional<FileFormat> otherFormat(ByteView data, const QString &extension)
 
 } // namespace
 
-const QList<FileFormat> &FileFormats::formats()
-{
-    static const QList<FileFormat> table = [] {
-        using F = FileFamily;
-        const auto none = std::optional<QString>();
-        auto label = [](const char *text) { return std::optional<QString>(QString::fromLatin1(text)); };
-        return QList<FileFormat>{
-            {"pdf", {"pdf"}, "application/pdf", F::native, none},
-            {"jpg", {"jpg", "jpeg"}, "image/jpeg", F::native, none},
-            {"png", {"png"}, "image/png", F::native, none},
-            {"docx", {"docx"}, "application/vnd.openxmlformats-officedocument.wordprocessingml.document", F::document, label("Word")},
-            {"doc", {"doc"}, "application/msword", F::document, label("Word")},
-            {"odt", {"odt"}, "application/vnd.oasis.opendocument.text", F::document, label("OpenDocument")},
-            {"rtf", {"rtf"}, "application/rtf", F::document, label("RTF")},
-            {"xlsx", {"xlsx"}, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", F::spreadsheet, label("Excel")},
-            {"xls", {"xls"}, "application/vnd.ms-excel", F::spreadsheet, label("Excel")},
-            {"ods", {"ods"}, "application/vnd.oasis.opendocument.spreadsheet", F::spreadsheet, label("OpenDocument")},
-            {"csv", {"csv"}, "text/csv", F::spreadsheet, label("CSV")},
-            {"pptx", {"pptx"}, "application/vnd.openxmlformats-officedocument.presentationml.presentation", F::presentation, label("PowerPoint")},
-            {"ppt", {"ppt"}, "application/vnd.ms-powerpoint", F::presentation, label("PowerPoint")},
-            {"odp", {"odp"}, "application/vnd.oasis.opendocument.presentation", F::presentation, label("OpenDocument")},
-            {"txt", {"txt"}, "text/plain", F::text, none},
-            {"md", {"md", "markdown"}, "text/markdown", F::text, label("Markdown")},
-            {"webp", {"webp"}, "image/webp", F::image, label("WebP")},
-            {"tiff", {"tiff", "tif"}, "image/tiff", F::image, label("TIFF")},
-            {"gif", {"gif"}, "image/gif", F::image, label("GIF")},
-            {"heic", {"heic", "heif"}, QString(), F::image, label("HEIC")},
-        };
-    }();
-    return table;
-}
-
-const QSet<QString> &FileFormats::macroExtensions()
-{
-    static const QSet<QString> set{"docm", "dotm", "xlsm", "xltm", "pptm", "potm", "ppsm", "sldm"};
-    return set;
-}
-
-const QSet<QString> &FileFormats::heifBrands()
+const QSet<QString> &FileRecognition::heifBrands()
 {
     static const QSet<QString> set{"heic", "heix", "hevc", "hevx", "heim", "heis", "hevm", "hevs"};
     return set;
 }
 
-Recognition FileFormats::recognize(QByteArrayView bytes, const QString &fileName)
+Recognition FileRecognition::recognize(QByteArrayView bytes, const QString &fileName)
 {
     const ByteView data(bytes);
-    const QString extension = extensionOf(fileName);
-    if (macroExtensions().contains(extension))
+    const QString extension = FileFormats::extensionOf(fileName);
+    if (FileFormats::macroExtensions().contains(extension))
         return Recognition::ofError(QStringLiteral("macro_file"));
     if (data.matches(0, zipSignature, 4))
         return zipFormat(data);
@@ -181,83 +143,7 @@ Recognition FileFormats::recognize(QByteArrayView bytes, const QString &fileName
     return Recognition::neither();
 }
 
-std::optional<FileFormat> FileFormats::byExtension(const QString &extension)
-{
-    if (extension.isEmpty())
-        return std::nullopt;
-    const QString lower = extension.toLower();
-    for (const auto &format : formats()) {
-        if (format.extensions().contains(lower))
-            return format;
-    }
-    return std::nullopt;
-}
-
-std::optional<FileFormat> FileFormats::byMime(const QString &mimeType)
-{
-    if (mimeType.isEmpty())
-        return std::nullopt;
-    for (const auto &format : formats()) {
-        if (format.mimeType() == mimeType)
-            return format;
-    }
-    return std::nullopt;
-}
-
-QString FileFormats::extensionOf(const QString &fileName)
-{
-    const auto dot = fileName.lastIndexOf(u'.');
-    if (dot < 0)
-        return QString();
-    return fileName.mid(dot + 1).toLower();
-}
-
-QString FileFormats::stemOf(const QString &fileName)
-{
-    const auto dot = fileName.lastIndexOf(u'.');
-    if (dot <= 0)
-        return fileName;
-    return fileName.left(dot);
-}
-
-const QSet<QString> &FileFormats::uploadMimeTypes()
-{
-    static const QSet<QString> set = [] {
-        QSet<QString> types;
-        for (const auto &format : formats()) {
-            if (!format.mimeType().isEmpty())
-                types.insert(format.mimeType());
-        }
-        return types;
-    }();
-    return set;
-}
-
-const QSet<QString> &FileFormats::nativeMimeTypes()
-{
-    static const QSet<QString> set = [] {
-        QSet<QString> types;
-        for (const auto &format : formats()) {
-            if (format.family() == FileFamily::native)
-                types.insert(format.mimeType());
-        }
-        return types;
-    }();
-    return set;
-}
-
-const QStringList &FileFormats::pickerExtensions()
-{
-    static const QStringList list = [] {
-        QStringList extensions;
-        for (const auto &format : formats())
-            extensions += format.extensions();
-        return extensions;
-    }();
-    return list;
-}
-
-bool FileFormats::looksLikeText(QByteArrayView bytes)
+bool FileRecognition::looksLikeText(QByteArrayView bytes)
 {
     const ByteView data(bytes);
     static const uint8_t utf16Little[] = {0xFF, 0xFE};
@@ -278,7 +164,7 @@ bool FileFormats::looksLikeText(QByteArrayView bytes)
     return double(controls) / double(examined) <= 0.01;
 }
 
-bool FileFormats::isHeif(QByteArrayView bytes)
+bool FileRecognition::isHeif(QByteArrayView bytes)
 {
     const ByteView data(bytes);
     if (data.size() < 16 || !data.matches(4, "ftyp"))

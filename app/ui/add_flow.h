@@ -27,6 +27,3 @@ QCoro::Task<std::optional<CapturedFile>>
 chooseAndCapture(QWidget *context, CaptureService &service, bool inSampleWorkspace,
                  std::optional<QString> directSource, QList<CapturedFile> &furtherFiles,
                  SampleWorkspaceExit sampleWorkspace, CaptureReport &report);
-
-// Deletes the file at path when there is one; never fails.
-QCoro::Task<void> deleteTempFile(QString path);

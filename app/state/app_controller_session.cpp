@@ -14,8 +14,9 @@
 #include "services/deadlines/reminder_service.h"
 #include "services/drafts/platform_draft_store.h"
 #include "services/preferences.h"
-#include "services/session/background_task.h"
+#include "platform/async/background_task.h"
 #include "services/uploads/upload_queue.h"
+#include "services/await_within.h"
 #include "platform/secure_store/secure_store.h"
 
 #include <QLocale>

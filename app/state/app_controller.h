@@ -8,8 +8,8 @@
 #include "services/backend/backend_results.h"
 #include "services/capture/captured_file.h"
 #include "services/drafts/local_draft.h"
-#include "services/session/session_key.h"
-#include "services/session/shared_operation.h"
+#include "models/session_key.h"
+#include "platform/async/shared_operation.h"
 #include "services/uploads/filed_card.h"
 
 #include <QList>

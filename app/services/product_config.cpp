@@ -1,4 +1,4 @@
-#include "product_config.h"
+#include "services/product_config.h"
 
 #include <QRegularExpression>
 
@@ -17,7 +17,7 @@ QString ProductConfig::customerTermsVersion(const BuildSettings &settings)
 
 std::optional<QUrl> ProductConfig::website(const BuildSettings &settings)
 {
-    if (!BackendConfig::httpsOrigin(settings.websiteUrl))
+    if (!BuildSettings::httpsOrigin(settings.websiteUrl))
         return std::nullopt;
     return QUrl(settings.websiteUrl, QUrl::TolerantMode);
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArrayView>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -41,20 +40,7 @@ private:
     std::optional<QString> m_label;
 };
 
-// What recognition answers: an error code ("macro_file", "protected_office"), a format, or
-// neither. At most one of the two is set.
-struct Recognition
-{
-    std::optional<QString> error;
-    std::optional<FileFormat> format;
-
-    static Recognition ofError(const QString &code) { return {code, std::nullopt}; }
-    static Recognition of(const FileFormat &format) { return {std::nullopt, format}; }
-    static Recognition neither() { return {}; }
-};
-
-// The one table of accepted formats and recognition of a file's format from its bytes. All members
-// are pure and safe to call from any thread.
+// The one table of accepted formats. All members are pure and safe to call from any thread.
 class FileFormats
 {
 public:
@@ -63,9 +49,6 @@ public:
     // The twenty rows, in the order offered to the file dialog.
     static const QList<FileFormat> &formats();
     static const QSet<QString> &macroExtensions();
-    static const QSet<QString> &heifBrands();
-
-    static Recognition recognize(QByteArrayView bytes, const QString &fileName);
 
     // None for an empty extension; otherwise the first row listing the lower-cased extension.
     static std::optional<FileFormat> byExtension(const QString &extension);
@@ -78,7 +61,4 @@ public:
     static const QSet<QString> &uploadMimeTypes();
     static const QSet<QString> &nativeMimeTypes();
     static const QStringList &pickerExtensions();
-
-    static bool looksLikeText(QByteArrayView bytes);
-    static bool isHeif(QByteArrayView bytes);
 };

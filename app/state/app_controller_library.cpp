@@ -11,7 +11,7 @@
 #include "services/deadlines/reminder_service.h"
 #include "services/drafts/draft_store_exception.h"
 #include "services/drafts/platform_draft_store.h"
-#include "services/session/background_task.h"
+#include "platform/async/background_task.h"
 #include "services/uploads/upload_queue.h"
 
 #include <QPointer>

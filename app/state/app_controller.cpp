@@ -2,7 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "l10n/locale_codes.h"
-#include "product_config.h"
+#include "services/product_config.h"
 #include "services/backend/api_failure.h"
 #include "services/backend/optional_backends.h"
 #include "services/backend/vorlind_backend.h"
@@ -17,7 +17,7 @@
 #include "services/deadlines/reminder_service.h"
 #include "services/drafts/platform_draft_store.h"
 #include "services/preferences.h"
-#include "services/session/background_task.h"
+#include "platform/async/background_task.h"
 #include "services/uploads/upload_queue.h"
 
 #include <QGuiApplication>

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+// The four settings compiled into the build. Passed around as a value so that checks can be run
+// on settings other than the compiled ones.
+struct BuildSettings
+{
+    QString supabaseUrl;
+    QString supabasePublishableKey;
+    QString websiteUrl;
+    QString customerTermsVersion;
+
+    // The values of this build (CMake cache values).
+    static BuildSettings compiled();
+
+    // An https origin: scheme https, a host, no user information, no query or fragment (not even
+    // empty ones), path empty or "/". A port is allowed.
+    static bool httpsOrigin(const QString &value);
+};
