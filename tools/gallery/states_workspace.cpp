@@ -4,7 +4,7 @@
 
 #include "app/app_controller_fixture.h"
 #include "l10n/app_localizations.h"
-#include "services/session/background_task.h"
+#include "platform/async/background_task.h"
 #include "ui/kit/navigator.h"
 #include "ui/library/document_dialogs.h"
 #include "ui/library/document_folders.h"

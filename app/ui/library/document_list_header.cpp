@@ -4,7 +4,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 #include "services/deadlines/deadline_controller.h"
-#include "services/session/background_task.h"
+#include "platform/async/background_task.h"
 #include "ui/kit/elements.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"

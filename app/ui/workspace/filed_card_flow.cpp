@@ -6,7 +6,7 @@
 #include "services/deadlines/deadline_kind_label.h"
 #include "services/deadlines/deadline_remember.h"
 #include "services/deadlines/dismissed_suggestions.h"
-#include "services/session/background_task.h"
+#include "platform/async/background_task.h"
 #include "ui/text_helpers.h"
 
 FiledCardFlow::FiledCardFlow(AppController &controller, DeadlineEnv env, OvraDocument document,

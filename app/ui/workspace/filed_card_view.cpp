@@ -2,7 +2,7 @@
 
 #include "app_controller.h"
 #include "l10n/app_localizations.h"
-#include "services/session/background_task.h"
+#include "platform/async/background_task.h"
 #include "ui/kit/elements.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/tokens.h"

@@ -4,7 +4,7 @@
 #include "l10n/app_localizations.h"
 #include "services/backend/api_failure.h"
 #include "services/drafts/draft_store_exception.h"
-#include "services/session/background_task.h"
+#include "platform/async/background_task.h"
 #include "services/uploads/upload_queue.h"
 #include "ui/text_helpers.h"
 

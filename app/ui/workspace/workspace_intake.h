@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/capture/add_flow.h"
+#include "ui/add_flow.h"
 #include "services/capture/capture_service.h"
 #include "services/intake/incoming_inbox.h"
 #include "ui/workspace/workspace_rules.h"

@@ -8,7 +8,7 @@
 #include "services/deadlines/deadline_controller.h"
 #include "services/deadlines/reminder_service.h"
 #include "services/drafts/draft_store_exception.h"
-#include "services/session/background_task.h"
+#include "platform/async/background_task.h"
 #include "services/uploads/upload_queue.h"
 #include "ui/kit/elements.h"
 #include "ui/kit/message_host.h"

@@ -1,7 +1,7 @@
 #include "ui/workspace/workspace_search.h"
 
 #include "app_controller.h"
-#include "services/session/background_task.h"
+#include "platform/async/background_task.h"
 
 #include <QPointer>
 
