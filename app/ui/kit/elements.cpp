@@ -1,7 +1,7 @@
 #include "ui/kit/elements.h"
 
 #include "l10n/app_localizations.h"
-#include "product_config.h"
+#include "services/product_config.h"
 #include "ui/kit/await_dialog.h"
 #include "ui/kit/link_opener.h"
 #include "ui/kit/message_host.h"
