@@ -90,9 +90,7 @@ FolderPicker::FolderPicker(AppController &owner, std::optional<OvraDocument> mov
     errorLayout->addWidget(retry);
     layout->addWidget(errorRow);
     connect(retry, &QPushButton::clicked, this, [this] { startInBackground(load(), {}); });
-    entries = new QVBoxLayout;
-    entries->setSpacing(OvraSpace::xs);
-    layout->addLayout(entries);
+    outerLayout = layout;
     rebuild();
     startInBackground(load(), {});
 }
@@ -118,11 +116,17 @@ void FolderPicker::rebuild()
     errorRow->setVisible(error.has_value());
     errorText->setText(error ? errorMessage(l, *error) : QString());
     retry->setEnabled(!running);
-    while (QLayoutItem *item = entries->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
+    // A fresh box of entries each time; the old one goes once the current event is over.
+    if (entriesBox) {
+        entriesBox->hide();
+        outerLayout->removeWidget(entriesBox);
+        entriesBox->deleteLater();
     }
+    entriesBox = new QWidget(this);
+    entries = new QVBoxLayout(entriesBox);
+    entries->setContentsMargins(0, 0, 0, 0);
+    entries->setSpacing(OvraSpace::xs);
+    outerLayout->addWidget(entriesBox);
     const std::optional<QString> current = currentFolderId();
     auto *none = identified(QStringLiteral("folder-none"),
                             entryButton(style()->standardIcon(QStyle::SP_DirLinkIcon),
@@ -132,7 +136,7 @@ void FolderPicker::rebuild()
     connect(none, &QPushButton::clicked, this, [this] { startInBackground(select(std::nullopt), {}); });
     entries->addWidget(none);
     for (const DocumentFolder &folder : folderList) {
-        auto *row = new QWidget(this);
+        auto *row = new QWidget(entriesBox);
         auto *rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);
         const QString detail = folder.autoCategory

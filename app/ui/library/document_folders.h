@@ -70,6 +70,8 @@ private:
     QLabel *errorText = nullptr;
     QPushButton *retry = nullptr;
     QVBoxLayout *entries = nullptr;
+    QVBoxLayout *outerLayout = nullptr;
+    QPointer<QWidget> entriesBox;
 };
 
 // What the folder editor closes with.

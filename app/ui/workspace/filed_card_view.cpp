@@ -234,8 +234,11 @@ void FiledCardView::refresh()
 
     // The deadline part, once the duplicate question is settled.
     while (QLayoutItem *item = deadlineLayout->takeAt(0)) {
-        if (QWidget *w = item->widget())
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);
             w->deleteLater();
+        }
         delete item;
     }
     const bool part = cardFlow->showsDeadlinePart();

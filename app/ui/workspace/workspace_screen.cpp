@@ -414,8 +414,11 @@ void WorkspaceScreen::refreshDrafts()
         return;
     shownDrafts = joined;
     while (QLayoutItem *item = draftsRows->takeAt(0)) {
-        if (QWidget *w = item->widget())
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);
             w->deleteLater();
+        }
         delete item;
     }
     for (const LocalDraft &draft : drafts) {

@@ -1,6 +1,7 @@
 #include "app/ui/workspace/screen_fixture.h"
 
 #include "services/backend/api_failure.h"
+#include "ui/kit/message_host.h"
 #include "ui/library/document_dialogs.h"
 #include "ui/library/document_folders.h"
 #include "ui/library/duplicate_hint.h"

@@ -73,7 +73,7 @@ inline int runInLanguages(int argc, char **argv, const std::function<QObject *(c
     QApplication app(argc, argv);
     ovraTheme().apply(app);
     int failures = 0;
-    for (const QString language : {QStringLiteral("de"), QStringLiteral("ar")}) {
+    for (const QString &language : {QStringLiteral("de"), QStringLiteral("ar")}) {
         std::unique_ptr<QObject> test(make(language));
         failures += QTest::qExec(test.get(), argc, argv);
     }

@@ -1,6 +1,7 @@
 #include "app/app_controller_fixture.h"
 #include "l10n/app_localizations.h"
 #include "services/deadlines/deadline_controller.h"
+#include "services/deadlines/deadline_remember.h"
 #include "ui/text_helpers.h"
 #include "ui/workspace/filed_card_flow.h"
 

@@ -3,7 +3,9 @@
 #include "host/incoming_files_handler.h"
 #include "services/intake/incoming_inbox.h"
 #include "support/test_data.h"
+#include "services/capture/capture_service.h"
 #include "ui/library/document_list.h"
+#include "ui/workspace/workspace_intake.h"
 
 #include <QDropEvent>
 #include <QFile>

@@ -1,4 +1,5 @@
 #include "l10n/app_localizations.h"
+#include "ui/text_helpers.h"
 #include "ui/workspace/workspace_rules.h"
 
 #include <QRegularExpression>
@@ -110,10 +111,12 @@ private slots:
         QFETCH(CountStatus, status);
         QFETCH(std::optional<qint64>, total);
         QFETCH(QList<AreaTile>, expected);
-        const QMap<QString, qint64> counts{{QStringLiteral("housing"), 2},
+        // A library of 9 documents; an empty one has no counts at all.
+        const QMap<QString, qint64> nine{{QStringLiteral("housing"), 2},
                                            {QStringLiteral("finance"), 5},
                                            {QStringLiteral("health"), 2},
                                            {QStringLiteral("work"), 0}};
+        const QMap<QString, qint64> counts = total == 0 ? QMap<QString, qint64>() : nine;
         const QList<AreaTile> tiles = areaTiles(category, counts, folder, showFolders, status, total);
         QCOMPARE(describe(tiles), describe(expected));
         QCOMPARE(tiles, expected);

@@ -46,9 +46,12 @@ QStringList searchedQueries(const FakeBackend &backend)
 
 QMenu *openPopup()
 {
-    QMenu *menu = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())), 2000);
-    return menu;
+    for (int i = 0; i < 100; ++i) {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget()))
+            return menu;
+        QTest::qWait(20);
+    }
+    return nullptr;
 }
 
 QStringList actionNames(QMenu *menu)

@@ -70,8 +70,9 @@ private slots:
         QVERIFY(search.text().isEmpty());
         QVERIFY(!search.pending());
         f.clock.advance(std::chrono::seconds(1));
-        // Nothing typed was sent; Escape asked once for the unfiltered list.
-        QTRY_COMPARE(f.backend->count(QStringLiteral("listDocuments")), before + 1);
+        QCoreApplication::processEvents();
+        // Nothing typed was sent, and the list was already unfiltered.
+        QCOMPARE(f.backend->count(QStringLiteral("listDocuments")), before);
         QCOMPARE(searchedQueries(*f.backend), QStringList());
     }
 
