@@ -118,9 +118,11 @@ void FolderPicker::rebuild()
     retry->setEnabled(!running);
     // A fresh box of entries each time; the old one goes once the current event is over.
     if (entriesBox) {
-        entriesBox->hide();
-        outerLayout->removeWidget(entriesBox);
-        entriesBox->deleteLater();
+        QWidget *old = entriesBox;
+        outerLayout->removeWidget(old);
+        old->hide();
+        old->setParent(nullptr);
+        old->deleteLater();
     }
     entriesBox = new QWidget(this);
     entries = new QVBoxLayout(entriesBox);

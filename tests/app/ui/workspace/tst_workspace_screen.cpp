@@ -217,14 +217,18 @@ private slots:
         QVERIFY(!f.find<QWidget>(QStringLiteral("document-load-more"))->isVisible());
         const OvraDocument first = f.app.controller->documents().first();
         auto *field = f.find<QLineEdit>(QStringLiteral("document-search"));
-        QTest::keyClicks(field, categoryLabel(f.texts(), first.category));
+        // Category names hold letters the test keyboard cannot type: edit as an input method would.
+        const QString typed = categoryLabel(f.texts(), first.category);
+        field->setText(typed);
+        emit field->textEdited(typed);
         QCoreApplication::processEvents();
         const int shown = f.screen->rows()->listModel()->rowCount();
         QVERIFY(shown >= 1 && shown < all);
         // Nothing is sent to a server in the sample workspace.
         f.app.clock.advance(std::chrono::seconds(1));
         QCOMPARE(searchedQueries(*f.app.backend), QStringList());
-        QTest::keyClicks(field, QStringLiteral("qqzzxx"));
+        field->setText(QStringLiteral("qqzzxx"));
+        emit field->textEdited(field->text());
         QCoreApplication::processEvents();
         QVERIFY(!f.screen->rows()->isVisible());
         QVERIFY(f.find<QWidget>(QStringLiteral("document-reset-filters"))->isVisible());
