@@ -20,6 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -109,6 +110,12 @@ std::optional<QString> FolderPicker::currentFolderId() const
     return std::nullopt;
 }
 
+void FolderPicker::later(std::function<void()> step)
+{
+    // Entries are rebuilt by the step: never while one of them is still handling its click.
+    QTimer::singleShot(0, this, std::move(step));
+}
+
 void FolderPicker::rebuild()
 {
     const AppLocalizations &l = AppLocalizations::of(this);
@@ -135,7 +142,7 @@ void FolderPicker::rebuild()
                                         document ? l.withoutFolder() : l.allDocuments(), QString(), !current),
                             !current);
     none->setEnabled(!running);
-    connect(none, &QPushButton::clicked, this, [this] { startInBackground(select(std::nullopt), {}); });
+    connect(none, &QPushButton::clicked, this, [this] { later([this] { startInBackground(select(std::nullopt), {}); }); });
     entries->addWidget(none);
     for (const DocumentFolder &folder : folderList) {
         auto *row = new QWidget(entriesBox);
@@ -149,7 +156,7 @@ void FolderPicker::rebuild()
                                  entryButton(style()->standardIcon(QStyle::SP_DirIcon), folder.name, detail, selected),
                                  selected);
         entry->setEnabled(!running);
-        connect(entry, &QPushButton::clicked, this, [this, folder] { startInBackground(select(folder), {}); });
+        connect(entry, &QPushButton::clicked, this, [this, folder] { later([this, folder] { startInBackground(select(folder), {}); }); });
         rowLayout->addWidget(entry, 1);
         if (!document) {
             auto *more = identified(QStringLiteral("folder-menu-") + folder.id,
@@ -184,7 +191,7 @@ void FolderPicker::rebuild()
                               entryButton(style()->standardIcon(QStyle::SP_FileDialogNewFolder), l.createFolder(), QString(), false));
     create->setCheckable(false);
     create->setEnabled(!running);
-    connect(create, &QPushButton::clicked, this, [this] { startInBackground(edit(std::nullopt), {}); });
+    connect(create, &QPushButton::clicked, this, [this] { later([this] { startInBackground(edit(std::nullopt), {}); }); });
     entries->addWidget(create);
 }
 

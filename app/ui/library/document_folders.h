@@ -54,6 +54,7 @@ private:
     QCoro::Task<void> editNow(std::optional<DocumentFolder> folder);
     QCoro::Task<void> removeNow(DocumentFolder folder);
     void rebuild();
+    void later(std::function<void()> step);
     std::optional<QString> currentFolderId() const;
 
     AppController &controller;
