@@ -1,6 +1,8 @@
 #pragma once
 
 #include "services/backend/backend_config.h"
+#include "services/clock.h"
+#include "services/preferences.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -35,9 +37,6 @@ private:
     QString platformName;
     BuildSettings buildSettings;
 };
-
-class Clock;
-class Preferences;
 
 // What the root is built over; each one left empty takes the system's: the system clock, the
 // application's settings store, the system secure store, the application-data folder, the

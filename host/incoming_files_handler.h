@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/channels/method_channel.h"
+#include "models/upload_limits.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -25,8 +26,8 @@ class IncomingFilesHandler : public QObject
     Q_OBJECT
 
 public:
-    // Largest file a drop copies (15 MiB); the clipboard uses the limit the application passes.
-    static constexpr quint64 dropLimit = 15728640;
+    // Largest file a drop copies; the clipboard uses the limit the application passes.
+    static constexpr quint64 dropLimit = upload_limits::maxFileBytes;
 
     struct Environment
     {

@@ -1,6 +1,6 @@
 #include "services/file_dialogs.h"
 
-#include <QCoroSignal>
+#include "services/dialog_wait.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -9,41 +9,6 @@
 #include <QStandardPaths>
 
 #include <QCoroSignal>
-
-namespace {
-
-// Resumes when the dialog finishes, or with none when it is destroyed first. (The services layer
-// cannot reach the interface kit's helper.)
-class FileDialogEnd : public QObject
-{
-    Q_OBJECT
-public:
-    void finish(std::optional<int> result)
-    {
-        if (fired)
-            return;
-        fired = true;
-        emit done(result);
-    }
-signals:
-    void done(std::optional<int> result);
-
-private:
-    bool fired = false;
-};
-
-QCoro::Task<std::optional<int>> awaitFileDialog(QDialog *dialog)
-{
-    FileDialogEnd end;
-    QObject::connect(dialog, &QDialog::finished, &end, [e = &end](int result) { e->finish(result); });
-    QObject::connect(dialog, &QObject::destroyed, &end, [e = &end] { e->finish(std::nullopt); },
-                     Qt::QueuedConnection);
-    dialog->open();
-    const std::optional<int> result = co_await qCoro(&end, &FileDialogEnd::done);
-    co_return result;
-}
-
-} // namespace
 
 QCoro::Task<std::optional<QString>> SystemSaveFileDialog::chooseSavePath(QString suggestedName,
                                                                          QString filter)
@@ -66,7 +31,7 @@ QCoro::Task<std::optional<QString>> SystemSaveFileDialog::chooseSavePathIn(QStri
     // Only the bare name is suggested; it never chooses the folder.
     dialog->selectFile(QDir(start).filePath(QFileInfo(suggestedName).fileName()));
     // Resumes when the dialog finishes or when it goes away with its parent.
-    QCoro::Task<std::optional<int>> waiting = awaitFileDialog(dialog.data());
+    QCoro::Task<std::optional<int>> waiting = awaitDialog(dialog.data());
     const std::optional<int> result = co_await std::move(waiting);
     if (!dialog || result != QDialog::Accepted)
         co_return std::nullopt;
@@ -75,5 +40,3 @@ QCoro::Task<std::optional<QString>> SystemSaveFileDialog::chooseSavePathIn(QStri
         co_return std::nullopt;
     co_return chosen.first();
 }
-
-#include "file_dialogs.moc"

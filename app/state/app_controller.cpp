@@ -209,11 +209,6 @@ std::function<void(std::exception_ptr)> AppController::backgroundReporter() cons
     };
 }
 
-void AppController::runInBackground(QCoro::Task<void> task)
-{
-    startInBackground(std::move(task), backgroundReporter());
-}
-
 // Uploads.
 
 QCoro::Task<std::optional<OvraDocument>> AppController::import(CapturedFile file)
@@ -264,12 +259,12 @@ void AppController::didChangeAppLifecycleState(AppLifecycleState state)
         return;
     switch (state) {
     case AppLifecycleState::resumed:
-        runInBackground(background_task_detail::dropValue(m_deadlines->refreshPermission()));
-        runInBackground(background_task_detail::dropValue(m_deadlines->load()));
+        startInBackground(m_deadlines->refreshPermission(), backgroundReporter());
+        startInBackground(m_deadlines->load(), backgroundReporter());
         kickQueue();
         break;
     case AppLifecycleState::paused:
-        runInBackground(m_deadlines->flushDeletes());
+        startInBackground(m_deadlines->flushDeletes(), backgroundReporter());
         break;
     case AppLifecycleState::detached:
     case AppLifecycleState::inactive:

@@ -228,7 +228,6 @@ private:
     void notify(Changes what = Change::all);
     void reportBackground(std::exception_ptr error) const;
     std::function<void(std::exception_ptr)> backgroundReporter() const;
-    void runInBackground(QCoro::Task<void> task);
     SessionKey requireSession() const;
     void requireCurrent(const SessionKey &key) const;
     bool isCurrent(const SessionKey &key) const { return activeSession() == key; }

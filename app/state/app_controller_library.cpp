@@ -3,6 +3,8 @@
 
 #include "app_controller.h"
 
+#include "platform/async/await_all.h"
+#include "platform/async/background_task.h"
 #include "services/backend/api_failure.h"
 #include "services/backend/optional_backends.h"
 #include "services/backend/vorlind_backend.h"
@@ -11,7 +13,6 @@
 #include "services/deadlines/reminder_service.h"
 #include "services/drafts/draft_store_exception.h"
 #include "services/drafts/platform_draft_store.h"
-#include "platform/async/background_task.h"
 #include "services/uploads/upload_queue.h"
 
 #include <QPointer>
@@ -23,25 +24,6 @@ namespace {
 
 const QString uploadingStatus = QStringLiteral("uploading");
 const QLatin1StringView invalidCursor{"invalid_cursor"};
-
-// Awaits both tasks (they run side by side) and then throws the first one's error, if any.
-QCoro::Task<void> awaitBoth(QCoro::Task<void> first, QCoro::Task<void> second)
-{
-    std::exception_ptr failure;
-    try {
-        co_await std::move(first);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    try {
-        co_await std::move(second);
-    } catch (...) {
-        if (!failure)
-            failure = std::current_exception();
-    }
-    if (failure)
-        std::rethrow_exception(failure);
-}
 
 } // namespace
 
@@ -59,7 +41,8 @@ QCoro::Task<void> AppController::reload(bool append)
     m_queue->resetPollSchedule();
     QCoro::Task<void> page = loadDocuments(*key, false);
     QCoro::Task<void> context = refreshLibraryContext(*key);
-    co_await awaitBoth(std::move(page), std::move(context));
+    auto both = awaitAll(std::move(page), std::move(context));
+    co_await std::move(both);
 }
 
 QCoro::Task<void> AppController::loadDocuments(SessionKey key, bool append)
@@ -216,7 +199,7 @@ QCoro::Task<void> AppController::refreshLibraryContext(SessionKey key)
 
 void AppController::startCountRefresh(SessionKey key)
 {
-    runInBackground(refreshCounts(std::move(key)));
+    startInBackground(refreshCounts(std::move(key)), backgroundReporter());
 }
 
 QCoro::Task<void> AppController::refreshCounts(SessionKey key)
@@ -350,7 +333,7 @@ void AppController::setTab(int index)
     m_tab = index;
     notify();
     if (index == 2)
-        runInBackground(background_task_detail::dropValue(m_deadlines->load()));
+        startInBackground(m_deadlines->load(), backgroundReporter());
 }
 
 int AppController::selectedTab() const
@@ -504,14 +487,14 @@ QCoro::Task<DeletionResult> AppController::deleteById(QString documentId)
             co_return result;
         m_deadlines->forgetDocument(documentId);
         m_queue->filedCards().forget(documentId);
-        runInBackground(background_task_detail::dropValue(m_deadlines->load()));
+        startInBackground(m_deadlines->load(), backgroundReporter());
         startCountRefresh(*key);
     }
 
     const std::optional<SessionKey> now = activeSession();
     if (!sample && m_loading && now) {
         // The running load may still list the document: a newer one supersedes it.
-        runInBackground(loadDocuments(*now, false));
+        startInBackground(loadDocuments(*now, false), backgroundReporter());
     } else {
         notify();
     }

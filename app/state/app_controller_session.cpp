@@ -77,13 +77,13 @@ QCoro::Task<void> AppController::initialize()
     m_onboarded = onboardedValue && onboardedValue->toBool();
     m_onboardedStored = m_onboarded;
 
-    runInBackground(ensureDateFormats());
+    startInBackground(ensureDateFormats(), backgroundReporter());
     m_observing = true;
-    runInBackground(m_reminderService->start(
-        [self](QString documentId) {
-            if (self)
-                self->openReminderDocument(documentId);
-        }));
+    auto reminders = m_reminderService->start([self](QString documentId) {
+        if (self)
+            self->openReminderDocument(documentId);
+    });
+    startInBackground(std::move(reminders), backgroundReporter());
 
     std::optional<QString> restored;
     if (auto *passwordless = dynamic_cast<PasswordlessBackend *>(m_backend.get())) {
@@ -139,7 +139,7 @@ QCoro::Task<void> AppController::initialize()
                 m_backend->adoptSession(*restored);
                 m_user = *account;
                 m_onboarded = true;
-                runInBackground(background_task_detail::dropValue(m_deadlines->load()));
+                startInBackground(m_deadlines->load(), backgroundReporter());
                 co_await reload();
                 if (!self)
                     co_return;
@@ -231,7 +231,7 @@ QCoro::Task<void> AppController::leaveDemo()
         m_onboarded = true;
         notify();
     } else {
-        runInBackground(background_task_detail::dropValue(m_deadlines->load()));
+        startInBackground(m_deadlines->load(), backgroundReporter());
         co_await reload();
     }
 }
@@ -362,7 +362,7 @@ QCoro::Task<void> AppController::authenticateWith(
 
     if (!m_onboardedStored && writePreference(m_preferences, onboardedKey, true))
         m_onboardedStored = true;
-    runInBackground(background_task_detail::dropValue(m_deadlines->load()));
+    startInBackground(m_deadlines->load(), backgroundReporter());
     co_await reload();
 }
 

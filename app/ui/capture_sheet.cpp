@@ -3,6 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "ui/ovra_sheet.h"
 #include "ui/theme.h"
+#include "models/upload_limits.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -81,7 +82,7 @@ CaptureSheet::CaptureSheet(const AppLocalizations &l, bool pasteOffered, bool ph
 
     QPushButton *scanRow = add(QStringLiteral("capture-camera"), QStringLiteral("scan"),
                                QStyle::SP_FileDialogDetailedView, l.scanDocument(),
-                               l.captureCameraHintLimit(15));
+                               l.captureCameraHintLimit(upload_limits::maxPdfPages));
     if (photosOffered)
         add(QStringLiteral("capture-photos"), QStringLiteral("photos"), QStyle::SP_DirIcon,
             l.capturePhotosTitle(), l.capturePhotosHint());

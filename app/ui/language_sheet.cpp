@@ -169,6 +169,12 @@ void LanguagePicker::choose(int index)
     chooseLanguage(controller, code);
 }
 
+void LanguagePicker::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    refresh();
+}
+
 void LanguagePicker::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);

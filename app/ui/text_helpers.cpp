@@ -3,6 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/number_format.h"
 #include "models/file_formats.h"
+#include "models/upload_limits.h"
 
 #include <QHash>
 
@@ -10,7 +11,7 @@ namespace {
 
 // Limits the messages name; they match the server's and the capture's limits.
 constexpr int maxFolders = 200;
-constexpr int maxPages = 15;
+constexpr int maxPages = upload_limits::maxPdfPages;
 
 using Text = QString (*)(const AppLocalizations &);
 

@@ -1,6 +1,5 @@
 #include "platform/secure_store/chunked_secure_store.h"
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QStringList>
 
@@ -80,51 +79,21 @@ QString ChunkedSecureStore::headerText(const Header &header)
               .arg(QString::fromLatin1(header.sha256Hex));
 }
 
-bool ChunkedSecureStore::Turn::await_ready() const noexcept
-{
-    if (store.busy)
-        return false;
-    store.busy = true;
-    return true;
-}
-
-void ChunkedSecureStore::Turn::await_suspend(std::coroutine_handle<> waitingHandle)
-{
-    store.waiting.push_back(waitingHandle);
-}
-
-void ChunkedSecureStore::passTurn()
-{
-    if (waiting.empty()) {
-        busy = false;
-        return;
-    }
-    // The next operation keeps the store busy and resumes from the event loop, not inside the
-    // end of the one before.
-    const std::coroutine_handle<> next = waiting.front();
-    waiting.pop_front();
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [next] { next.resume(); },
-                              Qt::QueuedConnection);
-}
-
 QCoro::Task<std::optional<QString>> ChunkedSecureStore::read(QString key)
 {
-    co_await Turn(*this);
-    const TurnGuard guard{*this};
+    const AsyncMutex::Guard turn = co_await turns.lock();
     co_return co_await readNow(std::move(key));
 }
 
 QCoro::Task<void> ChunkedSecureStore::write(QString key, QString value)
 {
-    co_await Turn(*this);
-    const TurnGuard guard{*this};
+    const AsyncMutex::Guard turn = co_await turns.lock();
     co_await writeNow(std::move(key), std::move(value));
 }
 
 QCoro::Task<void> ChunkedSecureStore::remove(QString key)
 {
-    co_await Turn(*this);
-    const TurnGuard guard{*this};
+    const AsyncMutex::Guard turn = co_await turns.lock();
     co_await removeNow(std::move(key));
 }
 

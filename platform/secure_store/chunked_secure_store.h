@@ -1,9 +1,8 @@
 #pragma once
 
+#include "platform/async/async_mutex.h"
 #include "platform/secure_store/secure_store.h"
 
-#include <coroutine>
-#include <deque>
 #include <memory>
 
 namespace platform {
@@ -35,24 +34,6 @@ public:
     static QString chunkKey(const QString &key, quint64 generation, int index);
 
 private:
-    // Lets one operation run at a time; the others wait in order.
-    class Turn
-    {
-    public:
-        explicit Turn(ChunkedSecureStore &store) : store(store) { }
-        bool await_ready() const noexcept;
-        void await_suspend(std::coroutine_handle<> waiting);
-        void await_resume() noexcept { }
-
-    private:
-        ChunkedSecureStore &store;
-    };
-    struct TurnGuard
-    {
-        ChunkedSecureStore &store;
-        ~TurnGuard() { store.passTurn(); }
-    };
-    void passTurn();
 
     QCoro::Task<std::optional<QString>> readNow(QString key);
     QCoro::Task<void> writeNow(QString key, QString value);
@@ -71,8 +52,7 @@ private:
     std::unique_ptr<SecureStore> owned;
     SecureStore &inner;
     qsizetype maxChunkBytes;
-    bool busy = false;
-    std::deque<std::coroutine_handle<>> waiting;
+    AsyncMutex turns; // one operation at a time, the others wait in order
 };
 
 } // namespace platform

@@ -1,4 +1,5 @@
 #include "platform/supabase/client.h"
+#include "platform/json/json_text.h"
 
 #include <QDateTime>
 
@@ -12,26 +13,6 @@ namespace {
 
 constexpr qint64 refreshMarginSeconds = 60;
 constexpr qint64 tickerLookaheadSeconds = 90;
-
-QString text(const json &object, const char *key)
-{
-    if (object.is_object()) {
-        const auto it = object.find(key);
-        if (it != object.end() && it->is_string())
-            return QString::fromStdString(it->get<std::string>());
-    }
-    return {};
-}
-
-std::optional<QString> optionalText(const json &object, const char *key)
-{
-    if (object.is_object()) {
-        const auto it = object.find(key);
-        if (it != object.end() && it->is_string())
-            return QString::fromStdString(it->get<std::string>());
-    }
-    return std::nullopt;
-}
 
 json parseBody(const QByteArray &body)
 {
@@ -53,16 +34,16 @@ AuthError authErrorFrom(const HttpResponse &response)
     if (response.status == 502 || response.status == 503 || response.status == 504)
         return AuthError(AuthError::Kind::RetryableFetch, response.status, {}, {});
     const json body = parseBody(response.body);
-    QString code = text(body, "error_code");
+    QString code = json_text::textOrEmpty(body, "error_code");
     if (code.isEmpty())
-        code = text(body, "code");
+        code = json_text::textOrEmpty(body, "code");
     if (code.isEmpty())
-        code = text(body, "error");
-    QString message = text(body, "msg");
+        code = json_text::textOrEmpty(body, "error");
+    QString message = json_text::textOrEmpty(body, "msg");
     if (message.isEmpty())
-        message = text(body, "message");
+        message = json_text::textOrEmpty(body, "message");
     if (message.isEmpty())
-        message = text(body, "error_description");
+        message = json_text::textOrEmpty(body, "error_description");
     return AuthError(AuthError::Kind::Api, response.status, code, message);
 }
 
@@ -81,17 +62,17 @@ StorageError storageErrorFrom(const HttpResponse &response)
     }
     if (status.isEmpty())
         status = QString::number(response.status);
-    return StorageError(status, text(body, "error"), text(body, "message"));
+    return StorageError(status, json_text::textOrEmpty(body, "error"), json_text::textOrEmpty(body, "message"));
 }
 
 PostgrestError postgrestErrorFrom(const HttpResponse &response)
 {
     const json body = parseBody(response.body);
-    QString code = text(body, "code");
+    QString code = json_text::textOrEmpty(body, "code");
     if (code.isEmpty())
         code = QString::number(response.status);
-    return PostgrestError(response.status, code, text(body, "message"), text(body, "details"),
-                          text(body, "hint"));
+    return PostgrestError(response.status, code, json_text::textOrEmpty(body, "message"), json_text::textOrEmpty(body, "details"),
+                          json_text::textOrEmpty(body, "hint"));
 }
 
 // A value inside an or=(...) list: quoted, with the characters that end a quoted value escaped.
@@ -114,16 +95,16 @@ QList<QByteArray> representation()
 
 AuthUser AuthUser::fromJson(const json &object)
 {
-    const QString id = text(object, "id");
+    const QString id = json_text::textOrEmpty(object, "id");
     if (id.isEmpty())
         throw AuthError(AuthError::Kind::InvalidTokenResponse, 0, {}, QStringLiteral("no user"));
     AuthUser user;
     user.id = id;
-    user.email = optionalText(object, "email");
-    user.emailConfirmedAt = optionalText(object, "email_confirmed_at");
+    user.email = json_text::textOf(object, "email");
+    user.emailConfirmedAt = json_text::textOf(object, "email_confirmed_at");
     if (!user.emailConfirmedAt)
-        user.emailConfirmedAt = optionalText(object, "confirmed_at");
-    user.lastSignInAt = optionalText(object, "last_sign_in_at");
+        user.emailConfirmedAt = json_text::textOf(object, "confirmed_at");
+    user.lastSignInAt = json_text::textOf(object, "last_sign_in_at");
     const auto metadata = object.find("user_metadata");
     if (metadata != object.end() && metadata->is_object())
         user.userMetadata = *metadata;
@@ -145,9 +126,9 @@ std::optional<AuthSession> AuthSession::fromJson(const json &object, qint64 now)
     if (!object.is_object())
         return std::nullopt;
     AuthSession next;
-    next.accessToken = text(object, "access_token");
-    next.refreshToken = text(object, "refresh_token");
-    next.tokenType = text(object, "token_type");
+    next.accessToken = json_text::textOrEmpty(object, "access_token");
+    next.refreshToken = json_text::textOrEmpty(object, "refresh_token");
+    next.tokenType = json_text::textOrEmpty(object, "token_type");
     if (next.accessToken.isEmpty() || next.refreshToken.isEmpty())
         return std::nullopt;
     const auto expiresAt = object.find("expires_at");

@@ -3,6 +3,7 @@
 #include "services/backend/api_failure.h"
 #include "services/capture/captured_file.h"
 #include "services/clock.h"
+#include "models/upload_limits.h"
 
 #include <QByteArray>
 #include <QList>
@@ -54,7 +55,7 @@ class ApiClient : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr qint64 uploadLimitBytes = 15'728'640;
+    static constexpr qint64 uploadLimitBytes = upload_limits::maxFileBytes;
 
     explicit ApiClient(ApiClientOptions options, QObject *parent = nullptr);
     ~ApiClient() override;

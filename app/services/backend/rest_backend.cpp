@@ -2,17 +2,14 @@
 
 #include "models/errors.h"
 #include "models/json_read.h"
+#include "platform/json/json_text.h"
 
 #include <QRegularExpression>
 
 using nlohmann::json;
+using json_text::utf8;
 
 namespace {
-
-std::string utf8(const QString &text)
-{
-    return text.toStdString();
-}
 
 // A member that must be there and be of this kind; TypeError naming it otherwise.
 const json &requiredMember(const json &object, const char *key)

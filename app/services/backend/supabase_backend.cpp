@@ -4,20 +4,24 @@
 #include "platform/crypto/secure_random.h"
 #include "services/capture/captured_file.h"
 #include "services/capture/file_recognition.h"
+#include "platform/async/await_all.h"
+#include "platform/json/json_text.h"
+#include "models/upload_limits.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
-#include <QTimer>
 
 #include <QCoroTimer>
 
 using nlohmann::json;
 using platform::supabase::AuthSession;
 using platform::supabase::StorageError;
+using json_text::textOf;
+using json_text::utf8;
 
 namespace {
 
-constexpr qint64 uploadLimitBytes = 15'728'640;
+constexpr qint64 uploadLimitBytes = upload_limits::maxFileBytes;
 constexpr int searchQueryLimit = 180;
 const char *const documentColumns =
     "id,title,category,status,created_at,page_count,size_bytes,mime_type,folder_id,needs_review,"
@@ -27,21 +31,6 @@ const QStringList categories{QStringLiteral("housing"),   QStringLiteral("financ
                              QStringLiteral("insurance"), QStringLiteral("health"),
                              QStringLiteral("work"),      QStringLiteral("authorities"),
                              QStringLiteral("other")};
-
-std::string utf8(const QString &text)
-{
-    return text.toStdString();
-}
-
-std::optional<QString> textOf(const json &object, const char *key)
-{
-    if (object.is_object()) {
-        const auto it = object.find(key);
-        if (it != object.end() && it->is_string())
-            return QString::fromStdString(it->get<std::string>());
-    }
-    return std::nullopt;
-}
 
 // The first n code points of text.
 QString cutToCodePoints(const QString &text, int n)
@@ -56,14 +45,6 @@ QString cutToCodePoints(const QString &text, int n)
         ++points;
     }
     return text.left(units);
-}
-
-QCoro::Task<void> sleepFor(std::chrono::milliseconds duration)
-{
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(duration);
-    co_await timer;
 }
 
 // Code-unit order where a text that has C as a proper prefix counts as greater.
@@ -263,19 +244,17 @@ QCoro::Task<std::optional<QString>> SupabaseBackend::restoreSession()
 
 QCoro::Task<void> SupabaseBackend::requestSignInCode(QString email, QString locale)
 {
-    std::exception_ptr failure;
-    try {
-        if (isReviewEmail(email, settings.reviewEmail))
-            co_return;
-        const std::optional<QString> token = co_await captcha();
-        const json data{{"locale", utf8(locale)}};
-        const QString address = email.trimmed();
-        co_await client->auth().signInWithOtp(address, true, data, token);
+    return guarded(requestSignInCodeUnguarded(std::move(email), std::move(locale)), apiFailures());
+}
+
+QCoro::Task<void> SupabaseBackend::requestSignInCodeUnguarded(QString email, QString locale)
+{
+    if (isReviewEmail(email, settings.reviewEmail))
         co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    rethrowAsApiFailure(failure);
+    const std::optional<QString> token = co_await captcha();
+    const json data{{"locale", utf8(locale)}};
+    const QString address = email.trimmed();
+    co_await client->auth().signInWithOtp(address, true, data, token);
 }
 
 QCoro::Task<AuthSession> SupabaseBackend::reviewSignIn(QString code)
@@ -304,14 +283,8 @@ QCoro::Task<AuthSession> SupabaseBackend::reviewSignIn(QString code)
 QCoro::Task<SignInResult> SupabaseBackend::verifySignInCode(QString code, QString email,
                                                             QString languageCode)
 {
-    std::exception_ptr failure;
-    try {
-        SignInResult result = co_await verifyBody(code, email, languageCode);
-        co_return result;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    rethrowAsApiFailure(failure);
+    return guarded(verifyBody(std::move(code), std::move(email), std::move(languageCode)),
+                   apiFailures());
 }
 
 QCoro::Task<SignInResult> SupabaseBackend::verifyBody(QString code, QString email,
@@ -373,23 +346,20 @@ QCoro::Task<SignInResult> SupabaseBackend::verifyBody(QString code, QString emai
 
 QCoro::Task<void> SupabaseBackend::requestReauthCode(std::optional<QString> sessionToken)
 {
-    QPointer<SupabaseBackend> self(this);
-    std::exception_ptr failure;
-    try {
-        const SessionPair pair = resolve(sessionToken);
-        const std::optional<QString> email = client->auth().currentUser()->email;
-        if (!email || email->isEmpty())
-            throw ApiFailure::unauthorized(401);
-        if (!isReviewEmail(*email, settings.reviewEmail)) {
-            const std::optional<QString> token = co_await captcha();
-            co_await client->auth().signInWithOtp(*email, false, nullptr, token);
-        }
-        check(self, pair);
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
+    return signedIn(sessionToken, &SupabaseBackend::requestReauthCodeInSession);
+}
+
+QCoro::Task<void> SupabaseBackend::requestReauthCodeInSession(Session session)
+{
+    const std::optional<QString> email = client->auth().currentUser()->email;
+    if (!email || email->isEmpty())
+        throw ApiFailure::unauthorized(401);
+    if (!isReviewEmail(*email, settings.reviewEmail)) {
+        const std::optional<QString> token = co_await captcha();
+        co_await client->auth().signInWithOtp(*email, false, nullptr, token);
     }
-    rethrowAsApiFailure(failure);
+    session.check();
+    co_return;
 }
 
 QCoro::Task<std::optional<QString>> SupabaseBackend::aiConsentInForce(QString userId)
@@ -433,77 +403,69 @@ QCoro::Task<OvraUser> SupabaseBackend::readUser(QString userId, QString email)
 
 QCoro::Task<OvraUser> SupabaseBackend::readAccount(std::optional<QString> sessionToken)
 {
-    QPointer<SupabaseBackend> self(this);
-    std::exception_ptr failure;
-    try {
-        const SessionPair pair = resolve(sessionToken);
-        const QString email = client->auth().currentUser()->email.value_or(QString());
-        OvraUser account = co_await readUser(pair.userId, email);
-        check(self, pair);
-        co_return account;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    rethrowAsApiFailure(failure);
+    return signedIn(sessionToken, &SupabaseBackend::readAccountInSession);
+}
+
+QCoro::Task<OvraUser> SupabaseBackend::readAccountInSession(Session session)
+{
+    const QString email = client->auth().currentUser()->email.value_or(QString());
+    OvraUser account = co_await readUser(session.pair.userId, email);
+    session.check();
+    co_return account;
 }
 
 QCoro::Task<OvraUser> SupabaseBackend::setLanguage(QString locale,
                                                    std::optional<QString> sessionToken)
 {
-    QPointer<SupabaseBackend> self(this);
-    std::exception_ptr failure;
-    try {
-        const SessionPair pair = resolve(sessionToken);
-        const json change{{"locale", utf8(locale)}};
-        co_await client->from(QStringLiteral("accounts"))
-            .eq(QStringLiteral("user_id"), pair.userId)
-            .update(change);
-        check(self, pair);
-        const QString email = client->auth().currentUser()->email.value_or(QString());
-        OvraUser account = co_await readUser(pair.userId, email);
-        check(self, pair);
-        co_return account;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    rethrowAsApiFailure(failure);
+    return signedIn(sessionToken, &SupabaseBackend::setLanguageInSession, locale);
+}
+
+QCoro::Task<OvraUser> SupabaseBackend::setLanguageInSession(Session session, QString locale)
+{
+    const json change{{"locale", utf8(locale)}};
+    co_await client->from(QStringLiteral("accounts"))
+        .eq(QStringLiteral("user_id"), session.pair.userId)
+        .update(change);
+    session.check();
+    const QString email = client->auth().currentUser()->email.value_or(QString());
+    OvraUser account = co_await readUser(session.pair.userId, email);
+    session.check();
+    co_return account;
 }
 
 QCoro::Task<DeletionResult> SupabaseBackend::deleteAccount(QString confirmation,
                                                            std::optional<QString> sessionToken)
 {
-    QPointer<SupabaseBackend> self(this);
-    std::exception_ptr failure;
-    try {
-        const SessionPair pair = resolve(sessionToken);
-        const std::optional<QString> email = client->auth().currentUser()->email;
-        if (!email || email->isEmpty())
-            throw ApiFailure::unauthorized(401);
-        std::optional<AuthSession> session;
-        if (isReviewEmail(*email, settings.reviewEmail)) {
-            session = co_await reviewSignIn(confirmation);
-        } else {
-            const QString code = confirmation.trimmed();
-            session = co_await client->auth().verifyOtp(*email, code);
-        }
-        if (!session || session->user.id != pair.userId)
-            throw ApiFailure::unauthorized(401);
-        check(self, pair);
-        QList<std::pair<QByteArray, QByteArray>> headers;
-        headers.append(std::pair<QByteArray, QByteArray>("Authorization",
-                                                         "Bearer " + session->accessToken.toUtf8()));
-        const json body = json::object();
-        const QString name = QStringLiteral("account-delete");
-        co_await invoke(name, body, std::chrono::seconds(120), headers);
-        if (self) {
-            uploadStates.clear();
-            co_await signOutClient();
-        }
-        co_return DeletionResult{false, std::nullopt};
-    } catch (...) {
-        failure = std::current_exception();
+    return signedIn(sessionToken, &SupabaseBackend::deleteAccountInSession, confirmation);
+}
+
+QCoro::Task<DeletionResult>
+SupabaseBackend::deleteAccountInSession(Session session, QString confirmation)
+{
+    const std::optional<QString> email = client->auth().currentUser()->email;
+    if (!email || email->isEmpty())
+        throw ApiFailure::unauthorized(401);
+    std::optional<AuthSession> confirmed;
+    if (isReviewEmail(*email, settings.reviewEmail)) {
+        confirmed = co_await reviewSignIn(confirmation);
+    } else {
+        const QString code = confirmation.trimmed();
+        confirmed = co_await client->auth().verifyOtp(*email, code);
     }
-    rethrowAsApiFailure(failure);
+    if (!confirmed || confirmed->user.id != session.pair.userId)
+        throw ApiFailure::unauthorized(401);
+    session.check();
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    headers.append(std::pair<QByteArray, QByteArray>("Authorization",
+                                                     "Bearer " + confirmed->accessToken.toUtf8()));
+    const json body = json::object();
+    const QString name = QStringLiteral("account-delete");
+    co_await invoke(name, body, std::chrono::seconds(120), headers);
+    if (session.backend) {
+        uploadStates.clear();
+        co_await signOutClient();
+    }
+    co_return DeletionResult{false, std::nullopt};
 }
 
 QCoro::Task<void> SupabaseBackend::reportClientError(ClientErrorReport report)
@@ -523,37 +485,35 @@ void SupabaseBackend::dispose()
 QCoro::Task<DocumentPage> SupabaseBackend::listDocuments(DocumentQuery query,
                                                          std::optional<QString> sessionToken)
 {
-    QPointer<SupabaseBackend> self(this);
-    std::exception_ptr failure;
-    try {
-        const SessionPair pair = resolve(sessionToken);
-        json body = json::object();
-        const QString cut = cutToCodePoints(query.query, searchQueryLimit);
-        if (!cut.isEmpty())
-            body["q"] = utf8(cut);
-        if (query.category)
-            body["category"] = utf8(*query.category);
-        if (query.folderId)
-            body["folder_id"] = utf8(*query.folderId);
-        if (query.cursor)
-            body["cursor"] = utf8(*query.cursor);
-        body["limit"] = 50;
-        const QString name = QStringLiteral("search");
-        const json answer = co_await invoke(name, body);
-        check(self, pair);
-        DocumentPage page;
-        if (answer.contains("documents") && answer["documents"].is_array()) {
-            for (const json &row : answer["documents"])
-                page.documents.append(documentFromRow(row));
-        }
-        if (answer.value("incomplete", json(false)) == json(true))
-            markIncompleteSearchPage(page.documents);
-        page.nextCursor = textOf(answer, "next_cursor");
-        co_return page;
-    } catch (...) {
-        failure = std::current_exception();
+    return signedIn(sessionToken, &SupabaseBackend::listDocumentsInSession, query);
+}
+
+QCoro::Task<DocumentPage>
+SupabaseBackend::listDocumentsInSession(Session session, DocumentQuery query)
+{
+    json body = json::object();
+    const QString cut = cutToCodePoints(query.query, searchQueryLimit);
+    if (!cut.isEmpty())
+        body["q"] = utf8(cut);
+    if (query.category)
+        body["category"] = utf8(*query.category);
+    if (query.folderId)
+        body["folder_id"] = utf8(*query.folderId);
+    if (query.cursor)
+        body["cursor"] = utf8(*query.cursor);
+    body["limit"] = 50;
+    const QString name = QStringLiteral("search");
+    const json answer = co_await invoke(name, body);
+    session.check();
+    DocumentPage page;
+    if (answer.contains("documents") && answer["documents"].is_array()) {
+        for (const json &row : answer["documents"])
+            page.documents.append(documentFromRow(row));
     }
-    rethrowAsApiFailure(failure);
+    if (answer.value("incomplete", json(false)) == json(true))
+        markIncompleteSearchPage(page.documents);
+    page.nextCursor = textOf(answer, "next_cursor");
+    co_return page;
 }
 
 QCoro::Task<OvraDocument> SupabaseBackend::readDocumentBody(QString documentId, SessionPair pair)
@@ -573,82 +533,71 @@ QCoro::Task<OvraDocument> SupabaseBackend::readDocumentBody(QString documentId, 
 QCoro::Task<OvraDocument> SupabaseBackend::readDocument(QString documentId,
                                                         std::optional<QString> sessionToken)
 {
-    std::exception_ptr failure;
-    try {
-        const SessionPair pair = resolve(sessionToken);
-        OvraDocument document = co_await readDocumentBody(documentId, pair);
-        co_return document;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    rethrowAsApiFailure(failure);
+    return signedIn(sessionToken, &SupabaseBackend::readDocumentInSession, documentId);
+}
+
+QCoro::Task<OvraDocument>
+SupabaseBackend::readDocumentInSession(Session session, QString documentId)
+{
+    OvraDocument document = co_await readDocumentBody(documentId, session.pair);
+    co_return document;
 }
 
 QCoro::Task<OvraDocument> SupabaseBackend::updateDocument(QString documentId,
                                                           DocumentUpdate update,
                                                           std::optional<QString> sessionToken)
 {
-    QPointer<SupabaseBackend> self(this);
-    std::exception_ptr failure;
-    try {
-        const SessionPair pair = resolve(sessionToken);
-        json changes = json::object();
-        if (update.title)
-            changes["title"] = utf8(*update.title);
-        if (update.category)
-            changes["category"] = utf8(*update.category);
-        if (update.changeFolder)
-            changes["folder_id"] = update.folderId ? json(utf8(*update.folderId)) : json(nullptr);
-        if (changes.empty()) {
-            OvraDocument document = co_await readDocumentBody(documentId, pair);
-            co_return document;
-        }
-        const json rows = co_await client->from(QStringLiteral("documents"))
-                              .eq(QStringLiteral("id"), documentId)
-                              .eq(QStringLiteral("version"), QString::number(update.version))
-                              .select(QString::fromLatin1(documentColumns))
-                              .update(changes);
-        check(self, pair);
-        if (!rows.empty())
-            co_return documentFromRow(rows.front());
-        co_await readDocumentBody(documentId, pair); // gone: document_not_found
-        throw ApiFailure(QString(api_codes::conflict), 409);
-    } catch (...) {
-        failure = std::current_exception();
+    return signedIn(sessionToken, &SupabaseBackend::updateDocumentInSession, documentId, update);
+}
+
+QCoro::Task<OvraDocument>
+SupabaseBackend::updateDocumentInSession(Session session, QString documentId, DocumentUpdate update)
+{
+    json changes = json::object();
+    if (update.title)
+        changes["title"] = utf8(*update.title);
+    if (update.category)
+        changes["category"] = utf8(*update.category);
+    if (update.changeFolder)
+        changes["folder_id"] = update.folderId ? json(utf8(*update.folderId)) : json(nullptr);
+    if (changes.empty()) {
+        OvraDocument document = co_await readDocumentBody(documentId, session.pair);
+        co_return document;
     }
-    rethrowAsApiFailure(failure);
+    const json rows = co_await client->from(QStringLiteral("documents"))
+                          .eq(QStringLiteral("id"), documentId)
+                          .eq(QStringLiteral("version"), QString::number(update.version))
+                          .select(QString::fromLatin1(documentColumns))
+                          .update(changes);
+    session.check();
+    if (!rows.empty())
+        co_return documentFromRow(rows.front());
+    co_await readDocumentBody(documentId, session.pair); // gone: document_not_found
+    throw ApiFailure(QString(api_codes::conflict), 409);
 }
 
 QCoro::Task<DeletionResult> SupabaseBackend::deleteDocument(QString documentId,
                                                             std::optional<QString> sessionToken)
 {
-    QPointer<SupabaseBackend> self(this);
-    std::exception_ptr failure;
-    try {
-        const SessionPair pair = resolve(sessionToken);
-        const json body{{"document_id", utf8(documentId)}};
-        const QString name = QStringLiteral("document-delete");
-        co_await invoke(name, body);
-        check(self, pair);
-        co_return DeletionResult{false, std::nullopt};
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    rethrowAsApiFailure(failure);
+    return signedIn(sessionToken, &SupabaseBackend::deleteDocumentInSession, documentId);
+}
+
+QCoro::Task<DeletionResult>
+SupabaseBackend::deleteDocumentInSession(Session session, QString documentId)
+{
+    const json body{{"document_id", utf8(documentId)}};
+    const QString name = QStringLiteral("document-delete");
+    co_await invoke(name, body);
+    session.check();
+    co_return DeletionResult{false, std::nullopt};
 }
 
 QCoro::Task<OvraDocument> SupabaseBackend::uploadDocument(CapturedFile file,
                                                           QString idempotencyKey,
                                                           std::optional<QString> sessionToken)
 {
-    std::exception_ptr failure;
-    try {
-        OvraDocument document = co_await uploadBody(file, idempotencyKey, sessionToken);
-        co_return document;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    rethrowAsApiFailure(failure);
+    return guarded(uploadBody(std::move(file), std::move(idempotencyKey), std::move(sessionToken)),
+                   apiFailures());
 }
 
 QCoro::Task<OvraDocument> SupabaseBackend::uploadBody(CapturedFile file, QString idempotencyKey,
@@ -769,7 +718,8 @@ QCoro::Task<void> SupabaseBackend::complete(QString idempotencyKey, SessionPair 
             failed = ApiFailure::connectionError();
         }
         if (failed->code() == QLatin1String("missing_object") && repetition < 2) {
-            co_await sleepFor(completionRetryStep * (repetition + 1));
+            auto pause = QCoro::sleepFor(completionRetryStep * (repetition + 1));
+            co_await std::move(pause);
             check(self, pair);
             continue;
         }
@@ -790,19 +740,20 @@ QCoro::Task<void> SupabaseBackend::complete(QString idempotencyKey, SessionPair 
 
 QCoro::Task<QByteArray> SupabaseBackend::downloadDocumentObject(QString documentId, QString name)
 {
-    QPointer<SupabaseBackend> self(this);
-    std::exception_ptr failure;
-    try {
-        const SessionPair pair = resolve(std::nullopt);
-        const QString path = pair.userId + QLatin1Char('/') + documentId + QLatin1Char('/') + name;
-        const QString bucket = QStringLiteral("documents");
-        QByteArray bytes = co_await client->storage().download(bucket, path);
-        check(self, pair);
-        co_return bytes;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    rethrowAsApiFailure(failure);
+    return signedIn(std::nullopt, &SupabaseBackend::downloadDocumentObjectInSession, documentId,
+                    name);
+}
+
+QCoro::Task<QByteArray> SupabaseBackend::downloadDocumentObjectInSession(Session session,
+                                                                         QString documentId,
+                                                                         QString name)
+{
+    const QString path =
+        session.pair.userId + QLatin1Char('/') + documentId + QLatin1Char('/') + name;
+    const QString bucket = QStringLiteral("documents");
+    QByteArray bytes = co_await client->storage().download(bucket, path);
+    session.check();
+    co_return bytes;
 }
 
 QCoro::Task<QByteArray> SupabaseBackend::originalFile(QString documentId,
@@ -824,98 +775,84 @@ QCoro::Task<json> SupabaseBackend::explainDocument(QString documentId, QString i
                                                    QString locale,
                                                    std::optional<QString> sessionToken)
 {
-    QPointer<SupabaseBackend> self(this);
-    std::exception_ptr failure;
-    try {
-        const SessionPair pair = resolve(sessionToken);
-        const json body{{"document_id", utf8(documentId)},
-                        {"locale", utf8(locale)},
-                        {"idempotency_key", utf8(idempotencyKey)}};
-        const QString name = QStringLiteral("explain");
-        json answer = co_await invoke(name, body, std::chrono::seconds(75));
-        check(self, pair);
-        if (!answer.contains("summary") || !answer["summary"].is_string() ||
-            !answer.contains("actions") || !answer["actions"].is_array() ||
-            !answer.contains("deadline_quotes") || !answer["deadline_quotes"].is_array())
-            throw ApiFailure(QString(api_codes::invalidProviderResponse), 502);
-        co_return answer;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    rethrowAsApiFailure(failure);
+    return signedIn(sessionToken, &SupabaseBackend::explainDocumentInSession, documentId,
+                    idempotencyKey, locale);
+}
+
+QCoro::Task<json> SupabaseBackend::explainDocumentInSession(Session session, QString documentId,
+                                                            QString idempotencyKey, QString locale)
+{
+    const json body{{"document_id", utf8(documentId)},
+                    {"locale", utf8(locale)},
+                    {"idempotency_key", utf8(idempotencyKey)}};
+    const QString name = QStringLiteral("explain");
+    json answer = co_await invoke(name, body, std::chrono::seconds(75));
+    session.check();
+    if (!answer.contains("summary") || !answer["summary"].is_string() ||
+        !answer.contains("actions") || !answer["actions"].is_array() ||
+        !answer.contains("deadline_quotes") || !answer["deadline_quotes"].is_array())
+        throw ApiFailure(QString(api_codes::invalidProviderResponse), 502);
+    co_return answer;
 }
 
 QCoro::Task<std::optional<json>> SupabaseBackend::storedExplanation(
     QString documentId, QString locale, std::optional<QString> sessionToken, qint64 version)
 {
-    QPointer<SupabaseBackend> self(this);
-    std::exception_ptr failure;
-    try {
-        const SessionPair pair = resolve(sessionToken);
-        const std::optional<json> row = co_await client->from(QStringLiteral("explanations"))
-                                            .select(QStringLiteral("summary,actions,deadline_quotes"))
-                                            .eq(QStringLiteral("document_id"), documentId)
-                                            .eq(QStringLiteral("user_id"), pair.userId)
-                                            .eq(QStringLiteral("version"), QString::number(version))
-                                            .eq(QStringLiteral("locale"), locale)
-                                            .limit(1)
-                                            .maybeSingle();
-        check(self, pair);
-        if (!row || !(*row).contains("summary") || !(*row)["summary"].is_string() ||
-            !(*row).contains("actions") || !(*row)["actions"].is_array() ||
-            !(*row).contains("deadline_quotes") || !(*row)["deadline_quotes"].is_array())
-            co_return std::nullopt;
-        json answer{{"summary", (*row)["summary"]},
-                    {"actions", (*row)["actions"]},
-                    {"deadline_quotes", (*row)["deadline_quotes"]}};
-        co_return answer;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    rethrowAsApiFailure(failure);
+    return signedIn(sessionToken, &SupabaseBackend::storedExplanationInSession, documentId, locale,
+                    version);
+}
+
+QCoro::Task<std::optional<json>>
+SupabaseBackend::storedExplanationInSession(Session session, QString documentId, QString locale,
+                                            qint64 version)
+{
+    const std::optional<json> row = co_await client->from(QStringLiteral("explanations"))
+                                        .select(QStringLiteral("summary,actions,deadline_quotes"))
+                                        .eq(QStringLiteral("document_id"), documentId)
+                                        .eq(QStringLiteral("user_id"), session.pair.userId)
+                                        .eq(QStringLiteral("version"), QString::number(version))
+                                        .eq(QStringLiteral("locale"), locale)
+                                        .limit(1)
+                                        .maybeSingle();
+    session.check();
+    if (!row || !(*row).contains("summary") || !(*row)["summary"].is_string() ||
+        !(*row).contains("actions") || !(*row)["actions"].is_array() ||
+        !(*row).contains("deadline_quotes") || !(*row)["deadline_quotes"].is_array())
+        co_return std::nullopt;
+    json answer{{"summary", (*row)["summary"]},
+                {"actions", (*row)["actions"]},
+                {"deadline_quotes", (*row)["deadline_quotes"]}};
+    co_return answer;
 }
 
 QCoro::Task<CategoryCounts> SupabaseBackend::categoryCounts(std::optional<QString> sessionToken)
 {
-    QPointer<SupabaseBackend> self(this);
-    std::exception_ptr failure;
-    try {
-        const SessionPair pair = resolve(sessionToken);
-        // All eight requests are sent before the first answer is awaited.
-        std::vector<QCoro::Task<qint64>> counts;
-        counts.reserve(categories.size() + 1);
+    return signedIn(sessionToken, &SupabaseBackend::categoryCountsInSession);
+}
+
+QCoro::Task<CategoryCounts> SupabaseBackend::categoryCountsInSession(Session session)
+{
+    // All eight requests are sent before the first answer is awaited.
+    std::vector<QCoro::Task<qint64>> counts;
+    counts.reserve(categories.size() + 1);
+    counts.push_back(client->from(QStringLiteral("documents"))
+                      .neq(QStringLiteral("status"), QStringLiteral("uploading"))
+                      .count());
+    for (const QString &category : categories)
         counts.push_back(client->from(QStringLiteral("documents"))
                           .neq(QStringLiteral("status"), QStringLiteral("uploading"))
+                          .eq(QStringLiteral("category"), category)
                           .count());
-        for (const QString &category : categories)
-            counts.push_back(client->from(QStringLiteral("documents"))
-                              .neq(QStringLiteral("status"), QStringLiteral("uploading"))
-                              .eq(QStringLiteral("category"), category)
-                              .count());
-        QList<qint64> values;
-        std::exception_ptr first;
-        for (QCoro::Task<qint64> &count : counts) {
-            try {
-                values.append(co_await std::move(count));
-            } catch (...) {
-                if (!first)
-                    first = std::current_exception();
-            }
-        }
-        if (first)
-            std::rethrow_exception(first);
-        check(self, pair);
-        CategoryCounts result;
-        result.total = values.value(0);
-        for (int i = 0; i < categories.size(); ++i) {
-            if (values.value(i + 1) > 0)
-                result.byCategory.insert(categories[i], values.value(i + 1));
-        }
-        co_return result;
-    } catch (...) {
-        failure = std::current_exception();
+    auto all = awaitAll(std::move(counts));
+    const QList<qint64> values = co_await std::move(all);
+    session.check();
+    CategoryCounts result;
+    result.total = values.value(0);
+    for (int i = 0; i < categories.size(); ++i) {
+        if (values.value(i + 1) > 0)
+            result.byCategory.insert(categories[i], values.value(i + 1));
     }
-    rethrowAsApiFailure(failure);
+    co_return result;
 }
 
 // ------------------------------------------------------------------------------ folders
@@ -933,23 +870,20 @@ std::optional<ApiFailure> folderHook(const platform::supabase::PostgrestError &e
 
 QCoro::Task<QList<DocumentFolder>> SupabaseBackend::listFolders(std::optional<QString> sessionToken)
 {
-    QPointer<SupabaseBackend> self(this);
-    std::exception_ptr failure;
-    try {
-        const SessionPair pair = resolve(sessionToken);
-        const json rows = co_await client->from(QStringLiteral("folders"))
-                              .select(QStringLiteral("id,name,auto_category"))
-                              .order(QStringLiteral("name"), false, false)
-                              .get();
-        check(self, pair);
-        QList<DocumentFolder> folders;
-        for (const json &row : rows)
-            folders.append(DocumentFolder::fromJson(row));
-        co_return folders;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    rethrowAsApiFailure(failure, folderHook);
+    return signedInWith(folderHook, sessionToken, &SupabaseBackend::listFoldersInSession);
+}
+
+QCoro::Task<QList<DocumentFolder>> SupabaseBackend::listFoldersInSession(Session session)
+{
+    const json rows = co_await client->from(QStringLiteral("folders"))
+                          .select(QStringLiteral("id,name,auto_category"))
+                          .order(QStringLiteral("name"), false, false)
+                          .get();
+    session.check();
+    QList<DocumentFolder> folders;
+    for (const json &row : rows)
+        folders.append(DocumentFolder::fromJson(row));
+    co_return folders;
 }
 
 QCoro::Task<DocumentFolder> SupabaseBackend::saveFolder(std::optional<QString> autoCategory,
@@ -957,51 +891,48 @@ QCoro::Task<DocumentFolder> SupabaseBackend::saveFolder(std::optional<QString> a
                                                         QString name,
                                                         std::optional<QString> sessionToken)
 {
-    QPointer<SupabaseBackend> self(this);
-    std::exception_ptr failure;
-    try {
-        const SessionPair pair = resolve(sessionToken);
-        const json category = autoCategory ? json(utf8(*autoCategory)) : json(nullptr);
-        json rows;
-        if (!folderId) {
-            const json row{{"user_id", utf8(pair.userId)}, {"name", utf8(name)}, {"auto_category", category}};
-            rows = co_await client->from(QStringLiteral("folders"))
-                       .select(QStringLiteral("id,name,auto_category"))
-                       .insert(row);
-        } else {
-            const json change{{"name", utf8(name)}, {"auto_category", category}};
-            rows = co_await client->from(QStringLiteral("folders"))
-                       .eq(QStringLiteral("id"), *folderId)
-                       .select(QStringLiteral("id,name,auto_category"))
-                       .update(change);
-        }
-        check(self, pair);
-        if (rows.empty())
-            throw ApiFailure(QString(api_codes::folderNotFound), 404);
-        co_return DocumentFolder::fromJson(rows.front());
-    } catch (...) {
-        failure = std::current_exception();
+    return signedInWith(folderHook, sessionToken, &SupabaseBackend::saveFolderInSession,
+                        autoCategory, folderId, name);
+}
+
+QCoro::Task<DocumentFolder>
+SupabaseBackend::saveFolderInSession(Session session, std::optional<QString> autoCategory,
+                                     std::optional<QString> folderId, QString name)
+{
+    const json category = autoCategory ? json(utf8(*autoCategory)) : json(nullptr);
+    json rows;
+    if (!folderId) {
+        const json row{{"user_id", utf8(session.pair.userId)}, {"name", utf8(name)}, {"auto_category", category}};
+        rows = co_await client->from(QStringLiteral("folders"))
+                   .select(QStringLiteral("id,name,auto_category"))
+                   .insert(row);
+    } else {
+        const json change{{"name", utf8(name)}, {"auto_category", category}};
+        rows = co_await client->from(QStringLiteral("folders"))
+                   .eq(QStringLiteral("id"), *folderId)
+                   .select(QStringLiteral("id,name,auto_category"))
+                   .update(change);
     }
-    rethrowAsApiFailure(failure, folderHook);
+    session.check();
+    if (rows.empty())
+        throw ApiFailure(QString(api_codes::folderNotFound), 404);
+    co_return DocumentFolder::fromJson(rows.front());
 }
 
 QCoro::Task<void> SupabaseBackend::deleteFolder(QString folderId,
                                                 std::optional<QString> sessionToken)
 {
-    QPointer<SupabaseBackend> self(this);
-    std::exception_ptr failure;
-    try {
-        const SessionPair pair = resolve(sessionToken);
-        const json rows = co_await client->from(QStringLiteral("folders"))
-                              .eq(QStringLiteral("id"), folderId)
-                              .select(QStringLiteral("id"))
-                              .remove();
-        check(self, pair);
-        if (rows.empty())
-            throw ApiFailure(QString(api_codes::folderNotFound), 404);
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    rethrowAsApiFailure(failure, folderHook);
+    return signedInWith(folderHook, sessionToken, &SupabaseBackend::deleteFolderInSession, folderId);
+}
+
+QCoro::Task<void> SupabaseBackend::deleteFolderInSession(Session session, QString folderId)
+{
+    const json rows = co_await client->from(QStringLiteral("folders"))
+                          .eq(QStringLiteral("id"), folderId)
+                          .select(QStringLiteral("id"))
+                          .remove();
+    session.check();
+    if (rows.empty())
+        throw ApiFailure(QString(api_codes::folderNotFound), 404);
+    co_return;
 }

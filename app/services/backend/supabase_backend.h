@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/async/async_mutex.h"
+#include "platform/async/guarded.h"
 #include "platform/supabase/client.h"
 #include "services/backend/optional_backends.h"
 #include "services/backend/supabase_backend_failures.h"
@@ -12,10 +14,11 @@
 #include <QString>
 
 #include <chrono>
-#include <coroutine>
-#include <deque>
+#include <exception>
 #include <functional>
 #include <optional>
+#include <type_traits>
+#include <utility>
 
 // Obtains a captcha token: site key, address of the captcha page, time-out.
 using CaptchaTokenFunction =
@@ -175,6 +178,99 @@ private:
     static void check(const QPointer<SupabaseBackend> &self, const SessionPair &pair);
     QString newSessionId() const;
 
+    // What a signed-in operation runs with: the backend, which may be gone after any await, and
+    // the session the operation began in.
+    struct Session
+    {
+        QPointer<SupabaseBackend> backend;
+        SessionPair pair;
+
+        // Throws unauthorized (401) unless the backend lives and the session is still signed in.
+        void check() const { SupabaseBackend::check(backend, pair); }
+    };
+
+    // Whatever escapes an operation becomes ApiFailure; hook reads database errors first.
+    static auto apiFailures(DatabaseHook hook = {})
+    {
+        return [hook](std::exception_ptr error) { rethrowAsApiFailure(std::move(error), hook); };
+    }
+
+    // The frame of every signed-in operation: resolves sessionToken to its session (no token: the
+    // adopted one), runs body with it and turns every failure into ApiFailure. The arguments
+    // are copied into the frame, so nothing the caller holds needs to outlive the call.
+    template <typename R, typename... Params, typename... Args>
+    QCoro::Task<R> signedIn(std::optional<QString> sessionToken,
+                            QCoro::Task<R> (SupabaseBackend::*body)(Session, Params...),
+                            Args &&...args)
+    {
+        return signedInWith({}, std::move(sessionToken), body, std::forward<Args>(args)...);
+    }
+    template <typename R, typename... Params, typename... Args>
+    QCoro::Task<R> signedInWith(DatabaseHook hook, std::optional<QString> sessionToken,
+                                QCoro::Task<R> (SupabaseBackend::*body)(Session, Params...),
+                                Args &&...args)
+    {
+        return guarded(inSession<R, Params...>(std::move(sessionToken), body,
+                                               Params(std::forward<Args>(args))...),
+                       apiFailures(std::move(hook)));
+    }
+    // A coroutine, so that a refused session is thrown where the operation is awaited.
+    template <typename R, typename... Params>
+    QCoro::Task<R> inSession(std::optional<QString> sessionToken,
+                             QCoro::Task<R> (SupabaseBackend::*body)(Session, Params...),
+                             std::type_identity_t<Params>... args)
+    {
+        Session session{QPointer<SupabaseBackend>(this), resolve(sessionToken)};
+        QCoro::Task<R> run = (this->*body)(std::move(session), std::move(args)...);
+        if constexpr (std::is_void_v<R>) {
+            co_await std::move(run);
+        } else {
+            R result = co_await std::move(run);
+            co_return result;
+        }
+    }
+
+    QCoro::Task<void> requestReauthCodeInSession(Session session);
+    QCoro::Task<OvraUser> readAccountInSession(Session session);
+    QCoro::Task<OvraUser> setLanguageInSession(Session session, QString locale);
+    QCoro::Task<DeletionResult> deleteAccountInSession(Session session, QString confirmation);
+    QCoro::Task<DocumentPage> listDocumentsInSession(Session session, DocumentQuery query);
+    QCoro::Task<OvraDocument> readDocumentInSession(Session session, QString documentId);
+    QCoro::Task<OvraDocument> updateDocumentInSession(Session session, QString documentId,
+                                                      DocumentUpdate update);
+    QCoro::Task<DeletionResult> deleteDocumentInSession(Session session, QString documentId);
+    QCoro::Task<nlohmann::json> explainDocumentInSession(Session session, QString documentId,
+                                                         QString idempotencyKey, QString locale);
+    QCoro::Task<std::optional<nlohmann::json>> storedExplanationInSession(Session session,
+                                                                          QString documentId,
+                                                                          QString locale,
+                                                                          qint64 version);
+    QCoro::Task<CategoryCounts> categoryCountsInSession(Session session);
+    QCoro::Task<QList<DocumentFolder>> listFoldersInSession(Session session);
+    QCoro::Task<DocumentFolder> saveFolderInSession(Session session,
+                                                    std::optional<QString> autoCategory,
+                                                    std::optional<QString> folderId, QString name);
+    QCoro::Task<void> deleteFolderInSession(Session session, QString folderId);
+    QCoro::Task<void> recordConsentInSession(Session session, QString kind, nlohmann::json record);
+    QCoro::Task<void> withdrawConsentInSession(Session session, QString kind);
+    QCoro::Task<ConsentSnapshot> freshConsentsInSession(Session session);
+    QCoro::Task<QList<Deadline>> listDeadlinesInSession(Session session);
+    QCoro::Task<Deadline> createDeadlineInSession(Session session, NewDeadline deadline);
+    QCoro::Task<Deadline> updateDeadlineInSession(Session session, QString deadlineId,
+                                                  DeadlineUpdate update);
+    QCoro::Task<void> deleteDeadlineInSession(Session session, QString deadlineId);
+    QCoro::Task<std::optional<DuplicatePair>> duplicatePairInSession(Session session,
+                                                                     OvraDocument document);
+    QCoro::Task<void> keepDuplicateInSession(Session session, QString documentId);
+    QCoro::Task<QByteArray> loadProfilePhotoInSession(Session session);
+    QCoro::Task<std::optional<QString>> profilePhotoStampInSession(Session session);
+    QCoro::Task<void> saveProfilePhotoInSession(Session session, QByteArray jpegBytes);
+    QCoro::Task<void> deleteProfilePhotoInSession(Session session);
+    QCoro::Task<void> requestSignInCodeUnguarded(QString email, QString locale);
+    QCoro::Task<QByteArray> downloadDocumentObjectInSession(Session session, QString documentId,
+                                                            QString name);
+    QCoro::Task<QByteArray> exportAccountInSession(Session session);
+
     // A server function call; its failures already mapped.
     QCoro::Task<nlohmann::json> invoke(QString name, nlohmann::json body,
                                        std::chrono::milliseconds timeout = std::chrono::seconds(30),
@@ -185,10 +281,6 @@ private:
     QCoro::Task<OvraUser> readUser(QString userId, QString email);
     QCoro::Task<std::optional<QString>> aiConsentInForce(QString userId);
     QCoro::Task<void> writeConsentRecord(QString kind, nlohmann::json record, SessionPair pair);
-    // One metadata write at a time: the turn is taken by awaiting a ConsentTurn and passed on by
-    // endConsentTurn.
-    struct ConsentTurn;
-    void endConsentTurn();
     QCoro::Task<SignInResult> verifyBody(QString code, QString email, QString languageCode);
     QCoro::Task<OvraDocument> readDocumentBody(QString documentId, SessionPair pair);
     QCoro::Task<OvraDocument> uploadBody(CapturedFile file, QString idempotencyKey,
@@ -202,8 +294,8 @@ private:
     std::optional<QString> liveSessionId;
     std::optional<QString> adoptedSessionId;
     QHash<QString, UploadState> uploadStates;
-    bool consentWriting = false; // a metadata write holds the turn
-    std::deque<std::coroutine_handle<>> consentQueue; // writers waiting for it, first come first
+    // One metadata write at a time, first come first served.
+    AsyncMutex consentWrites{this};
 };
 
 // Turns a document row into the record: blank titles fall back to the original name, and

@@ -1,12 +1,10 @@
 #include "services/backend/supabase_backend.h"
 
 #include "models/errors.h"
-#include "services/backend/supabase_backend_json.h"
-
-#include <QTimer>
+#include "platform/json/json_text.h"
 
 using nlohmann::json;
-using supabase_json::utf8;
+using json_text::utf8;
 
 namespace {
 
@@ -20,35 +18,6 @@ void requireKnownKind(const QString &kind)
 }
 
 } // namespace
-
-// Waits until no other metadata write runs, then holds the turn until endConsentTurn.
-struct SupabaseBackend::ConsentTurn
-{
-    SupabaseBackend *backend;
-
-    bool await_ready() noexcept
-    {
-        if (backend->consentWriting)
-            return false;
-        backend->consentWriting = true;
-        return true;
-    }
-    void await_suspend(std::coroutine_handle<> waiting) { backend->consentQueue.push_back(waiting); }
-    void await_resume() noexcept {}
-};
-
-void SupabaseBackend::endConsentTurn()
-{
-    if (consentQueue.empty()) {
-        consentWriting = false;
-        return;
-    }
-    // The turn passes straight to the next writer, which resumes from the event loop rather
-    // than inside this writer's ending.
-    const std::coroutine_handle<> next = consentQueue.front();
-    consentQueue.pop_front();
-    QTimer::singleShot(0, this, [next] { next.resume(); });
-}
 
 QCoro::Task<void> SupabaseBackend::recordConsent(QString kind, QString locale,
                                                  std::optional<QString> sessionToken,
@@ -65,34 +34,22 @@ QCoro::Task<void> SupabaseBackend::recordConsent(QString kind, QString locale,
             throw ArgumentError(QString::fromLatin1(key), QStringLiteral("fehlt im Nachweis"));
     }
 
-    QPointer<SupabaseBackend> self(this);
-    std::exception_ptr failure;
-    try {
-        const SessionPair pair = resolve(sessionToken);
-        if (kind == QLatin1String("ai")) {
-            const json params{{"p_version", utf8(version)}, {"p_locale", utf8(locale)}};
-            const QString procedure = QStringLiteral("give_ai_consent");
-            co_await client->rpc(procedure, params);
-            check(self, pair);
-            co_return;
-        }
-        ConsentTurn turn{this};
-        co_await turn;
-        std::exception_ptr writeFailure;
-        try {
-            co_await writeConsentRecord(kind, record, pair);
-        } catch (...) {
-            writeFailure = std::current_exception();
-        }
-        if (self)
-            endConsentTurn();
-        if (writeFailure)
-            std::rethrow_exception(writeFailure);
+    auto run = signedIn(sessionToken, &SupabaseBackend::recordConsentInSession, kind, record);
+    co_await std::move(run);
+}
+
+QCoro::Task<void> SupabaseBackend::recordConsentInSession(Session session, QString kind,
+                                                          json record)
+{
+    if (kind == QLatin1String("ai")) {
+        const json params{{"p_version", record["version"]}, {"p_locale", record["locale"]}};
+        const QString procedure = QStringLiteral("give_ai_consent");
+        co_await client->rpc(procedure, params);
+        session.check();
         co_return;
-    } catch (...) {
-        failure = std::current_exception();
     }
-    rethrowAsApiFailure(failure);
+    const AsyncMutex::Guard turn = co_await consentWrites.lock();
+    co_await writeConsentRecord(kind, record, session.pair);
 }
 
 QCoro::Task<void> SupabaseBackend::writeConsentRecord(QString kind, json record, SessionPair pair)
@@ -121,38 +78,33 @@ QCoro::Task<void> SupabaseBackend::withdrawConsent(QString kind,
                                                    std::optional<QString> sessionToken)
 {
     requireKnownKind(kind);
-    QPointer<SupabaseBackend> self(this);
-    std::exception_ptr failure;
-    try {
-        const SessionPair pair = resolve(sessionToken);
-        // Only the AI consent can be withdrawn; every valid kind withdraws it.
-        const QString procedure = QStringLiteral("withdraw_ai_consent");
-        const json params = json::object();
-        co_await client->rpc(procedure, params);
-        check(self, pair);
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    rethrowAsApiFailure(failure);
+    auto run = signedIn(sessionToken, &SupabaseBackend::withdrawConsentInSession, kind);
+    co_await std::move(run);
+}
+
+QCoro::Task<void> SupabaseBackend::withdrawConsentInSession(Session session, QString kind)
+{
+    // Only the AI consent can be withdrawn; every valid kind withdraws it.
+    const QString procedure = QStringLiteral("withdraw_ai_consent");
+    const json params = json::object();
+    co_await client->rpc(procedure, params);
+    session.check();
+    co_return;
 }
 
 QCoro::Task<ConsentSnapshot> SupabaseBackend::freshConsents(std::optional<QString> sessionToken)
 {
-    QPointer<SupabaseBackend> self(this);
-    std::exception_ptr failure;
-    try {
-        const SessionPair pair = resolve(sessionToken);
-        const platform::supabase::AuthUser user = co_await client->auth().getUser();
-        check(self, pair);
-        ConsentSnapshot snapshot;
-        snapshot.health = consentVersionOf(user.userMetadata, "health");
-        snapshot.terms = termsVersionOf(user.userMetadata, settings.customerTermsVersion).has_value();
-        snapshot.ai = co_await aiConsentInForce(pair.userId);
-        check(self, pair);
-        co_return snapshot;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    rethrowAsApiFailure(failure);
+    return signedIn(sessionToken, &SupabaseBackend::freshConsentsInSession);
+}
+
+QCoro::Task<ConsentSnapshot> SupabaseBackend::freshConsentsInSession(Session session)
+{
+    const platform::supabase::AuthUser user = co_await client->auth().getUser();
+    session.check();
+    ConsentSnapshot snapshot;
+    snapshot.health = consentVersionOf(user.userMetadata, "health");
+    snapshot.terms = termsVersionOf(user.userMetadata, settings.customerTermsVersion).has_value();
+    snapshot.ai = co_await aiConsentInForce(session.pair.userId);
+    session.check();
+    co_return snapshot;
 }

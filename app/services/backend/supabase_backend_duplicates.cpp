@@ -1,15 +1,15 @@
 #include "services/backend/supabase_backend.h"
 
 #include "models/errors.h"
-#include "services/backend/supabase_backend_json.h"
+#include "platform/json/json_text.h"
 
 #include <QRegularExpression>
 
 #include <algorithm>
 
 using nlohmann::json;
-using supabase_json::textOf;
-using supabase_json::utf8;
+using json_text::textOf;
+using json_text::utf8;
 
 namespace {
 
@@ -53,81 +53,76 @@ DuplicateSide sideOfDocument(const OvraDocument &document)
 QCoro::Task<std::optional<DuplicatePair>>
 SupabaseBackend::duplicatePair(OvraDocument document, std::optional<QString> sessionToken)
 {
-    QPointer<SupabaseBackend> self(this);
-    std::exception_ptr failure;
-    try {
-        const SessionPair pair = resolve(sessionToken);
-        const std::optional<QString> originalId = document.duplicateOf;
-        json rows;
-        if (originalId) {
-            // Whatever is not a server identifier names no stored document.
-            if (!serverIdentifier(*originalId) || !serverIdentifier(document.id))
-                throw ApiFailure(QString(api_codes::documentNotFound), 404);
-            using Condition = platform::supabase::Query::Condition;
-            const QList<Condition> either{
-                Condition{QStringLiteral("id"), QStringLiteral("eq"), *originalId},
-                Condition{QStringLiteral("duplicate_of"), QStringLiteral("eq"), document.id}};
-            rows = co_await client->from(QStringLiteral("documents"))
-                       .select(duplicateColumns)
-                       .anyOf(either)
-                       .get();
-        } else {
-            rows = co_await client->from(QStringLiteral("documents"))
-                       .select(duplicateColumns)
-                       .eq(QStringLiteral("duplicate_of"), document.id)
-                       .get();
-        }
-        check(self, pair);
+    return signedIn(sessionToken, &SupabaseBackend::duplicatePairInSession, document);
+}
 
-        if (originalId && !document.duplicateKept) {
-            for (const json &row : rows) {
-                if (textOf(row, "id") == originalId) {
-                    const DuplicatePair found{sideOfDocument(document), sideOfRow(row)};
-                    co_return found;
-                }
+QCoro::Task<std::optional<DuplicatePair>>
+SupabaseBackend::duplicatePairInSession(Session session, OvraDocument document)
+{
+    const std::optional<QString> originalId = document.duplicateOf;
+    json rows;
+    if (originalId) {
+        // Whatever is not a server identifier names no stored document.
+        if (!serverIdentifier(*originalId) || !serverIdentifier(document.id))
+            throw ApiFailure(QString(api_codes::documentNotFound), 404);
+        using Condition = platform::supabase::Query::Condition;
+        const QList<Condition> either{
+            Condition{QStringLiteral("id"), QStringLiteral("eq"), *originalId},
+            Condition{QStringLiteral("duplicate_of"), QStringLiteral("eq"), document.id}};
+        rows = co_await client->from(QStringLiteral("documents"))
+                   .select(duplicateColumns)
+                   .anyOf(either)
+                   .get();
+    } else {
+        rows = co_await client->from(QStringLiteral("documents"))
+                   .select(duplicateColumns)
+                   .eq(QStringLiteral("duplicate_of"), document.id)
+                   .get();
+    }
+    session.check();
+
+    if (originalId && !document.duplicateKept) {
+        for (const json &row : rows) {
+            if (textOf(row, "id") == originalId) {
+                const DuplicatePair found{sideOfDocument(document), sideOfRow(row)};
+                co_return found;
             }
         }
-        // The original of a deleted original's duplicates: the earliest duplicate not kept.
-        QList<DuplicateSide> later;
-        for (const json &row : rows) {
-            const bool pointsHere = textOf(row, "duplicate_of") == document.id;
-            const bool kept = row.is_object() && row.contains("duplicate_kept") &&
-                              row["duplicate_kept"] == json(true);
-            if (pointsHere && !kept)
-                later.append(sideOfRow(row));
-        }
-        if (later.isEmpty())
-            co_return std::nullopt;
-        const auto earliest = std::min_element(
-            later.cbegin(), later.cend(), [](const DuplicateSide &a, const DuplicateSide &b) {
-                return a.createdAt != b.createdAt ? a.createdAt < b.createdAt : a.id < b.id;
-            });
-        const DuplicatePair found{*earliest, sideOfDocument(document)};
-        co_return found;
-    } catch (...) {
-        failure = std::current_exception();
     }
-    rethrowAsApiFailure(failure);
+    // The original of a deleted original's duplicates: the earliest duplicate not kept.
+    QList<DuplicateSide> later;
+    for (const json &row : rows) {
+        const bool pointsHere = textOf(row, "duplicate_of") == document.id;
+        const bool kept = row.is_object() && row.contains("duplicate_kept") &&
+                          row["duplicate_kept"] == json(true);
+        if (pointsHere && !kept)
+            later.append(sideOfRow(row));
+    }
+    if (later.isEmpty())
+        co_return std::nullopt;
+    const auto earliest = std::min_element(
+        later.cbegin(), later.cend(), [](const DuplicateSide &a, const DuplicateSide &b) {
+            return a.createdAt != b.createdAt ? a.createdAt < b.createdAt : a.id < b.id;
+        });
+    const DuplicatePair found{*earliest, sideOfDocument(document)};
+    co_return found;
 }
 
 QCoro::Task<void> SupabaseBackend::keepDuplicate(QString documentId,
                                                  std::optional<QString> sessionToken)
 {
-    QPointer<SupabaseBackend> self(this);
-    std::exception_ptr failure;
-    try {
-        const SessionPair pair = resolve(sessionToken);
-        const json change{{"duplicate_kept", true}};
-        const json rows = co_await client->from(QStringLiteral("documents"))
-                              .eq(QStringLiteral("id"), documentId)
-                              .select(QStringLiteral("id"))
-                              .update(change);
-        check(self, pair);
-        if (rows.empty())
-            throw ApiFailure(QString(api_codes::documentNotFound), 404);
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    rethrowAsApiFailure(failure);
+    return signedIn(sessionToken, &SupabaseBackend::keepDuplicateInSession, documentId);
+}
+
+QCoro::Task<void> SupabaseBackend::keepDuplicateInSession(Session session, QString documentId)
+{
+    const json change{{"duplicate_kept", true}};
+    const json rows = co_await client->from(QStringLiteral("documents"))
+                          .eq(QStringLiteral("id"), documentId)
+                          .select(QStringLiteral("id"))
+                          .update(change);
+    session.check();
+    if (rows.empty())
+        throw ApiFailure(QString(api_codes::documentNotFound), 404);
+    co_return;
 }

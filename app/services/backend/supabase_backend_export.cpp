@@ -99,20 +99,17 @@ guardedParts(std::function<std::shared_ptr<account_export::ExportSource>()> open
 
 QCoro::Task<QByteArray> SupabaseBackend::exportAccount()
 {
-    QPointer<SupabaseBackend> self(this);
-    std::exception_ptr failure;
-    try {
-        const SessionPair pair = resolve(std::nullopt);
-        std::function<void()> check = [self, pair] { SupabaseBackend::check(self, pair); };
-        const std::optional<QString> email = client->auth().currentUser()->email;
-        const auto source = std::make_shared<BackendExportSource>(client, std::move(check),
-                                                                  pair.userId, email);
-        QByteArray archive = co_await account_export::exportSingleArchive(source);
-        co_return archive;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    rethrowAsApiFailure(failure);
+    return signedIn(std::nullopt, &SupabaseBackend::exportAccountInSession);
+}
+
+QCoro::Task<QByteArray> SupabaseBackend::exportAccountInSession(Session session)
+{
+    std::function<void()> check = [session] { session.check(); };
+    const std::optional<QString> email = client->auth().currentUser()->email;
+    const auto source = std::make_shared<BackendExportSource>(client, std::move(check),
+                                                              session.pair.userId, email);
+    QByteArray archive = co_await account_export::exportSingleArchive(source);
+    co_return archive;
 }
 
 QCoro::AsyncGenerator<ExportPart> SupabaseBackend::exportAccountParts()

@@ -2,9 +2,12 @@
 
 #include "services/backend/api_failure.h"
 #include "services/backend/supabase_export_archive.h"
+#include "platform/json/json_text.h"
 
 using nlohmann::json;
 using ordered = nlohmann::ordered_json;
+using json_text::textOf;
+using json_text::utf8;
 
 namespace account_export {
 
@@ -56,20 +59,6 @@ QString EntryNames::claim(const QString &proposed, const QString &documentId)
 }
 
 // ---------------------------------------------------------------------- document rows
-
-namespace {
-
-std::optional<QString> textOf(const json &row, const char *key)
-{
-    if (row.is_object()) {
-        const auto it = row.find(key);
-        if (it != row.end() && it->is_string())
-            return QString::fromStdString(it->get<std::string>());
-    }
-    return std::nullopt;
-}
-
-} // namespace
 
 bool isUploading(const json &row)
 {
@@ -270,11 +259,6 @@ QCoro::Task<AccountRows> readAccountRows(ExportSource &source)
     const std::vector<json> deadlines = co_await readTable(source, deadlineTable);
     rows.deadlines = orderedRows(deadlines, deadlineTable.columns);
     co_return rows;
-}
-
-std::string utf8(const QString &text)
-{
-    return text.toStdString();
 }
 
 // partCount only in a parted export of several parts.

@@ -2,6 +2,7 @@
 
 #include "services/capture/captured_file.h"
 #include "services/intake/incoming_inbox.h"
+#include "models/upload_limits.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -74,10 +75,10 @@ public:
 
 // Limits of capture.
 namespace capture {
-inline constexpr qint64 maxFileBytes = 15728640;
+inline constexpr qint64 maxFileBytes = upload_limits::maxFileBytes;
 inline constexpr int maxBatchFiles = 20;
 inline constexpr qint64 maxBatchBytes = 104857600;
-inline constexpr int maxPdfPages = 15;
+inline constexpr int maxPdfPages = upload_limits::maxPdfPages;
 inline constexpr int maxPhotos = 10;
 
 // True while a file-dialog pick, a photo pick or a paste runs anywhere in the application.

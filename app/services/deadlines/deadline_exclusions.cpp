@@ -332,6 +332,9 @@ const QList<TextSpan> &SentenceScan::clauseBounds()
 
 const SentenceScan::Hits &SentenceScan::hits(HitKind kind)
 {
+    static_assert(deadline == 0 && expiry == 1 && runs == 2 && off == 3 && cancel == 4
+                      && falls == 5 && aus == 6 && hitKindCount == 7,
+                  "hitPattern() lists its seven patterns in the order of HitKind");
     auto &slot = m_hits[kind];
     if (!slot) {
         Hits h;

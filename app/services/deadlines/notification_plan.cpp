@@ -3,18 +3,13 @@
 #include "models/calendar_day.h"
 #include "models/instant.h"
 #include "services/preferences.h"
+#include "platform/json/json_text.h"
 
 #include <QHashFunctions>
 
-namespace {
+using json_text::textOf;
 
-std::optional<QString> textOf(const nlohmann::json &object, const char *key)
-{
-    const auto found = object.find(key);
-    if (found == object.end() || !found->is_string())
-        return std::nullopt;
-    return QString::fromStdString(found->get<std::string>());
-}
+namespace {
 
 std::optional<int> intOf(const nlohmann::json &object, const char *key)
 {

@@ -1,10 +1,13 @@
 #include "services/drafts/platform_draft_store.h"
 
+#include "platform/async/async_mutex.h"
+#include "platform/async/guarded.h"
 #include "platform/crypto/aes_gcm.h"
 #include "platform/crypto/secure_random.h"
 #include "platform/crypto/sha256.h"
 #include "models/file_formats.h"
 #include "services/drafts/draft_file_lock.h"
+#include "platform/json/json_text.h"
 
 #include <QCoreApplication>
 #include <QCoroFuture>
@@ -19,7 +22,6 @@
 
 #include <algorithm>
 #include <coroutine>
-#include <deque>
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
@@ -75,60 +77,11 @@ QByteArray associatedData(const QString &folderName, const QString &id)
 
 // ---- One operation at a time inside the process, in call order --------------------------------
 
-class OperationTurns
+AsyncMutex &operationTurns()
 {
-public:
-    class Turn
-    {
-    public:
-        explicit Turn(bool owns) : m_owns(owns) {}
-        Turn(Turn &&other) noexcept : m_owns(std::exchange(other.m_owns, false)) {}
-        Turn(const Turn &) = delete;
-        Turn &operator=(const Turn &) = delete;
-        Turn &operator=(Turn &&) = delete;
-        ~Turn()
-        {
-            if (m_owns)
-                release();
-        }
-
-    private:
-        bool m_owns;
-    };
-
-    struct Awaiter
-    {
-        bool await_ready() noexcept
-        {
-            if (busy)
-                return false;
-            busy = true;
-            return true;
-        }
-        void await_suspend(std::coroutine_handle<> waiter) { waiting.push_back(waiter); }
-        Turn await_resume() noexcept { return Turn(true); }
-    };
-
-    static Awaiter next() { return {}; }
-
-private:
-    static void release()
-    {
-        if (waiting.empty()) {
-            busy = false;
-            return;
-        }
-        // The turn passes straight to the next waiter; it resumes from the event loop so the
-        // finished operation unwinds first.
-        const std::coroutine_handle<> next = waiting.front();
-        waiting.pop_front();
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [next] { next.resume(); },
-                                  Qt::QueuedConnection);
-    }
-
-    static inline bool busy = false;
-    static inline std::deque<std::coroutine_handle<>> waiting;
-};
+    static AsyncMutex turns;
+    return turns;
+}
 
 // ---- Blocking work on a worker thread ------------------------------------------------------
 // GCC 12 mishandles temporaries in an expression that contains co_await (destroying some twice),
@@ -309,14 +262,6 @@ QByteArray encodeHeader(const CapturedFile &file, Instant createdAt)
     return QByteArray::fromStdString(header.dump());
 }
 
-std::optional<QString> textMember(const nlohmann::json &object, const char *name)
-{
-    const auto it = object.find(name);
-    if (it == object.end() || !it->is_string())
-        return std::nullopt;
-    return QString::fromStdString(it->get<std::string>());
-}
-
 LocalDraft readDraftFile(const Paths &paths, const QString &owner, const QString &id, const QByteArray &key)
 {
     QFile in(paths.draftFile(id));
@@ -358,9 +303,9 @@ LocalDraft readDraftFile(const Paths &paths, const QString &owner, const QString
     const nlohmann::json header = nlohmann::json::parse(headerStart, headerStart + headerLength, nullptr, false);
     if (!header.is_object())
         fail("draft_unreadable");
-    const auto name = textMember(header, "name");
-    const auto mimeType = textMember(header, "mimeType");
-    const auto createdAtText = textMember(header, "createdAt");
+    const auto name = json_text::textOf(header, "name");
+    const auto mimeType = json_text::textOf(header, "mimeType");
+    const auto createdAtText = json_text::textOf(header, "createdAt");
     if (!name || !mimeType || !createdAtText)
         fail("draft_unreadable");
     const std::optional<Instant> createdAt = Instant::parseIso8601(*createdAtText);
@@ -403,11 +348,10 @@ QCoro::Task<QByteArray> ownerKey(platform::SecureStore &secureStore, const Paths
 }
 
 // Store failures that are not ours become "storage_unavailable"; programming errors pass.
-template <typename T>
-QCoro::Task<T> guarded(QCoro::Task<T> body)
+[[noreturn]] void storeFailure(std::exception_ptr error)
 {
     try {
-        co_return co_await std::move(body);
+        std::rethrow_exception(error);
     } catch (const DraftStoreException &) {
         throw;
     } catch (const std::logic_error &) {
@@ -458,8 +402,9 @@ QCoro::Task<LocalDraft> PlatformDraftStore::save(QString owner, CapturedFile fil
         || !FileFormats::uploadMimeTypes().contains(file.mimeType()))
         fail("invalid_file");
     Settings settings = m_settings;
-    const auto turn = co_await OperationTurns::next();
-    auto body = guarded(saveLocked(std::move(settings), std::move(owner), std::move(file)));
+    const AsyncMutex::Guard turn = co_await operationTurns().lock();
+    auto body = guarded(saveLocked(std::move(settings), std::move(owner), std::move(file)),
+                        storeFailure);
     co_return co_await std::move(body);
 }
 
@@ -467,8 +412,8 @@ QCoro::Task<QList<LocalDraft>> PlatformDraftStore::list(QString owner)
 {
     validateDraftOwner(owner);
     Settings settings = m_settings;
-    const auto turn = co_await OperationTurns::next();
-    auto body = guarded(listLocked(std::move(settings), std::move(owner)));
+    const AsyncMutex::Guard turn = co_await operationTurns().lock();
+    auto body = guarded(listLocked(std::move(settings), std::move(owner)), storeFailure);
     co_return co_await std::move(body);
 }
 
@@ -476,8 +421,9 @@ QCoro::Task<void> PlatformDraftStore::remove(QString owner, QString id)
 {
     validateDraftOwner(owner);
     Settings settings = m_settings;
-    const auto turn = co_await OperationTurns::next();
-    auto body = guarded(removeLocked(std::move(settings), std::move(owner), std::move(id)));
+    const AsyncMutex::Guard turn = co_await operationTurns().lock();
+    auto body = guarded(removeLocked(std::move(settings), std::move(owner), std::move(id)),
+                        storeFailure);
     co_await std::move(body);
 }
 
@@ -485,8 +431,8 @@ QCoro::Task<void> PlatformDraftStore::clear(QString owner)
 {
     validateDraftOwner(owner);
     Settings settings = m_settings;
-    const auto turn = co_await OperationTurns::next();
-    auto body = guarded(clearLocked(std::move(settings), std::move(owner)));
+    const AsyncMutex::Guard turn = co_await operationTurns().lock();
+    auto body = guarded(clearLocked(std::move(settings), std::move(owner)), storeFailure);
     co_await std::move(body);
 }
 

@@ -4,6 +4,7 @@
 #include "services/capture/captured_file.h"
 #include "services/drafts/draft_store_exception.h"
 #include "services/drafts/local_draft.h"
+#include "models/upload_limits.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -27,7 +28,7 @@ class PlatformDraftStore
 {
 public:
     static constexpr qsizetype maxOwnerBytes = 512;
-    static constexpr qsizetype maxFileBytes = 15'728'640;
+    static constexpr qsizetype maxFileBytes = upload_limits::maxFileBytes;
     static constexpr qsizetype maxNameBytes = 1024;
     static constexpr int maxDraftsPerOwner = 25;
     static constexpr qint64 maxBytesPerOwner = 125'829'120;

@@ -1,5 +1,6 @@
 #include "services/uploads/upload_queue.h"
 
+#include "platform/async/background_task.h"
 #include "services/backend/api_failure.h"
 #include "services/backend/vorlind_backend.h"
 #include "services/drafts/draft_store_exception.h"
@@ -68,18 +69,13 @@ void UploadQueue::notify()
 
 void UploadQueue::startDetached(QCoro::Task<void> work)
 {
-    auto guard = [](QPointer<UploadQueue> self, UploadQueueHost *owner,
-                    QCoro::Task<void> task) -> QCoro::Task<void> {
-        try {
-            co_await std::move(task);
-        } catch (...) {
-            // Without the queue its owner may be gone as well.
-            if (self)
-                owner->reportBackgroundError(std::current_exception());
-        }
-    };
-    // The task is dropped: it runs to its end on its own.
-    guard(QPointer<UploadQueue>(this), &host, std::move(work));
+    QPointer<UploadQueue> self(this);
+    UploadQueueHost *owner = &host;
+    startInBackground(std::move(work), [self, owner](std::exception_ptr error) {
+        // Without the queue its owner may be gone as well.
+        if (self)
+            owner->reportBackgroundError(std::move(error));
+    });
 }
 
 void UploadQueue::startPass(SessionKey key)

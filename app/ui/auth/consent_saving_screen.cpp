@@ -24,6 +24,12 @@ void ConsentSavingScreen::refresh()
         ring->setLabel(texts->loading());
 }
 
+void ConsentSavingScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    refresh();
+}
+
 void ConsentSavingScreen::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);

@@ -36,18 +36,30 @@ void renderPdfToPrinter(const QByteArray &pdf, QPrinter &printer)
     QPainter painter;
     if (!painter.begin(&printer))
         throw std::runtime_error("the printer cannot be started");
-    const qreal dpi = printer.resolution();
+    // Rendered at no more than 300 dpi: a page at the printer's 1200 dpi would take half a
+    // gigabyte as an image.
+    const qreal renderDpi = std::min<qreal>(printer.resolution(), 300);
     for (int page = 0; page < document.pageCount(); ++page) {
         if (page > 0 && !printer.newPage())
             throw std::runtime_error("the printer refused a page");
         const QRect area = printer.pageLayout().paintRectPixels(printer.resolution());
         const QSizeF points = document.pagePointSize(page);
-        QSize pixels = (points * dpi / 72.0).toSize();
-        pixels = pixels.scaled(area.size(), Qt::KeepAspectRatio);
+        // The page fitted into the printable area, keeping its proportions.
+        const QSize target = (points * printer.resolution() / 72.0).toSize().scaled(area.size(), Qt::KeepAspectRatio);
+        const QSize pixels = (points * renderDpi / 72.0).toSize().scaled(
+            (QSizeF(target) * renderDpi / printer.resolution()).toSize(), Qt::KeepAspectRatio);
         // One page at a time: never the whole document in memory as images.
-        const QImage image = document.render(page, pixels);
-        const QPoint at((area.width() - pixels.width()) / 2, (area.height() - pixels.height()) / 2);
-        painter.drawImage(QRect(at, pixels), image);
+        QImage image = document.render(page, pixels);
+        QImage paper(image.size(), QImage::Format_RGB32);
+        paper.fill(Qt::white);
+        {
+            QPainter ground(&paper);
+            ground.drawImage(0, 0, image);
+        }
+        image = QImage();
+        const QPoint at((area.width() - target.width()) / 2, (area.height() - target.height()) / 2);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRect(at, target), paper);
     }
     painter.end();
 }

@@ -16,13 +16,6 @@ class EndWaiter : public QObject
 {
     Q_OBJECT
 public:
-    void finish(std::optional<int> result)
-    {
-        if (fired)
-            return;
-        fired = true;
-        emit done(result);
-    }
     void choose(QAction *action)
     {
         if (fired)
@@ -31,7 +24,6 @@ public:
         emit chosen(action);
     }
 signals:
-    void done(std::optional<int> result);
     void chosen(QAction *action);
 
 private:
@@ -39,23 +31,6 @@ private:
 };
 
 } // namespace
-
-QCoro::Task<std::optional<int>> awaitDialog(QDialog *dialog)
-{
-    if (!dialog)
-        co_return std::nullopt;
-    EndWaiter waiter;
-    QObject::connect(dialog, &QDialog::finished, &waiter,
-                     [w = &waiter](int result) { w->finish(result); });
-    // Queued: the dialog's teardown (often its parent's) completes before the caller resumes.
-    QObject::connect(dialog, &QObject::destroyed, &waiter, [w = &waiter] { w->finish(std::nullopt); },
-                     Qt::QueuedConnection);
-    if (Navigator *navigator = Navigator::of(dialog->parentWidget()))
-        navigator->addOverlay(dialog);
-    dialog->open();
-    const std::optional<int> result = co_await qCoro(&waiter, &EndWaiter::done);
-    co_return result;
-}
 
 QCoro::Task<QAction *> awaitMenu(QMenu *menu, QPoint globalPosition)
 {

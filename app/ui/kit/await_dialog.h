@@ -1,19 +1,17 @@
 #pragma once
 
+#include "services/dialog_wait.h"
+
 #include <QCoroTask>
 #include <QPoint>
 
 #include <optional>
 
 class QAction;
-class QDialog;
 class QMenu;
 
-// Opens the dialog with open() (window-modal, no nested event loop) and resumes when it
-// finishes, with its result code, or when it is destroyed first (its parent went away), with
-// none. The dialog registers with the navigator of its parent, so a reset closes it. The
-// caller keeps a QPointer to read the dialog afterwards; the dialog is not deleted here.
-QCoro::Task<std::optional<int>> awaitDialog(QDialog *dialog);
+// awaitDialog (services/dialog_wait.h) opens and awaits every dialog; once a navigator exists,
+// each dialog it opens registers with the navigator of its parent, so a reset closes it.
 
 // Shows the menu at the global position with popup() and resumes with the chosen action, or
 // none when it closed without a choice or went away.

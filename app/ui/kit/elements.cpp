@@ -135,6 +135,12 @@ void PromiseSteps::refresh()
     texts[2]->setText(l->welcomeStepDeadline());
 }
 
+void PromiseSteps::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    refresh();
+}
+
 void PromiseSteps::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
@@ -211,6 +217,12 @@ void LegalLinks::openPath(const QString &path)
         return;
     if (const AppLocalizations *l = AppLocalizations::maybeOf(this))
         showMessage(this, l->linkOpenFailed());
+}
+
+void LegalLinks::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    refresh();
 }
 
 void LegalLinks::changeEvent(QEvent *event)
@@ -328,6 +340,12 @@ void ForgedBySignature::keyPressEvent(QKeyEvent *event)
         activate();
     else
         QWidget::keyPressEvent(event);
+}
+
+void ForgedBySignature::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    refresh();
 }
 
 void ForgedBySignature::changeEvent(QEvent *event)

@@ -55,6 +55,8 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    // The texts come from the scope above, which a widget may reach only once it is shown.
+    void showEvent(QShowEvent *event) override;
 
 private:
     void refresh();
@@ -75,6 +77,8 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    // The texts come from the scope above, which a widget may reach only once it is shown.
+    void showEvent(QShowEvent *event) override;
 
 private:
     void build();
@@ -103,6 +107,8 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    // The texts come from the scope above, which a widget may reach only once it is shown.
+    void showEvent(QShowEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 

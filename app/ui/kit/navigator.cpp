@@ -1,13 +1,17 @@
 #include "ui/kit/navigator.h"
 
+#include "services/dialog_wait.h"
+
 #include <QCoroSignal>
 #include <QDialog>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+namespace {
+
 // Lives in the waiting coroutine; resumes it once, when the page is popped or goes away.
-class Navigator::Waiter : public QObject
+class PushWaiter : public QObject
 {
     Q_OBJECT
 public:
@@ -25,8 +29,25 @@ private:
     bool fired = false;
 };
 
+void finishWaiter(QObject *waiter, const QVariant &result)
+{
+    if (auto *push = qobject_cast<PushWaiter *>(waiter))
+        push->finish(result);
+}
+
+} // namespace
+
 Navigator::Navigator(QWidget *parent) : QWidget(parent)
 {
+    // Every awaited dialog joins the navigator of its parent.
+    static const bool hooked = [] {
+        setDialogOpenedHook([](QDialog *dialog) {
+            if (Navigator *navigator = Navigator::of(dialog->parentWidget()))
+                navigator->addOverlay(dialog);
+        });
+        return true;
+    }();
+    Q_UNUSED(hooked);
     setObjectName(QStringLiteral("navigator"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -134,8 +155,7 @@ void Navigator::pushPage(QWidget *page)
 
 QCoro::Task<QVariant> Navigator::pushForResult(QWidget *page)
 {
-    Waiter waiter;
-    QPointer<QWidget> watched(page);
+    PushWaiter waiter;
     pushPage(page);
     if (!pushed.isEmpty() && pushed.last().page == page)
         pushed.last().waiter = &waiter;
@@ -144,7 +164,7 @@ QCoro::Task<QVariant> Navigator::pushForResult(QWidget *page)
     // The page going away without a pop (its navigator died) also resumes, after the teardown.
     connect(page, &QObject::destroyed, &waiter, [w = &waiter] { w->finish(QVariant()); },
             Qt::QueuedConnection);
-    const QVariant result = co_await qCoro(&waiter, &Waiter::done);
+    const QVariant result = co_await qCoro(&waiter, &PushWaiter::done);
     co_return result;
 }
 
@@ -158,7 +178,7 @@ void Navigator::removeAt(int index, const QVariant &result)
         page->deleteLater();
     }
     if (entry.waiter)
-        entry.waiter->finish(result);
+        finishWaiter(entry.waiter, result);
 }
 
 bool Navigator::pop(const QVariant &result)

@@ -59,11 +59,10 @@ signals:
     void topChanged(QWidget *top);
 
 private:
-    class Waiter;
     struct Entry
     {
         QPointer<QWidget> page;
-        QPointer<Waiter> waiter;
+        QPointer<QObject> waiter; // resumes the push that waits for the page
     };
     struct Overlay
     {

@@ -1,6 +1,7 @@
 // The program's start-up path as a whole: the host window runs the entry with valid settings
 // against the local HTTPS stand-in, shows the progress page, and then the page the root routes
 // to; the inbox is started once the controller exists.
+#include "app_controller.h"
 #include "host/host_window.h"
 #include "main.h"
 #include "platform/secure_store/memory_secure_store.h"

@@ -56,7 +56,14 @@ QImage renderFirstPage(const QString &path, QSizeF *points = nullptr, int *pages
         *points = document.pagePointSize(0);
     if (pages)
         *pages = document.pageCount();
-    return document.render(0, (document.pagePointSize(0) / 2).toSize());
+    // Pages render on a transparent ground: lay them on white paper.
+    const QImage rendered = document.render(0, (document.pagePointSize(0) / 2).toSize());
+    QImage paper(rendered.size(), QImage::Format_RGB32);
+    paper.fill(Qt::white);
+    QPainter painter(&paper);
+    painter.drawImage(0, 0, rendered);
+    painter.end();
+    return paper;
 }
 
 // The save dialog of a test: answers the suggested name inside its folder, or cancels.
@@ -87,7 +94,7 @@ public:
 
 QCoro::AsyncGenerator<ExportPart> parts(QList<ExportPart> list)
 {
-    for (const ExportPart &part : list)
+    for (ExportPart part : list)
         co_yield part;
 }
 

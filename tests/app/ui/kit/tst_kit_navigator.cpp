@@ -58,12 +58,12 @@ private slots:
         follow(navigator.push<int>(second), &secondResult);
         // A result of another type is no result.
         QVERIFY(navigator.pop(QVariant(QStringLiteral("7"))));
-        QVERIFY(secondResult.done);
+        QTRY_VERIFY(secondResult.done); // coroutines resume on the next turn
         QVERIFY(!secondResult.value);
         QVERIFY(navigator.isOnTop(first));
 
         QVERIFY(navigator.popPage(first, QVariant(QStringLiteral("chosen"))));
-        QVERIFY(firstResult.done);
+        QTRY_VERIFY(firstResult.done);
         QCOMPARE(firstResult.value, std::optional<QString>(QStringLiteral("chosen")));
         QVERIFY(navigator.isOnTop(home));
         QVERIFY(!navigator.pop());
@@ -79,7 +79,7 @@ private slots:
         follow(navigator.push<int>(pageA), &a);
         follow(navigator.push<int>(pageB), &b);
         navigator.popToFirst();
-        QVERIFY(a.done && b.done);
+        QTRY_VERIFY(a.done && b.done);
         QVERIFY(!a.value && !b.value);
         QCOMPARE(navigator.depth(), 1);
         QTRY_VERIFY(!pageA && !pageB);
@@ -153,7 +153,7 @@ private slots:
         Outcome<int> second;
         followDialog(awaitDialog(&accepted), &second);
         accepted.accept();
-        QVERIFY(second.done);
+        QTRY_VERIFY(second.done);
         QCOMPARE(second.value, std::optional<int>(QDialog::Accepted));
     }
 

@@ -147,12 +147,12 @@ private slots:
         QVERIFY(root.resetScheduled());
         QCOMPARE(root.navigator(), first.data());
         oneTurn();
-        QVERIFY(sheetDone);
         QCOMPARE(root.resetCount(), 1);
         QVERIFY(root.navigator() != first.data());
         QCOMPARE(root.navigator()->depth(), 1);
         QCOMPARE(homeName(root), QStringLiteral("AuthScreen:auth-screen"));
         QTRY_VERIFY(!document);
+        QTRY_VERIFY(sheetDone);
         f.clock.advance(std::chrono::minutes(1));
         QTRY_VERIFY(signedOut);
         QCOMPARE(root.resetCount(), 1);
@@ -238,7 +238,7 @@ private slots:
         QVERIFY(fallback->offersRetry());
         auto *retry = fallback->findChild<QPushButton *>("build-error-retry");
         QVERIFY(retry);
-        QTest::mouseClick(retry, Qt::LeftButton);
+        retry->click();
         QCOMPARE(root.rebuildCount(), 1);
         oneTurn();
         QVERIFY(!before);

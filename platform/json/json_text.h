@@ -7,15 +7,15 @@
 #include <optional>
 #include <string>
 
-// Small readers of the service's JSON answers, shared by the parts of the e-mail code backend.
-namespace supabase_json {
+// Texts between Qt and JSON documents, whose strings are UTF-8.
+namespace json_text {
 
 inline std::string utf8(const QString &text)
 {
     return text.toStdString();
 }
 
-// The member as text, or none when it is absent or not a text.
+// The member as text, or none when the value is no object or the member is absent or no text.
 inline std::optional<QString> textOf(const nlohmann::json &object, const char *key)
 {
     if (object.is_object()) {
@@ -26,4 +26,10 @@ inline std::optional<QString> textOf(const nlohmann::json &object, const char *k
     return std::nullopt;
 }
 
-} // namespace supabase_json
+// The same with an empty text for none.
+inline QString textOrEmpty(const nlohmann::json &object, const char *key)
+{
+    return textOf(object, key).value_or(QString());
+}
+
+} // namespace json_text
