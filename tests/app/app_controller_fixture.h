@@ -79,7 +79,7 @@ struct ControllerFixture
         } else {
             backend = std::make_shared<FakeBackend>(clock);
         }
-        makeController(std::move(systemLanguage));
+        makeController(std::move(systemLanguage), std::move(customerTermsVersion));
     }
 
     // Over a code backend of the test's own kind (one with further optional interfaces).
@@ -88,7 +88,7 @@ struct ControllerFixture
                                QString systemLanguage = QStringLiteral("de_DE"))
     {
         useCodeBackend(makeCodeBackend(clock));
-        makeController(std::move(systemLanguage));
+        makeController(std::move(systemLanguage), std::nullopt);
     }
 
     void useCodeBackend(std::shared_ptr<FakeCodeBackend> code)
@@ -99,7 +99,7 @@ struct ControllerFixture
         backend->capabilitiesValue.pagePreviewsEnabled = true;
     }
 
-    void makeController(QString systemLanguage)
+    void makeController(QString systemLanguage, std::optional<QString> customerTermsVersion)
     {
         AppControllerDeps deps;
         deps.backend = backend;

@@ -25,6 +25,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using namespace workspace_pending;
+
 DocumentListHeader::DocumentListHeader(AppController &owner, Callbacks cb, QWidget *parent)
     : QWidget(parent), controller(owner), callbacks(std::move(cb))
 {

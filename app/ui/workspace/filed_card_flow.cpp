@@ -9,6 +9,8 @@
 #include "platform/async/background_task.h"
 #include "ui/text_helpers.h"
 
+using namespace workspace_pending;
+
 FiledCardFlow::FiledCardFlow(AppController &controller, DeadlineEnv env, OvraDocument document,
                              Hooks hooks, QObject *parent)
     : QObject(parent), m_controller(controller), m_env(env), m_document(std::move(document)),

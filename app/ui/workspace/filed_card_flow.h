@@ -46,7 +46,7 @@ public:
         std::function<void(std::exception_ptr)> reportError;
     };
 
-    FiledCardFlow(AppController &controller, DeadlineEnv env, OvraDocument document, Hooks hooks,
+    FiledCardFlow(AppController &controller, workspace_pending::DeadlineEnv env, OvraDocument document, Hooks hooks,
                   QObject *parent = nullptr);
     ~FiledCardFlow() override;
 
@@ -95,7 +95,7 @@ private:
     void startDetached(QCoro::Task<void> task);
 
     AppController &m_controller;
-    DeadlineEnv m_env;
+    workspace_pending::DeadlineEnv m_env;
     OvraDocument m_document;
     Hooks m_hooks;
     std::optional<QList<DeadlineSuggestion>> m_suggestions;

@@ -23,6 +23,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using namespace workspace_pending;
+
 namespace {
 SystemClock &hintClock()
 {

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace workspace_pending {
+
 DeadlineEnv DeadlineEnv::of(AppController &controller)
 {
     DeadlineEnv env;
@@ -147,3 +149,5 @@ AccountScreen::AccountScreen(AppController &, QWidget *parent) : QWidget(parent)
     auto *layout = new QVBoxLayout(this);
     layout->addStretch();
 }
+
+} // namespace workspace_pending

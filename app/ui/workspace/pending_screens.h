@@ -23,6 +23,11 @@ class AppLocalizations;
 class DeadlineRemember;
 class DismissedSuggestions;
 
+class QLabel;
+
+// Kept in a namespace of their own so they never collide with the real pieces as those land.
+namespace workspace_pending {
+
 // --- deadline views ---
 
 enum class DeadlineLineState { hidden, next, nextAppointment, overdue };
@@ -116,3 +121,6 @@ class AccountScreen : public QWidget
 public:
     explicit AccountScreen(AppController &controller, QWidget *parent = nullptr);
 };
+
+} // namespace workspace_pending
+

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+using namespace workspace_pending;
+
 namespace {
 QString orNull(const std::optional<QString> &text) { return text.value_or(QStringLiteral("null")); }
 } // namespace

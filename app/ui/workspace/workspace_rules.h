@@ -38,7 +38,7 @@ QList<AreaTile> areaTiles(const std::optional<QString> &category, const QMap<QSt
 
 // The next-deadline line: hidden unless deadlines are active, the library holds documents and the
 // deadlines are loaded; else the first overdue deadline, else the first open one still to come.
-DeadlineLine deadlineLine(const QList<Deadline> &deadlines, bool hasDocuments, DeadlineLoad load,
+workspace_pending::DeadlineLine deadlineLine(const QList<Deadline> &deadlines, bool hasDocuments, workspace_pending::DeadlineLoad load,
                           bool active, const QDateTime &now);
 
 // The number on the deadlines tab: the count below 100, "99+" from 100; empty below 1.

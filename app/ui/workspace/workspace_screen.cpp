@@ -45,6 +45,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using namespace workspace_pending;
+
 namespace {
 constexpr int maxListWidth = 940;
 } // namespace

@@ -13,7 +13,7 @@
 class AppController;
 class CaptureService;
 class Clock;
-class DeadlineOverview;
+namespace workspace_pending { class DeadlineOverview; }
 class DocumentListHeader;
 class DocumentRowsView;
 class HomeFrame;
@@ -84,7 +84,7 @@ private:
 
     HomeFrame *homeFrame = nullptr;
     QScrollArea *documentArea = nullptr;
-    QPointer<DeadlineOverview> deadlineOverview;
+    QPointer<workspace_pending::DeadlineOverview> deadlineOverview;
     DocumentListHeader *listHeader = nullptr;
     WorkspaceCard *cardSlot = nullptr;
     QWidget *draftsBlock = nullptr;

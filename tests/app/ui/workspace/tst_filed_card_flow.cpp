@@ -258,3 +258,5 @@ private slots:
 
 QTEST_MAIN(TestFiledCardFlow)
 #include "tst_filed_card_flow.moc"
+
+using namespace workspace_pending;

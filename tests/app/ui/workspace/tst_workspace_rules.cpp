@@ -279,3 +279,5 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestWorkspaceRules)
 #include "tst_workspace_rules.moc"
+
+using namespace workspace_pending;
