@@ -6,6 +6,9 @@
 #include "app_controller.h"
 #include "services/client_error_reporter.h"
 #include "services/intake/incoming_inbox.h"
+#include "services/clock.h"
+#include "services/preferences.h"
+#include "platform/secure_store/secure_store.h"
 
 #include <QWidget>
 #include <QWindow>

@@ -30,7 +30,11 @@ using nlohmann::json;
 
 namespace {
 
-using stand_in::await;
+// A benchmark on a busy machine may take longer than a test may wait.
+template <typename T> T await(QCoro::Task<T> task)
+{
+    return stand_in::await(std::move(task), std::chrono::minutes(2));
+}
 
 constexpr int documentCount = 25;
 constexpr qsizetype fileBytes = 4 * 1024 * 1024; // 25 × 4 MiB = 100 MiB

@@ -1,6 +1,6 @@
 // Cost of the deadline finder on letters of 1, 20 and 200 pages, beside one scan of the date
 // pattern alone over the same text. The finder may cost at most 20 such scans, and 200 pages at
-// most 12 times 20 pages.
+// most 12 times 20 pages; a sentence of glued dates ten times as long at most 12 times as much.
 #include "services/deadlines/deadline_suggestions.h"
 #include "services/deadlines/deadline_triggers.h"
 
@@ -62,20 +62,50 @@ QString letter(int pages)
     return parts.join(u'\f');
 }
 
-// The best of several runs of each piece of work, in microseconds. The runs alternate between
-// the pieces so that a busy machine slows both alike.
-std::vector<double> bestOf(const std::vector<std::function<void()>> &work, int runs)
+// One long sentence of `dates` deadlines, each date glued to the word before it (‹bis12.04.2025›),
+// as text recognition delivers a scan whose spaces it lost.
+QString gluedSentence(int dates)
 {
-    std::vector<double> best(work.size(), 1e18);
+    QString text = QStringLiteral("Bitte zahlen Sie");
+    for (int i = 0; i < dates; ++i)
+        text += QStringLiteral(" und bis%1").arg(QDate(2025, 3, 11).addDays(i % 200).toString(QStringLiteral("dd.MM.yyyy")));
+    return text + u'.';
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Each piece of work timed `runs` times, in microseconds. The runs alternate between the pieces
+// so that a busy machine slows them alike.
+std::vector<std::vector<double>> timings(const std::vector<std::function<void()>> &work, int runs)
+{
+    std::vector<std::vector<double>> times(work.size());
     for (int i = 0; i < runs; ++i) {
         for (size_t k = 0; k < work.size(); ++k) {
             QElapsedTimer t;
             t.start();
             work[k]();
-            best[k] = std::min(best[k], t.nsecsElapsed() / 1000.0);
+            times[k].push_back(t.nsecsElapsed() / 1000.0);
         }
     }
-    return best;
+    return times;
+}
+
+// The ratios of paired runs: their median, and the lowest and highest as the spread.
+struct Ratio {
+    double median, low, high;
+};
+
+Ratio ratios(const std::vector<double> &a, const std::vector<double> &b)
+{
+    std::vector<double> r;
+    for (size_t i = 0; i < a.size(); ++i)
+        r.push_back(a[i] / b[i]);
+    std::sort(r.begin(), r.end());
+    return {median(r), r.front(), r.back()};
 }
 
 } // namespace
@@ -83,16 +113,17 @@ std::vector<double> bestOf(const std::vector<std::function<void()>> &work, int r
 int main()
 {
     const QDateTime now(QDate(2025, 3, 10), QTime(9, 0));
-    std::printf("%-6s %10s %14s %14s %10s\n", "pages", "chars", "finder [us]", "date scan [us]", "ratio");
-    double finder20 = 0;
-    double finder200 = 0;
     bool ok = true;
+    std::printf("median of several runs; the spread is the lowest and highest ratio of paired runs\n");
+    std::printf("%-6s %10s %14s %14s %10s %16s\n", "pages", "chars", "finder [us]", "date scan [us]", "ratio",
+                "spread");
+    std::vector<double> finder20, finder200;
     for (int pages : {1, 20, 200}) {
         const QString text = letter(pages);
-        const int runs = pages == 200 ? 25 : 60;
+        const int runs = pages == 200 ? 15 : 41;
         int found = 0;
         int dates = 0;
-        const std::vector<double> best = bestOf(
+        const auto times = timings(
             {[&] { found = int(suggestDeadlines(text, pages, now).size()); },
              [&] {
                  dates = 0;
@@ -103,21 +134,38 @@ int main()
                  }
              }},
             runs);
-        const double finder = best[0];
-        const double scan = best[1];
-        const double ratio = finder / scan;
-        ok = ok && ratio <= 20;
-        std::printf("%-6d %10lld %14.0f %14.0f %10.2f   (%d suggestions, %d date matches)\n", pages,
-                    static_cast<long long>(text.size()), finder, scan, ratio, found, dates);
+        const Ratio ratio = ratios(times[0], times[1]);
+        ok = ok && ratio.median <= 20;
+        std::printf("%-6d %10lld %14.0f %14.0f %10.2f %7.2f-%-8.2f (%d suggestions, %d date matches)\n", pages,
+                    static_cast<long long>(text.size()), median(times[0]), median(times[1]), ratio.median, ratio.low,
+                    ratio.high, found, dates);
         if (pages == 20)
-            finder20 = finder;
+            finder20 = times[0];
         if (pages == 200)
-            finder200 = finder;
+            finder200 = times[0];
     }
-    const double growth = finder200 / finder20;
-    ok = ok && growth <= 12;
+    finder20.resize(finder200.size());
+    const Ratio growth = ratios(finder200, finder20);
+    ok = ok && growth.median <= 12;
     std::printf("finder cost per date scan: at most 20 allowed\n");
-    std::printf("200 pages / 20 pages: %.2f (at most 12 allowed)\n", growth);
+    std::printf("200 pages / 20 pages: %.2f (spread %.2f-%.2f; at most 12 allowed)\n", growth.median, growth.low,
+                growth.high);
+
+    // Dates glued to the word before them, in one sentence of about 60,000 and 600,000 characters.
+    const QString shortText = gluedSentence(3000);
+    const QString longText = gluedSentence(30000);
+    int shortFound = 0;
+    int longFound = 0;
+    const auto glued = timings({[&] { shortFound = int(suggestDeadlines(shortText, 1, now).size()); },
+                                [&] { longFound = int(suggestDeadlines(longText, 1, now).size()); }},
+                               5);
+    const Ratio gluedGrowth = ratios(glued[1], glued[0]);
+    ok = ok && gluedGrowth.median <= 12;
+    std::printf("glued dates, %lld chars: %.0f us; %lld chars: %.0f us (%d and %d suggestions)\n",
+                static_cast<long long>(shortText.size()), median(glued[0]), static_cast<long long>(longText.size()),
+                median(glued[1]), shortFound, longFound);
+    std::printf("glued dates, 10 times the text: %.2f times the cost (spread %.2f-%.2f; at most 12 allowed)\n",
+                gluedGrowth.median, gluedGrowth.low, gluedGrowth.high);
     std::printf("%s\n", ok ? "within bounds" : "OUT OF BOUNDS");
     return ok ? 0 : 1;
 }

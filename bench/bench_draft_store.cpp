@@ -1,5 +1,7 @@
-// Saving and reading back a 15 MiB draft against AES-256-GCM alone plus one write of the file,
-// and the peak memory of the save against four times the file size.
+// Saving and reading back a 15 MiB draft against the work it cannot avoid: one AES-256-GCM
+// encryption and one decryption, one durable write of the file and one read of it. Also the peak
+// memory of the save against four times the file size. Exits with 1 when a figure is over its
+// limit.
 
 #include "support/stand_in/await.h"
 #include "platform/crypto/aes_gcm.h"
@@ -26,7 +28,11 @@ using platform::crypto::AesGcm;
 
 namespace {
 
-using stand_in::await;
+// A benchmark on a busy machine may take longer than a test may wait.
+template <typename T> T await(QCoro::Task<T> task)
+{
+    return stand_in::await(std::move(task), std::chrono::minutes(2));
+}
 
 constexpr qsizetype fileBytes = 15 * 1024 * 1024;
 constexpr int rounds = 21;
@@ -79,7 +85,7 @@ int main(int argc, char **argv)
 
     const QByteArray key = AesGcm::generateKey();
     const QByteArray aad = "ovra/offline-drafts/v1/bench/0123456789abcdef0123456789abcdef";
-    std::vector<double> cryptoMs, writeMs, saveMs, storeMs;
+    std::vector<double> cryptoMs, writeMs, readMs, saveMs, storeMs;
     for (int round = 0; round < rounds; ++round) {
         QElapsedTimer timer;
 
@@ -107,6 +113,13 @@ int main(int argc, char **argv)
             return 1;
         syncFolderToDisk(base.path());
         writeMs.push_back(timer.nsecsElapsed() / 1e6);
+        timer.start();
+        {
+            QFile in(path);
+            if (!in.open(QIODevice::ReadOnly) || in.readAll().size() != nonce.size() + sealed.size())
+                return 1;
+        }
+        readMs.push_back(timer.nsecsElapsed() / 1e6);
         QFile::remove(path);
 
         timer.start();
@@ -120,20 +133,27 @@ int main(int argc, char **argv)
     }
     await(store.clear(owner));
 
-    const double crypto = median(cryptoMs), write = median(writeMs), saveAndRead = median(storeMs);
-    const double budget = 2 * crypto + write;
+    const double crypto = median(cryptoMs), write = median(writeMs), read = median(readMs);
+    const double saveAndRead = median(storeMs);
+    const double budget = crypto + write + read;
     const double fileMiB = double(fileBytes) / (1024.0 * 1024.0);
+    const double peak = fileMiB + (afterSave - before);
+    constexpr double ratioLimit = 1.25;
+    const bool fast = saveAndRead <= ratioLimit * budget;
+    const bool small = peak <= 4 * fileMiB;
     std::printf("draft of %.0f MiB, median of %d rounds\n", fileMiB, rounds);
-    std::printf("  AES-256-GCM encrypt + decrypt alone: %8.2f ms\n", crypto);
+    std::printf("  AES-256-GCM encrypt + decrypt once:  %8.2f ms\n", crypto);
     std::printf("  writing the file once (durably):     %8.2f ms\n", write);
+    std::printf("  reading the file once:               %8.2f ms\n", read);
     std::printf("  store save + list:                   %8.2f ms   (save alone %.2f ms)\n", saveAndRead,
                 median(saveMs));
-    std::printf("  budget 2 x crypto + write:           %8.2f ms   ratio %.2f (must stay <= 1)\n",
-                budget, saveAndRead / budget);
+    std::printf("  bare work crypto + write + read:     %8.2f ms   ratio %.2f (at most %.2f allowed)\n", budget,
+                saveAndRead / budget, ratioLimit);
     std::printf("peak memory (max RSS), input file of %.0f MiB already held\n", fileMiB);
     std::printf("  growth during save:                  %8.2f MiB\n", afterSave - before);
-    std::printf("  input plus growth during save:       %8.2f MiB   limit 4 x file = %.0f MiB\n",
-                fileMiB + (afterSave - before), 4 * fileMiB);
+    std::printf("  input plus growth during save:       %8.2f MiB   limit 4 x file = %.0f MiB\n", peak,
+                4 * fileMiB);
     std::printf("  growth during read-back (list):      %8.2f MiB\n", afterList - afterSave);
-    return 0;
+    std::printf("%s\n", fast && small ? "within bounds" : "OUT OF BOUNDS");
+    return fast && small ? 0 : 1;
 }

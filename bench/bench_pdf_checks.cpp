@@ -1,5 +1,8 @@
 // Page count and password test of a 15 MiB, 300-page PDF, side by side with `qpdf --show-npages`
 // on the same file. Both include reading the file. The PDF is written here at run time.
+// Three figures for Vorlind: the first (cold) check in this process, the median of the warm ones
+// after it, and whole processes (this program run with --check, start to exit), which is how qpdf
+// is timed; a process that only starts and exits (--start) shows what of that is start-up.
 #include "services/capture/pdf_pages.h"
 #include "services/capture/pdf_password.h"
 
@@ -13,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -78,45 +82,77 @@ struct Figures
     double qpdf = -1;
 };
 
-Figures compare(const QString &path, const QString &qpdf, int runs)
+// Reads the file and runs both checks, as the capture does; the answer as text.
+QByteArray check(const QString &path)
 {
-    Figures f;
-    std::vector<double> ours;
-    std::optional<int64_t> pages;
-    std::optional<bool> password;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        QFile file(path);
-        file.open(QIODevice::ReadOnly);
-        const QByteArray bytes = file.readAll();
-        pages = pdfPageCount(bytes);
-        password = pdfNeedsPassword(bytes);
-        ours.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    f.ours = median(ours);
-    std::printf("  Vorlind read + page count + password test: %8.2f ms (median of %d)  pages=%s password=%s\n", f.ours,
-                runs, pages ? qPrintable(QString::number(*pages)) : "none",
-                password ? (*password ? "needed" : "not needed") : "cannot tell");
-    if (qpdf.isEmpty()) {
-        std::printf("  qpdf not found: cannot compare\n");
-        return f;
-    }
-    std::vector<double> theirs;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "unreadable";
+    const QByteArray bytes = file.readAll();
+    const std::optional<int64_t> pages = pdfPageCount(bytes);
+    const std::optional<bool> password = pdfNeedsPassword(bytes);
+    return "pages=" + (pages ? QByteArray::number(qint64(*pages)) : QByteArray("none")) + " password="
+        + (password ? (*password ? "needed" : "not-needed") : "cannot-tell");
+}
+
+// Whole processes, start to exit: the first run and the median of all.
+struct Processes
+{
+    double first = 0;
+    double median = 0;
     QByteArray answer;
+};
+
+Processes processes(const QString &program, const QStringList &arguments, int runs)
+{
+    Processes p;
+    std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;
         timer.start();
         QProcess process;
-        process.start(qpdf, {"--show-npages", path});
+        process.start(program, arguments);
         process.waitForFinished(-1);
-        theirs.push_back(timer.nsecsElapsed() / 1e6);
-        answer = process.readAllStandardOutput().trimmed();
+        times.push_back(timer.nsecsElapsed() / 1e6);
+        p.answer = process.readAllStandardOutput().trimmed();
     }
-    f.qpdf = median(theirs);
-    std::printf("  qpdf --show-npages:                        %8.2f ms (median of %d)  pages=%s\n", f.qpdf, runs,
-                answer.constData());
-    std::printf("  ratio Vorlind / qpdf: %.2f\n", f.ours / f.qpdf);
+    p.first = times.front();
+    p.median = median(times);
+    return p;
+}
+
+Figures compare(const QString &path, const QString &qpdf, int runs)
+{
+    Figures f;
+    std::vector<double> ours;
+    QByteArray answer;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        answer = check(path);
+        ours.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    const double cold = ours.front();
+    f.ours = median(std::vector<double>(ours.begin() + 1, ours.end()));
+    std::printf("  Vorlind read + page count + password test, in one process:\n");
+    std::printf("    first (cold) check:                    %8.2f ms  %s\n", cold, answer.constData());
+    std::printf("    warm checks after it:                  %8.2f ms (median of %d)\n", f.ours, runs - 1);
+    const QString self = QCoreApplication::applicationFilePath();
+    const Processes whole = processes(self, {"--check", path}, runs);
+    const Processes start = processes(self, {"--start"}, runs);
+    std::printf("  Vorlind as whole processes (--check):     %8.2f ms (median of %d; first %.2f ms)  %s\n",
+                whole.median, runs, whole.first, whole.answer.constData());
+    std::printf("    of which starting and exiting (--start): %7.2f ms (median of %d)\n", start.median, runs);
+    if (qpdf.isEmpty()) {
+        std::printf("  qpdf not found: cannot compare\n");
+        return f;
+    }
+    const Processes theirs = processes(qpdf, {"--show-npages", path}, runs);
+    f.qpdf = theirs.median;
+    std::printf("  qpdf --show-npages, whole processes:      %8.2f ms (median of %d; first %.2f ms)  pages=%s\n",
+                theirs.median, runs, theirs.first, theirs.answer.constData());
+    std::printf("  ratio Vorlind / qpdf: whole processes %.2f; warm check in one process against a qpdf process %.2f\n",
+                whole.median / theirs.median, f.ours / theirs.median);
     return f;
 }
 
@@ -124,6 +160,12 @@ Figures compare(const QString &path, const QString &qpdf, int runs)
 
 int main(int argc, char **argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], "--check") == 0) {
+        std::puts(check(QString::fromLocal8Bit(argv[2])).constData());
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--start") == 0)
+        return 0;
     QCoreApplication app(argc, argv);
     constexpr int runs = 15;
     QTemporaryDir dir;

@@ -113,6 +113,10 @@ public:
     DeadlineRemember &deadlineRemember() const { return *m_deadlineRemember; }
     DeadlineReminders &deadlineReminders() const { return *m_deadlineReminders; }
     DismissedSuggestions &dismissedSuggestions() const { return *m_dismissedSuggestions; }
+    Clock &clock() const { return m_clock; }
+    Preferences &preferences() const { return m_preferences; }
+    // Where unexpected errors of work that nobody awaits go.
+    std::function<void(std::exception_ptr)> errorReporter() const { return backgroundReporter(); }
     const QString &locale() const { return m_locale; }
     bool initialized() const { return m_initialized; }
     bool onboarded() const { return m_onboarded; }
@@ -125,6 +129,8 @@ public:
     const std::optional<OvraUser> &user() const { return m_user; }
     const std::optional<DeletionResult> &lastDeletion() const { return m_lastDeletion; }
     bool isDisposed() const { return m_disposed; }
+    // The customer terms version of the build; none without a web site.
+    const std::optional<QString> &customerTermsVersion() const { return m_customerTermsVersion; }
 
     // The library.
     const QList<OvraDocument> &documents() const { return m_documents; }

@@ -1,5 +1,6 @@
 #include "host/incoming_files_handler.h"
 #include "services/intake/incoming_inbox.h"
+#include "support/stand_in/await.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -87,7 +88,7 @@ struct Fixture
         return event.isAccepted();
     }
 
-    IncomingFiles takePending() { return QCoro::waitFor(inbox->channel().takePending()); }
+    IncomingFiles takePending() { return stand_in::await(inbox->channel().takePending()); }
 
     QTemporaryDir dir;
     QString root;
@@ -139,7 +140,7 @@ void HostIncomingFilesTest::dropsBeforeAndAfterStart()
     QVERIFY(f.field->text().isEmpty());
 
     QSignalSpy changed(f.inbox.get(), &IncomingInbox::changed);
-    QCoro::waitFor(f.inbox->start());
+    stand_in::await(f.inbox->start());
     QCOMPARE(changed.size(), 1);
     IncomingFiles held = f.inbox->take();
     QCOMPARE(names(held), (QStringList{"a.txt=ok", "b.pdf=ok"}));
@@ -267,7 +268,7 @@ void HostIncomingFilesTest::clipboard()
     }
     QGuiApplication::clipboard()->setMimeData(mime);
 
-    const IncomingFiles files = QCoro::waitFor(f.inbox->channel().readClipboard(limit));
+    const IncomingFiles files = stand_in::await(f.inbox->channel().readClipboard(limit));
     QCOMPARE(names(files), expected);
     if (files.isEmpty() || files[0].error)
         return;
@@ -348,7 +349,7 @@ void HostIncomingFilesTest::discardDeletesOnlyOwnCopies()
         writeFile(victim, "c");
     }
 
-    QCoro::waitFor(f.inbox->channel().discard({target}));
+    stand_in::await(f.inbox->channel().discard({target}));
     QCOMPARE(!QFileInfo::exists(victim), deleted);
     QCOMPARE(!QFileInfo::exists(fileFolder), deleted);
     QCOMPARE(!QFileInfo::exists(copy), deleted);
@@ -423,8 +424,8 @@ void HostIncomingFilesTest::otherMethodsAreNotImplemented()
             co_return QStringLiteral("not implemented");
         }
     };
-    QCOMPARE(QCoro::waitFor(call(channel)), QStringLiteral("not implemented"));
-    QCOMPARE(QCoro::waitFor(f.inbox->channel().convertToJpeg("/x.heic")), std::optional<QString>());
+    QCOMPARE(stand_in::await(call(channel)), QStringLiteral("not implemented"));
+    QCOMPARE(stand_in::await(f.inbox->channel().convertToJpeg("/x.heic")), std::optional<QString>());
 }
 
 void HostIncomingFilesTest::processLiveness()

@@ -54,6 +54,11 @@ public:
                     SupabaseBackendSettings settings, QObject *parent = nullptr);
 
     static bool isReviewEmail(const QString &email, const QString &reviewEmail);
+    // Whether the address is this backend's store-review account.
+    bool isReviewAddress(const QString &email) const
+    {
+        return isReviewEmail(email, settings.reviewEmail);
+    }
 
     std::optional<QString> sessionId() const override { return adoptedSessionId; }
     void adoptSession(std::optional<QString> sessionId) override;

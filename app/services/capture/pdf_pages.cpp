@@ -284,8 +284,11 @@ private:
         }
         if (b == '<') {
             const int64_t close = find(m_data, ">", p + 1);
-            if (close < 0)
+            if (close < 0) {
+                // The search read to the end; the callers charge what the position passed.
+                p = size();
                 throw ParseFailure{"Hex"};
+            }
             p = close + 1;
             return {};
         }

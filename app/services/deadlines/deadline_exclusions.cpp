@@ -376,10 +376,21 @@ std::optional<qsizetype> SentenceScan::excludedEnd()
 
 bool SentenceScan::before(const QRegularExpression &pattern, std::optional<qsizetype> end, qsizetype index)
 {
-    // A word glued to the date (‹entfällt12.03.›) only ends a word when the text is cut there.
-    if (index > 0 && isWordChar(m_text.at(index - 1)))
-        return deadline_regex::first(pattern, QStringView(m_text).left(index), 0, kValid).hasMatch();
-    return end && *end <= index;
+    if (end && *end <= index)
+        return true;
+    if (index == 0 || !isWordChar(m_text.at(index - 1)))
+        return false;
+    // A word glued to the date (‹entfällt12.03.›) only ends a word when the text is cut there, so
+    // the cut adds only matches that end at it. The patterns are at most two words, so the search
+    // starts two words back: searching from the sentence's start made many glued dates quadratic.
+    qsizetype from = index;
+    while (from > 0 && isWordChar(m_text.at(from - 1)))
+        --from;
+    while (from > 0 && deadline_regex::isSpace(m_text.at(from - 1)))
+        --from;
+    while (from > 0 && isWordChar(m_text.at(from - 1)))
+        --from;
+    return deadline_regex::first(pattern, QStringView(m_text).left(index), from, kValid).hasMatch();
 }
 
 bool SentenceScan::stattAfter(qsizetype index)

@@ -248,7 +248,7 @@ std::optional<Trigger> triggerBefore(const QString &sentence, const DateMatch &d
             return Trigger{TriggerType::appointment, w + m.capturedStart()};
     if (const auto m = deadline_regex::first(deadlineWord(), window, 0, valid); m.hasMatch())
         return Trigger{TriggerType::deadlineWord, w + m.capturedStart()};
-    if (spaceOrComma && deadline_regex::at(dueAfter(), text, d.end, valid).hasMatch())
+    if (maybeClock && deadline_regex::at(dueAfter(), text, d.end, valid).hasMatch())
         if (const auto m = deadline_regex::first(amBefore(), window, 0, valid); m.hasMatch())
             return Trigger{TriggerType::postposition, w + m.capturedStart()};
     if (maybeClock && deadline_regex::at(clockAfterPattern(), text, d.end, valid).hasMatch()) {

@@ -4,6 +4,7 @@
 #include "l10n/localization_scope.h"
 #include "ui/add_flow.h"
 #include "services/open_file_dialog.h"
+#include "support/stand_in/await.h"
 #include "support/test_data.h"
 #include "ui/ovra_sheet.h"
 
@@ -129,7 +130,7 @@ private slots:
         auto *row = sheet->findChild<QPushButton *>(id);
         QVERIFY(row);
         row->click();
-        QCOMPARE(QCoro::waitFor(std::move(showing)), std::optional<QString>(source));
+        QCOMPARE(stand_in::await(std::move(showing)), std::optional<QString>(source));
         QCOMPARE(choices, QStringList{source});
     }
 
@@ -141,7 +142,7 @@ private slots:
         CaptureService service({.dialog = &dialog});
         QList<CapturedFile> further;
         CaptureReport report;
-        const std::optional<CapturedFile> first = QCoro::waitFor(
+        const std::optional<CapturedFile> first = stand_in::await(
             chooseAndCapture(window.get(), service, false, std::nullopt, further, {}, report));
         QVERIFY(!window->findChild<OvraSheet *>());
         QCOMPARE(dialog.opened, 1);
@@ -163,7 +164,7 @@ private slots:
         OvraSheet *sheet = openSheet();
         QVERIFY(sheet);
         sheet->finish();
-        QCOMPARE(QCoro::waitFor(std::move(task)), std::optional<CapturedFile>());
+        QCOMPARE(stand_in::await(std::move(task)), std::optional<CapturedFile>());
         QCOMPARE(dialog.opened, 0);
         QVERIFY(further.isEmpty());
         QVERIFY(report.isEmpty());
@@ -190,7 +191,7 @@ private slots:
                                  [&] { ++left; }};
         QList<CapturedFile> further;
         CaptureReport report;
-        const auto result = QCoro::waitFor(chooseAndCapture(window.get(), service, true,
+        const auto result = stand_in::await(chooseAndCapture(window.get(), service, true,
                                                             QStringLiteral("file"), further, exit, report));
         QVERIFY(!result);
         QCOMPARE(asked, 1);
@@ -212,7 +213,7 @@ private slots:
             }
             co_return QString();
         };
-        const QString code = QCoro::waitFor(settle());
+        const QString code = stand_in::await(settle());
         QCOMPARE(code, QStringLiteral("scan_unavailable"));
     }
 };

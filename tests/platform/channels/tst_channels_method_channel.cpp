@@ -1,5 +1,7 @@
 #include "platform/channels/method_channel.h"
 
+#include "support/stand_in/await.h"
+
 #include <QCoroTask>
 #include <QThread>
 #include <QtTest>
@@ -31,7 +33,7 @@ QCoro::Task<QString> describe(MethodChannel channel, QString method, EncodableVa
 
 QString outcome(const MethodChannel &channel, const QString &method, EncodableValue args = {})
 {
-    return QCoro::waitFor(describe(channel, method, std::move(args)));
+    return stand_in::await(describe(channel, method, std::move(args)));
 }
 
 } // namespace
@@ -156,7 +158,7 @@ void MethodChannelTest::handlerOfADestroyedContextIsGone()
     channel.setMethodCallHandler([&](const MethodCall &, const MethodResult &result) { result.success(); });
     auto task = describe(channel, "late", {});
     channel.setMethodCallHandler({});
-    QCOMPARE(QCoro::waitFor(std::move(task)), QStringLiteral("missing"));
+    QCOMPARE(stand_in::await(std::move(task)), QStringLiteral("missing"));
 }
 
 void MethodChannelTest::repliesKeepTheirOrder()

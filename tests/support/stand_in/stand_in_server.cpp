@@ -346,10 +346,18 @@ void deliver(QObject *context, QTcpSocket *socket, const RecordedRequest &reques
             writeReply(target, method, reply);
         }
     };
-    if (fault && fault->delayMs > 0)
+    if (fault && fault->hold) {
+        auto hold = fault->hold;
+        auto send = [respond] { respond(); };
+        if (fault->delayMs > 0)
+            QTimer::singleShot(fault->delayMs, context, [hold, send] { hold(send); });
+        else
+            hold(send);
+    } else if (fault && fault->delayMs > 0) {
         QTimer::singleShot(fault->delayMs, context, respond);
-    else
+    } else {
         respond();
+    }
 }
 
 void StandInServer::missingHandler(const QHttpServerRequest &, QTcpSocket *socket)

@@ -76,6 +76,9 @@ struct Fault
     static Fault cutShort(qint64 keep);
     // An array nested `depth` levels deep, with a success status.
     static Fault deeplyNested(int depth);
+    // Holds the answer: called with the function that sends it, for the test to call when it
+    // chooses (after the delay, if any).
+    std::function<void(std::function<void()> send)> hold = {};
 };
 
 // Faults scripted per call: the next `times` requests whose method (empty: any) and path prefix

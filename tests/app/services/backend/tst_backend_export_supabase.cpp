@@ -150,6 +150,13 @@ private:
         return paths;
     }
 
+    // Signs out, then lets a held answer go.
+    QCoro::Task<void> signOutThenSend(QString session, std::function<void()> send)
+    {
+        co_await backend->revokeSession(session);
+        send();
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -320,15 +327,11 @@ private Q_SLOTS:
     void signOutDuringTheExportFailsIt()
     {
         QFETCH(bool, parted);
-        // The sign-out comes while the first download is held, however slow the machine is.
-        server->scriptFault("GET", QStringLiteral("/storage/v1/object/documents/"), Fault{std::nullopt, 1500, false});
+        // The first download is answered only once the sign-out has finished.
         std::optional<QCoro::Task<void>> revoke;
-        QTimer watch;
-        connect(&watch, &QTimer::timeout, this, [&] {
-            if (!revoke && documentDownloads().size() == 1)
-                revoke.emplace(backend->revokeSession(sessionId));
-        });
-        watch.start(5);
+        Fault held;
+        held.hold = [&](std::function<void()> send) { revoke.emplace(signOutThenSend(sessionId, std::move(send))); };
+        server->scriptFault("GET", QStringLiteral("/storage/v1/object/documents/"), held);
         const ApiFailure failure = failureOf([&] {
             if (parted)
                 await(collectParts(backend.get()));

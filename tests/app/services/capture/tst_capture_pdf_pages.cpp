@@ -143,6 +143,12 @@ private slots:
         };
         QTest::newRow("work budget")
             << makePdf(tree).replace("xref", QByteArray("1 0 obj<</A(").repeated(100000) + "\nxref") << -1ll;
+        // Each unclosed hex string searches to the end of the file for its close; that search is
+        // work like any other, or 999 tolerated failures scan the file 999 times.
+        QByteArray unclosedHex = makePdf(tree);
+        for (int i = 0; i < 999; ++i)
+            unclosedHex += QByteArray::number(100 + i) + " 0 obj << /A <" + QByteArray(1000, 'x') + "\n";
+        QTest::newRow("unclosed hex strings are charged to the work budget") << unclosedHex << -1ll;
         QTest::newRow("1,000 parse failures are tolerated") << broken(1000) << 1ll;
         QTest::newRow("1,001 parse failures are not") << broken(1001) << -1ll;
     }

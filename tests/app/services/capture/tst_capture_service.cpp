@@ -6,6 +6,7 @@
 #include "services/capture/pdf_pages.h"
 #include "services/clock.h"
 #include "services/open_file_dialog.h"
+#include "support/stand_in/await.h"
 #include "support/test_data.h"
 
 #include <QBuffer>
@@ -50,7 +51,7 @@ QByteArray largePdf(const QByteArray &count)
     return makePdf(objects, "<< /Size 5 /Root 1 0 R >>");
 }
 
-// Catches inside a coroutine: a failure must not escape to waitFor itself.
+// Catches inside a coroutine so that every outcome becomes a comparable value.
 template<typename T>
 QCoro::Task<std::pair<QString, std::optional<T>>> settle(QCoro::Task<T> task)
 {
@@ -66,7 +67,7 @@ QCoro::Task<std::pair<QString, std::optional<T>>> settle(QCoro::Task<T> task)
 template<typename T>
 QString failureOf(QCoro::Task<T> task, T *result = nullptr)
 {
-    auto [code, value] = QCoro::waitFor(settle(std::move(task)));
+    auto [code, value] = stand_in::await(settle(std::move(task)));
     if (result && value)
         *result = std::move(*value);
     return code;
@@ -480,11 +481,11 @@ private slots:
     void deleteTempFileNeverFails()
     {
         const QString path = write(QStringLiteral("temp.jpg"), QByteArray("x"));
-        QCoro::waitFor(deleteTempFile(path));
+        stand_in::await(deleteTempFile(path));
         QVERIFY(!QFile::exists(path));
         // Gone already, and a path that names nothing: no failure.
-        QCoro::waitFor(deleteTempFile(path));
-        QCoro::waitFor(deleteTempFile(QString()));
+        stand_in::await(deleteTempFile(path));
+        stand_in::await(deleteTempFile(QString()));
     }
 
     void noScannerHere()

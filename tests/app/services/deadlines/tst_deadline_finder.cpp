@@ -112,6 +112,12 @@ void TestDeadlineFinder::yieldsSuggestions_data()
     addRow("negation after the date does not drop it",
            QStringLiteral("Zahlen Sie bis zum 15.03.2025, danach entfällt der Rabatt."), 1,
            {s(1, "2025-03-15", "payment", 1, QStringLiteral("Zahlen Sie bis zum 15.03.2025, danach entfällt der Rabatt"))});
+    addRow("due at a time glued to the date",
+           QStringLiteral("Der Betrag ist am 20.03.2025um 15 Uhr fällig."), 1,
+           {s(1, "2025-03-20", "payment", 1, QStringLiteral("Der Betrag ist am 20.03.2025um 15 Uhr fällig"))});
+    addRow("passed payment due at a time glued to the date",
+           QStringLiteral("Der Betrag ist am 28.02.2025um 15 Uhr fällig."), 1,
+           {s(1, "2025-02-28", "payment", 1, QStringLiteral("Der Betrag ist am 28.02.2025um 15 Uhr fällig"))});
     addRow("deadline 60 days past is still offered",
            QStringLiteral("Bitte zahlen Sie bis zum 09.01.2025."), 1,
            {s(1, "2025-01-09", "payment", 1, QStringLiteral("Bitte zahlen Sie bis zum 09.01.2025"))});
@@ -217,6 +223,8 @@ void TestDeadlineFinder::yieldsNothing_data()
     addRow("appointment yesterday", QStringLiteral("Termin am 09.03.2025 um 9 Uhr."), 1, {});
     addRow("negation before the date",
            QStringLiteral("Der Betrag ist nicht fällig; zahlen Sie bis zum 15.03.2025."), 1, {});
+    addRow("negation glued to the date", QStringLiteral("Die Sprechstunde entfällt20.03.2025 um 9 Uhr."), 1, {});
+    addRow("birth glued to the date", QStringLiteral("Kind: Lena Muster, geboren14.03.2025 um 8:15 Uhr."), 1, {});
     addRow("negated period", QStringLiteral("Die Pflicht, innerhalb von 14 Tagen zu zahlen, entfällt."), 1, {});
     addRow("date without trigger", QStringLiteral("Ihr Schreiben vom 01.03.2025 haben wir am 10.03.2025 erhalten."), 1, {});
     addRow("trigger too far before the date",

@@ -271,6 +271,8 @@ void TestDeadlineTextRules::triggerBefore_data()
                             << qsizetype(15);
     QTest::newRow("due on at a time") << u"am 15.03.2025 um 10 Uhr fällig"_qs << true << TriggerType::postposition
                                       << qsizetype(0);
+    QTest::newRow("due on at a time glued to the date") << u"Der Betrag ist am 20.01.2026um 15 Uhr fällig"_qs << true
+                                                        << TriggerType::postposition << qsizetype(15);
     QTest::newRow("stray quote before the date") << u"Frist: \u201E15.03.2025\u201C"_qs << true
                                                  << TriggerType::deadlineWord << qsizetype(0);
     QTest::newRow("Zahlungsfrist colon") << u"Zahlungsfrist: 15.03.2025"_qs << true << TriggerType::deadlineWord

@@ -45,8 +45,11 @@ QString sha256Folder(const QString &owner)
 QByteArray patterned(qsizetype size, int seed = 0)
 {
     QByteArray bytes(size, Qt::Uninitialized);
+    // Through the data pointer: operator[] checks and detaches on every byte, which made filling
+    // the 15 MiB files most of this test's time.
+    char *out = bytes.data();
     for (qsizetype i = 0; i < size; ++i)
-        bytes[i] = char((i * 31 + seed * 7 + (i >> 8)) & 0xff);
+        out[i] = char((i * 31 + seed * 7 + (i >> 8)) & 0xff);
     return bytes;
 }
 

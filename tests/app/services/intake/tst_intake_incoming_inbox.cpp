@@ -1,5 +1,7 @@
 #include "services/intake/incoming_inbox.h"
 
+#include "support/stand_in/await.h"
+
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -106,7 +108,7 @@ void IncomingInboxTest::startHoldsPendingThenLaterDrops()
     IncomingInbox inbox(std::move(channel));
     QSignalSpy changed(&inbox, &IncomingInbox::changed);
 
-    QCoro::waitFor(inbox.start());
+    stand_in::await(inbox.start());
     QVERIFY(fake->listenedBeforeTake);
     QCOMPARE(changed.size(), 1);
     QVERIFY(inbox.hasHeld());
@@ -121,7 +123,7 @@ void IncomingInboxTest::emptyAddDoesNotNotify()
 {
     IncomingInbox inbox(std::make_unique<FakeChannel>());
     QSignalSpy changed(&inbox, &IncomingInbox::changed);
-    QCoro::waitFor(inbox.start());
+    stand_in::await(inbox.start());
     inbox.add({});
     QCOMPARE(changed.size(), 0);
     QVERIFY(!inbox.hasHeld());
@@ -143,8 +145,8 @@ void IncomingInboxTest::startedOnlyOnce()
     auto *fake = channel.get();
     fake->pending = {file("a")};
     IncomingInbox inbox(std::move(channel));
-    QCoro::waitFor(inbox.start());
-    QCoro::waitFor(inbox.start());
+    stand_in::await(inbox.start());
+    stand_in::await(inbox.start());
     QCOMPARE(fake->takePendingCalls, 1);
     QCOMPARE(inbox.take().size(), 1);
 }
@@ -195,8 +197,8 @@ void IncomingInboxTest::readingAnswers()
     if (kind != "none")
         host.answerWith(kind, answer);
     MethodIncomingChannel channel(&host.app);
-    QCOMPARE(QCoro::waitFor(describeFiles(channel.takePending())), expected);
-    QCOMPARE(QCoro::waitFor(describeFiles(channel.readClipboard(15728640))), expected);
+    QCOMPARE(stand_in::await(describeFiles(channel.takePending())), expected);
+    QCOMPARE(stand_in::await(describeFiles(channel.readClipboard(15728640))), expected);
 }
 
 void IncomingInboxTest::callsCarryTheirArguments()
@@ -204,10 +206,10 @@ void IncomingInboxTest::callsCarryTheirArguments()
     Host host;
     host.answerWith("success", EncodableValue());
     MethodIncomingChannel channel(&host.app);
-    QCoro::waitFor(channel.takePending());
-    QCoro::waitFor(channel.readClipboard(15728640));
-    QCoro::waitFor(channel.discard({"/i/1/a", "/i/1/b"}));
-    QCoro::waitFor(channel.convertToJpeg("/i/1/x.heic"));
+    stand_in::await(channel.takePending());
+    stand_in::await(channel.readClipboard(15728640));
+    stand_in::await(channel.discard({"/i/1/a", "/i/1/b"}));
+    stand_in::await(channel.convertToJpeg("/i/1/x.heic"));
     QCOMPARE(host.calls.size(), 4);
     QCOMPARE(host.calls[0].method, QStringLiteral("takePending"));
     QVERIFY(host.calls[0].arguments.isNull());
@@ -220,9 +222,9 @@ void IncomingInboxTest::callsCarryTheirArguments()
 
     // A discard that the host refuses, or nobody serves, does not fail.
     host.answerWith("error", {});
-    QCoro::waitFor(channel.discard({"/x"}));
+    stand_in::await(channel.discard({"/x"}));
     host.channel.setMethodCallHandler({});
-    QCoro::waitFor(channel.discard({"/x"}));
+    stand_in::await(channel.discard({"/x"}));
 }
 
 void IncomingInboxTest::convertToJpeg_data()
@@ -246,7 +248,7 @@ void IncomingInboxTest::convertToJpeg()
     if (kind != "none")
         host.answerWith(kind, answer);
     MethodIncomingChannel channel(&host.app);
-    QCOMPARE(QCoro::waitFor(channel.convertToJpeg("/i/1/x.heic")).value_or("none"), expected);
+    QCOMPARE(stand_in::await(channel.convertToJpeg("/i/1/x.heic")).value_or("none"), expected);
 }
 
 void IncomingInboxTest::filesCallsFromTheHost_data()
@@ -271,14 +273,14 @@ void IncomingInboxTest::filesCallsFromTheHost()
     host.answerWith("success", EncodableValue(EncodableList{}));
     IncomingInbox inbox(std::make_unique<MethodIncomingChannel>(&host.app));
     QSignalSpy changed(&inbox, &IncomingInbox::changed);
-    QCoro::waitFor(inbox.start());
+    stand_in::await(inbox.start());
 
     auto send = [](platform::MethodChannel channel, QString method, EncodableValue args) -> QCoro::Task<bool> {
         const EncodableValue answer = co_await channel.invokeMethod(method, args);
         co_return answer.isNull();
     };
     // Every call is answered, with no value.
-    QVERIFY(QCoro::waitFor(send(host.channel, method, arguments)));
+    QVERIFY(stand_in::await(send(host.channel, method, arguments)));
     QCOMPARE(int(inbox.take().size()), held);
     QCOMPARE(changed.size(), held > 0 ? 1 : 0);
 }

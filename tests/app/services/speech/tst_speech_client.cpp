@@ -1,5 +1,7 @@
 #include "services/speech/speech_client.h"
 
+#include "support/stand_in/await.h"
+
 #include <QtTest>
 
 using platform::EncodableMap;
@@ -91,7 +93,7 @@ void SpeechClientTest::speakAnswers()
         });
     }
     const SpeechClient client(&app);
-    QCOMPARE(QCoro::waitFor(outcome(client.speak("fa-IR", "Salam"))), expected);
+    QCOMPARE(stand_in::await(outcome(client.speak("fa-IR", "Salam"))), expected);
     if (host != "none") {
         QCOMPARE(calls.size(), 1);
         QCOMPARE(calls[0].method, QStringLiteral("speak"));
@@ -128,7 +130,7 @@ void SpeechClientTest::cancelAnswers()
         });
     }
     const SpeechClient client(&app);
-    QCOMPARE(QCoro::waitFor(outcome(client.cancel())), expected);
+    QCOMPARE(stand_in::await(outcome(client.cancel())), expected);
     QCOMPARE(methods, host == "none" ? QStringList{} : QStringList{"cancel"});
 }
 

@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Compiles every source of app, platform and host for Windows with the mingw-w64 cross compiler,
+# syntax only, against this machine's Qt headers: mingw defines _WIN32, so Qt and our code take
+# their Windows branches and the win/ files are compiled too. Nothing is linked or run.
+# Each file gets the flags its target has in the main build (compile_commands.json); a win/ file,
+# which the main build leaves out, borrows those of the nearest source beside it. Files that
+# include their generated .moc are left out: the main build's moc output does not fit Windows.
+# VORLIND_JOBS sets how many compilers run at once (default: all cores).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${VORLIND_BUILD_DIR:-$root/build}"
+jobs="${VORLIND_JOBS:-$(nproc)}"
+cxx="${VORLIND_MINGW_CXX:-x86_64-w64-mingw32-g++-posix}"
+command -v "$cxx" >/dev/null || { echo "missing $cxx (scripts/deps.sh installs it)" >&2; exit 1; }
+[ -f "$build/compile_commands.json" ] || { echo "configure and build $build first" >&2; exit 1; }
+
+# Headers of libraries that live directly in /usr/include: the cross compiler does not search
+# there (glibc's headers would hide its own), so only these are offered to it.
+shim="$build/check-windows/include"
+rm -rf "$shim"
+mkdir -p "$shim/openssl"
+for h in nlohmann qt6keychain zlib.h zconf.h zip.h zipconf.h; do
+  ln -s "/usr/include/$h" "$shim/$h"
+done
+for f in /usr/include/openssl/* /usr/include/x86_64-linux-gnu/openssl/*; do
+  ln -sf "$f" "$shim/openssl/$(basename "$f")"
+done
+
+commands="$build/check-windows/commands"
+python3 - "$root" "$build/compile_commands.json" "$cxx" "$shim" >"$commands" <<'PY'
+import json, os, re, shlex, subprocess, sys
+root, database, cxx, shim = sys.argv[1:]
+entries = {}
+for e in json.load(open(database)):
+    path = os.path.relpath(e["file"], root)
+    if path.split(os.sep)[0] in ("app", "platform", "host"):
+        entries[path] = shlex.split(e["command"]) if "command" in e else e["arguments"]
+
+def flags(args):
+    # Keeps defines, include paths and language options; drops output, the precompiled header
+    # (built by the host compiler) and the source.
+    out, i = [], 1
+    while i < len(args):
+        a = args[i]
+        if a in ("-o", "-c", "-include", "-MF", "-MT", "-MQ"):
+            i += 1 if a == "-c" else 2
+            continue
+        if a in ("-isystem", "-I", "-D", "-U", "-iquote", "-idirafter") and i + 1 < len(args):
+            out += [a, args[i + 1].replace("/mkspecs/linux-g++", "/mkspecs/win32-g++")]
+            i += 2
+            continue
+        if a.startswith("-") and a not in ("-fPIC", "-Winvalid-pch", "-MD", "-MMD"):
+            out.append(a)
+        i += 1
+    return out
+
+def nearest(path):
+    # The entry whose directory shares the longest prefix with the file's.
+    parts = os.path.dirname(path).split(os.sep)
+    best, length = None, -1
+    for other in entries:
+        o = os.path.dirname(other).split(os.sep)
+        n = 0
+        while n < min(len(o), len(parts)) and o[n] == parts[n]:
+            n += 1
+        if o[0] == parts[0] and n > length:
+            best, length = other, n
+    return best
+
+sources = subprocess.run(["git", "-C", root, "ls-files", "app", "platform", "host"],
+                         capture_output=True, text=True, check=True).stdout.split()
+moc = re.compile(r'^\s*#\s*include\s+"[^"]*\.moc"', re.M)
+for path in sorted(s for s in sources if s.endswith(".cpp")):
+    if moc.search(open(os.path.join(root, path), encoding="utf-8").read()):
+        continue
+    origin = path if path in entries else nearest(path)
+    if origin is None:
+        continue
+    cmd = [cxx, "-fsyntax-only", "-isystem", shim] + flags(entries[origin]) + [os.path.join(root, path)]
+    print(path + "\t" + shlex.join(cmd))
+PY
+
+log="$build/check-windows/log"
+rm -rf "$log"
+mkdir -p "$log"
+check_one() {
+  local path="${1%%$'\t'*}" cmd="${1#*$'\t'}"
+  local out="$2/${path//\//_}.txt"
+  if ! eval "$cmd" >"$out" 2>&1; then
+    echo "FAILED $path"
+    cat "$out"
+    return 1
+  fi
+}
+export -f check_one
+# VORLIND_CHECK_ONLY: a pattern that picks some of the files, for a quick check of one change.
+if [ -n "${VORLIND_CHECK_ONLY:-}" ]; then
+  grep -E "$VORLIND_CHECK_ONLY" "$commands" >"$commands.only" || true
+  mv "$commands.only" "$commands"
+fi
+count="$(wc -l <"$commands")"
+if tr '\n' '\0' <"$commands" | xargs -0 -P "$jobs" -I{} bash -c 'check_one "$1" "$2"' _ {} "$log"; then
+  echo "Windows syntax check: $count files compile"
+else
+  echo "Windows syntax check failed" >&2
+  exit 1
+fi
