@@ -4,6 +4,11 @@
 #include "startup.h"
 #include "ui/build_config_error_app.h"
 #include "ui/build_error_fallback.h"
+#include "ui/root/ovra_app.h"
+#include "app_controller.h"
+#include "services/preferences.h"
+
+#include <QTemporaryDir>
 
 #include "app/startup/sync_wait.h"
 
@@ -163,12 +168,25 @@ private slots:
     {
         QFETCH(BuildSettings, settings);
         QFETCH(bool, configError);
-        // A configured build makes the backend client; its session lives in memory here.
-        const BuiltRoot root = syncWait(::buildRoot(StartupPlan::decide(settings), nullptr,
-                                                    std::make_unique<platform::MemorySecureStore>()));
+        // A configured build makes the backend client, the controller and the root view; the
+        // session, keys and preferences live in memory here.
+        QTemporaryDir folder;
+        RootServices services;
+        services.sessionStore = std::make_unique<platform::MemorySecureStore>();
+        services.secureStore = std::make_shared<platform::MemorySecureStore>();
+        services.preferences = std::make_unique<MemoryPreferences>();
+        services.applicationDataDirectory = folder.path();
+        const BuiltRoot root =
+            syncWait(::buildRoot(StartupPlan::decide(settings), nullptr, std::move(services)));
         QVERIFY(root.app);
         QCOMPARE(qobject_cast<BuildConfigErrorApp *>(root.app) != nullptr, configError);
-        QVERIFY(!root.controller);
+        QCOMPARE(root.controller != nullptr, !configError);
+        if (!configError) {
+            auto *app = qobject_cast<OvraApp *>(root.app);
+            QVERIFY(app);
+            QCOMPARE(&app->controller(), root.controller);
+            QVERIFY(!root.controller->initialized()); // the entry starts it, not the build
+        }
         delete root.app;
     }
 

@@ -239,7 +239,8 @@ private slots:
         auto *retry = fallback->findChild<QPushButton *>("build-error-retry");
         QVERIFY(retry);
         retry->click();
-        QCOMPARE(root.rebuildCount(), 1);
+        // The retry runs after the click is over.
+        QTRY_COMPARE(root.rebuildCount(), 1);
         oneTurn();
         QVERIFY(!before);
         QVERIFY(!pushed);
