@@ -3,9 +3,45 @@
 #include "build_settings.h"
 #include "services/product_config.h"
 #include "services/client_error_reporter.h"
+#include "app_controller.h"
+#include "l10n/locale_codes.h"
+#include "platform/secure_store/keychain_secure_store.h"
+#include "services/backend/vorlind_backend.h"
+#include "services/capture/capture_service.h"
+#include "services/intake/incoming_inbox.h"
+#include "services/clock.h"
+#include "services/preferences.h"
 #include "ui/build_config_error_app.h"
+#include "ui/root/ovra_app.h"
 
+#include <QDir>
+#include <QLocale>
+#include <QStandardPaths>
 #include <QWidget>
+
+namespace {
+
+// Lives as long as the root view and ends after it: the controller first, then what it was
+// built over, and the reporter gives the error hooks back.
+class RootResources : public QObject
+{
+public:
+    std::unique_ptr<Clock> clock;
+    std::unique_ptr<Preferences> preferences;
+    std::shared_ptr<VorlindBackend> backend;
+    std::unique_ptr<ClientErrorReporter> reporter;
+    std::unique_ptr<AppController> controller;
+
+    ~RootResources() override
+    {
+        reporter.reset();
+        if (controller)
+            controller->dispose();
+        controller.reset();
+    }
+};
+
+} // namespace
 
 StartupPlan::StartupPlan(QStringList problems, bool reportErrors, QString platform,
                          BuildSettings settings)
@@ -31,16 +67,64 @@ StartupPlan StartupPlan::decide(const BuildSettings &settings, const QString &ap
 QCoro::Task<BuiltRoot> buildRoot(StartupPlan plan, IncomingInbox *inbox,
                                  std::unique_ptr<platform::SecureStore> sessionStore)
 {
-    Q_UNUSED(inbox);
+    RootServices services;
+    services.sessionStore = std::move(sessionStore);
+    QCoro::Task<BuiltRoot> building = buildRoot(std::move(plan), inbox, std::move(services));
+    co_return co_await std::move(building);
+}
+
+QCoro::Task<BuiltRoot> buildRoot(StartupPlan plan, IncomingInbox *inbox, RootServices services)
+{
     if (!plan.problems().isEmpty())
         co_return BuiltRoot{new BuildConfigErrorApp(plan.problems()), nullptr};
 
-    const std::shared_ptr<VorlindBackend> backend =
-        co_await BackendConfig::create(plan.settings(), std::move(sessionStore));
-    Q_UNUSED(backend);
-    // The application controller over the backend, the client error reporter (enabled by
-    // plan.reportErrors(), platform plan.platform(), sending through the backend) and the root
-    // view over the controller and the inbox come with the backend. Until then the window shows
-    // an empty root.
-    co_return BuiltRoot{new QWidget, nullptr};
+    std::shared_ptr<VorlindBackend> backend =
+        co_await BackendConfig::create(plan.settings(), std::move(services.sessionStore));
+
+    auto *resources = new RootResources;
+    resources->backend = backend;
+    resources->clock = services.clock ? std::move(services.clock) : std::make_unique<SystemClock>();
+    resources->preferences = services.preferences ? std::move(services.preferences)
+                                                  : std::make_unique<SettingsPreferences>();
+    AppControllerDeps deps;
+    deps.backend = backend;
+    deps.clock = resources->clock.get();
+    deps.preferences = resources->preferences.get();
+    deps.secureStore = services.secureStore ? std::move(services.secureStore)
+                                            : std::shared_ptr<platform::SecureStore>(
+                                                  platform::makeSystemSecureStore());
+    QString dataFolder = services.applicationDataDirectory;
+    if (dataFolder.isEmpty())
+        dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(dataFolder);
+    deps.applicationSupportDirectory = dataFolder;
+    deps.systemLanguage = services.systemLanguage.isEmpty() ? QLocale::system().name()
+                                                            : services.systemLanguage;
+    deps.customerTermsVersion = buildCustomerTermsVersion();
+    resources->controller = std::make_unique<AppController>(std::move(deps));
+    AppController *controller = resources->controller.get();
+
+    // The reporter sends through the backend; the locale is the controller's current language.
+    std::weak_ptr<VorlindBackend> sender = backend;
+    resources->reporter = std::make_unique<ClientErrorReporter>(
+        plan.reportErrors(),
+        [controller] { return canonicalLanguageCode(controller->locale()); }, plan.platform(),
+        [sender](ClientErrorReport report) -> QCoro::Task<void> {
+            if (std::shared_ptr<VorlindBackend> backend = sender.lock())
+                co_await backend->reportClientError(std::move(report));
+        },
+        StartupPlan::compiledVersion());
+    resources->reporter->install();
+
+    // The capture service of each add action or intake takes the host's files through the inbox.
+    CaptureServiceFactory captureFactory = [inbox] {
+        CaptureService::Sources sources;
+        if (inbox)
+            sources.incoming = &inbox->channel();
+        return std::make_unique<CaptureService>(std::move(sources));
+    };
+    auto *root = new OvraApp(*controller, inbox, std::move(captureFactory));
+    // Last among the root's children, so it goes after every screen that uses the controller.
+    resources->setParent(root);
+    co_return BuiltRoot{root, controller};
 }

@@ -91,7 +91,7 @@ public:
         }
         co_return rows;
     }
-    QCoro::Task<std::optional<QByteArray>> download(QString bucket, QString path) override
+    QCoro::Task<std::optional<QByteArray>> download(QString bucket, QString path, qint64) override
     {
         if (bucket != QLatin1String("documents"))
             co_return std::nullopt;

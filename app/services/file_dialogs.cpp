@@ -1,5 +1,7 @@
 #include "services/file_dialogs.h"
 
+#include "services/dialog_wait.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -11,16 +13,26 @@
 QCoro::Task<std::optional<QString>> SystemSaveFileDialog::chooseSavePath(QString suggestedName,
                                                                          QString filter)
 {
-    QPointer<QFileDialog> dialog = new QFileDialog(parent);
+    return chooseSavePathIn(std::move(suggestedName), std::move(filter), std::nullopt);
+}
+
+QCoro::Task<std::optional<QString>> SystemSaveFileDialog::chooseSavePathIn(QString suggestedName,
+                                                                           QString filter,
+                                                                           std::optional<QString> folder)
+{
+    QPointer<QFileDialog> dialog = new QFileDialog(parent.data());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilter(filter);
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString start = folder && QFileInfo(*folder).isDir()
+        ? *folder
+        : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     // Only the bare name is suggested; it never chooses the folder.
-    dialog->selectFile(QDir(documents).filePath(QFileInfo(suggestedName).fileName()));
-    dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QFileDialog::finished);
+    dialog->selectFile(QDir(start).filePath(QFileInfo(suggestedName).fileName()));
+    // Resumes when the dialog finishes or when it goes away with its parent.
+    QCoro::Task<std::optional<int>> waiting = awaitDialog(dialog.data());
+    const std::optional<int> result = co_await std::move(waiting);
     if (!dialog || result != QDialog::Accepted)
         co_return std::nullopt;
     const QStringList chosen = dialog->selectedFiles();

@@ -55,7 +55,10 @@ public:
     }
     void setWaitingDrafts(QList<LocalDraft> drafts) override { owner.m_drafts = std::move(drafts); }
     const QList<LocalDraft> &waitingDrafts() const override { return owner.m_drafts; }
-    void notifyChanged() override { owner.notify(); }
+    void notifyChanged() override
+    {
+        owner.notify(Change::uploads | Change::filedCards | Change::library);
+    }
     bool deadlinesActive() const override { return owner.deadlinesActive(); }
     QCoro::Task<void> reloadLibrary() override { return owner.reload(false); }
     QCoro::Task<void> loadFirstPage(SessionKey key) override
@@ -120,7 +123,8 @@ AppController::AppController(AppControllerDeps deps, QObject *parent)
     environment.ensureDateFormats = [this] { return ensureDateFormats(); };
     environment.clock = &m_clock;
     m_deadlines = std::make_unique<DeadlineController>(std::move(environment));
-    connect(m_deadlines.get(), &DeadlineController::changed, this, [this] { notify(); },
+    connect(m_deadlines.get(), &DeadlineController::changed, this,
+            [this] { notify(Change::deadlines); },
             Qt::DirectConnection);
 
     m_deadlineRemember = std::make_unique<DeadlineRemember>(
@@ -141,10 +145,12 @@ AppController::~AppController()
     }
 }
 
-void AppController::notify()
+void AppController::notify(Changes what)
 {
-    if (!m_disposed)
-        emit changed();
+    if (m_disposed)
+        return;
+    emit changed();
+    emit changedParts(what);
 }
 
 void AppController::reportBackground(std::exception_ptr error) const

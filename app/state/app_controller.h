@@ -83,6 +83,22 @@ class AppController : public QObject
     Q_OBJECT
 
 public:
+    // What a notification is about, so that a screen updates only its part. A notification
+    // that cannot tell names every part.
+    enum class Change : unsigned {
+        session = 1u << 0,     // start, sign-in, sign-out, onboarding, sample workspace, busy
+        account = 1u << 1,     // the signed-in user's record, consents, errors of the account
+        library = 1u << 2,     // documents, drafts, filters, loading and load errors
+        counts = 1u << 3,      // category counts and their status
+        uploads = 1u << 4,     // the upload queue
+        filedCards = 1u << 5,  // the filed card
+        deadlines = 1u << 6,   // deadlines, reminders and suggestions
+        locale = 1u << 7,      // the interface language
+        all = 0xFFFFu,
+    };
+    Q_DECLARE_FLAGS(Changes, Change)
+    Q_FLAG(Changes)
+
     // The interface languages, in the order of the language lists.
     static const QStringList &supportedLanguageCodes();
 
@@ -97,6 +113,10 @@ public:
     DeadlineRemember &deadlineRemember() const { return *m_deadlineRemember; }
     DeadlineReminders &deadlineReminders() const { return *m_deadlineReminders; }
     DismissedSuggestions &dismissedSuggestions() const { return *m_dismissedSuggestions; }
+    Clock &clock() const { return m_clock; }
+    Preferences &preferences() const { return m_preferences; }
+    // Where unexpected errors of work that nobody awaits go.
+    std::function<void(std::exception_ptr)> errorReporter() const { return backgroundReporter(); }
     const QString &locale() const { return m_locale; }
     bool initialized() const { return m_initialized; }
     bool onboarded() const { return m_onboarded; }
@@ -109,6 +129,8 @@ public:
     const std::optional<OvraUser> &user() const { return m_user; }
     const std::optional<DeletionResult> &lastDeletion() const { return m_lastDeletion; }
     bool isDisposed() const { return m_disposed; }
+    // The customer terms version of the build; none without a web site.
+    const std::optional<QString> &customerTermsVersion() const { return m_customerTermsVersion; }
 
     // The library.
     const QList<OvraDocument> &documents() const { return m_documents; }
@@ -199,7 +221,9 @@ public:
     void dispose();
 
 signals:
+    // Every notification: changed() first, then changedParts() with what it is about.
     void changed();
+    void changedParts(AppController::Changes what);
 
 private:
     class QueueHost;
@@ -207,7 +231,7 @@ private:
 
     enum class PageFollowUp { none, firstPage, signOut };
 
-    void notify();
+    void notify(Changes what = Change::all);
     void reportBackground(std::exception_ptr error) const;
     std::function<void(std::exception_ptr)> backgroundReporter() const;
     SessionKey requireSession() const;
@@ -299,6 +323,8 @@ private:
     QMap<QString, qint64> m_counts;
     int m_tab = 0;
 };
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(AppController::Changes)
 
 // Feeds the application's lifecycle to the controller: the application becoming active is
 // "resumed", the window being minimised or hidden is "paused", the application losing the focus

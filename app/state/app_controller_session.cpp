@@ -183,7 +183,7 @@ QCoro::Task<void> AppController::setLocale(QString code)
     const std::optional<SessionKey> key = activeSession();
     m_locale = code;
     writePreference(m_preferences, localeKey, code);
-    notify();
+    notify(Change::locale);
 
     if (!key || !isCurrent(*key) || languageCode() != code)
         co_return;

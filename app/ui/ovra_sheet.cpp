@@ -1,6 +1,11 @@
 #include "ui/ovra_sheet.h"
 
+#include "l10n/localization_scope.h"
+#include "ui/kit/navigator.h"
+#include <QApplication>
+
 #include <QCoroSignal>
+#include <QPointer>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QInputMethod>
@@ -83,7 +88,68 @@ OvraSheet::OvraSheet(QWidget *window, const Builder &builder, const Builder &foo
     window->installEventFilter(this);
     connect(QGuiApplication::inputMethod(), &QInputMethod::keyboardRectangleChanged, this,
             &OvraSheet::relayout);
+    // Focus that lands outside (a click cannot: the scrim takes it) comes back into the sheet.
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget *, QWidget *now) { keepFocus(now); });
     relayout();
+}
+
+QList<QWidget *> OvraSheet::focusChain() const
+{
+    QList<QWidget *> chain;
+    QWidget *w = panelWidget;
+    do {
+        w = w->nextInFocusChain();
+        if (w != panelWidget && panelWidget->isAncestorOf(w) && w->isVisibleTo(panelWidget)
+            && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !chain.contains(w))
+            chain.append(w);
+    } while (w && w != panelWidget && chain.size() < 10000);
+    return chain;
+}
+
+bool OvraSheet::focusNextPrevChild(bool next)
+{
+    const QList<QWidget *> chain = focusChain();
+    if (chain.isEmpty()) {
+        setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    const int at = int(chain.indexOf(QApplication::focusWidget()));
+    int target;
+    if (at < 0)
+        target = next ? 0 : int(chain.size()) - 1;
+    else
+        target = int((at + (next ? 1 : chain.size() - 1)) % chain.size());
+    chain[target]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+bool OvraSheet::isTopSheet() const
+{
+    const QWidget *window = parentWidget();
+    if (!window)
+        return false;
+    const QObjectList &siblings = window->children();
+    for (qsizetype i = siblings.indexOf(const_cast<OvraSheet *>(this)) + 1; i < siblings.size(); ++i) {
+        auto *other = qobject_cast<OvraSheet *>(siblings[i]);
+        if (other && !other->done && other->isVisible())
+            return false;
+    }
+    return true;
+}
+
+void OvraSheet::keepFocus(QWidget *now)
+{
+    if (done || !now || !isVisible() || now == this || isAncestorOf(now))
+        return;
+    // Only the widgets under the scrim: other windows (dialogs, menus) keep what they get.
+    if (now->window() != window() || !isTopSheet())
+        return;
+    const QList<QWidget *> chain = focusChain();
+    if (chain.isEmpty())
+        setFocus(Qt::OtherFocusReason);
+    else
+        chain.first()->setFocus(Qt::OtherFocusReason);
 }
 
 OvraSheet::~OvraSheet()
@@ -172,8 +238,22 @@ QCoro::Task<QVariant> showOvraSheetResult(QWidget *context, OvraSheet::Builder b
                                           OvraSheet::Builder footer)
 {
     SheetWaiter waiter;
-    auto *sheet = new OvraSheet(context->window(), builder, footer);
+    // Over the root view that holds the texts and the layout direction, which fills the window;
+    // over the window itself when there is none.
+    QWidget *host = context->window();
+    if (LocalizationScope *scope = LocalizationScope::nearest(context)) {
+        if (auto *root = qobject_cast<QWidget *>(scope->parent()))
+            host = root;
+    }
+    auto *sheet = new OvraSheet(host, builder, footer);
     QObject::connect(sheet, &OvraSheet::finished, &waiter, &SheetWaiter::done);
+    if (Navigator *navigator = Navigator::of(context)) {
+        QPointer<OvraSheet> guarded(sheet);
+        navigator->addOverlay(sheet, [guarded] {
+            if (guarded)
+                guarded->finish();
+        });
+    }
     sheet->show();
     sheet->raise();
     sheet->setFocus();

@@ -26,6 +26,7 @@ public:
 
     // Closes the sheet with the result (an invalid QVariant: no result). Later calls do nothing.
     void finish(const QVariant &result = QVariant());
+    template <typename T> void finishWith(const T &result) { finish(QVariant::fromValue(result)); }
 
     QWidget *panel() const { return panelWidget; }
     QScrollArea *scrollArea() const { return scroll; }
@@ -39,10 +40,16 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // Tab and Shift+Tab cycle through the panel only: focus never reaches the page under the
+    // scrim.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void relayout();
     int keyboardHeight() const;
+    QList<QWidget *> focusChain() const;
+    bool isTopSheet() const;
+    void keepFocus(QWidget *now);
 
     QWidget *panelWidget = nullptr;
     QWidget *handle = nullptr;
@@ -55,6 +62,7 @@ private:
 
 // Opens the sheet over context's window and waits for its result without a nested event loop.
 // Gives an invalid QVariant when the sheet closes without a result or goes away with its window.
+// The sheet registers with the navigator of context, so a reset closes it.
 QCoro::Task<QVariant> showOvraSheetResult(QWidget *context, OvraSheet::Builder builder,
                                           OvraSheet::Builder footer = {});
 
@@ -64,7 +72,8 @@ QCoro::Task<std::optional<T>> showOvraSheet(QWidget *context, OvraSheet::Builder
 {
     QCoro::Task<QVariant> showing = showOvraSheetResult(context, std::move(builder), std::move(footer));
     const QVariant result = co_await std::move(showing);
-    if (!result.isValid() || !result.canConvert<T>())
+    // Only a result of exactly this type counts: a string is no answer to a yes-or-no sheet.
+    if (!result.isValid() || result.metaType() != QMetaType::fromType<T>())
         co_return std::nullopt;
     co_return result.value<T>();
 }

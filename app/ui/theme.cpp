@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 
@@ -11,6 +12,7 @@ namespace {
 
 const char *const appliedProperty = "ovraThemeApplied";
 const char *const headingProperty = "ovraHeading";
+const char *const selectableProperty = "ovraSelectable";
 
 QString cssColor(const QColor &color)
 {
@@ -117,6 +119,80 @@ QAccessibleInterface *headingFactory(const QString &className, QObject *object)
     return nullptr;
 }
 
+// A widget that can be selected (a language row, a tab): Qt's own interfaces know no
+// "selected" for buttons and labels, so this one reports the state from the widget.
+class SelectableAccessible : public QAccessibleWidget
+{
+public:
+    explicit SelectableAccessible(QWidget *widget) : QAccessibleWidget(widget, roleOf(widget))
+    {
+        if (qobject_cast<QAbstractButton *>(widget))
+            addControllingSignal(QStringLiteral("clicked(bool)"));
+    }
+
+    static QAccessible::Role roleOf(QWidget *widget)
+    {
+        if (auto *button = qobject_cast<QAbstractButton *>(widget))
+            return button->isCheckable() ? QAccessible::CheckBox : QAccessible::Button;
+        if (qobject_cast<QLabel *>(widget))
+            return QAccessible::StaticText;
+        return QAccessible::ListItem;
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.selectable = true;
+        s.selected = widget()->property("selected").toBool();
+        if (auto *button = qobject_cast<QAbstractButton *>(widget())) {
+            s.checkable = button->isCheckable();
+            s.checked = button->isChecked();
+            s.pressed = button->isDown();
+        }
+        return s;
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        QString own = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && own.isEmpty()) {
+            if (auto *button = qobject_cast<QAbstractButton *>(widget()))
+                return button->text().remove(u'&');
+            if (auto *label = qobject_cast<QLabel *>(widget()))
+                return label->text();
+        }
+        return own;
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (qobject_cast<QAbstractButton *>(widget()) && widget()->isEnabled())
+            names.prepend(pressAction());
+        return names;
+    }
+
+    void doAction(const QString &name) override
+    {
+        if (name == pressAction()) {
+            if (auto *button = qobject_cast<QAbstractButton *>(widget()); button && button->isEnabled())
+                button->click();
+            return;
+        }
+        QAccessibleWidget::doAction(name);
+    }
+};
+
+QAccessibleInterface *selectableFactory(const QString &className, QObject *object)
+{
+    if (!object || !object->isWidgetType() || !object->property(selectableProperty).toBool())
+        return nullptr;
+    // Only for the object's own class, so the first question about it decides.
+    if (className != QLatin1String(object->metaObject()->className()))
+        return nullptr;
+    return new SelectableAccessible(static_cast<QWidget *>(object));
+}
+
 } // namespace
 
 QColor OvraColors::category(const std::optional<QString> &category)
@@ -158,8 +234,28 @@ bool OvraTheme::isApplied()
 void setIdentifier(QWidget *widget, const QString &id, std::optional<bool> selected)
 {
     widget->setObjectName(id);
-    if (selected)
-        widget->setProperty("selected", *selected);
+    if (!selected)
+        return;
+    static const bool installed = [] {
+        QAccessible::installFactory(selectableFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    const bool was = widget->property("selected").toBool();
+    const bool known = widget->property(selectableProperty).toBool();
+    widget->setProperty("selected", *selected);
+    if (!known) {
+        widget->setProperty(selectableProperty, true);
+        // An interface made before the widget became selectable is replaced by ours.
+        QAccessibleInterface *existing = QAccessible::queryAccessibleInterface(widget);
+        if (existing && !dynamic_cast<SelectableAccessible *>(existing))
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(existing));
+    } else if (was != *selected) {
+        QAccessible::State changedStates;
+        changedStates.selected = true;
+        QAccessibleStateChangeEvent event(widget, changedStates);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void markAsHeading(QLabel *label)

@@ -54,8 +54,9 @@ OvraTheme ovraTheme();
 
 // Gives the widget its stable identifier (kebab-case), by which tests and UI automation find
 // it: the widget's objectName, which Qt also hands to assistive technology as the automation
-// identifier. The widget's spoken name stays its own text. "selected" is set as the dynamic
-// property of that name only when given.
+// identifier. The widget's spoken name stays its own text. When "selected" is given, the widget
+// becomes selectable for assistive technology and reports that state (the dynamic property
+// "selected" holds it too); call again to change it.
 template<typename W>
 W *identified(const QString &id, W *widget, std::optional<bool> selected = std::nullopt);
 

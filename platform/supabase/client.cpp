@@ -14,12 +14,53 @@ namespace {
 constexpr qint64 refreshMarginSeconds = 60;
 constexpr qint64 tickerLookaheadSeconds = 90;
 
+struct TooDeep
+{
+};
+
+// Parses text, refusing nesting deeper than maxJsonDepth before it is built; throws
+// json::parse_error for text that is not JSON and TooDeep.
+json parseBounded(const QByteArray &text)
+{
+    const json::parser_callback_t depthCheck = [](int depth, json::parse_event_t event, json &) {
+        if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start)
+            && depth >= maxJsonDepth)
+            throw TooDeep();
+        return true;
+    };
+    return json::parse(text.constData(), text.constData() + text.size(), depthCheck);
+}
+
+// An error answer: its details when it is JSON, else null.
 json parseBody(const QByteArray &body)
 {
-    if (body.isEmpty())
+    return parseJsonBounded(body);
+}
+
+// The answer of a call that succeeded: null when empty; throws InvalidResponseError when it is
+// not JSON or nested too deeply.
+json parseAnswer(const HttpResponse &response)
+{
+    if (response.body.isEmpty())
         return nullptr;
-    json parsed = json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
-    return parsed.is_discarded() ? json(nullptr) : parsed;
+    try {
+        return parseBounded(response.body);
+    } catch (const TooDeep &) {
+        throw InvalidResponseError(response.status, QStringLiteral("answer nested too deeply"));
+    } catch (const json::exception &) {
+        throw InvalidResponseError(response.status, QStringLiteral("answer is not JSON"));
+    }
+}
+
+// Rows as the REST interface answers them: an array (none for an empty answer).
+json rowsOf(const HttpResponse &response)
+{
+    json rows = parseAnswer(response);
+    if (rows.is_null())
+        return json::array();
+    if (!rows.is_array())
+        throw InvalidResponseError(response.status, QStringLiteral("rows answer is no array"));
+    return rows;
 }
 
 QByteArray dump(const json &value)
@@ -91,6 +132,30 @@ QList<QByteArray> representation()
 
 } // namespace
 
+std::optional<json> parseJsonWithin(const QByteArray &text)
+{
+    try {
+        return parseBounded(text);
+    } catch (const TooDeep &) {
+        return std::nullopt;
+    } catch (const json::exception &) {
+        return std::nullopt;
+    }
+}
+
+json parseJsonBounded(const QByteArray &text)
+{
+    if (text.isEmpty())
+        return nullptr;
+    try {
+        return parseBounded(text);
+    } catch (const TooDeep &) {
+        return nullptr;
+    } catch (const json::exception &) {
+        return nullptr;
+    }
+}
+
 // ---------------------------------------------------------------------------------- records
 
 AuthUser AuthUser::fromJson(const json &object)
@@ -153,14 +218,26 @@ std::optional<AuthSession> AuthSession::fromJson(const json &object, qint64 now)
 // ------------------------------------------------------------------------------------ client
 
 Client::Client(ClientOptions options, QObject *parent)
-    : QObject(parent), opts(std::move(options)), transport(opts.extraCaCertificates),
+    : QObject(parent), opts(std::move(options)), transport(opts.extraCaCertificates, opts.startTimer),
       authClient(new AuthClient(this)), storageClient(this), functionsClient(this)
 {
     if (!opts.clock)
         opts.clock = [] { return QDateTime::currentSecsSinceEpoch(); };
 }
 
-Client::~Client() = default;
+Client::~Client()
+{
+    // Requests in flight fail now, while every part of the client still exists.
+    dispose();
+}
+
+TransferLimits Client::jsonLimits() const
+{
+    TransferLimits limits;
+    limits.timeout = opts.requestTimeout;
+    limits.maxBodyBytes = opts.maxJsonBytes;
+    return limits;
+}
 
 qint64 Client::now() const
 {
@@ -186,14 +263,21 @@ QNetworkRequest Client::request(const QByteArray &pathAndQuery) const
 
 QCoro::Task<QByteArray> Client::bearer()
 {
+    QPointer<Client> self(this);
     if (authClient->session) {
         try {
             const QString token = co_await authClient->validAccessToken();
             co_return token.toUtf8();
-        } catch (const AuthError &) {
-            // A refresh that failed leaves the stored token; the service judges it.
-            if (authClient->session)
-            {
+        } catch (const AuthError &error) {
+            if (!self)
+                throw TransportError(QStringLiteral("client disposed"));
+            // A refresh that failed leaves the stored token; the service judges it while it has
+            // not expired. An expired one would only be refused: the refresh's own failure (no
+            // answer, a gateway status) is the reason then, not a session that ended.
+            if (authClient->session) {
+                if (authClient->session->expiresAt <= now() &&
+                    error.kind() == AuthError::Kind::RetryableFetch)
+                    throw;
                 const QByteArray stale = authClient->session->accessToken.toUtf8();
                 co_return stale;
             }
@@ -213,12 +297,15 @@ QCoro::Task<json> Client::rpc(QString name, json params)
     const QByteArray token = co_await bearer();
     req.setRawHeader("Authorization", "Bearer " + token);
     req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-    const HttpResponse response = co_await transport.send("POST", req, dump(params));
+    const TransferLimits limits = jsonLimits();
+    const HttpResponse response = co_await transport.send("POST", req, dump(params), limits);
+    if (response.tooLarge)
+        throw ResponseTooLargeError(limits.maxBodyBytes);
     if (!response.answered())
         throw TransportError(response.transportError);
     if (!response.ok())
         throw postgrestErrorFrom(response);
-    co_return parseBody(response.body);
+    co_return parseAnswer(response);
 }
 
 // -------------------------------------------------------------------------------------- auth
@@ -245,10 +332,13 @@ QCoro::Task<json> AuthClient::call(QByteArray verb, QString path, json body,
     if (!body.is_null())
         req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
     const QByteArray payload = body.is_null() ? QByteArray() : dump(body);
-    const HttpResponse response = co_await owner->transport.send(verb, req, payload);
+    const TransferLimits limits = owner->jsonLimits();
+    const HttpResponse response = co_await owner->transport.send(verb, req, payload, limits);
+    if (response.tooLarge)
+        throw ResponseTooLargeError(limits.maxBodyBytes);
     if (!response.ok())
         throw authErrorFrom(response);
-    co_return parseBody(response.body);
+    co_return parseAnswer(response);
 }
 
 QCoro::Task<void> AuthClient::adopt(std::optional<AuthSession> next)
@@ -335,8 +425,10 @@ QCoro::Task<std::optional<AuthSession>> AuthClient::verifyOtp(QString email, QSt
     QPointer<AuthClient> self(this);
     const json body{{"type", "email"}, {"email", email.toStdString()}, {"token", token.toStdString()}};
     const json answer = co_await call("POST", QStringLiteral("/verify"), body, std::nullopt);
+    if (!self)
+        co_return std::nullopt;
     std::optional<AuthSession> next = AuthSession::fromJson(answer, owner->now());
-    if (!next || !self)
+    if (!next)
         co_return std::nullopt;
     co_await adopt(next);
     co_return next;
@@ -554,7 +646,10 @@ QCoro::Task<HttpResponse> Query::run(const char *verb, QByteArray body, QList<QB
     if (!prefer.isEmpty())
         req.setRawHeader("Prefer", prefer.join(','));
     const QByteArray method(verb);
-    const HttpResponse response = co_await client->transport.send(method, req, body);
+    const TransferLimits limits = client->jsonLimits();
+    const HttpResponse response = co_await client->transport.send(method, req, body, limits);
+    if (response.tooLarge)
+        throw ResponseTooLargeError(limits.maxBodyBytes);
     if (!response.answered())
         throw TransportError(response.transportError);
     if (!response.ok())
@@ -568,8 +663,8 @@ QCoro::Task<json> Query::get()
     const QByteArray payload;
     const QList<QByteArray> prefer;
     const HttpResponse response = co_await self.run("GET", payload, prefer);
-    json rows = parseBody(response.body);
-    co_return rows.is_array() ? rows : json::array();
+    json rows = rowsOf(response);
+    co_return rows;
 }
 
 QCoro::Task<std::optional<json>> Query::maybeSingle()
@@ -578,10 +673,11 @@ QCoro::Task<std::optional<json>> Query::maybeSingle()
     const QByteArray payload;
     const QList<QByteArray> prefer;
     const HttpResponse response = co_await self.run("GET", payload, prefer);
-    const json rows = parseBody(response.body);
-    if (!rows.is_array() || rows.empty())
+    json rows = rowsOf(response);
+    if (rows.empty())
         co_return std::nullopt;
-    co_return rows.front();
+    std::optional<json> first(std::move(rows.front()));
+    co_return first;
 }
 
 QCoro::Task<qint64> Query::count()
@@ -607,8 +703,8 @@ QCoro::Task<json> Query::update(json values)
     const QByteArray payload = dump(values);
     const QList<QByteArray> prefer = representation();
     const HttpResponse response = co_await self.run("PATCH", payload, prefer);
-    json rows = parseBody(response.body);
-    co_return rows.is_array() ? rows : json::array();
+    json rows = rowsOf(response);
+    co_return rows;
 }
 
 QCoro::Task<json> Query::insert(json values)
@@ -617,8 +713,8 @@ QCoro::Task<json> Query::insert(json values)
     const QByteArray payload = dump(values);
     const QList<QByteArray> prefer = representation();
     const HttpResponse response = co_await self.run("POST", payload, prefer);
-    json rows = parseBody(response.body);
-    co_return rows.is_array() ? rows : json::array();
+    json rows = rowsOf(response);
+    co_return rows;
 }
 
 QCoro::Task<json> Query::remove()
@@ -627,34 +723,43 @@ QCoro::Task<json> Query::remove()
     const QByteArray payload;
     const QList<QByteArray> prefer = representation();
     const HttpResponse response = co_await self.run("DELETE", payload, prefer);
-    json rows = parseBody(response.body);
-    co_return rows.is_array() ? rows : json::array();
+    json rows = rowsOf(response);
+    co_return rows;
 }
 
 // ----------------------------------------------------------------------------------- storage
 
 QCoro::Task<HttpResponse> StorageClient::run(QByteArray verb, QByteArray path, QByteArray body,
-                                             QList<std::pair<QByteArray, QByteArray>> headers)
+                                             QList<std::pair<QByteArray, QByteArray>> headers,
+                                             qint64 maxBytes)
 {
     QNetworkRequest req = owner->request("/storage/v1" + path);
     const QByteArray token = co_await owner->bearer();
     req.setRawHeader("Authorization", "Bearer " + token);
     for (const auto &[key, value] : headers)
         req.setRawHeader(key, value);
-    const HttpResponse response = co_await owner->transport.send(verb, req, body);
+    // A transfer may take long on a slow line, but not stand still.
+    TransferLimits limits;
+    limits.timeout = {};
+    limits.idleTimeout = owner->opts.requestTimeout;
+    limits.maxBodyBytes = maxBytes;
+    const HttpResponse response = co_await owner->transport.send(verb, req, body, limits);
+    if (response.tooLarge)
+        throw ResponseTooLargeError(maxBytes);
     if (!response.ok())
         throw storageErrorFrom(response);
     co_return response;
 }
 
 QCoro::Task<QByteArray> StorageClient::download(QString bucket, QString path,
-                                                std::optional<QString> cacheNonce)
+                                                std::optional<QString> cacheNonce, qint64 maxBytes)
 {
     QByteArray target = "/object/" + encodeSegment(bucket) + '/' + encodeObjectPath(path);
     if (cacheNonce)
         target += "?t=" + QUrl::toPercentEncoding(*cacheNonce);
-    const HttpResponse response = co_await run("GET", target, QByteArray(), QList<std::pair<QByteArray, QByteArray>>());
-    co_return response.body;
+    HttpResponse response = co_await run("GET", target, QByteArray(),
+                                         QList<std::pair<QByteArray, QByteArray>>(), maxBytes);
+    co_return std::move(response.body);
 }
 
 QCoro::Task<void> StorageClient::uploadToSignedUrl(QString bucket, QString path, QString token,
@@ -667,7 +772,7 @@ QCoro::Task<void> StorageClient::uploadToSignedUrl(QString bucket, QString path,
     headers.append(std::pair<QByteArray, QByteArray>("Content-Type", contentType.toUtf8()));
     headers.append(std::pair<QByteArray, QByteArray>("Cache-Control", "max-age=" + cacheControlSeconds.toUtf8()));
     headers.append(std::pair<QByteArray, QByteArray>("x-upsert", "false"));
-    co_await run("PUT", target, bytes, headers);
+    co_await run("PUT", target, bytes, headers, owner->opts.maxJsonBytes);
 }
 
 QCoro::Task<void> StorageClient::upload(QString bucket, QString path, QByteArray bytes,
@@ -679,7 +784,7 @@ QCoro::Task<void> StorageClient::upload(QString bucket, QString path, QByteArray
     headers.append(std::pair<QByteArray, QByteArray>("Content-Type", contentType.toUtf8()));
     headers.append(std::pair<QByteArray, QByteArray>("Cache-Control", "max-age=" + cacheControlSeconds.toUtf8()));
     headers.append(std::pair<QByteArray, QByteArray>("x-upsert", upsert ? "true" : "false"));
-    co_await run("POST", target, bytes, headers);
+    co_await run("POST", target, bytes, headers, owner->opts.maxJsonBytes);
 }
 
 QCoro::Task<json> StorageClient::list(QString bucket, QString prefix, int limit, int offset)
@@ -690,10 +795,10 @@ QCoro::Task<json> StorageClient::list(QString bucket, QString prefix, int limit,
                     {"sortBy", {{"column", "name"}, {"order", "asc"}}}};
     QList<std::pair<QByteArray, QByteArray>> headers;
     headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
-    const HttpResponse response =
-        co_await run("POST", "/object/list/" + encodeSegment(bucket), dump(body), headers);
-    json entries = parseBody(response.body);
-    co_return entries.is_array() ? entries : json::array();
+    const HttpResponse response = co_await run("POST", "/object/list/" + encodeSegment(bucket),
+                                               dump(body), headers, owner->opts.maxJsonBytes);
+    json entries = rowsOf(response);
+    co_return entries;
 }
 
 QCoro::Task<json> StorageClient::remove(QString bucket, QStringList paths)
@@ -705,10 +810,10 @@ QCoro::Task<json> StorageClient::remove(QString bucket, QStringList paths)
     headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
     json body = json::object();
     body["prefixes"] = prefixes;
-    const HttpResponse response =
-        co_await run("DELETE", "/object/" + encodeSegment(bucket), dump(body), headers);
-    json removed = parseBody(response.body);
-    co_return removed.is_array() ? removed : json::array();
+    const HttpResponse response = co_await run("DELETE", "/object/" + encodeSegment(bucket),
+                                               dump(body), headers, owner->opts.maxJsonBytes);
+    json removed = rowsOf(response);
+    co_return removed;
 }
 
 // --------------------------------------------------------------------------------- functions
@@ -726,7 +831,12 @@ QCoro::Task<json> FunctionsClient::invoke(QString name, json body,
         req.setRawHeader("x-region", client->opts.functionsRegion.toUtf8());
     for (const auto &[key, value] : headers)
         req.setRawHeader(key, value);
-    const HttpResponse response = co_await client->transport.send("POST", req, dump(body), timeout);
+    TransferLimits limits;
+    limits.timeout = timeout;
+    limits.maxBodyBytes = client->opts.maxJsonBytes;
+    const HttpResponse response = co_await client->transport.send("POST", req, dump(body), limits);
+    if (response.tooLarge)
+        throw ResponseTooLargeError(limits.maxBodyBytes);
     if (response.timedOut)
         throw TimeoutError(QStringLiteral("Funktion ") + name);
     if (!response.answered())
@@ -737,8 +847,10 @@ QCoro::Task<json> FunctionsClient::invoke(QString name, json body,
     if (!response.ok())
         throw FunctionsError(FunctionsError::Kind::Http, response.status,
                              parseBody(response.body));
-    json answer = parseBody(response.body);
-    co_return answer.is_object() ? answer : json::object();
+    json answer = parseAnswer(response);
+    if (!answer.is_object())
+        answer = json::object();
+    co_return answer;
 }
 
 } // namespace platform::supabase

@@ -36,7 +36,22 @@ struct ClientOptions
     QList<QSslCertificate> extraCaCertificates;
     // Seconds since the epoch; injected so that token expiry can be tested in virtual time.
     std::function<qint64()> clock;
+    // The timers of the requests' time-outs; none: QTimer.
+    StartTimer startTimer;
+    // Every request but a server function's ends after this long; transfers of storage objects
+    // after this long without progress.
+    std::chrono::milliseconds requestTimeout{30'000};
+    // The longest JSON answer taken (rows, a procedure's or function's answer, the user).
+    qint64 maxJsonBytes = 8 * 1024 * 1024;
 };
+
+// JSON nested deeper than this is refused while it is parsed: copying, printing and comparing
+// values recurse.
+inline constexpr int maxJsonDepth = 256;
+// The parsed text, or null when it is empty, not JSON or nested deeper than maxJsonDepth.
+nlohmann::json parseJsonBounded(const QByteArray &text);
+// The parsed text; none when it is not JSON or nested deeper than maxJsonDepth.
+std::optional<nlohmann::json> parseJsonWithin(const QByteArray &text);
 
 struct AuthUser
 {
@@ -168,8 +183,10 @@ class StorageClient
 {
 public:
     // GET /object/{bucket}/{path}; a cache nonce is sent as a query so no cached copy answers.
+    // An object longer than maxBytes fails with ResponseTooLargeError as soon as that shows.
     QCoro::Task<QByteArray> download(QString bucket, QString path,
-                                     std::optional<QString> cacheNonce = std::nullopt);
+                                     std::optional<QString> cacheNonce = std::nullopt,
+                                     qint64 maxBytes = 16 * 1024 * 1024);
     // PUT /object/upload/sign/{bucket}/{path}?token=...; never overwrites.
     QCoro::Task<void> uploadToSignedUrl(QString bucket, QString path, QString token,
                                         QByteArray bytes, QString contentType,
@@ -187,7 +204,8 @@ private:
     friend class Client;
     explicit StorageClient(Client *client) : owner(client) {}
     QCoro::Task<HttpResponse> run(QByteArray verb, QByteArray path, QByteArray body,
-                                  QList<std::pair<QByteArray, QByteArray>> headers);
+                                  QList<std::pair<QByteArray, QByteArray>> headers,
+                                  qint64 maxBytes);
     Client *owner;
 };
 
@@ -234,6 +252,8 @@ private:
     friend class FunctionsClient;
 
     QNetworkRequest request(const QByteArray &pathAndQuery) const;
+    // The bounds of a JSON request.
+    TransferLimits jsonLimits() const;
     // Authorization for data requests: the session's access token, else the publishable key.
     QCoro::Task<QByteArray> bearer();
 

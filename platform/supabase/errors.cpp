@@ -42,4 +42,14 @@ TransportError::TransportError(const QString &message) : std::runtime_error(mess
 {
 }
 
+ResponseTooLargeError::ResponseTooLargeError(qint64 limit)
+    : std::runtime_error("answer longer than " + std::to_string(limit) + " bytes"), byteLimit(limit)
+{
+}
+
+InvalidResponseError::InvalidResponseError(int status, const QString &message)
+    : std::runtime_error(message.toStdString()), httpStatus(status)
+{
+}
+
 } // namespace platform::supabase

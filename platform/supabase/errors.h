@@ -117,4 +117,28 @@ public:
     explicit TransportError(const QString &message);
 };
 
+// An answer longer than the call can legitimately receive; the request was aborted while it
+// arrived.
+class ResponseTooLargeError : public std::runtime_error
+{
+public:
+    explicit ResponseTooLargeError(qint64 limit);
+    qint64 limit() const { return byteLimit; }
+
+private:
+    qint64 byteLimit;
+};
+
+// A complete answer with a success status that is not what the interface sends: not JSON, nested
+// too deeply, or not of the expected shape.
+class InvalidResponseError : public std::runtime_error
+{
+public:
+    InvalidResponseError(int status, const QString &message);
+    int status() const { return httpStatus; }
+
+private:
+    int httpStatus;
+};
+
 } // namespace platform::supabase

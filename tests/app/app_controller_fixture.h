@@ -71,17 +71,36 @@ struct ControllerFixture
     std::unique_ptr<AppController> controller;
 
     explicit ControllerFixture(BackendKind kind = BackendKind::code,
-                               QString systemLanguage = QStringLiteral("de_DE"))
+                               QString systemLanguage = QStringLiteral("de_DE"),
+                               std::optional<QString> customerTermsVersion = std::nullopt)
     {
         if (kind == BackendKind::code) {
-            auto code = std::make_shared<FakeCodeBackend>(clock);
-            codeBackend = code.get();
-            backend = code;
-            backend->capabilitiesValue.deadlinesEnabled = true;
-            backend->capabilitiesValue.pagePreviewsEnabled = true;
+            useCodeBackend(std::make_shared<FakeCodeBackend>(clock));
         } else {
             backend = std::make_shared<FakeBackend>(clock);
         }
+        makeController(std::move(systemLanguage));
+    }
+
+    // Over a code backend of the test's own kind (one with further optional interfaces).
+    using CodeBackendFactory = std::function<std::shared_ptr<FakeCodeBackend>(Clock &)>;
+    explicit ControllerFixture(const CodeBackendFactory &makeCodeBackend,
+                               QString systemLanguage = QStringLiteral("de_DE"))
+    {
+        useCodeBackend(makeCodeBackend(clock));
+        makeController(std::move(systemLanguage));
+    }
+
+    void useCodeBackend(std::shared_ptr<FakeCodeBackend> code)
+    {
+        codeBackend = code.get();
+        backend = std::move(code);
+        backend->capabilitiesValue.deadlinesEnabled = true;
+        backend->capabilitiesValue.pagePreviewsEnabled = true;
+    }
+
+    void makeController(QString systemLanguage)
+    {
         AppControllerDeps deps;
         deps.backend = backend;
         deps.clock = &clock;
@@ -89,6 +108,7 @@ struct ControllerFixture
         deps.secureStore = secureStore;
         deps.applicationSupportDirectory = folder.path();
         deps.systemLanguage = std::move(systemLanguage);
+        deps.customerTermsVersion = std::move(customerTermsVersion);
         deps.reportError = [this](std::exception_ptr error) { backgroundErrors << error; };
         controller = std::make_unique<AppController>(std::move(deps));
     }

@@ -30,7 +30,8 @@ const QStringList codeOperations = {
     QStringLiteral("categoryCounts"), QStringLiteral("duplicatePair"),
     QStringLiteral("keepDuplicate"),  QStringLiteral("listDeadlines"),
     QStringLiteral("createDeadline"), QStringLiteral("updateDeadline"),
-    QStringLiteral("deleteDeadline"),
+    QStringLiteral("deleteDeadline"), QStringLiteral("recordConsent"),
+    QStringLiteral("withdrawConsent"), QStringLiteral("freshConsents"),
 };
 
 const QStringList categories = {
@@ -1088,4 +1089,52 @@ OvraDocument makeDocument(const QString &id, const QString &title, const QString
     document.createdAt = createdAt;
     document.sizeBytes = 1024;
     return document;
+}
+
+QCoro::Task<void> FakeCodeBackend::recordConsent(QString kind, QString locale,
+                                                 std::optional<QString> sessionToken,
+                                                 QString version)
+{
+    FakeCall call = makeCall(QStringLiteral("recordConsent"), sessionToken,
+                             kind + QLatin1Char('|') + locale + QLatin1Char('|') + version);
+    const Turn turn = co_await enter(call, true);
+    if (turn.scripted())
+        co_return;
+    OvraUser &user = accountOf(turn.userId).user;
+    if (kind == QLatin1String("terms"))
+        user.termsVersion = version;
+    else if (kind == QLatin1String("health"))
+        user.healthConsentVersion = version;
+    else if (kind == QLatin1String("ai"))
+        user.aiConsentVersion = version;
+    else
+        throw std::invalid_argument("FakeCodeBackend: unknown consent kind");
+}
+
+QCoro::Task<void> FakeCodeBackend::withdrawConsent(QString kind,
+                                                   std::optional<QString> sessionToken)
+{
+    FakeCall call = makeCall(QStringLiteral("withdrawConsent"), sessionToken, kind);
+    const Turn turn = co_await enter(call, true);
+    if (turn.scripted())
+        co_return;
+    OvraUser &user = accountOf(turn.userId).user;
+    if (kind == QLatin1String("health"))
+        user.healthConsentVersion.reset();
+    else if (kind == QLatin1String("ai"))
+        user.aiConsentVersion.reset();
+}
+
+QCoro::Task<ConsentSnapshot> FakeCodeBackend::freshConsents(std::optional<QString> sessionToken)
+{
+    FakeCall call = makeCall(QStringLiteral("freshConsents"), sessionToken);
+    const Turn turn = co_await enter(call, true);
+    if (turn.scripted())
+        co_return turn.answer<ConsentSnapshot>();
+    const OvraUser &user = accountOf(turn.userId).user;
+    ConsentSnapshot snapshot;
+    snapshot.ai = user.aiConsentVersion;
+    snapshot.health = user.healthConsentVersion;
+    snapshot.terms = user.termsVersion.has_value();
+    co_return snapshot;
 }

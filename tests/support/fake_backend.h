@@ -287,11 +287,12 @@ private:
 // next one; calls are judged before and after their waits, as that backend does; the password
 // operations are refused with "registration_unavailable", status 0. Deadlines live in
 // deadlineTable (its own hold and failure hooks work as well).
-class FakeCodeBackend final : public FakeBackend,
+class FakeCodeBackend : public FakeBackend,
                               public PasswordlessBackend,
                               public CategoryCountBackend,
                               public DuplicateBackend,
-                              public DeadlineBackend
+                              public DeadlineBackend,
+                              public ConsentBackend
 {
 public:
     explicit FakeCodeBackend(Clock &clock);
@@ -342,6 +343,14 @@ public:
                                          DeadlineUpdate update) override;
     QCoro::Task<void> deleteDeadline(QString deadlineId,
                                      std::optional<QString> sessionToken) override;
+
+    // ConsentBackend: a record sets the account's version of that kind; calls are recorded with
+    // "kind|locale|version" as their argument.
+    QCoro::Task<void> recordConsent(QString kind, QString locale,
+                                    std::optional<QString> sessionToken,
+                                    QString version) override;
+    QCoro::Task<void> withdrawConsent(QString kind, std::optional<QString> sessionToken) override;
+    QCoro::Task<ConsentSnapshot> freshConsents(std::optional<QString> sessionToken) override;
 
 protected:
     QString resolve(const std::optional<QString> &session) const override;

@@ -1,6 +1,7 @@
 #include "services/backend/api_client.h"
 
 #include "models/errors.h"
+#include "platform/supabase/client.h"
 #include "platform/supabase/http_transport.h"
 
 #include <QHttpMultiPart>
@@ -12,6 +13,7 @@
 
 #include <QCoroSignal>
 
+#include <memory>
 #include <stdexcept>
 
 using nlohmann::json;
@@ -115,13 +117,13 @@ json ApiClient::decode(int status, const QByteArray &body)
     if (status < 300) {
         if (body.isEmpty())
             return nullptr;
-        json parsed = json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
-        if (parsed.is_discarded())
+        // Bounded in depth: copying and printing JSON recurse.
+        std::optional<json> parsed = platform::supabase::parseJsonWithin(body);
+        if (!parsed)
             throw ApiFailure::connectionError();
-        return parsed;
+        return std::move(*parsed);
     }
-    const json parsed =
-        json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
+    const json parsed = platform::supabase::parseJsonBounded(body);
     if (parsed.is_object()) {
         const auto code = parsed.find("code");
         if (code != parsed.end() && code->is_string() && !code->get<std::string>().empty())
@@ -181,7 +183,9 @@ QCoro::Task<json> ApiClient::request(QByteArray method, QString path, ApiRequest
             request.setRawHeader("Content-Type", "application/json");
         }
         const std::chrono::milliseconds timeout = requestTimeout(method, path);
-        const Answer answer = co_await send(method, request, body, nullptr, timeout);
+        const Answer answer = co_await send(method, request, body, nullptr, timeout, maxJsonBytes);
+        if (answer.tooLarge)
+            throw ApiFailure(QString(api_codes::responseTooLarge), 0);
         if (answer.status == 0)
             throw ApiFailure::connectionError();
         json decoded = decode(answer.status, answer.body);
@@ -193,12 +197,14 @@ QCoro::Task<json> ApiClient::request(QByteArray method, QString path, ApiRequest
     }
 }
 
-QCoro::Task<QByteArray> ApiClient::bytes(QString path)
+QCoro::Task<QByteArray> ApiClient::bytes(QString path, qint64 maxBytes)
 {
     try {
         const QUrl url = uri(path);
         const QNetworkRequest request = prepare(url, adopted);
-        const Answer answer = co_await send("GET", request, {}, nullptr, 60s);
+        const Answer answer = co_await send("GET", request, {}, nullptr, 60s, maxBytes);
+        if (answer.tooLarge)
+            throw ApiFailure(QString(api_codes::responseTooLarge), 0);
         if (answer.status == 0)
             throw ApiFailure::connectionError();
         if (answer.status > 299)
@@ -235,7 +241,9 @@ QCoro::Task<json> ApiClient::upload(CapturedFile file, QString idempotencyKey,
         auto *multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
         multipart->append(part);
 
-        const Answer answer = co_await send("POST", request, {}, multipart, 180s);
+        const Answer answer = co_await send("POST", request, {}, multipart, 180s, maxJsonBytes);
+        if (answer.tooLarge)
+            throw ApiFailure(QString(api_codes::responseTooLarge), 0);
         if (answer.status == 0)
             throw ApiFailure::connectionError();
         json decoded = decode(answer.status, answer.body);
@@ -249,7 +257,7 @@ QCoro::Task<json> ApiClient::upload(CapturedFile file, QString idempotencyKey,
 
 QCoro::Task<ApiClient::Answer> ApiClient::send(QByteArray method, QNetworkRequest request,
                                                QByteArray body, QHttpMultiPart *multipart,
-                                               std::chrono::milliseconds timeout)
+                                               std::chrono::milliseconds timeout, qint64 maxBytes)
 {
     if (disposed) {
         delete multipart;
@@ -270,20 +278,64 @@ QCoro::Task<ApiClient::Answer> ApiClient::send(QByteArray method, QNetworkReques
     QPointer<ApiClient> self(this);
     const std::shared_ptr<Clock> timers = clock; // outlives this client if need be
 
-    bool timedOut = false;
-    const Clock::TimerId timer = timers->startTimer(timeout, [&timedOut, reply] {
-        timedOut = true;
-        reply->abort();
+    // The timer holds only what outlives this frame: it may fire after the client and this
+    // request are gone, and then finds nothing to abort.
+    const auto timedOut = std::make_shared<bool>(false);
+    const Clock::TimerId timer =
+        timers->startTimer(timeout, [timedOut, target = QPointer<QNetworkReply>(reply)] {
+            if (target && !target->isFinished()) {
+                *timedOut = true;
+                target->abort();
+            }
+        });
+    // The body is read as it arrives, so that one over its bound is refused before it is whole.
+    struct Arrival
+    {
+        QByteArray body;
+        bool tooLarge = false;
+    };
+    const auto arrival = std::make_shared<Arrival>();
+    const auto refuse = [arrival](QNetworkReply *from) {
+        arrival->tooLarge = true;
+        arrival->body.clear();
+        from->abort();
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, reply, [arrival, refuse, reply, maxBytes] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (!arrival->tooLarge && length.isValid() && length.toLongLong() > maxBytes)
+            refuse(reply);
     });
-    if (!reply->isFinished())
-        co_await qCoro(reply, &QNetworkReply::finished);
+    connect(reply, &QNetworkReply::readyRead, reply, [arrival, refuse, reply, maxBytes] {
+        if (arrival->tooLarge)
+            return;
+        arrival->body += reply->readAll();
+        if (arrival->body.size() > maxBytes)
+            refuse(reply);
+    });
+
+    const QPointer<QNetworkReply> guard(reply);
+    if (!reply->isFinished()) {
+        // Not the reply itself: the manager deletes its replies when the client goes, and a wait
+        // on a deleted reply would never resume.
+        const std::unique_ptr<platform::supabase::ReplyDone> done =
+            std::make_unique<platform::supabase::ReplyDone>(reply);
+        co_await qCoro(done.get(), &platform::supabase::ReplyDone::finished);
+    }
     timers->cancelTimer(timer);
+    if (!guard) {
+        if (self)
+            inFlight.remove(reply);
+        co_return Answer{};
+    }
 
     Answer answer;
+    answer.tooLarge = arrival->tooLarge;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && !timedOut && completeAnswer(reply->error())) {
+    if (status.isValid() && !*timedOut && !arrival->tooLarge && self && !disposed &&
+        completeAnswer(reply->error())) {
         answer.status = status.toInt();
-        answer.body = reply->readAll();
+        answer.body = std::move(arrival->body);
+        answer.body += reply->readAll();
     }
     if (self)
         inFlight.remove(reply);

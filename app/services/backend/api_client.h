@@ -67,8 +67,9 @@ public:
     // answer, or null for an empty one.
     QCoro::Task<nlohmann::json> request(QByteArray method, QString path,
                                         ApiRequestOptions options = {});
-    // The raw bytes of a GET with the adopted token.
-    QCoro::Task<QByteArray> bytes(QString path);
+    // The raw bytes of a GET with the adopted token; more than maxBytes fail with
+    // "response_too_large" while they arrive.
+    QCoro::Task<QByteArray> bytes(QString path, qint64 maxBytes);
     // A multipart POST to "/documents" with one part "file"; only the given token is sent.
     QCoro::Task<nlohmann::json> upload(CapturedFile file, QString idempotencyKey,
                                        std::optional<QString> sessionToken);
@@ -92,14 +93,18 @@ private:
     {
         int status = 0; // 0: no HTTP answer
         QByteArray body;
+        bool tooLarge = false; // aborted when the body outgrew its bound
     };
+    // The longest JSON answer taken.
+    static constexpr qint64 maxJsonBytes = 8 * 1024 * 1024;
 
     // 75 s for asking an explanation, 30 s for everything else.
     static std::chrono::milliseconds requestTimeout(const QByteArray &method, const QString &path);
     QNetworkRequest prepare(const QUrl &url, const std::optional<QString> &token) const;
     // multipart, when given, is sent as the body and then owned by the reply.
     QCoro::Task<Answer> send(QByteArray method, QNetworkRequest request, QByteArray body,
-                             QHttpMultiPart *multipart, std::chrono::milliseconds timeout);
+                             QHttpMultiPart *multipart, std::chrono::milliseconds timeout,
+                             qint64 maxBytes);
 
     QString base;
     std::shared_ptr<Clock> clock;

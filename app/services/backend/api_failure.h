@@ -59,6 +59,8 @@ inline constexpr QLatin1StringView unsupportedFile{"unsupported_file"}; // 0 bef
 inline constexpr QLatin1StringView emptyFile{"empty_file"}; // 0
 inline constexpr QLatin1StringView invalidProviderResponse{"invalid_provider_response"}; // 502
 inline constexpr QLatin1StringView exportTooLarge{"export_too_large"}; // 0
+// 0: an answer longer than what the call can legitimately receive, refused while it arrived.
+inline constexpr QLatin1StringView responseTooLarge{"response_too_large"};
 inline constexpr QLatin1StringView macroFile{"macro_file"}; // 0
 inline constexpr QLatin1StringView protectedOffice{"protected_office"}; // 0
 } // namespace api_codes

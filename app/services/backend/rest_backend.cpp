@@ -11,6 +11,13 @@ using json_text::utf8;
 
 namespace {
 
+// The longest answers taken: the export archive (its files may take 128 MiB, the archive a little
+// more), an original (the PDF of an uploaded office file may exceed the upload limit) and a page
+// image.
+constexpr qint64 exportArchiveLimitBytes = 160 * 1024 * 1024;
+constexpr qint64 originalFileLimitBytes = 2 * ApiClient::uploadLimitBytes;
+constexpr qint64 pageImageLimitBytes = 8 * 1024 * 1024;
+
 // A member that must be there and be of this kind; TypeError naming it otherwise.
 const json &requiredMember(const json &object, const char *key)
 {
@@ -183,8 +190,16 @@ QCoro::Task<DeletionResult> RestBackend::deleteAccount(QString confirmation,
 
 QCoro::Task<QByteArray> RestBackend::exportAccount()
 {
-    const QByteArray archive = co_await client->bytes(QStringLiteral("/account/export"));
-    co_return archive;
+    std::optional<QByteArray> archive;
+    try {
+        archive = co_await client->bytes(QStringLiteral("/account/export"), exportArchiveLimitBytes);
+    } catch (const ApiFailure &failure) {
+        if (failure.code() != api_codes::responseTooLarge)
+            throw;
+    }
+    if (!archive)
+        throw ApiFailure(QString(api_codes::exportTooLarge), 0);
+    co_return *archive;
 }
 
 QCoro::Task<DocumentPage> RestBackend::listDocuments(DocumentQuery query,
@@ -264,7 +279,7 @@ QCoro::Task<QByteArray> RestBackend::originalFile(QString documentId,
     Q_UNUSED(sessionToken);
     Q_UNUSED(source);
     const QString path = documentPath(documentId) + QStringLiteral("/file");
-    const QByteArray file = co_await client->bytes(path);
+    const QByteArray file = co_await client->bytes(path, originalFileLimitBytes);
     co_return file;
 }
 
@@ -273,7 +288,7 @@ QCoro::Task<QByteArray> RestBackend::pagePreview(QString documentId, int page)
     const QString path = page == 1
                              ? documentPath(documentId) + QStringLiteral("/preview")
                              : documentPath(documentId) + QStringLiteral("/pages/%1/preview").arg(page);
-    const QByteArray image = co_await client->bytes(path);
+    const QByteArray image = co_await client->bytes(path, pageImageLimitBytes);
     co_return image;
 }
 

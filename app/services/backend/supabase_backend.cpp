@@ -22,6 +22,11 @@ using json_text::utf8;
 namespace {
 
 constexpr qint64 uploadLimitBytes = upload_limits::maxFileBytes;
+// The longest objects taken from storage: an uploaded file is at most the upload limit, the PDF
+// made from an uploaded office file may be larger; a page image is far smaller.
+constexpr qint64 sourceFileLimitBytes = uploadLimitBytes;
+constexpr qint64 originalFileLimitBytes = 2 * uploadLimitBytes;
+constexpr qint64 pageImageLimitBytes = 8 * 1024 * 1024;
 constexpr int searchQueryLimit = 180;
 const char *const documentColumns =
     "id,title,category,status,created_at,page_count,size_bytes,mime_type,folder_id,needs_review,"
@@ -249,9 +254,12 @@ QCoro::Task<void> SupabaseBackend::requestSignInCode(QString email, QString loca
 
 QCoro::Task<void> SupabaseBackend::requestSignInCodeUnguarded(QString email, QString locale)
 {
+    QPointer<SupabaseBackend> self(this);
     if (isReviewEmail(email, settings.reviewEmail))
         co_return;
     const std::optional<QString> token = co_await captcha();
+    if (!self)
+        throw ApiFailure::unauthorized(401);
     const json data{{"locale", utf8(locale)}};
     const QString address = email.trimmed();
     co_await client->auth().signInWithOtp(address, true, data, token);
@@ -259,6 +267,7 @@ QCoro::Task<void> SupabaseBackend::requestSignInCodeUnguarded(QString email, QSt
 
 QCoro::Task<AuthSession> SupabaseBackend::reviewSignIn(QString code)
 {
+    QPointer<SupabaseBackend> self(this);
     json answer;
     std::optional<ApiFailure> refused;
     try {
@@ -273,6 +282,8 @@ QCoro::Task<AuthSession> SupabaseBackend::reviewSignIn(QString code)
     }
     if (refused)
         throw *refused;
+    if (!self)
+        throw ApiFailure::unauthorized(401);
     const std::optional<QString> refresh = textOf(answer, "refresh_token");
     if (!refresh || refresh->isEmpty())
         throw ApiFailure(QString(api_codes::invalidVerificationCode), 400);
@@ -356,6 +367,7 @@ QCoro::Task<void> SupabaseBackend::requestReauthCodeInSession(Session session)
         throw ApiFailure::unauthorized(401);
     if (!isReviewEmail(*email, settings.reviewEmail)) {
         const std::optional<QString> token = co_await captcha();
+        session.check(); // the captcha may have taken a while
         co_await client->auth().signInWithOtp(*email, false, nullptr, token);
     }
     session.check();
@@ -469,6 +481,11 @@ SupabaseBackend::deleteAccountInSession(Session session, QString confirmation)
 }
 
 QCoro::Task<void> SupabaseBackend::reportClientError(ClientErrorReport report)
+{
+    return guarded(reportClientErrorUnguarded(std::move(report)), apiFailures());
+}
+
+QCoro::Task<void> SupabaseBackend::reportClientErrorUnguarded(ClientErrorReport report)
 {
     const json body = report.toJson();
     const QString name = QStringLiteral("client-error");
@@ -711,6 +728,8 @@ QCoro::Task<void> SupabaseBackend::complete(QString idempotencyKey, SessionPair 
             const json body{{"document_id", utf8(state.documentId)}};
             const QString name = QStringLiteral("upload-complete");
             co_await invoke(name, body);
+            // A session that ended while the server completed the upload gets no success.
+            check(self, pair);
             co_return;
         } catch (const ApiFailure &failure) {
             failed = failure;
@@ -724,11 +743,13 @@ QCoro::Task<void> SupabaseBackend::complete(QString idempotencyKey, SessionPair 
             continue;
         }
         if (failed->code() == QLatin1String("invalid_state") && attemptedBefore) {
+            check(self, pair);
             const std::optional<json> row = co_await client->from(QStringLiteral("documents"))
                                                 .select(QStringLiteral("status"))
                                                 .eq(QStringLiteral("id"), state.documentId)
                                                 .limit(1)
                                                 .maybeSingle();
+            check(self, pair);
             const QString status = row ? textOf(*row, "status").value_or(QString()) : QString();
             if (status == QLatin1String("processing") || status == QLatin1String("ready") ||
                 status == QLatin1String("failed"))
@@ -738,20 +759,22 @@ QCoro::Task<void> SupabaseBackend::complete(QString idempotencyKey, SessionPair 
     }
 }
 
-QCoro::Task<QByteArray> SupabaseBackend::downloadDocumentObject(QString documentId, QString name)
+QCoro::Task<QByteArray> SupabaseBackend::downloadDocumentObject(QString documentId, QString name,
+                                                                qint64 maxBytes)
 {
     return signedIn(std::nullopt, &SupabaseBackend::downloadDocumentObjectInSession, documentId,
-                    name);
+                    name, maxBytes);
 }
 
 QCoro::Task<QByteArray> SupabaseBackend::downloadDocumentObjectInSession(Session session,
                                                                          QString documentId,
-                                                                         QString name)
+                                                                         QString name,
+                                                                         qint64 maxBytes)
 {
     const QString path =
         session.pair.userId + QLatin1Char('/') + documentId + QLatin1Char('/') + name;
     const QString bucket = QStringLiteral("documents");
-    QByteArray bytes = co_await client->storage().download(bucket, path);
+    QByteArray bytes = co_await client->storage().download(bucket, path, std::nullopt, maxBytes);
     session.check();
     co_return bytes;
 }
@@ -760,14 +783,15 @@ QCoro::Task<QByteArray> SupabaseBackend::originalFile(QString documentId,
                                                       std::optional<QString>, bool source)
 {
     const QString name = source ? QStringLiteral("source") : QStringLiteral("original");
-    QByteArray bytes = co_await downloadDocumentObject(documentId, name);
+    QByteArray bytes = co_await downloadDocumentObject(
+        documentId, name, source ? sourceFileLimitBytes : originalFileLimitBytes);
     co_return bytes;
 }
 
 QCoro::Task<QByteArray> SupabaseBackend::pagePreview(QString documentId, int page)
 {
     const QString name = QStringLiteral("page-%1.jpg").arg(page);
-    QByteArray bytes = co_await downloadDocumentObject(documentId, name);
+    QByteArray bytes = co_await downloadDocumentObject(documentId, name, pageImageLimitBytes);
     co_return bytes;
 }
 

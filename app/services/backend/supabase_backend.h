@@ -54,6 +54,11 @@ public:
                     SupabaseBackendSettings settings, QObject *parent = nullptr);
 
     static bool isReviewEmail(const QString &email, const QString &reviewEmail);
+    // Whether the address is this backend's store-review account.
+    bool isReviewAddress(const QString &email) const
+    {
+        return isReviewEmail(email, settings.reviewEmail);
+    }
 
     std::optional<QString> sessionId() const override { return adoptedSessionId; }
     void adoptSession(std::optional<QString> sessionId) override;
@@ -267,8 +272,9 @@ private:
     QCoro::Task<void> saveProfilePhotoInSession(Session session, QByteArray jpegBytes);
     QCoro::Task<void> deleteProfilePhotoInSession(Session session);
     QCoro::Task<void> requestSignInCodeUnguarded(QString email, QString locale);
+    QCoro::Task<void> reportClientErrorUnguarded(ClientErrorReport report);
     QCoro::Task<QByteArray> downloadDocumentObjectInSession(Session session, QString documentId,
-                                                            QString name);
+                                                            QString name, qint64 maxBytes);
     QCoro::Task<QByteArray> exportAccountInSession(Session session);
 
     // A server function call; its failures already mapped.
@@ -286,7 +292,7 @@ private:
     QCoro::Task<OvraDocument> uploadBody(CapturedFile file, QString idempotencyKey,
                                          std::optional<QString> sessionToken);
     QCoro::Task<void> complete(QString idempotencyKey, SessionPair pair);
-    QCoro::Task<QByteArray> downloadDocumentObject(QString documentId, QString name);
+    QCoro::Task<QByteArray> downloadDocumentObject(QString documentId, QString name, qint64 maxBytes);
 
     platform::supabase::Client *client;
     CaptchaTokenFunction captchaToken;

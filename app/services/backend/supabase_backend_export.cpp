@@ -46,14 +46,17 @@ public:
         rethrowAsApiFailure(failure);
     }
 
-    QCoro::Task<std::optional<QByteArray>> download(QString bucket, QString path) override
+    QCoro::Task<std::optional<QByteArray>> download(QString bucket, QString path,
+                                                    qint64 maxBytes) override
     {
         std::exception_ptr failure;
         std::optional<QByteArray> bytes;
         try {
             check();
             try {
-                bytes = co_await client->storage().download(bucket, path);
+                bytes = co_await client->storage().download(bucket, path, std::nullopt, maxBytes);
+            } catch (const platform::supabase::ResponseTooLargeError &) {
+                throw ApiFailure(QString(api_codes::exportTooLarge), 0);
             } catch (const StorageError &error) {
                 // A missing object counts as none; every other refusal fails the export.
                 if (error.statusText() != QLatin1String("404") &&

@@ -111,8 +111,13 @@ void rethrowAsApiFailure(std::exception_ptr error, const DatabaseHook &hook)
         throw mapDatabaseFailure(failure);
     } catch (const StorageError &failure) {
         throw mapStorageFailure(failure);
+    } catch (const ResponseTooLargeError &) {
+        throw ApiFailure(QString(api_codes::responseTooLarge), 0);
+    } catch (const InvalidResponseError &failure) {
+        throw ApiFailure::genericError(failure.status());
     } catch (const TypeError &) {
-        throw;
+        // A row of the wrong shape: the server's fault, answered with a success status.
+        throw ApiFailure::genericError(200);
     } catch (const ArgumentError &) {
         throw;
     } catch (...) {

@@ -18,6 +18,7 @@ ApiFailure mapFunctionFailure(const platform::supabase::FunctionsError &error);
 using DatabaseHook =
     std::function<std::optional<ApiFailure>(const platform::supabase::PostgrestError &)>;
 
-// The guard's translation of whatever escaped an operation: ApiFailure and programming errors
-// (TypeError, ArgumentError) are rethrown unchanged, everything else becomes ApiFailure.
+// The guard's translation of whatever escaped an operation: ApiFailure and the caller's own
+// error (ArgumentError) are rethrown unchanged, everything else becomes ApiFailure. A row of the
+// wrong shape (TypeError) is the server's fault: "generic_error" with the success status.
 [[noreturn]] void rethrowAsApiFailure(std::exception_ptr error, const DatabaseHook &hook = {});

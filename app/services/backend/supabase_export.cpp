@@ -3,6 +3,7 @@
 #include "services/backend/api_failure.h"
 #include "services/backend/supabase_export_archive.h"
 #include "platform/json/json_text.h"
+#include "services/files/clean_file_name.h"
 
 using nlohmann::json;
 using ordered = nlohmann::ordered_json;
@@ -27,9 +28,10 @@ QString cleanedEntryName(const QString &proposed, const QString &documentId)
     while (dots < name.size() && name.at(dots) == QLatin1Char('.'))
         ++dots;
     name.remove(0, dots);
-    if (name.isEmpty())
-        name = QStringLiteral("document-") + documentId;
-    return name;
+    // Then the rule for every file name from outside: what Windows cannot extract (device names,
+    // "<>:\"|?*", trailing dots and blanks) and what misleads (direction overrides, C1 controls,
+    // look-alike slashes) goes too.
+    return cleanFileName(name, QStringLiteral("document-") + documentId);
 }
 
 std::pair<QString, QString> splitExtension(const QString &name)
@@ -49,8 +51,12 @@ QString EntryNames::claim(const QString &proposed, const QString &documentId)
     }
     const auto [stem, extension] = splitExtension(name);
     for (int n = 2;; ++n) {
-        const QString candidate = stem + QStringLiteral(" (") + QString::number(n) +
-                                  QLatin1Char(')') + extension;
+        const QString suffix = QStringLiteral(" (") + QString::number(n) + QLatin1Char(')') + extension;
+        // The number goes before the extension even when the stem has to give way to it.
+        QString shortened = stem;
+        while (!shortened.isEmpty() && (shortened + suffix).toUtf8().size() > maxFileNameBytes)
+            shortened.chop(shortened.back().isLowSurrogate() && shortened.size() > 1 ? 2 : 1);
+        const QString candidate = shortened + suffix;
         if (!used.contains(candidate.toLower())) {
             used.insert(candidate.toLower());
             return candidate;
@@ -298,20 +304,27 @@ struct DocumentFiles
     std::optional<QByteArray> second; // the PDF version of a converted document
 };
 
-// A converted document's PDF version is fetched only when its uploaded file exists.
-QCoro::Task<DocumentFiles> fetchFiles(ExportSource &source, const json &row)
+// A converted document's PDF version is fetched only when its uploaded file exists. Both files
+// together take at most room bytes.
+QCoro::Task<DocumentFiles> fetchFiles(ExportSource &source, const json &row, qint64 room)
 {
     DocumentFiles files;
     if (isUploading(row))
         co_return files;
+    if (room <= 0)
+        throw ApiFailure(QString(api_codes::exportTooLarge), 0);
     const QString base = source.userId() + QLatin1Char('/') + documentIdOf(row) + QLatin1Char('/');
     const QString bucket = QStringLiteral("documents");
     if (isConverted(row)) {
-        files.first = co_await source.download(bucket, base + QStringLiteral("source"));
-        if (files.first)
-            files.second = co_await source.download(bucket, base + QStringLiteral("original"));
+        files.first = co_await source.download(bucket, base + QStringLiteral("source"), room);
+        if (files.first) {
+            const qint64 left = room - files.first->size();
+            if (left <= 0)
+                throw ApiFailure(QString(api_codes::exportTooLarge), 0);
+            files.second = co_await source.download(bucket, base + QStringLiteral("original"), left);
+        }
     } else {
-        files.first = co_await source.download(bucket, base + QStringLiteral("original"));
+        files.first = co_await source.download(bucket, base + QStringLiteral("original"), room);
     }
     co_return files;
 }
@@ -335,7 +348,7 @@ QCoro::Task<QByteArray> exportSingleArchive(std::shared_ptr<ExportSource> source
     for (size_t i = 0; i < rows.documentRows.size(); ++i) {
         const json &row = rows.documentRows[i];
         source->checkSession();
-        DocumentFiles files = co_await fetchFiles(*source, row);
+        DocumentFiles files = co_await fetchFiles(*source, row, limit - budget.total());
         if (!files.first)
             continue;
         budget.add(files.first->size() + (files.second ? files.second->size() : 0));
@@ -350,7 +363,8 @@ QCoro::Task<QByteArray> exportSingleArchive(std::shared_ptr<ExportSource> source
         }
     }
     const QString bucket = QStringLiteral("avatars");
-    std::optional<QByteArray> photo = co_await source->download(bucket, avatarPath(*source));
+    std::optional<QByteArray> photo =
+        co_await source->download(bucket, avatarPath(*source), std::max<qint64>(limit - budget.total(), 1));
     source->checkSession();
     if (photo) {
         budget.add(photo->size());
@@ -391,17 +405,21 @@ QCoro::AsyncGenerator<ExportPart> exportParts(std::shared_ptr<ExportSource> sour
     const int partCount = int(parts.size());
     const bool several = partCount > 1;
 
+    // The plan trusts the rows' sizes; the memory of a part does not.
+    const qint64 ceiling = bound * partCeilingFactor;
     bool photoWritten = false;
     for (int p = 0; p < partCount; ++p) {
         std::optional<ExportPart> part;
         {
             ExportArchive archive(source->now());
+            qint64 partBytes = 0;
             if (p == 0) {
                 const QString bucket = QStringLiteral("avatars");
                 std::optional<QByteArray> photo =
-                    co_await source->download(bucket, avatarPath(*source));
+                    co_await source->download(bucket, avatarPath(*source), ceiling);
                 source->checkSession();
                 if (photo) {
+                    partBytes += photo->size();
                     archive.add(QString::fromLatin1(avatarEntry), std::move(*photo));
                     photoWritten = true;
                 }
@@ -409,9 +427,11 @@ QCoro::AsyncGenerator<ExportPart> exportParts(std::shared_ptr<ExportSource> sour
             for (const int index : parts[p]) {
                 const Planned &plan = planned[size_t(index)];
                 source->checkSession();
-                DocumentFiles files = co_await fetchFiles(*source, rows.documentRows[plan.row]);
+                DocumentFiles files =
+                    co_await fetchFiles(*source, rows.documentRows[plan.row], ceiling - partBytes);
                 if (!files.first)
                     continue;
+                partBytes += files.first->size() + (files.second ? files.second->size() : 0);
                 ordered &out = rows.documents[plan.row];
                 archive.add(QStringLiteral("originals/") + plan.first, std::move(*files.first));
                 out["archive_path"] = utf8(QStringLiteral("originals/") + plan.first);

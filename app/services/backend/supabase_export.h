@@ -21,6 +21,8 @@ namespace account_export {
 
 inline constexpr qint64 singleArchiveLimit = 134'217'728; // bytes of files in one archive
 inline constexpr qint64 partBound = 94'371'840; // estimated bytes of files per part
+// The files of one part never take more than this many bytes, whatever the rows' sizes claim.
+inline constexpr qint64 partCeilingFactor = 2;
 inline constexpr int pageSize = 200;
 
 // The entry name of the profile photo.
@@ -28,7 +30,7 @@ inline constexpr const char *avatarEntry = "profile/avatar.jpg";
 
 // Turns a file name from the server into an entry name that stays inside the archive's root:
 // slashes, backslashes and control characters become "_", the result is trimmed, leading dots
-// go; an empty result becomes "document-" and the identifier.
+// go, and then cleanFileName applies; an empty result becomes "document-" and the identifier.
 QString cleanedEntryName(const QString &proposed, const QString &documentId);
 
 // Stem and extension (with its dot); a name without a dot, or whose only dot leads, has none.
@@ -85,8 +87,10 @@ public:
     virtual QCoro::Task<nlohmann::json> readPage(QString table, QString columns,
                                                  QString orderColumn, qint64 offset,
                                                  qint64 limit) = 0;
-    // A stored object, or none when storage has no such object.
-    virtual QCoro::Task<std::optional<QByteArray>> download(QString bucket, QString path) = 0;
+    // A stored object, or none when storage has no such object. An object longer than maxBytes
+    // fails with "export_too_large" while it arrives, so that a lying row cannot fill memory.
+    virtual QCoro::Task<std::optional<QByteArray>> download(QString bucket, QString path,
+                                                            qint64 maxBytes) = 0;
     // Throws ApiFailure "unauthorized" when the session is no longer the one the export began in.
     virtual void checkSession() = 0;
     // Seconds since the epoch, the time stamp of the entries.

@@ -227,7 +227,9 @@ QCoro::Task<void> DeadlineController::setDone(QString id, bool done)
     std::exception_ptr failure;
     bool gone = false;
     try {
-        saved = co_await backend->updateDeadline(id, stamp.token, DeadlineUpdate{.done = done});
+        const DeadlineUpdate change{.done = done};
+        auto updating = backend->updateDeadline(id, stamp.token, change);
+        saved = co_await std::move(updating);
         if (!self)
             throw ApiFailure(api_codes::unauthorized, 0);
         requireCurrent(stamp);
@@ -266,9 +268,10 @@ QCoro::Task<Deadline> DeadlineController::update(QString id, std::optional<QDate
     std::exception_ptr failure;
     bool gone = false;
     try {
-        saved = co_await backend->updateDeadline(
-            id, stamp.token,
-            DeadlineUpdate{.dueDate = dueDate, .label = label, .remind = remind});
+        // A temporary inside the awaited call is destroyed twice by GCC 12: name it.
+        const DeadlineUpdate change{.dueDate = dueDate, .label = label, .remind = remind};
+        auto updating = backend->updateDeadline(id, stamp.token, change);
+        saved = co_await std::move(updating);
         if (!self)
             throw ApiFailure(api_codes::unauthorized, 0);
         requireCurrent(stamp);
@@ -346,8 +349,13 @@ QCoro::Task<void> DeadlineController::flushDeletes()
         co_return;
     const QList<QString> ids = undoTimers.keys();
     cancelTimers(ids);
-    for (const QString &id : ids)
+    // A listener may end this controller.
+    QPointer<DeadlineController> self(this);
+    for (const QString &id : ids) {
         emit undoWindowClosed(id);
+        if (!self)
+            co_return;
+    }
     co_await commitDeletes(*stamp, ids);
 }
 

@@ -137,10 +137,22 @@ struct Paths
     QString draftFile(const QString &id) const { return QDir(ownerFolder).filePath(id + draftSuffix); }
 };
 
+// Drafts are the user's letters: only the user may list or read them, whatever the umask.
+constexpr QFile::Permissions ownerOnlyFolder =
+    QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
+constexpr QFile::Permissions ownerOnlyFile =
+    QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+
 void makeFolder(const QString &path)
 {
-    if (!QDir().mkpath(path))
-        throw std::runtime_error("cannot create " + path.toStdString());
+    const QFileInfo info(path);
+    if (!info.isDir()) {
+        if (!QDir().mkpath(info.absolutePath()) || (!QDir().mkdir(path, ownerOnlyFolder) && !QFileInfo(path).isDir()))
+            throw std::runtime_error("cannot create " + path.toStdString());
+    }
+    // Folders left by earlier versions with wider rights are narrowed.
+    if ((QFile::permissions(path) & ~ownerOnlyFolder) != 0)
+        QFile::setPermissions(path, ownerOnlyFolder);
 }
 
 struct DraftFiles
@@ -213,7 +225,7 @@ void writeDraftFile(const Paths &paths, const QString &id, const QByteArray &key
     const QString temporaryPath = finalPath + temporarySuffix;
     QFile out(temporaryPath);
     try {
-        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnlyFile))
             throw std::runtime_error("cannot create " + temporaryPath.toStdString());
         const QByteArray nonce = platform::crypto::secureRandomBytes(AesGcm::nonceBytes);
         platform::crypto::AesGcmEncryptor encryptor(key, nonce, associatedData(paths.folderName, id));

@@ -20,7 +20,8 @@ class SignedInBackend
 {
 public:
     explicit SignedInBackend(const QString &email = QStringLiteral("anna@example.org"),
-                             const QString &customerTermsVersion = testTermsVersion)
+                             const QString &customerTermsVersion = testTermsVersion,
+                             const std::function<void(platform::supabase::ClientOptions &)> &configure = {})
     {
         platform::supabase::ClientOptions options;
         options.projectUrl = server.url();
@@ -28,6 +29,8 @@ public:
         options.sessionStorage = &storage;
         options.autoRefreshToken = false;
         options.extraCaCertificates = server.caCertificates();
+        if (configure)
+            configure(options);
         client = std::make_unique<platform::supabase::Client>(options);
         backend = std::make_unique<SupabaseBackend>(
             client.get(), CaptchaTokenFunction(),

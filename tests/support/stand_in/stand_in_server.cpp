@@ -289,13 +289,28 @@ std::optional<Fault> FaultScript::take(const RecordedRequest &request)
     return std::nullopt;
 }
 
-void writeReply(QTcpSocket *socket, const QByteArray &method, const Reply &reply)
+Fault Fault::cutShort(qint64 keep)
+{
+    Fault fault;
+    fault.cutAt = keep;
+    return fault;
+}
+
+Fault Fault::deeplyNested(int depth)
+{
+    QByteArray body(depth, '[');
+    body += QByteArray(depth, ']');
+    return answer(Reply{200, body, {{"Content-Type", "application/json"}}});
+}
+
+void writeReply(QTcpSocket *socket, const QByteArray &method, const Reply &reply,
+                std::optional<qint64> announcedLength)
 {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Stand-in\r\n";
     for (const auto &[key, value] : reply.headers)
         out += key + ": " + value + "\r\n";
     const QByteArray body = method == "HEAD" ? QByteArray() : reply.body;
-    out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
+    out += "Content-Length: " + QByteArray::number(announcedLength.value_or(body.size())) + "\r\n\r\n";
     out += body;
     socket->write(out);
 }
@@ -311,12 +326,25 @@ void deliver(QObject *context, QTcpSocket *socket, const RecordedRequest &reques
         });
         return;
     }
+    if (fault && fault->silent)
+        return;
     const QByteArray method = request.method;
     auto respond = [target, method, fault, answer = std::move(answer)] {
         if (!target)
             return;
-        const Reply reply = fault && fault->reply ? *fault->reply : answer();
-        writeReply(target, method, reply);
+        Reply reply = fault && fault->reply ? *fault->reply : answer();
+        if (fault && fault->cutAt >= 0) {
+            // At least one byte short, even of an empty answer.
+            const qint64 full = std::max<qint64>(reply.body.size(), 1);
+            reply.body.truncate(std::min<qint64>(fault->cutAt, full - 1));
+            writeReply(target, method, reply, full);
+            target->disconnectFromHost();
+        } else if (fault && fault->announcedLength) {
+            writeReply(target, method, reply, *fault->announcedLength);
+            target->disconnectFromHost();
+        } else {
+            writeReply(target, method, reply);
+        }
     };
     if (fault && fault->hold) {
         auto hold = fault->hold;

@@ -59,6 +59,23 @@ struct Fault
     std::optional<Reply> reply; // answer this instead of the normal one
     int delayMs = 0; // answer only after this long
     bool drop = false; // close the connection without an answer
+    bool silent = false; // keep the connection open and never answer
+    // Announce this Content-Length, send the body as it is and close the connection: a length
+    // above the body's is an answer cut short, one above a bound an oversized answer.
+    std::optional<qint64> announcedLength;
+    qint64 cutAt = -1; // see cutShort
+
+    static Fault answer(Reply reply)
+    {
+        Fault fault;
+        fault.reply = std::move(reply);
+        return fault;
+    }
+    // The normal answer's first `keep` bytes (at most, and always at least one byte short),
+    // announced at its full length.
+    static Fault cutShort(qint64 keep);
+    // An array nested `depth` levels deep, with a success status.
+    static Fault deeplyNested(int depth);
     // Holds the answer: called with the function that sends it, for the test to call when it
     // chooses (after the delay, if any).
     std::function<void(std::function<void()> send)> hold = {};
@@ -84,8 +101,9 @@ private:
     QList<Entry> entries;
 };
 
-// Writes the reply with its length; no body for HEAD.
-void writeReply(QTcpSocket *socket, const QByteArray &method, const Reply &reply);
+// Writes the reply with its length (or the length announced instead); no body for HEAD.
+void writeReply(QTcpSocket *socket, const QByteArray &method, const Reply &reply,
+                std::optional<qint64> announcedLength = std::nullopt);
 
 // Answers a recorded request as its fault says: drops the connection or waits first, and sends
 // the fault's reply or else answer()'s. Timers belong to context.

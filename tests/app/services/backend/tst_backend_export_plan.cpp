@@ -35,11 +35,13 @@ public:
         }
         co_return json::array();
     }
-    QCoro::Task<std::optional<QByteArray>> download(QString bucket, QString path) override
+    QCoro::Task<std::optional<QByteArray>> download(QString bucket, QString path, qint64 maxBytes) override
     {
         const auto it = objects.constFind(bucket + QLatin1Char('/') + path);
         if (it == objects.constEnd())
             co_return std::nullopt;
+        if (it->size() > maxBytes)
+            throw ApiFailure(QStringLiteral("export_too_large"), 0);
         co_return *it;
     }
     void checkSession() override {}
@@ -83,6 +85,27 @@ private Q_SLOTS:
         QTest::newRow("no extension and dotted stems")
             << QStringList{QStringLiteral("README"), QStringLiteral("readme"), QStringLiteral("a.tar.gz"), QStringLiteral("A.tar.gz")}
             << QStringList{QStringLiteral("README"), QStringLiteral("readme (2)"), QStringLiteral("a.tar.gz"), QStringLiteral("A.tar (2).gz")};
+        // Names that Windows cannot extract or that mislead the reader.
+        const auto u = [](char32_t c) { return QString::fromUcs4(&c, 1); };
+        QTest::newRow("drive, devices, refused characters")
+            << QStringList{QStringLiteral("C:evil.txt"), QStringLiteral("CON"), QStringLiteral("nul.txt"),
+                           QStringLiteral("name. "), QStringLiteral("a:b|c*d?e\"f<g>h")}
+            << QStringList{QStringLiteral("C_evil.txt"), QStringLiteral("_CON"), QStringLiteral("_nul.txt"),
+                           QStringLiteral("name"), QStringLiteral("a_b_c_d_e_f_g_h")};
+        QTest::newRow("invisible and look-alike characters")
+            << QStringList{QStringLiteral("Rechnung") + u(0x202E) + QStringLiteral("fdp.exe"), QStringLiteral("a") + u(0x85) + QStringLiteral("b.pdf"),
+                           QStringLiteral("c") + u(0x7F) + QStringLiteral("d.pdf"), QStringLiteral("etc") + u(0x2215) + QStringLiteral("passwd")}
+            << QStringList{QStringLiteral("Rechnungfdp.exe"), QStringLiteral("ab.pdf"),
+                           QStringLiteral("cd.pdf"), QStringLiteral("etc_passwd")};
+        QTest::newRow("cleaned names stay unique")
+            << QStringList{QStringLiteral("a:b.pdf"), QStringLiteral("a|b.pdf"), QStringLiteral("A_B.pdf"),
+                           QStringLiteral("con.pdf"), QStringLiteral("_CON.pdf")}
+            << QStringList{QStringLiteral("a_b.pdf"), QStringLiteral("a_b (2).pdf"), QStringLiteral("A_B (3).pdf"),
+                           QStringLiteral("_con.pdf"), QStringLiteral("_CON (2).pdf")};
+        const QString longStem(300, u'x');
+        QTest::newRow("long names keep number and extension")
+            << QStringList{longStem + QStringLiteral(".pdf"), longStem + QStringLiteral(".pdf")}
+            << QStringList{QString(251, u'x') + QStringLiteral(".pdf"), QString(247, u'x') + QStringLiteral(" (2).pdf")};
         QTest::newRow("blanks trimmed after cleaning")
             << QStringList{QStringLiteral("  Rechnung.pdf  "), QStringLiteral("Rechnung.pdf")}
             << QStringList{QStringLiteral("Rechnung.pdf"), QStringLiteral("Rechnung (2).pdf")};
@@ -100,6 +123,7 @@ private Q_SLOTS:
         for (const QString &name : got) {
             QVERIFY(!name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')));
             QVERIFY(!name.startsWith(QLatin1Char('.')));
+            QVERIFY(name.toUtf8().size() <= 255);
         }
     }
 

@@ -125,10 +125,45 @@ private Q_SLOTS:
     void bytesMapTheirStatusToo()
     {
         server->scriptFault("GET", QStringLiteral("/account/export"), answer(403, R"({"code":"forbidden"})"));
-        QCOMPARE(failureOf([&] { await(client->bytes(QStringLiteral("/account/export"))); }), ApiFailure(QStringLiteral("forbidden"), 403));
+        QCOMPARE(failureOf([&] { await(client->bytes(QStringLiteral("/account/export"), 1 << 20)); }), ApiFailure(QStringLiteral("forbidden"), 403));
         // A success answer is raw bytes, not JSON.
         server->scriptFault("GET", QStringLiteral("/account/export"), answer(200, "PK\x03\x04 not json", "application/zip"));
-        QCOMPARE(await(client->bytes(QStringLiteral("/account/export"))), QByteArray("PK\x03\x04 not json"));
+        QCOMPARE(await(client->bytes(QStringLiteral("/account/export"), 1 << 20)), QByteArray("PK\x03\x04 not json"));
+    }
+
+    // Answers a hostile server sends: cut short, nested absurdly deep, or longer than the call can
+    // take (refused as soon as the length is announced).
+    void hostileAnswers_data()
+    {
+        QTest::addColumn<bool>("raw");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("json cut short") << false << "cut" << "connection_error";
+        QTest::newRow("bytes cut short") << true << "cut" << "connection_error";
+        QTest::newRow("json nested 100000 deep") << false << "deep" << "connection_error";
+        QTest::newRow("json announced over its bound") << false << "announced" << "response_too_large";
+        QTest::newRow("bytes announced over their bound") << true << "announced" << "response_too_large";
+    }
+    void hostileAnswers()
+    {
+        QFETCH(bool, raw);
+        QFETCH(QString, fault);
+        QFETCH(QString, code);
+        const QString path = raw ? QStringLiteral("/account/export") : QStringLiteral("/me");
+        Fault scripted;
+        if (fault == QStringLiteral("cut")) {
+            scripted = answer(200, QByteArray(R"({"id":"u1","email":"a@example.org","padding":")") + QByteArray(5000, 'x') + "\"}");
+            scripted.announcedLength = 20000;
+        } else if (fault == QStringLiteral("deep")) {
+            scripted = Fault::deeplyNested(100'000);
+        } else {
+            scripted = answer(200, QByteArray(100, ' '));
+            scripted.announcedLength = qint64(1) << 30;
+        }
+        server->scriptFault("GET", path, scripted);
+        const ApiFailure failure = raw ? failureOf([&] { await(client->bytes(path, 200'000)); })
+                                       : failureOf([&] { await(client->request("GET", path)); });
+        QCOMPARE(failure, ApiFailure(code, 0));
     }
 
     void transportFailuresAreConnectionErrors()
@@ -145,7 +180,7 @@ private Q_SLOTS:
         // Verification stays on: without the stand-in's CA the handshake fails.
         const std::unique_ptr<ApiClient> untrusting = makeClient(server->url().toString(), false);
         QCOMPARE(failureOf([&] { await(untrusting->request("GET", QStringLiteral("/capabilities"), {.anonymous = true})); }), ApiFailure::connectionError());
-        QCOMPARE(failureOf([&] { await(untrusting->bytes(QStringLiteral("/account/export"))); }), ApiFailure::connectionError());
+        QCOMPARE(failureOf([&] { await(untrusting->bytes(QStringLiteral("/account/export"), 1 << 20)); }), ApiFailure::connectionError());
         QCOMPARE(server->requests().size(), attempts);
     }
 
@@ -178,7 +213,7 @@ private Q_SLOTS:
             if (kind == QLatin1String("request"))
                 await(client->request("GET", path));
             else if (kind == QLatin1String("bytes"))
-                await(client->bytes(path));
+                await(client->bytes(path, 1 << 20));
             else
                 await(client->upload(pdf(100), QStringLiteral("key-1"), client->sessionToken()));
         });
@@ -270,7 +305,7 @@ private Q_SLOTS:
         QFETCH(QString, base);
         const std::unique_ptr<ApiClient> refused = makeClient(base);
         QCOMPARE(failureOf([&] { await(refused->request("GET", QStringLiteral("/capabilities"), {.anonymous = true})); }), ApiFailure::connectionError());
-        QCOMPARE(failureOf([&] { await(refused->bytes(QStringLiteral("/account/export"))); }), ApiFailure::connectionError());
+        QCOMPARE(failureOf([&] { await(refused->bytes(QStringLiteral("/account/export"), 1 << 20)); }), ApiFailure::connectionError());
         QCOMPARE(failureOf([&] { await(refused->upload(pdf(10), QStringLiteral("k"), QStringLiteral("t"))); }), ApiFailure::connectionError());
     }
 
@@ -299,7 +334,7 @@ private Q_SLOTS:
 
         auto start = [&]() -> QCoro::Task<void> {
             if (kind == QLatin1String("bytes"))
-                co_await client->bytes(path);
+                co_await client->bytes(path, 1 << 20);
             else if (kind == QLatin1String("upload"))
                 co_await client->upload(pdf(100), QStringLiteral("k"), QStringLiteral("t"));
             else {

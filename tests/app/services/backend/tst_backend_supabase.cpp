@@ -6,6 +6,7 @@
 #include "support/stand_in/stand_in_server.h"
 
 #include <QRegularExpression>
+#include <QTimer>
 #include <QtTest/QTest>
 
 using nlohmann::json;
@@ -242,6 +243,46 @@ private Q_SLOTS:
         const OvraDocument document = await(backend->uploadDocument(pdfFile(), QStringLiteral("draft-2"), std::nullopt));
         QCOMPARE(server->requestsTo("POST", QStringLiteral("/functions/v1/upload-start")).size(), 2);
         QCOMPARE(document.id, QStringLiteral("doc-2"));
+    }
+
+    // The session ends while the server completes the upload (or while its status is read after
+    // a repeated completion): the upload does not report success to a session that is gone.
+    void uploadFailsWhenTheSessionEndsMeanwhile_data()
+    {
+        QTest::addColumn<bool>("repeated");
+        QTest::newRow("during upload-complete") << false;
+        QTest::newRow("during the status read after invalid_state") << true;
+    }
+    void uploadFailsWhenTheSessionEndsMeanwhile()
+    {
+        QFETCH(bool, repeated);
+        const SignInResult session = signIn(QStringLiteral("k@example.org"));
+        serveUploads();
+        if (repeated) {
+            // A first completion whose answer was lost; the second finds the upload already done.
+            server->scriptFault("POST", QStringLiteral("/functions/v1/upload-complete"),
+                                Fault::answer(Reply::json(503, json{{"message", "down"}})));
+            QCOMPARE(failureOf([&] { await(backend->uploadDocument(pdfFile(), QStringLiteral("draft-9"), std::nullopt)); }),
+                     ApiFailure(QStringLiteral("provider_unavailable"), 503));
+            server->table(QStringLiteral("documents"))
+                .push_back(json{{"id", "doc-1"}, {"user_id", session.user.id.toStdString()}, {"status", "processing"}});
+            server->scriptFault("POST", QStringLiteral("/functions/v1/upload-complete"),
+                                Fault::answer(Reply::json(409, json{{"error", "invalid_state"}})));
+            Fault slowRead;
+            slowRead.delayMs = 600;
+            server->scriptFault("GET", QStringLiteral("/rest/v1/documents"), slowRead);
+        } else {
+            Fault slowCompletion;
+            slowCompletion.delayMs = 600;
+            server->scriptFault("POST", QStringLiteral("/functions/v1/upload-complete"), slowCompletion);
+        }
+        const QString waitedFor = repeated ? QStringLiteral("/rest/v1/documents") : QStringLiteral("/functions/v1/upload-complete");
+        QTimer::singleShot(150, backend.get(), [this, waitedFor, session] {
+            QVERIFY(!server->requestsTo({}, waitedFor).isEmpty());
+            backend->revokeSession(session.sessionId);
+        });
+        QCOMPARE(failureOf([&] { await(backend->uploadDocument(pdfFile(), QStringLiteral("draft-9"), std::nullopt)); }),
+                 ApiFailure::unauthorized(401));
     }
 
     void uploadTakesAnExistingObjectAsStored()

@@ -169,7 +169,11 @@ private Q_SLOTS:
         QCOMPARE(translated(std::make_exception_ptr(std::runtime_error("x"))), ApiFailure::connectionError());
         const ApiFailure own(QStringLiteral("conflict"), 409);
         QCOMPARE(translated(std::make_exception_ptr(own)), own);
-        QVERIFY_THROWS_EXCEPTION(TypeError, rethrowAsApiFailure(std::make_exception_ptr(TypeError(QStringLiteral("t")))));
+        // Malformed or oversized answers are the server's fault, not the caller's.
+        QCOMPARE(translated(std::make_exception_ptr(TypeError(QStringLiteral("t")))), ApiFailure::genericError(200));
+        QCOMPARE(translated(std::make_exception_ptr(InvalidResponseError(201, QStringLiteral("not JSON")))), ApiFailure::genericError(201));
+        QCOMPARE(translated(std::make_exception_ptr(ResponseTooLargeError(1024))), ApiFailure(QStringLiteral("response_too_large"), 0));
+        QVERIFY_THROWS_EXCEPTION(ArgumentError, rethrowAsApiFailure(std::make_exception_ptr(ArgumentError(QStringLiteral("id"), QStringLiteral("leer")))));
     }
 };
 

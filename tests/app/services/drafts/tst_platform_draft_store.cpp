@@ -16,6 +16,11 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtEndian>
+#include <QScopeGuard>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 #include <chrono>
 #include <limits>
@@ -288,6 +293,35 @@ private slots:
         QCOMPARE(record->sliced(4 + headerLength), b.bytes());
         QCOMPARE(sealed.size(), 12 + 4 + qsizetype(headerLength) + 11 + 16);
     }
+
+#ifndef Q_OS_WIN
+    // Under the usual umask the folders and files would be readable by everyone; they are the
+    // user's alone. A folder of an earlier version with wider rights is narrowed.
+    void draftsAreTheUsersAlone()
+    {
+        Fixture f;
+        const mode_t previous = ::umask(022);
+        const auto restore = qScopeGuard([previous] { ::umask(previous); });
+        PlatformDraftStore store([path = f.base.path()] { return path; }, f.keys);
+        const QString owner = QStringLiteral("user-7f3a");
+        const LocalDraft first = finish(store.save(owner, pdf(1000, 1)));
+
+        const QFile::Permissions folderRights = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
+        const QFile::Permissions fileRights = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser
+                                              | QFile::WriteUser;
+        const QString ownerFolder = f.storeFolder() + u'/' + sha256Folder(owner);
+        QCOMPARE(QFile::permissions(f.storeFolder()), folderRights);
+        QCOMPARE(QFile::permissions(ownerFolder), folderRights);
+        QCOMPARE(QFile::permissions(f.draftPath(owner, first.id)), fileRights);
+
+        QVERIFY(QFile::setPermissions(ownerFolder, folderRights | QFile::ReadOther | QFile::ExeOther
+                                                       | QFile::ReadGroup | QFile::ExeGroup));
+        const LocalDraft second = finish(store.save(owner, pdf(1000, 2)));
+        QCOMPARE(QFile::permissions(ownerFolder), folderRights);
+        QCOMPARE(QFile::permissions(f.draftPath(owner, second.id)), fileRights);
+    }
+#endif
 
     // A record written by another writer of the same format, with a header member we do not know.
     void readsRecordsOfTheSameFormat()

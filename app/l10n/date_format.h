@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QTime>
+
+#include <array>
+
+// The date forms the screens use, named by their skeletons.
+enum class DateSkeleton {
+    yMMMMd, // month name, day and year: the sheets
+    MMMMd, // month name and day: the current year, reminder texts
+    yMMMd, // abbreviated month name, day and year: the rows
+};
+
+inline constexpr std::array<DateSkeleton, 3> allDateSkeletons{
+    DateSkeleton::yMMMMd, DateSkeleton::MMMMd, DateSkeleton::yMMMd};
+
+// "yMMMMd", "MMMMd", "yMMMd"
+QString dateSkeletonName(DateSkeleton skeleton);
+
+// The language's pattern for the skeleton in the Gregorian calendar, in the pattern syntax of
+// ICU ("d. MMMM y" in German). Unknown languages get the English one.
+QString datePattern(const QString &lang, DateSkeleton skeleton);
+
+// The calendar day written in the language: Gregorian in every language (Persian too), with the
+// digits of the language's number format (ASCII in Arabic, Extended Arabic-Indic in Persian).
+// The day is taken as it is, never moved through a time zone.
+QString formatDay(const QString &lang, QDate day, DateSkeleton skeleton);
+
+// The local calendar day of the instant, written as formatDate does.
+QString formatLocalDay(const QString &lang, const QDateTime &instant, DateSkeleton skeleton);
+
+// The time of day in the language's own short time form (24 hours or with a day period), with
+// the language's digits.
+QString formatTimeOfDay(const QString &lang, QTime time);
+
+// The ICU locale id used for the language's dates, such as "fa@calendar=gregorian;numbers=arabext".
+QString dateLocaleId(const QString &lang);

@@ -1,0 +1,27 @@
+#include "ui/auth/consent_gate_rule.h"
+
+#include "app_controller.h"
+
+bool needsConsentGate(const AppController &app)
+{
+    if (app.isDemo() || !isCodeSignInBackend(app.backend()))
+        return false;
+    const std::optional<OvraUser> &user = app.user();
+    if (!user)
+        return false;
+    return !user->healthConsentVersion || !user->termsVersion;
+}
+
+ConsentSaving &ConsentSaving::instance()
+{
+    static ConsentSaving *flag = new ConsentSaving; // kept for the life of the process
+    return *flag;
+}
+
+void ConsentSaving::set(bool value)
+{
+    if (saving == value)
+        return;
+    saving = value;
+    emit changed(value);
+}

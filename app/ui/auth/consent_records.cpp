@@ -1,0 +1,51 @@
+#include "ui/auth/consent_records.h"
+
+#include "app_controller.h"
+#include "services/product_config.h"
+#include "services/backend/api_failure.h"
+#include "services/backend/optional_backends.h"
+#include "services/backend/vorlind_backend.h"
+
+#include <QPointer>
+
+QStringList missingConsentKinds(const std::optional<OvraUser> &user)
+{
+    QStringList kinds;
+    if (!user)
+        return kinds;
+    if (!user->termsVersion)
+        kinds << QStringLiteral("terms");
+    if (!user->healthConsentVersion)
+        kinds << QStringLiteral("health");
+    return kinds;
+}
+
+bool canAcceptTerms(const AppController &app)
+{
+    const std::optional<QString> &version = app.customerTermsVersion();
+    return version && ProductConfig::isCustomerTermsVersion(*version);
+}
+
+QCoro::Task<int> recordConsents(AppController &app, QString locale, QStringList kinds)
+{
+    auto *consents = dynamic_cast<ConsentBackend *>(&app.backend());
+    if (!consents)
+        co_return 0;
+    QPointer<AppController> guard(&app);
+    int recorded = 0;
+    for (const QString &kind : kinds) {
+        QString version;
+        if (kind == QLatin1String("terms")) {
+            if (!canAcceptTerms(app))
+                throw ApiFailure::genericError();
+            version = *app.customerTermsVersion();
+        } else {
+            version = currentHealthConsentVersion;
+        }
+        co_await consents->recordConsent(kind, locale, app.backend().sessionId(), version);
+        if (!guard)
+            co_return recorded;
+        ++recorded;
+    }
+    co_return recorded;
+}

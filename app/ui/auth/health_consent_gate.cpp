@@ -1,0 +1,145 @@
+#include "ui/auth/health_consent_gate.h"
+
+#include "app_controller.h"
+#include "l10n/app_localizations.h"
+#include "services/backend/api_failure.h"
+#include "ui/auth/auth_parts.h"
+#include "ui/auth/consent_boxes.h"
+#include "ui/auth/consent_records.h"
+#include "ui/kit/elements.h"
+#include "ui/kit/message_host.h"
+#include "ui/kit/tokens.h"
+#include "ui/kit/widgets.h"
+#include "ui/text_helpers.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+HealthConsentGate::HealthConsentGate(AppController &controller, QWidget *parent)
+    : QWidget(parent), controller(controller)
+{
+    setObjectName(QStringLiteral("health-consent-gate"));
+    // Links that cannot be opened say so at the bottom of the page.
+    MessageHost::install(this, &controller.clock());
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout *column = nullptr;
+    outer->addWidget(auth_ui::centredColumn(this, column));
+    QWidget *content = column->parentWidget();
+
+    auto *brandRow = new QHBoxLayout;
+    brandRow->addWidget(new OvraBrand(OvraColors::ink, content));
+    brandRow->addStretch(1);
+    column->addLayout(brandRow);
+    terms = new TermsConsentBox(QStringLiteral("gate-terms"), false, content);
+    column->addWidget(terms);
+    health = new HealthConsentBox(content);
+    column->addWidget(health);
+    error = auth_ui::liveLabel(auth_ui::errorInk, content);
+    column->addWidget(error);
+    continueButton = identified(QStringLiteral("health-consent-continue"),
+                                new auth_ui::BusyButton(content));
+    column->addWidget(continueButton);
+    signOut = identified(QStringLiteral("health-consent-signout"), kit::textButton(QString(), content));
+    column->addWidget(signOut, 0, Qt::AlignHCenter);
+
+    connect(terms->checkbox(), &ConsentCheckbox::toggled, this, [this](bool value) {
+        termsAccepted = value;
+        render();
+    });
+    connect(health->checkbox(), &ConsentCheckbox::toggled, this, [this](bool value) {
+        healthAccepted = value;
+        render();
+    });
+    connect(continueButton, &QPushButton::clicked, this, [this] { proceed(); });
+    connect(signOut, &QPushButton::clicked, this, [this] {
+        // Sign-out reports its own failures to the controller's error hook.
+        [](AppController *app) -> QCoro::Task<void> {
+            try {
+                co_await app->signOut();
+            } catch (...) {
+            }
+        }(&this->controller);
+    });
+    connect(&controller, &AppController::changed, this, &HealthConsentGate::render);
+    auth_ui::followLanguage(this, [this] { render(); });
+}
+
+bool HealthConsentGate::askTerms() const
+{
+    return !controller.user() || !controller.user()->termsVersion;
+}
+
+bool HealthConsentGate::askHealth() const
+{
+    return !controller.user() || !controller.user()->healthConsentVersion;
+}
+
+bool HealthConsentGate::ready() const
+{
+    if (askTerms() && !(termsAccepted && canAcceptTerms(controller)))
+        return false;
+    if (askHealth())
+        return healthAccepted;
+    return true;
+}
+
+void HealthConsentGate::render()
+{
+    AppLocalizations *l = auth_ui::textsOf(this);
+    if (!l)
+        return;
+    terms->setVisible(askTerms());
+    terms->checkbox()->setValue(termsAccepted);
+    terms->checkbox()->setChangeable(!busy && canAcceptTerms(controller));
+    health->setVisible(askHealth());
+    health->checkbox()->setValue(healthAccepted);
+    health->checkbox()->setChangeable(!busy);
+    auth_ui::setLiveText(error, errorCode ? errorMessage(*l, *errorCode) : QString());
+    continueButton->setLabel(l->continueAction());
+    continueButton->setLoadingLabel(l->loading());
+    continueButton->setBusy(busy);
+    continueButton->setEnabled(!busy && ready());
+    signOut->setText(l->signOut());
+    signOut->setEnabled(!busy);
+}
+
+QCoro::Task<void> HealthConsentGate::proceed()
+{
+    if (busy || !ready() || !isCodeSignInBackend(controller.backend()))
+        co_return;
+    AppLocalizations *l = auth_ui::textsOf(this);
+    const QString locale = l ? l->localeName() : controller.locale();
+    QPointer<HealthConsentGate> self(this);
+    AppController *app = &controller;
+    const bool withTerms = askTerms();
+    busy = true;
+    errorCode.reset();
+    render();
+    std::optional<QString> failure;
+    try {
+        const QStringList termsKind(QStringLiteral("terms"));
+        const QStringList healthKind(QStringLiteral("health"));
+        if (withTerms)
+            co_await recordConsents(*app, locale, termsKind);
+        // Read again now: only what is still missing is recorded.
+        if (!app->user() || !app->user()->healthConsentVersion)
+            co_await recordConsents(*app, locale, healthKind);
+        const bool reread = co_await app->refreshAccount();
+        if (!reread)
+            failure = QStringLiteral("generic_error");
+    } catch (const ApiFailure &apiFailure) {
+        failure = apiFailure.code();
+    } catch (...) {
+        failure = QStringLiteral("generic_error");
+    }
+    if (!self)
+        co_return;
+    errorCode = failure;
+    busy = false;
+    render();
+}

@@ -1,0 +1,70 @@
+#include "ui/auth/sign_in_actions.h"
+
+#include "app_controller.h"
+#include "services/backend/api_failure.h"
+#include "services/backend/optional_backends.h"
+#include "services/backend/vorlind_backend.h"
+#include "ui/auth/consent_gate_rule.h"
+#include "ui/auth/consent_records.h"
+#include "ui/onboarding/ai_consent_choice.h"
+
+#include <QPointer>
+
+#include <exception>
+
+QCoro::Task<void> guardedSignIn(QCoro::Task<void> action)
+{
+    try {
+        co_await std::move(action);
+    } catch (const ApiFailure &) {
+        throw;
+    } catch (...) {
+        throw ApiFailure::genericError(0);
+    }
+}
+
+QCoro::Task<void> recordMissingConsents(AppController &app, QString locale)
+{
+    if (!dynamic_cast<ConsentBackend *>(&app.backend()) || !app.user())
+        co_return;
+    QPointer<AppController> guard(&app);
+    const int recorded = co_await recordConsents(app, locale, missingConsentKinds(app.user()));
+    if (guard && recorded > 0)
+        co_await app.refreshAccount();
+}
+
+QCoro::Task<void> signInWithConsents(AppController &app, bool askConsents, QString locale,
+                                     std::function<QCoro::Task<void>()> signIn)
+{
+    QPointer<AppController> guard(&app);
+    if (!askConsents) {
+        co_await signIn();
+        if (guard)
+            co_await applyAiConsentChoice(app);
+        co_return;
+    }
+    setConsentSaving(true);
+    std::exception_ptr failure;
+    try {
+        co_await signIn();
+    } catch (...) {
+        setConsentSaving(false);
+        throw;
+    }
+    try {
+        if (guard)
+            co_await recordMissingConsents(app, locale);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        if (guard)
+            co_await applyAiConsentChoice(app);
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    setConsentSaving(false);
+    if (failure)
+        std::rethrow_exception(failure);
+}

@@ -1,0 +1,214 @@
+#include "ui/consent/ai_consent_dialogs.h"
+
+#include "app_controller.h"
+#include "l10n/app_localizations.h"
+#include "ui/consent/ai_consent.h"
+#include "ui/kit/await_dialog.h"
+#include "ui/kit/message_host.h"
+#include "ui/kit/widgets.h"
+#include "ui/ovra_sheet.h"
+#include "ui/text_helpers.h"
+
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+const AppLocalizations *textsOf(const QWidget *widget)
+{
+    return AppLocalizations::maybeOf(widget);
+}
+
+} // namespace
+
+// ---- AiConsentShort
+
+AiConsentShort::AiConsentShort(bool showHint, QWidget *parent) : QWidget(parent)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    body = kit::label(QString(), OvraType::bodyLarge(), OvraColors::muted, this);
+    column->addWidget(body);
+    readLong = identified(QStringLiteral("ai-step-long"), kit::textButton(QString(), this));
+    readLong->setMinimumSize(48, 48);
+    column->addWidget(readLong, 0, Qt::AlignLeading);
+    connect(readLong, &QPushButton::clicked, this, [this] { showAiConsentLong(this); });
+    if (showHint) {
+        hint = kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted, this);
+        column->addWidget(hint);
+    }
+    refresh();
+}
+
+void AiConsentShort::refresh()
+{
+    const AppLocalizations *l = textsOf(this);
+    if (!l)
+        return;
+    body->setText(l->aiStepBody());
+    readLong->setText(l->aiStepLong());
+    if (hint)
+        hint->setText(l->aiStepHint());
+}
+
+void AiConsentShort::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    refresh();
+}
+
+void AiConsentShort::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::ParentChange)
+        refresh();
+}
+
+// ---- AiConsentDialog
+
+AiConsentDialog::AiConsentDialog(QWidget *parent) : QDialog(parent)
+{
+    identified(QStringLiteral("ai-consent-dialog"), this);
+    setModal(true);
+    // A dialog is a window of its own: it takes the direction of the screen that opens it.
+    if (parent)
+        setLayoutDirection(parent->layoutDirection());
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 16);
+    column->setSpacing(16);
+    title = kit::heading(QString(), OvraType::headlineSmall(), OvraColors::ink, this);
+    column->addWidget(title);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new AiConsentShort(true);
+    scroll->setWidget(content);
+    // The short text fits without scrolling on a usual window; the scroll area is for large text.
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll->setMinimumHeight(240);
+    column->addWidget(scroll, 1);
+
+    auto *actions = new QHBoxLayout;
+    actions->addStretch(1);
+    cancel = identified(QStringLiteral("ai-consent-cancel"), kit::textButton(QString(), this));
+    turnOn = identified(QStringLiteral("ai-consent-turn-on"), kit::filledButton(QString(), this));
+    actions->addWidget(cancel);
+    actions->addWidget(turnOn);
+    column->addLayout(actions);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(turnOn, &QPushButton::clicked, this, &QDialog::accept);
+    setMinimumWidth(440);
+    setMaximumWidth(560);
+    refresh();
+}
+
+void AiConsentDialog::refresh()
+{
+    const AppLocalizations *l = textsOf(this);
+    if (!l)
+        return;
+    title->setText(l->aiConsentTitle());
+    setWindowTitle(l->aiConsentTitle());
+    cancel->setText(l->cancel());
+    turnOn->setText(l->aiConsentTurnOn());
+}
+
+void AiConsentDialog::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::ParentChange)
+        refresh();
+}
+
+// ---- AiConsentLongSheet
+
+AiConsentLongSheet::AiConsentLongSheet(QWidget *parent) : QWidget(parent)
+{
+    identified(QStringLiteral("ai-consent-long"), this);
+    const AppLocalizations *l = textsOf(parent);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 0, 16, 0);
+    column->setSpacing(0);
+    if (!l)
+        return;
+    column->addWidget(kit::heading(l->aiConsentLongTitle(), OvraType::titleLarge(), OvraColors::ink, this));
+    const QStringList paragraphs = aiConsentParagraphs(l->aiConsentBody());
+    const QStringList headings{l->aiConsentHeadWhere(), l->aiConsentHeadHowLong(), l->aiConsentHeadKnow(),
+                               l->aiConsentHeadChoice()};
+    const bool headed = paragraphs.size() == 5;
+    for (int i = 0; i < paragraphs.size(); ++i) {
+        column->addSpacing(16);
+        if (headed && i < headings.size()) {
+            OvraTextStyle style = OvraType::bodyMedium();
+            style.family = OvraType::headingFamily;
+            style.weight = QFont::Black;
+            QLabel *heading = kit::heading(headings.at(i), style, OvraColors::ink, this);
+            heading->setObjectName(QStringLiteral("ai-consent-long-head-%1").arg(i + 1));
+            column->addWidget(heading);
+            column->addSpacing(4);
+        }
+        QLabel *text = kit::label(paragraphs.at(i), OvraType::bodyMedium(), OvraColors::ink, this);
+        text->setObjectName(QStringLiteral("ai-consent-long-paragraph-%1").arg(i + 1));
+        column->addWidget(text);
+    }
+}
+
+// ---- functions
+
+QCoro::Task<bool> askAiConsent(QWidget *context)
+{
+    if (!context)
+        co_return false;
+    QPointer<AiConsentDialog> dialog = new AiConsentDialog(context->window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    const std::optional<int> result = co_await awaitDialog(dialog);
+    co_return result && *result == QDialog::Accepted;
+}
+
+QCoro::Task<void> showAiConsentLong(QWidget *context)
+{
+    if (!context)
+        co_return;
+    QCoro::Task<QVariant> showing = showOvraSheetResult(
+        context, [](OvraSheet &sheet) -> QWidget * { return new AiConsentLongSheet(&sheet); },
+        [](OvraSheet &sheet) -> QWidget * {
+            QPushButton *closeButton = identified(QStringLiteral("ai-consent-long-close"),
+                                            kit::outlinedButton(QString(), &sheet));
+            if (const AppLocalizations *l = AppLocalizations::maybeOf(&sheet))
+                closeButton->setText(l->close());
+            closeButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            QObject::connect(closeButton, &QPushButton::clicked, &sheet, [&sheet] { sheet.finish(); });
+            return closeButton;
+        });
+    co_await std::move(showing);
+}
+
+QCoro::Task<bool> ensureAiConsent(QWidget *context, AppController &app)
+{
+    const QPointer<QWidget> screen(context);
+    AiConsentPrompt prompt;
+    prompt.ask = [screen]() { return askAiConsent(screen.data()); };
+    prompt.message = [screen](const QString &text) {
+        if (screen)
+            showMessage(screen, text);
+    };
+    prompt.mounted = [screen] { return !screen.isNull(); };
+    prompt.localeName = [screen, &app] {
+        const AppLocalizations *l = screen ? AppLocalizations::maybeOf(screen) : nullptr;
+        return l ? l->localeName() : app.locale();
+    };
+    prompt.errorText = [screen](const QString &code) {
+        const AppLocalizations *l = screen ? AppLocalizations::maybeOf(screen) : nullptr;
+        return l ? errorMessage(*l, code) : code;
+    };
+    QCoro::Task<bool> check = ensureAiConsent(app, std::move(prompt));
+    co_return co_await std::move(check);
+}

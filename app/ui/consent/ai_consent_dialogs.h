@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QDialog>
+#include <QWidget>
+
+class AppController;
+class QLabel;
+class QPushButton;
+
+// The short AI consent text: what is sent where, and the way to the full text. With the hint
+// (in the dialog) it also says that the choice can be changed in the account.
+class AiConsentShort : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit AiConsentShort(bool showHint, QWidget *parent = nullptr);
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void refresh();
+    QLabel *body;
+    QPushButton *readLong;
+    QLabel *hint = nullptr;
+};
+
+// "Turn on AI in Vorlind?" with the short text, Cancel and "I agree" (accepts).
+class AiConsentDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit AiConsentDialog(QWidget *parent = nullptr);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void refresh();
+    QLabel *title;
+    QPushButton *cancel;
+    QPushButton *turnOn;
+};
+
+// The full consent text in headed paragraphs (one paragraph when a translation does not split
+// into the usual nine sentences).
+class AiConsentLongSheet : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit AiConsentLongSheet(QWidget *parent = nullptr);
+};
+
+// Shows the consent dialog over context's window; true only when the person agreed.
+QCoro::Task<bool> askAiConsent(QWidget *context);
+// Shows the full text in the app's sheet; completes when it closes.
+QCoro::Task<void> showAiConsentLong(QWidget *context);
+// ensureAiConsent for a screen: its dialog, its message bar, its language.
+QCoro::Task<bool> ensureAiConsent(QWidget *context, AppController &app);

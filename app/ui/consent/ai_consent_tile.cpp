@@ -1,0 +1,216 @@
+#include "ui/consent/ai_consent_tile.h"
+
+#include "app_controller.h"
+#include "l10n/app_localizations.h"
+#include "services/backend/api_failure.h"
+#include "services/backend/optional_backends.h"
+#include "services/backend/vorlind_backend.h"
+#include "ui/consent/ai_consent.h"
+#include "ui/consent/ai_consent_dialogs.h"
+#include "ui/kit/await_dialog.h"
+#include "ui/kit/message_host.h"
+#include "ui/kit/widgets.h"
+#include "ui/text_helpers.h"
+
+#include <QDialog>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStyleOption>
+#include <QVBoxLayout>
+
+namespace {
+
+// "Turn off AI" with what it means, Cancel and "Turn off" (accepts).
+class AiConsentOffDialog : public QDialog
+{
+public:
+    explicit AiConsentOffDialog(QWidget *parent) : QDialog(parent)
+    {
+        identified(QStringLiteral("ai-consent-off-dialog"), this);
+        setModal(true);
+        // A dialog is a window of its own: it takes the direction of the screen that opens it.
+        if (parent)
+            setLayoutDirection(parent->layoutDirection());
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(24, 24, 24, 16);
+        column->setSpacing(16);
+        const AppLocalizations *l = AppLocalizations::maybeOf(parent);
+        auto *title = kit::heading(l ? l->aiConsentOffEntry() : QString(), OvraType::headlineSmall(),
+                                   OvraColors::ink, this);
+        column->addWidget(title);
+        auto *scroll = new QScrollArea(this);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        scroll->setMinimumHeight(160);
+        scroll->setWidget(kit::label(l ? l->aiConsentOffBody() : QString(), OvraType::bodyMedium(),
+                                     OvraColors::ink));
+        column->addWidget(scroll, 1);
+        auto *actions = new QHBoxLayout;
+        actions->addStretch(1);
+        auto *cancel = identified(QStringLiteral("ai-consent-off-cancel"),
+                                  kit::textButton(l ? l->cancel() : QString(), this));
+        auto *confirm = identified(QStringLiteral("ai-consent-off-confirm"),
+                                   kit::filledButton(l ? l->aiConsentOffAction() : QString(), this));
+        actions->addWidget(cancel);
+        actions->addWidget(confirm);
+        column->addLayout(actions);
+        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+        connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
+        setMinimumWidth(440);
+        setMaximumWidth(560);
+        if (l)
+            setWindowTitle(l->aiConsentOffEntry());
+    }
+};
+
+} // namespace
+
+AiConsentTile::AiConsentTile(AppController &app, QWidget *leading, QMargins padding, QWidget *parent)
+    : QWidget(parent), m_app(app)
+{
+    identified(QStringLiteral("account-ai-off"), this);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_row = new QWidget(this);
+    auto *row = new QHBoxLayout(m_row);
+    row->setContentsMargins(padding);
+    row->setSpacing(16);
+    if (leading) {
+        leading->setParent(m_row);
+        row->addWidget(leading);
+    }
+    m_title = kit::label(QString(), OvraType::bodyLarge(), OvraColors::ink, m_row);
+    row->addWidget(m_title, 1);
+    m_chevron = kit::label(QString(), OvraType::titleMedium(), OvraColors::muted, m_row);
+    row->addWidget(m_chevron);
+    outer->addWidget(m_row);
+    connect(&m_app, &AppController::changed, this, &AiConsentTile::render);
+    render();
+}
+
+void AiConsentTile::render()
+{
+    // Nothing to switch where nothing is recorded.
+    const bool shown = recordsConsents(m_app);
+    m_row->setVisible(shown);
+    setFocusPolicy(shown ? Qt::StrongFocus : Qt::NoFocus);
+    m_chevron->setText(isRightToLeft() ? QStringLiteral("‹") : QStringLiteral("›"));
+    const AppLocalizations *l = AppLocalizations::maybeOf(this);
+    if (!l)
+        return;
+    const QString title = hasAiConsent(m_app.user()) ? l->aiConsentOffEntry() : l->aiConsentOnEntry();
+    m_title->setText(title);
+    setAccessibleName(title);
+}
+
+QCoro::Task<void> AiConsentTile::activate()
+{
+    if (m_busy || !recordsConsents(m_app))
+        co_return;
+    if (hasAiConsent(m_app.user()))
+        co_await turnOff();
+    else
+        co_await turnOn();
+}
+
+QCoro::Task<void> AiConsentTile::turnOn()
+{
+    if (m_busy)
+        co_return;
+    QPointer<AiConsentTile> self(this);
+    m_busy = true;
+    try {
+        co_await ensureAiConsent(this, m_app);
+        co_await m_app.refreshAccount();
+    } catch (const ApiFailure &failure) {
+        if (self) {
+            if (const AppLocalizations *l = AppLocalizations::maybeOf(this))
+                showMessage(this, errorMessage(*l, failure.code()));
+        }
+    }
+    if (self)
+        m_busy = false;
+}
+
+QCoro::Task<bool> AiConsentTile::confirmTurnOff()
+{
+    QPointer<AiConsentOffDialog> dialog = new AiConsentOffDialog(window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    const std::optional<int> result = co_await awaitDialog(dialog);
+    co_return result && *result == QDialog::Accepted;
+}
+
+QCoro::Task<void> AiConsentTile::turnOff()
+{
+    auto *consents = dynamic_cast<ConsentBackend *>(&m_app.backend());
+    if (m_busy || !consents)
+        co_return;
+    QPointer<AiConsentTile> self(this);
+    const bool confirmed = co_await confirmTurnOff();
+    if (!confirmed || !self)
+        co_return;
+    m_busy = true;
+    try {
+        QCoro::Task<void> withdrawing =
+            consents->withdrawConsent(QString::fromLatin1(aiConsentKind), m_app.sessionId());
+        co_await std::move(withdrawing);
+        co_await m_app.refreshAccount();
+    } catch (const ApiFailure &failure) {
+        if (self) {
+            if (const AppLocalizations *l = AppLocalizations::maybeOf(this))
+                showMessage(this, errorMessage(*l, failure.code()));
+        }
+    }
+    if (self)
+        m_busy = false;
+}
+
+void AiConsentTile::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        activate();
+    QWidget::mouseReleaseEvent(event);
+}
+
+void AiConsentTile::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+        activate();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void AiConsentTile::paintEvent(QPaintEvent *)
+{
+    if (!hasFocus())
+        return;
+    QPainter painter(this);
+    painter.setPen(QPen(OvraColors::brand, 2));
+    painter.drawRect(rect().adjusted(1, 1, -1, -1));
+}
+
+void AiConsentTile::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    render();
+}
+
+void AiConsentTile::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::ParentChange
+        || event->type() == QEvent::LayoutDirectionChange)
+        render();
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QMargins>
+#include <QPointer>
+#include <QWidget>
+
+class AppController;
+class QLabel;
+
+// The account screen's row that turns AI on or off ("account-ai-off" in both states). Empty in
+// the sample workspace and with a backend that keeps no consent records. Its title follows the
+// account the application holds, so it changes once the account has been read again.
+class AiConsentTile : public QWidget
+{
+    Q_OBJECT
+public:
+    AiConsentTile(AppController &app, QWidget *leading, QMargins padding, QWidget *parent = nullptr);
+
+    bool busy() const { return m_busy; }
+    // The row's action: _turnOff when AI is on, else _turnOn.
+    QCoro::Task<void> activate();
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void mouseReleaseEvent(class QMouseEvent *event) override;
+    void keyPressEvent(class QKeyEvent *event) override;
+    void paintEvent(class QPaintEvent *event) override;
+
+private:
+    void render();
+    QCoro::Task<void> turnOn();
+    QCoro::Task<void> turnOff();
+    QCoro::Task<bool> confirmTurnOff();
+
+    AppController &m_app;
+    QWidget *m_row;
+    QLabel *m_title;
+    QLabel *m_chevron;
+    bool m_busy = false;
+};

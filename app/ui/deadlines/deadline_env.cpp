@@ -1,0 +1,118 @@
+#include "ui/deadlines/deadline_env.h"
+
+#include "app_controller.h"
+#include "l10n/app_localizations.h"
+#include "services/client_error_reporter.h"
+#include "services/clock.h"
+#include "services/deadlines/deadline_calendar.h"
+#include "services/file_dialogs.h"
+#include "ui/kit/await_dialog.h"
+
+#include <QCalendarWidget>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+// The one calendar export of the process, as the save dialog and the system clock make it.
+CalendarFile &deviceCalendar()
+{
+    static SystemClock clock;
+    static SystemSaveFileDialog dialog;
+    static CalendarFile calendar(dialog, clock);
+    return calendar;
+}
+
+QDialogButtonBox *dialogButtons(QDialog *dialog)
+{
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    if (const AppLocalizations *l = AppLocalizations::maybeOf(dialog->parentWidget())) {
+        buttons->button(QDialogButtonBox::Ok)->setText(l->pickerConfirm());
+        buttons->button(QDialogButtonBox::Cancel)->setText(l->cancel());
+    }
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    return buttons;
+}
+
+} // namespace
+
+DeadlineEnv DeadlineEnv::of(AppController &app)
+{
+    DeadlineEnv env;
+    env.controller = &app.deadlines();
+    env.remember = &app.deadlineRemember();
+    env.dismissed = &app.dismissedSuggestions();
+    env.remindersSupported = false;
+    env.clock = [] { return QDateTime::currentDateTime(); };
+    env.reminders = &app.deadlineReminders();
+    env.calendar = &deviceCalendar();
+    env.preferences = &app.preferences();
+    env.pickDate = systemPickDate;
+    env.pickTime = systemPickTime;
+    env.reportError = app.errorReporter();
+    return env;
+}
+
+DeadlineEnv DeadlineEnv::withMessenger(std::function<MessageHost *()> host) const
+{
+    DeadlineEnv copy = *this;
+    copy.clock = [] { return QDateTime::currentDateTime(); };
+    copy.messenger = std::move(host);
+    return copy;
+}
+
+void DeadlineEnv::report(std::exception_ptr error) const
+{
+    if (reportError)
+        reportError(std::move(error));
+    else
+        ErrorHooks::uncaughtError(ErrorDetails{std::move(error), QString(), QString()});
+}
+
+QCoro::Task<std::optional<QDate>> systemPickDate(QWidget *context, QDate initial, QDate first,
+                                                 QDate last)
+{
+    QPointer<QDialog> dialog = new QDialog(context);
+    dialog->setObjectName(QStringLiteral("deadline-date-picker"));
+    auto *calendar = new QCalendarWidget(dialog);
+    calendar->setObjectName(QStringLiteral("deadline-date-picker-calendar"));
+    calendar->setDateRange(first, last);
+    calendar->setSelectedDate(initial);
+    calendar->setGridVisible(false);
+    auto *layout = new QVBoxLayout(dialog);
+    layout->addWidget(calendar);
+    layout->addWidget(dialogButtons(dialog));
+    QObject::connect(calendar, &QCalendarWidget::activated, dialog, &QDialog::accept);
+    auto pending1 = awaitDialog(dialog);
+    const std::optional<int> result = co_await std::move(pending1);
+    std::optional<QDate> picked;
+    if (dialog && result == QDialog::Accepted)
+        picked = calendar->selectedDate();
+    if (dialog)
+        dialog->deleteLater();
+    co_return picked;
+}
+
+QCoro::Task<std::optional<QTime>> systemPickTime(QWidget *context, QTime initial)
+{
+    QPointer<QDialog> dialog = new QDialog(context);
+    dialog->setObjectName(QStringLiteral("deadline-time-picker"));
+    auto *edit = new QTimeEdit(initial, dialog);
+    edit->setDisplayFormat(QStringLiteral("HH:mm"));
+    auto *layout = new QVBoxLayout(dialog);
+    layout->addWidget(edit);
+    layout->addWidget(dialogButtons(dialog));
+    auto pending2 = awaitDialog(dialog);
+    const std::optional<int> result = co_await std::move(pending2);
+    std::optional<QTime> picked;
+    if (dialog && result == QDialog::Accepted)
+        picked = edit->time();
+    if (dialog)
+        dialog->deleteLater();
+    co_return picked;
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+
+#include <exception>
+#include <functional>
+#include <optional>
+
+class AppController;
+class CalendarFile;
+class DeadlineController;
+class DeadlineReminders;
+class DeadlineRemember;
+class DismissedSuggestions;
+class MessageHost;
+class Preferences;
+class QWidget;
+
+// Picks a day between first and last, starting on initial; none when closed without a choice.
+using DeadlineDatePicker = std::function<QCoro::Task<std::optional<QDate>>(
+    QWidget *context, QDate initial, QDate first, QDate last)>;
+// Picks a time of day, starting on initial.
+using DeadlineTimePicker =
+    std::function<QCoro::Task<std::optional<QTime>>(QWidget *context, QTime initial)>;
+
+// The deadline objects and flags every deadline screen gets. Only refers to its objects: the
+// application state owns them.
+struct DeadlineEnv
+{
+    DeadlineController *controller = nullptr;
+    DeadlineRemember *remember = nullptr;
+    DismissedSuggestions *dismissed = nullptr;
+    // Reminders cannot be scheduled on this platform.
+    bool remindersSupported = false;
+    // The current local time.
+    std::function<QDateTime()> clock;
+    // Where deletion messages go instead of the nearest host; may be empty.
+    std::function<MessageHost *()> messenger;
+
+    // What the screens would otherwise take from process-wide objects, injected here so that
+    // tests replace them.
+    DeadlineReminders *reminders = nullptr; // whether reminders could be scheduled
+    CalendarFile *calendar = nullptr; // the calendar export
+    Preferences *preferences = nullptr; // the overview's done hint
+    DeadlineDatePicker pickDate;
+    DeadlineTimePicker pickTime;
+    // Unexpected failures of work nobody awaits; empty: rethrown to the process-wide hook.
+    std::function<void(std::exception_ptr)> reportError;
+
+    // The application's deadline objects, the system clock, the system's pickers and calendar
+    // export, no messenger.
+    static DeadlineEnv of(AppController &app);
+    // The same with the given messenger.
+    DeadlineEnv withMessenger(std::function<MessageHost *()> host) const;
+
+    QDateTime now() const { return clock ? clock() : QDateTime::currentDateTime(); }
+    void report(std::exception_ptr error) const;
+};
+
+// The system's date and time pickers: small dialogs opened without a nested event loop.
+QCoro::Task<std::optional<QDate>> systemPickDate(QWidget *context, QDate initial, QDate first,
+                                                 QDate last);
+QCoro::Task<std::optional<QTime>> systemPickTime(QWidget *context, QTime initial);

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QPixmap>
+
+// The small line icons of the deadline screens, drawn at the size asked for.
+enum class DeadlineIcon { calendar, clock, edit, remove, block, bell, chevron, plus, download, check };
+
+// mirrored: for icons that point (the chevron), drawn for right-to-left layouts.
+QPixmap deadlinePixmap(DeadlineIcon icon, const QColor &color, int size = 24, bool mirrored = false);
+QIcon deadlineIcon(DeadlineIcon icon, const QColor &color, int size = 24, bool mirrored = false);

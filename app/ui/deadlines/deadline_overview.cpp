@@ -1,0 +1,453 @@
+#include "ui/deadlines/deadline_overview.h"
+
+#include "l10n/app_localizations.h"
+#include "services/backend/api_failure.h"
+#include "services/deadlines/deadline_controller.h"
+#include "services/preferences.h"
+#include "ui/deadlines/deadline_icons.h"
+#include "ui/deadlines/deadline_reveal.h"
+#include "ui/deadlines/deadline_sheet.h"
+#include "ui/deadlines/deadline_widgets.h"
+#include "ui/kit/message_host.h"
+#include "ui/kit/progress_ring.h"
+#include "ui/kit/tokens.h"
+#include "ui/kit/widgets.h"
+#include "ui/text_helpers.h"
+#include "ui/theme.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int maxColumnWidth = 940;
+
+QCoro::Task<void> reopenQuietly(QPointer<DeadlineController> store, QString id)
+{
+    if (!store)
+        co_return;
+    try {
+        auto pending1 = store->setDone(id, false);
+        co_await std::move(pending1);
+    } catch (...) {
+        // The tab is gone; the store has put the row back.
+    }
+}
+
+QCoro::Task<void> loadQuietly(QPointer<DeadlineController> store, DeadlineEnv env)
+{
+    if (!store)
+        co_return;
+    try {
+        auto pending2 = store->load();
+        co_await std::move(pending2);
+    } catch (...) {
+        env.report(std::current_exception());
+    }
+}
+
+QCoro::Task<void> flushQuietly(QPointer<DeadlineController> store, DeadlineEnv env)
+{
+    if (!store)
+        co_return;
+    try {
+        auto pending3 = store->flushDeletes();
+        co_await std::move(pending3);
+    } catch (...) {
+        env.report(std::current_exception());
+    }
+}
+
+QString sectionText(const AppLocalizations &l, DeadlineSection section)
+{
+    switch (section) {
+    case DeadlineSection::overdue: return l.deadlinesOverdue();
+    case DeadlineSection::next7Days: return l.deadlinesNext7();
+    case DeadlineSection::later: return l.deadlinesLater();
+    case DeadlineSection::done: return l.deadlinesDone();
+    }
+    return {};
+}
+
+} // namespace
+
+QString DeadlineOverview::hintSeenKey()
+{
+    return QStringLiteral("deadlines_done_hint_seen");
+}
+
+DeadlineOverview::DeadlineOverview(DeadlineEnv env, OpenDocument openDocument, QWidget *parent)
+    : QWidget(parent), env(std::move(env)), openDocument(std::move(openDocument))
+{
+    setObjectName(QStringLiteral("deadline-overview-page"));
+    build();
+    readHintSeen();
+    if (this->env.controller)
+        connect(this->env.controller, &DeadlineController::changed, this, [this] {
+            refresh();
+            showDeleteError();
+        });
+    QTimer::singleShot(0, this, [this] { showDeleteError(); });
+    refresh();
+}
+
+DeadlineOverview::~DeadlineOverview()
+{
+    if (!env.controller)
+        return;
+    disconnect(env.controller, nullptr, this, nullptr);
+    if (env.controller->hasWaitingDeletes())
+        closeDeadlineDeleteHint(messenger);
+    flushQuietly(env.controller, env);
+}
+
+void DeadlineOverview::build()
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("deadline-overview"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll);
+
+    auto *canvas = new QWidget;
+    auto *centre = new QHBoxLayout(canvas);
+    centre->setContentsMargins(0, 0, 0, 0);
+    column = new QWidget(canvas);
+    column->setMaximumWidth(maxColumnWidth);
+    centre->addWidget(column, 1, Qt::AlignTop | Qt::AlignHCenter);
+    scroll->setWidget(canvas);
+
+    columnLayout = new QVBoxLayout(column);
+    columnLayout->setSpacing(OvraSpace::m);
+    title = kit::heading(QString(), OvraType::headlineLarge(), OvraColors::ink, column);
+    identified(QStringLiteral("deadlines-title"), title);
+    columnLayout->addWidget(title);
+    if (!env.remindersSupported) {
+        webHint = deadlineNotePanel(QString(), column);
+        identified(QStringLiteral("deadlines-web-hint"), webHint);
+        columnLayout->addWidget(webHint);
+    }
+    errorLabel = liveErrorLabel(column);
+    identified(QStringLiteral("deadlines-error"), errorLabel);
+    columnLayout->addWidget(errorLabel);
+    retry = kit::textButton(QString(), column);
+    identified(QStringLiteral("deadlines-retry"), retry);
+    connect(retry, &QPushButton::clicked, this, [this] {
+        loadQuietly(env.controller, env);
+    });
+    columnLayout->addWidget(retry, 0, Qt::AlignLeading);
+    loading = new ProgressRing(QString(), 40, column);
+    identified(QStringLiteral("deadlines-loading"), loading);
+    columnLayout->addWidget(loading, 0, Qt::AlignHCenter);
+
+    list = new QWidget(column);
+    listLayout = new QVBoxLayout(list);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->setSpacing(0);
+    allDone = kit::label(QString(), OvraType::titleLarge(), OvraColors::ink, list);
+    identified(QStringLiteral("deadlines-all-done"), allDone);
+    doneHint = kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted, list);
+    identified(QStringLiteral("deadlines-done-hint"), doneHint);
+    for (const DeadlineSection section :
+         {DeadlineSection::overdue, DeadlineSection::next7Days, DeadlineSection::later}) {
+        auto *header = new QWidget(list);
+        identified(QStringLiteral("deadlines-section-") + deadlineSectionKey(section), header);
+        auto *row = new QHBoxLayout(header);
+        row->setContentsMargins(0, OvraSpace::l, 0, OvraSpace::xs);
+        row->setSpacing(OvraSpace::s);
+        const bool overdue = section == DeadlineSection::overdue;
+        if (overdue) {
+            auto *icon = new QLabel(header);
+            icon->setPixmap(deadlinePixmap(DeadlineIcon::clock, OvraColors::amberInk, 20));
+            icon->setFixedSize(20, 20);
+            row->addWidget(icon);
+        }
+        QLabel *text = kit::heading(QString(), OvraType::titleMedium(),
+                                    overdue ? OvraColors::amberInk : OvraColors::ink, header);
+        text->setObjectName(QStringLiteral("section-title"));
+        row->addWidget(text, 1);
+        headers.insert(section, header);
+    }
+    doneHeader = kit::textButton(QString(), list);
+    identified(QStringLiteral("deadlines-done"), doneHeader);
+    OvraType::titleMedium().applyTo(doneHeader);
+    doneHeader->setProperty("heading", true);
+    connect(doneHeader, &QPushButton::clicked, this, [this] {
+        doneOpen = !doneOpen;
+        doneBody->setOpen(doneOpen);
+        refresh();
+    });
+    auto *doneContent = new QWidget(list);
+    doneLayout = new QVBoxLayout(doneContent);
+    doneLayout->setContentsMargins(0, 0, 0, 0);
+    doneLayout->setSpacing(0);
+    doneBody = new DeadlineReveal(doneContent, false, list);
+    doneBody->setOpen(false, false);
+    columnLayout->addWidget(list);
+
+    empty = new QWidget(column);
+    auto *emptyLayout = new QVBoxLayout(empty);
+    emptyLayout->setContentsMargins(0, OvraSpace::xl, 0, 0);
+    emptyTitle = kit::label(QString(), OvraType::titleLarge(), OvraColors::ink, empty);
+    identified(QStringLiteral("deadlines-empty-title"), emptyTitle);
+    emptyBody = kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted, empty);
+    emptyLayout->addWidget(emptyTitle);
+    emptyLayout->addWidget(emptyBody);
+    columnLayout->addWidget(empty);
+    columnLayout->addStretch(1);
+}
+
+DeadlineOverview::RowItem &DeadlineOverview::rowFor(DeadlineSection section,
+                                                    const Deadline &deadline, bool offline)
+{
+    const QString key = deadlineRowKey(section, deadline.id);
+    const QDateTime now = env.now();
+    const bool busy = toggling.contains(deadline.id);
+    auto found = rows.find(key);
+    if (found != rows.end()) {
+        found->row->update(deadline, now, busy, offline);
+        if (found->reopen)
+            found->reopen->setEnabled(!offline && !busy);
+        return *found;
+    }
+    QWidget *container = section == DeadlineSection::done ? doneBody->child() : list;
+    auto *holder = new QWidget(container);
+    auto *layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    RowItem item;
+    item.row = new DeadlineRow(
+        deadline, now, [this](const Deadline &d, bool done) { startToggle(d, done); },
+        [this](const Deadline &d) {
+            if (openDocument)
+                openDocument(d);
+        },
+        true, busy, offline, holder);
+    layout->addWidget(item.row);
+    if (section == DeadlineSection::done) {
+        item.reopen = kit::textButton(AppLocalizations::of(this).deadlineReopen(), holder);
+        identified(QStringLiteral("deadline-reopen-") + deadline.id, item.reopen);
+        item.reopen->setEnabled(!offline && !busy);
+        const QString id = deadline.id;
+        connect(item.reopen, &QPushButton::clicked, this, [this, id] {
+            for (const Deadline &d : env.controller->deadlines()) {
+                if (d.id == id)
+                    startToggle(d, false);
+            }
+        });
+        auto *indent = new QHBoxLayout;
+        indent->setContentsMargins(OvraSpace::target, 0, 0, 0);
+        indent->addWidget(item.reopen, 0, Qt::AlignLeading);
+        layout->addLayout(indent);
+    }
+    item.reveal = new DeadlineReveal(holder, revealKeys.reveals(key), container);
+    item.reveal->setObjectName(QStringLiteral("reveal-") + key);
+    return *rows.insert(key, item);
+}
+
+void DeadlineOverview::refresh()
+{
+    const AppLocalizations *found = AppLocalizations::maybeOf(this);
+    if (!found || !env.controller)
+        return;
+    const AppLocalizations &l = *found;
+    const DeadlineOverviewState state =
+        deadlineOverviewState(DeadlineStoreView::of(*env.controller), env.now(), doneHintSeen);
+
+    title->setText(l.deadlinesTab());
+    if (webHint) {
+        if (auto *text = webHint->findChild<QLabel *>())
+            text->setText(l.deadlinesWebHint());
+    }
+    setLiveText(errorLabel, state.errorCode ? std::optional<QString>(errorMessage(l, *state.errorCode))
+                                            : std::nullopt);
+    retry->setText(l.retry());
+    retry->setVisible(state.errorCode.has_value());
+    loading->setLabel(l.loading());
+    loading->setVisible(state.body == DeadlineOverviewState::Body::loading);
+    list->setVisible(state.body == DeadlineOverviewState::Body::list);
+    empty->setVisible(state.body == DeadlineOverviewState::Body::empty);
+    emptyTitle->setText(l.deadlinesEmptyTitle());
+    emptyBody->setText(l.deadlinesEmptyBody());
+
+    // Lay the list out anew in the order of this frame, keeping the rows it already has.
+    while (QLayoutItem *item = listLayout->takeAt(0))
+        delete item;
+    while (QLayoutItem *item = doneLayout->takeAt(0))
+        delete item;
+    QSet<QString> kept;
+    setLiveText(allDone, state.allDone ? std::optional<QString>(l.deadlinesAllDone()) : std::nullopt);
+    listLayout->addWidget(allDone);
+    doneHint->setText(l.deadlinesDoneHint());
+    doneHint->setVisible(state.showDoneHint);
+    listLayout->addWidget(doneHint);
+    for (QWidget *header : std::as_const(headers))
+        header->hide();
+    for (const auto &[section, deadlines] : state.openSections) {
+        QWidget *header = headers.value(section);
+        header->findChild<QLabel *>(QStringLiteral("section-title"))->setText(sectionText(l, section));
+        header->show();
+        listLayout->addWidget(header);
+        for (const Deadline &d : deadlines) {
+            RowItem &item = rowFor(section, d, state.offline);
+            kept.insert(deadlineRowKey(section, d.id));
+            listLayout->addWidget(item.reveal);
+        }
+    }
+    const bool hasDone = !state.done.isEmpty();
+    doneHeader->setVisible(hasDone);
+    if (!hasDone)
+        doneBody->hide();
+    else if (doneOpen)
+        doneBody->show();
+    if (hasDone) {
+        doneHeader->setText(l.deadlinesDone() + QStringLiteral(" (")
+                            + QString::number(state.done.size()) + u')');
+        doneHeader->setIcon(deadlineIcon(DeadlineIcon::chevron, OvraColors::ink, 20,
+                                         layoutDirection() == Qt::RightToLeft));
+        listLayout->addWidget(doneHeader, 0, Qt::AlignLeading);
+        listLayout->addWidget(doneBody);
+        for (const Deadline &d : state.done) {
+            RowItem &item = rowFor(DeadlineSection::done, d, state.offline);
+            kept.insert(deadlineRowKey(DeadlineSection::done, d.id));
+            item.reopen->setText(l.deadlineReopen());
+            doneLayout->addWidget(item.reveal);
+        }
+    }
+    for (auto it = rows.begin(); it != rows.end();) {
+        if (!kept.contains(it.key())) {
+            it->reveal->hide();
+            it->reveal->deleteLater();
+            it = rows.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    revealKeys.settle(state);
+}
+
+void DeadlineOverview::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LayoutDirectionChange)
+        refresh();
+    if (event->type() == QEvent::ParentChange)
+        messenger = MessageHost::of(this);
+    QWidget::changeEvent(event);
+}
+
+void DeadlineOverview::showEvent(QShowEvent *event)
+{
+    messenger = MessageHost::of(this);
+    refresh();
+    QWidget::showEvent(event);
+}
+
+void DeadlineOverview::resizeEvent(QResizeEvent *event)
+{
+    const int side = width() >= 720 ? OvraSpace::xxl : OvraSpace::l;
+    columnLayout->setContentsMargins(side, OvraSpace::xl, side, OvraSpace::xl);
+    QWidget::resizeEvent(event);
+}
+
+void DeadlineOverview::startToggle(const Deadline &deadline, bool done)
+{
+    toggle(deadline, done);
+}
+
+QCoro::Task<void> DeadlineOverview::toggle(Deadline deadline, bool done)
+{
+    if (toggling.contains(deadline.id) || !env.controller)
+        co_return;
+    toggling.insert(deadline.id);
+    refresh();
+    QPointer<DeadlineOverview> self(this);
+    QPointer<DeadlineController> store(env.controller);
+    const DeadlineEnv shared = env;
+    std::optional<QString> code;
+    bool failed = false;
+    try {
+        auto pending4 = store->setDone(deadline.id, done);
+        co_await std::move(pending4);
+    } catch (const ApiFailure &failure) {
+        failed = true;
+        code = failure.code();
+    } catch (...) {
+        failed = true;
+        shared.report(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    toggling.remove(deadline.id);
+    refresh();
+    const AppLocalizations &l = AppLocalizations::of(this);
+    if (failed) {
+        hint(code ? deadlineToggleErrorText(l, deadline.kind, *code) : errorMessage(l, QString()),
+             std::nullopt);
+        co_return;
+    }
+    if (!done)
+        co_return;
+    markHintSeen();
+    hint(l.deadlineMarkedDone(), MessageAction{l.deadlineUndo(), [self, store, deadline] {
+             if (self)
+                 self->startToggle(deadline, false);
+             else
+                 reopenQuietly(store, deadline.id);
+         }});
+}
+
+void DeadlineOverview::hint(const QString &text, std::optional<MessageAction> action)
+{
+    MessageHost *host = MessageHost::of(this);
+    if (!host)
+        return;
+    host->dismiss();
+    host->show(text, std::move(action));
+}
+
+void DeadlineOverview::showDeleteError()
+{
+    if (!env.controller)
+        return;
+    if (const std::optional<QString> code = env.controller->takeDeleteError()) {
+        if (const AppLocalizations *l = AppLocalizations::maybeOf(this))
+            hint(errorMessage(*l, *code), std::nullopt);
+    }
+}
+
+void DeadlineOverview::readHintSeen()
+{
+    if (!env.preferences) {
+        doneHintSeen = true;
+        return;
+    }
+    try {
+        const std::optional<QVariant> stored = env.preferences->value(hintSeenKey());
+        doneHintSeen = stored ? stored->toBool() : false;
+    } catch (...) {
+        doneHintSeen = true;
+    }
+}
+
+void DeadlineOverview::markHintSeen()
+{
+    if (doneHintSeen != false)
+        return;
+    doneHintSeen = true;
+    refresh();
+    if (!env.preferences)
+        return;
+    try {
+        env.preferences->setValue(hintSeenKey(), true);
+    } catch (...) {
+        // Shown again next time; nothing is lost.
+    }
+}

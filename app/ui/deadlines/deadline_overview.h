@@ -1,0 +1,94 @@
+#pragma once
+
+#include "models/deadline.h"
+#include "ui/deadlines/deadline_env.h"
+#include "ui/deadlines/deadline_view_models.h"
+#include "ui/kit/message_host.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QMap>
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class DeadlineReveal;
+class DeadlineRow;
+
+class ProgressRing;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+
+// The Deadlines tab: every saved deadline grouped into overdue, next 7 days and later, with a
+// collapsible section of done ones. Rebuilds its rows in place whenever the store changes.
+class DeadlineOverview : public QWidget
+{
+    Q_OBJECT
+public:
+    using OpenDocument = std::function<void(const Deadline &deadline)>;
+
+    static QString hintSeenKey(); // "deadlines_done_hint_seen"
+
+    DeadlineOverview(DeadlineEnv env, OpenDocument openDocument, QWidget *parent = nullptr);
+    ~DeadlineOverview() override;
+
+    void refresh();
+    std::optional<bool> hintSeen() const { return doneHintSeen; }
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    struct RowItem
+    {
+        DeadlineReveal *reveal = nullptr;
+        DeadlineRow *row = nullptr;
+        QPushButton *reopen = nullptr;
+    };
+
+    void build();
+    RowItem &rowFor(DeadlineSection section, const Deadline &deadline, bool offline);
+    void startToggle(const Deadline &deadline, bool done);
+    QCoro::Task<void> toggle(Deadline deadline, bool done);
+    void hint(const QString &text, std::optional<MessageAction> action);
+    void showDeleteError();
+    void readHintSeen();
+    void markHintSeen();
+
+    DeadlineEnv env;
+    OpenDocument openDocument;
+    QSet<QString> toggling;
+    RevealKeys revealKeys;
+    std::optional<bool> doneHintSeen;
+    bool doneOpen = false;
+    QPointer<MessageHost> messenger;
+
+    QScrollArea *scroll = nullptr;
+    QWidget *column = nullptr;
+    QVBoxLayout *columnLayout = nullptr;
+    QLabel *title = nullptr;
+    QWidget *webHint = nullptr;
+    QLabel *errorLabel = nullptr;
+    QPushButton *retry = nullptr;
+    ProgressRing *loading = nullptr;
+    QWidget *list = nullptr;
+    QVBoxLayout *listLayout = nullptr;
+    QLabel *allDone = nullptr;
+    QLabel *doneHint = nullptr;
+    QMap<DeadlineSection, QWidget *> headers;
+    QPushButton *doneHeader = nullptr;
+    DeadlineReveal *doneBody = nullptr;
+    QVBoxLayout *doneLayout = nullptr;
+    QWidget *empty = nullptr;
+    QLabel *emptyTitle = nullptr;
+    QLabel *emptyBody = nullptr;
+    QHash<QString, RowItem> rows; // by row key
+};

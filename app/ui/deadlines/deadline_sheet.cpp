@@ -1,0 +1,580 @@
+#include "ui/deadlines/deadline_sheet.h"
+
+#include "l10n/app_localizations.h"
+#include "l10n/date_format.h"
+#include "services/backend/api_failure.h"
+#include "services/deadlines/deadline_calendar.h"
+#include "services/deadlines/deadline_remember.h"
+#include "ui/deadlines/deadline_icons.h"
+#include "ui/deadlines/deadline_labels.h"
+#include "ui/deadlines/deadline_widgets.h"
+#include "ui/kit/elements.h"
+#include "ui/kit/message_host.h"
+#include "ui/kit/progress_ring.h"
+#include "ui/kit/tokens.h"
+#include "ui/kit/widgets.h"
+#include "ui/ovra_sheet.h"
+#include "ui/text_helpers.h"
+#include "ui/theme.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QDate firstPickable(1900, 1, 1);
+const QDate lastPickable(9998, 12, 31);
+
+// A row with an icon, a title over a subtitle and an optional trailing icon, tapped as one.
+TapArea *fieldRow(const QString &id, DeadlineIcon icon, QLabel *&title, QLabel *&subtitle,
+                  bool editIcon, QWidget *parent)
+{
+    auto *row = new TapArea(parent);
+    identified(id, row);
+    row->setMinimumHeight(56);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(OvraSpace::xs, OvraSpace::s, OvraSpace::xs, OvraSpace::s);
+    layout->setSpacing(OvraSpace::l);
+    auto *leading = new QLabel(row);
+    leading->setPixmap(deadlinePixmap(icon, OvraColors::brand, 24));
+    leading->setFixedSize(24, 24);
+    layout->addWidget(leading);
+    auto *column = new QVBoxLayout;
+    column->setSpacing(OvraSpace::xxs);
+    title = kit::label(QString(), OvraType::bodyLarge(), OvraColors::ink, row);
+    subtitle = kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted, row);
+    column->addWidget(title);
+    column->addWidget(subtitle);
+    layout->addLayout(column, 1);
+    if (editIcon) {
+        auto *trailing = new QLabel(row);
+        trailing->setPixmap(deadlinePixmap(DeadlineIcon::edit, OvraColors::muted, 20));
+        trailing->setFixedSize(20, 20);
+        layout->addWidget(trailing);
+    }
+    return row;
+}
+
+// The button's text gives way to a small progress ring while busy.
+void setButtonBusy(QPushButton *button, ProgressRing *ring, const QString &text, bool busy,
+                   const QString &loading)
+{
+    button->setText(busy ? QString() : text);
+    button->setAccessibleName(busy ? loading : text);
+    ring->setLabel(loading);
+    ring->setVisible(busy);
+}
+
+ProgressRing *ringInside(QPushButton *button)
+{
+    auto *ring = new ProgressRing(QString(), 20, button);
+    auto *layout = new QHBoxLayout(button);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(ring, 0, Qt::AlignCenter);
+    ring->hide();
+    return ring;
+}
+
+quint64 nextHintSerial()
+{
+    static quint64 serial = 0;
+    return ++serial;
+}
+
+} // namespace
+
+// --- DeadlineSheet ---
+
+DeadlineSheet::DeadlineSheet(OvraSheet &sheet, DeadlineEnv env, DeadlineSheetSubject subject,
+                             DeadlineSheetActionsBuilder actions,
+                             std::function<void()> onNotADeadline, QWidget *parent)
+    : QWidget(parent ? parent : &sheet), host(&sheet), env(std::move(env)),
+      subject(std::move(subject)), actions(std::move(actions)),
+      onNotADeadline(std::move(onNotADeadline))
+{
+    setObjectName(QStringLiteral("deadline-sheet"));
+    date = this->subject.initialDate();
+    remind = this->subject.initialRemind();
+    host->installEventFilter(this);
+    build();
+    render();
+    if (!date)
+        QTimer::singleShot(0, dateRow, [row = dateRow] { row->setFocus(Qt::OtherFocusReason); });
+}
+
+DeadlineSheet::~DeadlineSheet() = default;
+
+void DeadlineSheet::build()
+{
+    const AppLocalizations &l = AppLocalizations::of(this);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(OvraSpace::xl, 0, OvraSpace::xl, OvraSpace::l);
+    column->setSpacing(OvraSpace::m);
+
+    title = kit::heading(QString(), OvraType::headlineLarge(), OvraColors::ink, this);
+    identified(QStringLiteral("deadline-sheet-title"), title);
+    column->addWidget(title);
+    source = kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted, this);
+    column->addWidget(source);
+    if (!subject.quote().isEmpty()) {
+        quoteBlock = new DeadlineQuoteBlock(subject.quote(),
+                                            deadlineQuoteHead(l, subject.source(), subject.page()), this);
+        column->addWidget(quoteBlock);
+    }
+
+    dateRow = fieldRow(QStringLiteral("deadline-date"), DeadlineIcon::calendar, dateTitle,
+                       dateSubtitle, true, this);
+    connect(dateRow, &TapArea::tapped, this, [this] {
+        if (!saving)
+            chooseDate();
+    });
+    column->addWidget(dateRow);
+    dateErrorLabel = liveErrorLabel(this);
+    identified(QStringLiteral("deadline-date-error"), dateErrorLabel);
+    column->addWidget(dateErrorLabel);
+
+    noteLabel = kit::label(QString(), OvraType::labelLarge(), OvraColors::muted, this);
+    column->addWidget(noteLabel);
+    note = new QLineEdit(subject.initialNote(), this);
+    identified(QStringLiteral("deadline-note"), note);
+    note->setMaxLength(200);
+    note->setMinimumHeight(OvraSpace::target);
+    noteLabel->setBuddy(note);
+    connect(note, &QLineEdit::textChanged, this, [this] {
+        if (noteError) {
+            noteError.reset();
+            render();
+        }
+    });
+    connect(note, &QLineEdit::returnPressed, this, [this] { startSave(); });
+    column->addWidget(note);
+    noteErrorLabel = liveErrorLabel(this);
+    identified(QStringLiteral("deadline-note-error"), noteErrorLabel);
+    column->addWidget(noteErrorLabel);
+
+    if (env.remindersSupported) {
+        auto *row = new QWidget(this);
+        auto *layout = new QHBoxLayout(row);
+        layout->setContentsMargins(OvraSpace::xs, 0, 0, 0);
+        auto *texts = new QVBoxLayout;
+        remindSwitch = new QCheckBox(row);
+        identified(QStringLiteral("deadline-remind"), remindSwitch);
+        remindSwitch->setChecked(remind);
+        remindSubtitle = kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted, row);
+        texts->addWidget(remindSwitch);
+        texts->addWidget(remindSubtitle);
+        layout->addLayout(texts, 1);
+        connect(remindSwitch, &QCheckBox::toggled, this, [this](bool on) {
+            remind = on;
+            render();
+        });
+        column->addWidget(row);
+    } else {
+        webHint = deadlineNotePanel(l.deadlinesWebHint(), this);
+        identified(QStringLiteral("deadline-web-hint"), webHint);
+        column->addWidget(webHint);
+    }
+
+    if (subject.existing && actions) {
+        if (QWidget *extra = actions(*this, *subject.existing))
+            column->addWidget(extra);
+    }
+
+    if (onNotADeadline && !subject.existing && subject.draft.source == DeadlineSource::suggestion) {
+        notADeadline = kit::textButton(QString(), this);
+        identified(QStringLiteral("deadline-not-a-deadline"), notADeadline);
+        notADeadline->setIcon(deadlineIcon(DeadlineIcon::block, OvraColors::brand, 20));
+        connect(notADeadline, &QPushButton::clicked, this, [this] {
+            if (saving)
+                return;
+            std::function<void()> then = onNotADeadline;
+            host->finish();
+            if (then)
+                then();
+        });
+        column->addWidget(notADeadline, 0, Qt::AlignLeading);
+    }
+
+    if (!subject.quote().isEmpty()) {
+        auto *notice = new NoticeFootnote(l.calendarCheckSource(), OvraSpace::s, this);
+        footnote = identified(QStringLiteral("deadline-check-source"), notice);
+        column->addWidget(footnote);
+    }
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(OvraSpace::s);
+    buttons->addStretch(1);
+    closeButton = kit::textButton(QString(), this);
+    identified(QStringLiteral("deadline-close"), closeButton);
+    connect(closeButton, &QPushButton::clicked, this, [this] { close(); });
+    saveButton = kit::filledButton(QString(), this);
+    identified(QStringLiteral("deadline-save"), saveButton);
+    saveButton->setMinimumWidth(120);
+    saveRing = ringInside(saveButton);
+    connect(saveButton, &QPushButton::clicked, this, [this] { startSave(); });
+    buttons->addWidget(closeButton);
+    buttons->addWidget(saveButton);
+    column->addLayout(buttons);
+    saveErrorLabel = liveErrorLabel(this);
+    identified(QStringLiteral("deadline-save-error"), saveErrorLabel);
+    column->addWidget(saveErrorLabel);
+}
+
+void DeadlineSheet::render()
+{
+    const AppLocalizations *found = AppLocalizations::maybeOf(this);
+    if (!found)
+        return;
+    const AppLocalizations &l = *found;
+    title->setText(deadlineSheetTitle(l, subject));
+    source->setText(deadlineSourceLabel(l, subject.source()));
+    dateTitle->setText(deadlineSheetDateTitle(l, subject));
+    dateSubtitle->setText(deadlineSheetDateSubtitle(l, subject, date));
+    dateRow->setEnabled(!saving);
+    dateRow->setAccessibleName(dateTitle->text() + QStringLiteral(", ") + dateSubtitle->text());
+    setLiveText(dateErrorLabel, dateError);
+    noteLabel->setText(l.deadlineNote());
+    note->setEnabled(!saving);
+    note->setAccessibleName(l.deadlineNote());
+    setLiveText(noteErrorLabel, noteError);
+    if (remindSwitch) {
+        remindSwitch->setText(l.deadlineRemind());
+        remindSwitch->setEnabled(!saving);
+        remindSubtitle->setText(remind ? l.deadlineRemindWhen() : l.deadlineRemindOff());
+    }
+    if (notADeadline) {
+        notADeadline->setText(l.deadlineNotADeadline());
+        notADeadline->setEnabled(!saving);
+    }
+    closeButton->setText(l.close());
+    closeButton->setEnabled(!saving);
+    setButtonBusy(saveButton, saveRing, l.deadlineSave(), saving, l.loading());
+    saveButton->setEnabled(!saving);
+    setLiveText(saveErrorLabel, saveError);
+}
+
+void DeadlineSheet::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        render();
+    QWidget::changeEvent(event);
+}
+
+bool DeadlineSheet::eventFilter(QObject *watched, QEvent *event)
+{
+    // While saving nothing closes the sheet: not Escape, not a click on the scrim.
+    if (saving && watched == host) {
+        if (event->type() == QEvent::MouseButtonPress)
+            return true;
+        if (event->type() == QEvent::KeyPress
+            && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void DeadlineSheet::close()
+{
+    if (!saving)
+        host->finish();
+}
+
+QCoro::Task<void> DeadlineSheet::chooseDate()
+{
+    if (saving || picking || !env.pickDate)
+        co_return;
+    picking = true;
+    QPointer<DeadlineSheet> self(this);
+    const QDate initial = date.value_or(QDate::currentDate());
+    std::optional<QDate> picked;
+    try {
+        auto pending1 = env.pickDate(this, initial, firstPickable, lastPickable);
+        picked = co_await std::move(pending1);
+    } catch (...) {
+        if (self)
+            env.report(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    picking = false;
+    if (picked && picked->isValid()) {
+        date = *picked;
+        dateError.reset();
+        render();
+    }
+}
+
+void DeadlineSheet::startSave()
+{
+    save();
+}
+
+QCoro::Task<void> DeadlineSheet::save()
+{
+    if (saving)
+        co_return;
+    QPointer<DeadlineSheet> self(this);
+    const DeadlineSheetCheck check = checkDeadlineSheet(AppLocalizations::of(this), date, note->text());
+    saveError.reset();
+    dateError = check.dateError;
+    noteError = check.noteError;
+    render();
+    if (!check.ok())
+        co_return;
+    const QDate day = *date;
+    const bool remindNow = remind;
+    const DeadlineEnv shared = env;
+    const std::optional<Deadline> existing = subject.existing;
+    if (existing && deadlineSheetChanges(*existing, day, check.note, remindNow).isEmpty()) {
+        host->finish();
+        co_return;
+    }
+    saving = true;
+    render();
+
+    RememberOutcome outcome = RememberOutcome::none;
+    bool failed = false;
+    std::optional<QString> code;
+    try {
+        if (!existing) {
+            auto pending2 = shared.remember->rememberDraft(
+                enteredDraft(subject.draft, check.note, day), remindNow);
+            outcome = co_await std::move(pending2);
+        } else {
+            const DeadlineSheetChanges changes =
+                deadlineSheetChanges(*existing, day, check.note, remindNow);
+            auto pending3 = shared.controller->update(existing->id, changes.dueDate, changes.label,
+                                               changes.remind);
+            co_await std::move(pending3);
+            const std::optional<ReconcileResult> reconciled = shared.controller->lastReconcile();
+            outcome = reconciled ? reconciled->outcomeFor(existing->id)
+                : shared.remindersSupported ? RememberOutcome::none
+                                            : RememberOutcome::web;
+        }
+    } catch (const ApiFailure &failure) {
+        failed = true;
+        code = failure.code();
+    } catch (...) {
+        failed = true;
+        shared.report(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    if (failed) {
+        saving = false;
+        saveError = deadlineSaveErrorText(AppLocalizations::of(this), subject.kind(), code);
+        render();
+        co_return;
+    }
+    host->finish(QVariant::fromValue(
+        rememberedMessage(AppLocalizations::of(this), outcome, day, shared.now())));
+}
+
+// --- DeadlineSheetActions ---
+
+DeadlineSheetActions::DeadlineSheetActions(DeadlineSheet &sheet, const Deadline &deadline,
+                                           DeadlineEnv env, QWidget *parent)
+    : QWidget(parent ? parent : &sheet), sheet(&sheet), deadline(deadline), env(std::move(env))
+{
+    setObjectName(QStringLiteral("deadline-actions"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(OvraSpace::xs);
+    calendarButton = kit::textButton(QString(), this);
+    identified(QStringLiteral("deadline-calendar"), calendarButton);
+    calendarButton->setIcon(deadlineIcon(DeadlineIcon::download, OvraColors::brand, 20));
+    connect(calendarButton, &QPushButton::clicked, this, [this] { exportEvent(); });
+    column->addWidget(calendarButton, 0, Qt::AlignLeading);
+    deleteButton = kit::textButton(QString(), this);
+    identified(QStringLiteral("deadline-delete"), deleteButton);
+    deleteButton->setIcon(deadlineIcon(DeadlineIcon::remove, OvraColors::danger, 20));
+    kit::setTextColor(deleteButton, OvraColors::danger);
+    deleteButton->setStyleSheet(QStringLiteral("color: %1;").arg(OvraColors::danger.name()));
+    connect(deleteButton, &QPushButton::clicked, this, [this] { remove(); });
+    column->addWidget(deleteButton, 0, Qt::AlignLeading);
+    feedbackLabel = kit::label(QString(), OvraType::bodyMedium(), OvraColors::ink, this);
+    identified(QStringLiteral("deadline-calendar-feedback"), feedbackLabel);
+    feedbackLabel->hide();
+    column->addWidget(feedbackLabel);
+    render();
+}
+
+void DeadlineSheetActions::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        render();
+    QWidget::changeEvent(event);
+}
+
+void DeadlineSheetActions::render()
+{
+    const AppLocalizations *l = AppLocalizations::maybeOf(this);
+    if (!l)
+        return;
+    calendarButton->setText(exporting ? l->loading() : l->calendarExportFile());
+    calendarButton->setEnabled(!exporting);
+    deleteButton->setText(deadline.kind == DeadlineKind::appointment ? l->appointmentDelete()
+                                                                     : l->deadlineDelete());
+    setLiveText(feedbackLabel, feedback);
+}
+
+QCoro::Task<void> DeadlineSheetActions::exportEvent()
+{
+    if (exporting)
+        co_return;
+    QPointer<DeadlineSheetActions> self(this);
+    exporting = true;
+    feedback.reset();
+    render();
+    const AppLocalizations &l = AppLocalizations::of(this);
+    CalendarEvent event;
+    event.date = deadline.dueDate;
+    event.title = deadline.label;
+    event.description = l.calendarEventNote();
+    if (deadline.remind)
+        event.alarm = calendarReminderFor(deadline.dueDate, env.now());
+    CalendarOutcome outcome = CalendarOutcome::unavailable;
+    if (CalendarFile *calendar = env.calendar) {
+        auto adding = calendar->add(event);
+        outcome = co_await std::move(adding);
+    }
+    if (!self)
+        co_return;
+    exporting = false;
+    feedback = calendarFeedback(AppLocalizations::of(this), outcome);
+    render();
+}
+
+void DeadlineSheetActions::remove()
+{
+    const AppLocalizations &l = AppLocalizations::of(this);
+    MessageHost *messages = env.messenger ? env.messenger() : nullptr;
+    if (!messages)
+        messages = MessageHost::of(sheet);
+    if (!messages)
+        messages = qobject_cast<MessageHost *>(sheet->property("contextHost").value<QObject *>());
+    DeadlineController *controller = env.controller;
+    const QString id = deadline.id;
+    const QString text = deadline.kind == DeadlineKind::appointment ? l.appointmentDeleted()
+                                                                    : l.deadlineDeleted();
+    const QString undo = l.deadlineUndo();
+    controller->scheduleDelete(id);
+    sheet->close();
+    if (!messages)
+        return;
+    messages->dismiss();
+    QPointer<DeadlineController> store(controller);
+    messages->show(text, MessageAction{undo, [store, id] {
+                       if (store)
+                           store->undoDelete(id);
+                   }});
+    const quint64 serial = nextHintSerial();
+    deadlineDeleteHint() = DeadlineDeleteHint{messages, id, serial};
+    // Another message replaces this one: the hint no longer names what is shown.
+    auto replaced = std::make_shared<QMetaObject::Connection>();
+    *replaced = QObject::connect(messages, &MessageHost::shown, messages, [serial, replaced] {
+        std::optional<DeadlineDeleteHint> &hint = deadlineDeleteHint();
+        if (hint && hint->serial == serial)
+            hint.reset();
+        QObject::disconnect(*replaced);
+    });
+    // The undo offer ends with the undo window.
+    auto closed = std::make_shared<QMetaObject::Connection>();
+    *closed = QObject::connect(controller, &DeadlineController::undoWindowClosed, messages,
+                               [serial, id, closed, messages](const QString &closedId) {
+                                   if (closedId != id)
+                                       return;
+                                   std::optional<DeadlineDeleteHint> &hint = deadlineDeleteHint();
+                                   if (hint && hint->serial == serial) {
+                                       hint.reset();
+                                       messages->dismiss();
+                                   }
+                                   QObject::disconnect(*closed);
+                               });
+}
+
+// --- opening ---
+
+QCoro::Task<void> showDeadlineSheet(QWidget *context, DeadlineSheetActionsBuilder actions,
+                                    std::optional<DeadlineDraft> draft, DeadlineEnv env,
+                                    std::optional<Deadline> existing,
+                                    std::function<void()> onNotADeadline)
+{
+    QPointer<MessageHost> messages = MessageHost::of(context);
+    DeadlineSheetSubject subject{existing, draft.value_or(DeadlineDraft{})};
+    OvraSheet::Builder builder = [env, subject, actions, onNotADeadline,
+                                  messages](OvraSheet &sheet) -> QWidget * {
+        auto *content = new DeadlineSheet(sheet, env, subject, actions, onNotADeadline);
+        content->setProperty("contextHost", QVariant::fromValue<QObject *>(messages.data()));
+        return content;
+    };
+    auto pending5 = showOvraSheet<QString>(context, builder);
+    const std::optional<QString> result = co_await std::move(pending5);
+    if (result && messages)
+        messages->show(*result);
+}
+
+QCoro::Task<void> showDeadlineSheetWithActions(QWidget *context, DeadlineDraft draft,
+                                               DeadlineEnv env, std::optional<Deadline> existing,
+                                               std::function<void()> onNotADeadline)
+{
+    DeadlineSheetActionsBuilder actions = [env](DeadlineSheet &sheet,
+                                                const Deadline &deadline) -> QWidget * {
+        return new DeadlineSheetActions(sheet, deadline, env);
+    };
+    auto pending6 = showDeadlineSheet(context, actions, draft, env, existing, onNotADeadline);
+    co_await std::move(pending6);
+}
+
+namespace {
+
+QCoro::Task<void> runSheet(QWidget *context, DeadlineDraft draft, DeadlineEnv env,
+                           std::optional<Deadline> existing, std::function<void()> onNotADeadline)
+{
+    try {
+        auto pending7 = showDeadlineSheetWithActions(context, draft, env, existing, onNotADeadline);
+        co_await std::move(pending7);
+    } catch (...) {
+        env.report(std::current_exception());
+    }
+}
+
+} // namespace
+
+void startDeadlineSheetWithActions(QWidget *context, DeadlineDraft draft, DeadlineEnv env,
+                                   std::optional<Deadline> existing,
+                                   std::function<void()> onNotADeadline)
+{
+    runSheet(context, std::move(draft), std::move(env), std::move(existing),
+             std::move(onNotADeadline));
+}
+
+std::optional<DeadlineDeleteHint> &deadlineDeleteHint()
+{
+    static std::optional<DeadlineDeleteHint> hint;
+    return hint;
+}
+
+void closeDeadlineDeleteHint(MessageHost *host)
+{
+    const std::optional<DeadlineDeleteHint> &hint = deadlineDeleteHint();
+    if (!host || !hint)
+        return;
+    const quint64 serial = hint->serial;
+    QPointer<MessageHost> guarded(host);
+    QTimer::singleShot(0, host, [guarded, serial] {
+        std::optional<DeadlineDeleteHint> &current = deadlineDeleteHint();
+        if (!guarded || !current || current->serial != serial || current->host != guarded)
+            return;
+        current.reset();
+        if (guarded->isShowing())
+            guarded->dismiss();
+    });
+}

@@ -1,0 +1,336 @@
+#include "ui/deadlines/document_calendar_sheet.h"
+
+#include "l10n/app_localizations.h"
+#include "l10n/date_format.h"
+#include "l10n/number_format.h"
+#include "ui/deadlines/deadline_icons.h"
+#include "ui/deadlines/deadline_labels.h"
+#include "ui/deadlines/deadline_widgets.h"
+#include "ui/kit/elements.h"
+#include "ui/kit/tokens.h"
+#include "ui/kit/widgets.h"
+#include "ui/ovra_sheet.h"
+#include "ui/text_helpers.h"
+#include "ui/theme.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimeZone>
+#include <QVBoxLayout>
+
+namespace {
+
+QString passageHead(const AppLocalizations &l, const DeadlineEvidence &passage)
+{
+    if (!passage.page)
+        return l.recognizedText();
+    return l.searchTextPage(formatDecimal(l.localeName(), *passage.page));
+}
+
+TapArea *pickerRow(const QString &id, DeadlineIcon icon, QLabel *&title, QLabel *&subtitle,
+                   QWidget *parent)
+{
+    auto *row = new TapArea(parent);
+    identified(id, row);
+    row->setMinimumHeight(56);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(OvraSpace::xs, OvraSpace::s, OvraSpace::xs, OvraSpace::s);
+    layout->setSpacing(OvraSpace::l);
+    auto *leading = new QLabel(row);
+    leading->setPixmap(deadlinePixmap(icon, OvraColors::brand, 24));
+    leading->setFixedSize(24, 24);
+    layout->addWidget(leading);
+    auto *column = new QVBoxLayout;
+    column->setSpacing(OvraSpace::xxs);
+    title = kit::label(QString(), OvraType::bodyLarge(), OvraColors::ink, row);
+    subtitle = kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted, row);
+    column->addWidget(title);
+    column->addWidget(subtitle);
+    layout->addLayout(column, 1);
+    return row;
+}
+
+} // namespace
+
+DocumentCalendarSheet::DocumentCalendarSheet(OvraSheet &sheet, QString documentId, QString title,
+                                             QList<DeadlineEvidence> evidence,
+                                             std::function<bool()> stillCurrent, DeadlineEnv env,
+                                             QWidget *parent)
+    : QWidget(parent ? parent : &sheet), host(&sheet), documentId(std::move(documentId)),
+      title(std::move(title)), evidence(std::move(evidence)),
+      stillCurrent(std::move(stillCurrent)), env(std::move(env))
+{
+    setObjectName(QStringLiteral("document-calendar-sheet"));
+    if (this->evidence.size() == 1) {
+        chosen = 0;
+        date = this->evidence.first().date;
+    }
+    build();
+    render();
+}
+
+std::optional<QDateTime> DocumentCalendarSheet::reminderInstant() const
+{
+    if (!date)
+        return std::nullopt;
+    return localDeadlineReminder(*date, dayBefore ? 1 : 0, time.hour(), time.minute());
+}
+
+void DocumentCalendarSheet::build()
+{
+    const AppLocalizations &l = AppLocalizations::of(this);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(OvraSpace::xl, 0, OvraSpace::xl, OvraSpace::l);
+    column->setSpacing(OvraSpace::m);
+    heading = kit::heading(QString(), OvraType::headlineSmall(), OvraColors::ink, this);
+    identified(QStringLiteral("calendar-sheet-title"), heading);
+    column->addWidget(heading);
+
+    if (evidence.isEmpty()) {
+        none = kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted, this);
+        identified(QStringLiteral("calendar-no-deadline"), none);
+        column->addWidget(none);
+    } else if (evidence.size() == 1) {
+        auto *passage = new QWidget;
+        auto *inner = new QVBoxLayout(passage);
+        inner->setContentsMargins(0, 0, 0, 0);
+        QLabel *head = kit::label(QString(), OvraType::labelMedium(), OvraColors::muted, passage);
+        passageHeads.append(head);
+        inner->addWidget(head);
+        QLabel *quote = kit::label(evidence.first().quote, OvraType::bodyMedium(), OvraColors::ink, passage);
+        quote->setLayoutDirection(Qt::LeftToRight);
+        quote->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        inner->addWidget(quote);
+        auto *surface = new Surface(passage, QMargins(16, 12, 16, 12), this);
+        identified(QStringLiteral("calendar-passage-0"), surface);
+        column->addWidget(surface);
+    } else {
+        choices = new QButtonGroup(this);
+        for (int i = 0; i < evidence.size(); ++i) {
+            auto *row = new QWidget(this);
+            auto *inner = new QVBoxLayout(row);
+            inner->setContentsMargins(0, 0, 0, 0);
+            inner->setSpacing(OvraSpace::xxs);
+            QLabel *head = kit::label(QString(), OvraType::labelMedium(), OvraColors::muted, row);
+            head->setContentsMargins(28, 0, 0, 0);
+            passageHeads.append(head);
+            auto *radio = new QRadioButton(evidence[i].quote, row);
+            identified(QStringLiteral("calendar-passage-") + QString::number(i), radio);
+            radio->setLayoutDirection(Qt::LeftToRight);
+            choices->addButton(radio, i);
+            inner->addWidget(head);
+            inner->addWidget(radio);
+            column->addWidget(row);
+        }
+        connect(choices, &QButtonGroup::idClicked, this, [this](int id) { choosePassage(id); });
+    }
+
+    dateRow = pickerRow(QStringLiteral("calendar-deadline-date"), DeadlineIcon::calendar, dateTitle,
+                        dateSubtitle, this);
+    connect(dateRow, &TapArea::tapped, this, [this] {
+        if (!busy())
+            chooseDate();
+    });
+    column->addWidget(dateRow);
+    timeRow = pickerRow(QStringLiteral("calendar-reminder-time"), DeadlineIcon::clock, timeTitle,
+                        timeSubtitle, this);
+    connect(timeRow, &TapArea::tapped, this, [this] {
+        if (!busy())
+            chooseTime();
+    });
+    column->addWidget(timeRow);
+    dayBeforeSwitch = new QCheckBox(this);
+    identified(QStringLiteral("calendar-day-before"), dayBeforeSwitch);
+    dayBeforeSwitch->setChecked(dayBefore);
+    connect(dayBeforeSwitch, &QCheckBox::toggled, this, [this](bool on) {
+        dayBefore = on;
+        render();
+    });
+    column->addWidget(dayBeforeSwitch);
+    unavailable = liveErrorLabel(this);
+    identified(QStringLiteral("calendar-unavailable-time"), unavailable);
+    column->addWidget(unavailable);
+    messageLabel = kit::label(QString(), OvraType::bodyMedium(), OvraColors::ink, this);
+    identified(QStringLiteral("calendar-message"), messageLabel);
+    messageLabel->hide();
+    column->addWidget(messageLabel);
+    if (!evidence.isEmpty()) {
+        footnote = identified(QStringLiteral("calendar-check-source"),
+                              new NoticeFootnote(l.calendarCheckSource(), OvraSpace::s, this));
+        column->addWidget(footnote);
+    }
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    closeButton = kit::textButton(QString(), this);
+    identified(QStringLiteral("calendar-close"), closeButton);
+    connect(closeButton, &QPushButton::clicked, this, [this] {
+        if (!busy())
+            host->finish();
+    });
+    exportButton = kit::filledButton(QString(), this);
+    identified(QStringLiteral("calendar-export-ics"), exportButton);
+    exportButton->setIcon(deadlineIcon(DeadlineIcon::download, Qt::white, 20));
+    connect(exportButton, &QPushButton::clicked, this, [this] { exportFile(); });
+    buttons->addWidget(closeButton);
+    buttons->addWidget(exportButton);
+    column->addLayout(buttons);
+}
+
+void DocumentCalendarSheet::render()
+{
+    const AppLocalizations *found = AppLocalizations::maybeOf(this);
+    if (!found)
+        return;
+    const AppLocalizations &l = *found;
+    const QString lang = l.localeName();
+    heading->setText(l.calendarDeadlineAction());
+    if (none)
+        none->setText(l.noDeadline());
+    for (int i = 0; i < passageHeads.size(); ++i)
+        passageHeads[i]->setText(passageHead(l, evidence[i]));
+    if (choices) {
+        for (QAbstractButton *button : choices->buttons())
+            button->setEnabled(!busy());
+        if (chosen && choices->button(*chosen))
+            choices->button(*chosen)->setChecked(true);
+    }
+    dateTitle->setText(l.calendarDeadlineDate());
+    dateSubtitle->setText(date ? formatDay(lang, *date, DateSkeleton::yMMMMd) : l.calendarChooseDate());
+    dateRow->setEnabled(!busy());
+    dateRow->setAccessibleName(dateTitle->text() + QStringLiteral(", ") + dateSubtitle->text());
+    const std::optional<QDateTime> instant = reminderInstant();
+    timeTitle->setText(l.calendarReminderTime());
+    QString timeText = formatTimeOfDay(lang, time);
+    if (instant)
+        timeText += QStringLiteral(" · ")
+            + instant->timeZone().displayName(*instant, QTimeZone::LongName, QLocale(lang));
+    timeSubtitle->setText(timeText);
+    timeRow->setEnabled(!busy());
+    timeRow->setAccessibleName(timeTitle->text() + QStringLiteral(", ") + timeText);
+    dayBeforeSwitch->setText(l.calendarDayBefore());
+    dayBeforeSwitch->setEnabled(!busy());
+    setLiveText(unavailable, date && !instant ? std::optional<QString>(l.calendarUnavailableTime())
+                                              : std::nullopt);
+    setLiveText(messageLabel, message);
+    closeButton->setText(l.close());
+    closeButton->setEnabled(!busy());
+    exportButton->setText(exporting ? l.loading() : l.calendarExportFile());
+    exportButton->setEnabled(instant.has_value() && !busy());
+}
+
+void DocumentCalendarSheet::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        render();
+    QWidget::changeEvent(event);
+}
+
+void DocumentCalendarSheet::choosePassage(int index)
+{
+    if (busy() || index < 0 || index >= evidence.size()) {
+        render();
+        return;
+    }
+    chosen = index;
+    date = evidence[index].date;
+    render();
+}
+
+QCoro::Task<void> DocumentCalendarSheet::chooseDate()
+{
+    if (!env.pickDate)
+        co_return;
+    QPointer<DocumentCalendarSheet> self(this);
+    const DeadlineEnv shared = env;
+    const QDate initial = date.value_or(QDate::currentDate());
+    std::optional<QDate> picked;
+    try {
+        auto pending1 = shared.pickDate(this, initial, QDate(1900, 1, 1), QDate(9998, 12, 31));
+        picked = co_await std::move(pending1);
+    } catch (...) {
+        shared.report(std::current_exception());
+    }
+    if (!self || !picked || !picked->isValid())
+        co_return;
+    date = *picked;
+    render();
+}
+
+QCoro::Task<void> DocumentCalendarSheet::chooseTime()
+{
+    if (!env.pickTime)
+        co_return;
+    QPointer<DocumentCalendarSheet> self(this);
+    const DeadlineEnv shared = env;
+    std::optional<QTime> picked;
+    try {
+        auto pending2 = shared.pickTime(this, time);
+        picked = co_await std::move(pending2);
+    } catch (...) {
+        shared.report(std::current_exception());
+    }
+    if (!self || !picked || !picked->isValid())
+        co_return;
+    time = QTime(picked->hour(), picked->minute());
+    render();
+}
+
+QCoro::Task<void> DocumentCalendarSheet::exportFile()
+{
+    const std::optional<QDateTime> instant = reminderInstant();
+    if (!date || !instant || busy())
+        co_return;
+    const AppLocalizations &l = AppLocalizations::of(this);
+    if (stillCurrent && !stillCurrent()) {
+        message = l.sessionExpired();
+        render();
+        co_return;
+    }
+    exporting = true;
+    message.reset();
+    render();
+    QPointer<DocumentCalendarSheet> self(this);
+    CalendarEvent event;
+    event.date = *date;
+    event.title = title;
+    event.description = l.calendarEventNote();
+    event.alarm = instant;
+    CalendarOutcome outcome = CalendarOutcome::unavailable;
+    if (CalendarFile *calendar = env.calendar) {
+        auto adding = calendar->add(event);
+        outcome = co_await std::move(adding);
+    }
+    if (!self)
+        co_return;
+    exporting = false;
+    message = calendarFeedback(AppLocalizations::of(this), outcome);
+    render();
+}
+
+QCoro::Task<void> showDocumentDeadlineSheet(QWidget *context, OvraDocument document,
+                                            ReminderService *reminderService,
+                                            std::function<std::optional<QString>()> sessionId,
+                                            DeadlineEnv env)
+{
+    // No device reminders on this platform: the service is neither read nor offered.
+    Q_UNUSED(reminderService);
+    const std::optional<QString> token = sessionId ? sessionId() : std::nullopt;
+    const QList<DeadlineEvidence> evidence =
+        findDeadlineEvidence(shownDocumentText(document), int(document.pageCount));
+    const AppLocalizations *l = AppLocalizations::maybeOf(context);
+    const QString title = l ? documentTitle(*l, document) : document.title;
+    const QString id = document.id;
+    std::function<bool()> stillCurrent = [sessionId, token] {
+        return !sessionId || sessionId() == token;
+    };
+    auto pending4 = showOvraSheetResult(context, [id, title, evidence, stillCurrent, env](OvraSheet &sheet) -> QWidget * {
+        return new DocumentCalendarSheet(sheet, id, title, evidence, stillCurrent, env);
+    });
+    co_await std::move(pending4);
+}

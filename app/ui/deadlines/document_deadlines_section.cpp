@@ -1,0 +1,477 @@
+#include "ui/deadlines/document_deadlines_section.h"
+
+#include "l10n/app_localizations.h"
+#include "l10n/date_format.h"
+#include "services/backend/api_failure.h"
+#include "services/deadlines/deadline_controller.h"
+#include "services/deadlines/deadline_remember.h"
+#include "services/deadlines/dismissed_suggestions.h"
+#include "ui/deadlines/deadline_icons.h"
+#include "ui/deadlines/deadline_labels.h"
+#include "ui/deadlines/deadline_sheet.h"
+#include "ui/deadlines/deadline_widgets.h"
+#include "ui/kit/message_host.h"
+#include "ui/kit/progress_ring.h"
+#include "ui/kit/tokens.h"
+#include "ui/kit/widgets.h"
+#include "ui/text_helpers.h"
+#include "ui/theme.h"
+
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+QCoro::Task<void> quietly(QCoro::Task<void> task, DeadlineEnv env)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        env.report(std::current_exception());
+    }
+}
+
+QCoro::Task<void> reopenIgnoringFailure(QPointer<DeadlineController> store, QString id)
+{
+    if (!store)
+        co_return;
+    try {
+        auto pending1 = store->setDone(id, false);
+        co_await std::move(pending1);
+    } catch (...) {
+        // The store has put the row back; there is nothing more to say.
+    }
+}
+
+QCoro::Task<void> loadIgnoringFailure(QPointer<DeadlineController> store)
+{
+    if (!store)
+        co_return;
+    try {
+        auto pending2 = store->load();
+        co_await std::move(pending2);
+    } catch (...) {
+        // A failed load shows inline with its retry button.
+    }
+}
+
+} // namespace
+
+DocumentDeadlinesSection::DocumentDeadlinesSection(OvraDocument document, DeadlineEnv env,
+                                                   QWidget *parent)
+    : QWidget(parent), document(std::move(document)), env(std::move(env))
+{
+    setObjectName(QStringLiteral("document-deadlines"));
+    build();
+    if (this->env.controller)
+        connect(this->env.controller, &DeadlineController::changed, this,
+                &DocumentDeadlinesSection::storeChanged);
+    QTimer::singleShot(0, this, [this] { showDeleteError(); });
+    reload();
+}
+
+DocumentDeadlinesSection::~DocumentDeadlinesSection()
+{
+    if (!env.controller)
+        return;
+    disconnect(env.controller, nullptr, this, nullptr);
+    if (env.controller->hasWaitingDeletes())
+        closeDeadlineDeleteHint(messenger);
+    quietly(env.controller->flushDeletes(), env);
+}
+
+void DocumentDeadlinesSection::setDocument(const OvraDocument &next)
+{
+    const bool differs = next.id != document.id || next.text != document.text;
+    document = next;
+    if (differs)
+        reload();
+    else
+        refresh();
+}
+
+void DocumentDeadlinesSection::build()
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    body = new QWidget(this);
+    outer->addWidget(body);
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(OvraSpace::m);
+    loading = new ProgressRing(QString(), 40, body);
+    identified(QStringLiteral("document-deadlines-loading"), loading);
+    column->addWidget(loading, 0, Qt::AlignHCenter);
+
+    content = new QWidget(body);
+    auto *contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->setSpacing(OvraSpace::m);
+    heading = kit::heading(QString(), OvraType::titleLarge(), OvraColors::ink, content);
+    identified(QStringLiteral("document-deadlines-title"), heading);
+    contentLayout->addWidget(heading);
+    block = new QWidget(content);
+    identified(QStringLiteral("document-deadlines-content"), block);
+    blockLayout = new QVBoxLayout(block);
+    blockLayout->setContentsMargins(0, 0, 0, 0);
+    blockLayout->setSpacing(OvraSpace::s);
+    errorLabel = liveErrorLabel(block);
+    identified(QStringLiteral("document-deadlines-error"), errorLabel);
+    retry = kit::textButton(QString(), block);
+    identified(QStringLiteral("document-deadlines-retry"), retry);
+    connect(retry, &QPushButton::clicked, this, [this] { loadIgnoringFailure(env.controller); });
+    emptyText = kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted, block);
+    identified(QStringLiteral("document-deadlines-empty"), emptyText);
+    contentLayout->addWidget(block);
+
+    legacyBox = new QWidget(content);
+    auto *legacyLayout = new QVBoxLayout(legacyBox);
+    legacyLayout->setContentsMargins(0, 0, 0, 0);
+    legacyText = kit::label(QString(), OvraType::bodyMedium(), OvraColors::ink, legacyBox);
+    identified(QStringLiteral("legacy-reminder"), legacyText);
+    legacyButton = kit::textButton(QString(), legacyBox);
+    identified(QStringLiteral("legacy-reminder-save"), legacyButton);
+    connect(legacyButton, &QPushButton::clicked, this, [this] { legacySave(); });
+    legacyLayout->addWidget(legacyText);
+    legacyLayout->addWidget(legacyButton, 0, Qt::AlignLeading);
+    contentLayout->addWidget(legacyBox);
+
+    addButton = kit::textButton(QString(), content);
+    identified(QStringLiteral("add-deadline"), addButton);
+    addButton->setIcon(deadlineIcon(DeadlineIcon::plus, OvraColors::brand, 20));
+    connect(addButton, &QPushButton::clicked, this, [this] {
+        openSheet(manualDraft(AppLocalizations::of(this), document.id), std::nullopt, std::nullopt);
+    });
+    contentLayout->addWidget(addButton, 0, Qt::AlignLeading);
+    column->addWidget(content);
+}
+
+void DocumentDeadlinesSection::refresh()
+{
+    const AppLocalizations *found = AppLocalizations::maybeOf(this);
+    if (!found || !env.controller)
+        return;
+    const AppLocalizations &l = *found;
+    const DeadlineController &store = *env.controller;
+    body->setVisible(!document.shared);
+    if (document.shared)
+        return;
+    const bool isLoading = !loaded || (store.loading() && store.allDeadlines().isEmpty());
+    loading->setLabel(l.loading());
+    loading->setVisible(isLoading);
+    content->setVisible(!isLoading);
+    if (isLoading)
+        return;
+
+    heading->setText(l.deadlinesTab());
+    const QList<Deadline> shown = documentSectionDeadlines(store.deadlinesFor(document.id));
+    const std::optional<QString> code = store.loading() ? std::nullopt : store.errorCode();
+    const bool offline = code == u"connection_error";
+    const QDateTime now = env.now();
+
+    while (QLayoutItem *item = blockLayout->takeAt(0))
+        delete item;
+    QSet<QString> kept;
+    for (const Deadline &d : shown) {
+        DeadlineRow *&row = rows[d.id];
+        const bool busy = toggling.contains(d.id);
+        if (row) {
+            row->update(d, now, busy, offline);
+        } else {
+            row = new DeadlineRow(
+                d, now, [this](const Deadline &x, bool done) { toggle(x, done); },
+                [this](const Deadline &x) {
+                    openSheet(DeadlineDraft{x.documentId, x.kind, x.label, x.source, x.dueDate,
+                                            x.page, x.quote},
+                              x, std::nullopt);
+                },
+                false, busy, offline, block);
+        }
+        kept.insert(d.id);
+        blockLayout->addWidget(row);
+    }
+    for (auto it = rows.begin(); it != rows.end();) {
+        if (!kept.contains(it.key())) {
+            it.value()->hide();
+            it.value()->deleteLater();
+            it = rows.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    setLiveText(errorLabel, code ? std::optional<QString>(errorMessage(l, *code)) : std::nullopt);
+    retry->setText(l.retry());
+    retry->setVisible(code.has_value());
+    blockLayout->addWidget(errorLabel);
+    blockLayout->addWidget(retry, 0, Qt::AlignLeading);
+
+    // Later: the card may be the one whose button is being pressed.
+    for (QWidget *card : std::as_const(cards)) {
+        card->hide();
+        card->deleteLater();
+    }
+    cards.clear();
+    for (const DeadlineSuggestion &s : std::as_const(suggestions)) {
+        std::optional<QString> error;
+        if (suggestionError && suggestionError->first == s.number)
+            error = suggestionError->second;
+        const std::optional<QString> reminder =
+            reminderHint(l, s.date, env.reminders ? env.reminders->canSchedule() : std::nullopt, now,
+                         env.reminders ? env.reminders->permission() : std::nullopt,
+                         env.remindersSupported);
+        auto *card = new DeadlineSuggestionCard(
+            s, now, [this, s] { remember(s); },
+            [this, s] {
+                openSheet(suggestionDraft(AppLocalizations::of(this), document.id, s), std::nullopt, s);
+            },
+            reminder, remembering == s.number, error, block);
+        cards.append(card);
+        blockLayout->addWidget(card);
+    }
+    const bool nothing = shown.isEmpty() && suggestions.isEmpty() && !code;
+    emptyText->setText(l.noSuggestionFound());
+    emptyText->setVisible(nothing);
+    blockLayout->addWidget(emptyText);
+
+    // A new set of deadlines or suggestions fades in.
+    const QString key = documentSectionContentKey(shown, suggestions);
+    if (key != contentKey && !contentKey.isNull() && !deadlineReducedMotion()) {
+        auto *effect = new QGraphicsOpacityEffect(block);
+        block->setGraphicsEffect(effect);
+        auto *fade = new QPropertyAnimation(effect, "opacity", effect);
+        fade->setDuration(180);
+        fade->setEasingCurve(QEasingCurve::OutCubic);
+        fade->setStartValue(0.0);
+        fade->setEndValue(1.0);
+        connect(fade, &QPropertyAnimation::finished, block, [target = block] {
+            target->setGraphicsEffect(nullptr);
+        });
+        fade->start();
+    }
+    contentKey = key;
+
+    legacyBox->setVisible(legacy.has_value());
+    if (legacy)
+        legacyText->setText(l.legacyReminder(
+            formatDay(l.localeName(), legacy->day.toUTC().date(), DateSkeleton::yMMMMd)));
+    legacyButton->setText(l.legacyReminderSave());
+    legacyButton->setEnabled(!legacySaving);
+    addButton->setText(l.addDeadline());
+}
+
+void DocumentDeadlinesSection::reload()
+{
+    const int kept = generation.begin();
+    QList<DeadlineSuggestion> found;
+    std::optional<DocumentReminder> reminder;
+    if (env.remember)
+        found = env.remember->suggestionsFor(document, env.now());
+    if (env.dismissed)
+        reminder = env.dismissed->legacyFor(document.id);
+    if (!generation.isCurrent(kept))
+        return;
+    suggestions = found;
+    legacy = reminder;
+    loaded = true;
+    refresh();
+}
+
+void DocumentDeadlinesSection::storeChanged()
+{
+    refresh();
+    showDeleteError();
+    reload();
+}
+
+void DocumentDeadlinesSection::showDeleteError()
+{
+    if (!env.controller)
+        return;
+    if (const std::optional<QString> code = env.controller->takeDeleteError())
+        hint(errorMessage(AppLocalizations::of(this), *code));
+}
+
+void DocumentDeadlinesSection::hint(const QString &text, std::optional<MessageAction> action)
+{
+    MessageHost *host = MessageHost::of(this);
+    if (!host && env.messenger)
+        host = env.messenger();
+    if (!host)
+        return;
+    host->dismiss();
+    host->show(text, std::move(action));
+}
+
+void DocumentDeadlinesSection::openSheet(const DeadlineDraft &draft,
+                                         const std::optional<Deadline> &existing,
+                                         const std::optional<DeadlineSuggestion> &suggestion)
+{
+    std::function<void()> notADeadline;
+    if (suggestion) {
+        QPointer<DocumentDeadlinesSection> self(this);
+        const DeadlineSuggestion s = *suggestion;
+        notADeadline = [self, s] {
+            if (self)
+                self->dismiss(s);
+        };
+    }
+    startDeadlineSheetWithActions(this, draft, env, existing, notADeadline);
+}
+
+QCoro::Task<void> DocumentDeadlinesSection::toggle(Deadline deadline, bool done)
+{
+    if (toggling.contains(deadline.id) || !env.controller)
+        co_return;
+    toggling.insert(deadline.id);
+    refresh();
+    QPointer<DocumentDeadlinesSection> self(this);
+    QPointer<DeadlineController> store(env.controller);
+    const DeadlineEnv shared = env;
+    std::optional<QString> code;
+    bool failed = false;
+    try {
+        auto pending3 = store->setDone(deadline.id, done);
+        co_await std::move(pending3);
+    } catch (const ApiFailure &failure) {
+        failed = true;
+        code = failure.code();
+    } catch (...) {
+        failed = true;
+        shared.report(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    toggling.remove(deadline.id);
+    refresh();
+    const AppLocalizations &l = AppLocalizations::of(this);
+    if (failed) {
+        hint(code ? deadlineToggleErrorText(l, deadline.kind, *code) : errorMessage(l, QString()));
+        co_return;
+    }
+    if (done)
+        hint(l.deadlineMarkedDone(), MessageAction{l.deadlineUndo(), [store, id = deadline.id] {
+                 reopenIgnoringFailure(store, id);
+             }});
+}
+
+QCoro::Task<void> DocumentDeadlinesSection::remember(DeadlineSuggestion s)
+{
+    if (remembering || !env.remember)
+        co_return;
+    if (!s.date) {
+        openSheet(suggestionDraft(AppLocalizations::of(this), document.id, s), std::nullopt, s);
+        co_return;
+    }
+    remembering = s.number;
+    suggestionError.reset();
+    refresh();
+    QPointer<DocumentDeadlinesSection> self(this);
+    const DeadlineEnv shared = env;
+    const OvraDocument doc = document;
+    RememberOutcome outcome = RememberOutcome::none;
+    std::optional<QString> code;
+    bool failed = false;
+    try {
+        auto pending4 = shared.remember->remember(doc, s);
+        outcome = co_await std::move(pending4);
+    } catch (const ApiFailure &failure) {
+        failed = true;
+        code = failure.code();
+    } catch (...) {
+        failed = true;
+        shared.report(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    remembering.reset();
+    const AppLocalizations &l = AppLocalizations::of(this);
+    if (failed) {
+        suggestionError = std::pair(s.number, errorMessage(l, code.value_or(QString())));
+        refresh();
+        if (code == u"deadline_exists")
+            loadIgnoringFailure(shared.controller);
+        co_return;
+    }
+    refresh();
+    hint(rememberedMessage(l, outcome, *s.date, shared.now()));
+}
+
+void DocumentDeadlinesSection::dismiss(const DeadlineSuggestion &s)
+{
+    if (!env.dismissed)
+        return;
+    const bool stored = env.dismissed->dismiss(document.id, s.quote);
+    const AppLocalizations &l = AppLocalizations::of(this);
+    if (!stored) {
+        suggestionError = std::pair(s.number, l.genericError());
+        refresh();
+        return;
+    }
+    reload();
+    QPointer<DocumentDeadlinesSection> self(this);
+    DismissedSuggestions *dismissed = env.dismissed;
+    const QString id = document.id;
+    const QString quote = s.quote;
+    hint(l.suggestionDismissed(), MessageAction{l.deadlineUndo(), [self, dismissed, id, quote] {
+             dismissed->undo(id, quote);
+             if (self)
+                 self->reload();
+         }});
+}
+
+QCoro::Task<void> DocumentDeadlinesSection::legacySave()
+{
+    if (legacySaving || !env.remember)
+        co_return;
+    legacySaving = true;
+    refresh();
+    QPointer<DocumentDeadlinesSection> self(this);
+    const DeadlineEnv shared = env;
+    const OvraDocument doc = document;
+    std::optional<RememberOutcome> outcome;
+    std::optional<QString> code;
+    bool failed = false;
+    try {
+        auto pending5 = shared.remember->legacySave(doc);
+        outcome = co_await std::move(pending5);
+    } catch (const ApiFailure &failure) {
+        failed = true;
+        code = failure.code();
+    } catch (...) {
+        failed = true;
+        shared.report(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    legacySaving = false;
+    const AppLocalizations &l = AppLocalizations::of(this);
+    if (failed) {
+        refresh();
+        hint(errorMessage(l, code.value_or(QString())));
+        co_return;
+    }
+    if (outcome && legacy)
+        hint(rememberedMessage(l, *outcome, legacy->day.toUTC().date(), shared.now()));
+    reload();
+}
+
+void DocumentDeadlinesSection::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LayoutDirectionChange)
+        refresh();
+    if (event->type() == QEvent::ParentChange)
+        messenger = MessageHost::of(this);
+    QWidget::changeEvent(event);
+}
+
+void DocumentDeadlinesSection::showEvent(QShowEvent *event)
+{
+    messenger = MessageHost::of(this);
+    refresh();
+    QWidget::showEvent(event);
+}

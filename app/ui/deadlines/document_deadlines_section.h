@@ -1,0 +1,88 @@
+#pragma once
+
+#include "models/deadline.h"
+#include "models/document.h"
+#include "services/deadlines/deadline_suggestions.h"
+#include "services/deadlines/reminder_service.h"
+#include "ui/deadlines/deadline_env.h"
+#include "ui/deadlines/deadline_view_models.h"
+#include "ui/kit/message_host.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+
+#include <optional>
+#include <utility>
+
+class DeadlineRow;
+
+class ProgressRing;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+
+// One document's deadlines: the saved ones with a tick box each, the finder's suggestions not
+// yet saved or hidden, a reminder left from an earlier version, and a button to add one.
+class DocumentDeadlinesSection : public QWidget
+{
+    Q_OBJECT
+public:
+    DocumentDeadlinesSection(OvraDocument document, DeadlineEnv env, QWidget *parent = nullptr);
+    ~DocumentDeadlinesSection() override;
+
+    // Reloads when the identifier or the recognised text differ.
+    void setDocument(const OvraDocument &document);
+    const QList<DeadlineSuggestion> &shownSuggestions() const { return suggestions; }
+    int reloadGeneration() const { return generation.current(); }
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void build();
+    void refresh();
+    void reload();
+    void storeChanged();
+    void showDeleteError();
+    void hint(const QString &text, std::optional<MessageAction> action = std::nullopt);
+    void openSheet(const DeadlineDraft &draft, const std::optional<Deadline> &existing,
+                   const std::optional<DeadlineSuggestion> &suggestion);
+    QCoro::Task<void> toggle(Deadline deadline, bool done);
+    QCoro::Task<void> remember(DeadlineSuggestion suggestion);
+    void dismiss(const DeadlineSuggestion &suggestion);
+    QCoro::Task<void> legacySave();
+
+    OvraDocument document;
+    DeadlineEnv env;
+    bool loaded = false;
+    QList<DeadlineSuggestion> suggestions;
+    std::optional<DocumentReminder> legacy;
+    QSet<QString> toggling;
+    std::optional<int> remembering;
+    std::optional<std::pair<int, QString>> suggestionError;
+    bool legacySaving = false;
+    ReloadGeneration generation;
+    QPointer<MessageHost> messenger;
+    QString contentKey;
+
+    QWidget *body = nullptr;
+    ProgressRing *loading = nullptr;
+    QWidget *content = nullptr;
+    QLabel *heading = nullptr;
+    QWidget *block = nullptr;
+    QVBoxLayout *blockLayout = nullptr;
+    QLabel *errorLabel = nullptr;
+    QPushButton *retry = nullptr;
+    QLabel *emptyText = nullptr;
+    QWidget *legacyBox = nullptr;
+    QLabel *legacyText = nullptr;
+    QPushButton *legacyButton = nullptr;
+    QPushButton *addButton = nullptr;
+    QHash<QString, DeadlineRow *> rows;
+    QList<QWidget *> cards;
+};

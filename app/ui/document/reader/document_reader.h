@@ -1,0 +1,133 @@
+#pragma once
+
+#include "ui/document/reader/document_reader_state.h"
+
+#include <QAbstractScrollArea>
+#include <QHash>
+#include <QImage>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QGraphicsOpacityEffect;
+class QLabel;
+class QPropertyAnimation;
+class QVariantAnimation;
+
+namespace document_reader_detail {
+class PageBox;
+}
+
+// The pages of one document as a vertical strip of server-rendered page images: loads them on
+// demand through loadPage, keeps a bounded cache, zooms (keyboard, double click, pinch, trackpad,
+// Ctrl+wheel) and pans, keeps the reading position while pages of unknown size arrive, offers a
+// retry on failed pages and shows the current page in a pill for a moment.
+//
+// Compressed page images live in the state's cache; decoded images only for the visible pages
+// and one on each side, decoded on a worker thread.
+class DocumentReader : public QAbstractScrollArea
+{
+    Q_OBJECT
+
+public:
+    using PageLoader = DocumentReaderState::PageLoader;
+
+    static constexpr std::chrono::milliseconds zoomDuration{220};
+    static constexpr std::chrono::milliseconds pillFade{160};
+
+    // clock: the reader's timers (none: the system clock). onTap: a single click or tap on the
+    // pages that is not part of a double click.
+    DocumentReader(int pageCount, PageLoader loadPage, int initialPage, QString singlePageLabel,
+                   std::function<void()> onTap, Clock *clock = nullptr, QWidget *parent = nullptr);
+    ~DocumentReader() override;
+
+    DocumentReaderState &state() { return *m_state; }
+    const DocumentReaderState &state() const { return *m_state; }
+
+    // The identifier of the strip: "document-pages-surface".
+    QWidget *surface() const { return viewport(); }
+    QLabel *pill() const { return m_pill; }
+    // Pages whose decoded image is held.
+    QList<int> decodedPages() const { return m_images.keys(); }
+    // Page boxes that exist now (the visible range and one viewport height around it).
+    QList<int> builtPages() const { return m_boxes.keys(); }
+    bool zoomAnimating() const;
+
+    // Zooms to target around a point of the viewport, animated unless the platform asks for
+    // reduced motion.
+    void animateZoom(QPointF focal, double target);
+    // Overrides the platform's reduced-motion preference (tests, the gallery).
+    void setReducedMotion(bool reduced) { m_reducedMotionOverride = reduced; }
+
+signals:
+    // A page image finished decoding (tests and the gallery wait for it).
+    void pageDecoded(int page);
+
+protected:
+    bool viewportEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    friend class document_reader_detail::PageBox;
+
+    void onStateChanged(DocumentReaderState::Changes changes);
+    void syncViewport();
+    void syncScrollBars();
+    void placeBoxes();
+    void refreshBoxes();
+    void refreshTexts();
+    void updatePill();
+    void placePill();
+    void decodeWanted();
+    QCoro::Task<void> decode(int page, QByteArray bytes);
+    QString pageLabel(int page) const;
+    void retryPage(int page);
+    bool reducedMotion() const;
+    void stopZoomAnimation();
+    void handleWheel(class QWheelEvent *event);
+    void handleTouch(class QTouchEvent *event);
+    void pan(QPointF delta);
+    void fling(QPointF velocity);
+    void scheduleTap();
+
+    std::unique_ptr<Clock> m_ownClock;
+    Clock &m_clock;
+    std::unique_ptr<DocumentReaderState> m_state;
+    QString m_singlePageLabel;
+    std::function<void()> m_onTap;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+
+    QHash<int, document_reader_detail::PageBox *> m_boxes;
+    QHash<int, QImage> m_images;
+    QHash<int, QByteArray> m_decodedFrom; // the bytes each held image was decoded from
+    QHash<int, QByteArray> m_decoding; // the bytes each running decode works on
+    QSet<int> m_undecodable;
+
+    QLabel *m_pill = nullptr;
+    QGraphicsOpacityEffect *m_pillOpacity = nullptr;
+    QPropertyAnimation *m_pillAnimation = nullptr;
+    QVariantAnimation *m_zoomAnimation = nullptr;
+    QVariantAnimation *m_flingAnimation = nullptr;
+    QPointF m_zoomFocal;
+    bool m_syncing = false;
+    std::optional<bool> m_reducedMotionOverride;
+
+    // Mouse: press position, drag, and a single click waiting to be told from a double click.
+    QPointF m_pressPosition;
+    QPointF m_lastDragPosition;
+    qint64 m_lastDragTime = 0;
+    QPointF m_dragVelocity;
+    bool m_dragging = false;
+    bool m_moved = false;
+    bool m_doubleClicked = false;
+    Clock::TimerId m_tapTimer = 0;
+    QPointF m_doubleClickPosition;
+    double m_nativeScale = 1;
+};

@@ -1,0 +1,407 @@
+#include "ui/explain/explain_prompts.h"
+
+#include "app_controller.h"
+#include "l10n/app_localizations.h"
+#include "ui/consent/ai_consent_dialogs.h"
+#include "ui/kit/await_dialog.h"
+#include "ui/kit/elements.h"
+#include "ui/kit/platform_prefs.h"
+#include "ui/kit/widgets.h"
+#include "ui/theme.h"
+
+#include <QDialog>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSvgRenderer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <algorithm>
+
+namespace {
+
+// Asks before a local explanation; accepts only through "Explain".
+class ExplainDialog : public QDialog
+{
+public:
+    explicit ExplainDialog(QWidget *parent) : QDialog(parent)
+    {
+        identified(QStringLiteral("explain-dialog"), this);
+        setModal(true);
+        // A dialog is a window of its own: it takes the direction of the screen that opens it.
+        if (parent)
+            setLayoutDirection(parent->layoutDirection());
+        const AppLocalizations *l = AppLocalizations::maybeOf(parent);
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(24, 24, 24, 16);
+        column->setSpacing(16);
+        column->addWidget(kit::heading(l ? l->explain() : QString(), OvraType::headlineSmall(),
+                                       OvraColors::ink, this));
+        auto *content = new QWidget;
+        auto *contentColumn = new QVBoxLayout(content);
+        contentColumn->setContentsMargins(0, 0, 0, 0);
+        contentColumn->setSpacing(0);
+        contentColumn->addWidget(identified(
+            QStringLiteral("explain-consent-text"),
+            kit::label(l ? l->explainBody() + QStringLiteral("\n\n") + l->localExplanationPrivacy() : QString(),
+                       OvraType::bodyMedium(), OvraColors::ink)));
+        contentColumn->addWidget(identified(QStringLiteral("explain-ai-notice"),
+                                            new NoticeFootnote(l ? l->aiDisclaimer() : QString(), 16)));
+        auto *scroll = new QScrollArea(this);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        scroll->setMinimumHeight(160);
+        scroll->setWidget(content);
+        column->addWidget(scroll, 1);
+        auto *actions = new QHBoxLayout;
+        actions->addStretch(1);
+        auto *cancel = identified(QStringLiteral("explain-cancel"), kit::textButton(l ? l->cancel() : QString(), this));
+        auto *confirm = identified(QStringLiteral("document-explain-confirm"),
+                                   kit::filledButton(l ? l->explain() : QString(), this));
+        actions->addWidget(cancel);
+        actions->addWidget(confirm);
+        column->addLayout(actions);
+        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+        connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
+        setMinimumWidth(440);
+        setMaximumWidth(560);
+        if (l)
+            setWindowTitle(l->explain());
+    }
+};
+
+// The robot head of the callout: a light blue disc with the AI head picture.
+class RobotHead : public QWidget
+{
+public:
+    explicit RobotHead(QWidget *parent)
+        : QWidget(parent), picture(new QSvgRenderer(QStringLiteral(":/assets/brand/vorlind-ai-kopf.svg"), this))
+    {
+        setFixedSize(72, 72);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(OvraColors::tint);
+        painter.drawEllipse(rect());
+        if (!picture->isValid())
+            return;
+        const QSizeF natural = picture->defaultSize().isEmpty() ? QSizeF(48, 48) : QSizeF(picture->defaultSize());
+        const QSizeF size(48, 48 * natural.height() / natural.width());
+        picture->render(&painter, QRectF(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), size));
+    }
+
+private:
+    QSvgRenderer *picture;
+};
+
+// The sparkle of the Explain button, drawn in a 24 by 24 box.
+QPainterPath sparkle()
+{
+    QPainterPath path;
+    auto star = [&path](QPointF centre, double radius, double waist) {
+        path.moveTo(centre.x(), centre.y() - radius);
+        path.lineTo(centre.x() + waist, centre.y() - waist);
+        path.lineTo(centre.x() + radius, centre.y());
+        path.lineTo(centre.x() + waist, centre.y() + waist);
+        path.lineTo(centre.x(), centre.y() + radius);
+        path.lineTo(centre.x() - waist, centre.y() + waist);
+        path.lineTo(centre.x() - radius, centre.y());
+        path.lineTo(centre.x() - waist, centre.y() - waist);
+        path.closeSubpath();
+    };
+    star(QPointF(9.5, 11), 7, 1.9);
+    star(QPointF(18, 5), 3, 0.9);
+    star(QPointF(18, 17), 3, 0.9);
+    return path;
+}
+
+} // namespace
+
+// ---- confirmExplain
+
+QCoro::Task<bool> askLocalExplanation(QWidget *context)
+{
+    if (!context)
+        co_return false;
+    QPointer<ExplainDialog> dialog = new ExplainDialog(context->window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    const std::optional<int> result = co_await awaitDialog(dialog);
+    co_return result && *result == QDialog::Accepted;
+}
+
+QCoro::Task<bool> confirmExplain(QWidget *context, AppController &app)
+{
+    const QPointer<QWidget> screen(context);
+    if (app.localExplanationProcessing())
+        co_return co_await askLocalExplanation(screen);
+    const bool consented = co_await ensureAiConsent(screen, app);
+    co_return consented && screen;
+}
+
+// ---- ExplainButton
+
+ExplainButton::ExplainButton(std::function<void()> onPressed, bool done, QWidget *focusSource,
+                             QWidget *parent)
+    : QWidget(parent), m_onPressed(std::move(onPressed)), m_done(done)
+{
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
+    setFixedSize(sizeHint());
+    m_fill = m_onPressed ? OvraColors::brand : OvraColors::disabledFill;
+    m_colour = new QVariantAnimation(this);
+    m_colour->setDuration(200);
+    connect(m_colour, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_fill = value.value<QColor>();
+        update();
+    });
+    setFocusSource(focusSource);
+}
+
+QSize ExplainButton::sizeHint() const
+{
+    return QSize(diameter + 2 * margin, diameter + 2 * margin);
+}
+
+QRect ExplainButton::circle() const
+{
+    return QRect(margin, margin, diameter, diameter);
+}
+
+void ExplainButton::setOnPressed(std::function<void()> onPressed)
+{
+    const bool was = bool(m_onPressed);
+    m_onPressed = std::move(onPressed);
+    if (was != bool(m_onPressed))
+        animateColour();
+}
+
+void ExplainButton::setDone(bool done)
+{
+    m_done = done;
+    update();
+}
+
+void ExplainButton::setFocusSource(QWidget *focusSource)
+{
+    if (m_focusSource)
+        m_focusSource->removeEventFilter(this);
+    m_focusSource = focusSource;
+    if (m_focusSource)
+        m_focusSource->installEventFilter(this);
+    update();
+}
+
+bool ExplainButton::focused() const
+{
+    return m_focusSource && m_focusSource->hasFocus();
+}
+
+void ExplainButton::animateColour()
+{
+    const QColor target = m_onPressed ? OvraColors::brand : OvraColors::disabledFill;
+    m_colour->stop();
+    if (PlatformPrefs::current().reducedMotion()) {
+        m_fill = target;
+        update();
+        return;
+    }
+    m_colour->setStartValue(m_fill);
+    m_colour->setEndValue(target);
+    m_colour->start();
+}
+
+bool ExplainButton::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_focusSource && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        update();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ExplainButton::mousePressEvent(QMouseEvent *event)
+{
+    m_pressed = event->button() == Qt::LeftButton;
+    update();
+}
+
+void ExplainButton::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool activate = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    m_pressed = false;
+    update();
+    if (activate && m_onPressed)
+        m_onPressed();
+}
+
+void ExplainButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF c = QRectF(circle());
+    const bool focus = focused();
+
+    // Behind the whole button: a white disc 3 px outside, with a border in the text colour when
+    // the focus is on the caller's focus widget.
+    painter.setPen(focus ? QPen(OvraColors::ink, 2) : Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(c.adjusted(-3, -3, 3, 3));
+
+    // Elevation 3: a soft shadow in the text colour at 25 %.
+    painter.setPen(Qt::NoPen);
+    for (int i = 3; i >= 1; --i) {
+        QColor shadow = OvraColors::ink;
+        shadow.setAlphaF(0.25 / 3);
+        painter.setBrush(shadow);
+        painter.drawEllipse(c.translated(0, i * 0.8).adjusted(-i * 0.6, -i * 0.6, i * 0.6, i * 0.6));
+    }
+    QColor fill = m_fill;
+    if (m_pressed && m_onPressed)
+        fill = OvraColors::brandDeep;
+    painter.setBrush(fill);
+    painter.drawEllipse(c);
+
+    // The sparkle, 26 px.
+    painter.save();
+    painter.translate(c.center() - QPointF(13, 13));
+    painter.scale(26.0 / 24.0, 26.0 / 24.0);
+    painter.fillPath(sparkle(), m_onPressed ? QColor(Qt::white) : OvraColors::disabledInk);
+    painter.restore();
+
+    if (focus) {
+        painter.setPen(QPen(OvraColors::amber, 3));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(c.adjusted(1.5, 1.5, -1.5, -1.5));
+    }
+
+    if (m_done) {
+        // The done badge at the top end corner: 6 above and 8 beyond the circle.
+        const double size = 19;
+        const double x = isRightToLeft() ? c.left() - 8 : c.right() + 8 - size;
+        const QRectF badge(x, c.top() - 6, size, size);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(badge);
+        QPen tick(OvraColors::brand, 2.2);
+        tick.setCapStyle(Qt::RoundCap);
+        tick.setJoinStyle(Qt::RoundJoin);
+        painter.setPen(tick);
+        const QPointF o = badge.center();
+        QPainterPath check;
+        check.moveTo(o + QPointF(-4.5, 0.2));
+        check.lineTo(o + QPointF(-1.4, 3.2));
+        check.lineTo(o + QPointF(4.6, -3.4));
+        painter.drawPath(check);
+    }
+}
+
+// ---- ExplainButtonLocation
+
+QPointF ExplainButtonLocation::offset() const
+{
+    const double x = (scaffoldWidth - buttonSize.width()) / 2;
+    double y = contentBottom + 36 - 2 - buttonSize.height();
+    if (messageBarHeight > 0)
+        y = std::min(y, contentBottom - messageBarHeight - buttonSize.height() - 16);
+    return QPointF(x, y);
+}
+
+// ---- ExplainCallout
+
+ExplainCallout::ExplainCallout(QString label, std::function<void()> onStart, bool hideBody, QWidget *parent)
+    : QWidget(parent), m_label(std::move(label)), m_onStart(std::move(onStart)), m_hideBody(hideBody)
+{
+    identified(QStringLiteral("document-explain-callout"), this);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 0, 16, 8);
+    column->setSpacing(0);
+    auto *head = new RobotHead(this);
+    head->setAccessibleName(QString());
+    column->addWidget(head, 0, Qt::AlignHCenter);
+    column->addSpacing(16);
+
+    // Texts grow with the system's text size only up to 130 %.
+    const double scale = std::min(PlatformPrefs::current().textScale(), maxTextScale);
+    OvraTextStyle titleStyle = OvraType::titleLarge();
+    titleStyle.size *= scale;
+    m_title = kit::heading(QString(), titleStyle, OvraColors::ink, this);
+    m_title->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_title);
+
+    auto *bodyBox = new QWidget(this);
+    auto *bodyColumn = new QVBoxLayout(bodyBox);
+    bodyColumn->setContentsMargins(0, 4, 0, 0);
+    bodyColumn->setSpacing(16);
+    OvraTextStyle bodyStyle = OvraType::bodyMedium();
+    bodyStyle.size *= scale;
+    m_body = kit::label(QString(), bodyStyle, OvraColors::muted, bodyBox);
+    m_body->setAlignment(Qt::AlignCenter);
+    bodyColumn->addWidget(m_body);
+    m_start = identified(QStringLiteral("document-explain-start"), kit::filledButton(QString(), bodyBox));
+    m_start->setIcon(QIcon(QStringLiteral(":/assets/icons/auto-awesome.svg")));
+    m_start->setIconSize(QSize(18, 18));
+    OvraTextStyle buttonStyle = OvraType::labelLarge();
+    buttonStyle.size *= scale;
+    buttonStyle.applyTo(m_start);
+    bodyColumn->addWidget(m_start, 0, Qt::AlignHCenter);
+    column->addWidget(bodyBox);
+    connect(m_start, &QPushButton::clicked, this, [this] {
+        if (m_onStart)
+            m_onStart();
+    });
+    render();
+}
+
+void ExplainCallout::setLabel(const QString &label)
+{
+    m_label = label;
+    render();
+}
+
+void ExplainCallout::setOnStart(std::function<void()> onStart)
+{
+    m_onStart = std::move(onStart);
+    render();
+}
+
+void ExplainCallout::setHideBody(bool hideBody)
+{
+    m_hideBody = hideBody;
+    render();
+}
+
+void ExplainCallout::render()
+{
+    m_body->parentWidget()->setVisible(!m_hideBody);
+    m_start->setText(m_label);
+    m_start->setEnabled(bool(m_onStart));
+    if (const AppLocalizations *l = AppLocalizations::maybeOf(this)) {
+        m_title->setText(l->explainCalloutTitle());
+        m_body->setText(l->explainCalloutBody());
+    }
+}
+
+void ExplainCallout::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    render();
+}
+
+void ExplainCallout::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::ParentChange)
+        render();
+}

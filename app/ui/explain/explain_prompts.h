@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QPointF>
+#include <QPointer>
+#include <QSizeF>
+#include <QWidget>
+
+#include <functional>
+
+class AppController;
+class QLabel;
+class QPushButton;
+class QSvgRenderer;
+class QVariantAnimation;
+
+// The check before every explanation: with a backend that explains on its own servers a plain
+// confirmation; otherwise the AI consent must be in place (asked for when it is not). True when
+// the explanation may start.
+QCoro::Task<bool> confirmExplain(QWidget *context, AppController &app);
+
+// The confirmation of a local explanation ("explain-dialog"); true only for "Explain".
+QCoro::Task<bool> askLocalExplanation(QWidget *context);
+
+// The round Explain button that floats over the document's bottom bar. It takes no keyboard
+// focus of its own: it reflects the focus of the caller's focus widget, which also carries the
+// accessible name.
+class ExplainButton : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int diameter = 52;
+    // Room around the circle for the done badge and the focus ring.
+    static constexpr int margin = 9;
+
+    ExplainButton(std::function<void()> onPressed, bool done, QWidget *focusSource,
+                  QWidget *parent = nullptr);
+
+    void setOnPressed(std::function<void()> onPressed);
+    void setDone(bool done);
+    void setFocusSource(QWidget *focusSource);
+    bool isEnabledLook() const { return bool(m_onPressed); }
+    bool done() const { return m_done; }
+    bool focused() const;
+    // The circle inside the widget.
+    QRect circle() const;
+    QSize sizeHint() const override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void animateColour();
+
+    std::function<void()> m_onPressed;
+    bool m_done = false;
+    bool m_pressed = false;
+    QPointer<QWidget> m_focusSource;
+    QColor m_fill;
+    QVariantAnimation *m_colour;
+};
+
+// Where the Explain button floats (the top-left of its circle, in the screen's coordinates):
+// centred, its lower edge 34 px below the content's bottom edge, over the bottom bar; above a
+// message bar when one is shown.
+struct ExplainButtonLocation
+{
+    double contentBottom = 0;
+    double scaffoldWidth = 0;
+    QSizeF buttonSize{ExplainButton::diameter, ExplainButton::diameter};
+    double messageBarHeight = 0; // 0: no bar shown
+
+    QPointF offset() const;
+};
+
+// The card that invites the first explanation ("document-explain-callout"): the robot head, the
+// question and, unless hideBody, a line and the start button ("document-explain-start").
+class ExplainCallout : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr double maxTextScale = 1.3;
+
+    ExplainCallout(QString label, std::function<void()> onStart, bool hideBody, QWidget *parent = nullptr);
+
+    void setLabel(const QString &label);
+    void setOnStart(std::function<void()> onStart);
+    void setHideBody(bool hideBody);
+    QPushButton *startButton() const { return m_start; }
+    QLabel *title() const { return m_title; }
+    QLabel *body() const { return m_body; }
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void render();
+
+    QString m_label;
+    std::function<void()> m_onStart;
+    bool m_hideBody;
+    QLabel *m_title;
+    QLabel *m_body;
+    QPushButton *m_start;
+};

@@ -1,0 +1,311 @@
+#include "ui/files/document_output.h"
+
+#include "app_controller.h"
+#include "l10n/app_localizations.h"
+#include "services/backend/api_failure.h"
+#include "services/backend/vorlind_backend.h"
+#include "services/file_dialogs.h"
+#include "ui/kit/await_dialog.h"
+#include "ui/kit/message_host.h"
+#include "ui/kit/tokens.h"
+#include "ui/kit/widgets.h"
+#include "ui/ovra_sheet.h"
+#include "ui/text_helpers.h"
+
+#include <QBuffer>
+#include <QIcon>
+#include <QLabel>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+void renderPdfToPrinter(const QByteArray &pdf, QPrinter &printer)
+{
+    QBuffer buffer;
+    buffer.setData(pdf);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument document;
+    document.load(&buffer);
+    if (document.status() != QPdfDocument::Status::Ready || document.pageCount() < 1)
+        throw std::runtime_error("the PDF cannot be read");
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw std::runtime_error("the printer cannot be started");
+    // Rendered at no more than 300 dpi: a page at the printer's 1200 dpi would take half a
+    // gigabyte as an image.
+    const qreal renderDpi = std::min<qreal>(printer.resolution(), 300);
+    for (int page = 0; page < document.pageCount(); ++page) {
+        if (page > 0 && !printer.newPage())
+            throw std::runtime_error("the printer refused a page");
+        const QRect area = printer.pageLayout().paintRectPixels(printer.resolution());
+        const QSizeF points = document.pagePointSize(page);
+        // The page fitted into the printable area, keeping its proportions.
+        const QSize target = (points * printer.resolution() / 72.0).toSize().scaled(area.size(), Qt::KeepAspectRatio);
+        const QSize pixels = (points * renderDpi / 72.0).toSize().scaled(
+            (QSizeF(target) * renderDpi / printer.resolution()).toSize(), Qt::KeepAspectRatio);
+        // One page at a time: never the whole document in memory as images.
+        QImage image = document.render(page, pixels);
+        QImage paper(image.size(), QImage::Format_RGB32);
+        paper.fill(Qt::white);
+        {
+            QPainter ground(&paper);
+            ground.drawImage(0, 0, image);
+        }
+        image = QImage();
+        const QPoint at((area.width() - target.width()) / 2, (area.height() - target.height()) / 2);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRect(at, target), paper);
+    }
+    painter.end();
+}
+
+PlatformDocumentPrinter::PlatformDocumentPrinter() : layout(systemLayout()) {}
+
+PlatformDocumentPrinter::PlatformDocumentPrinter(Layout layout) : layout(std::move(layout)) {}
+
+namespace {
+
+QCoro::Task<void> printThroughDialog(QPointer<QWidget> parent, QString jobName,
+                                     std::function<QByteArray(const QPageLayout &)> makePdf)
+{
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setDocName(jobName);
+    QPointer<QPrintDialog> dialog = new QPrintDialog(printer.get(), parent.data());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QCoro::Task<std::optional<int>> waiting = awaitDialog(dialog.data());
+    const std::optional<int> result = co_await std::move(waiting);
+    if (result != QDialog::Accepted)
+        co_return;
+    renderPdfToPrinter(makePdf(printer->pageLayout()), *printer);
+}
+
+std::unique_ptr<PlatformDocumentPrinter> &installedPrinter()
+{
+    static std::unique_ptr<PlatformDocumentPrinter> printer;
+    return printer;
+}
+
+} // namespace
+
+PlatformDocumentPrinter::Layout PlatformDocumentPrinter::systemLayout(QWidget *parent)
+{
+    QPointer<QWidget> guarded(parent);
+    return [guarded](QString jobName, std::function<QByteArray(const QPageLayout &)> makePdf) {
+        return printThroughDialog(guarded, std::move(jobName), std::move(makePdf));
+    };
+}
+
+QCoro::Task<void> PlatformDocumentPrinter::print(QByteArray bytes, QString mimeType, QString name) const
+{
+    if (mimeType != QLatin1String("application/pdf") && mimeType != QLatin1String("image/jpeg")
+        && mimeType != QLatin1String("image/png"))
+        throw UnsupportedPrintType(mimeType);
+    std::function<QByteArray(const QPageLayout &)> makePdf = [bytes, mimeType](const QPageLayout &page) {
+        return printablePdf(bytes, mimeType, page);
+    };
+    QCoro::Task<void> printing = layout(std::move(name), std::move(makePdf));
+    co_await std::move(printing);
+}
+
+PlatformDocumentPrinter &PlatformDocumentPrinter::current()
+{
+    static PlatformDocumentPrinter system;
+    if (installedPrinter())
+        return *installedPrinter();
+    return system;
+}
+
+void PlatformDocumentPrinter::install(std::unique_ptr<PlatformDocumentPrinter> printer)
+{
+    installedPrinter() = std::move(printer);
+}
+
+QCoro::Task<void> printDocument(QWidget *context, AppController &controller, OvraDocument document)
+{
+    OutputGuard guard(OutputGuard::Kind::print);
+    if (!guard.acquired())
+        co_return;
+    QPointer<QWidget> screen(context);
+    QPointer<AppController> app(&controller);
+    const std::optional<QString> session = controller.backend().sessionId();
+    const auto current = [&]() { return screen && app && app->backend().sessionId() == session; };
+    try {
+        QCoro::Task<DocumentFile> loading = loadPrintFile(controller.backend(), document);
+        const DocumentFile file = co_await std::move(loading);
+        if (!current())
+            co_return;
+        QCoro::Task<void> printing = PlatformDocumentPrinter::current().print(file.bytes, file.mimeType, file.name);
+        co_await std::move(printing);
+    } catch (const ApiFailure &failure) {
+        if (current()) {
+            if (const AppLocalizations *l = AppLocalizations::maybeOf(screen))
+                showMessage(screen, errorMessage(*l, failure.code()));
+        }
+    } catch (const std::exception &) {
+        if (current()) {
+            if (const AppLocalizations *l = AppLocalizations::maybeOf(screen))
+                showMessage(screen, l->printFailed());
+        }
+    }
+}
+
+namespace {
+
+SaveBytesDialog &saveDialogSlot()
+{
+    static SystemSaveFileDialog system;
+    static SaveBytesDialog dialog = saveBytesThrough(system, QStringLiteral("vorlind-dokument"));
+    return dialog;
+}
+
+// The sheet "Save on this device": the share name, progress while saving, the failure, and
+// the entry that opens the save dialog. Closes with true once the copy was saved.
+class ExportSheetContent : public QWidget
+{
+public:
+    ExportSheetContent(OvraSheet &sheet, QString shareName, QByteArray bytes, std::function<bool()> isActive,
+                       const AppLocalizations &l)
+        : sheet(&sheet), shareName(std::move(shareName)), bytes(std::move(bytes)), isActive(std::move(isActive))
+    {
+        setObjectName(QStringLiteral("export-sheet"));
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(OvraSpace::l, 0, OvraSpace::l, 0);
+        column->setSpacing(OvraSpace::s);
+        column->addWidget(kit::heading(l.saveInFolder(), OvraType::titleLarge()));
+        QLabel *name = kit::label(this->shareName, OvraType::bodyMedium(), OvraColors::muted);
+        name->setObjectName(QStringLiteral("export-sheet-name"));
+        column->addWidget(name);
+        progress = new QProgressBar(this);
+        progress->setObjectName(QStringLiteral("export-sheet-progress"));
+        progress->setRange(0, 0);
+        progress->setTextVisible(false);
+        progress->setFixedHeight(4);
+        progress->hide();
+        column->addWidget(progress);
+        failure = kit::label(l.folderExportFailed(), OvraType::bodyMedium(), OvraColors::danger);
+        failure->setObjectName(QStringLiteral("export-sheet-failed"));
+        failure->hide();
+        column->addWidget(failure);
+        choose = kit::textButton(l.chooseFileDestination(), this);
+        choose->setObjectName(QStringLiteral("export-sheet-choose"));
+        choose->setIcon(QIcon(QStringLiteral(":/assets/icons/download.svg")));
+        column->addWidget(choose, 0, Qt::AlignLeading);
+        connect(choose, &QPushButton::clicked, this, [this] { save(this->bytes, this->shareName); });
+    }
+
+private:
+    // A member coroutine taking its inputs by value.
+    QCoro::Task<void> save(QByteArray data, QString name)
+    {
+        if (busy || !isActive())
+            co_return;
+        QPointer<ExportSheetContent> self(this);
+        setBusy(true);
+        failure->hide();
+        bool saved = false;
+        try {
+            QCoro::Task<std::optional<QString>> saving = documentSaveDialog()(data, name, std::nullopt);
+            const std::optional<QString> path = co_await std::move(saving);
+            saved = path.has_value();
+        } catch (...) {
+            if (self)
+                failure->show();
+        }
+        if (!self)
+            co_return;
+        setBusy(false);
+        if (saved && sheet)
+            sheet->finishWith(true);
+    }
+
+    void setBusy(bool value)
+    {
+        busy = value;
+        progress->setVisible(value);
+        choose->setEnabled(!value);
+    }
+
+    QPointer<OvraSheet> sheet;
+    QString shareName;
+    QByteArray bytes;
+    std::function<bool()> isActive;
+    bool busy = false;
+    QProgressBar *progress = nullptr;
+    QLabel *failure = nullptr;
+    QPushButton *choose = nullptr;
+};
+
+} // namespace
+
+SaveBytesDialog &documentSaveDialog()
+{
+    return saveDialogSlot();
+}
+
+void installDocumentSaveDialog(SaveBytesDialog dialog)
+{
+    saveDialogSlot() = std::move(dialog);
+}
+
+QCoro::Task<void> saveDocumentCopy(QWidget *context, AppController &controller, OvraDocument document)
+{
+    const std::optional<QString> session = controller.backend().sessionId();
+    const std::optional<QString> userId = controller.user() ? std::optional<QString>(controller.user()->id)
+                                                            : std::nullopt;
+    if (!session || !userId || !context)
+        co_return;
+    OutputGuard guard(OutputGuard::Kind::saveCopy);
+    if (!guard.acquired())
+        co_return;
+    QPointer<QWidget> screen(context);
+    QPointer<AppController> app(&controller);
+    const auto active = [app, session, userId]() {
+        return app && app->backend().sessionId() == session && app->user() && app->user()->id == *userId;
+    };
+    DocumentFile file;
+    try {
+        QCoro::Task<DocumentFile> loading = loadShareFile(controller.backend(), document);
+        file = co_await std::move(loading);
+    } catch (const ApiFailure &failure) {
+        if (screen && active()) {
+            if (const AppLocalizations *l = AppLocalizations::maybeOf(screen))
+                showMessage(screen, errorMessage(*l, failure.code()));
+        }
+        co_return;
+    }
+    if (!screen || !active())
+        co_return;
+    const AppLocalizations *l = AppLocalizations::maybeOf(screen);
+    if (!l)
+        co_return;
+    const QString shareName = file.name;
+    const QByteArray bytes = file.bytes;
+    const AppLocalizations *texts = l;
+    std::function<bool()> isActive = [screen, active] { return screen && active(); };
+    OvraSheet::Builder builder = [shareName, bytes, isActive, texts](OvraSheet &sheet) -> QWidget * {
+        return new ExportSheetContent(sheet, shareName, bytes, isActive, *texts);
+    };
+    QCoro::Task<std::optional<bool>> showing = showOvraSheet<bool>(screen.data(), std::move(builder));
+    const std::optional<bool> saved = co_await std::move(showing);
+    if (screen && active() && saved.value_or(false)) {
+        if (const AppLocalizations *now = AppLocalizations::maybeOf(screen))
+            showMessage(screen, now->saved());
+    }
+}
+
+QCoro::Task<void> exportBytes(QByteArray bytes, QString fileName, QString mimeType, QWidget *context)
+{
+    Q_UNUSED(mimeType);
+    Q_UNUSED(context);
+    OutputGuard guard(OutputGuard::Kind::share);
+    if (!guard.acquired())
+        co_return;
+    QCoro::Task<std::optional<QString>> saving =
+        documentSaveDialog()(std::move(bytes), std::move(fileName), std::nullopt);
+    co_await std::move(saving);
+}

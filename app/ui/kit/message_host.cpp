@@ -1,0 +1,169 @@
+#include "ui/kit/message_host.h"
+
+#include "services/clock.h"
+#include "ui/kit/tokens.h"
+#include "ui/theme.h"
+#include "ui/type_tokens.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimerEvent>
+#include <QWidget>
+
+namespace {
+
+const char *const hostProperty = "ovraMessageHost";
+
+} // namespace
+
+MessageHost::MessageHost(QWidget *page, Clock *clock) : QObject(page), page(page), clock(clock)
+{
+    barWidget = new QWidget(page);
+    barWidget->setObjectName(QStringLiteral("snack-bar"));
+    barWidget->setAttribute(Qt::WA_StyledBackground, true);
+    barWidget->setStyleSheet(QStringLiteral("#snack-bar { background: %1; border-radius: %2px; }"
+                                            "#snack-bar QLabel { color: white; }"
+                                            "#snack-bar QPushButton { background: transparent; color: %3;"
+                                            " border: none; padding: 0px 8px; }")
+                                 .arg(OvraColors::ink.name())
+                                 .arg(OvraRadius::small)
+                                 .arg(OvraColors::snackAction.name()));
+    auto *row = new QHBoxLayout(barWidget);
+    row->setContentsMargins(OvraSpace::l, OvraSpace::xs, OvraSpace::s, OvraSpace::xs);
+    row->setSpacing(OvraSpace::s);
+    textLabel = new QLabel(barWidget);
+    textLabel->setObjectName(QStringLiteral("snack-bar-text"));
+    textLabel->setTextFormat(Qt::PlainText);
+    textLabel->setWordWrap(true);
+    textLabel->setMinimumHeight(OvraSpace::target);
+    OvraType::bodyMedium().applyTo(textLabel);
+    row->addWidget(textLabel, 1);
+    actionButton = new QPushButton(barWidget);
+    actionButton->setObjectName(QStringLiteral("snack-bar-action"));
+    actionButton->setProperty("buttonStyle", QStringLiteral("text"));
+    row->addWidget(actionButton);
+    connect(actionButton, &QPushButton::clicked, this, [this] {
+        std::function<void()> run = action;
+        dismiss();
+        if (run)
+            run();
+    });
+    barWidget->hide();
+    page->installEventFilter(this);
+    page->setProperty(hostProperty, QVariant::fromValue<QObject *>(this));
+}
+
+MessageHost::~MessageHost()
+{
+    stopTimer();
+}
+
+MessageHost *MessageHost::install(QWidget *page, Clock *clock)
+{
+    if (auto *host = qobject_cast<MessageHost *>(page->property(hostProperty).value<QObject *>()))
+        return host;
+    return new MessageHost(page, clock);
+}
+
+MessageHost *MessageHost::of(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (auto *host = qobject_cast<MessageHost *>(w->property(hostProperty).value<QObject *>()))
+            return host;
+    }
+    return nullptr;
+}
+
+void MessageHost::show(const QString &text, std::optional<MessageAction> messageAction,
+                       std::chrono::milliseconds duration)
+{
+    stopTimer();
+    textLabel->setText(text);
+    action = messageAction ? messageAction->run : std::function<void()>();
+    actionButton->setVisible(messageAction.has_value());
+    if (messageAction)
+        actionButton->setText(messageAction->label);
+    barWidget->show();
+    barWidget->raise();
+    place();
+    const quint64 shownGeneration = ++generation;
+    if (duration.count() > 0) {
+        if (clock) {
+            clockTimer = clock->startTimer(duration, [this, shownGeneration] {
+                clockTimer = 0;
+                if (generation == shownGeneration)
+                    dismiss();
+            });
+        } else {
+            qtTimer = startTimer(duration);
+        }
+    }
+    emit shown(text);
+}
+
+void MessageHost::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() == qtTimer) {
+        stopTimer();
+        dismiss();
+    }
+}
+
+void MessageHost::stopTimer()
+{
+    if (clockTimer && clock)
+        clock->cancelTimer(clockTimer);
+    clockTimer = 0;
+    if (qtTimer)
+        killTimer(qtTimer);
+    qtTimer = 0;
+}
+
+void MessageHost::dismiss()
+{
+    stopTimer();
+    ++generation;
+    action = {};
+    barWidget->hide();
+}
+
+bool MessageHost::isShowing() const
+{
+    return !barWidget->isHidden();
+}
+
+QString MessageHost::text() const
+{
+    return isShowing() ? textLabel->text() : QString();
+}
+
+void MessageHost::place()
+{
+    if (barWidget->isHidden())
+        return;
+    const int margin = OvraSpace::l;
+    const int width = qMax(0, qMin(maxWidth, page->width() - 2 * margin));
+    const int height = barWidget->heightForWidth(width) > 0 ? barWidget->heightForWidth(width)
+                                                            : barWidget->sizeHint().height();
+    barWidget->setGeometry((page->width() - width) / 2, page->height() - height - margin, width,
+                           height);
+}
+
+bool MessageHost::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == page && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        place();
+    return QObject::eventFilter(watched, event);
+}
+
+bool showMessage(const QWidget *widget, const QString &text, std::optional<MessageAction> action,
+                 std::chrono::milliseconds duration)
+{
+    MessageHost *host = MessageHost::of(widget);
+    if (!host)
+        return false;
+    host->show(text, std::move(action), duration);
+    return true;
+}

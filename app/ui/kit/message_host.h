@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class Clock;
+class QLabel;
+class QPushButton;
+class QWidget;
+
+// A snack bar's action: its label and what it does (the bar closes first).
+struct MessageAction
+{
+    QString label;
+    std::function<void()> run;
+};
+
+// The message area of one page (or of a sheet's content where that has its own): shows one
+// snack bar at a time at the page's bottom; a new message replaces the current one.
+class MessageHost : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds defaultDuration{4000};
+    static constexpr int maxWidth = 560;
+
+    // The host of page, made when it has none. clock: the timers (none: Qt's timers).
+    static MessageHost *install(QWidget *page, Clock *clock = nullptr);
+    // The host on widget or on its nearest ancestor; nullptr when none has one.
+    static MessageHost *of(const QWidget *widget);
+
+    ~MessageHost() override;
+
+    // Shows text (plain text) with an optional action for duration.
+    void show(const QString &text, std::optional<MessageAction> action = std::nullopt,
+              std::chrono::milliseconds duration = defaultDuration);
+    void dismiss();
+
+    bool isShowing() const;
+    QString text() const;
+    // The bar ("snack-bar"), its text ("snack-bar-text") and its action ("snack-bar-action").
+    QWidget *bar() const { return barWidget; }
+
+signals:
+    void shown(const QString &text);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    MessageHost(QWidget *page, Clock *clock);
+    void place();
+    void stopTimer();
+
+    QWidget *page;
+    Clock *clock;
+    QWidget *barWidget = nullptr;
+    QLabel *textLabel = nullptr;
+    QPushButton *actionButton = nullptr;
+    std::function<void()> action;
+    quint64 clockTimer = 0;
+    int qtTimer = 0;
+    quint64 generation = 0;
+
+    void timerEvent(QTimerEvent *event) override;
+};
+
+// Shows text in the message host above widget, when there is one. True when it was shown.
+bool showMessage(const QWidget *widget, const QString &text,
+                 std::optional<MessageAction> action = std::nullopt,
+                 std::chrono::milliseconds duration = MessageHost::defaultDuration);

@@ -1,0 +1,53 @@
+#include "ui/kit/platform_prefs.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QStyleHints>
+
+namespace {
+
+std::shared_ptr<PlatformPrefs> &installed()
+{
+    static std::shared_ptr<PlatformPrefs> prefs;
+    return prefs;
+}
+
+} // namespace
+
+const PlatformPrefs &PlatformPrefs::current()
+{
+    static const SystemPlatformPrefs system;
+    if (const auto &prefs = installed())
+        return *prefs;
+    return system;
+}
+
+void PlatformPrefs::install(std::shared_ptr<PlatformPrefs> prefs)
+{
+    installed() = std::move(prefs);
+}
+
+bool SystemPlatformPrefs::reducedMotion() const
+{
+    if (qEnvironmentVariableIntValue("VORLIND_REDUCED_MOTION") > 0)
+        return true;
+#ifdef Q_OS_WIN
+    // Qt has no reduced-motion setting of its own; on Windows it reads the system's switch for
+    // animated menus and lists, which the "show animations" setting turns off.
+    return !QApplication::isEffectEnabled(Qt::UI_AnimateCombo)
+        && !QApplication::isEffectEnabled(Qt::UI_AnimateMenu);
+#else
+    return false;
+#endif
+}
+
+double SystemPlatformPrefs::textScale() const
+{
+    // Qt folds the system's text size into the fonts and the device pixel ratio already.
+    return 1.0;
+}
+
+bool SystemPlatformPrefs::accessibleNavigation() const
+{
+    return QAccessible::isActive();
+}

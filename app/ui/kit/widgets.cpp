@@ -1,0 +1,88 @@
+#include "ui/kit/widgets.h"
+
+#include "ui/kit/tokens.h"
+
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace kit {
+
+void setTextColor(QWidget *widget, const QColor &color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    widget->setPalette(palette);
+}
+
+QLabel *label(const QString &text, const OvraTextStyle &style, const QColor &color, QWidget *parent)
+{
+    auto *made = new QLabel(parent);
+    made->setTextFormat(Qt::PlainText);
+    made->setWordWrap(true);
+    made->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    made->setText(text);
+    style.applyTo(made);
+    setTextColor(made, color);
+    return made;
+}
+
+QLabel *heading(const QString &text, const OvraTextStyle &style, const QColor &color, QWidget *parent)
+{
+    auto *made = new QLabel(parent);
+    markAsHeading(made);
+    made->setTextFormat(Qt::PlainText);
+    made->setWordWrap(true);
+    made->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    made->setText(text);
+    style.applyTo(made);
+    setTextColor(made, color);
+    return made;
+}
+
+namespace {
+
+QPushButton *button(const QString &text, const char *kind, QWidget *parent)
+{
+    auto *made = new QPushButton(text, parent);
+    if (kind)
+        made->setProperty("buttonStyle", QString::fromLatin1(kind));
+    made->setMinimumHeight(OvraSpace::target);
+    made->setCursor(Qt::PointingHandCursor);
+    OvraType::labelLarge().applyTo(made);
+    return made;
+}
+
+} // namespace
+
+QPushButton *filledButton(const QString &text, QWidget *parent)
+{
+    return button(text, nullptr, parent);
+}
+
+QPushButton *outlinedButton(const QString &text, QWidget *parent)
+{
+    return button(text, "outlined", parent);
+}
+
+QPushButton *textButton(const QString &text, QWidget *parent)
+{
+    return button(text, "text", parent);
+}
+
+QToolButton *iconButton(const QIcon &icon, const QString &tooltip, QWidget *parent)
+{
+    auto *made = new QToolButton(parent);
+    made->setIcon(icon);
+    made->setIconSize(QSize(24, 24));
+    made->setFixedSize(OvraSpace::target, OvraSpace::target);
+    made->setToolTip(tooltip);
+    made->setAccessibleName(tooltip);
+    made->setAutoRaise(true);
+    made->setCursor(Qt::PointingHandCursor);
+    return made;
+}
+
+} // namespace kit

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "ui/theme.h"
+#include "ui/type_tokens.h"
+
+#include <QString>
+
+class QIcon;
+class QLabel;
+class QPushButton;
+class QToolButton;
+class QWidget;
+
+// The one way to make each kind of element. Labels show plain text, wrap words and align to
+// the start edge (which mirrors in right-to-left languages).
+namespace kit {
+
+QLabel *label(const QString &text, const OvraTextStyle &style = OvraType::bodyMedium(),
+              const QColor &color = OvraColors::ink, QWidget *parent = nullptr);
+// A label announced as a heading.
+QLabel *heading(const QString &text, const OvraTextStyle &style = OvraType::titleLarge(),
+                const QColor &color = OvraColors::ink, QWidget *parent = nullptr);
+
+QPushButton *filledButton(const QString &text, QWidget *parent = nullptr);
+QPushButton *outlinedButton(const QString &text, QWidget *parent = nullptr);
+QPushButton *textButton(const QString &text, QWidget *parent = nullptr);
+// A 48 by 48 target with the icon and a tooltip that is also its accessible name.
+QToolButton *iconButton(const QIcon &icon, const QString &tooltip, QWidget *parent = nullptr);
+
+// Sets a label's colour without touching its font.
+void setTextColor(QWidget *widget, const QColor &color);
+
+} // namespace kit

@@ -1,0 +1,221 @@
+#include "ui/language_sheet.h"
+
+#include "app_controller.h"
+#include "l10n/app_localizations.h"
+#include "l10n/locale_codes.h"
+#include "ui/kit/tokens.h"
+#include "ui/kit/widgets.h"
+#include "ui/ovra_sheet.h"
+#include "ui/theme.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+const QList<LanguageChoice> &languageChoices()
+{
+    static const QList<LanguageChoice> choices = {
+        {QStringLiteral("de"), QStringLiteral("Deutsch")},
+        {QStringLiteral("en"), QStringLiteral("English")},
+        {QStringLiteral("tr"), QStringLiteral("Türkçe")},
+        {QStringLiteral("pl"), QStringLiteral("Polski")},
+        {QStringLiteral("ar"), QStringLiteral("العربية")},
+        {QStringLiteral("uk"), QStringLiteral("Українська")},
+        {QStringLiteral("ru"), QStringLiteral("Русский")},
+        {QStringLiteral("ro"), QStringLiteral("Română")},
+        {QStringLiteral("hu"), QStringLiteral("Magyar")},
+        {QStringLiteral("bg"), QStringLiteral("Български")},
+        {QStringLiteral("fa"), QStringLiteral("فارسی")},
+    };
+    return choices;
+}
+
+QString currentLanguageCode(const AppController &controller)
+{
+    return canonicalLanguageCode(controller.locale());
+}
+
+bool isRightToLeftLanguage(const QString &code)
+{
+    return code == QLatin1String("ar") || code == QLatin1String("fa");
+}
+
+namespace {
+
+// Hands the choice to the controller without waiting; it keeps the language on this device
+// even when the account cannot be updated.
+void chooseLanguage(AppController &controller, const QString &code)
+{
+    [](QPointer<AppController> target, QString chosen) -> QCoro::Task<void> {
+        try {
+            if (target)
+                co_await target->setLocale(std::move(chosen));
+        } catch (...) {
+            // setLocale keeps failures of the account update to itself; nothing else can fail.
+        }
+    }(&controller, code);
+}
+
+// One row of the sheet: the name, written in its own direction, and a tick on the current one.
+class LanguageRow : public QAbstractButton
+{
+public:
+    LanguageRow(const LanguageChoice &choice, bool current, Qt::LayoutDirection interface, QWidget *parent)
+        : QAbstractButton(parent)
+    {
+        setText(choice.name);
+        setMinimumHeight(OvraSpace::target);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(OvraSpace::l, 0, OvraSpace::l, 0);
+        QLabel *name = kit::label(choice.name, OvraType::bodyLarge(), OvraColors::ink, this);
+        name->setObjectName(QStringLiteral("language-name"));
+        name->setAttribute(Qt::WA_TransparentForMouseEvents);
+        const bool rtl = isRightToLeftLanguage(choice.code);
+        name->setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        // Aligned to the interface's start edge, whatever the name's own direction.
+        name->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter
+                           | (interface == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
+        row->addWidget(name, 1);
+        auto *tick = new QLabel(this);
+        tick->setObjectName(QStringLiteral("language-check"));
+        tick->setFixedSize(24, 24);
+        tick->setAttribute(Qt::WA_TransparentForMouseEvents);
+        if (current)
+            tick->setPixmap(QIcon(QStringLiteral(":/assets/icons/check.svg")).pixmap(24, 24));
+        tick->setVisible(current);
+        row->addWidget(tick);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!isDown() && !hasFocus() && !underMouse())
+            return;
+        QPainter painter(this);
+        painter.fillRect(rect(), hasFocus() || isDown() ? OvraColors::tint : OvraColors::mist);
+    }
+    void enterEvent(QEnterEvent *event) override
+    {
+        QAbstractButton::enterEvent(event);
+        update();
+    }
+    void leaveEvent(QEvent *event) override
+    {
+        QAbstractButton::leaveEvent(event);
+        update();
+    }
+};
+
+} // namespace
+
+LanguagePicker::LanguagePicker(AppController &controller, QWidget *parent)
+    : QWidget(parent), controller(controller)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(OvraSpace::xs);
+    auto *labelRow = new QHBoxLayout;
+    labelRow->setSpacing(OvraSpace::s);
+    auto *icon = new QLabel(this);
+    icon->setPixmap(QIcon(QStringLiteral(":/assets/icons/language.svg")).pixmap(20, 20));
+    labelRow->addWidget(icon);
+    caption = kit::label(QString(), OvraType::labelLarge(), OvraColors::muted, this);
+    labelRow->addWidget(caption, 1);
+    column->addLayout(labelRow);
+    combo = new QComboBox(this);
+    identified(QStringLiteral("language-picker"), combo);
+    combo->setMinimumHeight(OvraSpace::target);
+    for (const LanguageChoice &choice : languageChoices()) {
+        combo->addItem(choice.name, choice.code);
+        combo->setItemData(int(combo->count()) - 1, QStringLiteral("language-") + choice.code,
+                           identifierRole);
+        if (isRightToLeftLanguage(choice.code))
+            combo->setItemData(int(combo->count()) - 1, int(Qt::AlignRight | Qt::AlignVCenter),
+                               Qt::TextAlignmentRole);
+    }
+    caption->setBuddy(combo);
+    column->addWidget(combo);
+    connect(combo, &QComboBox::activated, this, &LanguagePicker::choose);
+    connect(&controller, &AppController::changed, this, &LanguagePicker::refresh);
+    refresh();
+}
+
+void LanguagePicker::refresh()
+{
+    if (const AppLocalizations *l = AppLocalizations::maybeOf(this)) {
+        caption->setText(l->language());
+        combo->setAccessibleName(l->language());
+    }
+    const int index = combo->findData(currentLanguageCode(controller));
+    if (index != combo->currentIndex()) {
+        const QSignalBlocker quiet(combo);
+        combo->setCurrentIndex(index);
+    }
+}
+
+void LanguagePicker::choose(int index)
+{
+    const QString code = combo->itemData(index).toString();
+    if (code.isEmpty())
+        return;
+    chooseLanguage(controller, code);
+}
+
+void LanguagePicker::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    refresh();
+}
+
+void LanguagePicker::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::ParentChange)
+        refresh();
+}
+
+QCoro::Task<void> showLanguageSheet(QWidget *context, AppController &controller)
+{
+    if (!context)
+        co_return;
+    const AppLocalizations *texts = AppLocalizations::maybeOf(context);
+    const QString title = texts ? texts->language() : QStringLiteral("Sprache");
+    const QString current = currentLanguageCode(controller);
+    const Qt::LayoutDirection direction = context->layoutDirection();
+    QPointer<AppController> target(&controller);
+    OvraSheet::Builder builder = [title, current, direction, target](OvraSheet &sheet) -> QWidget * {
+        auto *content = new QWidget;
+        content->setObjectName(QStringLiteral("language-sheet"));
+        auto *column = new QVBoxLayout(content);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        QLabel *heading = kit::heading(title, OvraType::titleLarge(), OvraColors::ink, content);
+        heading->setContentsMargins(OvraSpace::l, 0, OvraSpace::l, OvraSpace::s);
+        column->addWidget(heading);
+        for (const LanguageChoice &choice : languageChoices()) {
+            const bool selected = choice.code == current;
+            auto *row = new LanguageRow(choice, selected, direction, content);
+            identified(QStringLiteral("language-") + choice.code, row, selected);
+            QPointer<OvraSheet> owner(&sheet);
+            const QString code = choice.code;
+            QObject::connect(row, &QAbstractButton::clicked, content, [owner, target, code] {
+                if (target)
+                    chooseLanguage(*target, code);
+                if (owner)
+                    owner->finish();
+            });
+            column->addWidget(row);
+        }
+        return content;
+    };
+    QCoro::Task<QVariant> showing = showOvraSheetResult(context, std::move(builder));
+    co_await std::move(showing);
+}

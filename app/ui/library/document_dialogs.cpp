@@ -1,0 +1,243 @@
+#include "ui/library/document_dialogs.h"
+
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+#include "ui/kit/await_dialog.h"
+#include "ui/kit/message_host.h"
+#include "ui/kit/progress_ring.h"
+#include "ui/kit/tokens.h"
+#include "ui/kit/widgets.h"
+#include "ui/library/date_text.h"
+#include "ui/library/library_rules.h"
+#include "ui/text_helpers.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString languageOf(const QWidget *widget)
+{
+    LocalizationScope *scope = LocalizationScope::nearest(widget);
+    return scope ? scope->locale() : QStringLiteral("en");
+}
+
+// A dialog's scrollable body and its row of actions.
+QVBoxLayout *dialogFrame(QDialog *dialog, const QString &title, QHBoxLayout **actions)
+{
+    dialog->setWindowTitle(title);
+    dialog->setMinimumWidth(320);
+    dialog->setMaximumWidth(560);
+    auto *outer = new QVBoxLayout(dialog);
+    outer->setContentsMargins(OvraSpace::xl, OvraSpace::xl, OvraSpace::xl, OvraSpace::l);
+    outer->setSpacing(OvraSpace::l);
+    outer->addWidget(kit::heading(title, OvraType::headlineSmall()));
+    auto *scroll = new QScrollArea(dialog);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget(scroll);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(OvraSpace::m);
+    scroll->setWidget(content);
+    outer->addWidget(scroll, 1);
+    *actions = new QHBoxLayout;
+    (*actions)->addStretch();
+    outer->addLayout(*actions);
+    return column;
+}
+
+} // namespace
+
+void styleCard(QFrame *frame, const QColor &fill)
+{
+    frame->setObjectName(frame->objectName());
+    frame->setAttribute(Qt::WA_StyledBackground, true);
+    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: %4px; }")
+                             .arg(frame->objectName(), fill.name(), OvraColors::line.name())
+                             .arg(OvraRadius::card));
+}
+
+DeleteConfirmDialog::DeleteConfirmDialog(const AppLocalizations &l, const QString &language,
+                                         const std::optional<DuplicateSide> &target, QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("document-delete-dialog"));
+    QHBoxLayout *actions = nullptr;
+    QVBoxLayout *column = dialogFrame(this, l.deleteTitle(), &actions);
+    QString body = l.deleteBody();
+    if (target)
+        body = l.duplicateDeleteBody(isolated(target->name),
+                                     formatDate(language, target->createdAt, DateText::yMdHm))
+               + QStringLiteral("\n\n") + body;
+    column->addWidget(kit::label(body, OvraType::bodyLarge()));
+    column->addStretch();
+    auto *cancel = identified(QStringLiteral("document-delete-cancel"), kit::textButton(l.cancel()));
+    auto *confirm = identified(QStringLiteral("document-delete-confirm"), kit::textButton(l.deleteAction()));
+    kit::setTextColor(confirm, OvraColors::danger);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
+    actions->addWidget(cancel);
+    actions->addWidget(confirm);
+}
+
+QCoro::Task<bool> confirmAndDeleteDocument(QWidget *context,
+                                           std::function<QCoro::Task<DeletionResult>()> action,
+                                           std::optional<DuplicateSide> target)
+{
+    QPointer<QWidget> guard(context);
+    const AppLocalizations &l = AppLocalizations::of(context);
+    auto *dialog = new DeleteConfirmDialog(l, languageOf(context), target, context->window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    const std::optional<int> answer = co_await awaitDialog(dialog);
+    if (!guard || answer != QDialog::Accepted)
+        co_return false;
+    QPointer<MessageHost> host(MessageHost::of(context));
+    const QString pending = l.deletionPending();
+    const QString referenceLabel = l.deletionReference();
+    const DeletionResult result = co_await action();
+    if (result.pending && host) {
+        QString text = pending;
+        if (result.reference)
+            text += QStringLiteral("\n") + referenceLabel + QStringLiteral(": ") + QChar(0x2066)
+                    + *result.reference + QChar(0x2069);
+        host->show(text, std::nullopt, std::chrono::seconds(8));
+    }
+    co_return true;
+}
+
+ImportReportDialog::ImportReportDialog(const AppLocalizations &l, int imported, int total,
+                                       const CaptureRejections &failed, const std::optional<QString> &note,
+                                       const std::function<QString(const QString &)> &reasonText,
+                                       QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("import-report"));
+    QHBoxLayout *actions = nullptr;
+    QVBoxLayout *column = dialogFrame(
+        this, imported > 0 ? l.importReportTitle(imported, total) : l.importReportNone(), &actions);
+    column->addWidget(kit::label(l.importReportFailedIntro(), OvraType::bodyLarge()));
+    for (int i = 0; i < failed.size(); ++i) {
+        QLabel *name = kit::label(isolated(failed[i].name), OvraType::bodyLarge());
+        name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 2);
+        column->addWidget(identified(QStringLiteral("import-report-name-%1").arg(i), name));
+        QLabel *reason = kit::label(reasonText(failed[i].code), OvraType::bodyMedium(), OvraColors::muted);
+        column->addWidget(identified(QStringLiteral("import-report-reason-%1").arg(i), reason));
+    }
+    if (note)
+        column->addWidget(identified(QStringLiteral("import-report-note"), kit::label(*note)));
+    column->addStretch();
+    auto *close = identified(QStringLiteral("import-report-close"), kit::filledButton(l.close()));
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    actions->addWidget(close);
+}
+
+QCoro::Task<void> showImportReport(QWidget *context, int imported, CaptureRejections failed,
+                                   std::optional<QString> note,
+                                   std::function<QString(const QString &)> reasonText, int total)
+{
+    auto *dialog = new ImportReportDialog(AppLocalizations::of(context), imported, total, failed, note,
+                                          reasonText, context->window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    co_await awaitDialog(dialog);
+}
+
+namespace {
+
+// A 16 by 16 mark before a line of text.
+QWidget *statusRow(QWidget *mark, QLabel *text)
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(OvraSpace::s);
+    mark->setFixedSize(16, 16);
+    layout->addWidget(mark, 0, Qt::AlignTop);
+    layout->addWidget(text, 1);
+    return row;
+}
+
+QLabel *markLabel(const QString &glyph, const QColor &color)
+{
+    auto *mark = new QLabel(glyph);
+    mark->setAlignment(Qt::AlignCenter);
+    mark->setAccessibleName(QString());
+    kit::setTextColor(mark, color);
+    return mark;
+}
+
+} // namespace
+
+ReadingCard::ReadingCard(QWidget *parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("reading-card"));
+    styleCard(this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(OvraSpace::l, OvraSpace::l, OvraSpace::l, OvraSpace::l);
+    layout->setSpacing(OvraSpace::s);
+    title = kit::heading(QString(), OvraType::titleMedium());
+    layout->addWidget(title);
+    saved = kit::label(QString());
+    reading = kit::label(QString());
+    filing = kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted);
+    auto *progress = new ProgressRing(QString(), 16);
+    ring = identified(QStringLiteral("reading-card-progress"), progress);
+    layout->addWidget(statusRow(markLabel(QStringLiteral("✔"), OvraColors::brand), saved));
+    layout->addWidget(statusRow(progress, reading));
+    layout->addWidget(statusRow(markLabel(QStringLiteral("○"), OvraColors::muted), filing));
+    body = kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted);
+    layout->addWidget(body);
+    more = identified(QStringLiteral("reading-card-more"), kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted));
+    layout->addWidget(more);
+}
+
+void ReadingCard::setCount(const AppLocalizations &l, int count)
+{
+    title->setText(l.uploading());
+    saved->setText(l.readingStepSaved());
+    reading->setText(l.readingStepRead());
+    static_cast<ProgressRing *>(ring)->setLabel(l.loading());
+    filing->setText(l.readingStepFile());
+    body->setText(l.readingCardBody());
+    more->setVisible(count > 1);
+    if (count > 1)
+        more->setText(l.readingMore(count - 1));
+}
+
+UnreadableCard::UnreadableCard(std::function<void()> onRetry, std::function<void()> onClose, QWidget *parent)
+    : QFrame(parent)
+{
+    setObjectName(QStringLiteral("unreadable-card"));
+    styleCard(this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(OvraSpace::l, OvraSpace::l, OvraSpace::s, OvraSpace::l);
+    auto *top = new QHBoxLayout;
+    title = kit::heading(QString(), OvraType::titleMedium());
+    top->addWidget(title, 1);
+    auto *close = kit::iconButton(style()->standardIcon(QStyle::SP_TitleBarCloseButton), QString());
+    closeButton = identified(QStringLiteral("reading-card-close"), close);
+    connect(close, &QToolButton::clicked, this, [onClose] { onClose(); });
+    top->addWidget(close, 0, Qt::AlignTop);
+    layout->addLayout(top);
+    body = kit::label(QString());
+    layout->addWidget(body);
+    retry = identified(QStringLiteral("reading-card-retry"), kit::filledButton(QString()));
+    connect(retry, &QPushButton::clicked, this, [onRetry] { onRetry(); });
+    layout->addWidget(retry, 0, Qt::AlignLeading);
+}
+
+void UnreadableCard::setDocument(const AppLocalizations &l, const OvraDocument &document, bool retryEnabled)
+{
+    title->setText(l.unreadableTitle());
+    body->setText(unreadableBodyText(l, document));
+    retry->setText(l.unreadableRetry());
+    retry->setEnabled(retryEnabled);
+    closeButton->setToolTip(l.close());
+    closeButton->setAccessibleName(l.close());
+}

@@ -1,0 +1,388 @@
+#include "ui/library/document_folders.h"
+
+#include "app_controller.h"
+#include "l10n/app_localizations.h"
+#include "services/backend/api_failure.h"
+#include "platform/async/background_task.h"
+#include "ui/kit/await_dialog.h"
+#include "ui/kit/tokens.h"
+#include "ui/kit/widgets.h"
+#include "ui/library/library_rules.h"
+#include "ui/ovra_sheet.h"
+#include "ui/text_helpers.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// One selectable entry of the sheet: icon, name, an optional second line; marked when current.
+QPushButton *entryButton(const QIcon &icon, const QString &text, const QString &detail, bool selected)
+{
+    auto *button = kit::textButton(detail.isEmpty() ? text : text + QLatin1Char('\n') + detail);
+    button->setIcon(icon);
+    button->setCheckable(true);
+    button->setChecked(selected);
+    button->setMinimumHeight(OvraSpace::target);
+    button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 8px 12px; }"
+                                         "QPushButton:checked { background: %1; }")
+                              .arg(OvraColors::tint.name()));
+    return button;
+}
+
+QCoro::Task<bool> confirmFolderDelete(QWidget *context, QString folderName)
+{
+    const AppLocalizations &l = AppLocalizations::of(context);
+    auto *dialog = new QDialog(context->window());
+    dialog->setObjectName(QStringLiteral("folder-delete-dialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto *layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(OvraSpace::xl, OvraSpace::xl, OvraSpace::xl, OvraSpace::l);
+    layout->addWidget(kit::heading(folderName, OvraType::headlineSmall()));
+    layout->addWidget(kit::label(l.deleteFolderBody(), OvraType::bodyLarge()));
+    auto *actions = new QHBoxLayout;
+    actions->addStretch();
+    auto *cancel = identified(QStringLiteral("folder-delete-cancel"), kit::textButton(l.cancel()));
+    auto *confirm = identified(QStringLiteral("folder-delete-confirm"), kit::filledButton(l.deleteAction()));
+    actions->addWidget(cancel);
+    actions->addWidget(confirm);
+    layout->addLayout(actions);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
+    const std::optional<int> answer = co_await awaitDialog(dialog);
+    co_return answer == QDialog::Accepted;
+}
+
+} // namespace
+
+FolderPicker::FolderPicker(AppController &owner, std::optional<OvraDocument> moved,
+                           std::function<void(std::optional<OvraDocument>)> close, QWidget *parent)
+    : QWidget(parent), controller(owner), document(std::move(moved)), closeSheet(std::move(close)),
+      token(owner.sessionId())
+{
+    setObjectName(QStringLiteral("folder-picker"));
+    const AppLocalizations &l = AppLocalizations::of(parent ? parent : this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(OvraSpace::s);
+    title = kit::heading(document ? l.moveToFolder() : l.myFolders(), OvraType::titleLarge());
+    layout->addWidget(title);
+    progress = identified(QStringLiteral("folder-progress"), new QProgressBar(this));
+    progress->setRange(0, 0);
+    progress->setTextVisible(false);
+    progress->setMaximumHeight(4);
+    layout->addWidget(progress);
+    errorRow = new QWidget(this);
+    auto *errorLayout = new QHBoxLayout(errorRow);
+    errorLayout->setContentsMargins(0, 0, 0, 0);
+    errorText = identified(QStringLiteral("folder-error"), kit::label(QString(), OvraType::bodyMedium(), OvraColors::danger));
+    errorLayout->addWidget(errorText, 1);
+    retry = identified(QStringLiteral("folder-retry"), kit::textButton(l.retry()));
+    errorLayout->addWidget(retry);
+    layout->addWidget(errorRow);
+    connect(retry, &QPushButton::clicked, this, [this] { startInBackground(load(), {}); });
+    outerLayout = layout;
+    rebuild();
+    startInBackground(load(), {});
+}
+
+bool FolderPicker::active() const
+{
+    return token.has_value() && controller.sessionId() == token;
+}
+
+std::optional<QString> FolderPicker::currentFolderId() const
+{
+    if (document)
+        return document->folderId;
+    if (controller.folder())
+        return controller.folder()->id;
+    return std::nullopt;
+}
+
+void FolderPicker::later(std::function<void()> step)
+{
+    // Entries are rebuilt by the step: never while one of them is still handling its click.
+    QTimer::singleShot(0, this, std::move(step));
+}
+
+void FolderPicker::rebuild()
+{
+    const AppLocalizations &l = AppLocalizations::of(this);
+    progress->setVisible(running);
+    errorRow->setVisible(error.has_value());
+    errorText->setText(error ? errorMessage(l, *error) : QString());
+    retry->setEnabled(!running);
+    // A fresh box of entries each time; the old one goes once the current event is over.
+    if (entriesBox) {
+        QWidget *old = entriesBox;
+        outerLayout->removeWidget(old);
+        old->hide();
+        old->setParent(nullptr);
+        old->deleteLater();
+    }
+    entriesBox = new QWidget(this);
+    entries = new QVBoxLayout(entriesBox);
+    entries->setContentsMargins(0, 0, 0, 0);
+    entries->setSpacing(OvraSpace::xs);
+    outerLayout->addWidget(entriesBox);
+    const std::optional<QString> current = currentFolderId();
+    auto *none = identified(QStringLiteral("folder-none"),
+                            entryButton(style()->standardIcon(QStyle::SP_DirLinkIcon),
+                                        document ? l.withoutFolder() : l.allDocuments(), QString(), !current),
+                            !current);
+    none->setEnabled(!running);
+    connect(none, &QPushButton::clicked, this, [this] { later([this] { startInBackground(select(std::nullopt), {}); }); });
+    entries->addWidget(none);
+    for (const DocumentFolder &folder : folderList) {
+        auto *row = new QWidget(entriesBox);
+        auto *rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        const QString detail = folder.autoCategory
+                                   ? l.autoFolderCategory() + QStringLiteral(" · ") + categoryLabel(l, *folder.autoCategory)
+                                   : QString();
+        const bool selected = current == folder.id;
+        auto *entry = identified(QStringLiteral("folder-") + folder.id,
+                                 entryButton(style()->standardIcon(QStyle::SP_DirIcon), folder.name, detail, selected),
+                                 selected);
+        entry->setEnabled(!running);
+        connect(entry, &QPushButton::clicked, this, [this, folder] { later([this, folder] { startInBackground(select(folder), {}); }); });
+        rowLayout->addWidget(entry, 1);
+        if (!document) {
+            auto *more = identified(QStringLiteral("folder-menu-") + folder.id,
+                                    kit::iconButton(style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton),
+                                                    l.moreActions()));
+            more->setEnabled(!running);
+            connect(more, &QToolButton::clicked, this, [this, folder, more] {
+                auto *menu = new QMenu(more);
+                menu->setAttribute(Qt::WA_DeleteOnClose);
+                menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 16px; }"));
+                const AppLocalizations &texts = AppLocalizations::of(this);
+                QAction *editEntry = menu->addAction(texts.editFolder());
+                editEntry->setObjectName(QStringLiteral("folder-edit"));
+                QAction *deleteEntry = menu->addAction(texts.deleteAction());
+                deleteEntry->setObjectName(QStringLiteral("folder-delete"));
+                QPointer<FolderPicker> self(this);
+                connect(editEntry, &QAction::triggered, this, [self, folder] {
+                    if (self && self->active())
+                        startInBackground(self->edit(folder), {});
+                });
+                connect(deleteEntry, &QAction::triggered, this, [self, folder] {
+                    if (self && self->active())
+                        startInBackground(self->remove(folder), {});
+                });
+                menu->popup(more->mapToGlobal(QPoint(0, more->height())));
+            });
+            rowLayout->addWidget(more);
+        }
+        entries->addWidget(row);
+    }
+    auto *create = identified(QStringLiteral("folder-create"),
+                              entryButton(style()->standardIcon(QStyle::SP_FileDialogNewFolder), l.createFolder(), QString(), false));
+    create->setCheckable(false);
+    create->setEnabled(!running);
+    connect(create, &QPushButton::clicked, this, [this] { later([this] { startInBackground(edit(std::nullopt), {}); }); });
+    entries->addWidget(create);
+}
+
+QCoro::Task<void> FolderPicker::run(std::function<QCoro::Task<void>()> action)
+{
+    if (!active() || running)
+        co_return;
+    QPointer<FolderPicker> self(this);
+    running = true;
+    error.reset();
+    rebuild();
+    std::optional<QString> code;
+    try {
+        co_await action();
+    } catch (const ApiFailure &failure) {
+        code = failure.code();
+    } catch (...) {
+        code = QStringLiteral("generic_error");
+    }
+    if (!self || !active())
+        co_return;
+    if (code)
+        error = code;
+    running = false;
+    rebuild();
+}
+
+QCoro::Task<void> FolderPicker::load()
+{
+    QPointer<FolderPicker> self(this);
+    co_await run([self]() -> QCoro::Task<void> {
+        if (self)
+            co_await self->loadNow();
+    });
+}
+
+QCoro::Task<void> FolderPicker::loadNow()
+{
+    QPointer<FolderPicker> self(this);
+    const QList<DocumentFolder> list = co_await controller.listFolders();
+    if (self && active())
+        folderList = list;
+}
+
+QCoro::Task<void> FolderPicker::select(std::optional<DocumentFolder> folder)
+{
+    QPointer<FolderPicker> self(this);
+    co_await run([self, folder]() -> QCoro::Task<void> {
+        if (self)
+            co_await self->selectNow(folder);
+    });
+}
+
+QCoro::Task<void> FolderPicker::selectNow(std::optional<DocumentFolder> folder)
+{
+    QPointer<FolderPicker> self(this);
+    if (!document) {
+        co_await controller.filterByFolder(folder);
+        if (self && active() && closeSheet)
+            closeSheet(std::nullopt);
+        co_return;
+    }
+    const OvraDocument updated = co_await controller.update(*document, std::nullopt, true,
+                                                            folder ? std::optional<QString>(folder->id) : std::nullopt);
+    if (self && active() && closeSheet)
+        closeSheet(updated);
+}
+
+QCoro::Task<void> FolderPicker::edit(std::optional<DocumentFolder> folder)
+{
+    QPointer<FolderPicker> self(this);
+    co_await run([self, folder]() -> QCoro::Task<void> {
+        if (self)
+            co_await self->editNow(folder);
+    });
+}
+
+QCoro::Task<void> FolderPicker::editNow(std::optional<DocumentFolder> folder)
+{
+    QPointer<FolderPicker> self(this);
+    QPointer<FolderEditor> editor = new FolderEditor(folder, window());
+    const std::optional<int> answer = co_await awaitDialog(editor);
+    std::optional<FolderEdit> edited;
+    if (editor) {
+        if (answer == QDialog::Accepted)
+            edited = editor->result();
+        editor->deleteLater();
+    }
+    if (!self || !active())
+        co_return;
+    if (edited) {
+        co_await controller.saveFolder(edited->name, edited->category,
+                                       folder ? std::optional<QString>(folder->id) : std::nullopt);
+        if (!self || !active())
+            co_return;
+    }
+    co_await loadNow();
+}
+
+QCoro::Task<void> FolderPicker::remove(DocumentFolder folder)
+{
+    QPointer<FolderPicker> self(this);
+    co_await run([self, folder]() -> QCoro::Task<void> {
+        if (self)
+            co_await self->removeNow(folder);
+    });
+}
+
+QCoro::Task<void> FolderPicker::removeNow(DocumentFolder folder)
+{
+    QPointer<FolderPicker> self(this);
+    const bool yes = co_await confirmFolderDelete(this, folder.name);
+    if (!self || !active())
+        co_return;
+    if (yes) {
+        co_await controller.deleteFolder(folder.id);
+        if (!self || !active())
+            co_return;
+    }
+    co_await loadNow();
+}
+
+QCoro::Task<std::optional<OvraDocument>> showDocumentFolders(QWidget *context, AppController &controller,
+                                                             std::optional<OvraDocument> document)
+{
+    AppController *owner = &controller;
+    co_return co_await showOvraSheet<OvraDocument>(context, [owner, document, context](OvraSheet &sheet) -> QWidget * {
+        QPointer<OvraSheet> target(&sheet);
+        return new FolderPicker(*owner, document,
+                                [target](std::optional<OvraDocument> moved) {
+                                    if (!target)
+                                        return;
+                                    if (moved)
+                                        target->finish(QVariant::fromValue(*moved));
+                                    else
+                                        target->finish();
+                                },
+                                context);
+    });
+}
+
+FolderEditor::FolderEditor(std::optional<DocumentFolder> folder, QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("folder-editor"));
+    const AppLocalizations &l = AppLocalizations::of(parent);
+    setWindowTitle(folder ? l.editFolder() : l.createFolder());
+    setMinimumWidth(360);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(OvraSpace::xl, OvraSpace::xl, OvraSpace::xl, OvraSpace::l);
+    layout->setSpacing(OvraSpace::m);
+    layout->addWidget(kit::heading(folder ? l.editFolder() : l.createFolder(), OvraType::headlineSmall()));
+    layout->addWidget(kit::label(l.folderName(), OvraType::labelLarge(), OvraColors::muted));
+    name = identified(QStringLiteral("folder-name"), new QLineEdit(this));
+    name->setMaxLength(maxFolderNameLength);
+    name->setAccessibleName(l.folderName());
+    name->setText(folder ? folder->name : QString());
+    layout->addWidget(name);
+    counter = kit::label(QString(), OvraType::bodySmall(), OvraColors::muted);
+    counter->setAlignment(Qt::AlignTrailing);
+    layout->addWidget(counter);
+    layout->addWidget(kit::label(l.autoFolderCategory(), OvraType::labelLarge(), OvraColors::muted));
+    rule = identified(QStringLiteral("folder-rule"), new QComboBox(this));
+    rule->setAccessibleName(l.autoFolderCategory());
+    rule->addItem(l.noFolderRule(), QString());
+    for (const QString &key : categoryKeys())
+        rule->addItem(categoryLabel(l, key), key);
+    if (folder && folder->autoCategory)
+        rule->setCurrentIndex(std::max(0, rule->findData(*folder->autoCategory)));
+    layout->addWidget(rule);
+    layout->addWidget(kit::label(l.folderRuleBody(), OvraType::bodyMedium(), OvraColors::muted));
+    auto *actions = new QHBoxLayout;
+    actions->addStretch();
+    auto *cancel = kit::textButton(l.cancel());
+    save = identified(QStringLiteral("folder-save"), kit::filledButton(l.saveChanges()));
+    actions->addWidget(cancel);
+    actions->addWidget(save);
+    layout->addLayout(actions);
+    auto update = [this] {
+        save->setEnabled(!name->text().trimmed().isEmpty());
+        counter->setText(QStringLiteral("%1/%2").arg(name->text().size()).arg(maxFolderNameLength));
+    };
+    connect(name, &QLineEdit::textChanged, this, update);
+    update();
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(save, &QPushButton::clicked, this, [this] {
+        const QString trimmed = name->text().trimmed();
+        if (trimmed.isEmpty())
+            return;
+        const QString category = rule->currentData().toString();
+        chosen = FolderEdit{category.isEmpty() ? std::nullopt : std::optional<QString>(category), trimmed};
+        accept();
+    });
+    name->setFocus(Qt::OtherFocusReason);
+}

@@ -1,0 +1,240 @@
+#include "ui/library/document_list_header.h"
+
+#include "app_controller.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+#include "services/deadlines/deadline_controller.h"
+#include "platform/async/background_task.h"
+#include "ui/kit/elements.h"
+#include "ui/kit/tokens.h"
+#include "ui/kit/widgets.h"
+#include "ui/text_helpers.h"
+#include "ui/workspace/library_overview.h"
+#include "ui/workspace/pending_screens.h"
+#include "ui/workspace/workspace_rules.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QSvgWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+DocumentListHeader::DocumentListHeader(AppController &owner, Callbacks cb, QWidget *parent)
+    : QWidget(parent), controller(owner), callbacks(std::move(cb))
+{
+    setObjectName(QStringLiteral("document-list-header"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(OvraSpace::l, OvraSpace::l, OvraSpace::l, OvraSpace::s);
+    layout->setSpacing(OvraSpace::m);
+
+    demoNote = identified(QStringLiteral("demo-label"), kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted));
+    layout->addWidget(demoNote);
+    AppController *app = &controller;
+    deadlineLineView = new DeadlineLineView(
+        [this](const Deadline &d) {
+            if (callbacks.openDeadline)
+                callbacks.openDeadline(d);
+        },
+        [app] { app->setTab(2); }, this);
+    layout->addWidget(deadlineLineView);
+    title = kit::heading(QString(), OvraType::headlineMedium());
+    layout->addWidget(title);
+
+    progress = identified(QStringLiteral("header-progress"), new QProgressBar(this));
+    progress->setRange(0, 0);
+    progress->setTextVisible(false);
+    progress->setMaximumHeight(4);
+    layout->addWidget(progress);
+    uploadingText = kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted);
+    layout->addWidget(uploadingText);
+
+    errorRow = new QWidget(this);
+    auto *errorLayout = new QHBoxLayout(errorRow);
+    errorLayout->setContentsMargins(0, 0, 0, 0);
+    errorText = identified(QStringLiteral("header-error"), kit::label(QString(), OvraType::bodyMedium(), OvraColors::danger));
+    errorLayout->addWidget(errorText, 1);
+    errorRetry = kit::textButton(QString());
+    errorLayout->addWidget(errorRetry);
+    connect(errorRetry, &QPushButton::clicked, this, [app] { startInBackground(app->reload(), {}); });
+    layout->addWidget(errorRow);
+
+    cardSlot = new QVBoxLayout;
+    cardSlot->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(cardSlot);
+
+    loadFailed = new QWidget(this);
+    auto *failedLayout = new QVBoxLayout(loadFailed);
+    failedLayout->setContentsMargins(0, OvraSpace::xl, 0, 0);
+    loadFailedTitle = kit::heading(QString(), OvraType::titleLarge());
+    loadFailedBody = kit::label(QString(), OvraType::bodyLarge(), OvraColors::muted);
+    loadFailedRetry = identified(QStringLiteral("header-retry"), kit::filledButton(QString()));
+    connect(loadFailedRetry, &QPushButton::clicked, this, [app] { startInBackground(app->reload(), {}); });
+    failedLayout->addWidget(loadFailedTitle);
+    failedLayout->addWidget(loadFailedBody);
+    failedLayout->addWidget(loadFailedRetry, 0, Qt::AlignLeading);
+    layout->addWidget(loadFailed);
+
+    firstRun = new QWidget(this);
+    auto *firstLayout = new QVBoxLayout(firstRun);
+    firstLayout->setContentsMargins(0, OvraSpace::l, 0, 0);
+    firstLayout->setSpacing(OvraSpace::l);
+    auto *picture = new QSvgWidget(QStringLiteral(":/assets/brand/vorlind-capture.svg"), firstRun);
+    picture->setFixedSize(176, 99);
+    firstLayout->addWidget(picture, 0, Qt::AlignLeading);
+    firstRunTitle = kit::heading(QString(), OvraType::headlineSmall());
+    firstLayout->addWidget(firstRunTitle);
+    firstLayout->addWidget(new PromiseSteps(firstRun));
+    chooseFile = identified(QStringLiteral("empty-choose-file"), kit::filledButton(QString()));
+    chooseFile->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
+    chooseFile->setMinimumHeight(56);
+    connect(chooseFile, &QPushButton::clicked, this, [this] {
+        if (callbacks.chooseFile)
+            callbacks.chooseFile();
+    });
+    firstLayout->addWidget(chooseFile);
+    layout->addWidget(firstRun);
+
+    tiles = new AreaTilesRow([this](std::optional<QString> category) { choose(category); },
+                             [this] {
+                                 if (callbacks.folders)
+                                     callbacks.folders();
+                             },
+                             this);
+    layout->addWidget(tiles);
+
+    searchBlock = new QWidget(this);
+    auto *searchLayout = new QVBoxLayout(searchBlock);
+    searchLayout->setContentsMargins(0, 0, 0, 0);
+    searchLayout->setSpacing(OvraSpace::xs);
+    search = identified(QStringLiteral("document-search"), new QLineEdit(searchBlock));
+    search->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::LeadingPosition);
+    search->setMinimumHeight(OvraSpace::target);
+    search->installEventFilter(this);
+    clearButton = identified(QStringLiteral("document-search-clear"),
+                             kit::iconButton(style()->standardIcon(QStyle::SP_LineEditClearButton), QString()));
+    auto *fieldRow = new QHBoxLayout;
+    fieldRow->setSpacing(0);
+    fieldRow->addWidget(search, 1);
+    fieldRow->addWidget(clearButton);
+    searchLayout->addLayout(fieldRow);
+    connect(search, &QLineEdit::textEdited, this, [this](const QString &text) {
+        clearButton->setVisible(!text.isEmpty());
+        if (callbacks.searchChanged)
+            callbacks.searchChanged(text);
+    });
+    connect(search, &QLineEdit::returnPressed, this, [this] {
+        if (callbacks.searchSubmitted)
+            callbacks.searchSubmitted(search->text());
+    });
+    connect(clearButton, &QToolButton::clicked, this, [this] {
+        if (callbacks.clearSearch)
+            callbacks.clearSearch();
+    });
+    example = identified(QStringLiteral("search-example"), kit::label(QString(), OvraType::bodySmall(), OvraColors::muted));
+    searchLayout->addWidget(example);
+    layout->addWidget(searchBlock);
+}
+
+void DocumentListHeader::setCard(QWidget *card)
+{
+    cardSlot->addWidget(card);
+}
+
+bool DocumentListHeader::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == search && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && callbacks.escape) {
+        callbacks.escape();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void DocumentListHeader::choose(std::optional<QString> category)
+{
+    startInBackground(controller.setLibraryFilters(category, search->text(), true), {});
+}
+
+bool DocumentListHeader::blank() const
+{
+    return controller.documents().isEmpty() && controller.drafts().isEmpty() && search->text().trimmed().isEmpty()
+           && controller.query().isEmpty() && !controller.category() && !controller.folder();
+}
+
+void DocumentListHeader::render(const QDateTime &now, const QString &searchText, bool uploading)
+{
+    const AppLocalizations *maybe = AppLocalizations::maybeOf(this);
+    if (!maybe)
+        return;
+    const AppLocalizations &l = *maybe;
+    LocalizationScope *scope = LocalizationScope::nearest(this);
+    const QString language = scope ? scope->locale() : QStringLiteral("en");
+    if (search->text() != searchText)
+        search->setText(searchText);
+    const bool isBlank = blank();
+    const bool demo = controller.isDemo();
+
+    demoNote->setVisible(demo);
+    demoNote->setText(l.demoLabel());
+
+    // The next deadline.
+    DeadlineLine line = DeadlineLine::hiddenLine();
+    if (!isBlank) {
+        const DeadlineController &deadlines = controller.deadlines();
+        const DeadlineLoad load = deadlines.loaded()              ? DeadlineLoad::loaded
+                                  : deadlines.errorCode().has_value() ? DeadlineLoad::failed
+                                                                      : DeadlineLoad::loading;
+        const bool countsKnown = demo || (isCodeSignInBackend(controller.backend())
+                                          && controller.countStatus() == CountStatus::known);
+        const bool hasDocuments = countsKnown ? controller.countTotal().value_or(0) > 0
+                                              : !controller.documents().isEmpty();
+        line = deadlineLine(deadlines.deadlines(), hasDocuments, load, controller.deadlinesActive(), now);
+    }
+    deadlineLineView->setLine(l, line, now);
+
+    title->setText(l.documentsTitle());
+    progress->setVisible(uploading);
+    uploadingText->setVisible(uploading);
+    uploadingText->setText(l.uploading());
+
+    const std::optional<QString> code = controller.loadError() ? controller.loadError() : controller.accountError();
+    const bool showLoadFailed = isBlank && code.has_value();
+    errorRow->setVisible(code.has_value() && !showLoadFailed);
+    if (code)
+        errorText->setText(errorMessage(l, *code, !searchText.trimmed().isEmpty()));
+    errorRetry->setText(l.retry());
+
+    loadFailed->setVisible(showLoadFailed);
+    loadFailedTitle->setText(l.loadFailedTitle());
+    loadFailedBody->setText(l.loadFailedBody());
+    loadFailedRetry->setText(l.retry());
+    firstRun->setVisible(isBlank && !code && !controller.loading());
+    firstRunTitle->setText(l.emptyFirstTitle());
+    chooseFile->setText(l.emptyChooseFile());
+    chooseFile->setEnabled(!uploading);
+
+    const CountStatus status = demo ? CountStatus::known
+                               : isCodeSignInBackend(controller.backend()) ? controller.countStatus()
+                                                                           : CountStatus::unknown;
+    const QList<AreaTile> shownTiles =
+        isBlank ? QList<AreaTile>()
+                : areaTiles(controller.category(), controller.categoryCounts(),
+                            controller.folder() ? std::optional<QString>(controller.folder()->name) : std::nullopt,
+                            !demo, status, controller.countTotal());
+    tiles->setVisible(!shownTiles.isEmpty());
+    tiles->setTiles(l, language, shownTiles);
+
+    searchBlock->setVisible(!isBlank);
+    search->setPlaceholderText(l.searchHint());
+    search->setAccessibleName(l.searchHint());
+    clearButton->setVisible(!search->text().isEmpty());
+    clearButton->setToolTip(l.clearSearch());
+    clearButton->setAccessibleName(l.clearSearch());
+    example->setText(l.searchExample());
+}

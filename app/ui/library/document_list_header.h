@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QDateTime>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class AppController;
+class AreaTilesRow;
+class DeadlineLineView;
+class PromiseSteps;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+struct Deadline;
+
+// The head of the document list: the sample-workspace note, the next-deadline line, the title,
+// upload progress, load errors, the card slot, the overview tiles and the search field, or one
+// of the two empty states of a blank library. It reads the controller and calls back.
+class DocumentListHeader : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Callbacks
+    {
+        std::function<void(const QString &)> searchChanged;
+        std::function<void(const QString &)> searchSubmitted;
+        std::function<void()> clearSearch;
+        std::function<void()> escape;
+        std::function<void(const Deadline &)> openDeadline;
+        std::function<void()> folders;
+        std::function<void()> chooseFile;
+    };
+
+    DocumentListHeader(AppController &controller, Callbacks callbacks, QWidget *parent = nullptr);
+
+    // card: the main screen's card slot (kept, placed after the errors).
+    void setCard(QWidget *card);
+    // Brings everything up to date; searchText is the field's text as the screen holds it.
+    void render(const QDateTime &now, const QString &searchText, bool uploading);
+    // Nothing listed or waiting, no search text and no filter.
+    bool blank() const;
+    QLineEdit *searchField() const { return search; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void choose(std::optional<QString> category);
+
+    AppController &controller;
+    Callbacks callbacks;
+    QLabel *demoNote = nullptr;
+    DeadlineLineView *deadlineLineView = nullptr;
+    QLabel *title = nullptr;
+    QProgressBar *progress = nullptr;
+    QLabel *uploadingText = nullptr;
+    QWidget *errorRow = nullptr;
+    QLabel *errorText = nullptr;
+    QPushButton *errorRetry = nullptr;
+    QVBoxLayout *cardSlot = nullptr;
+    QWidget *loadFailed = nullptr;
+    QLabel *loadFailedTitle = nullptr;
+    QLabel *loadFailedBody = nullptr;
+    QPushButton *loadFailedRetry = nullptr;
+    QWidget *firstRun = nullptr;
+    QLabel *firstRunTitle = nullptr;
+    QPushButton *chooseFile = nullptr;
+    AreaTilesRow *tiles = nullptr;
+    QWidget *searchBlock = nullptr;
+    QLineEdit *search = nullptr;
+    QToolButton *clearButton = nullptr;
+    QLabel *example = nullptr;
+};

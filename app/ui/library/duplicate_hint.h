@@ -1,0 +1,75 @@
+#pragma once
+
+#include "services/backend/backend_results.h"
+#include "services/clock.h"
+
+#include <QCoroTask>
+#include <QFrame>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QStackedLayout;
+
+enum class DuplicatePlacement { card, detail };
+enum class DuplicateKeptStyle { inline_, snackBar };
+
+// The note that a fresh upload duplicates an earlier one, with "Keep" and "Delete duplicate".
+// The owner hands in both actions; the hint runs them, shows progress and errors, and goes away
+// when settled (kept: inline for 4 seconds on the clock, or in a snack bar).
+class DuplicateHint : public QWidget
+{
+    Q_OBJECT
+
+public:
+    struct Actions
+    {
+        std::function<QCoro::Task<void>()> keep;
+        std::function<QCoro::Task<bool>()> remove; // true when deleted, false when cancelled
+        std::function<void()> done;
+    };
+
+    static constexpr std::chrono::milliseconds keptFor{4000};
+
+    DuplicateHint(QString shownId, DuplicatePair pair, Actions actions, DuplicatePlacement placement,
+                  DuplicateKeptStyle keptStyle, Clock &clock, QWidget *parent = nullptr);
+    ~DuplicateHint() override;
+
+    bool kept() const { return isKept; }
+    bool ended() const { return isEnded; }
+    std::optional<QString> errorText() const { return error; }
+
+    QCoro::Task<void> keep();
+    QCoro::Task<void> remove();
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    enum class Action { keep, remove };
+    void refresh();
+    void failed(const QString &code, QPushButton *used);
+    void end(bool tell);
+    void refocusLater(QPushButton *button);
+
+    QString shownId;
+    DuplicatePair pair;
+    Actions actions;
+    DuplicatePlacement placement;
+    DuplicateKeptStyle keptStyle;
+    Clock &clock;
+    bool isEnded = false;
+    bool isKept = false;
+    std::optional<Action> running;
+    std::optional<QString> error;
+    Clock::TimerId keptTimer = 0;
+
+    QFrame *box = nullptr;
+    QLabel *text = nullptr;
+    QPushButton *keepButton = nullptr;
+    QPushButton *deleteButton = nullptr;
+    QLabel *errorLabel = nullptr;
+    QLabel *keptLine = nullptr;
+};

@@ -1,0 +1,106 @@
+#include "ui/onboarding/ai_consent_choice.h"
+
+#include "app_controller.h"
+#include "services/backend/api_failure.h"
+#include "services/backend/optional_backends.h"
+#include "services/backend/vorlind_backend.h"
+#include "services/clock.h"
+#include "services/preferences.h"
+
+#include <QPointer>
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace {
+
+void removeQuietly(Preferences &preferences)
+{
+    try {
+        preferences.remove(aiConsentChoiceKey);
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+bool rememberAiConsentChoice(Preferences &preferences, const Clock &clock,
+                             const QString &languageCode)
+{
+    const QString entry = currentAiConsentVersion + QLatin1Char('|') + languageCode
+                          + QLatin1Char('|') + QString::number(clock.now().toMSecsSinceEpoch());
+    try {
+        return preferences.setValue(aiConsentChoiceKey, entry);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool clearAiConsentChoice(Preferences &preferences)
+{
+    try {
+        return preferences.remove(aiConsentChoiceKey);
+    } catch (...) {
+        return false;
+    }
+}
+
+std::optional<QString> usableAiConsentChoice(const QString &entry, qint64 nowMs)
+{
+    static const QRegularExpression timePattern(QStringLiteral("^[0-9]{1,15}$"));
+    const QStringList parts = entry.split(QLatin1Char('|'));
+    if (parts.size() != 3)
+        return std::nullopt;
+    for (const QString &part : parts)
+        if (part.isEmpty())
+            return std::nullopt;
+    if (parts[0] != currentAiConsentVersion || !timePattern.match(parts[2]).hasMatch())
+        return std::nullopt;
+    const qint64 age = nowMs - parts[2].toLongLong();
+    if (age < 0 || age > aiConsentChoiceLifetimeMs)
+        return std::nullopt;
+    return parts[1];
+}
+
+void enterDemoWithoutAiChoice(AppController &app)
+{
+    app.enterDemo();
+    clearAiConsentChoice(app.preferences());
+}
+
+QCoro::Task<int> applyAiConsentChoice(AppController &app)
+{
+    Preferences &preferences = app.preferences();
+    std::optional<QString> entry;
+    try {
+        entry = preferences.string(aiConsentChoiceKey);
+    } catch (...) {
+        co_return 0;
+    }
+    if (!entry)
+        co_return 0;
+    const std::optional<QString> language =
+        app.isDemo() ? std::nullopt
+                     : usableAiConsentChoice(*entry, app.clock().now().toMSecsSinceEpoch());
+    if (!language) {
+        removeQuietly(preferences);
+        co_return 0;
+    }
+    auto *consents = dynamic_cast<ConsentBackend *>(&app.backend());
+    if (!app.user() || !consents)
+        co_return 0;
+    if (app.user()->aiConsentVersion == currentAiConsentVersion) {
+        removeQuietly(preferences);
+        co_return 0;
+    }
+    QPointer<AppController> guard(&app);
+    try {
+        co_await consents->recordConsent(QStringLiteral("ai"), *language,
+                                         app.backend().sessionId(), currentAiConsentVersion);
+        if (guard)
+            co_await app.refreshAccount();
+    } catch (const ApiFailure &) {
+    }
+    if (guard)
+        removeQuietly(app.preferences());
+    co_return 1;
+}

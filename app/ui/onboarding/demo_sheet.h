@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+// What the sample workspace shows when someone tries to add a document of their own.
+class DemoSheet : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit DemoSheet(QWidget *parent = nullptr);
+
+    QPushButton *createAccountButton() const { return create; }
+
+signals:
+    // true: create an account; false: keep looking.
+    void chosen(bool createAccount);
+
+private:
+    void refresh();
+
+    QLabel *title = nullptr;
+    QLabel *body = nullptr;
+    QPushButton *create = nullptr;
+    QPushButton *keepLooking = nullptr;
+};
+
+// Shows the sheet; true when the person chose to create an account, false when they chose to
+// keep looking or dismissed the sheet.
+QCoro::Task<bool> showDemoSheet(QWidget *context);

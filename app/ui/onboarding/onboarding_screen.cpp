@@ -1,0 +1,243 @@
+#include "ui/onboarding/onboarding_screen.h"
+
+#include "app_controller.h"
+#include "l10n/app_localizations.h"
+#include "ui/auth/auth_parts.h"
+#include "ui/kit/elements.h"
+#include "ui/language_sheet.h"
+#include "ui/kit/tokens.h"
+#include "ui/kit/widgets.h"
+#include "ui/onboarding/ai_consent_choice.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScrollArea>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// Pictures only show on screens of at least this height.
+constexpr int pictureMinHeight = 610;
+
+} // namespace
+
+// ---- AI page
+
+AiWelcomeStep::AiWelcomeStep(std::function<void()> onBack,
+                             std::function<QCoro::Task<void>(bool)> onDone, QWidget *parent)
+    : QWidget(parent), onBack(std::move(onBack)), onDone(std::move(onDone))
+{
+    setObjectName(QStringLiteral("ai-step"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    QVBoxLayout *column = nullptr;
+    outer->addWidget(auth_ui::centredColumn(this, column, 420), 1);
+    QWidget *content = column->parentWidget();
+
+    auto *top = new QHBoxLayout;
+    back = identified(QStringLiteral("ai-step-back"), auth_ui::backButton(content));
+    top->addWidget(back);
+    top->addWidget(new OvraBrand(OvraColors::ink, content), 0, Qt::AlignVCenter);
+    top->addStretch(1);
+    column->addLayout(top);
+    picture = auth_ui::brandPicture(QStringLiteral("vorlind-ai.svg"), 136, content);
+    column->addWidget(picture);
+    title = kit::heading(QString(), OvraType::headlineSmall(), OvraColors::ink, content);
+    column->addWidget(title);
+    body = kit::label(QString(), OvraType::bodyLarge(), auth_ui::mutedInk, content);
+    column->addWidget(body);
+
+    auto *divider = new QFrame(this);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(OvraColors::line.name()));
+    outer->addWidget(divider);
+    auto *ground = new QWidget(this);
+    ground->setObjectName(QStringLiteral("ai-step-actions"));
+    ground->setAttribute(Qt::WA_StyledBackground, true);
+    ground->setStyleSheet(QStringLiteral("#ai-step-actions { background: #F5F6F8; }"));
+    auto *groundRow = new QHBoxLayout(ground);
+    groundRow->setContentsMargins(OvraSpace::xl, OvraSpace::l, OvraSpace::xl, OvraSpace::l);
+    groundRow->addStretch(1);
+    auto *actions = new QWidget(ground);
+    actions->setMaximumWidth(420);
+    auto *actionColumn = new QVBoxLayout(actions);
+    actionColumn->setContentsMargins(0, 0, 0, 0);
+    actionColumn->setSpacing(OvraSpace::s);
+    agree = identified(QStringLiteral("ai-step-agree"), kit::filledButton(QString(), actions));
+    actionColumn->addWidget(agree);
+    without = identified(QStringLiteral("ai-step-without"), kit::textButton(QString(), actions));
+    without->setMinimumHeight(OvraSpace::target);
+    actionColumn->addWidget(without);
+    hint = kit::label(QString(), OvraType::bodySmall(), auth_ui::mutedInk, actions);
+    hint->setAlignment(Qt::AlignCenter);
+    actionColumn->addWidget(hint);
+    groundRow->addWidget(actions, 100);
+    groundRow->addStretch(1);
+    outer->addWidget(ground);
+
+    connect(back, &QToolButton::clicked, this, [this] {
+        if (!busy && this->onBack)
+            this->onBack();
+    });
+    connect(agree, &QPushButton::clicked, this, [this] { choose(true); });
+    connect(without, &QPushButton::clicked, this, [this] { choose(false); });
+    auth_ui::followLanguage(this, [this] { render(); });
+}
+
+void AiWelcomeStep::render()
+{
+    back->setEnabled(!busy);
+    agree->setEnabled(!busy);
+    without->setEnabled(!busy);
+    AppLocalizations *l = auth_ui::textsOf(this);
+    if (!l)
+        return;
+    back->setToolTip(l->back());
+    back->setAccessibleName(l->back());
+    title->setText(l->aiStepTitle());
+    body->setText(l->aiStepBody());
+    agree->setText(l->aiConsentTurnOn());
+    without->setText(l->aiStepWithout());
+    hint->setText(l->aiStepHint());
+}
+
+void AiWelcomeStep::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const QWidget *screen = window();
+    picture->setVisible(screen && screen->height() >= pictureMinHeight);
+}
+
+QCoro::Task<void> AiWelcomeStep::choose(bool agreed)
+{
+    if (busy)
+        co_return;
+    QPointer<AiWelcomeStep> self(this);
+    busy = true;
+    render();
+    bool failed = false;
+    try {
+        co_await onDone(agreed);
+    } catch (...) {
+        failed = true;
+    }
+    // On success the root replaces the onboarding screen; the buttons stay disabled until then.
+    if (self && failed) {
+        busy = false;
+        render();
+    }
+}
+
+// ---- welcome page
+
+OnboardingScreen::OnboardingScreen(AppController &controller, QWidget *parent)
+    : QWidget(parent), controller(controller)
+{
+    setObjectName(QStringLiteral("onboarding-screen"));
+    pages = new QStackedLayout(this);
+
+    welcome = new QWidget(this);
+    auto *welcomeLayout = new QVBoxLayout(welcome);
+    welcomeLayout->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout *column = nullptr;
+    welcomeLayout->addWidget(auth_ui::centredColumn(welcome, column));
+    QWidget *content = column->parentWidget();
+    auto *brandRow = new QHBoxLayout;
+    brandRow->addWidget(new OvraBrand(OvraColors::ink, content));
+    brandRow->addStretch(1);
+    column->addLayout(brandRow);
+    picture = auth_ui::brandPicture(QStringLiteral("vorlind-capture.svg"), 136, content);
+    column->addWidget(picture);
+    tagline = kit::heading(QString(), OvraType::headlineSmall(), OvraColors::ink, content);
+    column->addWidget(tagline);
+    column->addWidget(new PromiseSteps(content));
+    auto *languageRow = new QHBoxLayout;
+    languageRow->addWidget(new LanguagePicker(controller, content));
+    languageRow->addStretch(1);
+    column->addLayout(languageRow);
+    start = identified(QStringLiteral("onboarding-continue"), kit::filledButton(QString(), content));
+    column->addWidget(start);
+    demo = identified(QStringLiteral("onboarding-demo"), kit::textButton(QString(), content));
+    column->addWidget(demo);
+    pages->addWidget(welcome);
+
+    connect(start, &QPushButton::clicked, this, [this] { setAiStep(true); });
+    connect(demo, &QPushButton::clicked, this, [this] { exploreDemo(); });
+    auth_ui::followLanguage(this, [this] { render(); });
+}
+
+void OnboardingScreen::render()
+{
+    AppLocalizations *l = auth_ui::textsOf(this);
+    if (!l)
+        return;
+    tagline->setText(l->tagline());
+    start->setText(l->welcomeStart());
+    demo->setText(l->exploreDemo());
+}
+
+void OnboardingScreen::setAiStep(bool value)
+{
+    aiStep = value;
+    if (value && !ai) {
+        ai = new AiWelcomeStep([this] { setAiStep(false); },
+                               [this](bool agreed) { return done(agreed); }, this);
+        pages->addWidget(ai);
+    }
+    if (value) {
+        pages->setCurrentWidget(ai);
+    } else {
+        pages->setCurrentWidget(welcome);
+        if (ai) {
+            ai->deleteLater();
+            ai = nullptr;
+        }
+    }
+}
+
+QCoro::Task<void> OnboardingScreen::done(bool agreed)
+{
+    AppController *app = &controller;
+    if (agreed)
+        rememberAiConsentChoice(app->preferences(), app->clock(), app->locale());
+    else
+        clearAiConsentChoice(app->preferences());
+    co_await app->completeOnboarding();
+}
+
+QCoro::Task<void> OnboardingScreen::exploreDemo()
+{
+    AppController *app = &controller;
+    enterDemoWithoutAiChoice(*app);
+    try {
+        co_await app->completeOnboarding();
+    } catch (...) {
+        // The sample workspace is open already; the next start asks again.
+    }
+}
+
+void OnboardingScreen::keyPressEvent(QKeyEvent *event)
+{
+    // The back key returns from the AI page to the welcome page instead of leaving.
+    if (aiStep && (event->key() == Qt::Key_Back || event->key() == Qt::Key_Escape)) {
+        if (!ai || !ai->isBusy())
+            setAiStep(false);
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void OnboardingScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const QWidget *screen = window();
+    picture->setVisible(screen && screen->height() >= pictureMinHeight);
+}

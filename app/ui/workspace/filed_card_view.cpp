@@ -1,0 +1,283 @@
+#include "ui/workspace/filed_card_view.h"
+
+#include "app_controller.h"
+#include "l10n/app_localizations.h"
+#include "platform/async/background_task.h"
+#include "ui/kit/elements.h"
+#include "ui/kit/message_host.h"
+#include "ui/kit/tokens.h"
+#include "ui/kit/widgets.h"
+#include "ui/library/document_dialogs.h"
+#include "ui/library/duplicate_hint.h"
+#include "ui/text_helpers.h"
+#include "ui/workspace/filed_card_flow.h"
+#include "ui/workspace/pending_screens.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+SystemClock &hintClock()
+{
+    static SystemClock clock;
+    return clock;
+}
+} // namespace
+
+FiledCardView::FiledCardView(AppController &owner, OvraDocument document, Actions cardActions, QWidget *parent)
+    : QWidget(parent), controller(owner), actions(std::move(cardActions))
+{
+    setObjectName(QStringLiteral("filed-card-") + document.id);
+    QPointer<FiledCardView> self(this);
+    FiledCardFlow::Hooks hooks;
+    hooks.texts = [self]() -> const AppLocalizations & { return AppLocalizations::of(self); };
+    hooks.now = [] { return QDateTime::currentDateTime(); };
+    hooks.onClose = [self] {
+        if (self && self->actions.close)
+            self->actions.close();
+    };
+    hooks.onDeadlines = [self] {
+        if (self && self->actions.deadlines)
+            self->actions.deadlines();
+    };
+    hooks.focusAdd = [self] {
+        if (self && self->actions.focusAdd)
+            self->actions.focusAdd();
+    };
+    AppController *app = &controller;
+    hooks.openSheet = [self, app](DeadlineDraft draft, std::function<void()> notADeadline) -> QCoro::Task<bool> {
+        if (!self)
+            co_return false;
+        co_return co_await showDeadlineSheetWithActions(self, draft, DeadlineEnv::of(*app), notADeadline);
+    };
+    hooks.confirmDeleteDuplicate = [self, app](DuplicatePair pair) -> QCoro::Task<bool> {
+        if (!self)
+            co_return false;
+        co_return co_await confirmAndDeleteDocument(
+            self, [app, pair]() { return app->deleteDuplicate(pair); }, pair.duplicate);
+    };
+    hooks.snack = [self](QString text, QString action, std::function<void()> run) {
+        if (!self)
+            return;
+        if (MessageHost *host = MessageHost::of(self)) {
+            host->dismiss();
+            host->show(text, MessageAction{action, run});
+        }
+    };
+    cardFlow = new FiledCardFlow(controller, DeadlineEnv::of(controller), document, hooks, this);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *card = new QFrame(this);
+    card->setObjectName(QStringLiteral("filed-card"));
+    styleCard(card);
+    surface = card;
+    outer->addWidget(card);
+    auto *stack = new QVBoxLayout(card);
+    stack->setContentsMargins(OvraSpace::l, OvraSpace::l, OvraSpace::s, OvraSpace::l);
+
+    offer = new QWidget(card);
+    offer->setObjectName(QStringLiteral("filed-card-offer"));
+    auto *offerLayout = new QVBoxLayout(offer);
+    offerLayout->setContentsMargins(0, 0, OvraSpace::s, 0);
+    offerLayout->setSpacing(OvraSpace::s);
+    auto *top = new QHBoxLayout;
+    heading = kit::heading(QString(), OvraType::titleLarge());
+    top->addWidget(heading, 1);
+    closeButton = identified(QStringLiteral("filed-card-close"),
+                             kit::iconButton(style()->standardIcon(QStyle::SP_TitleBarCloseButton), QString()));
+    connect(closeButton, &QToolButton::clicked, cardFlow, &FiledCardFlow::close);
+    top->addWidget(closeButton, 0, Qt::AlignTop);
+    offerLayout->addLayout(top);
+    title = identified(QStringLiteral("filed-card-title"), kit::textButton(QString()));
+    title->setMinimumHeight(OvraSpace::target);
+    title->setStyleSheet(QStringLiteral("QPushButton { text-align: left; color: %1; }").arg(OvraColors::ink.name()));
+    connect(title, &QPushButton::clicked, this, [self] {
+        if (self && self->actions.open)
+            self->actions.open(self->cardFlow->document());
+    });
+    offerLayout->addWidget(title);
+    hintSlot = new QVBoxLayout;
+    offerLayout->addLayout(hintSlot);
+    deadlinePart = new QWidget(offer);
+    deadlinePart->setObjectName(QStringLiteral("filed-card-deadline-part"));
+    deadlineLayout = new QVBoxLayout(deadlinePart);
+    deadlineLayout->setContentsMargins(0, 0, 0, 0);
+    offerLayout->addWidget(deadlinePart);
+    more = identified(QStringLiteral("filed-card-more"), kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted));
+    offerLayout->addWidget(more);
+    stack->addWidget(offer);
+
+    resultBody = new QWidget(card);
+    resultBody->setObjectName(QStringLiteral("filed-card-result"));
+    auto *resultLayout = new QVBoxLayout(resultBody);
+    resultLayout->setContentsMargins(0, 0, OvraSpace::s, 0);
+    auto *resultTop = new QHBoxLayout;
+    resultText = kit::label(QString(), OvraType::bodyLarge());
+    resultTop->addWidget(resultText, 1);
+    resultClose = kit::iconButton(style()->standardIcon(QStyle::SP_TitleBarCloseButton), QString());
+    resultClose->setObjectName(QStringLiteral("filed-card-result-close"));
+    connect(resultClose, &QToolButton::clicked, cardFlow, &FiledCardFlow::close);
+    resultTop->addWidget(resultClose, 0, Qt::AlignTop);
+    resultLayout->addLayout(resultTop);
+    goToDeadlines = identified(QStringLiteral("filed-card-deadlines"), kit::filledButton(QString()));
+    connect(goToDeadlines, &QPushButton::clicked, cardFlow, &FiledCardFlow::goToDeadlines);
+    resultLayout->addWidget(goToDeadlines, 0, Qt::AlignLeading);
+    stack->addWidget(resultBody);
+
+    connect(cardFlow, &FiledCardFlow::changed, this, &FiledCardView::refresh);
+    connect(cardFlow, &FiledCardFlow::hintSettled, this, [self] {
+        QTimer::singleShot(0, self, [self] {
+            if (self)
+                self->focusDeadlinePart();
+        });
+    });
+    refresh();
+    cardFlow->start();
+}
+
+FiledCardView::~FiledCardView() = default;
+
+void FiledCardView::setCard(const OvraDocument &document, int readingCount)
+{
+    othersReading = readingCount;
+    if (document != cardFlow->document())
+        cardFlow->setDocument(document);
+    else
+        refresh();
+}
+
+void FiledCardView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        refresh();
+}
+
+void FiledCardView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // A result that leaves the screen unclosed is dismissed, so it does not come back.
+    if (cardFlow->result() && !cardFlow->closing() && !resultLeft) {
+        resultLeft = true;
+        QPointer<FiledCardView> self(this);
+        std::function<void()> close = actions.close;
+        QTimer::singleShot(0, [close] {
+            if (close)
+                close();
+        });
+    }
+}
+
+void FiledCardView::focusDeadlinePart()
+{
+    const QList<QWidget *> inside = deadlinePart->findChildren<QWidget *>();
+    for (QWidget *w : inside)
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    closeButton->setFocus(Qt::OtherFocusReason);
+}
+
+void FiledCardView::refresh()
+{
+    const AppLocalizations *maybe = AppLocalizations::maybeOf(this);
+    if (!maybe)
+        return;
+    const AppLocalizations &l = *maybe;
+    const OvraDocument &document = cardFlow->document();
+    const bool showingResult = cardFlow->result().has_value();
+    offer->setVisible(!showingResult);
+    resultBody->setVisible(showingResult);
+    heading->setText(l.filedUnder(categoryLabel(l, document.category)));
+    closeButton->setToolTip(l.close());
+    closeButton->setAccessibleName(l.close());
+    resultClose->setToolTip(l.close());
+    resultClose->setAccessibleName(l.close());
+    title->setText(displayTitle(l, document) + QStringLiteral("  ›"));
+    title->setAccessibleName(displayTitle(l, document));
+
+    // The duplicate hint, keyed by the document.
+    const std::optional<DuplicatePair> &pair = cardFlow->pair();
+    const QString hintKey = QStringLiteral("duplicate-hint-") + document.id;
+    if (pair && (!hint || hint->property("key").toString() != hintKey)) {
+        delete hint;
+        QPointer<FiledCardView> self(this);
+        AppController *app = &controller;
+        const DuplicatePair shownPair = *pair;
+        DuplicateHint::Actions hintActions;
+        hintActions.keep = [app, shownPair]() { return app->keepDuplicate(shownPair); };
+        hintActions.remove = [self, shownPair]() -> QCoro::Task<bool> {
+            if (!self)
+                co_return false;
+            co_return co_await self->cardFlow->deleteDuplicate(shownPair);
+        };
+        hintActions.done = [self] {
+            if (self)
+                self->cardFlow->afterHint();
+        };
+        hint = new DuplicateHint(document.id, shownPair, hintActions, DuplicatePlacement::card,
+                                 DuplicateKeptStyle::inline_, hintClock(), offer);
+        hint->setProperty("key", hintKey);
+        hintSlot->addWidget(hint);
+    } else if (!pair && hint) {
+        delete hint;
+    }
+
+    // The deadline part, once the duplicate question is settled.
+    while (QLayoutItem *item = deadlineLayout->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete item;
+    }
+    const bool part = cardFlow->showsDeadlinePart();
+    deadlinePart->setVisible(part);
+    if (part) {
+        auto *divider = new QFrame(deadlinePart);
+        divider->setFrameShape(QFrame::HLine);
+        divider->setStyleSheet(QStringLiteral("color: %1").arg(OvraColors::line.name()));
+        deadlineLayout->addWidget(divider);
+        const QList<DeadlineSuggestion> &found = *cardFlow->suggestions();
+        if (found.isEmpty()) {
+            deadlineLayout->addWidget(kit::label(l.noSuggestionFound(), OvraType::bodyMedium()));
+            auto *add = identified(QStringLiteral("filed-card-add"), kit::filledButton(l.addDeadline()));
+            FiledCardFlow *f = cardFlow;
+            connect(add, &QPushButton::clicked, f, [f] { startInBackground(f->openSheet(f->newDraft(), std::nullopt), {}); });
+            deadlineLayout->addWidget(add, 0, Qt::AlignLeading);
+        } else {
+            const DeadlineSuggestion first = found.first();
+            FiledCardFlow *f = cardFlow;
+            DeadlineEnv env = DeadlineEnv::of(controller);
+            auto *card = new DeadlineSuggestionCard(
+                l, first, [f, first] { startInBackground(f->remember(first), {}); },
+                [f, first] { startInBackground(f->openSheet(f->draftFor(first), first), {}); },
+                reminderHintFor(l, env, first.date), cardFlow->remembering(), cardFlow->errorText(), deadlinePart);
+            deadlineLayout->addWidget(card);
+            if (found.size() > 1)
+                deadlineLayout->addWidget(kit::label(l.suggestionMoreInDocument(int(found.size()) - 1),
+                                                     OvraType::bodyMedium(), OvraColors::muted));
+        }
+    }
+    more->setVisible(othersReading > 0);
+    if (othersReading > 0)
+        more->setText(l.readingMore(othersReading));
+
+    if (showingResult) {
+        resultText->setText(*cardFlow->result());
+        const bool wasHidden = !goToDeadlines->isVisible();
+        goToDeadlines->setText(l.goToDeadlines());
+        if (wasHidden && isVisible())
+            goToDeadlines->setFocus(Qt::OtherFocusReason);
+    }
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "models/document.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class AppController;
+class DuplicateHint;
+class FiledCardFlow;
+class QLabel;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+
+// The card about a freshly filed document: where it went, its title, the duplicate question and
+// the first deadline found in it ("filed-card").
+class FiledCardView : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Actions
+    {
+        std::function<void(const OvraDocument &)> open;
+        std::function<void()> deadlines;
+        std::function<void()> focusAdd;
+        std::function<void()> close;
+    };
+
+    FiledCardView(AppController &controller, OvraDocument document, Actions actions, QWidget *parent = nullptr);
+    ~FiledCardView() override;
+
+    void setCard(const OvraDocument &document, int readingCount);
+    FiledCardFlow &flow() const { return *cardFlow; }
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void refresh();
+    void focusDeadlinePart();
+
+    AppController &controller;
+    Actions actions;
+    FiledCardFlow *cardFlow = nullptr;
+    int othersReading = 0;
+    bool resultLeft = false;
+
+    QWidget *surface = nullptr;
+    QWidget *offer = nullptr;
+    QWidget *resultBody = nullptr;
+    QLabel *heading = nullptr;
+    QPushButton *title = nullptr;
+    QToolButton *closeButton = nullptr;
+    QVBoxLayout *hintSlot = nullptr;
+    QPointer<DuplicateHint> hint;
+    QWidget *deadlinePart = nullptr;
+    QVBoxLayout *deadlineLayout = nullptr;
+    QLabel *more = nullptr;
+    QLabel *resultText = nullptr;
+    QToolButton *resultClose = nullptr;
+    QPushButton *goToDeadlines = nullptr;
+};

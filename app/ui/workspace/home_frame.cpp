@@ -1,0 +1,417 @@
+#include "ui/workspace/home_frame.h"
+
+#include "l10n/app_localizations.h"
+#include "ui/kit/elements.h"
+#include "ui/kit/platform_prefs.h"
+#include "ui/kit/tokens.h"
+#include "ui/kit/widgets.h"
+#include "ui/theme.h"
+#include "ui/type_tokens.h"
+#include "ui/workspace/workspace_rules.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyle>
+#include <QToolButton>
+#include <QVariantAnimation>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int wideBand = 56;
+constexpr int narrowBand = 48;
+constexpr int barHeight = 64;
+constexpr int railWidth = 208;
+
+void drawIcon(QPainter &p, const QRect &r, bool deadlines, const QColor &color)
+{
+    p.setPen(QPen(color, 1.6));
+    p.setBrush(Qt::NoBrush);
+    if (deadlines) {
+        p.drawRoundedRect(r.adjusted(2, 4, -2, -2), 2, 2);
+        p.drawLine(r.left() + 2, r.top() + 9, r.right() - 2, r.top() + 9);
+        p.drawLine(r.left() + 7, r.top() + 2, r.left() + 7, r.top() + 6);
+        p.drawLine(r.right() - 7, r.top() + 2, r.right() - 7, r.top() + 6);
+    } else {
+        p.drawRoundedRect(r.adjusted(4, 2, -4, -2), 2, 2);
+        p.drawLine(r.left() + 8, r.top() + 9, r.right() - 8, r.top() + 9);
+        p.drawLine(r.left() + 8, r.top() + 14, r.right() - 8, r.top() + 14);
+    }
+}
+} // namespace
+
+TabCountBadge::TabCountBadge(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("tab-count-badge"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    pulse = new QVariantAnimation(this);
+    pulse->setDuration(120);
+    pulse->setStartValue(0.0);
+    pulse->setEndValue(1.0);
+    connect(pulse, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        const qreal t = v.toReal();
+        currentScale = 1.0 + 0.15 * (t < 0.5 ? t * 2 : (1 - t) * 2);
+        update();
+    });
+    setVisible(false);
+}
+
+QString TabCountBadge::text() const
+{
+    return badgeText(value);
+}
+
+void TabCountBadge::setCount(int count, const QString &spoken)
+{
+    const bool rose = count > 0 && count != value;
+    value = count;
+    setVisible(count > 0);
+    setAccessibleName(spoken);
+    if (rose && !PlatformPrefs::current().reducedMotion() && isVisible())
+        pulse->start();
+    updateGeometry();
+    update();
+}
+
+QSize TabCountBadge::sizeHint() const
+{
+    const QFontMetrics m(OvraType::counter().font());
+    return {std::max(20, m.horizontalAdvance(text()) + 10), 18};
+}
+
+void TabCountBadge::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(width() / 2.0, height() / 2.0);
+    p.scale(currentScale, currentScale);
+    p.translate(-width() / 2.0, -height() / 2.0);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    p.fillPath(path, OvraColors::amber);
+    p.setPen(OvraColors::ink);
+    p.setFont(OvraType::counter().font());
+    p.drawText(rect(), Qt::AlignCenter, text());
+}
+
+TabTarget::TabTarget(Shape targetShape, QString identifier, QWidget *parent)
+    : QAbstractButton(parent), shape(targetShape)
+{
+    setObjectName(identifier);
+    setCheckable(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    countBadge = new TabCountBadge(this);
+    setMinimumHeight(OvraSpace::target);
+}
+
+void TabTarget::setState(const QString &label, bool selected, int badgeCount, const QString &badgeSpoken)
+{
+    setText(label);
+    setAccessibleName(label);
+    if (shape == Shape::bar)
+        setToolTip(label);
+    isSelected = selected;
+    setChecked(selected);
+    setProperty("selected", selected);
+    countBadge->setCount(badgeCount, badgeSpoken);
+    placeBadge();
+    update();
+}
+
+QSize TabTarget::sizeHint() const
+{
+    return shape == Shape::rail ? QSize(railWidth - 16, 48) : QSize(96, barHeight);
+}
+
+void TabTarget::resizeEvent(QResizeEvent *event)
+{
+    QAbstractButton::resizeEvent(event);
+    placeBadge();
+}
+
+void TabTarget::placeBadge()
+{
+    const QSize size = countBadge->sizeHint();
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    if (shape == Shape::rail) {
+        const int x = rtl ? 12 : width() - 12 - size.width();
+        countBadge->setGeometry(x, (height() - size.height()) / 2, size.width(), size.height());
+    } else {
+        const int iconEnd = rtl ? width() / 2 - 12 : width() / 2 + 12;
+        const int x = rtl ? iconEnd - size.width() + 4 : iconEnd - 4;
+        countBadge->setGeometry(x, 4, size.width(), size.height());
+    }
+}
+
+void TabTarget::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor fg = isSelected ? QColor(Qt::white) : OvraColors::railIdle;
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    if (isSelected && shape == Shape::rail) {
+        QPainterPath ground;
+        ground.addRoundedRect(QRectF(rect()).adjusted(4, 2, -4, -2), 10, 10);
+        p.fillPath(ground, QColor(255, 255, 255, 28));
+    }
+    if (hasFocus()) {
+        p.setPen(QPen(OvraColors::amber, 2));
+        p.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 10, 10);
+    }
+    const bool deadlines = objectName().endsWith(QLatin1String("deadlines"));
+    if (shape == Shape::rail) {
+        if (isSelected)
+            p.fillRect(QRect(rtl ? width() - 8 : 4, 12, 4, height() - 24), OvraColors::amber);
+        const QRect icon(rtl ? width() - 44 : 20, (height() - 24) / 2, 24, 24);
+        drawIcon(p, icon, deadlines, fg);
+        p.setPen(fg);
+        p.setFont(OvraType::labelLarge().font());
+        const QRect labelRect = rtl ? QRect(40, 0, width() - 92, height()) : QRect(52, 0, width() - 92, height());
+        p.drawText(labelRect, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), text());
+    } else {
+        const QRect icon(width() / 2 - 12, 8, 24, 24);
+        drawIcon(p, icon, deadlines, fg);
+        if (isSelected)
+            p.fillRect(QRect(width() / 2 - 10, 35, 20, 3), OvraColors::amber);
+        p.setPen(fg);
+        p.setFont(OvraType::labelMedium().font());
+        const QFontMetrics m(p.font());
+        const QRect labelRect(4, 40, width() - 8, m.height());
+        p.drawText(labelRect, Qt::AlignCenter, m.elidedText(text(), Qt::ElideRight, labelRect.width()));
+    }
+}
+
+AddButton::AddButton(QWidget *parent) : QAbstractButton(parent)
+{
+    setObjectName(QStringLiteral("add-document"));
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    resize(sizeHint());
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (action)
+            action();
+    });
+}
+
+void AddButton::setAction(std::function<void()> a)
+{
+    action = std::move(a);
+    setEnabled(bool(action));
+    update();
+}
+
+void AddButton::setShown(bool visible)
+{
+    isShown = visible;
+    setVisible(visible);
+    setFocusPolicy(visible ? Qt::StrongFocus : Qt::NoFocus);
+    if (!visible && hasFocus())
+        clearFocus();
+}
+
+void AddButton::focusInEvent(QFocusEvent *event)
+{
+    QAbstractButton::focusInEvent(event);
+    update();
+}
+
+void AddButton::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractButton::focusOutEvent(event);
+    update();
+}
+
+void AddButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(6, 6, -6, -6);
+    const bool enabled = isEnabled();
+    if (hasFocus() && enabled) {
+        p.setPen(QPen(OvraColors::ink, 3));
+        p.drawEllipse(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5));
+        p.setPen(QPen(OvraColors::amber, 3));
+        p.drawEllipse(QRectF(rect()).adjusted(4.5, 4.5, -4.5, -4.5));
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 40));
+    p.drawEllipse(r.translated(0, 2));
+    p.setBrush(!enabled ? OvraColors::disabledFill : isDown() ? OvraColors::brandDeep : OvraColors::brand);
+    p.drawEllipse(r);
+    p.setPen(QPen(enabled ? QColor(Qt::white) : OvraColors::disabledInk, 3, Qt::SolidLine, Qt::RoundCap));
+    const QPointF c = r.center();
+    p.drawLine(QPointF(c.x() - 10, c.y()), QPointF(c.x() + 10, c.y()));
+    p.drawLine(QPointF(c.x(), c.y() - 10), QPointF(c.x(), c.y() + 10));
+}
+
+HomeFrame::HomeFrame(std::function<void(int)> onSelect, std::function<void()> onAccount, QWidget *parent)
+    : QWidget(parent), select(std::move(onSelect))
+{
+    setObjectName(QStringLiteral("home-frame"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    band = new QWidget(this);
+    band->setObjectName(QStringLiteral("nav-band"));
+    band->setAttribute(Qt::WA_StyledBackground, true);
+    band->setStyleSheet(QStringLiteral("QWidget#nav-band { background: %1; }").arg(OvraColors::ink.name()));
+    auto *bandLayout = new QHBoxLayout(band);
+    bandLayout->setContentsMargins(OvraSpace::l, 0, OvraSpace::s, 0);
+    brand = new OvraBrand(Qt::white, band);
+    bandLayout->addWidget(brand, 0, Qt::AlignVCenter);
+    bandLayout->addStretch();
+    account = identified(QStringLiteral("nav-account"), new QToolButton(band));
+    account->setFixedSize(48, 48);
+    account->setIcon(style()->standardIcon(QStyle::SP_DirHomeIcon));
+    account->setAutoRaise(true);
+    connect(account, &QToolButton::clicked, this, [onAccount] { onAccount(); });
+    bandLayout->addWidget(account);
+    outer->addWidget(band);
+
+    middle = new QHBoxLayout;
+    middle->setContentsMargins(0, 0, 0, 0);
+    middle->setSpacing(0);
+    railWidget = new QWidget(this);
+    railWidget->setObjectName(QStringLiteral("side-rail"));
+    railWidget->setAttribute(Qt::WA_StyledBackground, true);
+    railWidget->setStyleSheet(QStringLiteral("QWidget#side-rail { background: %1; }").arg(OvraColors::ink.name()));
+    railWidget->setFixedWidth(railWidth);
+    auto *railLayout = new QVBoxLayout(railWidget);
+    railLayout->setContentsMargins(8, 8, 8, 8);
+    railLayout->setSpacing(4);
+    railDocuments = new TabTarget(TabTarget::Shape::rail, QStringLiteral("nav-documents"), railWidget);
+    railDeadlines = new TabTarget(TabTarget::Shape::rail, QStringLiteral("nav-deadlines"), railWidget);
+    railLayout->addWidget(railDocuments);
+    railLayout->addWidget(railDeadlines);
+    railLayout->addStretch();
+    middle->addWidget(railWidget);
+    outer->addLayout(middle, 1);
+
+    barWidget = new QWidget(this);
+    barWidget->setObjectName(QStringLiteral("nav-bar"));
+    barWidget->setAttribute(Qt::WA_StyledBackground, true);
+    barWidget->setStyleSheet(QStringLiteral("QWidget#nav-bar { background: %1; }").arg(OvraColors::ink.name()));
+    barWidget->setFixedHeight(barHeight);
+    auto *barLayout = new QHBoxLayout(barWidget);
+    barLayout->setContentsMargins(0, 0, 0, 0);
+    barLayout->setSpacing(0);
+    barDocuments = new TabTarget(TabTarget::Shape::bar, QStringLiteral("nav-documents"), barWidget);
+    barDeadlines = new TabTarget(TabTarget::Shape::bar, QStringLiteral("nav-deadlines"), barWidget);
+    barLayout->addWidget(barDocuments, 1);
+    barLayout->addWidget(barDeadlines, 1);
+    outer->addWidget(barWidget);
+
+    for (TabTarget *t : {railDocuments, barDocuments})
+        connect(t, &QAbstractButton::clicked, this, [this] { select(0); });
+    for (TabTarget *t : {railDeadlines, barDeadlines})
+        connect(t, &QAbstractButton::clicked, this, [this] { select(2); });
+
+    add = new AddButton(this);
+    retranslate();
+    relayout();
+}
+
+void HomeFrame::setBody(QWidget *body)
+{
+    if (bodyWidget == body)
+        return;
+    if (bodyWidget) {
+        middle->removeWidget(bodyWidget);
+        bodyWidget->hide();
+    }
+    bodyWidget = body;
+    if (body) {
+        middle->addWidget(body, 1);
+        body->show();
+    }
+    relayout();
+}
+
+void HomeFrame::setInputs(const Inputs &inputs)
+{
+    current = inputs;
+    retranslate();
+    relayout();
+}
+
+void HomeFrame::setAvatar(QWidget *avatar)
+{
+    Q_UNUSED(avatar); // the account picture comes with the account screen
+}
+
+void HomeFrame::setKeyboardOpen(bool open)
+{
+    keyboardOpen = open;
+    add->setShown(!open);
+}
+
+void HomeFrame::retranslate()
+{
+    const AppLocalizations *l = AppLocalizations::maybeOf(this);
+    if (!l)
+        return;
+    const int tab = current.deadlinesActive ? current.selectedTab : 0;
+    const QString spoken = l->deadlinesBadge(current.badgeCount);
+    for (TabTarget *t : {railDocuments, barDocuments})
+        t->setState(l->documentsTitle(), tab == 0, 0, QString());
+    for (TabTarget *t : {railDeadlines, barDeadlines})
+        t->setState(l->deadlinesTab(), tab == 2, current.badgeCount, spoken);
+    account->setToolTip(l->account());
+    account->setAccessibleName(l->account());
+    add->setToolTip(l->addDocument());
+    add->setAccessibleName(l->addDocument());
+    add->setAction(current.importing ? std::function<void()>() : current.onAdd);
+}
+
+void HomeFrame::relayout()
+{
+    wide = usesSideRail(width());
+    band->setFixedHeight(wide ? wideBand : narrowBand);
+    railWidget->setVisible(wide);
+    railDeadlines->setVisible(current.deadlinesActive);
+    barWidget->setVisible(!wide && current.deadlinesActive);
+    // Keyboard order: wide band, rail, body, add; narrow band, body, Documents, add, Deadlines.
+    QList<QWidget *> order{account};
+    if (wide) {
+        order << railDocuments << railDeadlines;
+        if (bodyWidget)
+            order << bodyWidget;
+        order << add;
+    } else {
+        if (bodyWidget)
+            order << bodyWidget;
+        order << barDocuments << add << barDeadlines;
+    }
+    for (int i = 0; i + 1 < order.size(); ++i)
+        setTabOrder(order[i], order[i + 1]);
+    placeAddButton();
+}
+
+void HomeFrame::placeAddButton()
+{
+    const QSize size = add->sizeHint();
+    const int margin = OvraSpace::l;
+    const int bottom = height() - margin - (barWidget->isVisible() ? barHeight : 0);
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const int x = rtl ? margin : width() - margin - size.width();
+    add->setGeometry(x, bottom - size.height(), size.width(), size.height());
+    add->raise();
+}
+
+void HomeFrame::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void HomeFrame::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    if (event->type() == QEvent::LayoutDirectionChange)
+        placeAddButton();
+}

@@ -1,0 +1,138 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class OvraBrand;
+class QHBoxLayout;
+class QToolButton;
+class QVariantAnimation;
+class QVBoxLayout;
+
+// The count on the deadlines tab ("tab-count-badge"): nothing below 1, "99+" from 100, a short
+// pulse when it rises.
+class TabCountBadge : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TabCountBadge(QWidget *parent = nullptr);
+    void setCount(int count, const QString &spoken);
+    int count() const { return value; }
+    QString text() const;
+    qreal scale() const { return currentScale; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    int value = 0;
+    qreal currentScale = 1.0;
+    QVariantAnimation *pulse = nullptr;
+};
+
+// One tab target of the side rail (a row) or of the bottom bar (a column).
+class TabTarget : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    enum class Shape { rail, bar };
+    TabTarget(Shape shape, QString identifier, QWidget *parent = nullptr);
+    void setState(const QString &label, bool selected, int badgeCount, const QString &badgeSpoken);
+    bool selected() const { return isSelected; }
+    TabCountBadge *badge() const { return countBadge; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void placeBadge();
+    Shape shape;
+    bool isSelected = false;
+    TabCountBadge *countBadge = nullptr;
+};
+
+// The round floating add button ("add-document"), with two focus rings while focused; hidden
+// and out of the focus chain while the on-screen keyboard is open.
+class AddButton : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    explicit AddButton(QWidget *parent = nullptr);
+    void setAction(std::function<void()> action); // empty: disabled
+    void setShown(bool visible);
+    bool shown() const { return isShown; }
+    QSize sizeHint() const override { return {64, 64}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    std::function<void()> action;
+    bool isShown = true;
+};
+
+// The main screen's shell: the dark top band with the brand and the account button, the tabs
+// (a side rail from 1000 px on, else a bottom bar), the floating add button and the body.
+class HomeFrame : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Inputs
+    {
+        int selectedTab = 0;
+        bool deadlinesActive = false;
+        int badgeCount = 0;
+        std::function<void()> onAdd; // empty: no add action
+        bool importing = false;
+    };
+
+    HomeFrame(std::function<void(int)> onSelect, std::function<void()> onAccount, QWidget *parent = nullptr);
+
+    void setBody(QWidget *body);
+    QWidget *body() const { return bodyWidget; }
+    void setInputs(const Inputs &inputs);
+    // The account picture; none shows the person icon.
+    void setAvatar(QWidget *avatar);
+    // The on-screen keyboard is open: the add button hides.
+    void setKeyboardOpen(bool open);
+    bool sideRail() const { return wide; }
+
+    AddButton *addButton() const { return add; }
+    QWidget *rail() const { return railWidget; }
+    QWidget *bottomBar() const { return barWidget; }
+    QToolButton *accountButton() const { return account; }
+    void retranslate();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void relayout();
+    void placeAddButton();
+
+    std::function<void(int)> select;
+    Inputs current;
+    bool wide = true;
+    bool keyboardOpen = false;
+    QWidget *band = nullptr;
+    OvraBrand *brand = nullptr;
+    QToolButton *account = nullptr;
+    QWidget *railWidget = nullptr;
+    TabTarget *railDocuments = nullptr;
+    TabTarget *railDeadlines = nullptr;
+    QWidget *barWidget = nullptr;
+    TabTarget *barDocuments = nullptr;
+    TabTarget *barDeadlines = nullptr;
+    QHBoxLayout *middle = nullptr;
+    QPointer<QWidget> bodyWidget;
+    AddButton *add = nullptr;
+};

@@ -1,0 +1,280 @@
+#include "ui/workspace/library_overview.h"
+
+#include "app_controller.h"
+#include "l10n/app_localizations.h"
+#include "l10n/number_format.h"
+#include "ui/kit/tokens.h"
+#include "ui/kit/widgets.h"
+#include "ui/library/document_dialogs.h"
+#include "ui/text_helpers.h"
+#include "ui/workspace/filed_card_view.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int tileWidth = 132;
+constexpr int tileHeight = 92;
+} // namespace
+
+AreaTileView::AreaTileView(QWidget *parent) : QAbstractButton(parent)
+{
+    setCheckable(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+}
+
+void AreaTileView::setTile(const AppLocalizations &l, const QString &language, const AreaTile &tile)
+{
+    shown = tile;
+    switch (tile.kind) {
+    case AreaKind::all:
+        label = l.areaAll();
+        setObjectName(QStringLiteral("area-all"));
+        break;
+    case AreaKind::category:
+        label = categoryLabel(l, tile.category.value_or(QString()));
+        setObjectName(QStringLiteral("area-") + tile.category.value_or(QString()));
+        break;
+    case AreaKind::folders:
+        label = tile.folderName.value_or(l.myFolders());
+        setObjectName(QStringLiteral("area-folders"));
+        break;
+    }
+    count = tile.count ? formatDecimal(language, *tile.count) : QString();
+    setChecked(tile.selected);
+    setProperty("selected", tile.selected);
+    setAccessibleName(tile.count ? l.areaTileSemantics(label, int(*tile.count)) : label);
+    setText(label);
+    update();
+}
+
+QSize AreaTileView::sizeHint() const
+{
+    return {tileWidth, tileHeight};
+}
+
+void AreaTileView::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
+    QPainterPath outline;
+    outline.addRoundedRect(r, OvraRadius::medium, OvraRadius::medium);
+    const bool selected = shown.selected;
+    p.fillPath(outline, selected ? OvraColors::ink : QColor(Qt::white));
+    p.setPen(QPen(selected ? OvraColors::ink : OvraColors::line, hasFocus() ? 2.5 : 1));
+    p.drawPath(outline);
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const int pad = 12;
+    QRect square(rtl ? width() - pad - 28 : pad, pad, 28, 28);
+    const std::optional<QString> categoryKey =
+        shown.kind == AreaKind::category ? shown.category : std::optional<QString>();
+    QPainterPath sq;
+    sq.addRoundedRect(square, 6, 6);
+    p.fillPath(sq, OvraColors::category(categoryKey));
+    p.setPen(QPen(OvraColors::ink, 1.4));
+    const QRect glyph = square.adjusted(8, 7, -8, -7);
+    if (shown.kind == AreaKind::all) {
+        const int w = glyph.width() / 2 - 1;
+        const int h = glyph.height() / 2 - 1;
+        p.drawRect(glyph.left(), glyph.top(), w, h);
+        p.drawRect(glyph.left() + w + 2, glyph.top(), w, h);
+        p.drawRect(glyph.left(), glyph.top() + h + 2, w, h);
+        p.drawRect(glyph.left() + w + 2, glyph.top() + h + 2, w, h);
+    } else if (shown.kind == AreaKind::folders) {
+        p.drawRoundedRect(glyph.adjusted(0, 2, 0, 0), 2, 2);
+        p.drawLine(glyph.left(), glyph.top() + 2, glyph.left() + glyph.width() / 2, glyph.top() + 2);
+    } else {
+        p.drawRoundedRect(glyph.adjusted(2, 0, -2, 0), 1, 1);
+    }
+    const QColor ink = selected ? QColor(Qt::white) : OvraColors::ink;
+    p.setPen(ink);
+    if (!count.isEmpty()) {
+        p.setFont(OvraType::titleLarge().font());
+        const QRect countRect(rtl ? pad : square.right() + 8, pad, width() - 2 * pad - 36, 28);
+        p.drawText(countRect, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), count);
+    }
+    p.setFont(OvraType::bodyMedium().font());
+    const QFontMetrics metrics(p.font());
+    const QRect labelRect(pad, height() - pad - metrics.height(), width() - 2 * pad, metrics.height());
+    p.drawText(labelRect, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft),
+               metrics.elidedText(label, Qt::ElideRight, labelRect.width()));
+}
+
+AreaTilesRow::AreaTilesRow(std::function<void(std::optional<QString>)> onChoose, std::function<void()> onFolders,
+                           QWidget *parent)
+    : QWidget(parent), choose(std::move(onChoose)), folders(std::move(onFolders))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(OvraSpace::s);
+    heading = kit::heading(QString(), OvraType::titleMedium());
+    layout->addWidget(heading);
+    scroll = identified(QStringLiteral("area-row"), new QScrollArea(this));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setFixedHeight(tileHeight + 14);
+    auto *content = new QWidget(scroll);
+    content->setStyleSheet(QStringLiteral("background: transparent;"));
+    row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(OvraSpace::s);
+    row->addStretch();
+    scroll->setWidget(content);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    layout->addWidget(scroll);
+}
+
+void AreaTilesRow::setTiles(const AppLocalizations &l, const QString &language, const QList<AreaTile> &tiles)
+{
+    heading->setText(l.areasTitle());
+    while (views.size() > tiles.size())
+        delete views.takeLast();
+    while (views.size() < tiles.size()) {
+        auto *view = new AreaTileView(row->parentWidget());
+        row->insertWidget(int(views.size()), view);
+        connect(view, &QAbstractButton::clicked, this, [this, view] {
+            const AreaTile &tile = view->tile();
+            view->setChecked(tile.selected); // the filter decides, not the click
+            if (tile.kind == AreaKind::folders) {
+                if (folders)
+                    folders();
+            } else if (choose) {
+                choose(tile.kind == AreaKind::all ? std::nullopt : tile.category);
+            }
+        });
+        views << view;
+    }
+    for (int i = 0; i < tiles.size(); ++i)
+        views[i]->setTile(l, language, tiles[i]);
+}
+
+SearchIncompleteHint::SearchIncompleteHint(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("search-incomplete-hint"));
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(16, 8, 16, 8);
+    auto *icon = identified(QStringLiteral("search-incomplete-icon"), new QLabel(this));
+    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(18, 18));
+    layout->addWidget(icon, 0, Qt::AlignTop);
+    text = identified(QStringLiteral("search-incomplete-text"), kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted));
+    layout->addWidget(text, 1);
+}
+
+void SearchIncompleteHint::refresh(const AppLocalizations &l)
+{
+    text->setText(l.searchIncompleteHint());
+    setAccessibleName(l.searchIncompleteHint());
+}
+
+WorkspaceCard::WorkspaceCard(AppController &owner, Actions cardActions, QWidget *parent)
+    : QWidget(parent), controller(owner), actions(std::move(cardActions))
+{
+    layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+}
+
+void WorkspaceCard::setActions(Actions cardActions)
+{
+    actions = std::move(cardActions);
+}
+
+void WorkspaceCard::clear()
+{
+    delete reading;
+    delete unreadable;
+    delete filed;
+    shownKey.clear();
+}
+
+bool WorkspaceCard::showsCard() const
+{
+    return reading || unreadable || filed;
+}
+
+void WorkspaceCard::refresh()
+{
+    if (!controller.deadlinesActive()) {
+        clear();
+        setVisible(false);
+        return;
+    }
+    const FiledCardTracker &tracker = controller.filedCards();
+    const std::optional<FiledCard> card = tracker.card();
+    const AppLocalizations &l = AppLocalizations::of(this);
+    if (!card) {
+        if (tracker.readingCount() == 0) {
+            clear();
+            setVisible(false);
+            return;
+        }
+        if (!reading) {
+            clear();
+            reading = new ReadingCard(this);
+            layout->addWidget(reading);
+        }
+        shownKey = QStringLiteral("reading");
+        reading->setCount(l, tracker.readingCount());
+        setVisible(true);
+        return;
+    }
+    const QString id = card->document.id;
+    if (card->failed) {
+        const QString key = QStringLiteral("unreadable-card-") + id;
+        if (shownKey != key || !unreadable) {
+            clear();
+            AppController *owner = &controller;
+            QPointer<WorkspaceCard> self(this);
+            unreadable = new UnreadableCard(
+                [self] {
+                    if (self && self->actions.retry)
+                        self->actions.retry();
+                },
+                [owner] { owner->dismissFiledCard(); }, this);
+            layout->addWidget(unreadable);
+            shownKey = key;
+        }
+        unreadable->setDocument(l, card->document, bool(actions.retry));
+        setVisible(true);
+        return;
+    }
+    const QString key = QStringLiteral("filed-card-") + id;
+    if (shownKey != key || !filed) {
+        clear();
+        QPointer<WorkspaceCard> self(this);
+        FiledCardView::Actions cardActions;
+        cardActions.open = [self](const OvraDocument &d) {
+            if (self && self->actions.open)
+                self->actions.open(d);
+        };
+        cardActions.deadlines = [self] {
+            if (self && self->actions.deadlines)
+                self->actions.deadlines();
+        };
+        cardActions.focusAdd = [self] {
+            if (self && self->actions.focusAdd)
+                self->actions.focusAdd();
+        };
+        AppController *owner = &controller;
+        cardActions.close = [owner, id] {
+            const std::optional<FiledCard> now = owner->filedCard();
+            if (now && now->document.id == id)
+                owner->dismissFiledCard();
+        };
+        filed = new FiledCardView(controller, card->document, cardActions, this);
+        layout->addWidget(filed);
+        shownKey = key;
+    }
+    filed->setCard(card->document, tracker.readingCount());
+    setVisible(true);
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "ui/workspace/filed_card_view.h"
+#include "ui/workspace/workspace_rules.h"
+
+#include <QAbstractButton>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class AppController;
+class QHBoxLayout;
+class QLabel;
+class QScrollArea;
+class QVBoxLayout;
+class ReadingCard;
+class UnreadableCard;
+
+// One overview tile: a coloured square with its icon, the count and the label.
+class AreaTileView : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    explicit AreaTileView(QWidget *parent = nullptr);
+    void setTile(const AppLocalizations &l, const QString &language, const AreaTile &tile);
+    const AreaTile &tile() const { return shown; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    AreaTile shown;
+    QString label;
+    QString count;
+};
+
+// The heading and the sideways-scrolling row of tiles.
+class AreaTilesRow : public QWidget
+{
+    Q_OBJECT
+public:
+    AreaTilesRow(std::function<void(std::optional<QString>)> onChoose, std::function<void()> onFolders,
+                 QWidget *parent = nullptr);
+    void setTiles(const AppLocalizations &l, const QString &language, const QList<AreaTile> &tiles);
+    QList<AreaTileView *> tileViews() const { return views; }
+
+private:
+    std::function<void(std::optional<QString>)> choose;
+    std::function<void()> folders;
+    QLabel *heading = nullptr;
+    QScrollArea *scroll = nullptr;
+    QHBoxLayout *row = nullptr;
+    QList<AreaTileView *> views;
+};
+
+// The note that a search page was incomplete ("search-incomplete-hint").
+class SearchIncompleteHint : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit SearchIncompleteHint(QWidget *parent = nullptr);
+    void refresh(const AppLocalizations &l);
+
+private:
+    QLabel *text = nullptr;
+};
+
+// The filed card slot: the reading card, the unreadable card or the filed card of the latest
+// upload, while deadlines are active. Cards are keyed by the document: another document makes
+// a new card.
+class WorkspaceCard : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Actions
+    {
+        std::function<void()> retry; // empty while an add or import runs
+        std::function<void(const OvraDocument &)> open;
+        std::function<void()> deadlines;
+        std::function<void()> focusAdd;
+    };
+
+    WorkspaceCard(AppController &controller, Actions actions, QWidget *parent = nullptr);
+    void setActions(Actions actions);
+    // Follows the controller's filed-card tracker.
+    void refresh();
+    // Whether the slot shows anything.
+    bool showsCard() const;
+    FiledCardView *filedCard() const { return filed; }
+
+private:
+    void clear();
+
+    AppController &controller;
+    Actions actions;
+    QVBoxLayout *layout = nullptr;
+    QPointer<ReadingCard> reading;
+    QPointer<UnreadableCard> unreadable;
+    QPointer<FiledCardView> filed;
+    QString shownKey;
+};

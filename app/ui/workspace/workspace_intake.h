@@ -1,0 +1,94 @@
+#pragma once
+
+#include "ui/add_flow.h"
+#include "services/capture/capture_service.h"
+#include "services/intake/incoming_inbox.h"
+#include "ui/workspace/workspace_rules.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppController;
+class AppLocalizations;
+
+// The main screen's way of taking files: the add action, the host's inbox and the batch that
+// hands them to the upload queue, with the report of each batch. Widget-free: the screen gives
+// it the context for dialogs and hooks for what the user sees.
+class WorkspaceIntake : public QObject
+{
+    Q_OBJECT
+
+public:
+    using CaptureFactory = std::function<std::unique_ptr<CaptureService>()>;
+
+    struct Hooks
+    {
+        std::function<const AppLocalizations &()> texts;
+        // The screen is shown (not gone, not hidden behind another page).
+        std::function<bool()> shown;
+        std::function<void(const QString &)> message;
+        std::function<QCoro::Task<void>(int imported, CaptureRejections failed,
+                                        std::optional<QString> note, int total)>
+            report;
+        std::function<QCoro::Task<void>(QString)> notice;
+        std::function<QCoro::Task<void>()> resetSearch;
+        // Leaves the sample workspace (the add action offers it there).
+        std::function<void()> leaveDemo;
+        std::function<QCoro::Task<bool>(QWidget *)> askLeaveDemo;
+        // Unexpected errors of work nobody awaits (the drain).
+        std::function<void(std::exception_ptr)> reportError;
+    };
+
+    // One file of a batch: its name for reports and how to read it.
+    struct Source
+    {
+        QString name;
+        std::function<QCoro::Task<CapturedFile>()> read;
+        std::optional<IncomingFile> incoming; // read from the host's inbox
+    };
+
+    WorkspaceIntake(AppController &controller, IncomingInbox *inbox, CaptureFactory captureFactory,
+                    Hooks hooks, QWidget *context, QObject *parent = nullptr);
+    // Incoming files of a running drain that were not read yet go back into the inbox.
+    ~WorkspaceIntake() override;
+
+    bool importing() const { return m_importing; }
+    bool adding() const { return m_adding; }
+
+    // Takes files from the user; direct: none (chooser), "paste", "file" or "scan".
+    QCoro::Task<void> add(std::optional<QString> direct = std::nullopt);
+    // Takes the inbox's files when the screen is idle and shown with a signed-in user.
+    void drainIncoming();
+    QCoro::Task<void> importAll(QList<Source> sources, CaptureRejections rejected = {},
+                                int scanDropped = 0);
+    // Returns the unread files of a drain to the inbox (the screen goes away).
+    void returnUnread();
+
+signals:
+    // importing or adding changed.
+    void busyChanged();
+
+private:
+    QCoro::Task<void> drain();
+    void setImporting(bool on);
+    void setAdding(bool on);
+    bool shown() const { return m_hooks.shown && m_hooks.shown(); }
+    void fail(const QString &code);
+
+    AppController &m_controller;
+    QPointer<IncomingInbox> m_inbox;
+    CaptureFactory m_captureFactory;
+    Hooks m_hooks;
+    QPointer<QWidget> m_context;
+    bool m_importing = false;
+    bool m_adding = false;
+    // Files of the inbox taken by a drain and not read yet.
+    IncomingFiles m_unread;
+};

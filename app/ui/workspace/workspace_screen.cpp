@@ -1,0 +1,570 @@
+#include "ui/workspace/workspace_screen.h"
+
+#include "app_controller.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+#include "services/backend/api_failure.h"
+#include "services/clock.h"
+#include "services/deadlines/deadline_controller.h"
+#include "services/deadlines/reminder_service.h"
+#include "services/drafts/draft_store_exception.h"
+#include "platform/async/background_task.h"
+#include "services/uploads/upload_queue.h"
+#include "ui/kit/elements.h"
+#include "ui/kit/message_host.h"
+#include "ui/kit/navigator.h"
+#include "ui/kit/tokens.h"
+#include "ui/kit/widgets.h"
+#include "ui/library/document_dialogs.h"
+#include "ui/library/document_folders.h"
+#include "ui/library/document_list.h"
+#include "ui/library/document_list_header.h"
+#include "ui/library/document_menu.h"
+#include "ui/library/library_rules.h"
+#include "ui/text_helpers.h"
+#include "ui/workspace/home_frame.h"
+#include "ui/workspace/library_overview.h"
+#include "ui/workspace/pending_screens.h"
+#include "ui/workspace/workspace_intake.h"
+#include "ui/workspace/workspace_rules.h"
+#include "ui/workspace/workspace_search.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int maxListWidth = 940;
+} // namespace
+
+WorkspaceScreen::WorkspaceScreen(AppController &owner, IncomingInbox *incoming, CaptureServiceFactory captureFactory,
+                                 QWidget *parent, Clock *givenClock)
+    : QWidget(parent), controller(owner), inbox(incoming)
+{
+    setObjectName(QStringLiteral("workspace-screen"));
+    if (givenClock) {
+        clock = givenClock;
+    } else {
+        ownClock = std::make_unique<SystemClock>();
+        clock = ownClock.get();
+    }
+    MessageHost::install(this, givenClock);
+
+    QPointer<WorkspaceScreen> self(this);
+    WorkspaceIntake::Hooks hooks;
+    hooks.texts = [self]() -> const AppLocalizations & { return AppLocalizations::of(self); };
+    hooks.shown = [self] { return self && self->shown(); };
+    hooks.message = [self](const QString &text) {
+        if (self)
+            self->message(text);
+    };
+    hooks.report = [self](int imported, CaptureRejections failed, std::optional<QString> note, int total) -> QCoro::Task<void> {
+        if (!self)
+            co_return;
+        const AppLocalizations *l = &AppLocalizations::of(self);
+        co_await showImportReport(self, imported, failed, note,
+                                  [l](const QString &code) { return errorMessage(*l, code); }, total);
+    };
+    hooks.notice = [self](QString text) -> QCoro::Task<void> {
+        if (self)
+            co_await showNotice(self, text);
+    };
+    hooks.resetSearch = [self]() -> QCoro::Task<void> {
+        if (self)
+            co_await self->searching->resetSearch();
+    };
+    hooks.leaveDemo = [self] {
+        if (self)
+            self->leaveDemo();
+    };
+    hooks.askLeaveDemo = [](QWidget *context) { return showDemoSheet(context); };
+    hooks.reportError = [](std::exception_ptr) {};
+    imports = new WorkspaceIntake(controller, inbox, captureFactory, hooks, this, this);
+    searching = new WorkspaceSearch(controller, *clock, this);
+
+    homeFrame = new HomeFrame([this](int tab) { controller.setTab(tab); }, [this] { openAccount(); }, this);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(homeFrame);
+
+    // The Documents tab: one scrolling column, at most 940 px wide and centred.
+    documentArea = identified(QStringLiteral("document-area"), new QScrollArea(this));
+    documentArea->setFrameShape(QFrame::NoFrame);
+    documentArea->setWidgetResizable(true);
+    documentArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *canvas = new QWidget(documentArea);
+    canvas->setObjectName(QStringLiteral("document-canvas"));
+    auto *centre = new QHBoxLayout(canvas);
+    centre->setContentsMargins(0, 0, 0, 0);
+    auto *column = new QWidget(canvas);
+    column->setMaximumWidth(maxListWidth);
+    centre->addStretch();
+    centre->addWidget(column, 100);
+    centre->addStretch();
+    auto *list = new QVBoxLayout(column);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(0);
+
+    DocumentListHeader::Callbacks callbacks;
+    callbacks.searchChanged = [this](const QString &text) { searching->onSearch(text); };
+    callbacks.searchSubmitted = [this](const QString &text) { searching->submitSearch(text); };
+    callbacks.clearSearch = [this] { searching->clear(); };
+    callbacks.escape = [this] { closeSearch(); };
+    callbacks.openDeadline = [this](const Deadline &d) { openDeadlineDocument(d); };
+    callbacks.folders = [this] { startInBackground(showDocumentFolders(this, controller), {}); };
+    callbacks.chooseFile = [this] { add(QStringLiteral("file")); };
+    listHeader = new DocumentListHeader(controller, callbacks, column);
+    list->addWidget(listHeader);
+    WorkspaceCard::Actions cardActions;
+    cardSlot = new WorkspaceCard(controller, cardActions, listHeader);
+    listHeader->setCard(cardSlot);
+
+    draftsBlock = new QWidget(column);
+    auto *draftsLayout = new QVBoxLayout(draftsBlock);
+    draftsLayout->setContentsMargins(OvraSpace::l, OvraSpace::s, OvraSpace::l, OvraSpace::s);
+    draftsHeading = kit::heading(QString(), OvraType::titleMedium());
+    draftsLayout->addWidget(draftsHeading);
+    draftsRows = new QVBoxLayout;
+    draftsLayout->addLayout(draftsRows);
+    list->addWidget(draftsBlock);
+
+    incompleteHint = new SearchIncompleteHint(column);
+    list->addWidget(incompleteHint);
+
+    waiting = identified(QStringLiteral("document-list-progress"), new QProgressBar(column));
+    waiting->setRange(0, 0);
+    waiting->setTextVisible(false);
+    waiting->setMaximumHeight(4);
+    list->addWidget(waiting);
+
+    noResults = new QWidget(column);
+    auto *noLayout = new QVBoxLayout(noResults);
+    noLayout->setContentsMargins(OvraSpace::l, OvraSpace::xl, OvraSpace::l, OvraSpace::l);
+    noResultsTitle = identified(QStringLiteral("no-results-title"), kit::heading(QString(), OvraType::titleMedium()));
+    noLayout->addWidget(noResultsTitle);
+    resetFilters = identified(QStringLiteral("document-reset-filters"), kit::outlinedButton(QString()));
+    connect(resetFilters, &QPushButton::clicked, this, [this] { resetSearchNow(); });
+    noLayout->addWidget(resetFilters, 0, Qt::AlignLeading);
+    noResultsBody = kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted);
+    noLayout->addWidget(noResultsBody);
+    list->addWidget(noResults);
+
+    rowsView = new DocumentRowsView(column);
+    connect(rowsView, &DocumentRowsView::openRequested, this,
+            [this](const OvraDocument &d, const std::optional<DocumentSearchMatch> &m) { openDocument(d, m); });
+    connect(rowsView, &DocumentRowsView::menuRequested, this,
+            [this](const OvraDocument &d, const std::optional<DocumentSearchMatch> &m, QPoint at) {
+                QPointer<WorkspaceScreen> guard(this);
+                startInBackground(showDocumentContextMenu(this, controller, d, at,
+                                                          [guard, d, m] {
+                                                              if (guard)
+                                                                  guard->openDocument(d, m);
+                                                          }),
+                                  {});
+            });
+    list->addWidget(rowsView);
+
+    loadMore = identified(QStringLiteral("document-load-more"), kit::outlinedButton(QString()));
+    connect(loadMore, &QPushButton::clicked, this, [this] { startInBackground(controller.reload(true), {}); });
+    auto *moreRow = new QHBoxLayout;
+    moreRow->setContentsMargins(OvraSpace::l, OvraSpace::m, OvraSpace::l, 0);
+    moreRow->addWidget(loadMore);
+    moreRow->addStretch();
+    list->addLayout(moreRow);
+    list->addSpacing(96);
+    list->addStretch();
+    documentArea->setWidget(canvas);
+    homeFrame->setBody(documentArea);
+
+    // Keyboard: Ctrl+F to the search; Ctrl+V adds what the clipboard holds (a focused text
+    // field keeps its own paste).
+    auto *find = new QShortcut(QKeySequence::Find, this);
+    find->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(find, &QShortcut::activated, this, [this] { focusSearch(); });
+    if (inbox) {
+        auto *paste = new QShortcut(QKeySequence::Paste, this);
+        paste->setContext(Qt::WidgetWithChildrenShortcut);
+        paste->setObjectName(QStringLiteral("workspace-paste"));
+        connect(paste, &QShortcut::activated, this, [this] {
+            if (!imports->importing() && !imports->adding())
+                add(QStringLiteral("paste"));
+        });
+        connect(inbox, &IncomingInbox::changed, imports, &WorkspaceIntake::drainIncoming);
+    }
+
+    connect(&controller, &AppController::changed, this, [this] {
+        refresh();
+        imports->drainIncoming();
+        openReminderDocument();
+    });
+    connect(imports, &WorkspaceIntake::busyChanged, this, &WorkspaceScreen::refresh);
+    connect(searching, &WorkspaceSearch::changed, this, &WorkspaceScreen::refresh);
+    connect(&controller.deadlines(), &DeadlineController::changed, this, &WorkspaceScreen::refresh);
+    refresh();
+}
+
+WorkspaceScreen::~WorkspaceScreen()
+{
+    searching->cancel();
+    imports->returnUnread();
+}
+
+bool WorkspaceScreen::shown() const
+{
+    if (!isVisible())
+        return false;
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator)
+        return true;
+    // A page pushed over the screen hides it; so does the sheet of another page.
+    for (const QWidget *w = this; w; w = w->parentWidget())
+        if (navigator->isOnTop(w))
+            return true;
+    return navigator->depth() <= 1 && navigator->contains(this);
+}
+
+void WorkspaceScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The texts come from the window's language, known once the screen is in it.
+    refresh();
+    if (started)
+        return;
+    started = true;
+    QPointer<WorkspaceScreen> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self)
+            return;
+        self->openReminderDocument();
+        self->imports->drainIncoming();
+        if (QWidget *focus = self->focusWidget(); !focus)
+            self->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void WorkspaceScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        shownDrafts.clear();
+        refresh();
+    }
+}
+
+void WorkspaceScreen::message(const QString &text)
+{
+    showMessage(this, text);
+}
+
+void WorkspaceScreen::setKeyboardOpen(bool open)
+{
+    homeFrame->setKeyboardOpen(open);
+}
+
+bool WorkspaceScreen::searchPending() const
+{
+    return !controller.isDemo() && searching->searchText() != controller.query();
+}
+
+QList<OvraDocument> WorkspaceScreen::listed() const
+{
+    if (controller.isDemo())
+        return filterSampleDocuments(AppLocalizations::of(this), controller.documents(), controller.category(),
+                                     searching->searchText());
+    if (searchPending())
+        return {};
+    return controller.documents();
+}
+
+void WorkspaceScreen::add(std::optional<QString> direct)
+{
+    startInBackground(imports->add(direct), {});
+}
+
+void WorkspaceScreen::refresh()
+{
+    const AppLocalizations *maybe = AppLocalizations::maybeOf(this);
+    if (!maybe)
+        return;
+    const AppLocalizations &l = *maybe;
+    LocalizationScope *scope = LocalizationScope::nearest(this);
+    const QString language = scope ? scope->locale() : QStringLiteral("en");
+    const bool importing = imports->importing();
+    const bool adding = imports->adding();
+    const bool demo = controller.isDemo();
+
+    // The frame.
+    HomeFrame::Inputs inputs;
+    inputs.selectedTab = controller.selectedTab() == 2 ? 2 : 0;
+    inputs.deadlinesActive = controller.deadlinesActive();
+    inputs.badgeCount = inputs.deadlinesActive ? int(controller.deadlines().badgeCount(clock->now().toLocalTime())) : 0;
+    QPointer<WorkspaceScreen> self(this);
+    inputs.onAdd = [self] {
+        if (self)
+            self->add();
+    };
+    inputs.importing = importing;
+    homeFrame->setInputs(inputs);
+    const bool deadlinesTab = inputs.deadlinesActive && inputs.selectedTab == 2;
+    if (deadlinesTab) {
+        if (!deadlineOverview)
+            deadlineOverview = new DeadlineOverview(DeadlineEnv::of(controller),
+                                                    [self](const Deadline &d) {
+                                                        if (self)
+                                                            self->openDeadlineDocument(d);
+                                                    },
+                                                    this);
+        homeFrame->setBody(deadlineOverview);
+    } else {
+        homeFrame->setBody(documentArea);
+        if (focusSearchAfterTab) {
+            focusSearchAfterTab = false;
+            QTimer::singleShot(0, this, [self] {
+                if (self && self->shown())
+                    self->listHeader->searchField()->setFocus(Qt::ShortcutFocusReason);
+            });
+        }
+    }
+
+    // The card slot.
+    WorkspaceCard::Actions cardActions;
+    if (!importing && !adding)
+        cardActions.retry = [self] {
+            if (self)
+                self->add();
+        };
+    cardActions.open = [self](const OvraDocument &d) {
+        if (self)
+            self->openDocument(d, std::nullopt);
+    };
+    cardActions.deadlines = [self] {
+        if (self)
+            self->controller.setTab(2);
+    };
+    cardActions.focusAdd = [self] {
+        if (self)
+            self->homeFrame->addButton()->setFocus(Qt::OtherFocusReason);
+    };
+    cardSlot->setActions(cardActions);
+    cardSlot->refresh();
+
+    // The header.
+    listHeader->render(clock->now().toLocalTime(), searching->text(), importing);
+    const bool blank = listHeader->blank();
+
+    // Uploads waiting on this device.
+    refreshDrafts();
+
+    const bool pending = searchPending();
+    const QString searchText = searching->searchText();
+    incompleteHint->setVisible(controller.searchIncomplete() && !searchText.isEmpty() && !pending && !demo);
+    incompleteHint->refresh(l);
+
+    const QList<OvraDocument> documents = listed();
+    const bool empty = documents.isEmpty();
+    waiting->setVisible(empty && (controller.loading() || pending));
+    const bool showNoResults = empty && !controller.loading() && !pending && !controller.loadError()
+                               && !controller.accountError() && !blank;
+    noResults->setVisible(showNoResults);
+    noResultsTitle->setText(l.noResultsTitle());
+    resetFilters->setText(l.allDocuments());
+    resetFilters->setVisible(controller.category() || controller.folder() || !searchText.isEmpty());
+    noResultsBody->setText(l.noResultsBody());
+
+    QList<DocumentListEntry> entries;
+    entries.reserve(documents.size());
+    for (const OvraDocument &d : documents) {
+        std::optional<DocumentSearchMatch> match;
+        if (!searchText.isEmpty())
+            match = demo ? demoMatch(l, d, searchText) : d.searchMatch;
+        entries.append({d, match});
+    }
+    rowsView->setEntries(l, language, entries);
+    rowsView->setVisible(!empty);
+
+    loadMore->setVisible(controller.nextCursor().has_value() && !demo && !pending);
+    loadMore->setEnabled(!controller.loading());
+    loadMore->setText(l.continueAction());
+}
+
+void WorkspaceScreen::refreshDrafts()
+{
+    const AppLocalizations &l = AppLocalizations::of(this);
+    const QList<LocalDraft> &drafts = controller.drafts();
+    const bool slotsFull = controller.uploadQueue().waitingForSlots();
+    QStringList key{slotsFull ? QStringLiteral("slots") : QStringLiteral("offline")};
+    for (const LocalDraft &d : drafts)
+        key << d.id;
+    draftsBlock->setVisible(!drafts.isEmpty());
+    draftsHeading->setText(l.pendingUploads());
+    const QString joined = key.join(QLatin1Char(','));
+    if (joined == shownDrafts)
+        return;
+    shownDrafts = joined;
+    while (QLayoutItem *item = draftsRows->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete item;
+    }
+    for (const LocalDraft &draft : drafts) {
+        auto *row = identified(QStringLiteral("draft-") + draft.id, new QWidget(draftsBlock));
+        auto *layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, OvraSpace::xs, 0, OvraSpace::xs);
+        auto *icon = new QLabel(row);
+        icon->setPixmap(style()->standardIcon(QStyle::SP_ArrowUp).pixmap(20, 20));
+        layout->addWidget(icon, 0, Qt::AlignTop);
+        auto *texts = new QVBoxLayout;
+        texts->addWidget(kit::label(draft.file.name(), OvraType::bodyLarge()));
+        texts->addWidget(kit::label(slotsFull ? l.uploadWaitingForSlots() : l.offlineBody(), OvraType::bodyMedium(),
+                                    OvraColors::muted));
+        layout->addLayout(texts, 1);
+        auto *more = identified(QStringLiteral("draft-menu-") + draft.id,
+                                kit::iconButton(style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton),
+                                                l.moreActions()));
+        layout->addWidget(more, 0, Qt::AlignTop);
+        QPointer<WorkspaceScreen> self(this);
+        connect(more, &QToolButton::clicked, this, [self, draft, more] {
+            if (!self)
+                return;
+            const AppLocalizations &texts = AppLocalizations::of(self);
+            auto *menu = new QMenu(more);
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 16px; }"));
+            QAction *upload = menu->addAction(texts.uploadNow());
+            upload->setObjectName(QStringLiteral("draft-upload"));
+            QAction *remove = menu->addAction(texts.removeDraft());
+            remove->setObjectName(QStringLiteral("draft-remove"));
+            auto run = [self, draft](bool uploadNow) -> QCoro::Task<void> {
+                if (!self)
+                    co_return;
+                const AppLocalizations *l = &AppLocalizations::of(self);
+                AppController *app = &self->controller;
+                try {
+                    if (uploadNow) {
+                        co_await app->uploadDraft(draft);
+                        if (!self || !self->shown())
+                            co_return;
+                        const bool stillWaiting = std::any_of(app->drafts().cbegin(), app->drafts().cend(),
+                                                              [&draft](const LocalDraft &d) { return d.id == draft.id; });
+                        if (stillWaiting) {
+                            self->message(l->uploadWaitingForSlots());
+                        } else {
+                            co_await self->searching->resetSearch();
+                            if (self && self->shown())
+                                self->message(l->cloudSaved());
+                        }
+                    } else {
+                        co_await app->removeDraft(draft);
+                    }
+                } catch (const ApiFailure &failure) {
+                    if (self && self->shown())
+                        self->message(errorMessage(*l, failure.code()));
+                } catch (const DraftStoreException &failure) {
+                    if (self && self->shown())
+                        self->message(errorMessage(*l, failure.code()));
+                }
+            };
+            connect(upload, &QAction::triggered, self, [run] { startInBackground(run(true), {}); });
+            connect(remove, &QAction::triggered, self, [run] { startInBackground(run(false), {}); });
+            menu->popup(more->mapToGlobal(QPoint(0, more->height())));
+        });
+        draftsRows->addWidget(row);
+    }
+}
+
+void WorkspaceScreen::focusSearch()
+{
+    if (controller.deadlinesActive() && controller.selectedTab() == 2) {
+        focusSearchAfterTab = true;
+        controller.setTab(0);
+        return;
+    }
+    listHeader->searchField()->setFocus(Qt::ShortcutFocusReason);
+}
+
+void WorkspaceScreen::closeSearch()
+{
+    searching->closeSearch();
+    listHeader->searchField()->clearFocus();
+    setFocus(Qt::OtherFocusReason);
+}
+
+void WorkspaceScreen::resetSearchNow()
+{
+    startInBackground(searching->resetSearch(), {});
+}
+
+void WorkspaceScreen::openDocument(const OvraDocument &document, const std::optional<DocumentSearchMatch> &match)
+{
+    if (QWidget *focus = QApplication::focusWidget())
+        focus->clearFocus();
+    if (Navigator *navigator = Navigator::of(this))
+        navigator->pushPage(new DocumentDetailScreen(controller, document, match));
+}
+
+void WorkspaceScreen::openDeadlineDocument(const Deadline &deadline)
+{
+    for (const OvraDocument &d : controller.documents())
+        if (d.id == deadline.documentId) {
+            openDocument(d, std::nullopt);
+            return;
+        }
+    openDocument(placeholderDocument(deadline.documentId, deadline.documentTitle, deadline.documentCategory,
+                                     clock->now()),
+                 std::nullopt);
+}
+
+void WorkspaceScreen::openReminderDocument()
+{
+    if (!shown())
+        return;
+    const std::optional<QString> id = controller.takeReminderDocument();
+    if (!id)
+        return;
+    for (const OvraDocument &d : controller.documents())
+        if (d.id == *id) {
+            openDocument(d, std::nullopt);
+            return;
+        }
+    QPointer<WorkspaceScreen> self(this);
+    const auto reminder = controller.reminderService().find(*id);
+    const QString title = reminder ? reminder->title : QString();
+    openDocument(placeholderDocument(*id, title, QStringLiteral("other"), clock->now()), std::nullopt);
+}
+
+void WorkspaceScreen::openAccount()
+{
+    if (Navigator *navigator = Navigator::of(this))
+        navigator->pushPage(new AccountScreen(controller));
+}
+
+void WorkspaceScreen::leaveDemo()
+{
+    QPointer<WorkspaceScreen> self(this);
+    auto leave = [self]() -> QCoro::Task<void> {
+        if (!self)
+            co_return;
+        try {
+            co_await self->controller.leaveDemo();
+        } catch (...) {
+            if (self && self->shown())
+                self->message(AppLocalizations::of(self).genericError());
+        }
+    };
+    startInBackground(leave(), {});
+}

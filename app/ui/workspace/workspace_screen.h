@@ -1,0 +1,102 @@
+#pragma once
+
+#include "models/deadline.h"
+#include "models/document.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppController;
+class CaptureService;
+class Clock;
+class DeadlineOverview;
+class DocumentListHeader;
+class DocumentRowsView;
+class HomeFrame;
+class IncomingInbox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+class SearchIncompleteHint;
+class WorkspaceCard;
+class WorkspaceIntake;
+class WorkspaceSearch;
+
+// Makes the capture service of one add action or intake.
+using CaptureServiceFactory = std::function<std::unique_ptr<CaptureService>()>;
+
+// The main screen of a signed-in user or of the sample workspace: the navigation frame with the
+// Documents tab (the list header, the filed card slot, the uploads waiting on this device, the
+// document rows and paging) or the Deadlines tab. Files enter the upload queue only here.
+class WorkspaceScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    // clock: the search debounce and the snack bars; the system clock when none.
+    WorkspaceScreen(AppController &controller, IncomingInbox *inbox, CaptureServiceFactory captureFactory,
+                    QWidget *parent = nullptr, Clock *clock = nullptr);
+    ~WorkspaceScreen() override;
+
+    WorkspaceIntake &intake() const { return *imports; }
+    WorkspaceSearch &search() const { return *searching; }
+    HomeFrame *frame() const { return homeFrame; }
+    DocumentRowsView *rows() const { return rowsView; }
+    DocumentListHeader *header() const { return listHeader; }
+
+    void add(std::optional<QString> direct = std::nullopt);
+    void openDocument(const OvraDocument &document, const std::optional<DocumentSearchMatch> &match);
+    void message(const QString &text);
+    // The on-screen keyboard is open (a platform reports it): the add button hides.
+    void setKeyboardOpen(bool open);
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void refresh();
+    void refreshDrafts();
+    bool shown() const;
+    QList<OvraDocument> listed() const;
+    bool searchPending() const;
+    void focusSearch();
+    void closeSearch();
+    void openDeadlineDocument(const Deadline &deadline);
+    void openReminderDocument();
+    void openAccount();
+    void leaveDemo();
+    void resetSearchNow();
+
+    AppController &controller;
+    QPointer<IncomingInbox> inbox;
+    std::unique_ptr<Clock> ownClock;
+    Clock *clock = nullptr;
+    WorkspaceIntake *imports = nullptr;
+    WorkspaceSearch *searching = nullptr;
+    bool started = false;
+    bool focusSearchAfterTab = false;
+
+    HomeFrame *homeFrame = nullptr;
+    QScrollArea *documentArea = nullptr;
+    QPointer<DeadlineOverview> deadlineOverview;
+    DocumentListHeader *listHeader = nullptr;
+    WorkspaceCard *cardSlot = nullptr;
+    QWidget *draftsBlock = nullptr;
+    QVBoxLayout *draftsRows = nullptr;
+    QLabel *draftsHeading = nullptr;
+    QString shownDrafts;
+    SearchIncompleteHint *incompleteHint = nullptr;
+    QProgressBar *waiting = nullptr;
+    QWidget *noResults = nullptr;
+    QLabel *noResultsTitle = nullptr;
+    QPushButton *resetFilters = nullptr;
+    QLabel *noResultsBody = nullptr;
+    DocumentRowsView *rowsView = nullptr;
+    QPushButton *loadMore = nullptr;
+};

@@ -1,0 +1,270 @@
+#include "services/backend/supabase_backend.h"
+#include "services/clock.h"
+#include "support/stand_in/signed_in_backend.h"
+
+#include <QtTest/QTest>
+
+#include <memory>
+
+using nlohmann::json;
+using stand_in::Fault;
+using stand_in::Reply;
+using stand_in::SignedInBackend;
+using namespace std::chrono_literals;
+
+namespace {
+
+QByteArray nested(int depth)
+{
+    return QByteArray(depth, '[') + QByteArray(depth, ']');
+}
+
+Fault answer(int status, QByteArray body)
+{
+    return Fault::answer(Reply{status, std::move(body), {{"Content-Type", "application/json"}}});
+}
+
+// What a call became: nothing yet, success, or the failure's code and status.
+struct Outcome
+{
+    bool done = false;
+    bool succeeded = false;
+    QString code;
+    int status = -1;
+};
+
+// One kind of call, the request it sends that the fault hits, and the server state it needs.
+struct Kind
+{
+    QByteArray method;
+    QString pathPrefix;
+};
+
+QCoro::Task<QList<ExportPart>> drainParts(SupabaseBackend *backend)
+{
+    QList<ExportPart> parts;
+    QCoro::AsyncGenerator<ExportPart> stream = backend->exportAccountParts();
+    auto it = co_await stream.begin();
+    while (it != stream.end()) {
+        parts.append(*it);
+        co_await ++it;
+    }
+    co_return parts;
+}
+
+QCoro::Task<void> runCall(SupabaseBackend *backend, QString kind, QString documentId,
+                          std::shared_ptr<Outcome> outcome)
+{
+    try {
+        if (kind == QStringLiteral("table")) {
+            co_await backend->listFolders(std::nullopt);
+        } else if (kind == QStringLiteral("rpc")) {
+            co_await backend->withdrawConsent(QStringLiteral("ai"), std::nullopt);
+        } else if (kind == QStringLiteral("storage")) {
+            co_await backend->originalFile(documentId, std::nullopt);
+        } else if (kind == QStringLiteral("page")) {
+            co_await backend->pagePreview(documentId, 1);
+        } else if (kind == QStringLiteral("function")) {
+            co_await backend->listDocuments(DocumentQuery{}, std::nullopt);
+        } else if (kind == QStringLiteral("auth")) {
+            co_await backend->freshConsents(std::nullopt);
+        } else if (kind == QStringLiteral("metadata write")) {
+            co_await backend->recordConsent(QStringLiteral("health"), QStringLiteral("de"), std::nullopt,
+                                            QStringLiteral("health-2026-01"));
+        } else if (kind == QStringLiteral("sign-in code")) {
+            co_await backend->requestSignInCode(QStringLiteral("bert@example.org"), QStringLiteral("de"));
+        } else if (kind == QStringLiteral("refresh")) {
+            co_await backend->listFolders(std::nullopt);
+        } else if (kind == QStringLiteral("export")) {
+            co_await backend->exportAccount();
+        } else if (kind == QStringLiteral("parted export")) {
+            co_await drainParts(backend);
+        }
+        outcome->succeeded = true;
+    } catch (const ApiFailure &failure) {
+        outcome->code = failure.code();
+        outcome->status = failure.status();
+    } catch (const std::exception &other) {
+        outcome->code = QStringLiteral("escaped: ") + QString::fromUtf8(other.what());
+    }
+    outcome->done = true;
+}
+
+Kind kindOf(const QString &kind)
+{
+    if (kind == QStringLiteral("table") || kind == QStringLiteral("export") || kind == QStringLiteral("parted export"))
+        return {"GET", QStringLiteral("/rest/v1/folders")};
+    if (kind == QStringLiteral("rpc"))
+        return {"POST", QStringLiteral("/rest/v1/rpc/withdraw_ai_consent")};
+    if (kind == QStringLiteral("storage") || kind == QStringLiteral("page"))
+        return {"GET", QStringLiteral("/storage/v1/object/documents/")};
+    if (kind == QStringLiteral("function"))
+        return {"POST", QStringLiteral("/functions/v1/search")};
+    if (kind == QStringLiteral("auth") || kind == QStringLiteral("metadata write"))
+        return {"GET", QStringLiteral("/auth/v1/user")};
+    if (kind == QStringLiteral("sign-in code"))
+        return {"POST", QStringLiteral("/auth/v1/otp")};
+    return {"POST", QStringLiteral("/auth/v1/token")}; // refresh
+}
+
+} // namespace
+
+class BackendSupabaseFaultsTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Every kind of call against a server that cuts its answer short, nests it absurdly deep,
+    // stays silent, sends more than the call can take, fails, or sends rows of the wrong shape:
+    // the caller gets the failure named, never a success built from what arrived.
+    void hostileAnswersFail_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("status");
+
+        const QStringList kinds{QStringLiteral("table"), QStringLiteral("rpc"), QStringLiteral("storage"),
+                                QStringLiteral("function"), QStringLiteral("auth"),
+                                QStringLiteral("sign-in code"), QStringLiteral("refresh")};
+        for (const QString &kind : kinds) {
+            const QByteArray k = kind.toUtf8();
+            QTest::newRow(k + ": closed mid-body") << kind << "cut" << "connection_error" << 0;
+            if (kind != QStringLiteral("storage"))
+                QTest::newRow(k + ": nested 100000 deep") << kind << "deep" << "generic_error" << 200;
+            QTest::newRow(k + ": silent") << kind << "silent" << "connection_error" << 0;
+            QTest::newRow(k + ": over its bound") << kind << "huge" << "response_too_large" << 0;
+            QTest::newRow(k + ": 503") << kind << "503" << "provider_unavailable" << 503;
+            if (kind != QStringLiteral("storage"))
+                QTest::newRow(k + ": malformed") << kind << "malformed" << "generic_error" << 200;
+        }
+        QTest::newRow("page image over its bound") << "page" << "huge" << "response_too_large" << 0;
+        QTest::newRow("page image closed mid-body") << "page" << "cut" << "connection_error" << 0;
+        QTest::newRow("user metadata nested deep") << "auth" << "deep metadata" << "generic_error" << 200;
+        QTest::newRow("metadata writer, nested deep") << "metadata write" << "deep metadata" << "generic_error" << 200;
+        QTest::newRow("export: original closed mid-body") << "export" << "cut original" << "connection_error" << 0;
+        QTest::newRow("export: original over its bound") << "export" << "huge original" << "export_too_large" << 0;
+        QTest::newRow("parted export: original over its bound") << "parted export" << "huge original" << "export_too_large" << 0;
+        QTest::newRow("export: documents nested deep") << "export" << "deep documents" << "generic_error" << 200;
+        QTest::newRow("parted export: documents nested deep") << "parted export" << "deep documents" << "generic_error" << 200;
+        QTest::newRow("parted export: folders closed mid-body") << "parted export" << "cut" << "connection_error" << 0;
+    }
+
+    void hostileAnswersFail()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, fault);
+        QFETCH(QString, code);
+        QFETCH(int, status);
+
+        auto clock = std::make_shared<ManualClock>(QDateTime::currentDateTimeUtc());
+        const auto configure = [clock](platform::supabase::ClientOptions &options) {
+            options.clock = [clock] { return clock->now().toSecsSinceEpoch(); };
+            options.startTimer = [clock](std::chrono::milliseconds delay, std::function<void()> callback) {
+                const Clock::TimerId id = clock->startTimer(delay, std::move(callback));
+                return std::function<void()>([clock, id] { clock->cancelTimer(id); });
+            };
+        };
+        SignedInBackend s(QStringLiteral("anna@example.org"), stand_in::testTermsVersion, configure);
+
+        // Enough state that every normal answer has a body worth cutting.
+        const std::string user = s.userId.toStdString();
+        for (int i = 0; i < 20; ++i)
+            s.server.table(QStringLiteral("folders"))
+                .push_back(json{{"id", "f" + std::to_string(i)}, {"user_id", user},
+                                {"name", "Ordner " + std::to_string(i)}, {"auto_category", nullptr}});
+        const QString documentId = QStringLiteral("d1");
+        s.server.table(QStringLiteral("documents"))
+            .push_back(json{{"id", "d1"}, {"user_id", user}, {"title", "Brief"}, {"status", "ready"},
+                            {"created_at", "2026-11-02T10:00:00Z"}, {"original_name", "Brief.pdf"},
+                            {"mime_type", "application/pdf"}, {"size_bytes", 60000}, {"version", 1}});
+        s.server.putObject(QStringLiteral("documents"), s.userId + QStringLiteral("/d1/original"), QByteArray(60000, 'p'),
+                           QStringLiteral("application/pdf"));
+        s.server.putObject(QStringLiteral("documents"), s.userId + QStringLiteral("/d1/page-1.jpg"), QByteArray(60000, 'j'),
+                           QStringLiteral("image/jpeg"));
+        s.server.setProcedure(QStringLiteral("withdraw_ai_consent"), [](const stand_in::RecordedRequest &, const QString &) {
+            return Reply::json(json{{"withdrawn", true}, {"padding", std::string(4000, 'x')}});
+        });
+        s.server.setFunction(QStringLiteral("search"), [documentId](const stand_in::RecordedRequest &, const QString &) {
+            json rows = json::array();
+            for (int i = 0; i < 30; ++i)
+                rows.push_back(json{{"id", "d" + std::to_string(i)}, {"title", "Brief"}, {"status", "ready"},
+                                    {"created_at", "2026-11-02T10:00:00Z"}, {"version", 1}});
+            return Reply::json(json{{"documents", rows}, {"next_cursor", nullptr}});
+        });
+        if (kind == QStringLiteral("refresh")) {
+            // The token has run out on both sides: the call must refresh it first.
+            clock->advance(2h);
+            s.server.expireAccessTokens();
+        }
+
+        Kind target = kindOf(kind);
+        Fault scripted;
+        if (fault == QStringLiteral("cut")) {
+            scripted = Fault::cutShort(200);
+        } else if (fault == QStringLiteral("deep")) {
+            scripted = answer(200, nested(100'000));
+        } else if (fault == QStringLiteral("deep metadata")) {
+            scripted = answer(200, R"({"id":")" + QByteArray::fromStdString(user) + R"(","email":"anna@example.org","user_metadata":{"consents":)" + nested(100'000) + "}}");
+        } else if (fault == QStringLiteral("silent")) {
+            scripted.silent = true;
+        } else if (fault == QStringLiteral("huge")) {
+            scripted = answer(200, QByteArray(1000, ' '));
+            scripted.announcedLength = qint64(1) << 30;
+        } else if (fault == QStringLiteral("503")) {
+            scripted = answer(503, R"({"message":"down","code":"503"})");
+        } else if (fault == QStringLiteral("malformed")) {
+            if (kind == QStringLiteral("table") || kind == QStringLiteral("refresh"))
+                scripted = answer(200, R"([{"id":5,"name":["x"]}])");
+            else if (kind == QStringLiteral("function"))
+                scripted = answer(200, R"({"documents":[{"id":5,"title":7}]})");
+            else
+                scripted = answer(200, "{\"half\": ");
+            if (kind == QStringLiteral("refresh"))
+                target = {"POST", QStringLiteral("/auth/v1/token")};
+        } else if (fault == QStringLiteral("cut original")) {
+            target = {"GET", QStringLiteral("/storage/v1/object/documents/")};
+            scripted = Fault::cutShort(30000);
+        } else if (fault == QStringLiteral("huge original")) {
+            target = {"GET", QStringLiteral("/storage/v1/object/documents/")};
+            scripted = answer(200, QByteArray(1000, 'p'));
+            scripted.announcedLength = qint64(600) << 20;
+        } else if (fault == QStringLiteral("deep documents")) {
+            target = {"GET", QStringLiteral("/rest/v1/documents")};
+            scripted = answer(200, "[{\"id\":\"d1\",\"extra\":" + nested(100'000) + "}]");
+        }
+        if (kind == QStringLiteral("refresh") && fault == QStringLiteral("malformed"))
+            scripted = answer(200, "{\"access_token\": ");
+        s.server.scriptFault(target.method, target.pathPrefix, scripted, 100);
+        s.server.clearRequests();
+
+        auto outcome = std::make_shared<Outcome>();
+        QCoro::Task<void> call = runCall(s.backend.get(), kind, documentId, outcome);
+        if (fault == QStringLiteral("silent")) {
+            QTRY_VERIFY_WITH_TIMEOUT(!s.server.requestsTo(target.method, target.pathPrefix).isEmpty() || outcome->done, 10000);
+            QVERIFY2(!outcome->done, qPrintable(outcome->code));
+            clock->advance(31s);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(outcome->done, 20000);
+        QVERIFY2(!s.server.requestsTo(target.method, target.pathPrefix).isEmpty(), "the fault was never hit");
+        QVERIFY2(!outcome->succeeded, "a failed answer was taken as success");
+        QCOMPARE(outcome->code, code);
+        QCOMPARE(outcome->status, status);
+    }
+
+    // Nesting up to the bound is ordinary JSON; beyond it the text is refused, not parsed.
+    void nestingBound()
+    {
+        using platform::supabase::maxJsonDepth;
+        using platform::supabase::parseJsonBounded;
+        const json within = parseJsonBounded(nested(maxJsonDepth));
+        QVERIFY(within.is_array());
+        QVERIFY(parseJsonBounded(nested(maxJsonDepth + 1)).is_null());
+        QVERIFY(parseJsonBounded(R"({"a":)" + nested(maxJsonDepth) + "}").is_null());
+        QVERIFY(parseJsonBounded(R"({"a":)" + nested(maxJsonDepth - 1) + "}").is_object());
+        QVERIFY(parseJsonBounded(nested(1'000'000)).is_null());
+    }
+};
+
+QTEST_GUILESS_MAIN(BackendSupabaseFaultsTest)
+#include "tst_backend_supabase_faults.moc"

@@ -1,0 +1,324 @@
+#include "screen_fixture.h"
+
+#include "ui/auth/auth_screen.h"
+#include "ui/auth/auth_stepper.h"
+#include "ui/auth/consent_gate_rule.h"
+#include "ui/onboarding/ai_consent_choice.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+
+using stand_in::await;
+
+namespace {
+
+const QString address = QStringLiteral("ada@example.org");
+
+} // namespace
+
+// The sign-in screen over the fake code backend: the steps, their checks and errors, and what
+// a sign-in records.
+class AuthScreenTest : public QObject
+{
+    Q_OBJECT
+
+    using Fixture = ScreenFixture<AuthScreen>;
+
+    // Opens the screen and walks to the consent step.
+    static void toConsents(Fixture &s, const QString &email = QStringLiteral("  ada@example.org "))
+    {
+        s.open(*s.f.controller);
+        s.type(QStringLiteral("auth-email"), email);
+        s.click(QStringLiteral("auth-submit"));
+    }
+
+    static void toCode(Fixture &s)
+    {
+        toConsents(s);
+        s.find<QCheckBox>(QStringLiteral("auth-terms"))->click();
+        s.find<QCheckBox>(QStringLiteral("health-consent"))->click();
+        s.click(QStringLiteral("auth-submit"));
+        QTRY_VERIFY(s.shows(QStringLiteral("auth-code")));
+    }
+
+private slots:
+    void invalidAddressStaysOnTheFirstStep()
+    {
+        Fixture s;
+        s.open(*s.f.controller);
+        QCOMPARE(s.find<QLabel>(QStringLiteral("auth-step"))->text(), texts().authStepCounter(1, 3));
+        QCOMPARE(s.find<QAbstractButton>(QStringLiteral("auth-submit"))->text(), texts().continueAction());
+        s.type(QStringLiteral("auth-email"), QStringLiteral("ada@example"));
+        s.click(QStringLiteral("auth-submit"));
+        QVERIFY(s.showsText(texts().invalidEmail()));
+        QVERIFY(s.shows(QStringLiteral("auth-email")));
+        QCOMPARE(s.f.backend->count(QStringLiteral("requestSignInCode")), 0);
+    }
+
+    void consentsComeBeforeTheCode()
+    {
+        Fixture s;
+        toConsents(s);
+        QVERIFY(s.shows(QStringLiteral("auth-terms")));
+        QCOMPARE(s.find<QLabel>(QStringLiteral("auth-step"))->text(), texts().authStepCounter(2, 3));
+        QCOMPARE(s.f.backend->count(QStringLiteral("requestSignInCode")), 0);
+
+        // Nothing ticked: the terms are pointed out first, and the view scrolls to them.
+        s.window->resize(500, 320);
+        QApplication::processEvents();
+        QScrollArea *scroll = nullptr;
+        for (QScrollArea *area : s.find<AuthStepper>(QStringLiteral("auth-stepper"))->findChildren<QScrollArea *>())
+            if (area->isVisible())
+                scroll = area;
+        QVERIFY(scroll);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        s.click(QStringLiteral("auth-submit"));
+        QCOMPARE(s.find<QLabel>(QStringLiteral("auth-consent-missing"))->text(), texts().authConsentMissingTerms());
+        QVERIFY(s.shows(QStringLiteral("auth-consent-missing")));
+        QWidget *termsRow = s.find(QStringLiteral("auth-terms"))->parentWidget();
+        QTRY_VERIFY(scroll->viewport()->rect().contains(
+            termsRow->mapTo(scroll->viewport(), QPoint(0, 0))));
+
+        s.find<QCheckBox>(QStringLiteral("auth-terms"))->click();
+        QVERIFY(!s.shows(QStringLiteral("auth-consent-missing")));
+
+        // Terms ticked, health data not.
+        scroll->verticalScrollBar()->setValue(0);
+        s.click(QStringLiteral("auth-submit"));
+        QCOMPARE(s.find<QLabel>(QStringLiteral("auth-consent-missing"))->text(), texts().authConsentMissingHealth());
+        QWidget *healthRow = s.find(QStringLiteral("health-consent"))->parentWidget();
+        QTRY_VERIFY(scroll->viewport()->rect().intersects(
+            QRect(healthRow->mapTo(scroll->viewport(), QPoint(0, 0)), healthRow->size())));
+        QCOMPARE(s.f.backend->count(QStringLiteral("requestSignInCode")), 0);
+    }
+
+    void bothTicksRequestTheCode()
+    {
+        Fixture s;
+        toCode(s);
+        const QList<FakeCall> requests = s.f.backend->callsOf(QStringLiteral("requestSignInCode"));
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests[0].argument, address);
+        QCOMPARE(s.find<QLabel>(QStringLiteral("auth-step"))->text(), texts().authStepCounter(3, 3));
+        QVERIFY(s.showsText(texts().authCodeBodyFlexible()));
+        QVERIFY(s.showsText(address));
+        QVERIFY(s.find<QLineEdit>(QStringLiteral("auth-code"))->text().isEmpty());
+
+        s.click(QStringLiteral("auth-resend-code"));
+        QTRY_VERIFY(s.showsText(texts().authCodeResent()));
+        QCOMPARE(s.f.backend->count(QStringLiteral("requestSignInCode")), 2);
+        QVERIFY(s.shows(QStringLiteral("auth-code")));
+    }
+
+    void backKeepsTheTicksAndTheAddress()
+    {
+        Fixture s;
+        toCode(s);
+        s.type(QStringLiteral("auth-code"), QStringLiteral("1234"));
+        s.click(QStringLiteral("auth-back"));
+        QVERIFY(s.shows(QStringLiteral("auth-terms")));
+        QVERIFY(s.find<QCheckBox>(QStringLiteral("auth-terms"))->isChecked());
+        QVERIFY(s.find<QCheckBox>(QStringLiteral("health-consent"))->isChecked());
+        s.click(QStringLiteral("auth-back"));
+        QCOMPARE(s.find<QLineEdit>(QStringLiteral("auth-email"))->text().trimmed(), address);
+
+        // Forward again: a new request, and the code field is empty.
+        s.click(QStringLiteral("auth-submit"));
+        s.click(QStringLiteral("auth-submit"));
+        QTRY_VERIFY(s.shows(QStringLiteral("auth-code")));
+        QVERIFY(s.find<QLineEdit>(QStringLiteral("auth-code"))->text().isEmpty());
+
+        s.click(QStringLiteral("auth-change-email"));
+        QVERIFY(s.shows(QStringLiteral("auth-email")));
+    }
+
+    void failedRequestStaysOnTheConsentStep()
+    {
+        Fixture s;
+        toConsents(s);
+        s.find<QCheckBox>(QStringLiteral("auth-terms"))->click();
+        s.find<QCheckBox>(QStringLiteral("health-consent"))->click();
+        s.f.backend->next(QStringLiteral("requestSignInCode")).fail(QStringLiteral("connection_error"), 0);
+        s.click(QStringLiteral("auth-submit"));
+        QTRY_VERIFY(s.showsText(errorMessage(texts(), QStringLiteral("connection_error"))));
+        QVERIFY(s.shows(QStringLiteral("auth-terms")));
+        QVERIFY(s.find<QAbstractButton>(QStringLiteral("auth-submit"))->isEnabled());
+    }
+
+    void wrongCodeKeepsTheCode()
+    {
+        Fixture s;
+        s.f.backend->addUser(address);
+        toCode(s);
+        s.type(QStringLiteral("auth-code"), QStringLiteral("654321"));
+        s.click(QStringLiteral("auth-submit"));
+        QTRY_VERIFY(s.showsText(texts().authInvalidCode()));
+        QCOMPARE(s.find<QLineEdit>(QStringLiteral("auth-code"))->text(), QStringLiteral("654321"));
+        QVERIFY(!s.f.controller->user());
+    }
+
+    void codeFormatIsCheckedFirst()
+    {
+        Fixture s;
+        toCode(s);
+        s.type(QStringLiteral("auth-code"), QStringLiteral("12345"));
+        s.click(QStringLiteral("auth-submit"));
+        QVERIFY(s.showsText(texts().authCodeFormatFlexible()));
+        QCOMPARE(s.f.backend->count(QStringLiteral("verifySignInCode")), 0);
+    }
+
+    void newAccountGetsItsConsentsWhileSaving()
+    {
+        Fixture s;
+        QList<bool> saving;
+        QList<int> recordsWhenSavingEnded;
+        QObject::connect(&ConsentSaving::instance(), &ConsentSaving::changed, s.window.get(),
+                         [&](bool value) {
+                             saving << value;
+                             if (!value)
+                                 recordsWhenSavingEnded
+                                     << s.f.backend->count(QStringLiteral("recordConsent"));
+                         });
+        // The sign-in waits, so the flag can be seen up while it runs.
+        FakeGate gate;
+        s.f.backend->next(QStringLiteral("verifySignInCode")).waitFor(gate);
+        QVERIFY(rememberAiConsentChoice(s.f.preferences, s.f.clock, QStringLiteral("fa")));
+        toCode(s);
+        s.type(QStringLiteral("auth-code"), QStringLiteral("123456"));
+        s.click(QStringLiteral("auth-submit"));
+        QVERIFY(consentSaving());
+        QVERIFY(s.find<QAbstractButton>(QStringLiteral("auth-submit"))->isEnabled() == false);
+        gate.open();
+        QTRY_VERIFY(!consentSaving());
+        QCOMPARE(saving, (QList<bool>{true, false}));
+        QCOMPARE(recordsWhenSavingEnded, QList<int>{3});
+
+        QStringList records;
+        for (const FakeCall &call : s.f.backend->callsOf(QStringLiteral("recordConsent")))
+            records << call.argument;
+        const QString locale = screenLanguage();
+        QCOMPARE(records, (QStringList{QStringLiteral("terms|%1|%2").arg(locale, testTerms),
+                                       QStringLiteral("health|%1|e1-2026-11-26").arg(locale),
+                                       QStringLiteral("ai|fa|e2-2026-11-25")}));
+        QVERIFY(s.f.controller->user()->termsVersion);
+        QVERIFY(s.f.controller->user()->healthConsentVersion);
+        QVERIFY(!needsConsentGate(*s.f.controller));
+    }
+
+    void accountWithConsentsRecordsNothing()
+    {
+        Fixture s;
+        const OvraUser user = s.f.backend->addUser(address);
+        s.f.backend->account(user.id)->user.termsVersion = testTerms;
+        s.f.backend->account(user.id)->user.healthConsentVersion = QStringLiteral("e1-2026-11-26");
+        QVERIFY(rememberAiConsentChoice(s.f.preferences, s.f.clock, QStringLiteral("de")));
+        toCode(s);
+        s.type(QStringLiteral("auth-code"), QStringLiteral("123456"));
+        s.click(QStringLiteral("auth-submit"));
+        QTRY_VERIFY(s.f.controller->user().has_value());
+        QTRY_VERIFY(!s.f.preferences.value(aiConsentChoiceKey));
+        QCOMPARE(s.f.backend->callsOf(QStringLiteral("recordConsent")).size(), 1); // the AI one
+        QCOMPARE(s.f.backend->callsOf(QStringLiteral("recordConsent"))[0].argument,
+                 QStringLiteral("ai|de|e2-2026-11-25"));
+    }
+
+    void failedRecordLeavesTheGate()
+    {
+        Fixture s;
+        s.f.backend->next(QStringLiteral("recordConsent")).fail(QStringLiteral("connection_error"), 0);
+        toCode(s);
+        s.type(QStringLiteral("auth-code"), QStringLiteral("123456"));
+        s.click(QStringLiteral("auth-submit"));
+        QTRY_VERIFY(s.f.controller->user().has_value());
+        QTRY_VERIFY(!consentSaving());
+        QCOMPARE(s.f.backend->count(QStringLiteral("recordConsent")), 1); // health skipped
+        QVERIFY(needsConsentGate(*s.f.controller));
+    }
+
+    void codeCompletesOncePerDistinctCode()
+    {
+        Fixture s;
+        s.f.backend->addUser(address);
+        s.f.backend->accountByEmail(address)->code = QStringLiteral("12345678");
+        // Every sign-in fails, so the screen stays and completions can be counted.
+        s.f.backend->next(QStringLiteral("verifySignInCode")).always().fail(QStringLiteral("invalid_verification_code"), 400);
+        toCode(s);
+        auto *field = s.find<QLineEdit>(QStringLiteral("auth-code"));
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("1234567"));
+        QApplication::processEvents();
+        QCOMPARE(s.f.backend->count(QStringLiteral("verifySignInCode")), 0);
+        QTest::keyClick(field, Qt::Key_8);
+        QTRY_COMPARE(s.f.backend->count(QStringLiteral("verifySignInCode")), 1);
+        // Moving the cursor or focusing again does not complete again.
+        QTest::keyClick(field, Qt::Key_Home);
+        field->clearFocus();
+        field->setFocus();
+        QApplication::processEvents();
+        QCOMPARE(s.f.backend->count(QStringLiteral("verifySignInCode")), 1);
+        // A letter changes nothing; an eleventh digit is dropped.
+        QTest::keyClick(field, Qt::Key_End);
+        QTest::keyClicks(field, QStringLiteral("x"));
+        QCOMPARE(field->text(), QStringLiteral("12345678"));
+        QTest::keyClicks(field, QStringLiteral("901"));
+        QCOMPARE(field->text(), QStringLiteral("1234567890"));
+        // Back to the same eight digits: a new completion.
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTRY_COMPARE(s.f.backend->count(QStringLiteral("verifySignInCode")), 2);
+
+        // Pasting the code that is already there completes again at once.
+        QGuiApplication::clipboard()->setText(QStringLiteral("1234 5678"));
+        s.click(QStringLiteral("auth-code-paste"));
+        QTRY_COMPARE(s.f.backend->count(QStringLiteral("verifySignInCode")), 3);
+        // A text with too many digits and no code: the field stays as it was.
+        QGuiApplication::clipboard()->setText(QStringLiteral("1234 5678 9012 3456"));
+        s.click(QStringLiteral("auth-code-paste"));
+        QVERIFY(s.showsText(texts().authPasteCodeEmpty()));
+        QCOMPARE(field->text(), QStringLiteral("12345678"));
+        QCOMPARE(s.f.backend->count(QStringLiteral("verifySignInCode")), 3);
+    }
+
+    void pendingDeletionShowsItsReference()
+    {
+        Fixture s;
+        const OvraUser user = s.f.startSignedIn(address);
+        DeletionResult deletion;
+        deletion.pending = true;
+        deletion.reference = QStringLiteral("0123456789abcdef0123456789abcdef");
+        s.f.backend->next(QStringLiteral("deleteAccount")).answer(deletion);
+        await(s.f.controller->deleteAccount(QStringLiteral("123456")));
+        QVERIFY(!s.f.controller->user());
+        s.open(*s.f.controller);
+        QVERIFY(s.showsText(texts().deletionPending()));
+        QVERIFY(s.showsText(texts().deletionReference()));
+        auto *reference = s.find<QLabel>(QStringLiteral("auth-deletion-reference"));
+        QCOMPARE(reference->text(), *deletion.reference);
+        QVERIFY(reference->textInteractionFlags() & Qt::TextSelectableByMouse);
+    }
+
+    void sampleWorkspaceFromTheFirstStep()
+    {
+        Fixture s;
+        QVERIFY(rememberAiConsentChoice(s.f.preferences, s.f.clock, QStringLiteral("de")));
+        s.open(*s.f.controller);
+        s.click(QStringLiteral("auth-demo"));
+        QVERIFY(s.f.controller->isDemo());
+        QVERIFY(!s.f.preferences.value(aiConsentChoiceKey));
+    }
+
+    void withoutTermsTheConsentStepCannotGoOn()
+    {
+        Fixture s(BackendKind::code, std::nullopt);
+        toConsents(s);
+        QVERIFY(!s.find<QCheckBox>(QStringLiteral("auth-terms"))->isEnabled());
+        QVERIFY(!s.find<QAbstractButton>(QStringLiteral("auth-submit"))->isEnabled());
+        QVERIFY(!s.shows(QStringLiteral("auth-consent-missing")));
+    }
+};
+
+SCREEN_TEST_MAIN(AuthScreenTest, "de", "ar")
+#include "tst_auth_screen.moc"

@@ -1,0 +1,197 @@
+#include "app/ui/auth/screen_fixture.h"
+
+#include "platform/secure_store/memory_secure_store.h"
+#include "services/backend/supabase_backend.h"
+#include "support/stand_in/memory_session_storage.h"
+#include "support/stand_in/stand_in_server.h"
+#include "ui/auth/consent_gate_rule.h"
+#include "ui/root/ovra_app.h"
+
+#include <QCheckBox>
+
+using nlohmann::json;
+using stand_in::Fault;
+using stand_in::Reply;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString address = QStringLiteral("ada@example.org");
+
+json authError(int status, const char *code, const char *message)
+{
+    return json{{"code", status}, {"error_code", code}, {"msg", message}};
+}
+
+} // namespace
+
+// The whole sign-in over the hosted-service backend and the local HTTPS stand-in, through the
+// application's root: request a code, enter it, give the consents, land in the workspace.
+class SignInRoadTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<stand_in::StandInServer> server;
+    stand_in::MemorySessionStorage sessionStorage;
+    std::unique_ptr<platform::supabase::Client> client;
+    QTemporaryDir folder;
+    std::unique_ptr<ManualClock> clock;
+    MemoryPreferences preferences;
+    std::unique_ptr<AppController> controller;
+    std::unique_ptr<OvraApp> root;
+
+    template <typename W = QWidget> W *find(const QString &id) const
+    {
+        for (W *candidate : root->findChildren<W *>(id))
+            if (candidate->isVisible())
+                return candidate;
+        return nullptr;
+    }
+
+    bool showsText(const QString &text) const
+    {
+        for (QLabel *label : root->findChildren<QLabel *>())
+            if (label->isVisible() && label->text() == text)
+                return true;
+        return false;
+    }
+
+    void click(const QString &id)
+    {
+        QTRY_VERIFY2_WITH_TIMEOUT(find<QAbstractButton>(id) && find<QAbstractButton>(id)->isEnabled(),
+                                  qPrintable(id), 10000);
+        find<QAbstractButton>(id)->click();
+    }
+
+    void type(const QString &id, const QString &text)
+    {
+        QTRY_VERIFY2_WITH_TIMEOUT(find<QLineEdit>(id), qPrintable(id), 10000);
+        QLineEdit *field = find<QLineEdit>(id);
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, text);
+    }
+
+    // From the first step to the code step; code: what the server e-mailed.
+    void reachCodeStep(QString &code)
+    {
+        type(QStringLiteral("auth-email"), address);
+        click(QStringLiteral("auth-submit"));
+        QTRY_VERIFY_WITH_TIMEOUT(find<QCheckBox>(QStringLiteral("auth-terms")), 10000);
+        find<QCheckBox>(QStringLiteral("auth-terms"))->click();
+        find<QCheckBox>(QStringLiteral("health-consent"))->click();
+        click(QStringLiteral("auth-submit"));
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("auth-code")), 10000);
+        const std::optional<QString> userId = server->userIdByEmail(address);
+        if (userId && server->table(QStringLiteral("accounts")).empty())
+            server->table(QStringLiteral("accounts"))
+                .push_back(json{{"user_id", userId->toStdString()}, {"locale", "de"}});
+        code = server->lastCode(address).value_or(QString());
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        server = std::make_unique<stand_in::StandInServer>();
+        sessionStorage = {};
+        platform::supabase::ClientOptions options;
+        options.projectUrl = server->url();
+        options.publishableKey = server->publishableKey();
+        options.sessionStorage = &sessionStorage;
+        options.autoRefreshToken = false;
+        options.extraCaCertificates = server->caCertificates();
+        client = std::make_unique<platform::supabase::Client>(options);
+        stand_in::await(client->auth().initialize());
+        auto backend = std::make_shared<SupabaseBackend>(
+            client.get(), CaptchaTokenFunction(), SupabaseBackendSettings{{}, {}, {}, testTerms});
+        clock = std::make_unique<ManualClock>(QDateTime(QDate(2026, 12, 10), QTime(9, 0), QTimeZone::utc()));
+        preferences.values.clear();
+        AppControllerDeps deps;
+        deps.backend = backend;
+        deps.clock = clock.get();
+        deps.preferences = &preferences;
+        deps.secureStore = std::make_shared<platform::MemorySecureStore>();
+        deps.applicationSupportDirectory = folder.path();
+        deps.systemLanguage = screenLanguage() + QStringLiteral("_DE");
+        deps.customerTermsVersion = testTerms;
+        deps.reportError = [](std::exception_ptr) {};
+        controller = std::make_unique<AppController>(std::move(deps));
+        server->setFunction(QStringLiteral("search"), [](const stand_in::RecordedRequest &, const QString &) {
+            return Reply::json(json{{"documents", json::array()}, {"next_cursor", nullptr}});
+        });
+        preferences.values.insert(QStringLiteral("onboarded"), true);
+        preferences.values.insert(QStringLiteral("locale"), screenLanguage());
+        stand_in::await(controller->initialize());
+        root = std::make_unique<OvraApp>(*controller, nullptr);
+        root->resize(500, 660);
+        root->show();
+        QTRY_COMPARE_WITH_TIMEOUT(root->home(), OvraApp::Home::auth, 10000);
+    }
+
+    void cleanup()
+    {
+        root.reset();
+        controller.reset();
+        client.reset();
+        server.reset();
+    }
+
+    void signInGiveConsentsLandInTheWorkspace()
+    {
+        QString code;
+        reachCodeStep(code);
+        QVERIFY(!code.isEmpty());
+        type(QStringLiteral("auth-code"), code);
+        click(QStringLiteral("auth-submit"));
+        QTRY_COMPARE_WITH_TIMEOUT(root->home(), OvraApp::Home::workspace, 15000);
+        QVERIFY(!consentSaving());
+        QCOMPARE(controller->user()->email, address);
+        QCOMPARE(controller->user()->termsVersion, testTerms);
+        QCOMPARE(controller->user()->healthConsentVersion, QStringLiteral("e1-2026-11-26"));
+    }
+
+    void failuresShowTheirText_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("wrong code") << "wrong";
+        QTest::newRow("expired code") << "expired";
+        QTest::newRow("too many attempts") << "rate";
+        QTest::newRow("no connection") << "offline";
+    }
+    void failuresShowTheirText()
+    {
+        QFETCH(QString, failure);
+        QString code;
+        reachCodeStep(code);
+        QVERIFY(!code.isEmpty());
+        QString expected;
+        if (failure == QLatin1String("wrong")) {
+            code = code == QLatin1String("111111") ? QStringLiteral("222222") : QStringLiteral("111111");
+            expected = texts().authInvalidCode();
+        } else if (failure == QLatin1String("expired")) {
+            server->scriptFault("POST", QStringLiteral("/auth/v1/verify"),
+                                Fault{Reply::json(403, authError(403, "otp_expired", "Token has expired or is invalid")), 0, false});
+            expected = texts().authInvalidCode();
+        } else if (failure == QLatin1String("rate")) {
+            server->scriptFault("POST", QStringLiteral("/auth/v1/verify"),
+                                Fault{Reply::json(429, authError(429, "over_request_rate_limit", "Too many requests")), 0, false});
+            expected = errorMessage(texts(), QStringLiteral("rate_limited"));
+        } else {
+            // Every attempt of the client meets a dropped connection.
+            server->scriptFault("POST", QStringLiteral("/auth/v1/verify"), Fault{std::nullopt, 0, true}, 50);
+            expected = errorMessage(texts(), QStringLiteral("connection_error"));
+        }
+        type(QStringLiteral("auth-code"), code);
+        click(QStringLiteral("auth-submit"));
+        QTRY_VERIFY_WITH_TIMEOUT(showsText(expected), 15000);
+        QCOMPARE(root->home(), OvraApp::Home::auth);
+        QVERIFY(find(QStringLiteral("auth-code")));
+        QCOMPARE(find<QLineEdit>(QStringLiteral("auth-code"))->text(), code);
+        QVERIFY(!controller->user());
+        QVERIFY(!consentSaving());
+    }
+};
+
+SCREEN_TEST_MAIN(SignInRoadTest, "de", "ar")
+#include "tst_sign_in_road.moc"

@@ -1,0 +1,506 @@
+#include "deadline_screen_fixture.h"
+
+#include "services/backend/api_failure.h"
+#include "ui/deadlines/deadline_overview.h"
+#include "ui/deadlines/deadline_reveal.h"
+#include "ui/deadlines/deadline_sheet.h"
+#include "ui/deadlines/deadline_view_models.h"
+#include "ui/deadlines/deadline_widgets.h"
+#include "ui/deadlines/document_calendar_sheet.h"
+#include "ui/deadlines/document_deadlines_section.h"
+#include "ui/ovra_sheet.h"
+#include "ui/text_helpers.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest/QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QDate today(2026, 12, 10);
+
+Deadline row(const QString &id, QDate due, const QString &label, bool done = false)
+{
+    Deadline d = makeDeadline(id, "doc1", due);
+    d.label = label;
+    d.documentTitle = "Stadtwerke";
+    d.documentCategory = "housing";
+    if (done)
+        d.doneAt = Instant::fromUtc(today, 8);
+    return d;
+}
+
+template <typename T> T *find(QWidget *root, const QString &id)
+{
+    return root->findChild<T *>(id);
+}
+
+bool shown(QWidget *root, const QString &id)
+{
+    QWidget *w = root->findChild<QWidget *>(id);
+    return w && w->isVisibleTo(root);
+}
+
+OvraSheet *openSheet(QWidget *window)
+{
+    for (OvraSheet *sheet : window->findChildren<OvraSheet *>()) {
+        if (sheet->isVisible())
+            return sheet;
+    }
+    return nullptr;
+}
+
+FakeDeadlineBackend::Call lastCall(const FakeDeadlineBackend &backend, const QString &method)
+{
+    for (qsizetype i = backend.calls.size() - 1; i >= 0; --i) {
+        if (backend.calls[i].method == method)
+            return backend.calls[i];
+    }
+    return {};
+}
+
+void addLanguages()
+{
+    QTest::addColumn<QString>("lang");
+    QTest::newRow("de") << "de";
+    QTest::newRow("ar") << "ar";
+}
+
+} // namespace
+
+class TestDeadlineScreens : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void overviewSectionsAndBadge_data() { addLanguages(); }
+    void overviewSectionsAndBadge()
+    {
+        QFETCH(QString, lang);
+        DeadlineScreenFixture f(lang);
+        f.backend.rows = {row("late", QDate(2026, 12, 1), "Miete"), row("soon", today.addDays(3), "Strom"),
+                          row("far", today.addDays(30), "Steuer"), row("fin", today, "Alt", true)};
+        f.load();
+        auto *overview = new DeadlineOverview(f.env(), {});
+        f.add(overview);
+        const AppLocalizations &l = *f.texts;
+        QVERIFY(shown(overview, "deadlines-section-overdue"));
+        QVERIFY(shown(overview, "deadlines-section-next_7_days"));
+        QVERIFY(shown(overview, "deadlines-section-later"));
+        QCOMPARE(find<QPushButton>(overview, "deadlines-done")->text(), l.deadlinesDone() + " (1)");
+        QVERIFY(shown(overview, "reveal-overdue|late"));
+        QVERIFY(!shown(overview, "reveal-done|fin")); // the done section starts closed
+        QVERIFY(shown(overview, "deadlines-done-hint"));
+        QCOMPARE(f.store->badgeCount(f.now()), 2);
+        QVERIFY(overview->findChild<QLabel *>() != nullptr);
+        // Rows of the first load appear without sliding open.
+        QVERIFY(!find<DeadlineReveal>(overview, "reveal-overdue|late")->isRevealing());
+
+        // Ticking moves the row into the done section and offers undo.
+        find<QCheckBox>(overview, "deadline-soon")->click();
+        f.settle();
+        QVERIFY(!overview->findChild<QWidget *>("reveal-next_7_days|soon"));
+        QVERIFY(overview->findChild<QWidget *>("reveal-done|soon"));
+        QCOMPARE(f.store->badgeCount(f.now()), 1);
+        QCOMPARE(f.messages->text(), l.deadlineMarkedDone());
+        QVERIFY(!shown(overview, "deadlines-done-hint"));
+        QCOMPARE(f.preferences.value(DeadlineOverview::hintSeenKey()), std::optional<QVariant>(true));
+        QCOMPARE(find<QPushButton>(overview, "deadlines-done")->text(), l.deadlinesDone() + " (2)");
+
+        find<QPushButton>(f.messages->bar(), "snack-bar-action")->click();
+        f.settle();
+        QVERIFY(overview->findChild<QWidget *>("reveal-next_7_days|soon"));
+        QCOMPARE(f.store->badgeCount(f.now()), 2);
+        QCOMPARE(f.backend.count("update"), 2);
+
+        // Reopen from the done section.
+        find<QPushButton>(overview, "deadlines-done")->click();
+        f.settle();
+        find<QPushButton>(overview, "deadline-reopen-fin")->click();
+        f.settle();
+        QVERIFY(overview->findChild<QWidget *>("reveal-next_7_days|fin"));
+        QVERIFY(!shown(overview, "deadlines-done"));
+        QCOMPARE(f.store->badgeCount(f.now()), 3);
+    }
+
+    void overviewEmptyAllDoneAndOffline_data() { addLanguages(); }
+    void overviewEmptyAllDoneAndOffline()
+    {
+        QFETCH(QString, lang);
+        DeadlineScreenFixture f(lang);
+        f.load();
+        auto *overview = new DeadlineOverview(f.env(), {});
+        f.add(overview);
+        QVERIFY(shown(overview, "deadlines-empty-title"));
+        QCOMPARE(find<QLabel>(overview, "deadlines-empty-title")->text(), f.texts->deadlinesEmptyTitle());
+
+        f.backend.rows = {row("fin", today, "Alt", true)};
+        f.load();
+        f.settle();
+        QVERIFY(!shown(overview, "deadlines-empty-title"));
+        QVERIFY(shown(overview, "deadlines-all-done"));
+        QVERIFY(!shown(overview, "deadlines-done-hint"));
+
+        f.backend.rows = {row("a", today.addDays(1), "Miete")};
+        f.backend.failure = [](const FakeDeadlineBackend::Call &) -> std::optional<ApiFailure> {
+            return ApiFailure::connectionError();
+        };
+        f.load();
+        f.settle();
+        QVERIFY(shown(overview, "deadlines-error"));
+        QVERIFY(shown(overview, "deadlines-retry"));
+        QCOMPARE(find<QLabel>(overview, "deadlines-error")->text(), errorMessage(*f.texts, "connection_error"));
+        for (QCheckBox *box : overview->findChildren<QCheckBox *>())
+            QVERIFY(!box->isEnabled());
+    }
+
+    // A failed tick puts the row back and says why.
+    void overviewToggleFailureRestoresTheRow()
+    {
+        DeadlineScreenFixture f("de");
+        Deadline appointment = row("t", today.addDays(2), "Termin");
+        appointment.kind = DeadlineKind::appointment;
+        f.backend.rows = {appointment};
+        f.load();
+        auto *overview = new DeadlineOverview(f.env(), {});
+        f.add(overview);
+        f.backend.failure = [](const FakeDeadlineBackend::Call &call) -> std::optional<ApiFailure> {
+            if (call.method == "update")
+                return ApiFailure("deadline_not_found", 404);
+            return std::nullopt;
+        };
+        find<QCheckBox>(overview, "deadline-t")->click();
+        f.settle();
+        QCOMPARE(f.messages->text(), f.texts->appointmentGone());
+        QVERIFY(find<QCheckBox>(overview, "deadline-t"));
+        QVERIFY(!find<QCheckBox>(overview, "deadline-t")->isChecked());
+    }
+
+    void sheetRefusesMissingFields_data() { addLanguages(); }
+    void sheetRefusesMissingFields()
+    {
+        QFETCH(QString, lang);
+        DeadlineScreenFixture f(lang);
+        f.load();
+        OvraDocument document;
+        document.id = "doc1";
+        auto *section = new DocumentDeadlinesSection(document, f.env());
+        f.add(section);
+        QVERIFY(shown(section, "document-deadlines-empty"));
+        find<QPushButton>(section, "add-deadline")->click();
+        f.settle();
+        OvraSheet *sheet = openSheet(f.window.get());
+        QVERIFY(sheet);
+        find<QLineEdit>(sheet, "deadline-note")->setText("   ");
+        find<QPushButton>(sheet, "deadline-save")->click();
+        f.settle();
+        QCOMPARE(find<QLabel>(sheet, "deadline-date-error")->text(), f.texts->deadlineDateMissing());
+        QCOMPARE(find<QLabel>(sheet, "deadline-note-error")->text(), f.texts->deadlineNoteMissing());
+        QCOMPARE(f.backend.count("create"), 0);
+        // Typing clears the note error.
+        find<QLineEdit>(sheet, "deadline-note")->setText("Zahlen");
+        QVERIFY(!shown(sheet, "deadline-note-error"));
+        QVERIFY(shown(sheet, "deadline-web-hint"));
+        QVERIFY(!sheet->findChild<QWidget *>("deadline-not-a-deadline"));
+    }
+
+    void sheetCreatesADeadline_data() { addLanguages(); }
+    void sheetCreatesADeadline()
+    {
+        QFETCH(QString, lang);
+        DeadlineScreenFixture f(lang);
+        f.load();
+        OvraDocument document;
+        document.id = "doc1";
+        auto *section = new DocumentDeadlinesSection(document, f.env());
+        f.add(section);
+        find<QPushButton>(section, "add-deadline")->click();
+        f.settle();
+        OvraSheet *sheet = openSheet(f.window.get());
+        f.pickedDate = QDate(2026, 12, 24);
+        QTest::mouseClick(find<QWidget>(sheet, "deadline-date"), Qt::LeftButton);
+        f.settle();
+        QCOMPARE(f.datePickerOpened, 1);
+        find<QLineEdit>(sheet, "deadline-note")->setText("  Geschenke kaufen ");
+        find<QPushButton>(sheet, "deadline-save")->click();
+        f.settle();
+        QCOMPARE(f.backend.count("create"), 1);
+        QCOMPARE(lastCall(f.backend, "create").created.label, "Geschenke kaufen");
+        QCOMPARE(lastCall(f.backend, "create").created.dueDate, QDate(2026, 12, 24));
+        QCOMPARE(lastCall(f.backend, "create").created.source, DeadlineSource::manual);
+        QVERIFY(!openSheet(f.window.get()));
+        QCOMPARE(f.messages->text(), f.texts->rememberedWeb());
+        QVERIFY(find<QWidget>(section, "row-" + f.store->deadlines().first().id));
+    }
+
+    void sheetEditsOnlyWhatChanged_data() { addLanguages(); }
+    void sheetEditsOnlyWhatChanged()
+    {
+        QFETCH(QString, lang);
+        DeadlineScreenFixture f(lang);
+        f.backend.rows = {row("d1", today.addDays(5), "Miete")};
+        f.load();
+        auto *host = new QWidget;
+        f.add(host);
+        const DeadlineDraft draft{"doc1", DeadlineKind::payment, "Miete", DeadlineSource::manual,
+                                  today.addDays(5), std::nullopt, QString()};
+        startDeadlineSheetWithActions(host, draft, f.env(), f.store->deadlines().first());
+        f.settle();
+        OvraSheet *sheet = openSheet(f.window.get());
+        QCOMPARE(find<QLabel>(sheet, "deadline-sheet-title")->text(), f.texts->deadlineSheetEdit());
+        // Unchanged: closes with no message and sends nothing.
+        find<QPushButton>(sheet, "deadline-save")->click();
+        f.settle();
+        QVERIFY(!openSheet(f.window.get()));
+        QVERIFY(!f.messages->isShowing());
+        QCOMPARE(f.backend.count("update"), 0);
+
+        startDeadlineSheetWithActions(host, draft, f.env(), f.store->deadlines().first());
+        f.settle();
+        sheet = openSheet(f.window.get());
+        find<QLineEdit>(sheet, "deadline-note")->setText("Miete Januar");
+        find<QPushButton>(sheet, "deadline-save")->click();
+        f.settle();
+        QCOMPARE(f.backend.count("update"), 1);
+        QCOMPARE(lastCall(f.backend, "update").update.label, std::optional<QString>("Miete Januar"));
+        QVERIFY(!lastCall(f.backend, "update").update.dueDate);
+        QVERIFY(!lastCall(f.backend, "update").update.remind);
+        QCOMPARE(f.store->deadlines().first().label, "Miete Januar");
+    }
+
+    void sheetSaveFailureKeepsTheEntry()
+    {
+        DeadlineScreenFixture f("de");
+        Deadline appointment = row("d1", today.addDays(5), "Arzt");
+        appointment.kind = DeadlineKind::appointment;
+        f.backend.rows = {appointment};
+        f.load();
+        auto *host = new QWidget;
+        f.add(host);
+        const DeadlineDraft draft{"doc1", DeadlineKind::appointment, "Arzt", DeadlineSource::manual,
+                                  std::nullopt, std::nullopt, QString()};
+        startDeadlineSheetWithActions(host, draft, f.env(), appointment);
+        f.settle();
+        OvraSheet *sheet = openSheet(f.window.get());
+        f.backend.failure = [](const FakeDeadlineBackend::Call &) -> std::optional<ApiFailure> {
+            return ApiFailure("deadline_not_found", 404);
+        };
+        find<QLineEdit>(sheet, "deadline-note")->setText("Zahnarzt");
+        find<QPushButton>(sheet, "deadline-save")->click();
+        f.settle();
+        QCOMPARE(openSheet(f.window.get()), sheet);
+        QCOMPARE(find<QLabel>(sheet, "deadline-save-error")->text(), f.texts->appointmentGone());
+        QCOMPARE(find<QLineEdit>(sheet, "deadline-note")->text(), "Zahnarzt");
+        QVERIFY(find<QPushButton>(sheet, "deadline-save")->isEnabled());
+        QCOMPARE(f.store->deadlines().first().label, "Arzt");
+    }
+
+    void deleteWithUndo_data() { addLanguages(); }
+    void deleteWithUndo()
+    {
+        QFETCH(QString, lang);
+        DeadlineScreenFixture f(lang);
+        f.backend.rows = {row("d1", today.addDays(5), "Miete"), row("d2", today.addDays(6), "Strom")};
+        f.load();
+        auto *overview = new DeadlineOverview(f.env(), {});
+        f.add(overview);
+        const DeadlineDraft draft{"doc1", DeadlineKind::payment, "Miete", DeadlineSource::manual,
+                                  std::nullopt, std::nullopt, QString()};
+        startDeadlineSheetWithActions(overview, draft, f.env(), f.store->deadlines().first());
+        f.settle();
+        OvraSheet *sheet = openSheet(f.window.get());
+        find<QPushButton>(sheet, "deadline-delete")->click();
+        f.settle();
+        QVERIFY(!openSheet(f.window.get()));
+        QVERIFY(!overview->findChild<QWidget *>("reveal-next_7_days|d1"));
+        QCOMPARE(f.messages->text(), f.texts->deadlineDeleted());
+        QVERIFY(deadlineDeleteHint().has_value());
+        find<QPushButton>(f.messages->bar(), "snack-bar-action")->click();
+        f.settle();
+        QVERIFY(overview->findChild<QWidget *>("reveal-next_7_days|d1"));
+        f.clock.advance(5s);
+        QCOMPARE(f.backend.count("delete"), 0);
+
+        // Deleted again and left alone: sent when the undo window ends, and the offer closes.
+        startDeadlineSheetWithActions(overview, draft, f.env(), f.store->deadlines().first());
+        f.settle();
+        find<QPushButton>(openSheet(f.window.get()), "deadline-delete")->click();
+        f.settle();
+        QVERIFY(f.messages->isShowing());
+        f.clock.advance(4100ms);
+        f.settle();
+        QCOMPARE(f.backend.count("delete"), 1);
+        QVERIFY(!f.messages->isShowing());
+        QVERIFY(!deadlineDeleteHint().has_value());
+    }
+
+    // Leaving the tab while a deletion waits sends it at once.
+    void leavingTheOverviewFlushesDeletes()
+    {
+        DeadlineScreenFixture f("de");
+        f.backend.rows = {row("d1", today.addDays(5), "Miete")};
+        f.load();
+        auto *overview = new DeadlineOverview(f.env(), {});
+        f.add(overview);
+        const DeadlineDraft draft{"doc1", DeadlineKind::payment, "Miete", DeadlineSource::manual,
+                                  std::nullopt, std::nullopt, QString()};
+        startDeadlineSheetWithActions(overview, draft, f.env(), f.store->deadlines().first());
+        f.settle();
+        find<QPushButton>(openSheet(f.window.get()), "deadline-delete")->click();
+        f.settle();
+        delete overview;
+        f.settle();
+        QCOMPARE(f.backend.count("delete"), 1);
+        QVERIFY(!f.messages->isShowing());
+    }
+
+    void exportWithoutReminderHasNoAlarm()
+    {
+        DeadlineScreenFixture f("de");
+        Deadline quiet = row("d1", today.addDays(5), "Miete");
+        quiet.remind = false;
+        f.backend.rows = {quiet};
+        f.load();
+        auto *host = new QWidget;
+        f.add(host);
+        const DeadlineDraft draft{"doc1", DeadlineKind::payment, "Miete", DeadlineSource::manual,
+                                  std::nullopt, std::nullopt, QString()};
+        startDeadlineSheetWithActions(host, draft, f.env(), quiet);
+        f.settle();
+        OvraSheet *sheet = openSheet(f.window.get());
+        find<QPushButton>(sheet, "deadline-calendar")->click();
+        f.settle();
+        QCOMPARE(find<QLabel>(sheet, "deadline-calendar-feedback")->text(), f.texts->calendarOpenFile());
+        const QStringList files = QDir(f.saveDialog.folder.path()).entryList(QDir::Files);
+        QCOMPARE(files.size(), 1);
+        QFile file(f.saveDialog.folder.filePath(files.first()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!file.readAll().contains("VALARM"));
+
+        // A cancelled save dialog says nothing.
+        f.saveDialog.cancel = true;
+        find<QPushButton>(sheet, "deadline-calendar")->click();
+        f.settle();
+        QVERIFY(!shown(sheet, "deadline-calendar-feedback"));
+    }
+
+    void sectionRemembersAndDismissesSuggestions()
+    {
+        DeadlineScreenFixture f("de");
+        f.load();
+        OvraDocument document;
+        document.id = "doc1";
+        document.text = "Stadtwerke Neustadt\n\nBitte zahlen Sie den Betrag von 80,00 EUR bis zum "
+                        "07.01.2027 auf unser Konto.\nBitte reichen Sie die Zählerstände innerhalb "
+                        "von 14 Tagen nach Erhalt ein.\n";
+        auto *section = new DocumentDeadlinesSection(document, f.env());
+        f.add(section);
+        QVERIFY(section->shownSuggestions().size() >= 2);
+        const DeadlineSuggestion dated = section->shownSuggestions().first();
+        QVERIFY(dated.date);
+        const QString base = "suggestion-" + QString::number(dated.number);
+        QCOMPARE(find<QLabel>(section, base + "-hint")->text(), f.texts->deadlinesWebHint());
+        find<QPushButton>(section, base + "-remember")->click();
+        f.settle();
+        QCOMPARE(f.backend.count("create"), 1);
+        QCOMPARE(f.messages->text(), f.texts->rememberedWeb());
+        QVERIFY(!section->findChild<QWidget *>(base));
+
+        // The undated period opens the sheet instead of saving.
+        const DeadlineSuggestion period = section->shownSuggestions().first();
+        QVERIFY(!period.date);
+        const QString periodBase = "suggestion-" + QString::number(period.number);
+        QVERIFY(!section->findChild<QWidget *>(periodBase + "-change"));
+        find<QPushButton>(section, periodBase + "-remember")->click();
+        f.settle();
+        OvraSheet *sheet = openSheet(f.window.get());
+        QVERIFY(sheet);
+        find<QPushButton>(sheet, "deadline-not-a-deadline")->click();
+        f.settle();
+        QVERIFY(!openSheet(f.window.get()));
+        QCOMPARE(f.messages->text(), f.texts->suggestionDismissed());
+        QVERIFY(!section->findChild<QWidget *>(periodBase));
+        find<QPushButton>(f.messages->bar(), "snack-bar-action")->click();
+        f.settle();
+        QVERIFY(section->findChild<QWidget *>(periodBase));
+    }
+
+    void sectionShowsAlreadySavedUnderTheCard()
+    {
+        DeadlineScreenFixture f("de");
+        f.load();
+        OvraDocument document;
+        document.id = "doc1";
+        document.text = "Bitte zahlen Sie den Betrag bis zum 07.01.2027 auf unser Konto.\n";
+        auto *section = new DocumentDeadlinesSection(document, f.env());
+        f.add(section);
+        QCOMPARE(section->shownSuggestions().size(), 1);
+        const QString base = "suggestion-" + QString::number(section->shownSuggestions().first().number);
+        f.backend.failure = [](const FakeDeadlineBackend::Call &call) -> std::optional<ApiFailure> {
+            if (call.method == "create")
+                return ApiFailure("deadline_exists", 409);
+            return std::nullopt;
+        };
+        const int lists = f.backend.count("list");
+        find<QPushButton>(section, base + "-remember")->click();
+        f.settle();
+        QCOMPARE(find<QLabel>(section, base + "-error")->text(), errorMessage(*f.texts, "deadline_exists"));
+        QVERIFY(find<QPushButton>(section, base + "-remember")->isEnabled());
+        QCOMPARE(f.backend.count("list"), lists + 1);
+    }
+
+    void sharedDocumentShowsNothing()
+    {
+        DeadlineScreenFixture f("de");
+        f.load();
+        OvraDocument document;
+        document.id = "doc1";
+        document.shared = true;
+        auto *section = new DocumentDeadlinesSection(document, f.env());
+        f.add(section);
+        QVERIFY(!shown(section, "add-deadline"));
+        QVERIFY(!shown(section, "document-deadlines-loading"));
+    }
+
+    void calendarSheetWithSeveralPassages()
+    {
+        DeadlineScreenFixture f("de");
+        OvraDocument document;
+        document.id = "doc1";
+        document.title = "Stadtwerke";
+        document.text = "Bitte zahlen Sie bis zum 07.01.2027.\nBitte widersprechen Sie bis zum "
+                        "20.01.2027.\n";
+        auto *host = new QWidget;
+        f.add(host);
+        QString session = "s-1";
+        showDocumentDeadlineSheet(host, document, nullptr, [&session] { return std::optional<QString>(session); },
+                                  f.env());
+        f.settle();
+        OvraSheet *sheet = openSheet(f.window.get());
+        QVERIFY(sheet);
+        QVERIFY(!find<QPushButton>(sheet, "calendar-export-ics")->isEnabled());
+        find<QAbstractButton>(sheet, "calendar-passage-1")->click();
+        f.settle();
+        QVERIFY(find<QPushButton>(sheet, "calendar-export-ics")->isEnabled());
+        session = "s-2";
+        find<QPushButton>(sheet, "calendar-export-ics")->click();
+        f.settle();
+        QCOMPARE(find<QLabel>(sheet, "calendar-message")->text(), f.texts->sessionExpired());
+        QVERIFY(QDir(f.saveDialog.folder.path()).entryList(QDir::Files).isEmpty());
+        session = "s-1";
+        find<QPushButton>(sheet, "calendar-export-ics")->click();
+        f.settle();
+        QCOMPARE(find<QLabel>(sheet, "calendar-message")->text(), f.texts->calendarOpenFile());
+        sheet->finish();
+        f.settle();
+    }
+};
+
+QTEST_MAIN(TestDeadlineScreens)
+#include "tst_deadline_screens.moc"

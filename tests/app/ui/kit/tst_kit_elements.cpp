@@ -1,0 +1,151 @@
+// The shared elements: legal links, the maker's signature, the brand mark, the notice dialog.
+#include "l10n/localization_scope.h"
+#include "support/stand_in/await.h"
+#include "ui/kit/elements.h"
+#include "ui/kit/link_opener.h"
+#include "ui/kit/message_host.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+#include <QtTest/QTest>
+
+namespace {
+
+class RecordingOpener final : public LinkOpener
+{
+public:
+    bool open(const QUrl &address) override
+    {
+        opened << address;
+        if (throws)
+            throw std::runtime_error("no browser");
+        return answer;
+    }
+    QList<QUrl> opened;
+    bool answer = true;
+    bool throws = false;
+};
+
+BuildSettings withWebsite(const QString &website)
+{
+    return BuildSettings{QStringLiteral("https://project.example"), QStringLiteral("key"), website,
+                         QStringLiteral("customer-2026-11-27.1")};
+}
+
+} // namespace
+
+class TestKitElements : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup() { LinkOpener::install(nullptr); }
+
+    void legalLinksOpenTheWebsitePages()
+    {
+        auto opener = std::make_shared<RecordingOpener>();
+        LinkOpener::install(opener);
+        QWidget page;
+        LocalizationScope::install(&page, "de");
+        MessageHost *host = MessageHost::install(&page);
+        auto *links = new LegalLinks(withWebsite("https://www.vorlind.example/"), &page);
+        const QStringList ids{"legal-agbcustomer-2026-11-27.1", "legal-datenschutzkunden", "legal-impressum",
+                              "legal-hilfe"};
+        QStringList found;
+        for (QPushButton *button : links->findChildren<QPushButton *>())
+            found << button->objectName();
+        QCOMPARE(found, ids);
+        QCOMPARE(links->findChild<QPushButton *>("legal-impressum")->text(), QStringLiteral("Impressum"));
+        QTest::mouseClick(links->findChild<QPushButton *>("legal-hilfe"), Qt::LeftButton);
+        QCOMPARE(opener->opened, QList<QUrl>{QUrl("https://www.vorlind.example/hilfe/")});
+        QVERIFY(!host->isShowing());
+
+        opener->answer = false;
+        QTest::mouseClick(links->findChild<QPushButton *>("legal-impressum"), Qt::LeftButton);
+        QCOMPARE(host->text(), QStringLiteral("Die Seite konnte nicht geöffnet werden. Bitte versuche es erneut."));
+        host->dismiss();
+        opener->throws = true;
+        QTest::mouseClick(links->findChild<QPushButton *>("legal-datenschutzkunden"), Qt::LeftButton);
+        QVERIFY(host->isShowing());
+    }
+
+    void noWebsiteNoLinks()
+    {
+        QWidget page;
+        LocalizationScope::install(&page, "de");
+        auto *links = new LegalLinks(withWebsite("http://www.vorlind.example"), &page);
+        QVERIFY(links->findChildren<QPushButton *>().isEmpty());
+        QVERIFY(links->paths().isEmpty());
+    }
+
+    void theSignatureIsOneLink()
+    {
+        QWidget page;
+        LocalizationScope::install(&page, "de");
+        MessageHost *host = MessageHost::install(&page);
+        QList<QUrl> launched;
+        bool answer = true;
+        auto *signature = new ForgedBySignature([&](const QUrl &url) {
+            launched << url;
+            return answer;
+        }, &page);
+        QCOMPARE(signature->objectName(), QStringLiteral("forged-by"));
+        QVERIFY(signature->minimumWidth() >= 48 && signature->minimumHeight() >= 48);
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(signature);
+        QCOMPARE(accessible->role(), QAccessible::Link);
+        QCOMPARE(accessible->childCount(), 0);
+        QVERIFY(!accessible->text(QAccessible::Name).isEmpty());
+        QTest::mouseClick(signature, Qt::LeftButton);
+        QCOMPARE(launched, QList<QUrl>{ForgedBySignature::url()});
+        QVERIFY(!host->isShowing());
+        answer = false;
+        accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(launched.size(), 2);
+        QVERIFY(host->isShowing());
+    }
+
+    void theBrandStaysLeftToRight()
+    {
+        QWidget page;
+        LocalizationScope::install(&page, "ar");
+        QCOMPARE(page.layoutDirection(), Qt::RightToLeft);
+        auto *brand = new OvraBrand(Qt::white, &page);
+        QCOMPARE(brand->layoutDirection(), Qt::LeftToRight);
+        QCOMPARE(QAccessible::queryAccessibleInterface(brand)->text(QAccessible::Name), QStringLiteral("Vorlind"));
+    }
+
+    void theNoticeClosesWithItsButton()
+    {
+        QWidget window;
+        LocalizationScope::install(&window, "de");
+        window.resize(600, 500);
+        window.show();
+        bool closed = false;
+        [](QCoro::Task<void> task, bool *done) -> QCoro::Task<void> {
+            co_await std::move(task);
+            *done = true;
+        }(showNotice(&window, "<b>3 Seiten</b> passten nicht."), &closed);
+        auto *dialog = window.findChild<QDialog *>("notice-dialog");
+        QVERIFY(dialog);
+        QCOMPARE(dialog->findChild<QLabel *>("notice-text")->textFormat(), Qt::PlainText);
+        auto *close = dialog->findChild<QPushButton *>("notice-close");
+        QCOMPARE(close->text(), QStringLiteral("Schließen"));
+        QTest::mouseClick(close, Qt::LeftButton);
+        QTRY_VERIFY(closed);
+    }
+
+    void footnoteWithoutSpaceAbove()
+    {
+        NoticeFootnote footnote("Kleingedrucktes", 0);
+        QCOMPARE(footnote.layout()->contentsMargins().top(), 0);
+        QCOMPARE(footnote.label()->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
+        NoticeFootnote spaced("Kleingedrucktes");
+        QCOMPARE(spaced.layout()->contentsMargins().top(), 16);
+    }
+};
+
+QTEST_MAIN(TestKitElements)
+#include "tst_kit_elements.moc"

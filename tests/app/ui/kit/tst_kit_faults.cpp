@@ -1,0 +1,164 @@
+// The four faults a review of the kit found, each with the behaviour that mends it.
+#include "services/file_dialogs.h"
+#include "support/stand_in/await.h"
+#include "ui/ovra_sheet.h"
+#include "ui/theme.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QtTest/QTest>
+
+namespace {
+
+// Follows a sheet's task without awaiting it.
+template <typename T> QCoro::Task<void> keep(QCoro::Task<std::optional<T>> task, std::optional<T> *out, bool *done)
+{
+    *out = co_await std::move(task);
+    *done = true;
+}
+
+QCoro::Task<void> keepPath(QCoro::Task<std::optional<QString>> task, std::optional<QString> *out, bool *done)
+{
+    *out = co_await std::move(task);
+    *done = true;
+}
+
+} // namespace
+
+class TestKitFaults : public QObject
+{
+    Q_OBJECT
+private slots:
+    void focusStaysInTheOpenSheet()
+    {
+        QWidget window;
+        window.resize(800, 600);
+        auto *layout = new QVBoxLayout(&window);
+        auto *under = new QLineEdit(&window);
+        under->setObjectName("under-the-scrim");
+        layout->addWidget(under);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        under->setFocus();
+
+        std::optional<bool> result;
+        bool done = false;
+        const OvraSheet::Builder builder = [](OvraSheet &) -> QWidget * {
+            auto *content = new QWidget;
+            auto *column = new QVBoxLayout(content);
+            column->addWidget(new QPushButton("first"));
+            auto *field = new QLineEdit;
+            field->setObjectName("in-the-sheet");
+            column->addWidget(field);
+            return content;
+        };
+        keep(showOvraSheet<bool>(&window, builder), &result, &done);
+        QApplication::processEvents();
+        auto *sheet = window.findChild<OvraSheet *>();
+        QVERIFY(sheet);
+        auto *inside = sheet->findChild<QLineEdit *>("in-the-sheet");
+        for (int i = 0; i < 6; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY2(sheet->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == sheet,
+                     qPrintable(QApplication::focusWidget()->objectName()));
+        }
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QVERIFY(sheet->isAncestorOf(QApplication::focusWidget()));
+        // Even focus set from outside comes back.
+        under->setFocus();
+        QVERIFY(sheet->isAncestorOf(QApplication::focusWidget()));
+        inside->setFocus();
+        QTest::keyClicks(QApplication::focusWidget(), "abc");
+        QCOMPARE(under->text(), QString());
+        QCOMPARE(inside->text(), QStringLiteral("abc"));
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(done);
+        QVERIFY(!result);
+    }
+
+    void sheetResultsMustHaveTheExactType_data()
+    {
+        QTest::addColumn<QVariant>("answer");
+        QTest::addColumn<bool>("counts");
+        QTest::newRow("bool true") << QVariant(true) << true;
+        QTest::newRow("bool false") << QVariant(false) << true;
+        QTest::newRow("string no") << QVariant(QStringLiteral("no")) << false;
+        QTest::newRow("int 1") << QVariant(1) << false;
+        QTest::newRow("none") << QVariant() << false;
+    }
+    void sheetResultsMustHaveTheExactType()
+    {
+        QFETCH(QVariant, answer);
+        QFETCH(bool, counts);
+        QWidget window;
+        window.resize(600, 400);
+        window.show();
+        std::optional<bool> result;
+        bool done = false;
+        keep(showOvraSheet<bool>(&window, [](OvraSheet &) -> QWidget * { return new QLabel("?"); }), &result,
+             &done);
+        auto *sheet = window.findChild<OvraSheet *>();
+        QVERIFY(sheet);
+        sheet->finish(answer);
+        QTRY_VERIFY(done);
+        QCOMPARE(result.has_value(), counts);
+        if (counts)
+            QCOMPARE(*result, answer.toBool());
+    }
+
+    void selectedReachesAssistiveTechnology_data()
+    {
+        QTest::addColumn<bool>("selected");
+        QTest::newRow("selected") << true;
+        QTest::newRow("not selected") << false;
+    }
+    void selectedReachesAssistiveTechnology()
+    {
+        QFETCH(bool, selected);
+        QPushButton button("Deutsch");
+        // Asked before: the interface Qt made already is replaced.
+        QVERIFY(QAccessible::queryAccessibleInterface(&button));
+        identified(QStringLiteral("language-de"), &button, selected);
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&button);
+        QVERIFY(accessible);
+        QCOMPARE(bool(accessible->state().selected), selected);
+        QVERIFY(accessible->state().selectable);
+        QCOMPARE(accessible->role(), QAccessible::Button);
+        QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Deutsch"));
+        // A change reaches it too.
+        identified(QStringLiteral("language-de"), &button, !selected);
+        QCOMPARE(bool(QAccessible::queryAccessibleInterface(&button)->state().selected), !selected);
+
+        auto *label = identified(QStringLiteral("row"), new QLabel("Zeile"), selected);
+        QCOMPARE(bool(QAccessible::queryAccessibleInterface(label)->state().selected), selected);
+        delete label;
+    }
+
+    void saveDialogEndsWhenItsParentGoes()
+    {
+        auto *parent = new QWidget;
+        parent->resize(400, 300);
+        parent->show();
+        SystemSaveFileDialog dialog(parent);
+        std::optional<QString> path = QStringLiteral("unset");
+        bool done = false;
+        keepPath(dialog.chooseSavePath(QStringLiteral("x.ics"), QStringLiteral("Calendar (*.ics)")), &path, &done);
+        QTRY_VERIFY(parent->findChild<QFileDialog *>());
+        QVERIFY(!done);
+        delete parent;
+        QTRY_VERIFY_WITH_TIMEOUT(done, 2000);
+        QVERIFY(!path);
+    }
+};
+
+QTEST_MAIN(TestKitFaults)
+#include "tst_kit_faults.moc"

@@ -1,0 +1,200 @@
+// The navigator, the dialog and menu helpers, the message host.
+#include "services/clock.h"
+#include "ui/kit/await_dialog.h"
+#include "ui/kit/message_host.h"
+#include "ui/kit/navigator.h"
+#include "ui/ovra_sheet.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimeZone>
+#include <QtTest/QTest>
+
+namespace {
+
+template <typename T> struct Outcome
+{
+    bool done = false;
+    std::optional<T> value;
+};
+
+template <typename T> QCoro::Task<void> follow(QCoro::Task<std::optional<T>> task, Outcome<T> *out)
+{
+    out->value = co_await std::move(task);
+    out->done = true;
+}
+
+QCoro::Task<void> followDialog(QCoro::Task<std::optional<int>> task, Outcome<int> *out)
+{
+    out->value = co_await std::move(task);
+    out->done = true;
+}
+
+} // namespace
+
+class TestKitNavigator : public QObject
+{
+    Q_OBJECT
+private slots:
+    void pushResumesWithThePagesResult()
+    {
+        Navigator navigator;
+        auto *home = new QLabel("home");
+        navigator.setHome(home);
+        QVERIFY(navigator.isOnTop(home));
+
+        auto *first = new QLabel("first");
+        Outcome<QString> firstResult;
+        follow(navigator.push<QString>(first), &firstResult);
+        QVERIFY(navigator.isOnTop(first));
+        QCOMPARE(navigator.depth(), 2);
+
+        auto *second = new QLabel("second");
+        Outcome<int> secondResult;
+        follow(navigator.push<int>(second), &secondResult);
+        // A result of another type is no result.
+        QVERIFY(navigator.pop(QVariant(QStringLiteral("7"))));
+        QTRY_VERIFY(secondResult.done); // coroutines resume on the next turn
+        QVERIFY(!secondResult.value);
+        QVERIFY(navigator.isOnTop(first));
+
+        QVERIFY(navigator.popPage(first, QVariant(QStringLiteral("chosen"))));
+        QTRY_VERIFY(firstResult.done);
+        QCOMPARE(firstResult.value, std::optional<QString>(QStringLiteral("chosen")));
+        QVERIFY(navigator.isOnTop(home));
+        QVERIFY(!navigator.pop());
+    }
+
+    void popToFirstEndsEveryPushedPage()
+    {
+        Navigator navigator;
+        navigator.setHome(new QLabel("home"));
+        Outcome<int> a, b;
+        QPointer<QWidget> pageA = new QLabel("a");
+        QPointer<QWidget> pageB = new QLabel("b");
+        follow(navigator.push<int>(pageA), &a);
+        follow(navigator.push<int>(pageB), &b);
+        navigator.popToFirst();
+        QTRY_VERIFY(a.done && b.done);
+        QVERIFY(!a.value && !b.value);
+        QCOMPARE(navigator.depth(), 1);
+        QTRY_VERIFY(!pageA && !pageB);
+        // A new home keeps the pages above it.
+        auto *page = new QLabel("c");
+        navigator.pushPage(page);
+        navigator.setHome(new QLabel("new home"));
+        QVERIFY(navigator.isOnTop(page));
+    }
+
+    void pushedPageGoingAwayResumesEmpty()
+    {
+        auto *navigator = new Navigator;
+        navigator->setHome(new QLabel("home"));
+        Outcome<int> outcome;
+        follow(navigator->push<int>(new QLabel("page")), &outcome);
+        delete navigator;
+        QTRY_VERIFY(outcome.done);
+        QVERIFY(!outcome.value);
+    }
+
+    void resetClosesSheetsDialogsAndMenus()
+    {
+        QWidget window;
+        window.resize(640, 480);
+        auto *navigator = new Navigator(&window);
+        navigator->resize(640, 480);
+        auto *home = new QLabel("home");
+        navigator->setHome(home);
+        window.show();
+        navigator->pushPage(new QLabel("pushed"));
+
+        Outcome<bool> sheet;
+        follow(showOvraSheet<bool>(home, [](OvraSheet &) -> QWidget * { return new QLabel("sheet"); }), &sheet);
+        auto *dialog = new QDialog(home);
+        Outcome<int> dialogResult;
+        followDialog(awaitDialog(dialog), &dialogResult);
+        QPointer<QMenu> menu = new QMenu(home);
+        menu->addAction("one");
+        bool menuDone = false;
+        [](QCoro::Task<QAction *> task, bool *done) -> QCoro::Task<void> {
+            co_await std::move(task);
+            *done = true;
+        }(awaitMenu(menu, QPoint(10, 10)), &menuDone);
+        QCOMPARE(navigator->overlayCount(), 3);
+
+        navigator->reset();
+        QTRY_VERIFY(sheet.done);
+        QVERIFY(!sheet.value);
+        QTRY_VERIFY(dialogResult.done);
+        QCOMPARE(dialogResult.value, std::optional<int>(QDialog::Rejected));
+        QTRY_VERIFY(menuDone);
+        QCOMPARE(navigator->depth(), 1);
+        QCOMPARE(navigator->overlayCount(), 0);
+        delete dialog;
+        delete menu;
+    }
+
+    void dialogHelperResumesWhenTheDialogGoes()
+    {
+        auto *parent = new QWidget;
+        auto *dialog = new QDialog(parent);
+        Outcome<int> outcome;
+        followDialog(awaitDialog(dialog), &outcome);
+        QVERIFY(!outcome.done);
+        delete parent;
+        QTRY_VERIFY(outcome.done);
+        QVERIFY(!outcome.value);
+
+        QDialog accepted;
+        Outcome<int> second;
+        followDialog(awaitDialog(&accepted), &second);
+        accepted.accept();
+        QTRY_VERIFY(second.done);
+        QCOMPARE(second.value, std::optional<int>(QDialog::Accepted));
+    }
+
+    void messageHostShowsOneMessageWithItsAction()
+    {
+        ManualClock clock(QDateTime(QDate(2026, 12, 10), QTime(9, 0), QTimeZone::utc()));
+        QWidget page;
+        page.resize(600, 400);
+        page.show();
+        MessageHost *host = MessageHost::install(&page, &clock);
+        QCOMPARE(MessageHost::install(&page), host);
+        auto *child = new QLabel("inside", &page);
+        QCOMPARE(MessageHost::of(child), host);
+
+        int undone = 0;
+        QVERIFY(showMessage(child, "Gelöscht", MessageAction{"Rückgängig", [&undone] { ++undone; }},
+                            std::chrono::seconds(4)));
+        QVERIFY(host->isShowing());
+        auto *action = host->bar()->findChild<QPushButton *>("snack-bar-action");
+        QVERIFY(action && action->isVisibleTo(&page));
+        QCOMPARE(action->text(), QStringLiteral("Rückgängig"));
+        auto *text = host->bar()->findChild<QLabel *>("snack-bar-text");
+        QCOMPARE(text->textFormat(), Qt::PlainText);
+
+        // A new message replaces the current one, and its own duration counts.
+        clock.advance(std::chrono::seconds(3));
+        host->show("<b>Gespeichert</b>");
+        QCOMPARE(host->text(), QStringLiteral("<b>Gespeichert</b>"));
+        QVERIFY(!action->isVisibleTo(&page));
+        clock.advance(std::chrono::seconds(2));
+        QVERIFY(host->isShowing());
+        clock.advance(std::chrono::seconds(3));
+        QVERIFY(!host->isShowing());
+
+        host->show("Gelöscht", MessageAction{"Rückgängig", [&undone] { ++undone; }});
+        QTest::mouseClick(action, Qt::LeftButton);
+        QCOMPARE(undone, 1);
+        QVERIFY(!host->isShowing());
+        QVERIFY(!showMessage(nullptr, "nobody"));
+    }
+};
+
+QTEST_MAIN(TestKitNavigator)
+#include "tst_kit_navigator.moc"

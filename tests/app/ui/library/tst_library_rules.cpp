@@ -1,0 +1,82 @@
+#include "l10n/app_localizations.h"
+#include "ui/library/library_rules.h"
+#include "ui/text_helpers.h"
+
+#include <QTest>
+
+namespace {
+const AppLocalizations &english()
+{
+    static const std::unique_ptr<AppLocalizations> l = lookupAppLocalizations(QStringLiteral("en"));
+    return *l;
+}
+
+OvraDocument doc(const char *status = "ready", const char *mime = "application/pdf")
+{
+    OvraDocument d;
+    d.id = QStringLiteral("d1");
+    d.title = QStringLiteral("Heating bill");
+    d.status = QString::fromLatin1(status);
+    d.mimeType = QString::fromLatin1(mime);
+    return d;
+}
+} // namespace
+
+Q_DECLARE_METATYPE(OvraDocument)
+
+class TestLibraryRules : public QObject
+{
+    Q_OBJECT
+private slots:
+    void entries_data()
+    {
+        QTest::addColumn<OvraDocument>("document");
+        QTest::addColumn<bool>("demo");
+        QTest::addColumn<QStringList>("entries");
+        const QStringList full{"open", "share", "print", "rename", "move", "delete"};
+        QTest::newRow("own pdf") << doc() << false << full;
+        OvraDocument word = doc("ready", "application/vnd.openxmlformats-officedocument.wordprocessingml.document");
+        QTest::newRow("not printable") << word << false << QStringList{"open", "share", "rename", "move", "delete"};
+        OvraDocument converted = doc("inbox");
+        converted.originalMime = QStringLiteral("image/heic");
+        QTest::newRow("converted, not ready: no print") << converted << false
+                                                        << QStringList{"open", "share", "rename", "move", "delete"};
+        OvraDocument shared = doc();
+        shared.shared = true;
+        QTest::newRow("shared with me") << shared << false << QStringList{"open", "share", "print"};
+        QTest::newRow("processing") << doc("processing") << false << QStringList{"open"};
+        QTest::newRow("uploading") << doc("uploading") << false << QStringList{"open"};
+        QTest::newRow("sample workspace") << doc() << true << QStringList{"open"};
+        OvraDocument sample = doc();
+        sample.sampleKind = QStringLiteral("invoice");
+        QTest::newRow("built-in sample outside it") << sample << false << QStringList{"open"};
+        QTest::newRow("image") << doc("ready", "image/png") << false << full;
+    }
+    void entries()
+    {
+        QFETCH(OvraDocument, document);
+        QFETCH(bool, demo);
+        QFETCH(QStringList, entries);
+        QCOMPARE(contextMenuEntries(document, demo), entries);
+    }
+
+    void sampleMatch()
+    {
+        const AppLocalizations &l = english();
+        OvraDocument d = doc();
+        d.text = QStringLiteral("Dear tenant\nplease note\nthe Winter maintenance charge rises\nbye");
+        std::optional<DocumentSearchMatch> m = demoMatch(l, d, QStringLiteral("HEATING"));
+        QVERIFY(m);
+        QCOMPARE(m->source, SearchMatchSource::title);
+        QCOMPARE(m->excerpt, documentTitle(l, d));
+        m = demoMatch(l, d, QStringLiteral("winter"));
+        QVERIFY(m);
+        QCOMPARE(m->source, SearchMatchSource::text);
+        QCOMPARE(m->excerpt, QStringLiteral("the Winter maintenance charge rises"));
+        QVERIFY(!m->page);
+        QVERIFY(!demoMatch(l, d, QStringLiteral("absent")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLibraryRules)
+#include "tst_library_rules.moc"

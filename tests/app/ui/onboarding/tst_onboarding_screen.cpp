@@ -1,0 +1,125 @@
+#include "app/ui/auth/screen_fixture.h"
+
+#include "ui/onboarding/ai_consent_choice.h"
+#include "ui/onboarding/demo_sheet.h"
+#include "ui/onboarding/onboarding_screen.h"
+
+#include <QPushButton>
+
+namespace {
+
+struct Answer
+{
+    bool done = false;
+    bool value = false;
+};
+
+QCoro::Task<void> ask(QWidget *context, Answer *answer)
+{
+    answer->value = co_await showDemoSheet(context);
+    answer->done = true;
+}
+
+} // namespace
+
+// The first start: welcome, the AI choice, the sample workspace and its prompt.
+class OnboardingScreenTest : public QObject
+{
+    Q_OBJECT
+
+    using Fixture = ScreenFixture<OnboardingScreen>;
+
+private slots:
+    void agreeingRemembersTheChoice()
+    {
+        Fixture s;
+        s.open(*s.f.controller);
+        QVERIFY(s.showsText(texts().tagline()));
+        s.click(QStringLiteral("onboarding-continue"));
+        QVERIFY(s.shows(QStringLiteral("ai-step")));
+        QVERIFY(s.showsText(texts().aiStepTitle()));
+        s.click(QStringLiteral("ai-step-agree"));
+        QTRY_VERIFY(s.f.controller->onboarded());
+        const QString entry = s.f.preferences.string(aiConsentChoiceKey).value();
+        QCOMPARE(entry, QStringLiteral("e2-2026-11-25|%1|%2")
+                            .arg(s.f.controller->locale())
+                            .arg(s.f.clock.now().toMSecsSinceEpoch()));
+        // The buttons stay off until the root replaces the screen.
+        QVERIFY(!s.find<QPushButton>(QStringLiteral("ai-step-agree"))->isEnabled());
+    }
+
+    void continuingWithoutAiDropsAnEarlierChoice()
+    {
+        Fixture s;
+        QVERIFY(rememberAiConsentChoice(s.f.preferences, s.f.clock, QStringLiteral("de")));
+        s.open(*s.f.controller);
+        s.click(QStringLiteral("onboarding-continue"));
+        s.click(QStringLiteral("ai-step-back"));
+        QVERIFY(s.shows(QStringLiteral("onboarding-continue")));
+        s.click(QStringLiteral("onboarding-continue"));
+        s.click(QStringLiteral("ai-step-without"));
+        QTRY_VERIFY(s.f.controller->onboarded());
+        QVERIFY(!s.f.preferences.value(aiConsentChoiceKey));
+    }
+
+    void backKeyReturnsToTheWelcomePage()
+    {
+        Fixture s;
+        s.open(*s.f.controller);
+        s.click(QStringLiteral("onboarding-continue"));
+        QTest::keyClick(s.screen, Qt::Key_Escape);
+        QVERIFY(!s.screen->showsAiStep());
+        QVERIFY(s.shows(QStringLiteral("onboarding-demo")));
+    }
+
+    void failingPreferencesNeverStopOnboarding()
+    {
+        Fixture s;
+        s.f.preferences.failWrites = true;
+        s.open(*s.f.controller);
+        s.click(QStringLiteral("onboarding-continue"));
+        s.click(QStringLiteral("ai-step-agree"));
+        QTRY_VERIFY(s.f.controller->onboarded() || !s.f.preferences.failWrites);
+    }
+
+    void sampleWorkspaceFromTheWelcomePage()
+    {
+        Fixture s;
+        QVERIFY(rememberAiConsentChoice(s.f.preferences, s.f.clock, QStringLiteral("de")));
+        s.open(*s.f.controller);
+        s.click(QStringLiteral("onboarding-demo"));
+        QTRY_VERIFY(s.f.controller->onboarded());
+        QVERIFY(s.f.controller->isDemo());
+        QVERIFY(!s.f.preferences.value(aiConsentChoiceKey));
+    }
+
+    void demoSheetAnswers_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("create account") << "demo-create-account" << true;
+        QTest::newRow("keep looking") << "demo-keep-looking" << false;
+        QTest::newRow("dismissed") << "" << false;
+    }
+    void demoSheetAnswers()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, answer);
+        ScreenFixture<QWidget> s;
+        s.open();
+        Answer result;
+        ask(s.screen, &result);
+        QTRY_VERIFY(s.shows(QStringLiteral("demo-sheet-title")));
+        QCOMPARE(s.find<QLabel>(QStringLiteral("demo-sheet-title"))->text(), texts().demoSheetTitle());
+        QTRY_COMPARE(QApplication::focusWidget(), s.find(QStringLiteral("demo-create-account")));
+        if (action.isEmpty())
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        else
+            s.click(action);
+        QTRY_VERIFY(result.done);
+        QCOMPARE(result.value, answer);
+    }
+};
+
+SCREEN_TEST_MAIN(OnboardingScreenTest, "de", "ar")
+#include "tst_onboarding_screen.moc"

@@ -1,0 +1,283 @@
+// The root view over the fake backend: which first page shows, and when the navigator starts
+// over.
+#include "app/app_controller_fixture.h"
+#include "l10n/localization_scope.h"
+#include "services/backend/turnstile.h"
+#include "ui/auth/auth_screen.h"
+#include "ui/auth/consent_gate_rule.h"
+#include "ui/auth/consent_saving_screen.h"
+#include "ui/auth/health_consent_gate.h"
+#include "ui/build_error_fallback.h"
+#include "ui/kit/navigator.h"
+#include "ui/onboarding/onboarding_screen.h"
+#include "ui/ovra_sheet.h"
+#include "ui/root/ovra_app.h"
+#include "ui/workspace/workspace_screen.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+
+namespace {
+
+void giveConsents(ControllerFixture &f, const QString &userId)
+{
+    FakeAccount *account = f.backend->account(userId);
+    QVERIFY(account);
+    account->user.healthConsentVersion = QStringLiteral("e1-2026-11-26");
+    account->user.termsVersion = QStringLiteral("customer-2026-11-27.1");
+}
+
+QString homeName(const OvraApp &root)
+{
+    QWidget *home = root.navigator() ? root.navigator()->home() : nullptr;
+    return home ? QString::fromLatin1(home->metaObject()->className()) + u':' + home->objectName()
+                : QString();
+}
+
+// Lets the reset that waits for the end of this turn run.
+void oneTurn()
+{
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Runs a task the test does not await; done once it ended, whatever the outcome.
+QCoro::Task<void> runAside(QCoro::Task<void> task, bool *done)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+    }
+    *done = true;
+}
+
+} // namespace
+
+class TestRootRouting : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup() { setConsentSaving(false); }
+
+    void routingTable_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QString>("home");
+        QTest::newRow("before the start") << "uninitialised" << "QWidget:root-progress";
+        QTest::newRow("first run") << "first run" << "OnboardingScreen:onboarding-screen";
+        QTest::newRow("nobody signed in") << "signed out" << "AuthScreen:auth-screen";
+        QTest::newRow("consents missing") << "no consents" << "HealthConsentGate:health-consent-gate";
+        QTest::newRow("consents being saved") << "saving" << "ConsentSavingScreen:consent-saving";
+        QTest::newRow("signed in") << "signed in" << "WorkspaceScreen:workspace-screen";
+        QTest::newRow("sample workspace") << "demo" << "WorkspaceScreen:workspace-screen";
+    }
+    void routingTable()
+    {
+        QFETCH(QString, situation);
+        QFETCH(QString, home);
+        ControllerFixture f;
+        if (situation != "first run")
+            f.preferences.values.insert("onboarded", true);
+        OvraApp root(*f.controller, nullptr);
+        if (situation == "uninitialised") {
+            QCOMPARE(homeName(root), home);
+            QCOMPARE(root.home(), OvraApp::Home::progress);
+            return;
+        }
+        if (situation == "signed in") {
+            const OvraUser user = f.backend->addUser("ada@example.org");
+            giveConsents(f, user.id);
+            f.holdRestorableSession(user.id);
+            stand_in::await(f.controller->initialize());
+        } else if (situation == "no consents" || situation == "saving") {
+            if (situation == "saving")
+                setConsentSaving(true);
+            f.startSignedIn();
+        } else {
+            stand_in::await(f.controller->initialize());
+            if (situation == "demo")
+                f.controller->enterDemo();
+        }
+        QCOMPARE(homeName(root), home);
+        QCOMPARE(root.resetCount(), 0);
+    }
+
+    void consentSavingEndingShowsTheGate()
+    {
+        ControllerFixture f;
+        f.preferences.values.insert("onboarded", true);
+        OvraApp root(*f.controller, nullptr);
+        setConsentSaving(true);
+        f.startSignedIn();
+        QCOMPARE(root.home(), OvraApp::Home::consentSaving);
+        setConsentSaving(false);
+        QCOMPARE(root.home(), OvraApp::Home::consentGate);
+        QVERIFY(needsConsentGate(*f.controller));
+    }
+
+    void signOutFromAPushedPageLeavesOnlySignIn()
+    {
+        ControllerFixture f;
+        f.preferences.values.insert("onboarded", true);
+        const OvraUser user = f.backend->addUser("ada@example.org");
+        giveConsents(f, user.id);
+        f.holdRestorableSession(user.id);
+        OvraApp root(*f.controller, nullptr);
+        root.resize(800, 600);
+        root.show();
+        stand_in::await(f.controller->initialize());
+        QCOMPARE(root.home(), OvraApp::Home::workspace);
+        QPointer<Navigator> first = root.navigator();
+        QPointer<QWidget> document = new QLabel("a document screen");
+        first->pushPage(document);
+        // A sheet open over the pushed page goes with the reset too.
+        bool sheetDone = false;
+        [](QCoro::Task<std::optional<bool>> task, bool *done) -> QCoro::Task<void> {
+            co_await std::move(task);
+            *done = true;
+        }(showOvraSheet<bool>(document, [](OvraSheet &) -> QWidget * { return new QLabel("sheet"); }),
+          &sheetDone);
+        QCOMPARE(first->overlayCount(), 1);
+
+        bool signedOut = false;
+        runAside(f.controller->signOut(), &signedOut);
+        QVERIFY(!f.controller->user());
+        QVERIFY(root.resetScheduled());
+        QCOMPARE(root.navigator(), first.data());
+        oneTurn();
+        QCOMPARE(root.resetCount(), 1);
+        QVERIFY(root.navigator() != first.data());
+        QCOMPARE(root.navigator()->depth(), 1);
+        QCOMPARE(homeName(root), QStringLiteral("AuthScreen:auth-screen"));
+        QTRY_VERIFY(!document);
+        QTRY_VERIFY(sheetDone);
+        f.clock.advance(std::chrono::minutes(1));
+        QTRY_VERIFY(signedOut);
+        QCOMPARE(root.resetCount(), 1);
+    }
+
+    void signingInCausesNoReset()
+    {
+        ControllerFixture f;
+        f.preferences.values.insert("onboarded", true);
+        OvraApp root(*f.controller, nullptr);
+        stand_in::await(f.controller->initialize());
+        QCOMPARE(root.home(), OvraApp::Home::auth);
+        Navigator *navigator = root.navigator();
+        auto *dialogPage = new QLabel("pushed over sign-in");
+        navigator->pushPage(dialogPage);
+        const OvraUser user = f.backend->addUser("ada@example.org");
+        giveConsents(f, user.id);
+        f.signInWithCode("ada@example.org");
+        oneTurn();
+        QCOMPARE(root.resetCount(), 0);
+        QCOMPARE(root.navigator(), navigator);
+        QCOMPARE(root.home(), OvraApp::Home::workspace);
+        // Pages pushed over the old home stay.
+        QVERIFY(navigator->isOnTop(dialogPage));
+    }
+
+    void twoNotificationsInOneTurnResetOnce()
+    {
+        ControllerFixture f;
+        f.preferences.values.insert("onboarded", true);
+        OvraApp root(*f.controller, nullptr);
+        stand_in::await(f.controller->initialize());
+        // Both leave the sample workspace within one turn of the event loop.
+        bool firstLeft = false, secondLeft = false;
+        f.controller->enterDemo();
+        runAside(f.controller->leaveDemo(), &firstLeft);
+        f.controller->enterDemo();
+        runAside(f.controller->leaveDemo(), &secondLeft);
+        QVERIFY(root.resetScheduled());
+        oneTurn();
+        QCOMPARE(root.resetCount(), 1);
+        QTRY_VERIFY(firstLeft && secondLeft);
+        oneTurn();
+        QCOMPARE(root.resetCount(), 1);
+        QCOMPARE(root.home(), OvraApp::Home::auth);
+    }
+
+    void leavingTheSampleWhileSignedInResets()
+    {
+        ControllerFixture f;
+        f.preferences.values.insert("onboarded", true);
+        const OvraUser user = f.backend->addUser("ada@example.org");
+        giveConsents(f, user.id);
+        f.holdRestorableSession(user.id);
+        OvraApp root(*f.controller, nullptr);
+        stand_in::await(f.controller->initialize());
+        f.controller->enterDemo();
+        oneTurn();
+        QCOMPARE(root.resetCount(), 0);
+        Navigator *before = root.navigator();
+        stand_in::await(f.controller->leaveDemo());
+        oneTurn();
+        QCOMPARE(root.resetCount(), 1);
+        QVERIFY(root.navigator() != before);
+        QCOMPARE(root.home(), OvraApp::Home::workspace);
+        QVERIFY(f.controller->user());
+    }
+
+    void retryAfterABuildFailureRebuildsEverything()
+    {
+        installBuildErrorFallback();
+        ControllerFixture f;
+        f.preferences.values.insert("onboarded", true);
+        OvraApp root(*f.controller, nullptr);
+        stand_in::await(f.controller->initialize());
+        QPointer<Navigator> before = root.navigator();
+        QPointer<QWidget> pushed = new QLabel("pushed");
+        before->pushPage(pushed);
+        // A view below fails to build: the fallback offers the root's retry.
+        auto *fallback = qobject_cast<BuildErrorFallback *>(
+            buildGuarded(pushed, []() -> QWidget * { throw std::runtime_error("broken"); }));
+        QVERIFY(fallback);
+        QVERIFY(fallback->offersRetry());
+        auto *retry = fallback->findChild<QPushButton *>("build-error-retry");
+        QVERIFY(retry);
+        retry->click();
+        QCOMPARE(root.rebuildCount(), 1);
+        oneTurn();
+        QVERIFY(!before);
+        QVERIFY(!pushed);
+        QCOMPARE(root.navigator()->depth(), 1);
+        QCOMPARE(root.home(), OvraApp::Home::auth);
+        QVERIFY(f.controller->initialized());
+    }
+
+    void languageFollowsTheController_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<Qt::LayoutDirection>("direction");
+        QTest::newRow("de") << "de" << Qt::LeftToRight;
+        QTest::newRow("ar") << "ar" << Qt::RightToLeft;
+    }
+    void languageFollowsTheController()
+    {
+        QFETCH(QString, code);
+        QFETCH(Qt::LayoutDirection, direction);
+        ControllerFixture f(BackendKind::code, QStringLiteral("en_GB"));
+        f.preferences.values.insert("onboarded", true);
+        OvraApp root(*f.controller, nullptr);
+        stand_in::await(f.controller->initialize());
+        stand_in::await(f.controller->setLocale(code));
+        QCOMPARE(LocalizationScope::nearest(&root)->locale(), code);
+        QCOMPARE(root.layoutDirection(), direction);
+        QCOMPARE(root.navigator()->home()->layoutDirection(), direction);
+    }
+
+    void captchaHostLiesAroundTheNavigator()
+    {
+        ControllerFixture f;
+        OvraApp root(*f.controller, nullptr);
+        auto *host = root.findChild<TurnstileHost *>();
+        QVERIFY(host);
+        QVERIFY(host->isAncestorOf(root.navigator()));
+    }
+};
+
+QTEST_MAIN(TestRootRouting)
+#include "tst_root_routing.moc"

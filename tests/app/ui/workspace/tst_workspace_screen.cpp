@@ -1,0 +1,304 @@
+#include "app/ui/workspace/screen_fixture.h"
+
+#include "services/capture/capture_service.h"
+#include "services/intake/incoming_inbox.h"
+#include "ui/kit/message_host.h"
+#include "ui/library/document_list.h"
+#include "ui/library/document_list_header.h"
+#include "ui/library/document_menu.h"
+#include "ui/text_helpers.h"
+#include "ui/workspace/home_frame.h"
+#include "ui/workspace/workspace_intake.h"
+#include "ui/workspace/workspace_search.h"
+
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+// A host that counts clipboard reads and has nothing on it.
+class CountingChannel : public IncomingChannel
+{
+public:
+    int clipboardReads = 0;
+    QCoro::Task<IncomingFiles> takePending() override { co_return IncomingFiles(); }
+    void listen(std::function<void(IncomingFiles)>) override {}
+    QCoro::Task<IncomingFiles> readClipboard(qint64) override
+    {
+        ++clipboardReads;
+        co_return IncomingFiles();
+    }
+    QCoro::Task<void> discard(QStringList) override { co_return; }
+    QCoro::Task<std::optional<QString>> convertToJpeg(QString) override { co_return std::nullopt; }
+};
+
+QStringList searchedQueries(const FakeBackend &backend)
+{
+    QStringList queries;
+    for (const FakeCall &call : backend.callsOf(QStringLiteral("listDocuments")))
+        if (!call.query.query.isEmpty())
+            queries << call.query.query;
+    return queries;
+}
+
+QMenu *openPopup()
+{
+    for (int i = 0; i < 100; ++i) {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget()))
+            return menu;
+        QTest::qWait(20);
+    }
+    return nullptr;
+}
+
+QStringList actionNames(QMenu *menu)
+{
+    QStringList names;
+    for (QAction *a : menu->actions())
+        if (!a->isSeparator())
+            names << a->objectName();
+    return names;
+}
+
+template <typename T> T *topDialog(const QString &id)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<T *>(w); d && d->objectName() == id && d->isVisible())
+            return d;
+    for (QWidget *w : QApplication::allWidgets())
+        if (auto *d = qobject_cast<T *>(w); d && d->objectName() == id && d->isVisible())
+            return d;
+    return nullptr;
+}
+
+} // namespace
+
+class TestWorkspaceScreen : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TestWorkspaceScreen(QString lang) : language(std::move(lang)) {}
+
+private slots:
+    void frameFollowsTheWidth()
+    {
+        ScreenFixture f(language);
+        f.window.resize(1000, 720);
+        QCoreApplication::processEvents();
+        HomeFrame *frame = f.screen->frame();
+        QVERIFY(frame->sideRail());
+        QVERIFY(frame->rail()->isVisible());
+        QVERIFY(!frame->bottomBar()->isVisible());
+        f.window.resize(999, 720);
+        QCoreApplication::processEvents();
+        QVERIFY(!frame->sideRail());
+        QVERIFY(!frame->rail()->isVisible());
+        QVERIFY(frame->bottomBar()->isVisible());
+        // The Deadlines tab selects tab 2.
+        auto *deadlines = f.find<TabTarget>(QStringLiteral("nav-deadlines"));
+        QVERIFY(deadlines);
+        QTest::mouseClick(deadlines, Qt::LeftButton);
+        QCOMPARE(f.app.controller->selectedTab(), 2);
+        QVERIFY(deadlines->selected());
+    }
+
+    void badgeCounts()
+    {
+        ScreenFixture f(language);
+        HomeFrame *frame = f.screen->frame();
+        HomeFrame::Inputs inputs;
+        inputs.deadlinesActive = true;
+        inputs.badgeCount = 99;
+        inputs.onAdd = [] {};
+        frame->setInputs(inputs);
+        auto *deadlines = f.find<TabTarget>(QStringLiteral("nav-deadlines"));
+        QCOMPARE(deadlines->badge()->text(), QStringLiteral("99"));
+        QVERIFY(deadlines->badge()->isVisible());
+        QCOMPARE(deadlines->badge()->accessibleName(), f.texts().deadlinesBadge(99));
+        inputs.badgeCount = 100;
+        frame->setInputs(inputs);
+        QCOMPARE(deadlines->badge()->text(), QStringLiteral("99+"));
+        inputs.badgeCount = 0;
+        frame->setInputs(inputs);
+        QVERIFY(!deadlines->badge()->isVisible());
+    }
+
+    void addButtonWithKeyboardAndImport()
+    {
+        ScreenFixture f(language);
+        AddButton *add = f.screen->frame()->addButton();
+        QVERIFY(add->isVisible());
+        QVERIFY(add->isEnabled());
+        QCOMPARE(add->accessibleName(), f.texts().addDocument());
+        f.screen->setKeyboardOpen(true);
+        QVERIFY(!add->isVisible());
+        QCOMPARE(add->focusPolicy(), Qt::NoFocus);
+        f.find<QLineEdit>(QStringLiteral("document-search"))->setFocus();
+        for (int i = 0; i < 30; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY(QApplication::focusWidget() != add);
+        }
+        f.screen->setKeyboardOpen(false);
+        QVERIFY(add->isVisible());
+        // While a batch imports the button is shown disabled.
+        HomeFrame::Inputs inputs;
+        inputs.onAdd = [] {};
+        inputs.importing = true;
+        f.screen->frame()->setInputs(inputs);
+        QVERIFY(add->isVisible());
+        QVERIFY(!add->isEnabled());
+    }
+
+    void searchThroughTheField()
+    {
+        ScreenFixture f(language);
+        f.addDocument(QStringLiteral("Winter charge"));
+        auto *field = f.find<QLineEdit>(QStringLiteral("document-search"));
+        QVERIFY(field && field->isVisible());
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("win"));
+        f.app.clock.advance(std::chrono::milliseconds(279));
+        QCoreApplication::processEvents();
+        QCOMPARE(searchedQueries(*f.app.backend), QStringList());
+        // Typed but not applied: nothing listed, a progress line.
+        QVERIFY(!f.screen->rows()->isVisible());
+        f.app.clock.advance(std::chrono::milliseconds(1));
+        QTRY_COMPARE(searchedQueries(*f.app.backend), QStringList{QStringLiteral("win")});
+        // Escape clears the field and searches for everything.
+        QTest::keyClick(field, Qt::Key_Escape);
+        QVERIFY(field->text().isEmpty());
+        QVERIFY(!field->hasFocus());
+        QTRY_VERIFY(f.app.controller->query().isEmpty());
+        // Ctrl+F moves to the search, also from the Deadlines tab.
+        f.screen->setFocus();
+        QTest::keyClick(f.screen, Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(field->hasFocus());
+        f.app.controller->setTab(2);
+        QCoreApplication::processEvents();
+        f.screen->setFocus();
+        QTest::keyClick(f.screen, Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(f.app.controller->selectedTab(), 0);
+        QTRY_VERIFY(field->hasFocus());
+    }
+
+    void pasteLeavesTextFieldsAlone()
+    {
+        auto *channel = new CountingChannel;
+        IncomingInbox inbox{std::unique_ptr<IncomingChannel>(channel)};
+        ScreenFixture f(language, &inbox, [channel] {
+            CaptureService::Sources sources;
+            sources.incoming = channel;
+            return std::make_unique<CaptureService>(sources);
+        });
+        f.addDocument(QStringLiteral("Rent"));
+        auto *field = f.find<QLineEdit>(QStringLiteral("document-search"));
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        QCOMPARE(channel->clipboardReads, 0);
+        f.screen->rows()->setFocus();
+        QTest::keyClick(f.screen->rows(), Qt::Key_V, Qt::ControlModifier);
+        QTRY_COMPARE(channel->clipboardReads, 1);
+        QTRY_VERIFY(!f.screen->intake().adding());
+    }
+
+    void sampleWorkspaceFiltersOnTheSpot()
+    {
+        ScreenFixture f(language, nullptr, {}, false);
+        stand_in::await(f.app.controller->initialize());
+        f.app.controller->enterDemo();
+        QCoreApplication::processEvents();
+        const int all = f.screen->rows()->listModel()->rowCount();
+        QVERIFY(all >= 2);
+        QVERIFY(f.find<QWidget>(QStringLiteral("demo-label"))->isVisible());
+        QVERIFY(!f.find<QWidget>(QStringLiteral("document-load-more"))->isVisible());
+        const OvraDocument first = f.app.controller->documents().first();
+        auto *field = f.find<QLineEdit>(QStringLiteral("document-search"));
+        // Category names hold letters the test keyboard cannot type: edit as an input method would.
+        const QString typed = categoryLabel(f.texts(), first.category);
+        field->setText(typed);
+        emit field->textEdited(typed);
+        QCoreApplication::processEvents();
+        const int shown = f.screen->rows()->listModel()->rowCount();
+        QVERIFY(shown >= 1 && shown < all);
+        // Nothing is sent to a server in the sample workspace.
+        f.app.clock.advance(std::chrono::seconds(1));
+        QCOMPARE(searchedQueries(*f.app.backend), QStringList());
+        field->setText(QStringLiteral("qqzzxx"));
+        emit field->textEdited(field->text());
+        QCoreApplication::processEvents();
+        QVERIFY(!f.screen->rows()->isVisible());
+        QVERIFY(f.find<QWidget>(QStringLiteral("document-reset-filters"))->isVisible());
+    }
+
+    void renameFromTheMenu()
+    {
+        ScreenFixture f(language);
+        const OvraDocument d = f.addDocument(QStringLiteral("Heating bill"));
+        DocumentRowsView *rows = f.screen->rows();
+        const QRect r = rows->rowRect(d.id);
+        QVERIFY(r.isValid());
+        QContextMenuEvent event(QContextMenuEvent::Mouse, r.center(), rows->viewport()->mapToGlobal(r.center()));
+        QCoreApplication::sendEvent(rows->viewport(), &event);
+        QMenu *menu = openPopup();
+        QVERIFY(menu);
+        QCOMPARE(actionNames(menu), (QStringList{"row-menu-open", "row-menu-share", "row-menu-print",
+                                                 "row-menu-rename", "row-menu-move", "row-menu-delete"}));
+        menu->findChild<QAction *>(QStringLiteral("row-menu-rename"))->trigger();
+        menu->hide();
+        RenameDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = topDialog<RenameDialog>(QStringLiteral("rename-dialog"))));
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("rename-name"));
+        QCOMPARE(name->text(), QStringLiteral("Heating bill"));
+        QCOMPARE(name->maxLength(), 180);
+        // Blank names are refused in place.
+        name->setText(QStringLiteral("   "));
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("rename-save")), Qt::LeftButton);
+        QVERIFY(dialog->isVisible());
+        // The server refuses with a version conflict: its sentence in the snack bar.
+        f.app.backend->next(QStringLiteral("updateDocument")).fail(QStringLiteral("version_conflict"), 409);
+        name->setText(QStringLiteral("  Heating 2026 "));
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("rename-save")), Qt::LeftButton);
+        QTRY_COMPARE(f.app.backend->count(QStringLiteral("updateDocument")), 1);
+        QCOMPARE(f.app.backend->lastCall(QStringLiteral("updateDocument")).update.title,
+                 std::optional<QString>(QStringLiteral("Heating 2026")));
+        MessageHost *host = MessageHost::of(f.screen);
+        QTRY_VERIFY(host->isShowing());
+        QCOMPARE(host->text(), errorMessage(f.texts(), QStringLiteral("version_conflict")));
+    }
+
+    void renameToTheSameTitleSendsNothing()
+    {
+        ScreenFixture f(language);
+        const OvraDocument d = f.addDocument(QStringLiteral("Heating bill"));
+        QCoro::Task<void> running = renameDocument(f.screen, *f.app.controller, f.app.controller->documents().first());
+        RenameDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = topDialog<RenameDialog>(QStringLiteral("rename-dialog"))));
+        dialog->findChild<QLineEdit *>(QStringLiteral("rename-name"))->setText(QStringLiteral(" Heating bill  "));
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("rename-save")), Qt::LeftButton);
+        stand_in::await(std::move(running));
+        QCOMPARE(f.app.backend->count(QStringLiteral("updateDocument")), 0);
+    }
+
+    void sharedDocumentMenu()
+    {
+        ScreenFixture f(language);
+        OvraDocument d = f.addDocument(QStringLiteral("From a friend"));
+        d.shared = true;
+        std::unique_ptr<QMenu> menu(buildDocumentMenu(f.screen, d, false));
+        QCOMPARE(actionNames(menu.get()), (QStringList{"row-menu-open", "row-menu-share", "row-menu-print"}));
+    }
+
+private:
+    QString language;
+};
+
+int main(int argc, char **argv)
+{
+    return runInLanguages(argc, argv, [](const QString &language) { return new TestWorkspaceScreen(language); });
+}
+
+#include "tst_workspace_screen.moc"

@@ -1,0 +1,222 @@
+// gallery --lang ar --size 1280x720 --out DIR [STATE...]   renders states to DIR/<state>.<lang>.png
+// gallery --list                                            lists the states
+#include "gallery.h"
+
+#include "app/app_controller_fixture.h"
+#include "l10n/localization_scope.h"
+#include "ui/kit/platform_prefs.h"
+#include "ui/theme.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QTextStream>
+#include <QVBoxLayout>
+
+#include <map>
+
+namespace {
+
+std::map<QString, GalleryState> &registry()
+{
+    static std::map<QString, GalleryState> states;
+    return states;
+}
+
+void spin(int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    } while (timer.elapsed() < milliseconds);
+}
+
+// The window, with every other visible window of the program (dialogs, menus) drawn over it
+// where it lies, on a scrim.
+QImage capture(QWidget *frame)
+{
+    QImage image = frame->grab().toImage();
+    QPainter painter(&image);
+    bool scrim = false;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top == frame || !top->isVisible() || top->width() <= 1)
+            continue;
+        if (!scrim) {
+            painter.fillRect(image.rect(), QColor(0, 0, 0, 0x52));
+            scrim = true;
+        }
+        const QPixmap shot = top->grab();
+        QPoint at = frame->mapFromGlobal(top->pos());
+        if (!image.rect().contains(QRect(at, shot.size() / shot.devicePixelRatio())))
+            at = QPoint((image.width() - shot.width()) / 2, (image.height() - shot.height()) / 2);
+        painter.drawPixmap(at, shot);
+    }
+    return image;
+}
+
+int render(const GalleryState &state, const QString &language, QSize size, const QDir &out)
+{
+    auto *frame = new QWidget;
+    frame->setAttribute(Qt::WA_DeleteOnClose, false);
+    frame->resize(size);
+    frame->setWindowTitle(QStringLiteral("Vorlind"));
+    auto *layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    LocalizationScope::install(frame, language);
+    int status = 0;
+    {
+        GalleryContext context(language, size, frame);
+        try {
+            if (QWidget *page = state.build(context))
+                layout->addWidget(page);
+            frame->show();
+            spin(50);
+            for (const auto &step : context.takeSteps()) {
+                step();
+                spin(50);
+            }
+            spin(100);
+            const QString file = out.filePath(state.name + u'.' + language + QStringLiteral(".png"));
+            if (!capture(frame).save(file)) {
+                QTextStream(stderr) << "could not write " << file << '\n';
+                status = 1;
+            } else {
+                QTextStream(stdout) << file << '\n';
+            }
+        } catch (const std::exception &error) {
+            QTextStream(stderr) << state.name << ": " << error.what() << '\n';
+            status = 1;
+        }
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (top != frame)
+                top->hide();
+        }
+        delete frame;
+        spin(10);
+    }
+    return status;
+}
+
+} // namespace
+
+GalleryContext::GalleryContext(QString language, QSize size, QWidget *window)
+    : lang(std::move(language)), windowSize(size), frame(window)
+{
+}
+
+GalleryContext::~GalleryContext() = default;
+
+ControllerFixture &GalleryContext::sample()
+{
+    if (!fixture) {
+        fixture = std::make_unique<ControllerFixture>(BackendKind::code, lang);
+        fixture->preferences.values.insert(QStringLiteral("locale"), lang);
+    }
+    return *fixture;
+}
+
+void GalleryContext::settle(std::chrono::milliseconds virtualTime)
+{
+    spin(20);
+    if (fixture && virtualTime.count() > 0)
+        fixture->clock.advance(virtualTime);
+    spin(20);
+}
+
+QList<GalleryState> galleryStates()
+{
+    QList<GalleryState> states;
+    for (const auto &[name, state] : registry())
+        states.append(state);
+    return states;
+}
+
+void registerGalleryState(GalleryState state)
+{
+    const QString name = state.name;
+    registry().insert_or_assign(name, std::move(state));
+}
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The system language as well, for the screens that follow it (the configuration error
+    // screen): read before Qt starts.
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (qstrcmp(argv[i], "--lang") == 0) {
+            const QByteArray locale = QByteArray(argv[i + 1]) + ".UTF-8";
+            qputenv("LC_ALL", locale);
+            qputenv("LANG", locale);
+            qputenv("LANGUAGE", argv[i + 1]);
+        }
+    }
+    QApplication application(argc, argv);
+    application.setApplicationName(QStringLiteral("Vorlind gallery"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Renders screen states to PNG files."));
+    parser.addHelpOption();
+    const QCommandLineOption list(QStringLiteral("list"), QStringLiteral("Lists the states."));
+    const QCommandLineOption lang(QStringLiteral("lang"), QStringLiteral("Interface language (de, en, ar, ...)."),
+                                  QStringLiteral("code"), QStringLiteral("de"));
+    const QCommandLineOption size(QStringLiteral("size"), QStringLiteral("Window size, WIDTHxHEIGHT."),
+                                  QStringLiteral("size"), QStringLiteral("1280x720"));
+    const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("Folder for the PNG files."),
+                                 QStringLiteral("dir"), QStringLiteral("gallery-out"));
+    parser.addOptions({list, lang, size, out});
+    parser.addPositionalArgument(QStringLiteral("state"), QStringLiteral("States to render (default: all)."),
+                                 QStringLiteral("[STATE...]"));
+    parser.process(application);
+
+    const QList<GalleryState> states = galleryStates();
+    if (parser.isSet(list)) {
+        QTextStream stdoutStream(stdout);
+        for (const GalleryState &state : states)
+            stdoutStream << state.name << "\t" << state.description << '\n';
+        return 0;
+    }
+
+    const QString language = parser.value(lang);
+    if (!AppController::supportedLanguageCodes().contains(language)) {
+        QTextStream(stderr) << "unknown language " << language << '\n';
+        return 2;
+    }
+    const QStringList parts = parser.value(size).split(u'x');
+    const QSize windowSize(parts.value(0).toInt(), parts.value(1).toInt());
+    if (parts.size() != 2 || windowSize.width() < 100 || windowSize.height() < 100) {
+        QTextStream(stderr) << "size must be WIDTHxHEIGHT, such as 1280x720\n";
+        return 2;
+    }
+    QDir outDir(parser.value(out));
+    if (!outDir.mkpath(QStringLiteral("."))) {
+        QTextStream(stderr) << "cannot create " << outDir.path() << '\n';
+        return 2;
+    }
+
+    ovraTheme().apply(application);
+    PlatformPrefs::install(std::make_shared<FixedPlatformPrefs>(true));
+
+    QList<GalleryState> chosen;
+    const QStringList wanted = parser.positionalArguments();
+    if (wanted.isEmpty()) {
+        chosen = states;
+    } else {
+        for (const QString &name : wanted) {
+            auto found = std::find_if(states.begin(), states.end(),
+                                      [&name](const GalleryState &s) { return s.name == name; });
+            if (found == states.end()) {
+                QTextStream(stderr) << "unknown state " << name << " (see --list)\n";
+                return 2;
+            }
+            chosen.append(*found);
+        }
+    }
+    int status = 0;
+    for (const GalleryState &state : chosen)
+        status |= render(state, language, windowSize, outDir);
+    return status;
+}

@@ -1,0 +1,162 @@
+// Gallery states of the root: start-up, placeholder pages, the language sheet, the notice
+// dialog, the legal links with the signature, and the configuration error screen.
+#include "gallery.h"
+
+#include "app/app_controller_fixture.h"
+#include "ui/auth/consent_gate_rule.h"
+#include "ui/build_config_error_app.h"
+#include "ui/kit/elements.h"
+#include "ui/kit/message_host.h"
+#include "ui/kit/tokens.h"
+#include "ui/kit/widgets.h"
+#include "ui/language_sheet.h"
+#include "ui/root/ovra_app.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+// The root over the sample controller, started as far as the state needs.
+OvraApp *sampleRoot(GalleryContext &context)
+{
+    return new OvraApp(*context.sample().controller, nullptr);
+}
+
+// A signed-in user who gave both consents, at the main screen.
+void signInWithConsents(GalleryContext &context)
+{
+    ControllerFixture &sample = context.sample();
+    sample.preferences.values.insert(QStringLiteral("onboarded"), true);
+    const OvraUser user = sample.backend->addUser(QStringLiteral("ada@example.org"));
+    FakeAccount *account = sample.backend->account(user.id);
+    account->user.healthConsentVersion = QStringLiteral("e1-2026-11-26");
+    account->user.termsVersion = QStringLiteral("customer-2026-11-27.1");
+    sample.holdRestorableSession(user.id);
+    stand_in::await(sample.controller->initialize());
+}
+
+// A settings page of the kind the account screen shows: the brand, text, the legal links and
+// the maker's signature.
+QWidget *kitPage()
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("kit-page"));
+    MessageHost::install(page);
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(OvraSpace::xl, OvraSpace::xl, OvraSpace::xl, OvraSpace::xl);
+    column->setSpacing(OvraSpace::l);
+    column->addWidget(new OvraBrand(OvraColors::ink), 0, Qt::AlignLeading);
+    auto *card = new Surface(new PromiseSteps);
+    card->setMaximumWidth(520);
+    column->addWidget(card, 0, Qt::AlignHCenter);
+    column->addStretch();
+    const BuildSettings settings{QStringLiteral("https://project.example"), QStringLiteral("key"),
+                                 QStringLiteral("https://www.vorlind.example"),
+                                 QStringLiteral("customer-2026-11-27.1")};
+    column->addWidget(new LegalLinks(settings, page));
+    column->addWidget(new ForgedBySignature(ForgedBySignature::defaultLaunch, page), 0, Qt::AlignHCenter);
+    column->addWidget(new NoticeFootnote(QStringLiteral("Vorlind 1.1.1"), 16, page));
+    return page;
+}
+
+} // namespace
+
+GALLERY_STATE("root-progress", "the root before the start has read the preferences")
+{
+    return sampleRoot(context);
+}
+
+GALLERY_STATE("root-onboarding", "the root routed to onboarding (placeholder)")
+{
+    OvraApp *root = sampleRoot(context);
+    stand_in::await(context.sample().controller->initialize());
+    return root;
+}
+
+GALLERY_STATE("root-sign-in", "the root routed to sign-in (placeholder)")
+{
+    context.sample().preferences.values.insert(QStringLiteral("onboarded"), true);
+    OvraApp *root = sampleRoot(context);
+    stand_in::await(context.sample().controller->initialize());
+    return root;
+}
+
+GALLERY_STATE("root-workspace", "the root routed to the main screen of a signed-in user (placeholder)")
+{
+    OvraApp *root = sampleRoot(context);
+    signInWithConsents(context);
+    return root;
+}
+
+GALLERY_STATE("root-consent-gate", "the root routed to the consent gate of an account without consents (placeholder)")
+{
+    context.sample().preferences.values.insert(QStringLiteral("onboarded"), true);
+    OvraApp *root = sampleRoot(context);
+    context.sample().startSignedIn();
+    return root;
+}
+
+GALLERY_STATE("root-consent-saving", "the root while a sign-in records the new account's consents")
+{
+    context.sample().preferences.values.insert(QStringLiteral("onboarded"), true);
+    OvraApp *root = sampleRoot(context);
+    setConsentSaving(true);
+    context.sample().startSignedIn();
+    context.afterShown([] { setConsentSaving(false); });
+    return root;
+}
+
+GALLERY_STATE("kit-legal-links", "the brand, the promise steps, the legal links and the maker's signature")
+{
+    return kitPage();
+}
+
+GALLERY_STATE("kit-snack-bar", "a message with an action at the bottom of a page")
+{
+    QWidget *page = kitPage();
+    context.afterShown([page] {
+        MessageHost::of(page)->show(QStringLiteral("Die Seite konnte nicht geöffnet werden."),
+                                    MessageAction{QStringLiteral("OK"), {}}, std::chrono::minutes(1));
+    });
+    return page;
+}
+
+GALLERY_STATE("kit-notice", "the notice dialog over the main screen")
+{
+    OvraApp *root = sampleRoot(context);
+    signInWithConsents(context);
+    context.afterShown([root] {
+        showNotice(root->navigator()->home(),
+                   QStringLiteral("3 Seiten passten nicht mehr in das Dokument. Lade sie bitte einzeln hoch."));
+    });
+    return root;
+}
+
+GALLERY_STATE("language-sheet", "the language sheet over the main screen, the current language ticked")
+{
+    OvraApp *root = sampleRoot(context);
+    signInWithConsents(context);
+    stand_in::await(context.sample().controller->setLocale(context.language()));
+    AppController *controller = context.sample().controller.get();
+    context.afterShown([root, controller] { showLanguageSheet(root->navigator()->home(), *controller); });
+    return root;
+}
+
+GALLERY_STATE("language-picker", "the language field of the sign-in screen")
+{
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(OvraSpace::xxl, OvraSpace::xxl, OvraSpace::xxl, OvraSpace::xxl);
+    stand_in::await(context.sample().controller->setLocale(context.language()));
+    auto *picker = new LanguagePicker(*context.sample().controller, page);
+    picker->setMaximumWidth(360);
+    column->addWidget(picker, 0, Qt::AlignHCenter);
+    column->addStretch();
+    return page;
+}
+
+GALLERY_STATE("build-config-error", "the configuration error screen of a build without settings")
+{
+    return new BuildConfigErrorApp({QStringLiteral("SUPABASE_URL"), QStringLiteral("WEBSITE_URL")});
+}

@@ -1,0 +1,261 @@
+// Gallery states of the main screen and the library's menus and dialogs.
+
+#include "gallery.h"
+
+#include "app/app_controller_fixture.h"
+#include "l10n/app_localizations.h"
+#include "platform/async/background_task.h"
+#include "ui/kit/navigator.h"
+#include "ui/library/document_dialogs.h"
+#include "ui/library/document_folders.h"
+#include "ui/library/document_list.h"
+#include "ui/library/document_menu.h"
+#include "ui/library/duplicate_hint.h"
+#include "ui/text_helpers.h"
+#include "ui/workspace/workspace_screen.h"
+
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QVBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+// The main screen in a navigator, as the root shows it.
+WorkspaceScreen *screenIn(GalleryContext &context, Navigator **navigatorOut = nullptr)
+{
+    ControllerFixture &sample = context.sample();
+    auto *navigator = new Navigator;
+    auto *screen = new WorkspaceScreen(*sample.controller, nullptr, {}, nullptr, &sample.clock);
+    navigator->setHome(screen);
+    if (navigatorOut)
+        *navigatorOut = navigator;
+    return screen;
+}
+
+QWidget *navigatorOf(WorkspaceScreen *screen)
+{
+    QWidget *w = screen;
+    while (w->parentWidget() && !qobject_cast<Navigator *>(w))
+        w = w->parentWidget();
+    return w;
+}
+
+OvraDocument stored(ControllerFixture &sample, const QString &owner, const QString &title, const QString &category,
+                    int daysAgo, const QString &status = QStringLiteral("ready"))
+{
+    OvraDocument d;
+    d.title = title;
+    d.category = category;
+    d.status = status;
+    d.createdAt = Instant::fromDateTime(sample.clock.now().addDays(-daysAgo));
+    return sample.backend->addDocument(owner, d);
+}
+
+// A library with folders, several categories, a document being read and a failed one.
+void fillLibrary(ControllerFixture &sample, const OvraUser &user)
+{
+    sample.backend->addFolder(user.id, QStringLiteral("Steuern 2026"), QStringLiteral("finance"));
+    sample.backend->addFolder(user.id, QStringLiteral("Wohnung"));
+    stored(sample, user.id, QStringLiteral("Nebenkostenabrechnung 2025"), QStringLiteral("housing"), 3);
+    stored(sample, user.id, QStringLiteral("Beitragsanpassung Krankenversicherung"), QStringLiteral("health"), 5);
+    stored(sample, user.id, QStringLiteral("Lohnsteuerbescheinigung"), QStringLiteral("finance"), 9);
+    stored(sample, user.id, QStringLiteral("Kfz-Versicherung Jahresrechnung"), QStringLiteral("insurance"), 14);
+    stored(sample, user.id, QStringLiteral("Arbeitsvertrag Nachtrag"), QStringLiteral("work"), 20);
+    OvraDocument failed = stored(sample, user.id, QStringLiteral("Scan 12"), QStringLiteral("other"), 1);
+    sample.backend->failDocument(failed.id);
+    stored(sample, user.id, QString(), QStringLiteral("other"), 0, QStringLiteral("processing"));
+}
+
+QWidget *listed(GalleryContext &context)
+{
+    ControllerFixture &sample = context.sample();
+    const OvraUser user = sample.startSignedIn();
+    fillLibrary(sample, user);
+    stand_in::await(sample.controller->reload());
+    context.settle(std::chrono::seconds(1));
+    return navigatorOf(screenIn(context));
+}
+
+QWidget *rowsOf(QWidget *page)
+{
+    return page->findChild<DocumentRowsView *>();
+}
+
+} // namespace
+
+GALLERY_STATE("workspace-first-run", "the main screen with an empty library")
+{
+    context.sample().startSignedIn();
+    return navigatorOf(screenIn(context));
+}
+
+GALLERY_STATE("workspace-loading", "the main screen while the first page loads")
+{
+    ControllerFixture &sample = context.sample();
+    const OvraUser user = sample.startSignedIn();
+    stored(sample, user.id, QStringLiteral("Mietvertrag"), QStringLiteral("housing"), 2);
+    static FakeGate gate;
+    sample.backend->next(QStringLiteral("listDocuments")).waitFor(gate);
+    startInBackground(sample.controller->reload(), {});
+    return navigatorOf(screenIn(context));
+}
+
+GALLERY_STATE("workspace-error", "the main screen when the library could not be loaded")
+{
+    ControllerFixture &sample = context.sample();
+    sample.startSignedIn();
+    sample.backend->next(QStringLiteral("listDocuments")).fail(QStringLiteral("connection_error"), 0);
+    try {
+        stand_in::await(sample.controller->reload());
+    } catch (...) {
+    }
+    return navigatorOf(screenIn(context));
+}
+
+GALLERY_STATE("workspace-listed", "the library with folders, counts, a document being read and a failed one")
+{
+    return listed(context);
+}
+
+GALLERY_STATE("workspace-search-incomplete", "a search whose server page was incomplete")
+{
+    ControllerFixture &sample = context.sample();
+    const OvraUser user = sample.startSignedIn();
+    fillLibrary(sample, user);
+    sample.backend->incompleteSearch = true;
+    stand_in::await(sample.controller->search(QStringLiteral("Versicherung")));
+    return navigatorOf(screenIn(context));
+}
+
+GALLERY_STATE("workspace-sample", "the sample workspace")
+{
+    ControllerFixture &sample = context.sample();
+    stand_in::await(sample.controller->initialize());
+    sample.controller->enterDemo();
+    return navigatorOf(screenIn(context));
+}
+
+GALLERY_STATE("workspace-filed-card", "the filed card of a freshly read upload")
+{
+    ControllerFixture &sample = context.sample();
+    const OvraUser user = sample.startSignedIn();
+    fillLibrary(sample, user);
+    stand_in::await(sample.controller->reload());
+    QFile file(QStringLiteral(VORLIND_TEST_DATA_DIR "/capture/pdf/plain-1.pdf"));
+    file.open(QIODevice::ReadOnly);
+    const std::optional<OvraDocument> up =
+        stand_in::await(sample.controller->import(CapturedFile(file.readAll(), QStringLiteral("Rechnung.pdf"),
+                                                               QStringLiteral("application/pdf"))));
+    if (up)
+        sample.backend->fileDocument(up->id, QStringLiteral("finance"), QStringLiteral("Rechnung Stadtwerke Dezember"));
+    QWidget *page = navigatorOf(screenIn(context));
+    context.settle(std::chrono::seconds(3));
+    return page;
+}
+
+GALLERY_STATE("workspace-context-menu", "the row menu of a document")
+{
+    QWidget *page = listed(context);
+    context.afterShown([page] {
+        auto *rows = static_cast<DocumentRowsView *>(rowsOf(page));
+        const QModelIndex index = rows->model()->index(0, 0);
+        const QRect r = rows->visualRect(index);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, r.center(), rows->viewport()->mapToGlobal(r.center()));
+        QCoreApplication::sendEvent(rows->viewport(), &event);
+    });
+    return page;
+}
+
+GALLERY_STATE("workspace-rename", "the rename dialog")
+{
+    QWidget *page = listed(context);
+    ControllerFixture *sample = &context.sample();
+    context.afterShown([page, sample] {
+        auto *screen = page->findChild<WorkspaceScreen *>();
+        startInBackground(renameDocument(screen, *sample->controller, sample->controller->documents().first()), {});
+    });
+    return page;
+}
+
+GALLERY_STATE("workspace-folders", "the folder picker in filter mode")
+{
+    QWidget *page = listed(context);
+    ControllerFixture *sample = &context.sample();
+    context.afterShown([page, sample] {
+        auto *screen = page->findChild<WorkspaceScreen *>();
+        startInBackground(showDocumentFolders(screen, *sample->controller), {});
+    });
+    return page;
+}
+
+GALLERY_STATE("workspace-folder-editor", "the folder editor over the picker")
+{
+    QWidget *page = listed(context);
+    ControllerFixture *sample = &context.sample();
+    context.afterShown([page, sample] {
+        auto *screen = page->findChild<WorkspaceScreen *>();
+        startInBackground(showDocumentFolders(screen, *sample->controller), {});
+    });
+    context.afterShown([] {
+        for (QWidget *w : QApplication::allWidgets())
+            if (w->objectName() == QLatin1String("folder-create") && w->isVisible()) {
+                static_cast<QPushButton *>(w)->click();
+                break;
+            }
+    });
+    return page;
+}
+
+GALLERY_STATE("workspace-duplicate-hint", "the duplicate hint inside a card")
+{
+    ControllerFixture &sample = context.sample();
+    sample.startSignedIn();
+    auto *holder = new QWidget;
+    auto *layout = new QVBoxLayout(holder);
+    DuplicatePair pair{{QStringLiteral("new"), QStringLiteral("Rechnung Stadtwerke (Kopie)"),
+                        Instant::fromDateTime(sample.clock.now())},
+                       {QStringLiteral("old"), QStringLiteral("Rechnung Stadtwerke"),
+                        Instant::fromDateTime(sample.clock.now().addDays(-12))}};
+    DuplicateHint::Actions actions;
+    actions.keep = []() -> QCoro::Task<void> { co_return; };
+    actions.remove = []() -> QCoro::Task<bool> { co_return false; };
+    auto *card = new QFrame(holder);
+    card->setObjectName(QStringLiteral("gallery-card"));
+    styleCard(card);
+    auto *inner = new QVBoxLayout(card);
+    inner->addWidget(new DuplicateHint(QStringLiteral("new"), pair, actions, DuplicatePlacement::card,
+                                       DuplicateKeptStyle::inline_, sample.clock, card));
+    card->setMaximumWidth(560);
+    layout->addWidget(card);
+    layout->addStretch();
+    holder->setStyleSheet(QStringLiteral("background: #F5F6F8;"));
+    return holder;
+}
+
+GALLERY_STATE("workspace-delete", "the delete confirmation")
+{
+    QWidget *page = listed(context);
+    context.afterShown([page] {
+        auto *screen = page->findChild<WorkspaceScreen *>();
+        startInBackground(confirmAndDeleteDocument(screen, []() -> QCoro::Task<DeletionResult> { co_return DeletionResult{}; }), {});
+    });
+    return page;
+}
+
+GALLERY_STATE("workspace-import-report", "the report after a batch with refused files")
+{
+    QWidget *page = listed(context);
+    context.afterShown([page] {
+        auto *screen = page->findChild<WorkspaceScreen *>();
+        const AppLocalizations *l = &AppLocalizations::of(screen);
+        startInBackground(showImportReport(screen, 1,
+                                           {{QStringLiteral("Kontoauszug.exe"), QStringLiteral("unsupported_file")},
+                                            {QStringLiteral("Fotos-Urlaub.zip"), QStringLiteral("file_too_large")}},
+                                           l->localDraftSaved(), [l](const QString &code) { return errorMessage(*l, code); }, 3),
+                          {});
+    });
+    return page;
+}
