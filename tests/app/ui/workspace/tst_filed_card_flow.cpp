@@ -8,6 +8,8 @@
 #include <QCoroSignal>
 #include <QTest>
 
+using namespace workspace_pending;
+
 namespace {
 
 const AppLocalizations &english()
@@ -258,5 +260,3 @@ private slots:
 
 QTEST_MAIN(TestFiledCardFlow)
 #include "tst_filed_card_flow.moc"
-
-using namespace workspace_pending;

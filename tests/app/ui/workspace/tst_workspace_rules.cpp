@@ -6,6 +6,8 @@
 #include <QTest>
 #include <QTimeZone>
 
+using namespace workspace_pending;
+
 namespace {
 
 const AppLocalizations &english()
@@ -279,5 +281,3 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestWorkspaceRules)
 #include "tst_workspace_rules.moc"
-
-using namespace workspace_pending;
