@@ -19,7 +19,7 @@ command -v "$cxx" >/dev/null || { echo "missing $cxx (scripts/deps.sh installs i
 shim="$build/check-windows/include"
 rm -rf "$shim"
 mkdir -p "$shim/openssl"
-for h in nlohmann qt6keychain zlib.h zconf.h zip.h zipconf.h; do
+for h in nlohmann qt6keychain unicode zlib.h zconf.h zip.h zipconf.h; do
   ln -s "/usr/include/$h" "$shim/$h"
 done
 for f in /usr/include/openssl/* /usr/include/x86_64-linux-gnu/openssl/*; do

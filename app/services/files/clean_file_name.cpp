@@ -1,6 +1,7 @@
 #include "services/files/clean_file_name.h"
 
 #include <QChar>
+#include <QStringList>
 #include <QStringView>
 
 namespace {
