@@ -170,3 +170,32 @@ QString formatTimeOfDay(const QString &lang, QTime time)
     const QDateTime at(QDate(2000, 1, 1), time, QTimeZone::utc());
     return formatWith(lang, pattern, UDate(at.toMSecsSinceEpoch()), true);
 }
+
+QString formatDayForSkeleton(const QString &lang, QDate day, const QString &skeleton)
+{
+    if (!day.isValid())
+        return {};
+    static QMutex mutex;
+    static QHash<QString, QString> patterns;
+    const QString key = lang + QLatin1Char('|') + skeleton;
+    QString pattern;
+    {
+        QMutexLocker lock(&mutex);
+        auto found = patterns.constFind(key);
+        if (found == patterns.constEnd()) {
+            UErrorCode status = U_ZERO_ERROR;
+            const icu::Locale locale(dateLocaleId(lang).toLatin1().constData());
+            std::unique_ptr<icu::DateTimePatternGenerator> generator(
+                icu::DateTimePatternGenerator::createInstance(locale, status));
+            QString best = datePattern(lang, DateSkeleton::MMMMd);
+            if (U_SUCCESS(status)) {
+                const icu::UnicodeString p = generator->getBestPattern(toIcu(skeleton), status);
+                if (U_SUCCESS(status))
+                    best = fromIcu(p);
+            }
+            found = patterns.insert(key, best);
+        }
+        pattern = *found;
+    }
+    return formatWith(lang, pattern, utcMidnight(day), true);
+}

@@ -38,3 +38,7 @@ QString formatTimeOfDay(const QString &lang, QTime time);
 
 // The ICU locale id used for the language's dates, such as "fa@calendar=gregorian;numbers=arabext".
 QString dateLocaleId(const QString &lang);
+
+// The calendar day in the language's best pattern for an ICU skeleton such as "MMMd", Gregorian,
+// with the language's digits.
+QString formatDayForSkeleton(const QString &lang, QDate day, const QString &skeleton);

@@ -1,5 +1,9 @@
 #include "l10n/number_format.h"
 
+#include <QtGlobal>
+
+#include <cmath>
+
 namespace {
 
 struct NumberSymbols
@@ -20,6 +24,15 @@ NumberSymbols symbolsFor(const QString &lang)
         return {u'\u06f0', u'\u066c'};
     // en, ar (which writes ASCII digits here) and anything unknown.
     return {u'0', u','};
+}
+
+char16_t decimalSeparatorFor(const QString &lang)
+{
+    if (lang == u"fa")
+        return u'\u066b';
+    if (lang == u"en" || lang == u"ar" || lang.isEmpty())
+        return u'.';
+    return u',';
 }
 
 quint64 magnitude(qint64 n)
@@ -49,4 +62,28 @@ QString formatDecimal(const QString &lang, qint64 n)
         out += QChar(char16_t(symbols.zero + (digits.at(i).unicode() - u'0')));
     }
     return out;
+}
+
+QString formatDecimalFraction(const QString &lang, double value, int maxFraction)
+{
+    maxFraction = qBound(0, maxFraction, 6);
+    qint64 scale = 1;
+    for (int i = 0; i < maxFraction; ++i)
+        scale *= 10;
+    const double scaled = std::round(std::fabs(value) * double(scale));
+    const qint64 units = qint64(scaled);
+    qint64 whole = units / scale;
+    qint64 fraction = units % scale;
+    QString out = formatDecimal(lang, whole);
+    if (value < 0 && units != 0)
+        out.prepend(u'-');
+    if (fraction == 0)
+        return out;
+    QString digits = QString::number(fraction).rightJustified(maxFraction, u'0');
+    while (digits.endsWith(u'0'))
+        digits.chop(1);
+    const char16_t zero = symbolsFor(lang).zero;
+    for (QChar &c : digits)
+        c = QChar(char16_t(zero + (c.unicode() - u'0')));
+    return out + QChar(decimalSeparatorFor(lang)) + digits;
 }

@@ -721,11 +721,13 @@ QCoro::Task<QByteArray> FakeBackend::pagePreview(QString documentId, int page)
     co_return QByteArray("\xFF\xD8\xFF", 3) + QByteArray::number(page);
 }
 
-QCoro::Task<nlohmann::json> FakeBackend::explainDocument(QString documentId, QString,
+QCoro::Task<nlohmann::json> FakeBackend::explainDocument(QString documentId, QString idempotencyKey,
                                                          QString locale,
                                                          std::optional<QString> sessionToken)
 {
     FakeCall call = makeCall(QStringLiteral("explainDocument"), sessionToken, documentId);
+    call.idempotencyKey = idempotencyKey;
+    call.locale = locale;
     const Turn turn = co_await enter(call, true);
     if (turn.scripted())
         co_return turn.answer<nlohmann::json>();
@@ -745,6 +747,7 @@ FakeBackend::storedExplanation(QString documentId, QString locale,
                                std::optional<QString> sessionToken, qint64 version)
 {
     FakeCall call = makeCall(QStringLiteral("storedExplanation"), sessionToken, documentId);
+    call.locale = locale;
     const Turn turn = co_await enter(call, true);
     if (turn.scripted())
         co_return turn.answer<std::optional<nlohmann::json>>();

@@ -58,6 +58,8 @@ struct FakeCall
     QString argument; // the main argument: an id, an e-mail address, an idempotency key, a cursor
     DocumentQuery query = {}; // listDocuments only
     DocumentUpdate update = {}; // updateDocument only
+    QString idempotencyKey = {}; // explainDocument only
+    QString locale = {}; // explainDocument and storedExplanation only
 };
 
 // What the next calls of one operation do. Waits come first (the delay, then the gate), then the

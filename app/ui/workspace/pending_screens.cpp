@@ -131,18 +131,6 @@ QCoro::Task<bool> showDemoSheet(QWidget *)
     co_return false;
 }
 
-DocumentDetailScreen::DocumentDetailScreen(AppController &, OvraDocument document,
-                                           std::optional<DocumentSearchMatch>, QWidget *parent)
-    : QWidget(parent), shown(std::move(document))
-{
-    setObjectName(QStringLiteral("document-detail"));
-    auto *layout = new QVBoxLayout(this);
-    auto *title = new QLabel(shown.title, this);
-    title->setTextFormat(Qt::PlainText);
-    layout->addWidget(title);
-    layout->addStretch();
-}
-
 AccountScreen::AccountScreen(AppController &, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("account-screen"));

@@ -15,6 +15,7 @@
 #include "ui/kit/navigator.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
+#include "ui/document/document_detail_screen.h"
 #include "ui/library/document_dialogs.h"
 #include "ui/library/document_folders.h"
 #include "ui/library/document_list.h"

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "models/document.h"
+#include "ui/document/document_detail_model.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class AppController;
+class CollapseBand;
+class DocumentReader;
+class DocumentToolbar;
+class DocumentTopBar;
+class ExplainButton;
+class MessageHost;
+class PageSkeleton;
+class QLabel;
+class QPushButton;
+class QStackedLayout;
+class QVBoxLayout;
+class SampleSheet;
+
+// One document on a screen of its own: its pages, a top bar with the title and a menu, up to
+// two notices, a toolbar, the floating Explain button and three sheets (information,
+// explanation, deadlines). The workspace pushes it on its navigator.
+class DocumentDetailScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    DocumentDetailScreen(AppController &controller, OvraDocument document,
+                         std::optional<DocumentSearchMatch> match, QWidget *parent = nullptr);
+    ~DocumentDetailScreen() override;
+
+    const OvraDocument &document() const { return state->document(); }
+    DocumentDetailModel &model() const { return *state; }
+    bool barsVisible() const { return bars; }
+    bool infoOpen() const { return infoIsOpen; }
+    bool deadlinesOpen() const { return deadlinesIsOpen; }
+    bool explainOpen() const { return explainIsOpen; }
+    // The message area of the open explanation or deadlines sheet, or none.
+    MessageHost *sheetHost() const { return sheetMessenger.data(); }
+
+    // A message bar: in the open explanation or deadlines sheet, else on the screen.
+    void message(const QString &text);
+    // The actions of the screen.
+    QCoro::Task<void> download();
+    QCoro::Task<void> remove();
+    QCoro::Task<void> edit();
+    QCoro::Task<void> explain();
+    QCoro::Task<void> print();
+    QCoro::Task<void> moveToFolder();
+    QCoro::Task<void> openInfo();
+    QCoro::Task<void> openDeadlines();
+    QCoro::Task<void> openExplain();
+    void toggleBars();
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    class InfoBody;
+    class ExplainBody;
+    class ExplainFooter;
+    class DeadlinesBody;
+
+    void render();
+    void renderStatus();
+    void renderDocument();
+    void renderReaderArea();
+    void renderNotices();
+    void placeExplainButton();
+    void closeSheets();
+    void closeScreen();
+    void start(QCoro::Task<void> task);
+    void ensureExplainSheet();
+    void focusExplainLater();
+    QCoro::Task<bool> deleteDuplicate(DuplicatePair pair);
+
+    AppController &controller;
+    DocumentDetailModel *state = nullptr;
+    bool bars = true;
+    bool infoIsOpen = false;
+    bool deadlinesIsOpen = false;
+    bool explainIsOpen = false;
+    int sheetGeneration = 0;
+    int sheetOwner = 0;
+    QPointer<MessageHost> sheetMessenger;
+    MessageHost *screenMessages = nullptr;
+
+    QStackedLayout *pages = nullptr;
+    QWidget *statusPage = nullptr;
+    QWidget *statusBody = nullptr;
+    QString statusKind;
+    QWidget *documentPage = nullptr;
+    DocumentTopBar *topBar = nullptr;
+    QWidget *noticeBox = nullptr;
+    QVBoxLayout *noticeLayout = nullptr;
+    QStringList noticeSignature;
+    CollapseBand *topBand = nullptr;
+    CollapseBand *bottomBand = nullptr;
+    DocumentToolbar *toolbar = nullptr;
+    QWidget *readerHolder = nullptr;
+    QStackedLayout *readerStack = nullptr;
+    QWidget *errorView = nullptr;
+    QLabel *errorText = nullptr;
+    PageSkeleton *skeleton = nullptr;
+    SampleSheet *sample = nullptr;
+    DocumentReader *reader = nullptr;
+    QString readerKey;
+    ExplainButton *explainButton = nullptr;
+};

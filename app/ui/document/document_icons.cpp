@@ -1,0 +1,143 @@
+#include "ui/document/document_icons.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPainterPath>
+
+QPixmap documentPixmap(DocumentIcon icon, const QColor &color, int size, bool mirrored)
+{
+    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    QPixmap pixmap(QSize(size, size) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    // Drawn on a 24 by 24 grid.
+    p.scale(size / 24.0, size / 24.0);
+    if (mirrored) {
+        p.translate(24, 0);
+        p.scale(-1, 1);
+    }
+    p.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    const auto folder = [&p] {
+        QPainterPath path;
+        path.moveTo(3, 7);
+        path.lineTo(3, 19);
+        path.lineTo(21, 19);
+        path.lineTo(21, 8);
+        path.lineTo(12, 8);
+        path.lineTo(10, 5);
+        path.lineTo(3, 5);
+        path.closeSubpath();
+        p.drawPath(path);
+    };
+    switch (icon) {
+    case DocumentIcon::back:
+        p.drawLine(QPointF(20, 12), QPointF(4, 12));
+        p.drawPolyline(QPolygonF({QPointF(10, 6), QPointF(4, 12), QPointF(10, 18)}));
+        break;
+    case DocumentIcon::more:
+        p.setBrush(color);
+        p.setPen(Qt::NoPen);
+        for (double x : {5.0, 12.0, 19.0})
+            p.drawEllipse(QPointF(x, 12), 2, 2);
+        break;
+    case DocumentIcon::folderMove:
+        folder();
+        p.drawLine(QPointF(8, 13.5), QPointF(15, 13.5));
+        p.drawPolyline(QPolygonF({QPointF(12.5, 11), QPointF(15, 13.5), QPointF(12.5, 16)}));
+        break;
+    case DocumentIcon::folderCopy:
+        folder();
+        p.drawLine(QPointF(12, 10.5), QPointF(12, 16.5));
+        p.drawPolyline(QPolygonF({QPointF(9.5, 14), QPointF(12, 16.5), QPointF(14.5, 14)}));
+        break;
+    case DocumentIcon::printer:
+        p.drawRect(QRectF(7, 3, 10, 5));
+        p.drawRoundedRect(QRectF(3, 8, 18, 9), 2, 2);
+        p.drawRect(QRectF(7, 14, 10, 7));
+        break;
+    case DocumentIcon::pencil: {
+        QPainterPath path;
+        path.moveTo(4, 20);
+        path.lineTo(5, 15);
+        path.lineTo(16, 4);
+        path.lineTo(20, 8);
+        path.lineTo(9, 19);
+        path.closeSubpath();
+        p.drawPath(path);
+        p.drawLine(QPointF(13.5, 6.5), QPointF(17.5, 10.5));
+        break;
+    }
+    case DocumentIcon::dustbin:
+        p.drawLine(QPointF(4, 6), QPointF(20, 6));
+        p.drawPolyline(QPolygonF({QPointF(9, 6), QPointF(9, 3.5), QPointF(15, 3.5), QPointF(15, 6)}));
+        p.drawPolyline(QPolygonF({QPointF(6, 6), QPointF(7, 20.5), QPointF(17, 20.5), QPointF(18, 6)}));
+        p.drawLine(QPointF(10, 10), QPointF(10, 17));
+        p.drawLine(QPointF(14, 10), QPointF(14, 17));
+        break;
+    case DocumentIcon::calendarCheck:
+    case DocumentIcon::event:
+        p.drawRoundedRect(QRectF(4, 5, 16, 15), 2, 2);
+        p.drawLine(QPointF(4, 10), QPointF(20, 10));
+        p.drawLine(QPointF(8, 3), QPointF(8, 7));
+        p.drawLine(QPointF(16, 3), QPointF(16, 7));
+        if (icon == DocumentIcon::calendarCheck)
+            p.drawPolyline(QPolygonF({QPointF(8.5, 15), QPointF(11, 17.5), QPointF(15.5, 13)}));
+        else
+            p.drawRect(QRectF(13, 14, 3, 3));
+        break;
+    case DocumentIcon::info:
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        p.drawLine(QPointF(12, 11), QPointF(12, 16.5));
+        p.drawPoint(QPointF(12, 7.5));
+        break;
+    case DocumentIcon::share:
+        p.drawPolyline(QPolygonF({QPointF(8, 8), QPointF(12, 4), QPointF(16, 8)}));
+        p.drawLine(QPointF(12, 4), QPointF(12, 15));
+        p.drawPolyline(QPolygonF({QPointF(5, 12), QPointF(5, 20), QPointF(19, 20), QPointF(19, 12)}));
+        break;
+    case DocumentIcon::error:
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        p.drawLine(QPointF(12, 7), QPointF(12, 13));
+        p.drawPoint(QPointF(12, 16.5));
+        break;
+    case DocumentIcon::copy:
+        p.drawRoundedRect(QRectF(8, 8, 12, 13), 2, 2);
+        p.drawPolyline(QPolygonF({QPointF(5, 16), QPointF(4, 16), QPointF(4, 3), QPointF(16, 3), QPointF(16, 5)}));
+        break;
+    case DocumentIcon::clip: {
+        QPainterPath path;
+        path.moveTo(16, 7);
+        path.lineTo(16, 16);
+        path.arcTo(QRectF(8, 12, 8, 8), 0, -180);
+        path.lineTo(8, 6);
+        path.arcTo(QRectF(8, 2, 6, 6), 180, -180);
+        path.lineTo(14, 15);
+        path.arcTo(QRectF(10, 13, 4, 4), 0, -180);
+        path.lineTo(10, 7);
+        p.drawPath(path);
+        break;
+    }
+    case DocumentIcon::search:
+        p.drawEllipse(QPointF(10, 10), 6, 6);
+        p.drawLine(QPointF(14.5, 14.5), QPointF(20, 20));
+        break;
+    case DocumentIcon::people:
+        p.drawEllipse(QPointF(9, 8), 3.5, 3.5);
+        p.drawArc(QRectF(3, 14, 12, 10), 0, 180 * 16);
+        p.drawEllipse(QPointF(17, 9), 2.5, 2.5);
+        p.drawArc(QRectF(14, 14.5, 8, 8), 0, 180 * 16);
+        break;
+    case DocumentIcon::chevron:
+        p.drawPolyline(QPolygonF({QPointF(9, 6), QPointF(15, 12), QPointF(9, 18)}));
+        break;
+    }
+    return pixmap;
+}
+
+QIcon documentIcon(DocumentIcon icon, const QColor &color, int size, bool mirrored)
+{
+    return QIcon(documentPixmap(icon, color, size, mirrored));
+}

@@ -1,0 +1,352 @@
+#include "ui/document/document_sheets.h"
+
+#include "l10n/app_localizations.h"
+#include "services/backend/api_failure.h"
+#include "ui/document/document_icons.h"
+#include "ui/document/document_rules.h"
+#include "ui/kit/message_host.h"
+#include "ui/kit/progress_ring.h"
+#include "ui/kit/tokens.h"
+#include "ui/kit/widgets.h"
+#include "ui/ovra_sheet.h"
+#include "ui/text_helpers.h"
+#include "ui/theme.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QWidget *whiteCard(QWidget *parent, const QString &id)
+{
+    auto *card = new QWidget(parent);
+    card->setObjectName(id);
+    card->setAutoFillBackground(true);
+    QPalette pal = card->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    card->setPalette(pal);
+    auto *shadow = new QGraphicsDropShadowEffect(card);
+    QColor navy = OvraColors::ink;
+    navy.setAlphaF(0.4);
+    shadow->setColor(navy);
+    shadow->setBlurRadius(6);
+    shadow->setOffset(0, 1);
+    card->setGraphicsEffect(shadow);
+    return card;
+}
+
+} // namespace
+
+// ---- reader sheet
+
+QCoro::Task<void> showReaderSheet(QWidget *context, QString label,
+                                  std::function<QWidget *(OvraSheet &)> body,
+                                  std::function<QWidget *(OvraSheet &)> footer, bool ownMessenger,
+                                  std::function<void(MessageHost *)> host)
+{
+    OvraSheet::Builder content = [label, body, ownMessenger, host](OvraSheet &sheet) -> QWidget * {
+        QWidget *made = body(sheet);
+        made->setAccessibleName(label);
+        sheet.panel()->setAccessibleName(label);
+        if (ownMessenger) {
+            MessageHost *messages = MessageHost::install(sheet.panel());
+            if (host)
+                host(messages);
+        }
+        return made;
+    };
+    OvraSheet::Builder bottom;
+    if (footer)
+        bottom = [footer](OvraSheet &sheet) { return footer(sheet); };
+    QCoro::Task<QVariant> showing = showOvraSheetResult(context, std::move(content), std::move(bottom));
+    co_await std::move(showing);
+}
+
+// ---- InfoRow
+
+InfoRow::InfoRow(const QString &id, std::function<void()> onTap, QWidget *parent)
+    : QWidget(parent), onTap(std::move(onTap))
+{
+    setObjectName(id);
+    setMinimumHeight(OvraSpace::target);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, OvraSpace::s, 0, OvraSpace::s);
+    auto *column = new QVBoxLayout;
+    column->setSpacing(0);
+    label = kit::label(QString(), OvraType::bodySmall(), OvraColors::muted, this);
+    value = kit::label(QString(), OvraType::bodyLarge(), OvraColors::ink, this);
+    value->setObjectName(id + QStringLiteral("-value"));
+    column->addWidget(label);
+    column->addWidget(value);
+    row->addLayout(column, 1);
+    if (this->onTap) {
+        auto *chevron = new QLabel(this);
+        chevron->setPixmap(documentPixmap(DocumentIcon::chevron, OvraColors::muted, 20,
+                                          layoutDirection() == Qt::RightToLeft));
+        row->addWidget(chevron);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+}
+
+void InfoRow::setTexts(const QString &labelText, const QString &valueText)
+{
+    label->setText(labelText);
+    value->setText(valueText);
+    setAccessibleName(labelText + QStringLiteral(": ") + valueText);
+}
+
+void InfoRow::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (onTap && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        onTap();
+}
+
+void InfoRow::keyPressEvent(QKeyEvent *event)
+{
+    if (onTap && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
+        onTap();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void InfoRow::paintEvent(QPaintEvent *)
+{
+    if (!onTap || !(hovered || hasFocus()))
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor overlay = OvraColors::tint;
+    overlay.setAlphaF(0.5);
+    p.setPen(hasFocus() ? QPen(OvraColors::brand, 2) : Qt::NoPen);
+    p.setBrush(overlay);
+    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), OvraRadius::small, OvraRadius::small);
+}
+
+void InfoRow::enterEvent(QEnterEvent *)
+{
+    hovered = true;
+    update();
+}
+
+void InfoRow::leaveEvent(QEvent *)
+{
+    hovered = false;
+    update();
+}
+
+// ---- EditDocumentSheet
+
+EditDocumentSheet::EditDocumentSheet(QString title, QString categoryKey, Save onSave,
+                                     std::function<void()> close, QWidget *parent)
+    : QWidget(parent), onSave(std::move(onSave)), close(std::move(close))
+{
+    setObjectName(QStringLiteral("document-edit-sheet"));
+    const AppLocalizations &l = AppLocalizations::of(parent ? parent : this);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(OvraSpace::l, OvraSpace::l, OvraSpace::l, OvraSpace::l);
+    column->setSpacing(0);
+    column->addWidget(kit::heading(l.editDocument(), OvraType::headlineMedium(), OvraColors::ink, this));
+    column->addSpacing(OvraSpace::xl);
+    column->addWidget(kit::label(l.titleLabel(), OvraType::bodySmall(), OvraColors::muted, this));
+    name = identified(QStringLiteral("document-title"), new QLineEdit(this));
+    name->setMaxLength(maxLength);
+    name->setText(title);
+    name->setAccessibleName(l.titleLabel());
+    name->setMinimumHeight(OvraSpace::target);
+    column->addWidget(name);
+    auto *under = new QHBoxLayout;
+    nameError = kit::label(QString(), OvraType::bodySmall(), OvraColors::danger, this);
+    nameError->setObjectName(QStringLiteral("document-title-error"));
+    nameError->hide();
+    under->addWidget(nameError, 1);
+    counter = kit::label(QString(), OvraType::bodySmall(), OvraColors::muted, this);
+    counter->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+    under->addWidget(counter);
+    column->addLayout(under);
+    column->addSpacing(OvraSpace::l);
+    column->addWidget(kit::label(l.category(), OvraType::bodySmall(), OvraColors::muted, this));
+    category = identified(QStringLiteral("document-category"), new QComboBox(this));
+    category->setAccessibleName(l.category());
+    category->setMinimumHeight(OvraSpace::target);
+    for (const QString &key : categoryKeys())
+        category->addItem(categoryLabel(l, key), key);
+    category->setCurrentIndex(std::max(0, int(categoryKeys().indexOf(categoryKey))));
+    column->addWidget(category);
+    failureLabel = kit::label(QString(), OvraType::bodyMedium(), OvraColors::danger, this);
+    failureLabel->setObjectName(QStringLiteral("document-edit-error"));
+    failureLabel->hide();
+    column->addSpacing(OvraSpace::l);
+    column->addWidget(failureLabel);
+    column->addSpacing(OvraSpace::xl);
+    saveButton = identified(QStringLiteral("document-file"), kit::filledButton(l.saveChanges(), this));
+    column->addWidget(saveButton);
+    QPointer<EditDocumentSheet> self(this);
+    connect(saveButton, &QPushButton::clicked, this, [this] {
+        auto run = [](QPointer<EditDocumentSheet> sheet) -> QCoro::Task<void> {
+            if (sheet)
+                co_await sheet->save();
+        };
+        run(QPointer<EditDocumentSheet>(this));
+    });
+    connect(name, &QLineEdit::textChanged, this, [this] { render(); });
+    connect(name, &QLineEdit::returnPressed, saveButton, &QPushButton::click);
+    render();
+}
+
+void EditDocumentSheet::render()
+{
+    const AppLocalizations &l = AppLocalizations::of(this);
+    counter->setText(QStringLiteral("%1/%2").arg(name->text().size()).arg(maxLength));
+    nameError->setText(l.requiredField());
+    nameError->setVisible(invalid && name->text().trimmed().isEmpty());
+    failureLabel->setText(failure ? errorMessage(l, *failure) : QString());
+    failureLabel->setVisible(failure.has_value());
+    saveButton->setEnabled(!isSaving);
+}
+
+QCoro::Task<void> EditDocumentSheet::save()
+{
+    if (isSaving)
+        co_return;
+    if (name->text().trimmed().isEmpty()) {
+        invalid = true;
+        render();
+        co_return;
+    }
+    QPointer<EditDocumentSheet> self(this);
+    isSaving = true;
+    failure.reset();
+    render();
+    std::exception_ptr other;
+    bool saved = false;
+    try {
+        QCoro::Task<void> saving = onSave(name->text().trimmed(), category->currentData().toString());
+        co_await std::move(saving);
+        saved = true;
+    } catch (const ApiFailure &f) {
+        if (self)
+            failure = f.code();
+    } catch (...) {
+        other = std::current_exception();
+    }
+    if (self) {
+        isSaving = false;
+        render();
+        if (saved && close)
+            close();
+    }
+    if (other)
+        std::rethrow_exception(other);
+}
+
+// ---- PageSkeleton
+
+PageSkeleton::PageSkeleton(std::function<void()> onTap, QWidget *parent) : QWidget(parent), onTap(std::move(onTap))
+{
+    setObjectName(QStringLiteral("document-page-skeleton"));
+    card = whiteCard(this, QStringLiteral("document-skeleton"));
+    auto *inside = new QVBoxLayout(card);
+    const AppLocalizations *l = AppLocalizations::maybeOf(parent);
+    inside->addWidget(new ProgressRing(l ? l->loading() : QString(), 40, card), 0, Qt::AlignCenter);
+}
+
+void PageSkeleton::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const QSizeF page = skeletonPageSize(width());
+    const int x = int(std::round((width() - page.width()) / 2));
+    card->setGeometry(x, OvraSpace::s, int(std::round(page.width())), int(std::round(page.height())));
+}
+
+void PageSkeleton::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && onTap)
+        onTap();
+}
+
+// ---- SampleSheet
+
+SampleSheet::SampleSheet(const QString &label, const QString &text, std::function<void()> onTap, QWidget *parent)
+    : QWidget(parent), onTap(std::move(onTap))
+{
+    setObjectName(QStringLiteral("document-sample"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(OvraSpace::s, OvraSpace::s, OvraSpace::s, OvraSpace::s);
+    cardWidget = whiteCard(this, QStringLiteral("document-sample-sheet"));
+    cardWidget->setMaximumWidth(760);
+    auto *inside = new QVBoxLayout(cardWidget);
+    labelText = kit::label(label, OvraType::bodyMedium(), OvraColors::muted, cardWidget);
+    bodyText = kit::label(text, OvraType::bodyMedium(), OvraColors::ink, cardWidget);
+    bodyText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    bodyText->setObjectName(QStringLiteral("document-sample-text"));
+    inside->addWidget(labelText);
+    inside->addSpacing(OvraSpace::l);
+    inside->addWidget(bodyText);
+    inside->addStretch();
+    outer->addWidget(cardWidget, 1, Qt::AlignHCenter);
+    cardWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    installEventFilter(this);
+    cardWidget->installEventFilter(this);
+}
+
+void SampleSheet::setTexts(const QString &label, const QString &text)
+{
+    labelText->setText(label);
+    bodyText->setText(text);
+}
+
+void SampleSheet::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int pad = sampleSheetPadding(window()->width());
+    cardWidget->layout()->setContentsMargins(pad, pad, pad, pad);
+    cardWidget->setFixedWidth(std::min(760, width() - 2 * OvraSpace::s));
+}
+
+bool SampleSheet::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease && onTap) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton && !bodyText->hasSelectedText())
+            onTap();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- DocumentGoneView
+
+DocumentGoneView::DocumentGoneView(std::optional<QString> title, bool goToDeadlines, std::function<void()> onAction,
+                                   QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("document-gone"));
+    const AppLocalizations &l = AppLocalizations::of(parent);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(OvraSpace::xl, OvraSpace::xl, OvraSpace::xl, OvraSpace::xl);
+    column->setSpacing(0);
+    if (title) {
+        column->addWidget(kit::heading(*title, OvraType::headlineMedium(), OvraColors::ink, this));
+        column->addSpacing(OvraSpace::s);
+    }
+    QLabel *gone = kit::label(l.documentNotFound(), OvraType::titleLarge(), OvraColors::ink, this);
+    gone->setObjectName(QStringLiteral("document-gone-text"));
+    column->addWidget(gone);
+    column->addSpacing(OvraSpace::l);
+    QPushButton *action = identified(QStringLiteral("document-gone-action"),
+                                     kit::filledButton(goToDeadlines ? l.goToDeadlines() : l.close(), this));
+    connect(action, &QPushButton::clicked, this, [onAction] { onAction(); });
+    column->addWidget(action, 0, Qt::AlignLeading);
+    column->addStretch();
+}

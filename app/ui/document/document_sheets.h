@@ -1,0 +1,128 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class MessageHost;
+class OvraSheet;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The sheet in which the document screen shows information, explanations and deadlines:
+// the body (made once; it keeps itself current) and an optional footer under a divider. With
+// ownMessenger the sheet has its own message area, handed out through host. Completes when
+// the sheet is closed.
+QCoro::Task<void> showReaderSheet(QWidget *context, QString label,
+                                  std::function<QWidget *(OvraSheet &)> body,
+                                  std::function<QWidget *(OvraSheet &)> footer, bool ownMessenger,
+                                  std::function<void(MessageHost *)> host = {});
+
+// One row of facts in the information sheet: label over value, with a chevron when it does
+// something.
+class InfoRow : public QWidget
+{
+    Q_OBJECT
+public:
+    InfoRow(const QString &id, std::function<void()> onTap, QWidget *parent = nullptr);
+    void setTexts(const QString &label, const QString &value);
+    QLabel *valueLabel() const { return value; }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    std::function<void()> onTap;
+    QLabel *label = nullptr;
+    QLabel *value = nullptr;
+    bool hovered = false;
+};
+
+// The form that changes a document's name and category. onSave writes the change; an
+// ApiFailure keeps the sheet open with its message under the fields.
+class EditDocumentSheet : public QWidget
+{
+    Q_OBJECT
+public:
+    using Save = std::function<QCoro::Task<void>(QString title, QString category)>;
+    static constexpr int maxLength = 180;
+
+    EditDocumentSheet(QString title, QString category, Save onSave, std::function<void()> close,
+                      QWidget *parent = nullptr);
+
+    QCoro::Task<void> save();
+    bool saving() const { return isSaving; }
+    QLineEdit *nameField() const { return name; }
+    QComboBox *categoryField() const { return category; }
+
+private:
+    void render();
+
+    Save onSave;
+    std::function<void()> close;
+    bool isSaving = false;
+    std::optional<QString> failure;
+    bool invalid = false;
+    QLineEdit *name = nullptr;
+    QLabel *counter = nullptr;
+    QLabel *nameError = nullptr;
+    QComboBox *category = nullptr;
+    QLabel *failureLabel = nullptr;
+    QPushButton *saveButton = nullptr;
+};
+
+// The white page with a progress indicator while the first load runs.
+class PageSkeleton : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit PageSkeleton(std::function<void()> onTap, QWidget *parent = nullptr);
+    QWidget *page() const { return card; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    std::function<void()> onTap;
+    QWidget *card = nullptr;
+};
+
+// The reader area of a sample document: its text on a white card.
+class SampleSheet : public QWidget
+{
+    Q_OBJECT
+public:
+    SampleSheet(const QString &label, const QString &text, std::function<void()> onTap, QWidget *parent = nullptr);
+    void setTexts(const QString &label, const QString &text);
+    QWidget *card() const { return cardWidget; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    std::function<void()> onTap;
+    QWidget *cardWidget = nullptr;
+    QLabel *labelText = nullptr;
+    QLabel *bodyText = nullptr;
+};
+
+// The view for a document that no longer exists.
+class DocumentGoneView : public QWidget
+{
+    Q_OBJECT
+public:
+    DocumentGoneView(std::optional<QString> title, bool goToDeadlines, std::function<void()> onAction,
+                     QWidget *parent = nullptr);
+};
