@@ -244,8 +244,9 @@ QList<DocumentNoticeSpec> documentNoticeCandidates(const AppLocalizations &l,
 
 QList<DocumentNoticeSpec> cutNotices(QList<DocumentNoticeSpec> candidates, double textScale)
 {
-    // 14 px growing beyond 22.4 px leaves room for one line only.
-    const qsizetype keep = 14.0 * textScale > 22.4 ? 1 : 2;
+    // 14 px growing beyond 22.4 px leaves room for one line only; compared with a margin so
+    // that 14 × 1.6 rounding up does not count as beyond.
+    const qsizetype keep = 14.0 * textScale > 22.4 + 1e-9 ? 1 : 2;
     if (candidates.size() > keep)
         candidates.resize(keep);
     return candidates;

@@ -1,6 +1,7 @@
 #include "l10n/app_localizations.h"
 #include "services/files/document_file_output.h"
 #include "ui/document/document_rules.h"
+#include "ui/text_helpers.h"
 #include "ui/theme.h"
 
 #include <QRegularExpression>
@@ -14,7 +15,7 @@ using nlohmann::json;
 
 namespace {
 
-const QDateTime now(QDate(2026, 12, 10), QTime(9, 0), QTimeZone::UTC);
+const QDateTime now(QDate(2026, 12, 10), QTime(9, 0), QTimeZone::utc());
 
 OvraDocument doc(const QString &status = QStringLiteral("ready"))
 {
@@ -34,7 +35,7 @@ Deadline due(const QString &id, int inDays, bool done = false)
     d.documentId = QStringLiteral("d1");
     d.dueDate = now.date().addDays(inDays);
     if (done)
-        d.doneAt = now;
+        d.doneAt = Instant::fromUtc(QDate(2026, 12, 1));
     return d;
 }
 
