@@ -1,0 +1,374 @@
+#include "app/app_controller_fixture.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+#include "services/files/document_file_output.h"
+#include "ui/document/document_bars.h"
+#include "ui/document/document_detail_screen.h"
+#include "ui/document/document_sheets.h"
+#include "ui/document/reader/document_reader.h"
+#include "ui/files/document_output.h"
+#include "ui/kit/message_host.h"
+#include "ui/kit/navigator.h"
+#include "ui/kit/platform_prefs.h"
+#include "ui/library/document_dialogs.h"
+#include "ui/ovra_sheet.h"
+#include "ui/text_helpers.h"
+#include "ui/theme.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QtTest/QTest>
+
+#include <QCoroSignal>
+
+#include <memory>
+
+using nlohmann::json;
+
+namespace {
+
+template <typename T = QWidget> T *shown(const QString &id)
+{
+    for (QWidget *w : QApplication::allWidgets())
+        if (auto *t = qobject_cast<T *>(w); t && t->objectName() == id && t->isVisible())
+            return t;
+    return nullptr;
+}
+
+// A print that is counted and, with a gate, held until it opens.
+QCoro::Task<void> countPrint(int *printed, FakeGate *gate)
+{
+    ++*printed;
+    if (gate && !gate->isOpen())
+        co_await qCoro(gate, &FakeGate::opened);
+}
+
+// The document screen pushed over an empty home page, in a window of its own.
+struct Fixture
+{
+    ControllerFixture app;
+    OvraUser user;
+    QWidget window;
+    Navigator *navigator = nullptr;
+    QPointer<DocumentDetailScreen> screen;
+
+    explicit Fixture(const QString &language, bool signIn = true)
+    {
+        PlatformPrefs::install(std::make_shared<FixedPlatformPrefs>(true));
+        if (signIn)
+            user = app.startSignedIn();
+        LocalizationScope::install(&window, language);
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        navigator = new Navigator(&window);
+        layout->addWidget(navigator);
+        navigator->setHome(new QWidget);
+        window.resize(800, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+
+    OvraDocument add(const QString &title, const QString &mime = QStringLiteral("application/pdf"))
+    {
+        OvraDocument d;
+        d.title = title;
+        d.status = QStringLiteral("ready");
+        d.mimeType = mime;
+        d.sizeBytes = 1536;
+        d.pageCount = 2;
+        d.originalName = QStringLiteral("rechnung.pdf");
+        return app.backend->addDocument(user.id, d);
+    }
+
+    DocumentDetailScreen *open(const OvraDocument &document)
+    {
+        screen = new DocumentDetailScreen(*app.controller, document, std::nullopt);
+        navigator->pushPage(screen);
+        QCoreApplication::processEvents();
+        return screen;
+    }
+
+    const AppLocalizations &texts() const { return AppLocalizations::of(navigator); }
+
+    QStringList menuIds() const
+    {
+        auto *bar = screen->findChild<DocumentTopBar *>();
+        std::unique_ptr<QMenu> menu(bar->buildMenu(nullptr));
+        QStringList ids;
+        for (QAction *a : menu->actions())
+            if (!a->isSeparator())
+                ids << a->objectName();
+        return ids;
+    }
+};
+
+} // namespace
+
+class TestDocumentDetailScreen : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TestDocumentDetailScreen(QString language) : language(std::move(language)) {}
+
+private slots:
+    void cleanup()
+    {
+        PlatformDocumentPrinter::install(nullptr);
+    }
+
+    void aLoadedDocumentShowsItsBarsAndTools()
+    {
+        Fixture f(language);
+        const OvraDocument d = f.add(QStringLiteral("Stromrechnung Dezember"));
+        DocumentDetailScreen *screen = f.open(d);
+        QTRY_VERIFY(screen->model().fresh() && !screen->model().loading());
+        QVERIFY(shown(QStringLiteral("document-original")));
+        QTRY_VERIFY(screen->findChild<DocumentReader *>());
+        QCOMPARE(f.menuIds(), (QStringList{"document-move", "document-save", "document-print", "document-edit", "document-delete"}));
+        for (const char *id : {"document-deadlines", "document-info", "document-explain", "document-download", "document-tool-delete"})
+            QVERIFY2(shown(QString::fromLatin1(id)), id);
+        auto *title = shown<QAbstractButton>(QStringLiteral("document-bar-title-button"));
+        QCOMPARE(title->text(), displayTitle(f.texts(), d));
+        // Right to left follows the language.
+        QCOMPARE(screen->layoutDirection(), language == u"fa" ? Qt::RightToLeft : Qt::LeftToRight);
+    }
+
+    void aDocumentDeletedWhileOpenShowsTheGoneView()
+    {
+        Fixture f(language);
+        const OvraDocument d = f.add(QStringLiteral("Kündigung"));
+        DocumentDetailScreen *screen = f.open(d);
+        QTRY_VERIFY(screen->model().fresh() && !screen->model().loading());
+        f.app.backend->removeDocument(d.id);
+        stand_in::await(screen->model().load());
+        QTRY_VERIFY(shown(QStringLiteral("document-gone")));
+        QVERIFY(shown<QLabel>(QStringLiteral("document-gone-text"))->text() == f.texts().documentNotFound());
+        auto *action = shown<QPushButton>(QStringLiteral("document-gone-action"));
+        QCOMPARE(action->text(), f.texts().goToDeadlines()); // deadlines are on here
+        QTest::mouseClick(action, Qt::LeftButton);
+        QTRY_VERIFY(!f.screen);
+        QCOMPARE(f.app.controller->selectedTab(), 2);
+    }
+
+    void aSharedDocumentWhoseAccessEndsShowsTheUnavailableText()
+    {
+        Fixture f(language);
+        OvraDocument d = f.add(QStringLiteral("Geteilt"));
+        d.shared = true;
+        f.app.backend->row(d.id)->document.shared = true;
+        DocumentDetailScreen *screen = f.open(d);
+        QTRY_VERIFY(screen->model().fresh() && !screen->model().loading());
+        QCOMPARE(f.menuIds(), (QStringList{"document-save", "document-print"}));
+        QVERIFY(!shown(QStringLiteral("document-tool-delete")));
+        QVERIFY(!shown(QStringLiteral("document-explain-button")));
+        f.app.backend->removeDocument(d.id);
+        stand_in::await(screen->model().load());
+        QTRY_VERIFY(shown(QStringLiteral("document-shared-status")));
+        QCOMPARE(shown<QLabel>(QStringLiteral("document-shared-status-text"))->text(), f.texts().shareDocumentUnavailable());
+        QCOMPARE(shown<QPushButton>(QStringLiteral("document-shared-status-action"))->text(), f.texts().close());
+    }
+
+    void ctrlPTwicePrintsOnce()
+    {
+        Fixture f(language);
+        int printed = 0;
+        FakeGate gate;
+        PlatformDocumentPrinter::install(std::make_unique<PlatformDocumentPrinter>(
+            [p = &printed, g = &gate](QString, std::function<QByteArray(const QPageLayout &)>) {
+                return countPrint(p, g);
+            }));
+        const OvraDocument d = f.add(QStringLiteral("Rechnung"));
+        DocumentDetailScreen *screen = f.open(d);
+        QTRY_VERIFY(screen->model().fresh() && !screen->model().loading());
+        f.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        screen->setFocus();
+        QTest::keyClick(screen, Qt::Key_P, Qt::ControlModifier);
+        QTRY_COMPARE(printed, 1);
+        QTest::keyClick(screen, Qt::Key_P, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        QCOMPARE(printed, 1);
+        gate.open();
+        QTRY_VERIFY(!OutputGuard::running(OutputGuard::Kind::print));
+    }
+
+    void ctrlPOnAnUnprintableTypeDoesNothing()
+    {
+        Fixture f(language);
+        int printed = 0;
+        PlatformDocumentPrinter::install(std::make_unique<PlatformDocumentPrinter>(
+            [p = &printed](QString, std::function<QByteArray(const QPageLayout &)>) {
+                return countPrint(p, nullptr);
+            }));
+        const OvraDocument d = f.add(QStringLiteral("Bild"), QStringLiteral("image/webp"));
+        DocumentDetailScreen *screen = f.open(d);
+        QTRY_VERIFY(screen->model().fresh());
+        stand_in::await(screen->print());
+        QCOMPARE(printed, 0);
+        QCOMPARE(f.app.backend->count(QStringLiteral("originalFile")), 0);
+    }
+
+    void theEditSheetRefusesABlankNameAndSavesAChange()
+    {
+        Fixture f(language);
+        const OvraDocument d = f.add(QStringLiteral("Alt"));
+        DocumentDetailScreen *screen = f.open(d);
+        QTRY_VERIFY(screen->model().fresh() && !screen->model().loading());
+        screen->findChild<DocumentTopBar *>(); // the menu entry runs edit()
+        Run<void> editing;
+        follow(screen->edit(), &editing);
+        EditDocumentSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = shown<EditDocumentSheet>(QStringLiteral("document-edit-sheet"))));
+        QCOMPARE(sheet->nameField()->maxLength(), 180);
+        sheet->nameField()->setText(QStringLiteral("   "));
+        QTest::mouseClick(shown<QPushButton>(QStringLiteral("document-file")), Qt::LeftButton);
+        QTRY_VERIFY(shown<QLabel>(QStringLiteral("document-title-error")));
+        QCOMPARE(shown<QLabel>(QStringLiteral("document-title-error"))->text(), f.texts().requiredField());
+        QCOMPARE(f.app.backend->count(QStringLiteral("updateDocument")), 0);
+
+        sheet->nameField()->setText(QStringLiteral("Neu"));
+        sheet->categoryField()->setCurrentIndex(int(categoryKeys().indexOf(QStringLiteral("health"))));
+        QTest::mouseClick(shown<QPushButton>(QStringLiteral("document-file")), Qt::LeftButton);
+        QTRY_VERIFY(editing.done);
+        const FakeCall call = f.app.backend->lastCall(QStringLiteral("updateDocument"));
+        QCOMPARE(call.update.title, QStringLiteral("Neu"));
+        QCOMPARE(call.update.category, QStringLiteral("health"));
+        QTRY_COMPARE(screen->document().title, QStringLiteral("Neu"));
+    }
+
+    void aConflictKeepsTheEditSheetOpen()
+    {
+        Fixture f(language);
+        const OvraDocument d = f.add(QStringLiteral("Alt"));
+        DocumentDetailScreen *screen = f.open(d);
+        QTRY_VERIFY(screen->model().fresh() && !screen->model().loading());
+        f.app.backend->next(QStringLiteral("updateDocument")).fail(QStringLiteral("conflict"), 409);
+        Run<void> editing;
+        follow(screen->edit(), &editing);
+        EditDocumentSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = shown<EditDocumentSheet>(QStringLiteral("document-edit-sheet"))));
+        sheet->nameField()->setText(QStringLiteral("Neu"));
+        stand_in::await(sheet->save());
+        QVERIFY(shown<QLabel>(QStringLiteral("document-edit-error")));
+        QCOMPARE(shown<QLabel>(QStringLiteral("document-edit-error"))->text(), errorMessage(f.texts(), QStringLiteral("conflict")));
+        QVERIFY(!editing.done);
+        QCOMPARE(sheet->nameField()->text(), QStringLiteral("Neu"));
+    }
+
+    void theInformationSheetShowsTheFacts()
+    {
+        Fixture f(language);
+        const OvraDocument d = f.add(QStringLiteral("Info"));
+        DocumentDetailScreen *screen = f.open(d);
+        QTRY_VERIFY(screen->model().fresh() && !screen->model().loading());
+        Run<void> opening;
+        follow(screen->openInfo(), &opening);
+        QTRY_VERIFY(shown(QStringLiteral("document-info-body")));
+        QVERIFY(screen->infoOpen());
+        QCOMPARE(shown<QLabel>(QStringLiteral("document-info-size-value"))->text(), documentSizeLabel(f.texts(), 1536));
+        QCOMPARE(shown<QLabel>(QStringLiteral("document-folder-value"))->text(), f.texts().withoutFolder());
+        QVERIFY(shown(QStringLiteral("document-meta")));
+        // A second request while it is open is ignored.
+        stand_in::await(screen->openInfo());
+        f.navigator->closeOverlays();
+        QTRY_VERIFY(opening.done);
+        QVERIFY(!screen->infoOpen());
+    }
+
+    void aSampleDocumentNeedsNoServer()
+    {
+        Fixture f(language, false);
+        f.app.controller->enterDemo();
+        const OvraDocument sample = sampleDocuments().first();
+        DocumentDetailScreen *screen = f.open(sample);
+        QTRY_VERIFY(shown(QStringLiteral("document-sample-sheet")));
+        QCOMPARE(f.menuIds(), (QStringList{"document-edit", "document-delete"}));
+        stand_in::await(screen->download());
+        QTRY_VERIFY(MessageHost::of(screen)->isShowing());
+        QCOMPARE(MessageHost::of(screen)->text(), f.texts().demoOnlyAction());
+        QCOMPARE(f.app.backend->count(QStringLiteral("readDocument")), 0);
+        QCOMPARE(f.app.backend->count(QStringLiteral("originalFile")), 0);
+    }
+
+    void deletingClosesTheScreen()
+    {
+        Fixture f(language);
+        const OvraDocument d = f.add(QStringLiteral("Weg damit"));
+        DocumentDetailScreen *screen = f.open(d);
+        QTRY_VERIFY(screen->model().fresh() && !screen->model().loading());
+        Run<void> deleting;
+        follow(screen->remove(), &deleting);
+        DeleteConfirmDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = shown<DeleteConfirmDialog>(QStringLiteral("document-delete-dialog"))));
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("document-delete-confirm")), Qt::LeftButton);
+        QTRY_VERIFY(deleting.done);
+        QVERIFY(!deleting.failure);
+        QTRY_VERIFY(!f.screen);
+        QVERIFY(!f.app.backend->document(d.id));
+    }
+
+    void theExplanationSheetShowsAStoredExplanation()
+    {
+        Fixture f(language);
+        const OvraDocument d = f.add(QStringLiteral("Bescheid"));
+        f.app.backend->explanations.insert(QStringLiteral("%1|de|%2").arg(d.id).arg(d.version),
+                                           json{{"summary", "Sie müssen zahlen."},
+                                                {"actions", json::array({"Zahlen"})},
+                                                {"deadline_quotes", json::array()}});
+        DocumentDetailScreen *screen = f.open(d);
+        QTRY_VERIFY(screen->model().explanationShown());
+        auto *tool = shown<DocumentTool>(QStringLiteral("document-explain"));
+        QCOMPARE(tool->accessibleName(), f.texts().explainWithExplanation());
+        Run<void> opening;
+        follow(screen->openExplain(), &opening);
+        QTRY_VERIFY(shown(QStringLiteral("explanation-summary")));
+        QCOMPARE(shown<QLabel>(QStringLiteral("explanation-summary"))->text(), QStringLiteral("Sie müssen zahlen."));
+        QVERIFY(shown(QStringLiteral("explanation-ai-notice")));
+        // Messages go into the open sheet.
+        screen->message(QStringLiteral("im Blatt"));
+        QVERIFY(screen->sheetHost() && screen->sheetHost()->isShowing());
+        QTest::mouseClick(shown<QPushButton>(QStringLiteral("explanation-close")), Qt::LeftButton);
+        QTRY_VERIFY(opening.done);
+        QVERIFY(!screen->sheetHost());
+        QCOMPARE(f.app.backend->count(QStringLiteral("explainDocument")), 0);
+    }
+
+    void tappingThePagesTogglesTheBars()
+    {
+        Fixture f(language);
+        const OvraDocument d = f.add(QStringLiteral("Seiten"));
+        DocumentDetailScreen *screen = f.open(d);
+        QTRY_VERIFY(screen->model().fresh());
+        screen->toggleBars();
+        QVERIFY(!screen->barsVisible());
+        QTRY_VERIFY(!shown(QStringLiteral("document-explain-button")));
+        // Under accessible navigation the bars stay.
+        PlatformPrefs::install(std::make_shared<FixedPlatformPrefs>(true, 1.0, true));
+        screen->toggleBars();
+        screen->toggleBars();
+        QTRY_VERIFY(shown(QStringLiteral("document-explain-button")));
+        PlatformPrefs::install(std::make_shared<FixedPlatformPrefs>(true));
+    }
+
+private:
+    QString language;
+};
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    ovraTheme().apply(app);
+    int failures = 0;
+    for (const QString &language : {QStringLiteral("de"), QStringLiteral("fa")}) {
+        TestDocumentDetailScreen test(language);
+        failures += QTest::qExec(&test, argc, argv);
+    }
+    return failures;
+}
+
+#include "tst_document_detail_screen.moc"

@@ -1,0 +1,242 @@
+#include "app_controller.h"
+#include "platform/secure_store/memory_secure_store.h"
+#include "services/backend/api_failure.h"
+#include "services/backend/supabase_backend.h"
+#include "services/clock.h"
+#include "services/files/document_file_output.h"
+#include "services/preferences.h"
+#include "support/stand_in/await.h"
+#include "support/stand_in/memory_session_storage.h"
+#include "support/stand_in/stand_in_server.h"
+#include "ui/document/document_detail_model.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <QtTest/QTest>
+
+#include <memory>
+
+using nlohmann::json;
+using stand_in::await;
+using stand_in::Fault;
+using stand_in::RecordedRequest;
+using stand_in::Reply;
+using namespace std::chrono_literals;
+
+namespace {
+
+QCoro::Task<bool> yes()
+{
+    co_return true;
+}
+
+} // namespace
+
+// The document screen's backend operations over the hosted-service backend and the local HTTPS
+// stand-in: the record, a page image, the stored and the new explanation, a change of name
+// and category, and the deletion.
+class TestDocumentDetailStandIn : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<stand_in::StandInServer> server;
+    stand_in::MemorySessionStorage sessionStorage;
+    std::unique_ptr<platform::supabase::Client> client;
+    QTemporaryDir folder;
+    std::unique_ptr<ManualClock> clock;
+    MemoryPreferences preferences;
+    QList<std::exception_ptr> backgroundErrors;
+    std::unique_ptr<AppController> controller;
+    QString userId;
+    QStringList explainKeys;
+    QStringList messages;
+
+    json &row(const QString &id)
+    {
+        for (json &r : server->table(QStringLiteral("documents")))
+            if (r["id"] == id.toStdString())
+                return r;
+        throw std::logic_error("no such row");
+    }
+
+    OvraDocument listed(const QString &id)
+    {
+        OvraDocument d;
+        d.id = id;
+        d.title = QStringLiteral("Wie gelistet");
+        d.status = QStringLiteral("ready");
+        return d;
+    }
+
+    std::unique_ptr<DocumentDetailModel> open(const QString &id)
+    {
+        DocumentDetailModel::Hooks hooks;
+        hooks.confirmExplain = [] { return yes(); };
+        hooks.message = [this](const QString &code) { messages << code; };
+        return std::make_unique<DocumentDetailModel>(*controller, listed(id), std::nullopt, std::move(hooks));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        server = std::make_unique<stand_in::StandInServer>();
+        sessionStorage = {};
+        platform::supabase::ClientOptions options;
+        options.projectUrl = server->url();
+        options.publishableKey = server->publishableKey();
+        options.sessionStorage = &sessionStorage;
+        options.autoRefreshToken = false;
+        options.extraCaCertificates = server->caCertificates();
+        client = std::make_unique<platform::supabase::Client>(options);
+        await(client->auth().initialize());
+        auto backend = std::make_shared<SupabaseBackend>(
+            client.get(), CaptchaTokenFunction(),
+            SupabaseBackendSettings{{}, {}, {}, QStringLiteral("customer-2026-11-27.1")});
+        clock = std::make_unique<ManualClock>(QDateTime(QDate(2026, 12, 10), QTime(9, 0), QTimeZone::utc()));
+        backgroundErrors.clear();
+        explainKeys.clear();
+        messages.clear();
+        AppControllerDeps deps;
+        deps.backend = backend;
+        deps.clock = clock.get();
+        deps.preferences = &preferences;
+        deps.secureStore = std::make_shared<platform::MemorySecureStore>();
+        deps.applicationSupportDirectory = folder.path();
+        deps.systemLanguage = QStringLiteral("de_DE");
+        deps.reportError = [this](std::exception_ptr error) { backgroundErrors << error; };
+        controller = std::make_unique<AppController>(std::move(deps));
+
+        server->setFunction(QStringLiteral("search"), [this](const RecordedRequest &, const QString &user) {
+            json documents = json::array();
+            for (const json &r : server->table(QStringLiteral("documents")))
+                if (r["user_id"] == user.toStdString())
+                    documents.push_back(r);
+            return Reply::json(json{{"documents", documents}, {"next_cursor", nullptr}});
+        });
+        server->setFunction(QStringLiteral("explain"), [this](const RecordedRequest &request, const QString &) {
+            explainKeys << QString::fromStdString(request.json().value("idempotency_key", ""));
+            return Reply::json(json{{"summary", "Sie müssen bis Freitag zahlen."},
+                                    {"actions", json::array({"Überweisen"})},
+                                    {"deadline_quotes", json::array({"bis zum 12.12.2026"})}});
+        });
+        server->setFunction(QStringLiteral("document-delete"), [this](const RecordedRequest &request, const QString &) {
+            json &rows = server->table(QStringLiteral("documents"));
+            const std::string id = request.json().value("document_id", "");
+            for (auto it = rows.begin(); it != rows.end(); ++it)
+                if ((*it)["id"] == id) {
+                    rows.erase(it);
+                    break;
+                }
+            return Reply::json(json{{"ok", true}});
+        });
+
+        await(controller->initialize());
+        const QString email = QStringLiteral("ada@example.org");
+        await(controller->requestSignInCode(email));
+        userId = server->userIdByEmail(email).value();
+        server->table(QStringLiteral("accounts")).push_back(json{{"user_id", userId.toStdString()}, {"locale", "de"}});
+        await(controller->signInWithCode(email, server->lastCode(email).value()));
+        QVERIFY(controller->user());
+
+        server->table(QStringLiteral("documents"))
+            .push_back(json{{"id", "doc-1"},
+                            {"user_id", userId.toStdString()},
+                            {"title", "Stromrechnung Dezember"},
+                            {"original_name", "strom.pdf"},
+                            {"category", "finance"},
+                            {"status", "ready"},
+                            {"mime_type", "application/pdf"},
+                            {"size_bytes", 1536},
+                            {"page_count", 2},
+                            {"created_at", "2026-12-09T08:00:00Z"},
+                            {"version", 3}});
+        server->putObject(QStringLiteral("documents"), userId + QStringLiteral("/doc-1/page-1.jpg"), "page one",
+                          QStringLiteral("image/jpeg"));
+        server->clearRequests();
+    }
+
+    void cleanup()
+    {
+        controller.reset();
+        client.reset();
+        server.reset();
+    }
+
+    void theRecordAPageAndTheStoredExplanationLoad()
+    {
+        server->table(QStringLiteral("explanations"))
+            .push_back(json{{"document_id", "doc-1"}, {"user_id", userId.toStdString()}, {"version", 3}, {"locale", "de"},
+                            {"summary", "Gespeichert"}, {"actions", json::array()}, {"deadline_quotes", json::array()}});
+        std::unique_ptr<DocumentDetailModel> m = open(QStringLiteral("doc-1"));
+        await(m->load());
+        QCOMPARE(m->document().title, QStringLiteral("Stromrechnung Dezember"));
+        QCOMPARE(m->document().version, 3);
+        QCOMPARE(await(m->loadPage(1)), QByteArray("page one"));
+        QTRY_VERIFY_WITH_TIMEOUT(m->explanationShown(), 10000);
+        QVERIFY(m->shownExplanationNow()->at("summary") == json("Gespeichert"));
+        QVERIFY(!server->requestsTo("GET", QStringLiteral("/rest/v1/explanations")).isEmpty());
+
+        // A page the server does not have fails as the reader expects, and only page 1 marks
+        // the recognised text.
+        QVERIFY_THROWS_EXCEPTION(ApiFailure, await(m->loadPage(2)));
+        QVERIFY(!m->firstPageFailed());
+        QVERIFY(backgroundErrors.isEmpty());
+    }
+
+    void anExplanationIsRequestedWithItsAttemptKeyAndKept()
+    {
+        std::unique_ptr<DocumentDetailModel> m = open(QStringLiteral("doc-1"));
+        await(m->load());
+        QTRY_VERIFY_WITH_TIMEOUT(m->storedScope().has_value() && !m->loading(), 10000);
+        // The first request does not get through; the repeat sends the same key.
+        server->scriptFault("POST", QStringLiteral("/functions/v1/explain"), Fault::cutShort(5));
+        await(m->explain());
+        QCOMPARE(messages, QStringList{QStringLiteral("connection_error")});
+        QVERIFY(m->attempt());
+        const QString kept = m->attempt()->first;
+        QVERIFY(QRegularExpression(QStringLiteral("^doc-1-3-de-[0-9a-f]{32}$")).match(kept).hasMatch());
+        await(m->explain());
+        QCOMPARE(explainKeys.size(), 2);
+        QCOMPARE(explainKeys.first(), kept); // the cut-short request had reached the server
+        QCOMPARE(explainKeys.last(), kept);
+        QVERIFY(m->explanationShown());
+        QVERIFY(m->shownExplanationNow()->at("summary") == json("Sie müssen bis Freitag zahlen."));
+        QCOMPARE(m->storedScope(), QStringLiteral("doc-1|3|de"));
+        QVERIFY(!m->attempt());
+    }
+
+    void aChangeAndADeletionReachTheServer()
+    {
+        std::unique_ptr<DocumentDetailModel> m = open(QStringLiteral("doc-1"));
+        await(m->load());
+        const OvraDocument updated = await(controller->update(m->document(), QStringLiteral("health"), false,
+                                                               std::nullopt, QStringLiteral("Arztbrief")));
+        m->replaceDocument(updated);
+        QCOMPARE(QString::fromStdString(row(QStringLiteral("doc-1"))["title"].get<std::string>()), QStringLiteral("Arztbrief"));
+        QCOMPARE(m->document().category, QStringLiteral("health"));
+        // A write against an older version is refused as a conflict.
+        QVERIFY_THROWS_EXCEPTION(ApiFailure, await(controller->update(listed(QStringLiteral("doc-1")).copyWith(),
+                                                                      QStringLiteral("work"))));
+
+        await(controller->deleteDocument(m->document()));
+        QVERIFY(!server->requestsTo("POST", QStringLiteral("/functions/v1/document-delete")).isEmpty());
+        await(m->load());
+        QCOMPARE(m->error(), QStringLiteral("document_not_found"));
+        QCOMPARE(documentView(m->viewFacts()), DocumentView::gone);
+    }
+
+    void theSharedFileComesFromStorage()
+    {
+        server->putObject(QStringLiteral("documents"), userId + QStringLiteral("/doc-1/original"), "%PDF-1.4 original",
+                          QStringLiteral("application/pdf"));
+        std::unique_ptr<DocumentDetailModel> m = open(QStringLiteral("doc-1"));
+        await(m->load());
+        const DocumentFile file = await(loadShareFile(controller->backend(), m->document()));
+        QCOMPARE(file.bytes, QByteArray("%PDF-1.4 original"));
+        QCOMPARE(file.mimeType, QStringLiteral("application/pdf"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDocumentDetailStandIn)
+#include "tst_document_detail_stand_in.moc"

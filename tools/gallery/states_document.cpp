@@ -1,0 +1,241 @@
+// Gallery states of the document screen: loading, loaded (PDF, image, converted Word file),
+// with an explanation and with the explanation failing, with notices, the information and
+// edit sheets, and the view of a document that no longer exists.
+#include "gallery.h"
+
+#include "app/app_controller_fixture.h"
+#include "l10n/app_localizations.h"
+#include "platform/async/background_task.h"
+#include "services/deadlines/deadline_controller.h"
+#include "ui/document/document_detail_screen.h"
+#include "ui/kit/navigator.h"
+#include "ui/kit/platform_prefs.h"
+#include "ui/text_helpers.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+#include <QThreadPool>
+
+namespace {
+
+QByteArray letterImage(const QString &heading)
+{
+    QImage image(620, 877, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QFont font(QStringLiteral("Noto Sans"));
+    font.setPixelSize(15);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(QColor(25, 37, 67));
+    painter.drawText(60, 80, heading);
+    for (int line = 0; line < 24; ++line) {
+        const int width = 380 + (line * 71) % 120;
+        painter.fillRect(60, 200 + line * 22, line % 6 == 5 ? width / 2 : width, 7, QColor(200, 205, 214));
+    }
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 85);
+    return bytes;
+}
+
+struct Opened
+{
+    QWidget *page = nullptr;
+    DocumentDetailScreen *screen = nullptr;
+    OvraDocument document;
+};
+
+OvraDocument stored(ControllerFixture &sample, const OvraUser &user, OvraDocument d)
+{
+    d.createdAt = Instant::fromDateTime(sample.clock.now().addDays(-2));
+    if (d.title.isEmpty())
+        d.title = QStringLiteral("Stromrechnung Dezember 2026");
+    d.sizeBytes = d.sizeBytes ? d.sizeBytes : 248133;
+    d.originalName = d.originalName.isEmpty() ? QStringLiteral("stromrechnung-dezember.pdf") : d.originalName;
+    d.text = QStringLiteral("Stadtwerke Beispielhausen\nIhre Rechnung für Dezember 2026.\nBitte zahlen Sie bis zum 18.12.2026.");
+    return sample.backend->addDocument(user.id, d);
+}
+
+// The screen pushed over an empty home page, as the main screen opens it.
+Opened open(GalleryContext &context, OvraDocument d, bool signIn = true)
+{
+    PlatformPrefs::install(std::make_shared<FixedPlatformPrefs>(true));
+    ControllerFixture &sample = context.sample();
+    OvraUser user;
+    if (signIn)
+        user = sample.startSignedIn();
+    Opened o;
+    o.document = signIn ? stored(sample, user, std::move(d)) : d;
+    sample.backend->next(QStringLiteral("pagePreview")).always().answer(letterImage(o.document.title));
+    auto *navigator = new Navigator;
+    navigator->setHome(new QWidget);
+    o.screen = new DocumentDetailScreen(*sample.controller, o.document, std::nullopt);
+    navigator->pushPage(o.screen);
+    o.page = navigator;
+    context.afterShown([&context] {
+        for (int i = 0; i < 10; ++i)
+            context.settle();
+        QThreadPool::globalInstance()->waitForDone();
+        context.settle();
+    });
+    return o;
+}
+
+OvraDocument pdf()
+{
+    OvraDocument d;
+    d.status = QStringLiteral("ready");
+    d.category = QStringLiteral("finance");
+    d.pageCount = 2;
+    return d;
+}
+
+} // namespace
+
+GALLERY_STATE("document-loading", "the document screen while its record loads")
+{
+    static FakeGate gate;
+    context.sample().backend->next(QStringLiteral("readDocument")).waitFor(gate);
+    return open(context, pdf()).page;
+}
+
+GALLERY_STATE("document-pdf", "a two-page PDF with its pages loaded")
+{
+    return open(context, pdf()).page;
+}
+
+GALLERY_STATE("document-image", "a photographed letter (JPEG)")
+{
+    OvraDocument d = pdf();
+    d.mimeType = QStringLiteral("image/jpeg");
+    d.pageCount = 1;
+    d.title = QStringLiteral("Foto Mahnung");
+    d.originalName = QStringLiteral("IMG_2041.jpg");
+    return open(context, d).page;
+}
+
+GALLERY_STATE("document-word", "a Word file the server converted, with its original notice")
+{
+    OvraDocument d = pdf();
+    d.originalMime = QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document");
+    d.sourceName = QStringLiteral("Kündigung Mietvertrag.docx");
+    d.originalName = QStringLiteral("Kündigung Mietvertrag.docx");
+    d.title = QStringLiteral("Kündigung Mietvertrag");
+    d.category = QStringLiteral("housing");
+    return open(context, d).page;
+}
+
+GALLERY_STATE("document-explained", "the explanation sheet with an explanation")
+{
+    ControllerFixture &sample = context.sample();
+    Opened o = open(context, pdf());
+    sample.backend->explanations.insert(
+        QStringLiteral("%1|%2|%3").arg(o.document.id, context.language()).arg(o.document.version),
+        nlohmann::json{{"summary", "Die Stadtwerke verlangen 84,20 € für Strom im Dezember."},
+                       {"actions", nlohmann::json::array({"Betrag bis zum 18.12.2026 überweisen"})},
+                       {"deadline_quotes", nlohmann::json::array({"Bitte zahlen Sie bis zum 18.12.2026."})}});
+    DocumentDetailScreen *screen = o.screen;
+    context.afterShown([screen, &context] {
+        context.settle();
+        startInBackground(screen->openExplain(), {});
+        context.settle();
+    });
+    return o.page;
+}
+
+GALLERY_STATE("document-explain-failed", "the explanation sheet after a failed request")
+{
+    Opened o = open(context, pdf());
+    DocumentDetailScreen *screen = o.screen;
+    context.afterShown([screen, &context] {
+        context.settle();
+        startInBackground(screen->openExplain(), {});
+        context.settle();
+        screen->message(errorMessage(AppLocalizations::of(screen), QStringLiteral("connection_error")));
+        context.settle();
+    });
+    return o.page;
+}
+
+GALLERY_STATE("document-notice-reading", "a document that is still being read")
+{
+    OvraDocument d = pdf();
+    d.status = QStringLiteral("processing");
+    return open(context, d).page;
+}
+
+GALLERY_STATE("document-notice-failed", "a document that could not be read, with unread pages")
+{
+    OvraDocument d = pdf();
+    d.status = QStringLiteral("failed");
+    d.readError = QStringLiteral("unreadable");
+    d.pagesUnread = 2;
+    return open(context, d).page;
+}
+
+GALLERY_STATE("document-notice-duplicate", "a document that duplicates an earlier upload")
+{
+    ControllerFixture &sample = context.sample();
+    const OvraUser user = sample.startSignedIn();
+    const OvraDocument original = stored(sample, user, pdf());
+    OvraDocument copy = pdf();
+    copy.duplicateOf = original.id;
+    copy.title = QStringLiteral("Stromrechnung Dezember 2026 (Kopie)");
+    const OvraDocument dup = stored(sample, user, copy);
+    return open(context, dup, false).page;
+}
+
+GALLERY_STATE("document-notice-deadline", "a document with a deadline due in three days")
+{
+    ControllerFixture &sample = context.sample();
+    const OvraUser user = sample.startSignedIn();
+    const OvraDocument d = stored(sample, user, pdf());
+    Deadline due;
+    due.id = QStringLiteral("deadline-1");
+    due.documentId = d.id;
+    due.userId = user.id;
+    due.dueDate = sample.clock.now().date().addDays(3);
+    due.label = QStringLiteral("Rechnung bezahlen");
+    due.documentTitle = d.title;
+    sample.codeBackend->deadlineTable.rows.append(due);
+    stand_in::await(sample.controller->deadlines().load());
+    return open(context, d, false).page;
+}
+
+GALLERY_STATE("document-info", "the information sheet")
+{
+    OvraDocument d = pdf();
+    Opened o = open(context, d);
+    DocumentDetailScreen *screen = o.screen;
+    context.afterShown([screen, &context] {
+        context.settle();
+        startInBackground(screen->openInfo(), {});
+        context.settle();
+    });
+    return o.page;
+}
+
+GALLERY_STATE("document-edit", "the sheet that changes name and category")
+{
+    Opened o = open(context, pdf());
+    DocumentDetailScreen *screen = o.screen;
+    context.afterShown([screen, &context] {
+        context.settle();
+        startInBackground(screen->edit(), {});
+        context.settle();
+    });
+    return o.page;
+}
+
+GALLERY_STATE("document-gone", "a document that no longer exists")
+{
+    ControllerFixture &sample = context.sample();
+    const OvraUser user = sample.startSignedIn();
+    const OvraDocument d = stored(sample, user, pdf());
+    sample.backend->removeDocument(d.id);
+    return open(context, d, false).page;
+}
