@@ -258,6 +258,8 @@ private slots:
         QCOMPARE(shown<QLabel>(QStringLiteral("document-edit-error"))->text(), errorMessage(f.texts(), QStringLiteral("conflict")));
         QVERIFY(!editing.done);
         QCOMPARE(sheet->nameField()->text(), QStringLiteral("Neu"));
+        f.navigator->closeOverlays();
+        QTRY_VERIFY(editing.done);
     }
 
     void theInformationSheetShowsTheFacts()
