@@ -297,7 +297,8 @@ QCoro::Task<void> DocumentDetailModel::explain()
     notify();
     std::exception_ptr other;
     try {
-        co_await explainRun();
+        QCoro::Task<void> running = explainRun();
+        co_await std::move(running);
     } catch (...) {
         other = std::current_exception();
     }
@@ -313,10 +314,8 @@ QCoro::Task<void> DocumentDetailModel::explainRun()
 {
     if (isExplaining || explanationShown())
         co_return;
-    if (app.isDemo())
-        co_await explainSample();
-    else
-        co_await explainOnServer();
+    QCoro::Task<void> running = app.isDemo() ? explainSample() : explainOnServer();
+    co_await std::move(running);
 }
 
 QCoro::Task<void> DocumentDetailModel::explainSample()
@@ -391,7 +390,8 @@ QCoro::Task<void> DocumentDetailModel::explainOnServer()
             failure = f;
     }
     if (retry) {
-        co_await waitOnClock(2s);
+        QCoro::Task<void> waiting = waitOnClock(2s);
+        co_await std::move(waiting);
         if (!self)
             co_return;
         if (session() != s) {

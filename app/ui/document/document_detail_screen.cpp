@@ -899,6 +899,11 @@ void DocumentDetailScreen::placeExplainButton()
     explainButton->raise();
 }
 
+MessageHost *DocumentDetailScreen::sheetHost() const
+{
+    return sheetMessenger.data();
+}
+
 void DocumentDetailScreen::toggleBars()
 {
     bars = !bars;
@@ -1000,7 +1005,8 @@ QCoro::Task<void> DocumentDetailScreen::moveToFolder()
         co_return;
     if (moved)
         state->replaceDocument(*moved);
-    co_await state->loadFolders();
+    QCoro::Task<void> loading = state->loadFolders();
+    co_await std::move(loading);
 }
 
 namespace {
@@ -1101,7 +1107,8 @@ QCoro::Task<bool> DocumentDetailScreen::deleteDuplicate(DuplicatePair pair)
 
 QCoro::Task<void> DocumentDetailScreen::explain()
 {
-    co_await state->explain();
+    QCoro::Task<void> explaining = state->explain();
+    co_await std::move(explaining);
 }
 
 QCoro::Task<void> DocumentDetailScreen::openInfo()
@@ -1125,6 +1132,27 @@ QCoro::Task<void> DocumentDetailScreen::openInfo()
         infoIsOpen = false;
 }
 
+QCoro::Task<void> DocumentDetailScreen::showSheetWithMessages(QString label,
+                                                            std::function<QWidget *(OvraSheet &)> body,
+                                                            std::function<QWidget *(OvraSheet &)> footer)
+{
+    QPointer<DocumentDetailScreen> self(this);
+    // The messenger belongs to the sheet that set it last; only that one clears it.
+    const int owner = ++sheetGeneration;
+    sheetOwner = owner;
+    try {
+        QCoro::Task<void> showing = showReaderSheet(this, std::move(label), std::move(body), std::move(footer), true,
+                                                    [self, owner](MessageHost *host) {
+                                                        if (self && self->sheetOwner == owner)
+                                                            self->sheetMessenger = host;
+                                                    });
+        co_await std::move(showing);
+    } catch (...) {
+    }
+    if (self && sheetOwner == owner)
+        sheetMessenger = nullptr;
+}
+
 QCoro::Task<void> DocumentDetailScreen::openDeadlines()
 {
     if (deadlinesIsOpen)
@@ -1133,23 +1161,11 @@ QCoro::Task<void> DocumentDetailScreen::openDeadlines()
     const AppLocalizations &l = AppLocalizations::of(this);
     if (state->deadlinesOn()) {
         deadlinesIsOpen = true;
-        const int owner = ++sheetGeneration;
-        sheetOwner = owner;
-        try {
-            QCoro::Task<void> showing = showReaderSheet(
-                this, l.deadlinesTab(), [self](OvraSheet &sheet) -> QWidget * { return new DeadlinesBody(*self, &sheet); },
-                {}, true, [self](MessageHost *host) {
-                    if (self)
-                        self->sheetMessenger = host;
-                });
-            co_await std::move(showing);
-        } catch (...) {
-        }
-        if (!self)
-            co_return;
-        deadlinesIsOpen = false;
-        if (sheetOwner == owner)
-            sheetMessenger = nullptr;
+        QCoro::Task<void> showing = showSheetWithMessages(
+            l.deadlinesTab(), [self](OvraSheet &sheet) -> QWidget * { return new DeadlinesBody(*self, &sheet); }, {});
+        co_await std::move(showing);
+        if (self)
+            deadlinesIsOpen = false;
         co_return;
     }
     VorlindBackend *backend = &controller.backend();
@@ -1166,24 +1182,12 @@ QCoro::Task<void> DocumentDetailScreen::openExplain()
     explainIsOpen = true;
     QPointer<DocumentDetailScreen> self(this);
     const AppLocalizations &l = AppLocalizations::of(this);
-    const int owner = ++sheetGeneration;
-    sheetOwner = owner;
-    try {
-        QCoro::Task<void> showing = showReaderSheet(
-            this, l.explain(), [self](OvraSheet &sheet) -> QWidget * { return new ExplainBody(*self, &sheet); },
-            [self](OvraSheet &sheet) -> QWidget * { return new ExplainFooter(*self, sheet, &sheet); }, true,
-            [self](MessageHost *host) {
-                if (self)
-                    self->sheetMessenger = host;
-            });
-        co_await std::move(showing);
-    } catch (...) {
-    }
-    if (!self)
-        co_return;
-    explainIsOpen = false;
-    if (sheetOwner == owner)
-        sheetMessenger = nullptr;
+    QCoro::Task<void> showing = showSheetWithMessages(
+        l.explain(), [self](OvraSheet &sheet) -> QWidget * { return new ExplainBody(*self, &sheet); },
+        [self](OvraSheet &sheet) -> QWidget * { return new ExplainFooter(*self, sheet, &sheet); });
+    co_await std::move(showing);
+    if (self)
+        explainIsOpen = false;
 }
 
 void DocumentDetailScreen::ensureExplainSheet()

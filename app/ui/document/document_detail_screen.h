@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class AppController;
@@ -17,6 +18,7 @@ class DocumentToolbar;
 class DocumentTopBar;
 class ExplainButton;
 class MessageHost;
+class OvraSheet;
 class PageSkeleton;
 class QLabel;
 class QPushButton;
@@ -42,7 +44,7 @@ public:
     bool deadlinesOpen() const { return deadlinesIsOpen; }
     bool explainOpen() const { return explainIsOpen; }
     // The message area of the open explanation or deadlines sheet, or none.
-    MessageHost *sheetHost() const { return sheetMessenger.data(); }
+    MessageHost *sheetHost() const;
 
     // A message bar: in the open explanation or deadlines sheet, else on the screen.
     void message(const QString &text);
@@ -81,6 +83,8 @@ private:
     void ensureExplainSheet();
     void focusExplainLater();
     QCoro::Task<bool> deleteDuplicate(DuplicatePair pair);
+    QCoro::Task<void> showSheetWithMessages(QString label, std::function<QWidget *(OvraSheet &)> body,
+                                            std::function<QWidget *(OvraSheet &)> footer);
 
     AppController &controller;
     DocumentDetailModel *state = nullptr;

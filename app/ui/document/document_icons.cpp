@@ -1,11 +1,21 @@
 #include "ui/document/document_icons.h"
 
+#include "ui/deadlines/deadline_icons.h"
+
 #include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
 
 QPixmap documentPixmap(DocumentIcon icon, const QColor &color, int size, bool mirrored)
 {
+    // The glyphs the deadline screens draw already.
+    switch (icon) {
+    case DocumentIcon::pencil: return deadlinePixmap(DeadlineIcon::edit, color, size, mirrored);
+    case DocumentIcon::dustbin: return deadlinePixmap(DeadlineIcon::remove, color, size, mirrored);
+    case DocumentIcon::event: return deadlinePixmap(DeadlineIcon::calendar, color, size, mirrored);
+    case DocumentIcon::chevron: return deadlinePixmap(DeadlineIcon::chevron, color, size, mirrored);
+    default: break;
+    }
     const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
     QPixmap pixmap(QSize(size, size) * ratio);
     pixmap.setDevicePixelRatio(ratio);
@@ -58,35 +68,11 @@ QPixmap documentPixmap(DocumentIcon icon, const QColor &color, int size, bool mi
         p.drawRoundedRect(QRectF(3, 8, 18, 9), 2, 2);
         p.drawRect(QRectF(7, 14, 10, 7));
         break;
-    case DocumentIcon::pencil: {
-        QPainterPath path;
-        path.moveTo(4, 20);
-        path.lineTo(5, 15);
-        path.lineTo(16, 4);
-        path.lineTo(20, 8);
-        path.lineTo(9, 19);
-        path.closeSubpath();
-        p.drawPath(path);
-        p.drawLine(QPointF(13.5, 6.5), QPointF(17.5, 10.5));
-        break;
-    }
-    case DocumentIcon::dustbin:
-        p.drawLine(QPointF(4, 6), QPointF(20, 6));
-        p.drawPolyline(QPolygonF({QPointF(9, 6), QPointF(9, 3.5), QPointF(15, 3.5), QPointF(15, 6)}));
-        p.drawPolyline(QPolygonF({QPointF(6, 6), QPointF(7, 20.5), QPointF(17, 20.5), QPointF(18, 6)}));
-        p.drawLine(QPointF(10, 10), QPointF(10, 17));
-        p.drawLine(QPointF(14, 10), QPointF(14, 17));
-        break;
     case DocumentIcon::calendarCheck:
-    case DocumentIcon::event:
-        p.drawRoundedRect(QRectF(4, 5, 16, 15), 2, 2);
-        p.drawLine(QPointF(4, 10), QPointF(20, 10));
-        p.drawLine(QPointF(8, 3), QPointF(8, 7));
-        p.drawLine(QPointF(16, 3), QPointF(16, 7));
-        if (icon == DocumentIcon::calendarCheck)
-            p.drawPolyline(QPolygonF({QPointF(8.5, 15), QPointF(11, 17.5), QPointF(15.5, 13)}));
-        else
-            p.drawRect(QRectF(13, 14, 3, 3));
+        p.resetTransform();
+        p.drawPixmap(0, 0, deadlinePixmap(DeadlineIcon::calendar, color, size, mirrored));
+        p.scale(size / 24.0, size / 24.0);
+        p.drawPolyline(QPolygonF({QPointF(8.5, 15), QPointF(11, 17.5), QPointF(15.5, 13)}));
         break;
     case DocumentIcon::info:
         p.drawEllipse(QPointF(12, 12), 9, 9);
@@ -130,8 +116,7 @@ QPixmap documentPixmap(DocumentIcon icon, const QColor &color, int size, bool mi
         p.drawEllipse(QPointF(17, 9), 2.5, 2.5);
         p.drawArc(QRectF(14, 14.5, 8, 8), 0, 180 * 16);
         break;
-    case DocumentIcon::chevron:
-        p.drawPolyline(QPolygonF({QPointF(9, 6), QPointF(15, 12), QPointF(9, 18)}));
+    default:
         break;
     }
     return pixmap;

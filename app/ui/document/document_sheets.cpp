@@ -1,6 +1,7 @@
 #include "ui/document/document_sheets.h"
 
 #include "l10n/app_localizations.h"
+#include "platform/async/background_task.h"
 #include "services/backend/api_failure.h"
 #include "ui/document/document_icons.h"
 #include "ui/document/document_rules.h"
@@ -194,11 +195,7 @@ EditDocumentSheet::EditDocumentSheet(QString title, QString categoryKey, Save on
     column->addWidget(saveButton);
     QPointer<EditDocumentSheet> self(this);
     connect(saveButton, &QPushButton::clicked, this, [this] {
-        auto run = [](QPointer<EditDocumentSheet> sheet) -> QCoro::Task<void> {
-            if (sheet)
-                co_await sheet->save();
-        };
-        run(QPointer<EditDocumentSheet>(this));
+        startInBackground(save(), {});
     });
     connect(name, &QLineEdit::textChanged, this, [this] { render(); });
     connect(name, &QLineEdit::returnPressed, saveButton, &QPushButton::click);
