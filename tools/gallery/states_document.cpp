@@ -134,12 +134,14 @@ GALLERY_STATE("document-explained", "the explanation sheet with an explanation")
     ControllerFixture &sample = context.sample();
     Opened o = open(context, pdf());
     sample.backend->explanations.insert(
-        QStringLiteral("%1|%2|%3").arg(o.document.id, context.language()).arg(o.document.version),
+        QStringLiteral("%1|%2|%3").arg(o.document.id, sample.controller->locale()).arg(o.document.version),
         nlohmann::json{{"summary", "Die Stadtwerke verlangen 84,20 € für Strom im Dezember."},
                        {"actions", nlohmann::json::array({"Betrag bis zum 18.12.2026 überweisen"})},
                        {"deadline_quotes", nlohmann::json::array({"Bitte zahlen Sie bis zum 18.12.2026."})}});
     DocumentDetailScreen *screen = o.screen;
     context.afterShown([screen, &context] {
+        // Loaded again now that the server holds the explanation.
+        startInBackground(screen->model().load(), {});
         context.settle();
         startInBackground(screen->openExplain(), {});
         context.settle();

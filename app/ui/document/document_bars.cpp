@@ -1,6 +1,7 @@
 #include "ui/document/document_bars.h"
 
 #include "platform/async/background_task.h"
+#include "ui/deadlines/deadline_widgets.h"
 #include "ui/fit_text.h"
 #include "ui/kit/await_dialog.h"
 #include "ui/kit/platform_prefs.h"
@@ -23,6 +24,7 @@
 #include <QPainterPath>
 #include <QShortcut>
 #include <QTextLayout>
+#include <QTimer>
 #include <QToolButton>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
@@ -367,7 +369,10 @@ DocumentToolbar::DocumentToolbar(QWidget *parent) : FramedBand(Edge::top, parent
     rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(0, 0, 0, 0);
     rowLayout->setSpacing(0);
-    outer->addWidget(row, 1, Qt::AlignHCenter | Qt::AlignTop);
+    // Centred, at most 640 px wide.
+    outer->addStretch(1);
+    outer->addWidget(row, 1000, Qt::AlignTop);
+    outer->addStretch(1);
     row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
@@ -501,10 +506,8 @@ DocumentNoticeView::DocumentNoticeView(const DocumentNoticeSpec &spec, std::func
         mark->setFixedSize(16, 16);
         row->addWidget(mark);
     }
-    text = new QLabel(pill);
+    text = new ElidedLabel(spec.text, 1, pill);
     text->setObjectName(QStringLiteral("document-notice-text"));
-    text->setTextFormat(Qt::PlainText);
-    text->setWordWrap(false);
     QFont f = OvraType::labelMedium().font();
     f.setLetterSpacing(QFont::AbsoluteSpacing, 0.2);
     f.setPixelSize(int(std::round(12 * std::min(1.3, PlatformPrefs::current().textScale()))));
@@ -512,11 +515,9 @@ DocumentNoticeView::DocumentNoticeView(const DocumentNoticeSpec &spec, std::func
     QPalette tp = text->palette();
     tp.setColor(QPalette::WindowText, OvraColors::ink);
     text->setPalette(tp);
-    text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    text->setMinimumWidth(20);
-    // One line ending in an ellipsis.
-    text->setText(spec.text);
     text->setToolTip(spec.text);
+    // Short notices are never cut; long ones elide once the pill meets the band's margins.
+    text->setMinimumWidth(std::min(QFontMetrics(f).horizontalAdvance(spec.text) + 16, 240));
     row->addWidget(text, 1);
     if (tappable) {
         auto *chevron = new QLabel(pill);
@@ -527,7 +528,10 @@ DocumentNoticeView::DocumentNoticeView(const DocumentNoticeSpec &spec, std::func
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
     }
-    band->addWidget(pill, 1);
+    band->addStretch(1);
+    band->addWidget(pill, 0);
+    band->addStretch(1);
+    pill->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     setAccessibleName(spec.text);
     if (spec.icon == DocumentNoticeIcon::busy || spec.tone == DocumentNoticeTone::danger) {
         QAccessibleEvent event(this, QAccessible::Alert);
@@ -544,11 +548,6 @@ void DocumentNoticeView::paintEvent(QPaintEvent *)
     p.setPen(QPen(hasFocus() ? OvraColors::brand : OvraColors::line, hasFocus() ? 2 : 1));
     p.setBrush(Qt::white);
     p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-    // The text elides itself to the pill.
-    const QFontMetrics m(text->font());
-    const QString elided = m.elidedText(current.text, Qt::ElideRight, text->width());
-    if (text->text() != elided)
-        text->setText(elided);
 }
 
 void DocumentNoticeView::mouseReleaseEvent(QMouseEvent *event)
@@ -574,7 +573,6 @@ DocumentTitleText::DocumentTitleText(const QString &title, QWidget *parent) : QL
     markAsHeading(this);
     setTextFormat(Qt::PlainText);
     setWordWrap(true);
-    setAlignment(Qt::AlignLeading | Qt::AlignTop);
     QPalette pal = palette();
     pal.setColor(QPalette::WindowText, OvraColors::ink);
     setPalette(pal);
@@ -583,6 +581,9 @@ DocumentTitleText::DocumentTitleText(const QString &title, QWidget *parent) : QL
 
 void DocumentTitleText::setTitle(const QString &title)
 {
+    // At the start edge of the screen, whatever the direction of the title's own text.
+    setAlignment(Qt::AlignAbsolute | Qt::AlignTop
+                 | (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
     setText(title);
     fit();
 }
@@ -627,13 +628,28 @@ CollapseBand::CollapseBand(QWidget *child, Qt::Alignment alignment, QWidget *par
         apply();
     });
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // The bars change their content (notices come and go): follow their height.
+    content->installEventFilter(this);
     apply();
+}
+
+bool CollapseBand::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == content && event->type() == QEvent::LayoutRequest)
+        QTimer::singleShot(0, this, &CollapseBand::apply);
+    return QWidget::eventFilter(watched, event);
+}
+
+int CollapseBand::fullHeight() const
+{
+    const int hfw = content->hasHeightForWidth() ? content->heightForWidth(width()) : -1;
+    const int hint = hfw > 0 ? hfw : content->sizeHint().height();
+    return std::max(hint, content->minimumHeight());
 }
 
 QSize CollapseBand::sizeHint() const
 {
-    const int full = content->heightForWidth(width()) > 0 ? content->heightForWidth(width())
-                                                          : content->sizeHint().height();
+    const int full = fullHeight();
     return {content->sizeHint().width(), int(std::round(full * heightFactor))};
 }
 
@@ -667,8 +683,7 @@ void CollapseBand::resizeEvent(QResizeEvent *event)
 
 void CollapseBand::apply()
 {
-    const int full = content->heightForWidth(width()) > 0 ? content->heightForWidth(width())
-                                                          : content->sizeHint().height();
+    const int full = fullHeight();
     const int h = int(std::round(full * heightFactor));
     setFixedHeight(h);
     const int y = (alignment & Qt::AlignBottom) ? h - full : 0;

@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 
+class ElidedLabel;
 class ProgressRing;
 class QHBoxLayout;
 class QMenu;
@@ -136,7 +137,7 @@ class DocumentNoticeView : public QWidget
 public:
     DocumentNoticeView(const DocumentNoticeSpec &spec, std::function<void()> onTap, QWidget *parent = nullptr);
     const DocumentNoticeSpec &spec() const { return current; }
-    QLabel *textLabel() const { return text; }
+    QWidget *textLabel() const { return text; }
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -147,7 +148,7 @@ private:
     DocumentNoticeSpec current;
     std::function<void()> onTap;
     QWidget *pill = nullptr;
-    QLabel *text = nullptr;
+    QWidget *text = nullptr;
 };
 
 // The information sheet's heading: shrinks so that its widest word fits the width.
@@ -181,9 +182,11 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void apply();
+    int fullHeight() const;
     QWidget *content;
     Qt::Alignment alignment;
     bool wanted = true;

@@ -138,17 +138,19 @@ public:
         if (m.editLocked()) {
             column->addWidget(kit::label(meta, OvraType::bodyMedium(), OvraColors::muted, this));
         } else {
-            auto *metaButton = identified(QStringLiteral("document-meta"), new QToolButton(this));
-            metaButton->setText(meta);
-            metaButton->setIcon(documentIcon(DocumentIcon::pencil, OvraColors::muted, 16));
-            metaButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-            metaButton->setLayoutDirection(layoutDirection() == Qt::RightToLeft ? Qt::LeftToRight : Qt::RightToLeft);
-            metaButton->setAutoRaise(true);
+            auto *metaButton = identified(QStringLiteral("document-meta"), new TapArea(this));
             metaButton->setMinimumHeight(OvraSpace::target);
             metaButton->setAccessibleName(l.editDocument());
-            metaButton->setCursor(Qt::PointingHandCursor);
-            kit::setTextColor(metaButton, OvraColors::muted);
-            connect(metaButton, &QToolButton::clicked, &screen, [s = &screen] { s->start(s->edit()); });
+            auto *metaRow = new QHBoxLayout(metaButton);
+            metaRow->setContentsMargins(0, 0, OvraSpace::xs, 0);
+            metaRow->setSpacing(OvraSpace::xs);
+            QLabel *metaText = kit::label(meta, OvraType::bodyMedium(), OvraColors::muted, metaButton);
+            metaText->setWordWrap(false);
+            metaRow->addWidget(metaText);
+            auto *pencil = new QLabel(metaButton);
+            pencil->setPixmap(documentPixmap(DocumentIcon::pencil, OvraColors::muted, 16));
+            metaRow->addWidget(pencil);
+            connect(metaButton, &TapArea::tapped, &screen, [s = &screen] { s->start(s->edit()); });
             column->addWidget(metaButton, 0, Qt::AlignLeading);
         }
         if (m.pair() && !d.shared) {
@@ -271,7 +273,8 @@ public:
             toggle->setText(l.recognizedText());
             toggle->setCheckable(true);
             toggle->setChecked(expanded || textOpen);
-            toggle->setToolButtonStyle(Qt::ToolButtonTextOnly);
+            toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+            toggle->setArrowType(toggle->isChecked() ? Qt::DownArrow : Qt::RightArrow);
             toggle->setAutoRaise(true);
             toggle->setMinimumHeight(OvraSpace::target);
             OvraType::titleMedium().applyTo(toggle);
@@ -285,8 +288,9 @@ public:
             body->setVisible(toggle->isChecked());
             column->addWidget(body);
             column->addSpacing(OvraSpace::l);
-            connect(toggle, &QToolButton::toggled, this, [this, body](bool on) {
+            connect(toggle, &QToolButton::toggled, this, [this, body, toggle](bool on) {
                 textOpen = on;
+                toggle->setArrowType(on ? Qt::DownArrow : Qt::RightArrow);
                 body->setVisible(on);
             });
         }
@@ -827,10 +831,6 @@ void DocumentDetailScreen::renderNotices()
         noticeLayout->addWidget(new DocumentNoticeView(n, tap, noticeBox));
     }
     topBand->updateGeometry();
-    QTimer::singleShot(0, topBand, [band = QPointer<CollapseBand>(topBand)] {
-        if (band)
-            band->setShown(band->shown());
-    });
 }
 
 void DocumentDetailScreen::renderReaderArea()

@@ -102,6 +102,11 @@ InfoRow::InfoRow(const QString &id, std::function<void()> onTap, QWidget *parent
 
 void InfoRow::setTexts(const QString &labelText, const QString &valueText)
 {
+    // File names and sizes read left to right; they still stand at the start edge.
+    const Qt::Alignment start = Qt::AlignAbsolute | Qt::AlignVCenter
+                                | (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+    label->setAlignment(start);
+    value->setAlignment(start);
     label->setText(labelText);
     value->setText(valueText);
     setAccessibleName(labelText + QStringLiteral(": ") + valueText);
