@@ -259,9 +259,8 @@ PageSkeleton::PageSkeleton(std::function<void()> onTap, QWidget *parent) : QWidg
 {
     setObjectName(QStringLiteral("document-page-skeleton"));
     card = whiteCard(this, QStringLiteral("document-skeleton"));
-    auto *inside = new QVBoxLayout(card);
     const AppLocalizations *l = AppLocalizations::maybeOf(parent);
-    inside->addWidget(new ProgressRing(l ? l->loading() : QString(), 40, card), 0, Qt::AlignCenter);
+    ring = new ProgressRing(l ? l->loading() : QString(), 40, card);
 }
 
 void PageSkeleton::resizeEvent(QResizeEvent *event)
@@ -270,6 +269,11 @@ void PageSkeleton::resizeEvent(QResizeEvent *event)
     const QSizeF page = skeletonPageSize(width());
     const int x = int(std::round((width() - page.width()) / 2));
     card->setGeometry(x, OvraSpace::s, int(std::round(page.width())), int(std::round(page.height())));
+    // Centred on the part of the page that is in view.
+    const QSize ringSize = ring->sizeHint();
+    const int visible = std::min(card->height(), height() - OvraSpace::s);
+    ring->setGeometry((card->width() - ringSize.width()) / 2, (visible - ringSize.height()) / 2, ringSize.width(),
+                      ringSize.height());
 }
 
 void PageSkeleton::mouseReleaseEvent(QMouseEvent *event)

@@ -96,6 +96,7 @@ protected:
 private:
     std::function<void()> onTap;
     QWidget *card = nullptr;
+    QWidget *ring = nullptr;
 };
 
 // The reader area of a sample document: its text on a white card.
