@@ -143,11 +143,4 @@ DocumentDetailScreen::DocumentDetailScreen(AppController &, OvraDocument documen
     layout->addStretch();
 }
 
-AccountScreen::AccountScreen(AppController &, QWidget *parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("account-screen"));
-    auto *layout = new QVBoxLayout(this);
-    layout->addStretch();
-}
-
 } // namespace workspace_pending

@@ -1,7 +1,7 @@
 #pragma once
 
 // Stand-ins for pieces that other parts of the application build: the deadline views, the
-// sample-workspace sheet, the document screen and the account screen. Each goes when its real
+// sample-workspace sheet and the document screen. Each goes when its real
 // counterpart lands; callers already use the final names.
 
 #include "models/deadline.h"
@@ -98,7 +98,7 @@ QString rememberedMessage(const AppLocalizations &l, RememberOutcome outcome, QD
 QCoro::Task<bool> showDeadlineSheetWithActions(QWidget *context, DeadlineDraft draft, DeadlineEnv env,
                                                std::function<void()> onNotADeadline);
 
-// --- sample workspace, document and account screens ---
+// --- sample workspace and document screens ---
 
 // Offers to leave the sample workspace; true when the user chose to.
 QCoro::Task<bool> showDemoSheet(QWidget *context);
@@ -113,13 +113,6 @@ public:
 
 private:
     OvraDocument shown;
-};
-
-class AccountScreen : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit AccountScreen(AppController &controller, QWidget *parent = nullptr);
 };
 
 } // namespace workspace_pending

@@ -10,6 +10,7 @@
 #include "services/drafts/draft_store_exception.h"
 #include "platform/async/background_task.h"
 #include "services/uploads/upload_queue.h"
+#include "ui/account/account_screen.h"
 #include "ui/kit/elements.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/navigator.h"
@@ -552,7 +553,7 @@ void WorkspaceScreen::openReminderDocument()
 void WorkspaceScreen::openAccount()
 {
     if (Navigator *navigator = Navigator::of(this))
-        navigator->pushPage(new AccountScreen(controller));
+        navigator->pushPage(new AccountPage(controller));
 }
 
 void WorkspaceScreen::leaveDemo()
