@@ -208,11 +208,12 @@ public:
         outer->setSpacing(OvraSpace::l);
         outer->addWidget(kit::heading(l ? l->deleteAccount() : QString(), OvraType::headlineSmall(),
                                       OvraColors::ink, this));
-        auto *scroll = new QScrollArea(this);
+        scroll = new QScrollArea(this);
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        auto *content = new QWidget;
+        scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        content = new QWidget;
         auto *column = new QVBoxLayout(content);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(OvraSpace::m);
@@ -281,6 +282,9 @@ private:
             QAccessibleEvent announce(error, QAccessible::Alert);
             QAccessible::updateAccessibility(&announce);
         }
+        // Scroll only when the content is taller than a dialog should be.
+        content->adjustSize();
+        scroll->setMinimumHeight(std::min(420, content->sizeHint().height()));
     }
 
     void startRequest() { startInBackground(run(false, true), app.errorReporter()); }
@@ -340,6 +344,8 @@ private:
     bool sent = false;
     bool busy = false;
     std::optional<QString> errorCode;
+    QScrollArea *scroll = nullptr;
+    QWidget *content = nullptr;
     QLabel *body = nullptr;
     EmailCodeEntry *code = nullptr;
     QProgressBar *progress = nullptr;
