@@ -85,6 +85,16 @@ void ProfilePhotoController::forget(const std::function<void()> &cacheStep) cons
     }
 }
 
+// A failure of a step that a change of user overtook is no news for the person now signed in.
+ProfilePhotoResult ProfilePhotoController::failedUnlessOvertaken(const QPointer<ProfilePhotoController> &self,
+                                                                 int generation, const QString &code)
+{
+    if (!self || !current(generation))
+        return ProfilePhotoResult{ProfilePhotoOutcome::busy};
+    setBusy(false);
+    return ProfilePhotoResult{ProfilePhotoOutcome::failed, code};
+}
+
 void ProfilePhotoController::onApp()
 {
     if (m_disposed)
@@ -214,13 +224,9 @@ QCoro::Task<ProfilePhotoResult> ProfilePhotoController::save(QByteArray bytes)
     try {
         co_await backend->saveProfilePhoto(*normalised, session);
     } catch (const ApiFailure &failure) {
-        if (self && current(generation))
-            setBusy(false);
-        co_return ProfilePhotoResult{ProfilePhotoOutcome::failed, failure.code()};
+        co_return failedUnlessOvertaken(self, generation, failure.code());
     } catch (...) {
-        if (self && current(generation))
-            setBusy(false);
-        co_return ProfilePhotoResult{ProfilePhotoOutcome::failed, QStringLiteral("generic_error")};
+        co_return failedUnlessOvertaken(self, generation, QStringLiteral("generic_error"));
     }
     if (!self || !current(generation))
         co_return ProfilePhotoResult{ProfilePhotoOutcome::busy};
@@ -264,13 +270,9 @@ QCoro::Task<ProfilePhotoResult> ProfilePhotoController::remove()
     try {
         co_await backend->deleteProfilePhoto(m_app.sessionId());
     } catch (const ApiFailure &failure) {
-        if (self && current(generation))
-            setBusy(false);
-        co_return ProfilePhotoResult{ProfilePhotoOutcome::failed, failure.code()};
+        co_return failedUnlessOvertaken(self, generation, failure.code());
     } catch (...) {
-        if (self && current(generation))
-            setBusy(false);
-        co_return ProfilePhotoResult{ProfilePhotoOutcome::failed, QStringLiteral("generic_error")};
+        co_return failedUnlessOvertaken(self, generation, QStringLiteral("generic_error"));
     }
     if (!self || !current(generation))
         co_return ProfilePhotoResult{ProfilePhotoOutcome::busy};

@@ -6,6 +6,7 @@
 #include <QCoroTask>
 #include <QMetaObject>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -66,6 +67,8 @@ private:
     void notify();
     bool current(int generation) const { return !m_disposed && generation == m_generation; }
     void forget(const std::function<void()> &cacheStep) const;
+    ProfilePhotoResult failedUnlessOvertaken(const QPointer<ProfilePhotoController> &self, int generation,
+                                             const QString &code);
 
     AppController &m_app;
     ProfilePhotoCache m_cache;
