@@ -419,10 +419,10 @@ QCoro::AsyncGenerator<ExportPart> countedParts(QCoro::AsyncGenerator<ExportPart>
 {
     auto it = co_await parts.begin();
     while (it != parts.end()) {
-        if (counter->stopRequested)
-            co_return;
         ExportPart part = *it;
         counter->total = part.partCount;
+        if (counter->stopRequested)
+            co_return;
         if (counter->changed)
             counter->changed();
         co_yield part;
