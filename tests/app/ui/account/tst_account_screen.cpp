@@ -15,6 +15,7 @@
 #include "ui/kit/navigator.h"
 #include "ui/kit/platform_prefs.h"
 #include "ui/text_helpers.h"
+#include "ui/workspace/workspace_screen.h"
 
 #include <QBuffer>
 #include <QDialog>
@@ -203,6 +204,7 @@ private slots:
     void languageValueMovesUnderTheTitle();
     void pagesAndInformation();
     void avatarSizes();
+    void mainScreenShowsTheAccountPicture();
 
     void changePhoto_data();
     void changePhoto();
@@ -478,6 +480,30 @@ void AccountScreenTest::avatarSizes()
     QVERIFY(photo.showsPhoto());
     const QImage drawn = photo.grab().toImage();
     QCOMPARE(drawn.pixelColor(48, 48), QColor(Qt::red));
+}
+
+void AccountScreenTest::mainScreenShowsTheAccountPicture()
+{
+    Screen s(QStringLiteral("de"));
+    const OvraUser user = s.app.startSignedIn(email);
+    s.backend().photos.insert(user.id, {png(Qt::red), QStringLiteral("s1")});
+    auto *workspace = new WorkspaceScreen(*s.app.controller, nullptr, {}, nullptr, &s.app.clock);
+    s.navigator->setHome(workspace);
+    s.settle();
+    QWidget *button = s.find(QStringLiteral("nav-account"));
+    QVERIFY(button);
+    auto *picture = button->findChild<ProfileAvatar *>();
+    QVERIFY(picture);
+    QCOMPARE(picture->side(), 32);
+    QCOMPARE(picture->initials(), QStringLiteral("LH"));
+    // The photo arrives from the server and the frame follows.
+    stand_in::await(s.app.controller->refreshAccount());
+    QTRY_VERIFY(picture->showsPhoto());
+
+    stand_in::await(s.app.controller->signOut());
+    s.app.controller->enterDemo();
+    s.settle();
+    QVERIFY(!button->findChild<ProfileAvatar *>());
 }
 
 void AccountScreenTest::changePhoto_data()
