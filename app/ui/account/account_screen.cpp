@@ -746,11 +746,14 @@ void AccountScreen::build()
         if (!app.profilePhoto().busy())
             startInBackground(changePhoto(), app.errorReporter());
     });
-    headTitle = identified(QStringLiteral("account-head-title"),
-                           kit::label(QString(), OvraType::titleLarge(), OvraColors::ink, head));
+    // An address has no place to wrap: one line, cut with an ellipsis when the column is narrow.
+    auto *title = new ElidedLabel(head);
+    title->setTextFormat(Qt::PlainText);
+    OvraType::titleLarge().applyTo(title);
+    setColor(title, OvraColors::ink);
+    headTitle = identified(QStringLiteral("account-head-title"), title);
     headTitle->setAlignment(Qt::AlignHCenter);
     headTitle->setLayoutDirection(Qt::LeftToRight);
-    headTitle->setWordWrap(true);
     headLayout->addWidget(headTitle);
     columnLayout->addWidget(head);
     columnLayout->addSpacing(OvraSpace::xl);
@@ -953,7 +956,8 @@ void AccountScreen::refreshHead()
             }
         }
         const QString title = demo() ? l->demoLabel() : app.user() ? app.user()->email : QString();
-        headTitle->setText(title);
+        static_cast<ElidedLabel *>(headTitle)->setFullText(title);
+        headTitle->setAccessibleName(title);
     }
 }
 

@@ -340,7 +340,7 @@ void AccountScreenTest::signedInScreen()
     s.signIn();
     const AppLocalizations &l = s.texts();
     QCOMPARE(s.page->isRightToLeft(), language == u"fa");
-    QCOMPARE(s.find<QLabel>(QStringLiteral("account-head-title"))->text(), email);
+    QCOMPARE(s.find<QLabel>(QStringLiteral("account-head-title"))->accessibleName(), email);
     // The head's title stays left to right, also in Persian.
     QCOMPARE(s.find<QLabel>(QStringLiteral("account-head-title"))->layoutDirection(), Qt::LeftToRight);
     QWidget *avatar = s.find(QStringLiteral("account-avatar"));
@@ -398,7 +398,7 @@ void AccountScreenTest::sampleWorkspace()
     s.app.controller->enterDemo();
     s.open();
     const AppLocalizations &l = s.texts();
-    QCOMPARE(s.find<QLabel>(QStringLiteral("account-head-title"))->text(), l.demoLabel());
+    QCOMPARE(s.find<QLabel>(QStringLiteral("account-head-title"))->accessibleName(), l.demoLabel());
     QVERIFY(!s.shown(QStringLiteral("account-avatar")));
     const QList<ProfileAvatar *> avatars = s.page->findChildren<ProfileAvatar *>();
     const auto plain = std::find_if(avatars.begin(), avatars.end(), [](ProfileAvatar *a) { return a->isVisible(); });
