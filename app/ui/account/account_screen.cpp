@@ -924,9 +924,9 @@ void AccountScreen::refresh()
         signOutRow->setTexts(isDemo ? l->leaveDemo() : l->signOut());
         deleteRow->setTexts(l->deleteAccount());
     }
+    refreshExportProgress();
     for (const std::unique_ptr<Section> &section : sections)
         refreshDividers(*section);
-    refreshExportProgress();
     refreshHead();
 }
 
@@ -965,6 +965,7 @@ void AccountScreen::refreshExportProgress()
 {
     const AppLocalizations *l = AppLocalizations::maybeOf(this);
     exportStrip->setVisible(m_exportProgress != nullptr && !demo());
+    refreshDividers(*privacySection);
     if (!m_exportProgress || !l)
         return;
     const PartCounter &counter = *m_exportProgress->counter;
@@ -979,7 +980,6 @@ void AccountScreen::refreshExportProgress()
     exportStopButton->setText(l->exportStop());
     exportStopButton->setVisible(m_exportProgress->parted);
     exportStopButton->setEnabled(!counter.stopRequested);
-    refreshDividers(*privacySection);
 }
 
 void AccountScreen::message(const QString &text)

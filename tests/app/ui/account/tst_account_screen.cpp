@@ -162,6 +162,17 @@ struct Screen
         return ids;
     }
 
+    // The 1-pixel lines shown between the rows of a card.
+    int visibleDividers(const QString &cardId) const
+    {
+        int lines = 0;
+        if (QWidget *card = find(cardId))
+            for (QWidget *child : card->findChildren<QWidget *>())
+                if (child->isVisible() && child->height() == 1 && child->objectName().isEmpty())
+                    ++lines;
+        return lines;
+    }
+
     ControllerFixture app;
     QWidget window;
     Navigator *navigator = nullptr;
@@ -378,6 +389,9 @@ void AccountScreenTest::signedInScreen()
     QCOMPARE(s.message(), l.exportPartsStopped(0, 2));
     QCOMPARE(s.backend().partsHandedOut, 1);
     QVERIFY(s.row(QStringLiteral("account-delete"))->isEnabled());
+    // One line between neighbours, none left over from the progress strip.
+    s.settle();
+    QCOMPARE(s.visibleDividers(QStringLiteral("account-card-privacy")), 3);
 
     s.click(QStringLiteral("account-signout"));
     QTRY_VERIFY(!s.app.controller->user());
@@ -406,6 +420,7 @@ void AccountScreenTest::sampleWorkspace()
     QCOMPARE((*plain)->initials(), QString()); // the person icon
     QVERIFY(!(*plain)->showsPhoto());
     QCOMPARE(s.visibleRowsOf(QStringLiteral("account-card-privacy")), QStringList{"account-legal"});
+    QCOMPARE(s.visibleDividers(QStringLiteral("account-card-privacy")), 0);
     QVERIFY(!s.shown(QStringLiteral("account-card-delete")));
     QCOMPARE(s.row(QStringLiteral("account-signout"))->title(), l.leaveDemo());
 
