@@ -109,6 +109,25 @@ public:
     }
 };
 
+// Opens the deletion dialog, asks for a code and confirms with the one given.
+void confirmDeletionWith(AccountPage *account, const QString &code)
+{
+    startInBackground(account->screen()->deleteAccount(), {});
+    QCoreApplication::processEvents();
+    QWidget *dialog = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QStringLiteral("account-delete-dialog") && w->isVisible())
+            dialog = w;
+    if (!dialog)
+        return;
+    dialog->findChild<QPushButton *>(QStringLiteral("account-delete-send"))->click();
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    if (auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("account-delete-code")))
+        QTest::keyClicks(field, code);
+    dialog->findChild<QPushButton *>(QStringLiteral("account-delete-confirm"))->click();
+}
+
 } // namespace
 
 GALLERY_STATE("account-screen", "the account screen: initials, AI off")
@@ -198,22 +217,7 @@ GALLERY_STATE("account-delete-code", "the deletion dialog with a wrong code ente
     AccountPage *account = nullptr;
     QWidget *page = pageIn(sample, &account);
     settleSample(context, sample);
-    context.afterShown([account] {
-        startInBackground(account->screen()->deleteAccount(), {});
-        QCoreApplication::processEvents();
-        QWidget *dialog = nullptr;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->objectName() == QStringLiteral("account-delete-dialog") && w->isVisible())
-                dialog = w;
-        if (!dialog)
-            return;
-        dialog->findChild<QPushButton *>(QStringLiteral("account-delete-send"))->click();
-        for (int i = 0; i < 10; ++i)
-            QCoreApplication::processEvents();
-        if (auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("account-delete-code")))
-            QTest::keyClicks(field, QStringLiteral("65432"));
-        dialog->findChild<QPushButton *>(QStringLiteral("account-delete-confirm"))->click();
-    });
+    context.afterShown([account] { confirmDeletionWith(account, QStringLiteral("65432")); });
     return page;
 }
 
@@ -226,21 +230,6 @@ GALLERY_STATE("account-deletion-pending", "the deletion dialog while the deletio
     AccountPage *account = nullptr;
     QWidget *page = pageIn(sample, &account);
     settleSample(context, sample);
-    context.afterShown([account] {
-        startInBackground(account->screen()->deleteAccount(), {});
-        QCoreApplication::processEvents();
-        QWidget *dialog = nullptr;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->objectName() == QStringLiteral("account-delete-dialog") && w->isVisible())
-                dialog = w;
-        if (!dialog)
-            return;
-        dialog->findChild<QPushButton *>(QStringLiteral("account-delete-send"))->click();
-        for (int i = 0; i < 10; ++i)
-            QCoreApplication::processEvents();
-        if (auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("account-delete-code")))
-            QTest::keyClicks(field, QStringLiteral("123456"));
-        dialog->findChild<QPushButton *>(QStringLiteral("account-delete-confirm"))->click();
-    });
+    context.afterShown([account] { confirmDeletionWith(account, QStringLiteral("123456")); });
     return page;
 }

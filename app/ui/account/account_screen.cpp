@@ -982,6 +982,20 @@ void AccountScreen::refreshExportProgress()
     exportStopButton->setEnabled(!counter.stopRequested);
 }
 
+void AccountScreen::reportFailure(const std::exception_ptr &error)
+{
+    const AppLocalizations *l = AppLocalizations::maybeOf(this);
+    if (!l)
+        return;
+    try {
+        std::rethrow_exception(error);
+    } catch (const ApiFailure &failure) {
+        message(errorMessage(*l, failure.code()));
+    } catch (...) {
+        message(l->genericError());
+    }
+}
+
 void AccountScreen::message(const QString &text)
 {
     showMessage(this, text);
@@ -1050,16 +1064,9 @@ QCoro::Task<void> AccountScreen::exportAccount()
             if (self)
                 co_await exportBytes(bytes, QStringLiteral("Vorlind-Export.zip"), QStringLiteral("application/zip"), this);
         }
-    } catch (const ApiFailure &failure) {
-        if (self) {
-            if (const AppLocalizations *texts = AppLocalizations::maybeOf(this))
-                message(errorMessage(*texts, failure.code()));
-        }
     } catch (...) {
-        if (self) {
-            if (const AppLocalizations *texts = AppLocalizations::maybeOf(this))
-                message(texts->genericError());
-        }
+        if (self)
+            reportFailure(std::current_exception());
     }
     if (!self)
         co_return;
@@ -1114,16 +1121,9 @@ QCoro::Task<void> AccountScreen::deleteWithPassword()
     try {
         AppController *controller = &app;
         co_await controller->deleteAccount(password);
-    } catch (const ApiFailure &failure) {
-        if (self) {
-            if (const AppLocalizations *l = AppLocalizations::maybeOf(this))
-                message(errorMessage(*l, failure.code()));
-        }
     } catch (...) {
-        if (self) {
-            if (const AppLocalizations *l = AppLocalizations::maybeOf(this))
-                message(l->genericError());
-        }
+        if (self)
+            reportFailure(std::current_exception());
     }
     if (!self)
         co_return;

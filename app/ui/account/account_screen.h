@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -109,6 +110,8 @@ private:
     void refreshDividers(Section &section);
     void rebuildHelpRows();
     void openPage(const QString &path);
+    // errorMessage for an ApiFailure, the generic error for anything else.
+    void reportFailure(const std::exception_ptr &error);
     QCoro::Task<void> changePhoto();
     QCoro::Task<void> deleteWithPassword();
     QCoro::Task<void> saveParts(std::shared_ptr<ExportProgress> progress);
