@@ -156,7 +156,8 @@ QCoro::Task<void> ProfilePhotoController::attach(QString userId, int generation)
     const std::optional<QString> session = m_app.sessionId();
     std::optional<QString> stamp;
     try {
-        stamp = co_await backend->profilePhotoStamp(session);
+        QCoro::Task<std::optional<QString>> asking = backend->profilePhotoStamp(session);
+        stamp = co_await std::move(asking);
     } catch (...) {
         co_return;
     }
@@ -174,7 +175,8 @@ QCoro::Task<void> ProfilePhotoController::attach(QString userId, int generation)
 
     QByteArray bytes;
     try {
-        bytes = co_await backend->loadProfilePhoto(session);
+        QCoro::Task<QByteArray> loading = backend->loadProfilePhoto(session);
+        bytes = co_await std::move(loading);
     } catch (...) {
         co_return;
     }
@@ -222,7 +224,8 @@ QCoro::Task<ProfilePhotoResult> ProfilePhotoController::save(QByteArray bytes)
     }
 
     try {
-        co_await backend->saveProfilePhoto(*normalised, session);
+        QCoro::Task<void> uploading = backend->saveProfilePhoto(*normalised, session);
+        co_await std::move(uploading);
     } catch (const ApiFailure &failure) {
         co_return failedUnlessOvertaken(self, generation, failure.code());
     } catch (...) {
@@ -237,7 +240,8 @@ QCoro::Task<ProfilePhotoResult> ProfilePhotoController::save(QByteArray bytes)
 
     QString newStamp;
     try {
-        newStamp = (co_await backend->profilePhotoStamp(session)).value_or(QString());
+        QCoro::Task<std::optional<QString>> asking = backend->profilePhotoStamp(session);
+        newStamp = (co_await std::move(asking)).value_or(QString());
     } catch (...) {
         newStamp.clear();
     }
@@ -268,7 +272,8 @@ QCoro::Task<ProfilePhotoResult> ProfilePhotoController::remove()
     const QString userId = *m_userId;
     setBusy(true);
     try {
-        co_await backend->deleteProfilePhoto(m_app.sessionId());
+        QCoro::Task<void> deleting = backend->deleteProfilePhoto(m_app.sessionId());
+        co_await std::move(deleting);
     } catch (const ApiFailure &failure) {
         co_return failedUnlessOvertaken(self, generation, failure.code());
     } catch (...) {

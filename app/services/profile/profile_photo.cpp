@@ -210,7 +210,8 @@ QCoro::Task<std::optional<QByteArray>> FileDialogPhotoSource::pick(bool camera)
 {
     Q_UNUSED(camera); // no camera on the desktop
     SystemOpenFileDialog dialog;
-    const QStringList paths = co_await dialog.chooseOpenPaths(extensions());
+    QCoro::Task<QStringList> choosing = dialog.chooseOpenPaths(extensions());
+    const QStringList paths = co_await std::move(choosing);
     if (paths.isEmpty())
         co_return std::nullopt;
     co_return readPickedPhoto(paths.first());

@@ -313,7 +313,8 @@ private:
         AppController *controller = &app;
         try {
             if (deleting) {
-                co_await controller->deleteAccount(typed);
+                QCoro::Task<void> deleting = controller->deleteAccount(std::move(typed));
+                co_await std::move(deleting);
                 if (self) {
                     busy = false;
                     done(QDialog::Accepted);
@@ -1057,12 +1058,16 @@ QCoro::Task<void> AccountScreen::exportAccount()
     refresh();
     try {
         if (progress->parted) {
-            co_await saveParts(progress);
+            QCoro::Task<void> saving = saveParts(progress);
+            co_await std::move(saving);
         } else {
             VorlindBackend *backend = &app.backend();
             const QByteArray bytes = co_await backend->exportAccount();
-            if (self)
-                co_await exportBytes(bytes, QStringLiteral("Vorlind-Export.zip"), QStringLiteral("application/zip"), this);
+            if (self) {
+                QCoro::Task<void> sharing = exportBytes(bytes, QStringLiteral("Vorlind-Export.zip"),
+                                                        QStringLiteral("application/zip"), this);
+                co_await std::move(sharing);
+            }
         }
     } catch (...) {
         if (self)
@@ -1120,7 +1125,8 @@ QCoro::Task<void> AccountScreen::deleteWithPassword()
     refresh();
     try {
         AppController *controller = &app;
-        co_await controller->deleteAccount(password);
+        QCoro::Task<void> deleting = controller->deleteAccount(password);
+        co_await std::move(deleting);
     } catch (...) {
         if (self)
             reportFailure(std::current_exception());
@@ -1136,11 +1142,13 @@ QCoro::Task<void> AccountScreen::withdrawHealthConsent()
     if (m_busy)
         co_return;
     QPointer<AccountScreen> self(this);
-    const bool goOn = co_await confirmHealthConsentWithdraw(this, [self]() -> QCoro::Task<void> {
+    std::function<QCoro::Task<void>()> onExport = [self]() -> QCoro::Task<void> {
         if (self)
             return self->exportAccount();
         return []() -> QCoro::Task<void> { co_return; }();
-    });
+    };
+    QCoro::Task<bool> asking = confirmHealthConsentWithdraw(this, std::move(onExport));
+    const bool goOn = co_await std::move(asking);
     if (goOn && self)
         co_await deleteAccount();
 }
@@ -1199,7 +1207,8 @@ QCoro::Task<void> AccountScreen::changePhoto()
         }
         if (!bytes || !self || !photo)
             co_return;
-        result = co_await controller->save(*bytes);
+        QCoro::Task<ProfilePhotoResult> saving = controller->save(*bytes);
+        result = co_await std::move(saving);
     }
     if (!self)
         co_return;

@@ -224,6 +224,7 @@ private slots:
     void deletionByCode_data();
     void deletionByCode();
     void deletionDialogOpensOnce();
+    void withdrawingHealthConsentDeletesTheAccount();
     void failedCodeRequestKeepsTheFirstStage();
 };
 
@@ -690,6 +691,30 @@ void AccountScreenTest::deletionDialogOpensOnce()
     s.click(QStringLiteral("account-delete-cancel"));
     QTRY_VERIFY(row->isEnabled());
     QVERIFY(s.app.controller->user());
+}
+
+void AccountScreenTest::withdrawingHealthConsentDeletesTheAccount()
+{
+    Screen s(QStringLiteral("fa"));
+    s.signIn();
+    s.backend().exportParts = FakeAccountBackend::partsOf(1);
+
+    // Cancelled: nothing happens.
+    s.click(QStringLiteral("account-withdraw-e1"));
+    QVERIFY(s.shown(QStringLiteral("withdraw-e1-dialog")));
+    s.click(QStringLiteral("withdraw-e1-cancel"));
+    QTRY_VERIFY(!s.shown(QStringLiteral("withdraw-e1-dialog")));
+    QVERIFY(!s.shown(QStringLiteral("account-delete-dialog")));
+
+    // Continued: the deletion by code follows, exactly as from the delete row.
+    s.click(QStringLiteral("account-withdraw-e1"));
+    s.click(QStringLiteral("withdraw-e1-continue"));
+    QTRY_VERIFY(s.shown(QStringLiteral("account-delete-dialog")));
+    QVERIFY(!s.row(QStringLiteral("account-withdraw-e1"))->isEnabled());
+    s.click(QStringLiteral("account-delete-send"));
+    typeText(s.find<QLineEdit>(QStringLiteral("account-delete-code")), QStringLiteral("123456"));
+    s.click(QStringLiteral("account-delete-confirm"));
+    QTRY_VERIFY(!s.app.controller->user());
 }
 
 void AccountScreenTest::failedCodeRequestKeepsTheFirstStage()
