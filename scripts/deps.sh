@@ -10,6 +10,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   fonts-noto-core
   python3-icalendar
+  forensics-samples-files
   zip
   g++-mingw-w64-x86-64-posix
 )

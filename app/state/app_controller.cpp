@@ -1,5 +1,6 @@
 #include "app_controller.h"
 
+#include "profile_photo_controller.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_codes.h"
 #include "services/product_config.h"
@@ -283,7 +284,16 @@ void AppController::dispose()
     // Stops the polling and cancels the slot wait and the connection retries.
     m_queue->dispose();
     ++m_sessionGeneration;
+    if (m_profilePhoto)
+        m_profilePhoto->dispose();
     m_backend->dispose();
+}
+
+ProfilePhotoController &AppController::profilePhoto()
+{
+    if (!m_profilePhoto)
+        m_profilePhoto = std::make_unique<ProfilePhotoController>(*this);
+    return *m_profilePhoto;
 }
 
 void followApplicationLifecycle(AppController &controller, QWindow *window)

@@ -34,6 +34,7 @@ class DeadlineRemember;
 class DismissedSuggestions;
 class LocalNotificationScheduler;
 class PlatformDraftStore;
+class ProfilePhotoController;
 class Preferences;
 class QWindow;
 class ReminderService;
@@ -216,6 +217,9 @@ public:
     std::optional<FiledCard> filedCard() const;
     const UploadQueue &uploadQueue() const { return *m_queue; }
 
+    // The profile picture of the signed-in person, made on first use.
+    ProfilePhotoController &profilePhoto();
+
     // Lifecycle.
     void didChangeAppLifecycleState(AppLifecycleState state);
     void dispose();
@@ -322,6 +326,9 @@ private:
     std::optional<qint64> m_serverTotal;
     QMap<QString, qint64> m_counts;
     int m_tab = 0;
+
+    // Last, so that it goes first: it listens to this object.
+    std::unique_ptr<ProfilePhotoController> m_profilePhoto;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(AppController::Changes)

@@ -339,7 +339,21 @@ void HomeFrame::setInputs(const Inputs &inputs)
 
 void HomeFrame::setAvatar(QWidget *avatar)
 {
-    Q_UNUSED(avatar); // the account picture comes with the account screen
+    if (avatar == avatarWidget)
+        return;
+    if (avatarWidget)
+        avatarWidget->deleteLater();
+    avatarWidget = avatar;
+    if (!avatar) {
+        account->setIcon(style()->standardIcon(QStyle::SP_DirHomeIcon));
+        return;
+    }
+    // The picture sits in the button; clicks still reach the button.
+    avatar->setParent(account);
+    avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+    avatar->move((account->width() - avatar->width()) / 2, (account->height() - avatar->height()) / 2);
+    avatar->show();
+    account->setIcon(QIcon());
 }
 
 void HomeFrame::setKeyboardOpen(bool open)

@@ -126,6 +126,7 @@ private:
     QWidget *band = nullptr;
     OvraBrand *brand = nullptr;
     QToolButton *account = nullptr;
+    QPointer<QWidget> avatarWidget; // the account picture inside the account button
     QWidget *railWidget = nullptr;
     TabTarget *railDocuments = nullptr;
     TabTarget *railDeadlines = nullptr;

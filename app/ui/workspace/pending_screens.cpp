@@ -131,11 +131,4 @@ QCoro::Task<bool> showDemoSheet(QWidget *)
     co_return false;
 }
 
-AccountScreen::AccountScreen(AppController &, QWidget *parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("account-screen"));
-    auto *layout = new QVBoxLayout(this);
-    layout->addStretch();
-}
-
 } // namespace workspace_pending

@@ -1,7 +1,7 @@
 #pragma once
 
 // Stand-ins for pieces that other parts of the application build: the deadline views, the
-// sample-workspace sheet and the account screen. Each goes when its real
+// sample-workspace sheet. Each goes when its real
 // counterpart lands; callers already use the final names.
 
 #include "models/deadline.h"
@@ -98,17 +98,10 @@ QString rememberedMessage(const AppLocalizations &l, RememberOutcome outcome, QD
 QCoro::Task<bool> showDeadlineSheetWithActions(QWidget *context, DeadlineDraft draft, DeadlineEnv env,
                                                std::function<void()> onNotADeadline);
 
-// --- sample workspace and account screens ---
+// --- sample workspace ---
 
 // Offers to leave the sample workspace; true when the user chose to.
 QCoro::Task<bool> showDemoSheet(QWidget *context);
-
-class AccountScreen : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit AccountScreen(AppController &controller, QWidget *parent = nullptr);
-};
 
 } // namespace workspace_pending
 

@@ -10,6 +10,9 @@
 #include "services/drafts/draft_store_exception.h"
 #include "platform/async/background_task.h"
 #include "services/uploads/upload_queue.h"
+#include "profile_photo_controller.h"
+#include "ui/account/account_screen.h"
+#include "ui/account/profile_avatar.h"
 #include "ui/kit/elements.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/navigator.h"
@@ -320,6 +323,7 @@ void WorkspaceScreen::refresh()
     };
     inputs.importing = importing;
     homeFrame->setInputs(inputs);
+    showAccountPicture();
     const bool deadlinesTab = inputs.deadlinesActive && inputs.selectedTab == 2;
     if (deadlinesTab) {
         if (!deadlineOverview)
@@ -550,10 +554,30 @@ void WorkspaceScreen::openReminderDocument()
     openDocument(placeholderDocument(*id, title, QStringLiteral("other"), clock->now()), std::nullopt);
 }
 
+void WorkspaceScreen::showAccountPicture()
+{
+    // The signed-in person's picture; the frame's person icon otherwise.
+    const bool wanted = controller.user() && !controller.isDemo();
+    ProfilePhotoController &photo = controller.profilePhoto();
+    if (wanted && !frameAvatar) {
+        frameAvatar = new ProfileAvatar(32, photo.photo(), photo.initials());
+        homeFrame->setAvatar(frameAvatar);
+        QPointer<WorkspaceScreen> self(this);
+        connect(&photo, &ProfilePhotoController::changed, frameAvatar, [self] {
+            if (self)
+                self->showAccountPicture();
+        });
+    } else if (!wanted && frameAvatar) {
+        homeFrame->setAvatar(nullptr);
+    }
+    if (frameAvatar)
+        frameAvatar->setPhoto(photo.photo(), photo.initials());
+}
+
 void WorkspaceScreen::openAccount()
 {
     if (Navigator *navigator = Navigator::of(this))
-        navigator->pushPage(new AccountScreen(controller));
+        navigator->pushPage(new AccountPage(controller));
 }
 
 void WorkspaceScreen::leaveDemo()

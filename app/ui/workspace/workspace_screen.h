@@ -17,6 +17,7 @@ namespace workspace_pending { class DeadlineOverview; }
 class DocumentListHeader;
 class DocumentRowsView;
 class HomeFrame;
+class ProfileAvatar;
 class IncomingInbox;
 class QLabel;
 class QProgressBar;
@@ -70,6 +71,7 @@ private:
     void openDeadlineDocument(const Deadline &deadline);
     void openReminderDocument();
     void openAccount();
+    void showAccountPicture();
     void leaveDemo();
     void resetSearchNow();
 
@@ -85,6 +87,7 @@ private:
     HomeFrame *homeFrame = nullptr;
     QScrollArea *documentArea = nullptr;
     QPointer<workspace_pending::DeadlineOverview> deadlineOverview;
+    QPointer<ProfileAvatar> frameAvatar;
     DocumentListHeader *listHeader = nullptr;
     WorkspaceCard *cardSlot = nullptr;
     QWidget *draftsBlock = nullptr;

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "services/profile/profile_photo.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppController;
+
+enum class ProfilePhotoOutcome { saved, removed, unreadable, failed, busy };
+
+struct ProfilePhotoResult
+{
+    ProfilePhotoOutcome outcome = ProfilePhotoOutcome::failed;
+    std::optional<QString> code = std::nullopt; // only with failed
+
+    bool operator==(const ProfilePhotoResult &) const = default;
+};
+
+// The signed-in person's profile picture: follows the user of the application state, shows the
+// cached photo at once and then asks the server whether it changed; saves a new photo after
+// normalising it on a worker, and removes it. One save or removal runs at a time; a change of
+// user or a newer save makes older steps end without effect. UI thread only.
+class ProfilePhotoController : public QObject
+{
+    Q_OBJECT
+public:
+    using Normalize = std::function<QCoro::Task<std::optional<QByteArray>>(QByteArray)>;
+
+    // Starts following app at once. normalize: none runs normalizeProfilePhoto on a worker.
+    explicit ProfilePhotoController(AppController &app, Normalize normalize = {},
+                                    QObject *parent = nullptr);
+    ~ProfilePhotoController() override;
+
+    const std::optional<QByteArray> &photo() const { return m_photo; }
+    bool busy() const { return m_busy; }
+    // Empty in the sample workspace or signed out.
+    QString initials() const;
+    // Whether a user is attached (signed in, not the sample workspace).
+    bool hasUser() const { return m_userId.has_value(); }
+
+    QCoro::Task<ProfilePhotoResult> save(QByteArray bytes);
+    QCoro::Task<ProfilePhotoResult> remove();
+
+    // The picker; the desktop's file dialog unless replaced.
+    ProfilePhotoSource &source();
+    void setSource(std::shared_ptr<ProfilePhotoSource> source);
+
+    void dispose();
+    bool isDisposed() const { return m_disposed; }
+
+signals:
+    void changed();
+
+private:
+    void onApp();
+    QCoro::Task<void> attach(QString userId, int generation);
+    void setBusy(bool busy);
+    void notify();
+    bool current(int generation) const { return !m_disposed && generation == m_generation; }
+    void forget(const std::function<void()> &cacheStep) const;
+    ProfilePhotoResult failedUnlessOvertaken(const QPointer<ProfilePhotoController> &self, int generation,
+                                             const QString &code);
+
+    AppController &m_app;
+    ProfilePhotoCache m_cache;
+    Normalize m_normalize;
+    std::shared_ptr<ProfilePhotoSource> m_source;
+    QMetaObject::Connection m_listening;
+
+    std::optional<QByteArray> m_photo;
+    bool m_busy = false;
+    bool m_disposed = false;
+    std::optional<QString> m_userId;
+    bool m_seen = false;
+    std::optional<QString> m_lastUserId;
+    bool m_lastDemo = false;
+    bool m_lastReady = false;
+    int m_changes = 0;
+    std::optional<QString> m_stamp;
+    int m_generation = 0;
+};

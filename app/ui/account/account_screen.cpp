@@ -1,0 +1,1367 @@
+#include "ui/account/account_screen.h"
+
+#include "app_controller.h"
+#include "l10n/app_localizations.h"
+#include "platform/async/background_task.h"
+#include "profile_photo_controller.h"
+#include "services/backend/api_failure.h"
+#include "services/backend/optional_backends.h"
+#include "services/backend/vorlind_backend.h"
+#include "services/dialog_wait.h"
+#include "services/files/document_file_output.h"
+#include "services/product_config.h"
+#include "ui/account/account_rules.h"
+#include "ui/account/profile_avatar.h"
+#include "ui/account/profile_photo_sheet.h"
+#include "ui/auth/email_code.h"
+#include "ui/auth/email_code_entry.h"
+#include "ui/consent/ai_consent_tile.h"
+#include "ui/consent/health_consent_withdraw.h"
+#include "ui/files/document_output.h"
+#include "ui/kit/elements.h"
+#include "ui/kit/link_opener.h"
+#include "ui/kit/message_host.h"
+#include "ui/kit/navigator.h"
+#include "ui/kit/platform_prefs.h"
+#include "ui/kit/progress_ring.h"
+#include "ui/kit/tokens.h"
+#include "ui/kit/widgets.h"
+#include "ui/language_sheet.h"
+#include "ui/text_helpers.h"
+#include "ui/theme.h"
+#include "ui/type_tokens.h"
+
+#include <QAccessible>
+#include <QDialog>
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int columnMaxWidth = 680;
+
+QFont scaledFont(const OvraTextStyle &style, double scale)
+{
+    QFont font = style.font();
+    if (scale != 1.0) {
+        if (font.pixelSize() > 0)
+            font.setPixelSize(std::max(1, int(font.pixelSize() * scale + 0.5)));
+        else
+            font.setPointSizeF(font.pointSizeF() * scale);
+    }
+    return font;
+}
+
+double textScale()
+{
+    return PlatformPrefs::current().textScale();
+}
+
+QLabel *rowLabel(const OvraTextStyle &style, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(scaledFont(style, textScale()));
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return label;
+}
+
+void setColor(QLabel *label, const QColor &color)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+}
+
+// A one-line label that cuts its text with an ellipsis to the width it gets.
+class ElidedLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    void setFullText(const QString &text)
+    {
+        full = text;
+        QLabel::setText(text);
+        refit();
+    }
+    const QString &fullText() const { return full; }
+    QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        refit();
+    }
+
+private:
+    void refit()
+    {
+        const QString shown = fontMetrics().elidedText(full, Qt::ElideRight, std::max(0, width()));
+        if (shown != text())
+            QLabel::setText(shown);
+    }
+    QString full;
+};
+
+ElidedLabel *valueLabel(QWidget *parent)
+{
+    auto *label = new ElidedLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(scaledFont(OvraType::bodyLarge(), textScale()));
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    setColor(label, OvraColors::muted);
+    return label;
+}
+
+// The 1-pixel line between neighbouring rows of a card.
+QWidget *divider(QWidget *parent)
+{
+    auto *line = new QWidget(parent);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, OvraColors::line);
+    line->setPalette(palette);
+    return line;
+}
+
+// The 96-pixel avatar that opens the photo sheet, with its camera badge.
+class AvatarButton : public QAbstractButton
+{
+public:
+    explicit AvatarButton(QWidget *parent) : QAbstractButton(parent)
+    {
+        setFixedSize(96, 96);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+    void setBusyState(bool value)
+    {
+        busyState = value;
+        setCursor(value ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    }
+    bool busyState = false;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!hasFocus())
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(OvraColors::amber, 3));
+        painter.drawEllipse(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5));
+    }
+    void nextCheckState() override {}
+    bool hitButton(const QPoint &pos) const override
+    {
+        const QPointF centre = QRectF(rect()).center();
+        const QPointF d = QPointF(pos) - centre;
+        return !busyState && d.x() * d.x() + d.y() * d.y() <= 48.0 * 48.0;
+    }
+};
+
+// The badge disc behind the camera icon or the progress ring.
+class BadgeDisc : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(OvraColors::brand);
+        painter.drawEllipse(rect());
+    }
+};
+
+// The dialog that deletes the account with an e-mailed code.
+class DeleteWithCodeDialog : public QDialog
+{
+public:
+    DeleteWithCodeDialog(AppController &app, QWidget *parent) : QDialog(parent), app(app)
+    {
+        identified(QStringLiteral("account-delete-dialog"), this);
+        setModal(true);
+        if (parent)
+            setLayoutDirection(parent->layoutDirection());
+        const AppLocalizations *l = AppLocalizations::maybeOf(parent);
+        texts = l;
+        auto *outer = new QVBoxLayout(this);
+        outer->setContentsMargins(24, 24, 24, 16);
+        outer->setSpacing(OvraSpace::l);
+        outer->addWidget(kit::heading(l ? l->deleteAccount() : QString(), OvraType::headlineSmall(),
+                                      OvraColors::ink, this));
+        scroll = new QScrollArea(this);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        content = new QWidget;
+        auto *column = new QVBoxLayout(content);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(OvraSpace::m);
+        body = identified(QStringLiteral("account-delete-body"),
+                          kit::label(QString(), OvraType::bodyMedium(), OvraColors::ink, content));
+        column->addWidget(body);
+        code = new EmailCodeEntry(QStringLiteral("account-delete-code"), emailCodeAutoLength(false), false, content);
+        column->addWidget(code);
+        progress = identified(QStringLiteral("account-delete-progress"), new QProgressBar(content));
+        progress->setRange(0, 0);
+        progress->setTextVisible(false);
+        progress->setFixedHeight(4);
+        column->addWidget(progress);
+        error = identified(QStringLiteral("account-delete-error"),
+                           kit::label(QString(), OvraType::bodyMedium(), OvraColors::danger, content));
+        column->addWidget(error);
+        column->addStretch(1);
+        scroll->setWidget(content);
+        outer->addWidget(scroll, 1);
+
+        auto *actions = new QHBoxLayout;
+        actions->addStretch(1);
+        cancel = identified(QStringLiteral("account-delete-cancel"), kit::textButton(l ? l->cancel() : QString(), this));
+        send = identified(QStringLiteral("account-delete-send"), kit::filledButton(l ? l->authSendCode() : QString(), this));
+        resend = identified(QStringLiteral("account-delete-resend"),
+                            kit::textButton(l ? l->authResendCode() : QString(), this));
+        confirmButton = identified(QStringLiteral("account-delete-confirm"),
+                                   kit::filledButton(l ? l->deleteAction() : QString(), this));
+        confirmButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; border-color: %1; }")
+                                         .arg(OvraColors::danger.name()));
+        for (QPushButton *button : {cancel, resend, send, confirmButton})
+            actions->addWidget(button);
+        outer->addLayout(actions);
+        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+        connect(send, &QPushButton::clicked, this, [this] { startRequest(); });
+        connect(resend, &QPushButton::clicked, this, [this] { startRequest(); });
+        connect(confirmButton, &QPushButton::clicked, this, [this] { startConfirm(); });
+        connect(code, &EmailCodeEntry::submitted, this, [this] { startConfirm(); });
+        setMinimumWidth(440);
+        setMaximumWidth(560);
+        if (l)
+            setWindowTitle(l->deleteAccount());
+        refresh();
+    }
+
+    // The code as typed (for tests and the gallery).
+    EmailCodeEntry *codeEntry() const { return code; }
+
+private:
+    void refresh()
+    {
+        if (texts)
+            body->setText(sent ? texts->authCodeBodyFlexible() : texts->deleteAccountBodyCode());
+        code->setVisible(sent);
+        code->setBusy(busy);
+        send->setVisible(!sent);
+        resend->setVisible(sent);
+        confirmButton->setVisible(sent);
+        for (QPushButton *button : {cancel, send, resend, confirmButton})
+            button->setEnabled(!busy);
+        progress->setVisible(busy);
+        const QString message = errorCode && texts ? errorMessage(*texts, *errorCode) : QString();
+        error->setText(message);
+        error->setVisible(!message.isEmpty());
+        if (!message.isEmpty()) {
+            QAccessibleEvent announce(error, QAccessible::Alert);
+            QAccessible::updateAccessibility(&announce);
+        }
+        // Scroll only when the content is taller than a dialog should be.
+        content->adjustSize();
+        scroll->setMinimumHeight(std::min(420, content->sizeHint().height()));
+    }
+
+    void startRequest() { startInBackground(run(false, true), app.errorReporter()); }
+    void startConfirm()
+    {
+        if (busy)
+            return;
+        const QString typed = normalizeEmailCode(code->text());
+        if (!isDeletionCode(typed)) {
+            errorCode = QString(api_codes::invalidVerificationCode);
+            refresh();
+            return;
+        }
+        startInBackground(run(true, false, typed), app.errorReporter());
+    }
+
+    // Either requests a code (then the second stage) or deletes with the code.
+    QCoro::Task<void> run(bool deleting, bool markSent, QString typed = {})
+    {
+        if (busy)
+            co_return;
+        QPointer<DeleteWithCodeDialog> self(this);
+        busy = true;
+        errorCode.reset();
+        refresh();
+        AppController *controller = &app;
+        try {
+            if (deleting) {
+                QCoro::Task<void> deleting = controller->deleteAccount(std::move(typed));
+                co_await std::move(deleting);
+                if (self) {
+                    busy = false;
+                    done(QDialog::Accepted);
+                }
+                co_return;
+            }
+            co_await controller->requestDeletionCode();
+            if (self && markSent)
+                sent = true;
+        } catch (const ApiFailure &failure) {
+            if (self) {
+                if (failure.code() == QLatin1String("reauth_required"))
+                    code->setText(QString());
+                errorCode = failure.code();
+            }
+        } catch (...) {
+            if (self)
+                errorCode = QString(api_codes::genericError);
+        }
+        if (!self)
+            co_return;
+        busy = false;
+        refresh();
+    }
+
+    AppController &app;
+    const AppLocalizations *texts = nullptr;
+    bool sent = false;
+    bool busy = false;
+    std::optional<QString> errorCode;
+    QScrollArea *scroll = nullptr;
+    QWidget *content = nullptr;
+    QLabel *body = nullptr;
+    EmailCodeEntry *code = nullptr;
+    QProgressBar *progress = nullptr;
+    QLabel *error = nullptr;
+    QPushButton *cancel = nullptr;
+    QPushButton *send = nullptr;
+    QPushButton *resend = nullptr;
+    QPushButton *confirmButton = nullptr;
+};
+
+// The password confirmation of a backend that signs in with passwords.
+class DeleteWithPasswordDialog : public QDialog
+{
+public:
+    explicit DeleteWithPasswordDialog(QWidget *parent) : QDialog(parent)
+    {
+        identified(QStringLiteral("account-delete-password-dialog"), this);
+        setModal(true);
+        if (parent)
+            setLayoutDirection(parent->layoutDirection());
+        const AppLocalizations *l = AppLocalizations::maybeOf(parent);
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(24, 24, 24, 16);
+        column->setSpacing(OvraSpace::l);
+        column->addWidget(kit::heading(l ? l->deleteAccount() : QString(), OvraType::headlineSmall(),
+                                       OvraColors::ink, this));
+        column->addWidget(kit::label(l ? l->deleteAccountBody() : QString(), OvraType::bodyMedium(),
+                                     OvraColors::ink, this));
+        column->addWidget(kit::label(l ? l->deleteConfirmPassword() : QString(), OvraType::labelLarge(),
+                                     OvraColors::muted, this));
+        password = identified(QStringLiteral("account-delete-password"), new QLineEdit(this));
+        password->setEchoMode(QLineEdit::Password);
+        password->setMinimumHeight(OvraSpace::target);
+        if (l)
+            password->setAccessibleName(l->deleteConfirmPassword());
+        column->addWidget(password);
+        auto *actions = new QHBoxLayout;
+        actions->addStretch(1);
+        QPushButton *cancel = identified(QStringLiteral("account-delete-cancel"),
+                                         kit::textButton(l ? l->cancel() : QString(), this));
+        QPushButton *confirm = identified(QStringLiteral("account-delete-confirm"),
+                                          kit::textButton(l ? l->deleteAction() : QString(), this));
+        kit::setTextColor(confirm, OvraColors::danger);
+        actions->addWidget(cancel);
+        actions->addWidget(confirm);
+        column->addLayout(actions);
+        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+        connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
+        setMinimumWidth(440);
+        setMaximumWidth(560);
+    }
+    QString typed() const { return password->text(); }
+
+private:
+    QLineEdit *password = nullptr;
+};
+
+// The parts as they pass from the server to the saver, counting each one the saver asks past
+// (it asks for the next part only once it saved the one before), and ending the stream when
+// the person stopped the export.
+struct PartCounter
+{
+    int saved = 0;
+    int total = 0;
+    bool stopRequested = false;
+    std::function<void()> changed;
+};
+
+QCoro::AsyncGenerator<ExportPart> countedParts(QCoro::AsyncGenerator<ExportPart> parts,
+                                               std::shared_ptr<PartCounter> counter)
+{
+    auto it = co_await parts.begin();
+    while (it != parts.end()) {
+        ExportPart part = *it;
+        counter->total = part.partCount;
+        if (counter->stopRequested)
+            co_return;
+        if (counter->changed)
+            counter->changed();
+        co_yield part;
+        ++counter->saved;
+        if (counter->changed)
+            counter->changed();
+        if (counter->stopRequested)
+            co_return;
+        co_await ++it;
+    }
+}
+
+} // namespace
+
+// --- rows ---
+
+AccountRow::AccountRow(const QString &id, std::optional<AccountIcon> icon, AccountRowKind kind, bool danger,
+                       QWidget *parent)
+    : QAbstractButton(parent), iconKind(icon), kind(kind), danger(danger)
+{
+    identified(id, this);
+    setFocusPolicy(Qt::StrongFocus);
+    setMinimumHeight(56);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(OvraSpace::l, OvraSpace::s, OvraSpace::l, OvraSpace::s);
+    row->setSpacing(0);
+    if (icon) {
+        iconTile = new QLabel(this);
+        iconTile->setFixedSize(32, 32);
+        iconTile->setAlignment(Qt::AlignCenter);
+        iconTile->setAttribute(Qt::WA_TransparentForMouseEvents);
+        iconTile->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: %2px; }")
+                                    .arg(OvraColors::mist.name())
+                                    .arg(OvraRadius::small));
+        row->addWidget(iconTile, 0, Qt::AlignVCenter);
+        row->addSpacing(OvraSpace::l);
+    }
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    titleLabel = rowLabel(OvraType::bodyLarge(), this);
+    titleLabel->setWordWrap(true);
+    texts->addWidget(titleLabel);
+    subtitleLabel = rowLabel(OvraType::bodyMedium(), this);
+    subtitleLabel->setWordWrap(true);
+    setColor(subtitleLabel, OvraColors::muted);
+    subtitleLabel->hide();
+    texts->addWidget(subtitleLabel);
+    stackedValue = valueLabel(this);
+    identified(id + QStringLiteral("-value-below"), stackedValue);
+    stackedValue->hide();
+    texts->addWidget(stackedValue);
+    row->addLayout(texts, 1);
+    sideValue = valueLabel(this);
+    identified(id + QStringLiteral("-value"), sideValue);
+    sideValue->setAlignment(Qt::AlignVCenter | Qt::AlignTrailing);
+    sideValue->hide();
+    row->addSpacing(OvraSpace::s);
+    row->addWidget(sideValue, 0, Qt::AlignVCenter);
+    if (kind != AccountRowKind::plain) {
+        trailing = new QLabel(this);
+        trailing->setFixedSize(24, 24);
+        trailing->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addSpacing(OvraSpace::s);
+        row->addWidget(trailing, 0, Qt::AlignVCenter);
+    }
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (action)
+            action();
+    });
+    setEnabled(false);
+    restyle();
+}
+
+QString AccountRow::title() const
+{
+    return titleLabel->text();
+}
+
+void AccountRow::setTexts(const QString &title, const std::optional<QString> &subtitle,
+                          const std::optional<QString> &value)
+{
+    titleLabel->setText(title);
+    setText(title);
+    setAccessibleName(title);
+    subtitleLabel->setText(subtitle.value_or(QString()));
+    subtitleLabel->setVisible(subtitle.has_value());
+    valueText = value;
+    static_cast<ElidedLabel *>(sideValue)->setFullText(value.value_or(QString()));
+    static_cast<ElidedLabel *>(stackedValue)->setFullText(value.value_or(QString()));
+    QString description;
+    if (value)
+        description = *value;
+    if (kind == AccountRowKind::external) {
+        if (const AppLocalizations *l = AppLocalizations::maybeOf(this))
+            description = l->opensInBrowser();
+    }
+    setAccessibleDescription(description);
+    relayout();
+}
+
+void AccountRow::setAction(std::function<void()> newAction)
+{
+    action = std::move(newAction);
+    setEnabled(bool(action));
+    setCursor(action ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    restyle();
+}
+
+void AccountRow::restyle()
+{
+    const QColor color = !action ? OvraColors::disabledInk : danger ? OvraColors::danger : OvraColors::ink;
+    setColor(titleLabel, color);
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    if (iconTile && iconKind)
+        iconTile->setPixmap(accountPixmap(*iconKind, danger ? OvraColors::danger : OvraColors::ink, 20, rtl));
+    if (trailing)
+        trailing->setPixmap(accountPixmap(kind == AccountRowKind::external ? AccountIcon::openInNew
+                                                                            : AccountIcon::chevron,
+                                          OvraColors::muted, 24, rtl));
+}
+
+void AccountRow::relayout()
+{
+    AccountRowMeasure measure;
+    measure.rowWidth = width();
+    measure.textScale = textScale();
+    measure.hasValue = valueText.has_value() && !valueText->isEmpty();
+    measure.hasIcon = iconKind.has_value();
+    measure.hasTrailingIcon = kind != AccountRowKind::plain;
+    const QFontMetricsF titleMetrics(titleLabel->font());
+    for (const QString &word : accountTitleWords(titleLabel->text()))
+        measure.widestWord = std::max(measure.widestWord, titleMetrics.horizontalAdvance(word));
+    measure.valueWidth = QFontMetricsF(sideValue->font()).horizontalAdvance(valueText.value_or(QString()));
+    isStacked = accountRowStacked(measure);
+    stackedValue->setVisible(measure.hasValue && isStacked);
+    sideValue->setVisible(measure.hasValue && !isStacked);
+    if (measure.hasValue && !isStacked) {
+        const int limit = std::max(0, int(0.4 * width()));
+        sideValue->setMaximumWidth(limit);
+        sideValue->setMinimumWidth(std::min(limit, int(std::ceil(measure.valueWidth))));
+    }
+}
+
+void AccountRow::resizeEvent(QResizeEvent *event)
+{
+    QAbstractButton::resizeEvent(event);
+    relayout();
+}
+
+void AccountRow::changeEvent(QEvent *event)
+{
+    QAbstractButton::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        restyle();
+}
+
+void AccountRow::enterEvent(QEnterEvent *event)
+{
+    QAbstractButton::enterEvent(event);
+    update();
+}
+
+void AccountRow::leaveEvent(QEvent *event)
+{
+    QAbstractButton::leaveEvent(event);
+    update();
+}
+
+void AccountRow::paintEvent(QPaintEvent *)
+{
+    if (!isEnabled() || (!isDown() && !hasFocus() && !underMouse()))
+        return;
+    QPainter painter(this);
+    painter.fillRect(rect(), hasFocus() || isDown() ? OvraColors::tint : OvraColors::mist);
+}
+
+// --- screen ---
+
+struct AccountScreen::Section
+{
+    QString id;
+    QWidget *block = nullptr; // title and card
+    QLabel *title = nullptr;
+    Surface *card = nullptr;
+    QVBoxLayout *rows = nullptr;
+    QList<QWidget *> entries;
+    QList<QWidget *> dividers; // dividers[i] stands before entries[i + 1]
+};
+
+struct AccountScreen::ExportProgress
+{
+    std::shared_ptr<PartCounter> counter = std::make_shared<PartCounter>();
+    bool parted = false;
+};
+
+AccountScreen::AccountScreen(AppController &app, QWidget *parent)
+    : AccountScreen(app, BuildSettings::compiled(), parent)
+{
+}
+
+AccountScreen::AccountScreen(AppController &app, BuildSettings settings, QWidget *parent)
+    : QWidget(parent), app(app), settings(std::move(settings))
+{
+    identified(QStringLiteral("account-screen"), this);
+    build();
+    connect(&app, &AppController::changed, this, &AccountScreen::refresh);
+    connect(&app.profilePhoto(), &ProfilePhotoController::changed, this, &AccountScreen::refreshHead);
+    refresh();
+}
+
+AccountScreen::~AccountScreen() = default;
+
+void AccountScreen::setExportSaver(std::shared_ptr<ExportSaver> newSaver)
+{
+    saver = std::move(newSaver);
+}
+
+bool AccountScreen::demo() const
+{
+    return app.isDemo();
+}
+
+bool AccountScreen::codeBackend() const
+{
+    return isCodeSignInBackend(app.backend());
+}
+
+AccountScreen::Section *AccountScreen::makeSection(const QString &id, QVBoxLayout *into)
+{
+    auto section = std::make_unique<Section>();
+    section->id = id;
+    section->block = new QWidget(column);
+    auto *blockLayout = new QVBoxLayout(section->block);
+    blockLayout->setContentsMargins(0, 0, 0, 0);
+    blockLayout->setSpacing(OvraSpace::s);
+    section->title = kit::heading(QString(), OvraType::labelLarge(), OvraColors::muted, section->block);
+    section->title->setContentsMargins(OvraSpace::l, 0, OvraSpace::l, 0);
+    section->title->hide();
+    blockLayout->addWidget(section->title);
+    auto *rowsHolder = new QWidget;
+    section->rows = new QVBoxLayout(rowsHolder);
+    section->rows->setContentsMargins(0, 0, 0, 0);
+    section->rows->setSpacing(0);
+    section->card = identified(id, new Surface(rowsHolder, QMargins(0, 0, 0, 0), section->block));
+    blockLayout->addWidget(section->card);
+    into->addWidget(section->block);
+    sections.push_back(std::move(section));
+    return sections.back().get();
+}
+
+void AccountScreen::addRow(Section &section, QWidget *row)
+{
+    QWidget *holder = section.rows->parentWidget();
+    if (!section.entries.isEmpty()) {
+        QWidget *line = divider(holder);
+        section.rows->addWidget(line);
+        section.dividers.append(line);
+    }
+    row->setParent(holder);
+    section.rows->addWidget(row);
+    section.entries.append(row);
+}
+
+void AccountScreen::refreshDividers(Section &section)
+{
+    bool before = false;
+    for (qsizetype i = 0; i < section.entries.size(); ++i) {
+        const bool shown = !section.entries.at(i)->isHidden();
+        if (i > 0)
+            section.dividers.at(i - 1)->setVisible(shown && before);
+        before = before || shown;
+    }
+}
+
+void AccountScreen::build()
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = identified(QStringLiteral("account-list"), new QScrollArea(this));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    outer->addWidget(scroll);
+    auto *canvas = new QWidget;
+    auto *centre = new QHBoxLayout(canvas);
+    centre->setContentsMargins(16, 24, 16, 40);
+    column = new QWidget(canvas);
+    column->setMaximumWidth(columnMaxWidth);
+    centre->addStretch(0);
+    centre->addWidget(column, 1);
+    centre->addStretch(0);
+    scroll->setWidget(canvas);
+    columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(0, 0, 0, 0);
+    columnLayout->setSpacing(0);
+
+    // The head.
+    auto *head = identified(QStringLiteral("account-head"), new QWidget(column));
+    auto *headLayout = new QVBoxLayout(head);
+    headLayout->setContentsMargins(0, 0, 0, 0);
+    headLayout->setSpacing(OvraSpace::l);
+    plainAvatar = new ProfileAvatar(96, std::nullopt, QString(), head);
+    headLayout->addWidget(plainAvatar, 0, Qt::AlignHCenter);
+    avatarButton = identified(QStringLiteral("account-avatar"), new AvatarButton(head));
+    avatar = new ProfileAvatar(96, std::nullopt, QString(), avatarButton);
+    avatar->move(0, 0);
+    badge = identified(QStringLiteral("account-avatar-badge"), new BadgeDisc(avatarButton));
+    badge->setFixedSize(32, 32);
+    badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+    badgeCamera = new QLabel(badge);
+    badgeCamera->setPixmap(accountPixmap(AccountIcon::camera, Qt::white, 18));
+    badgeCamera->setGeometry(7, 7, 18, 18);
+    badgeRing = new ProgressRing(QString(), 16, badge);
+    badgeRing->setStyleSheet(QString());
+    badgeRing->setGeometry(8, 8, 16, 16);
+    badgeRing->hide();
+    headLayout->addWidget(avatarButton, 0, Qt::AlignHCenter);
+    connect(avatarButton, &QAbstractButton::clicked, this, [this] {
+        if (!app.profilePhoto().busy())
+            startInBackground(changePhoto(), app.errorReporter());
+    });
+    // An address has no place to wrap: one line, cut with an ellipsis when the column is narrow.
+    auto *title = new ElidedLabel(head);
+    title->setTextFormat(Qt::PlainText);
+    OvraType::titleLarge().applyTo(title);
+    setColor(title, OvraColors::ink);
+    headTitle = identified(QStringLiteral("account-head-title"), title);
+    headTitle->setAlignment(Qt::AlignHCenter);
+    headTitle->setLayoutDirection(Qt::LeftToRight);
+    headLayout->addWidget(headTitle);
+    columnLayout->addWidget(head);
+    columnLayout->addSpacing(OvraSpace::xl);
+
+    // Settings.
+    settingsSection = makeSection(QStringLiteral("account-card-language"), columnLayout);
+    languageRow = new AccountRow(QStringLiteral("language-picker"), AccountIcon::language, AccountRowKind::inApp, false);
+    languageRow->setAction([this] { startInBackground(showLanguageSheet(this, app), app.errorReporter()); });
+    addRow(*settingsSection, languageRow);
+    columnLayout->addSpacing(OvraSpace::xl);
+
+    // Data and privacy.
+    privacySection = makeSection(QStringLiteral("account-card-privacy"), columnLayout);
+    exportRow = new AccountRow(QStringLiteral("account-export"), AccountIcon::download, AccountRowKind::plain, false);
+    addRow(*privacySection, exportRow);
+    exportStrip = identified(QStringLiteral("account-export-progress"), new QWidget);
+    {
+        auto *strip = new QVBoxLayout(exportStrip);
+        strip->setContentsMargins(OvraSpace::l, OvraSpace::s, OvraSpace::l, OvraSpace::s);
+        strip->setSpacing(OvraSpace::s);
+        auto *line = new QHBoxLayout;
+        exportText = identified(QStringLiteral("account-export-progress-text"),
+                                kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted, exportStrip));
+        line->addWidget(exportText, 1);
+        exportStopButton = identified(QStringLiteral("account-export-stop"), kit::textButton(QString(), exportStrip));
+        connect(exportStopButton, &QPushButton::clicked, this, &AccountScreen::stopExport);
+        line->addWidget(exportStopButton);
+        strip->addLayout(line);
+        exportBar = identified(QStringLiteral("account-export-bar"), new QProgressBar(exportStrip));
+        exportBar->setTextVisible(false);
+        exportBar->setFixedHeight(4);
+        strip->addWidget(exportBar);
+    }
+    exportStrip->hide();
+    addRow(*privacySection, exportStrip);
+    {
+        auto *tile = new QLabel;
+        tile->setFixedSize(32, 32);
+        tile->setAlignment(Qt::AlignCenter);
+        tile->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: %2px; }")
+                                .arg(OvraColors::mist.name())
+                                .arg(OvraRadius::small));
+        tile->setPixmap(accountPixmap(AccountIcon::sparkle, OvraColors::ink, 20));
+        aiTile = new AiConsentTile(app, tile, QMargins(16, 8, 16, 8));
+        aiTile->setMinimumHeight(56);
+        addRow(*privacySection, aiTile);
+    }
+    withdrawRow = new AccountRow(QStringLiteral("account-withdraw-e1"), AccountIcon::undo, AccountRowKind::inApp, false);
+    addRow(*privacySection, withdrawRow);
+    legalRow = new AccountRow(QStringLiteral("account-legal"), AccountIcon::info, AccountRowKind::inApp, false);
+    legalRow->setAction([this] {
+        if (const AppLocalizations *l = AppLocalizations::maybeOf(this))
+            startInBackground(showInformation(this, l->legalTitle(), l->legalBodyCustomer()), app.errorReporter());
+    });
+    addRow(*privacySection, legalRow);
+    columnLayout->addSpacing(OvraSpace::xl);
+
+    // Help and legal.
+    helpSection = makeSection(QStringLiteral("account-card-help"), columnLayout);
+    helpBlock = helpSection->block;
+    columnLayout->addSpacing(OvraSpace::l);
+
+    // Session.
+    sessionSection = makeSection(QStringLiteral("account-card-session"), columnLayout);
+    signOutRow = new AccountRow(QStringLiteral("account-signout"), AccountIcon::logout, AccountRowKind::plain, false);
+    signOutRow->setAction([this] {
+        QPointer<AppController> controller(&app);
+        if (app.isDemo())
+            startInBackground(app.leaveDemo(), app.errorReporter());
+        else
+            startInBackground(app.signOut(), app.errorReporter());
+    });
+    addRow(*sessionSection, signOutRow);
+
+    // Deletion, apart.
+    auto *deleteGap = new QWidget(column);
+    deleteGap->setFixedHeight(40);
+    columnLayout->addWidget(deleteGap);
+    deleteSection = makeSection(QStringLiteral("account-card-delete"), columnLayout);
+    deleteRow = new AccountRow(QStringLiteral("account-delete"), AccountIcon::remove, AccountRowKind::plain, true);
+    addRow(*deleteSection, deleteRow);
+    deleteBlock = deleteSection->block;
+    connect(deleteBlock, &QObject::destroyed, deleteGap, &QObject::deleteLater);
+    deleteGap->setObjectName(QStringLiteral("account-delete-gap"));
+
+    columnLayout->addSpacing(OvraSpace::xl);
+    columnLayout->addWidget(new ForgedBySignature(ForgedBySignature::defaultLaunch, column), 0, Qt::AlignHCenter);
+    columnLayout->addStretch(1);
+}
+
+void AccountScreen::rebuildHelpRows()
+{
+    const std::optional<QString> terms = app.user() ? app.user()->termsVersion : std::nullopt;
+    const QList<AccountHelpRow> wanted = accountHelpRows(terms, settings);
+    QStringList ids;
+    for (const AccountHelpRow &row : wanted)
+        ids << row.id;
+    helpBlock->setVisible(!wanted.isEmpty());
+    const AppLocalizations *l = AppLocalizations::maybeOf(this);
+    if (ids != helpIds) {
+        // Rows keyed by their page: made again only when the list of pages changes.
+        for (QWidget *entry : std::as_const(helpSection->entries))
+            entry->deleteLater();
+        for (QWidget *line : std::as_const(helpSection->dividers))
+            line->deleteLater();
+        helpSection->entries.clear();
+        helpSection->dividers.clear();
+        helpRows.clear();
+        for (const AccountHelpRow &row : wanted) {
+            const AccountIcon icon = row.link == AccountHelpLink::help    ? AccountIcon::help
+                : row.link == AccountHelpLink::terms                     ? AccountIcon::document
+                : row.link == AccountHelpLink::privacy                   ? AccountIcon::shield
+                                                                         : AccountIcon::article;
+            auto *item = new AccountRow(row.id, icon, AccountRowKind::external, false);
+            const QString path = row.path;
+            item->setAction([this, path] { openPage(path); });
+            item->setProperty("helpLink", int(row.link));
+            addRow(*helpSection, item);
+            helpRows.append(item);
+        }
+        helpIds = ids;
+    }
+    if (!l)
+        return;
+    for (AccountRow *row : std::as_const(helpRows)) {
+        switch (AccountHelpLink(row->property("helpLink").toInt())) {
+        case AccountHelpLink::help: row->setTexts(l->helpLink()); break;
+        case AccountHelpLink::terms: row->setTexts(l->customerTermsLink()); break;
+        case AccountHelpLink::privacy: row->setTexts(l->privacyLink()); break;
+        case AccountHelpLink::imprint: row->setTexts(l->imprintLink()); break;
+        }
+    }
+}
+
+void AccountScreen::refresh()
+{
+    const bool isDemo = demo();
+    const AppLocalizations *l = AppLocalizations::maybeOf(this);
+    rebuildHelpRows();
+    exportRow->setVisible(!isDemo);
+    withdrawRow->setVisible(!isDemo);
+    aiTile->setVisible(!isDemo && codeBackend());
+    deleteBlock->setVisible(!isDemo);
+    if (QWidget *gap = column->findChild<QWidget *>(QStringLiteral("account-delete-gap")))
+        gap->setVisible(!isDemo);
+    exportRow->setAction(m_busy ? std::function<void()>()
+                                : [this] { startInBackground(exportAccount(), app.errorReporter()); });
+    withdrawRow->setAction(m_busy ? std::function<void()>()
+                                  : [this] { startInBackground(withdrawHealthConsent(), app.errorReporter()); });
+    deleteRow->setAction(m_busy ? std::function<void()>()
+                                : [this] { startInBackground(deleteAccount(), app.errorReporter()); });
+    if (l) {
+        settingsSection->title->setText(l->accountSectionSettings());
+        settingsSection->title->show();
+        privacySection->title->setText(l->accountSectionData());
+        privacySection->title->show();
+        helpSection->title->setText(l->accountSectionHelp());
+        helpSection->title->show();
+        QString languageName;
+        const QString code = currentLanguageCode(app);
+        for (const LanguageChoice &choice : languageChoices())
+            if (choice.code == code)
+                languageName = choice.name;
+        languageRow->setTexts(l->language(), std::nullopt, languageName);
+        exportRow->setTexts(l->exportAccount());
+        withdrawRow->setTexts(l->healthConsentWithdrawEntry());
+        legalRow->setTexts(l->legalTitle());
+        signOutRow->setTexts(isDemo ? l->leaveDemo() : l->signOut());
+        deleteRow->setTexts(l->deleteAccount());
+    }
+    refreshExportProgress();
+    for (const std::unique_ptr<Section> &section : sections)
+        refreshDividers(*section);
+    refreshHead();
+}
+
+void AccountScreen::refreshHead()
+{
+    ProfilePhotoController &photo = app.profilePhoto();
+    const AppLocalizations *l = AppLocalizations::maybeOf(this);
+    const bool tappable = photo.hasUser() && codeBackend();
+    const bool busy = photo.busy();
+    plainAvatar->setVisible(!tappable);
+    avatarButton->setVisible(tappable);
+    plainAvatar->setPhoto(photo.photo(), photo.initials());
+    avatar->setPhoto(photo.photo(), photo.initials());
+    static_cast<AvatarButton *>(avatarButton)->setBusyState(busy);
+    badgeCamera->setVisible(!busy);
+    badgeRing->setVisible(busy);
+    badge->move(avatarButton->layoutDirection() == Qt::RightToLeft ? 0 : 96 - 32, 96 - 32);
+    if (l) {
+        const QString busyLabel = m_removingPhoto ? l->loading() : l->profilePhotoSaving();
+        const QString label = busy ? busyLabel : l->profilePhotoChange();
+        if (avatarButton->accessibleName() != label) {
+            avatarButton->setAccessibleName(label);
+            avatarButton->setToolTip(label);
+            if (busy && avatarButton->isVisible()) {
+                QAccessibleEvent announce(avatarButton, QAccessible::NameChanged);
+                QAccessible::updateAccessibility(&announce);
+            }
+        }
+        const QString title = demo() ? l->demoLabel() : app.user() ? app.user()->email : QString();
+        static_cast<ElidedLabel *>(headTitle)->setFullText(title);
+        headTitle->setAccessibleName(title);
+    }
+}
+
+void AccountScreen::refreshExportProgress()
+{
+    const AppLocalizations *l = AppLocalizations::maybeOf(this);
+    exportStrip->setVisible(m_exportProgress != nullptr && !demo());
+    refreshDividers(*privacySection);
+    if (!m_exportProgress || !l)
+        return;
+    const PartCounter &counter = *m_exportProgress->counter;
+    if (counter.total > 0) {
+        exportText->setText(l->exportProgress(counter.saved, counter.total));
+        exportBar->setRange(0, counter.total);
+        exportBar->setValue(counter.saved);
+    } else {
+        exportText->setText(l->exportPreparing());
+        exportBar->setRange(0, 0);
+    }
+    exportStopButton->setText(l->exportStop());
+    exportStopButton->setVisible(m_exportProgress->parted);
+    exportStopButton->setEnabled(!counter.stopRequested);
+}
+
+void AccountScreen::reportFailure(const std::exception_ptr &error)
+{
+    const AppLocalizations *l = AppLocalizations::maybeOf(this);
+    if (!l)
+        return;
+    try {
+        std::rethrow_exception(error);
+    } catch (const ApiFailure &failure) {
+        message(errorMessage(*l, failure.code()));
+    } catch (...) {
+        message(l->genericError());
+    }
+}
+
+void AccountScreen::message(const QString &text)
+{
+    showMessage(this, text);
+}
+
+void AccountScreen::stopExport()
+{
+    if (!m_exportProgress)
+        return;
+    m_exportProgress->counter->stopRequested = true;
+    refreshExportProgress();
+}
+
+QCoro::Task<void> AccountScreen::saveParts(std::shared_ptr<ExportProgress> progress)
+{
+    QPointer<AccountScreen> self(this);
+    auto *parted = dynamic_cast<PartedExportBackend *>(&app.backend());
+    std::shared_ptr<ExportSaver> useSaver = saver ? saver : ExportSaver::forPlatform();
+    const std::optional<QRect> anchor = QRect(mapToGlobal(QPoint(0, 0)), size());
+    std::shared_ptr<PartCounter> counter = progress->counter;
+    counter->changed = [self] {
+        if (self)
+            self->refreshExportProgress();
+    };
+    QCoro::Task<ExportOutcome> saving =
+        useSaver->save(countedParts(parted->exportAccountParts(), counter), anchor);
+    const ExportOutcome outcome = co_await std::move(saving);
+    counter->changed = {};
+    if (!self)
+        co_return;
+    const AppLocalizations *l = AppLocalizations::maybeOf(this);
+    if (!l)
+        co_return;
+    const int total = std::max(outcome.total, counter->total);
+    if (counter->stopRequested && total > 0 && outcome.saved < total) {
+        // Stopping always says how far it got, also for an export of one part.
+        message(l->exportPartsStopped(outcome.saved, total));
+    } else if (outcome.total > 1) {
+        message(outcome.saved < outcome.total ? l->exportPartsStopped(outcome.saved, outcome.total)
+                                              : l->exportPartsSaved(outcome.saved, outcome.total));
+    }
+}
+
+QCoro::Task<void> AccountScreen::exportAccount()
+{
+    if (m_busy)
+        co_return;
+    QPointer<AccountScreen> self(this);
+    const AppLocalizations *l = AppLocalizations::maybeOf(this);
+    if (demo()) {
+        if (l)
+            message(l->demoOnlyAction());
+        co_return;
+    }
+    m_busy = true;
+    auto progress = std::make_shared<ExportProgress>();
+    progress->parted = codeBackend() && dynamic_cast<PartedExportBackend *>(&app.backend()) != nullptr;
+    m_exportProgress = progress;
+    refresh();
+    try {
+        if (progress->parted) {
+            QCoro::Task<void> saving = saveParts(progress);
+            co_await std::move(saving);
+        } else {
+            VorlindBackend *backend = &app.backend();
+            const QByteArray bytes = co_await backend->exportAccount();
+            if (self) {
+                QCoro::Task<void> sharing = exportBytes(bytes, QStringLiteral("Vorlind-Export.zip"),
+                                                        QStringLiteral("application/zip"), this);
+                co_await std::move(sharing);
+            }
+        }
+    } catch (...) {
+        if (self)
+            reportFailure(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    m_exportProgress.reset();
+    m_busy = false;
+    refresh();
+}
+
+QCoro::Task<void> AccountScreen::deleteAccount()
+{
+    if (m_busy)
+        co_return;
+    QPointer<AccountScreen> self(this);
+    if (demo()) {
+        if (const AppLocalizations *l = AppLocalizations::maybeOf(this))
+            message(l->demoOnlyAction());
+        co_return;
+    }
+    if (!codeBackend()) {
+        co_await deleteWithPassword();
+        co_return;
+    }
+    m_busy = true;
+    refresh();
+    try {
+        QPointer<DeleteWithCodeDialog> dialog = new DeleteWithCodeDialog(app, window());
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        co_await awaitDialog(dialog);
+    } catch (...) {
+    }
+    if (!self)
+        co_return;
+    m_busy = false;
+    refresh();
+}
+
+QCoro::Task<void> AccountScreen::deleteWithPassword()
+{
+    QPointer<AccountScreen> self(this);
+    QPointer<DeleteWithPasswordDialog> dialog = new DeleteWithPasswordDialog(window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QString password;
+    connect(dialog, &QDialog::accepted, this, [dialog, &password] {
+        if (dialog)
+            password = dialog->typed();
+    });
+    const std::optional<int> answer = co_await awaitDialog(dialog);
+    if (!self || !answer || *answer != QDialog::Accepted || m_busy)
+        co_return;
+    m_busy = true;
+    refresh();
+    try {
+        AppController *controller = &app;
+        QCoro::Task<void> deleting = controller->deleteAccount(password);
+        co_await std::move(deleting);
+    } catch (...) {
+        if (self)
+            reportFailure(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    m_busy = false;
+    refresh();
+}
+
+QCoro::Task<void> AccountScreen::withdrawHealthConsent()
+{
+    if (m_busy)
+        co_return;
+    QPointer<AccountScreen> self(this);
+    std::function<QCoro::Task<void>()> onExport = [self]() -> QCoro::Task<void> {
+        if (self)
+            return self->exportAccount();
+        return []() -> QCoro::Task<void> { co_return; }();
+    };
+    QCoro::Task<bool> asking = confirmHealthConsentWithdraw(this, std::move(onExport));
+    const bool goOn = co_await std::move(asking);
+    if (goOn && self)
+        co_await deleteAccount();
+}
+
+void AccountScreen::openPage(const QString &path)
+{
+    const std::optional<QUrl> address = ProductConfig::page(path, settings);
+    if (!address || !openLink(*address)) {
+        if (const AppLocalizations *l = AppLocalizations::maybeOf(this))
+            message(l->linkOpenFailed());
+    }
+}
+
+QCoro::Task<void> AccountScreen::changePhoto()
+{
+    QPointer<AccountScreen> self(this);
+    ProfilePhotoController *controller = &app.profilePhoto();
+    QPointer<ProfilePhotoController> photo(controller);
+    const bool hasPhoto = controller->photo().has_value();
+    const std::optional<ProfilePhotoChoice> choice = co_await showProfilePhotoSheet(this, false, hasPhoto);
+    if (!choice || !self || !photo)
+        co_return;
+    ProfilePhotoResult result;
+    if (*choice == ProfilePhotoChoice::remove) {
+        m_removingPhoto = true;
+        refreshHead();
+        try {
+            result = co_await controller->remove();
+        } catch (...) {
+            if (self) {
+                m_removingPhoto = false;
+                refreshHead();
+            }
+            throw;
+        }
+        if (!self)
+            co_return;
+        m_removingPhoto = false;
+        refreshHead();
+    } else {
+        std::optional<QByteArray> bytes;
+        try {
+            bytes = co_await controller->source().pick(*choice == ProfilePhotoChoice::camera);
+        } catch (const ProfilePhotoDenied &) {
+            if (self) {
+                if (const AppLocalizations *l = AppLocalizations::maybeOf(this))
+                    message(l->profilePhotoAccessDenied());
+            }
+            co_return;
+        } catch (...) {
+            if (self) {
+                if (const AppLocalizations *l = AppLocalizations::maybeOf(this))
+                    message(l->genericError());
+            }
+            co_return;
+        }
+        if (!bytes || !self || !photo)
+            co_return;
+        QCoro::Task<ProfilePhotoResult> saving = controller->save(*bytes);
+        result = co_await std::move(saving);
+    }
+    if (!self)
+        co_return;
+    const AppLocalizations *l = AppLocalizations::maybeOf(this);
+    if (!l)
+        co_return;
+    switch (result.outcome) {
+    case ProfilePhotoOutcome::saved: message(l->profilePhotoSaved()); break;
+    case ProfilePhotoOutcome::removed: message(l->profilePhotoRemoved()); break;
+    case ProfilePhotoOutcome::unreadable: message(l->profilePhotoUnreadable()); break;
+    case ProfilePhotoOutcome::failed: message(result.code ? errorMessage(*l, *result.code) : QString()); break;
+    case ProfilePhotoOutcome::busy: break;
+    }
+}
+
+void AccountScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LayoutDirectionChange)
+        refresh();
+}
+
+void AccountScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    refresh();
+}
+
+void AccountScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (QWidget *canvas = column->parentWidget()) {
+        const bool wide = width() >= 720;
+        canvas->layout()->setContentsMargins(wide ? 32 : 16, wide ? 56 : 24, wide ? 32 : 16, 40);
+    }
+}
+
+// --- page ---
+
+AccountPage::AccountPage(AppController &app, QWidget *parent) : AccountPage(app, BuildSettings::compiled(), parent) {}
+
+AccountPage::AccountPage(AppController &app, BuildSettings settings, QWidget *parent) : QWidget(parent)
+{
+    build(app, std::move(settings));
+}
+
+void AccountPage::build(AppController &app, BuildSettings settings)
+{
+    identified(QStringLiteral("account-page"), this);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *bar = new QWidget(this);
+    bar->setMinimumHeight(56);
+    auto *barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(OvraSpace::s, 0, OvraSpace::l, 0);
+    barLayout->setSpacing(OvraSpace::s);
+    back = identified(QStringLiteral("account-back"), kit::iconButton(QIcon(), QString(), bar));
+    connect(back, &QAbstractButton::clicked, this, [this] {
+        if (Navigator *navigator = Navigator::of(this))
+            navigator->popPage(this);
+    });
+    barLayout->addWidget(back);
+    title = kit::heading(QString(), OvraType::titleLarge(), OvraColors::ink, bar);
+    barLayout->addWidget(title, 1);
+    column->addWidget(bar);
+    accountScreen = new AccountScreen(app, std::move(settings), this);
+    column->addWidget(accountScreen, 1);
+    MessageHost::install(this);
+    refresh();
+}
+
+void AccountPage::refresh()
+{
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    QIcon arrow(QStringLiteral(":/assets/icons/back.svg"));
+    if (rtl) {
+        QPixmap mirrored = arrow.pixmap(24, 24).transformed(QTransform().scale(-1, 1));
+        arrow = QIcon(mirrored);
+    }
+    back->setIcon(arrow);
+    if (const AppLocalizations *l = AppLocalizations::maybeOf(this)) {
+        title->setText(l->account());
+        back->setToolTip(l->back());
+        back->setAccessibleName(l->back());
+    }
+}
+
+void AccountPage::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LayoutDirectionChange)
+        refresh();
+}
+
+void AccountPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    refresh();
+}
+
+void openAccountPage(QWidget *context, AppController &app)
+{
+    if (Navigator *navigator = Navigator::of(context))
+        navigator->pushPage(new AccountPage(app));
+}
+
+// --- information dialog ---
+
+namespace {
+
+class InformationDialog : public QDialog
+{
+public:
+    InformationDialog(const QString &title, const QString &body, QWidget *parent) : QDialog(parent)
+    {
+        identified(QStringLiteral("information-dialog"), this);
+        setModal(true);
+        if (parent)
+            setLayoutDirection(parent->layoutDirection());
+        const AppLocalizations *l = AppLocalizations::maybeOf(parent);
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(24, 24, 24, 16);
+        column->setSpacing(OvraSpace::l);
+        column->addWidget(kit::heading(title, OvraType::headlineSmall(), OvraColors::ink, this));
+        auto *scroll = new QScrollArea(this);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setWidget(identified(QStringLiteral("information-body"),
+                                     kit::label(body, OvraType::bodyMedium(), OvraColors::ink)));
+        scroll->setMinimumHeight(80);
+        column->addWidget(scroll, 1);
+        auto *actions = new QHBoxLayout;
+        actions->addStretch(1);
+        QPushButton *close = identified(QStringLiteral("information-close"),
+                                        kit::textButton(l ? l->understood() : QString(), this));
+        actions->addWidget(close);
+        column->addLayout(actions);
+        connect(close, &QPushButton::clicked, this, &QDialog::accept);
+        setMinimumWidth(400);
+        setMaximumWidth(560);
+        setWindowTitle(title);
+    }
+};
+
+} // namespace
+
+QCoro::Task<void> showInformation(QWidget *context, QString title, QString body)
+{
+    if (!context)
+        co_return;
+    QPointer<InformationDialog> dialog = new InformationDialog(title, body, context->window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    co_await awaitDialog(dialog);
+}

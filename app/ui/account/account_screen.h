@@ -1,0 +1,188 @@
+#pragma once
+
+#include "services/backend/backend_results.h"
+#include "services/settings/compiled_settings.h"
+#include "ui/account/account_icons.h"
+
+#include <QAbstractButton>
+#include <QCoroAsyncGenerator>
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppController;
+class ExportSaver;
+class ProfileAvatar;
+class ProgressRing;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QVBoxLayout;
+
+enum class AccountRowKind { inApp, external, plain };
+
+// One tappable row of the account screen: icon tile, title with subtitle, a value at the end
+// (under the title when enlarged text would break a word of the title), trailing icon.
+// Disabled without an action.
+class AccountRow : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    AccountRow(const QString &id, std::optional<AccountIcon> icon, AccountRowKind kind, bool danger,
+               QWidget *parent = nullptr);
+
+    void setTexts(const QString &title, const std::optional<QString> &subtitle = std::nullopt,
+                  const std::optional<QString> &value = std::nullopt);
+    void setAction(std::function<void()> action);
+    // Whether the value stands under the title.
+    bool stacked() const { return isStacked; }
+    QString title() const;
+    std::optional<QString> value() const { return valueText; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    void restyle();
+    void relayout();
+
+    std::optional<AccountIcon> iconKind;
+    AccountRowKind kind;
+    bool danger;
+    std::function<void()> action;
+    std::optional<QString> valueText;
+    bool isStacked = false;
+    QLabel *iconTile = nullptr;
+    QLabel *titleLabel = nullptr;
+    QLabel *subtitleLabel = nullptr;
+    QLabel *stackedValue = nullptr;
+    QLabel *sideValue = nullptr;
+    QLabel *trailing = nullptr;
+};
+
+// The account screen: head with the profile picture, settings, data and privacy, help and
+// legal, sign-out and deletion. In the sample workspace only the language, the legal notice and
+// leaving the sample workspace.
+class AccountScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit AccountScreen(AppController &app, QWidget *parent = nullptr);
+    AccountScreen(AppController &app, BuildSettings settings, QWidget *parent);
+    ~AccountScreen() override;
+
+    // How the parted export is saved; the platform's save dialogs unless replaced.
+    void setExportSaver(std::shared_ptr<ExportSaver> saver);
+
+    QCoro::Task<void> exportAccount();
+    QCoro::Task<void> deleteAccount();
+    QCoro::Task<void> withdrawHealthConsent();
+    // Shows text in the page's message bar while the screen exists.
+    void message(const QString &text);
+    // Stops a running parted export after the part being fetched or saved.
+    void stopExport();
+
+    bool busy() const { return m_busy; }
+    bool exporting() const { return m_exportProgress != nullptr; }
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    struct Section;
+    struct ExportProgress;
+
+    void build();
+    void refresh();
+    void refreshHead();
+    void refreshExportProgress();
+    void refreshDividers(Section &section);
+    void rebuildHelpRows();
+    void openPage(const QString &path);
+    // errorMessage for an ApiFailure, the generic error for anything else.
+    void reportFailure(const std::exception_ptr &error);
+    QCoro::Task<void> changePhoto();
+    QCoro::Task<void> deleteWithPassword();
+    QCoro::Task<void> saveParts(std::shared_ptr<ExportProgress> progress);
+    Section *makeSection(const QString &id, QVBoxLayout *column);
+    void addRow(Section &section, QWidget *row);
+    bool demo() const;
+    bool codeBackend() const;
+
+    AppController &app;
+    BuildSettings settings;
+    std::shared_ptr<ExportSaver> saver;
+    bool m_busy = false;
+    bool m_removingPhoto = false;
+    std::shared_ptr<ExportProgress> m_exportProgress;
+
+    QWidget *column = nullptr;
+    QVBoxLayout *columnLayout = nullptr;
+    QAbstractButton *avatarButton = nullptr;
+    ProfileAvatar *avatar = nullptr;
+    ProfileAvatar *plainAvatar = nullptr;
+    QWidget *badge = nullptr;
+    QLabel *badgeCamera = nullptr;
+    ProgressRing *badgeRing = nullptr;
+    QLabel *headTitle = nullptr;
+    std::vector<std::unique_ptr<Section>> sections;
+    Section *settingsSection = nullptr;
+    Section *privacySection = nullptr;
+    Section *helpSection = nullptr;
+    Section *sessionSection = nullptr;
+    Section *deleteSection = nullptr;
+    QWidget *helpBlock = nullptr;
+    QWidget *deleteBlock = nullptr;
+    AccountRow *languageRow = nullptr;
+    AccountRow *exportRow = nullptr;
+    QWidget *exportStrip = nullptr;
+    QLabel *exportText = nullptr;
+    QProgressBar *exportBar = nullptr;
+    QPushButton *exportStopButton = nullptr;
+    QWidget *aiTile = nullptr;
+    AccountRow *withdrawRow = nullptr;
+    AccountRow *legalRow = nullptr;
+    AccountRow *signOutRow = nullptr;
+    AccountRow *deleteRow = nullptr;
+    QList<AccountRow *> helpRows;
+    QStringList helpIds;
+};
+
+// The pushed page: a top bar titled "Account" with a back button over the account screen.
+class AccountPage : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit AccountPage(AppController &app, QWidget *parent = nullptr);
+    AccountPage(AppController &app, BuildSettings settings, QWidget *parent);
+    AccountScreen *screen() const { return accountScreen; }
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void build(AppController &app, BuildSettings settings);
+    void refresh();
+    QLabel *title = nullptr;
+    QAbstractButton *back = nullptr;
+    AccountScreen *accountScreen = nullptr;
+};
+
+// Pushes the account page on the navigator of context.
+void openAccountPage(QWidget *context, AppController &app);
+
+// A plain information dialog ("information-dialog") with the body scrollable and one button
+// "Understood" ("information-close").
+QCoro::Task<void> showInformation(QWidget *context, QString title, QString body);

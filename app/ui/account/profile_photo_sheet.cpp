@@ -1,0 +1,115 @@
+#include "ui/account/profile_photo_sheet.h"
+
+#include "l10n/app_localizations.h"
+#include "ui/account/account_icons.h"
+#include "ui/kit/tokens.h"
+#include "ui/kit/widgets.h"
+#include "ui/ovra_sheet.h"
+#include "ui/theme.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// One choice: icon and text, the whole row tappable.
+class ChoiceRow : public QAbstractButton
+{
+public:
+    ChoiceRow(AccountIcon icon, const QString &text, bool danger, QWidget *parent) : QAbstractButton(parent)
+    {
+        setText(text);
+        setAccessibleName(text);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setMinimumHeight(OvraSpace::target);
+        const QColor color = danger ? OvraColors::danger : OvraColors::ink;
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(OvraSpace::l, OvraSpace::s, OvraSpace::l, OvraSpace::s);
+        row->setSpacing(OvraSpace::l);
+        auto *glyph = new QLabel(this);
+        glyph->setPixmap(accountPixmap(icon, color, 24));
+        glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(glyph);
+        QLabel *label = kit::label(text, OvraType::bodyLarge(), color, this);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(label, 1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!isDown() && !hasFocus() && !underMouse())
+            return;
+        QPainter painter(this);
+        painter.fillRect(rect(), hasFocus() || isDown() ? OvraColors::tint : OvraColors::mist);
+    }
+    void enterEvent(QEnterEvent *event) override
+    {
+        QAbstractButton::enterEvent(event);
+        update();
+    }
+    void leaveEvent(QEvent *event) override
+    {
+        QAbstractButton::leaveEvent(event);
+        update();
+    }
+};
+
+} // namespace
+
+QCoro::Task<std::optional<ProfilePhotoChoice>> showProfilePhotoSheet(QWidget *context, bool offerCamera,
+                                                                     bool hasPhoto)
+{
+    if (!context)
+        co_return std::nullopt;
+    const AppLocalizations *l = AppLocalizations::maybeOf(context);
+    if (!l)
+        co_return std::nullopt;
+    struct Texts
+    {
+        QString title, camera, choose, remove, cancel;
+    };
+    const Texts texts{l->profilePhotoTitle(), l->takePhoto(), l->profilePhotoChoose(), l->profilePhotoRemove(),
+                      l->cancel()};
+    OvraSheet::Builder builder = [texts, offerCamera, hasPhoto](OvraSheet &sheet) -> QWidget * {
+        auto *content = identified(QStringLiteral("profile-photo-sheet"), new QWidget);
+        auto *column = new QVBoxLayout(content);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        QLabel *title = kit::heading(texts.title, OvraType::titleLarge(), OvraColors::ink, content);
+        column->addWidget(title);
+        column->addSpacing(OvraSpace::s);
+        QPointer<OvraSheet> owner(&sheet);
+        auto addRow = [&](const char *id, AccountIcon icon, const QString &text, bool danger,
+                          ProfilePhotoChoice choice) {
+            auto *row = identified(QString::fromLatin1(id), new ChoiceRow(icon, text, danger, content));
+            QObject::connect(row, &QAbstractButton::clicked, content, [owner, choice] {
+                if (owner)
+                    owner->finishWith(choice);
+            });
+            column->addWidget(row);
+        };
+        if (offerCamera)
+            addRow("profile-photo-camera", AccountIcon::camera, texts.camera, false, ProfilePhotoChoice::camera);
+        addRow("profile-photo-gallery", AccountIcon::photos, texts.choose, false, ProfilePhotoChoice::gallery);
+        if (hasPhoto)
+            addRow("profile-photo-remove", AccountIcon::remove, texts.remove, true, ProfilePhotoChoice::remove);
+        column->addSpacing(OvraSpace::s);
+        QPushButton *cancel = identified(QStringLiteral("profile-photo-cancel"),
+                                         kit::outlinedButton(texts.cancel, content));
+        cancel->setMinimumHeight(OvraSpace::target);
+        QObject::connect(cancel, &QPushButton::clicked, content, [owner] {
+            if (owner)
+                owner->finish();
+        });
+        column->addWidget(cancel);
+        return content;
+    };
+    co_return co_await showOvraSheet<ProfilePhotoChoice>(context, std::move(builder));
+}

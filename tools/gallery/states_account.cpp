@@ -1,0 +1,235 @@
+// Gallery states of the account screen, the profile photo sheet and the account's dialogs.
+#include "gallery.h"
+
+#include "app/app_controller_fixture.h"
+#include "platform/async/background_task.h"
+#include "profile_photo_controller.h"
+#include "services/files/document_file_output.h"
+#include "services/profile/profile_photo.h"
+#include "support/fake_account_backend.h"
+#include "ui/account/account_screen.h"
+#include "ui/consent/ai_consent.h"
+#include "ui/kit/navigator.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+// The screens need the extras of the hosted backend; the fixture lives as long as the gallery.
+ControllerFixture &accountSample(GalleryContext &context)
+{
+    auto *fixture = new ControllerFixture(
+        [](Clock &clock) { return std::make_shared<FakeAccountBackend>(clock); }, context.language());
+    fixture->preferences.values.insert(QStringLiteral("locale"), context.language());
+    return *fixture;
+}
+
+FakeAccountBackend &backendOf(ControllerFixture &sample)
+{
+    return static_cast<FakeAccountBackend &>(*sample.backend);
+}
+
+// A made-up portrait: a face-like shape on a warm background.
+QByteArray samplePhoto()
+{
+    QImage image(640, 800, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient sky(0, 0, 0, 800);
+    sky.setColorAt(0, QColor(0xF6, 0xC8, 0x8E));
+    sky.setColorAt(1, QColor(0xE0, 0x7A, 0x5F));
+    painter.fillRect(image.rect(), sky);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x3D, 0x55, 0xA0));
+    painter.drawEllipse(QRect(120, 520, 400, 400));
+    painter.setBrush(QColor(0xF1, 0xD3, 0xB8));
+    painter.drawEllipse(QRect(210, 230, 220, 260));
+    painter.end();
+    return normalizeProfilePhoto([&] {
+               QByteArray bytes;
+               QBuffer buffer(&bytes);
+               buffer.open(QIODevice::WriteOnly);
+               image.save(&buffer, "PNG");
+               return bytes;
+           }())
+        .value_or(QByteArray());
+}
+
+OvraUser signIn(ControllerFixture &sample, bool aiOn, bool photo)
+{
+    const OvraUser user = sample.startSignedIn(QStringLiteral("lena.hoffmann@example.org"));
+    FakeAccount *account = sample.backend->account(user.id);
+    account->user.aiConsentVersion = aiOn ? std::optional<QString>(QString::fromLatin1(aiConsentVersion)) : std::nullopt;
+    if (photo)
+        backendOf(sample).photos.insert(user.id, {samplePhoto(), QStringLiteral("2026-12-01T10:00:00Z")});
+    stand_in::await(sample.controller->refreshAccount());
+    sample.controller->profilePhoto();
+    return user;
+}
+
+// Lets the photo arrive from the fake server.
+void settleSample(GalleryContext &context, ControllerFixture &sample)
+{
+    context.settle();
+    sample.clock.advance(std::chrono::seconds(1));
+    context.settle();
+}
+
+QWidget *pageIn(ControllerFixture &sample, AccountPage **out = nullptr)
+{
+    auto *navigator = new Navigator;
+    navigator->setHome(new QWidget);
+    auto *page = new AccountPage(*sample.controller);
+    navigator->pushPage(page);
+    if (out)
+        *out = page;
+    return navigator;
+}
+
+// Saves parts in memory; holds none.
+class MemorySaver final : public ExportSaver
+{
+public:
+    QCoro::Task<ExportOutcome> save(QCoro::AsyncGenerator<ExportPart> parts, std::optional<QRect>) override
+    {
+        ExportOutcome outcome;
+        auto it = co_await parts.begin();
+        while (it != parts.end()) {
+            outcome.total = (*it).partCount;
+            ++outcome.saved;
+            co_await ++it;
+        }
+        co_return outcome;
+    }
+};
+
+// Opens the deletion dialog, asks for a code and confirms with the one given.
+void confirmDeletionWith(AccountPage *account, const QString &code)
+{
+    startInBackground(account->screen()->deleteAccount(), {});
+    QCoreApplication::processEvents();
+    QWidget *dialog = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QStringLiteral("account-delete-dialog") && w->isVisible())
+            dialog = w;
+    if (!dialog)
+        return;
+    dialog->findChild<QPushButton *>(QStringLiteral("account-delete-send"))->click();
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    if (auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("account-delete-code")))
+        QTest::keyClicks(field, code);
+    dialog->findChild<QPushButton *>(QStringLiteral("account-delete-confirm"))->click();
+}
+
+} // namespace
+
+GALLERY_STATE("account-screen", "the account screen: initials, AI off")
+{
+    ControllerFixture &sample = accountSample(context);
+    signIn(sample, false, false);
+    QWidget *page = pageIn(sample);
+    settleSample(context, sample);
+    return page;
+}
+
+GALLERY_STATE("account-photo", "the account screen with a profile photo and AI on")
+{
+    ControllerFixture &sample = accountSample(context);
+    signIn(sample, true, true);
+    QWidget *page = pageIn(sample);
+    settleSample(context, sample);
+    return page;
+}
+
+GALLERY_STATE("account-sample", "the account screen in the sample workspace")
+{
+    ControllerFixture &sample = accountSample(context);
+    stand_in::await(sample.controller->initialize());
+    sample.controller->enterDemo();
+    return pageIn(sample);
+}
+
+GALLERY_STATE("account-photo-sheet", "the profile photo sheet with a photo to remove")
+{
+    ControllerFixture &sample = accountSample(context);
+    signIn(sample, true, true);
+    QWidget *page = pageIn(sample);
+    settleSample(context, sample);
+    context.afterShown([page] {
+        if (auto *avatar = page->findChild<QAbstractButton *>(QStringLiteral("account-avatar")))
+            avatar->click();
+    });
+    return page;
+}
+
+GALLERY_STATE("account-export-progress", "a parted export after the first of three parts")
+{
+    ControllerFixture &sample = accountSample(context);
+    signIn(sample, true, false);
+    FakeAccountBackend &backend = backendOf(sample);
+    backend.exportParts = FakeAccountBackend::partsOf(3);
+    static FakeGate hold;
+    backend.next(QStringLiteral("exportPart")).succeed();
+    backend.next(QStringLiteral("exportPart")).waitFor(hold);
+    AccountPage *account = nullptr;
+    QWidget *page = pageIn(sample, &account);
+    account->screen()->setExportSaver(std::make_shared<MemorySaver>());
+    settleSample(context, sample);
+    context.afterShown([account] { startInBackground(account->screen()->exportAccount(), {}); });
+    return page;
+}
+
+GALLERY_STATE("account-export-done", "the message after a complete export in three parts")
+{
+    ControllerFixture &sample = accountSample(context);
+    signIn(sample, true, false);
+    backendOf(sample).exportParts = FakeAccountBackend::partsOf(3);
+    AccountPage *account = nullptr;
+    QWidget *page = pageIn(sample, &account);
+    account->screen()->setExportSaver(std::make_shared<MemorySaver>());
+    settleSample(context, sample);
+    context.afterShown([account] { startInBackground(account->screen()->exportAccount(), {}); });
+    return page;
+}
+
+GALLERY_STATE("account-delete-dialog", "the deletion dialog before a code was sent")
+{
+    ControllerFixture &sample = accountSample(context);
+    signIn(sample, true, false);
+    AccountPage *account = nullptr;
+    QWidget *page = pageIn(sample, &account);
+    settleSample(context, sample);
+    context.afterShown([account] { startInBackground(account->screen()->deleteAccount(), {}); });
+    return page;
+}
+
+GALLERY_STATE("account-delete-code", "the deletion dialog with a wrong code entered")
+{
+    ControllerFixture &sample = accountSample(context);
+    signIn(sample, true, false);
+    AccountPage *account = nullptr;
+    QWidget *page = pageIn(sample, &account);
+    settleSample(context, sample);
+    context.afterShown([account] { confirmDeletionWith(account, QStringLiteral("65432")); });
+    return page;
+}
+
+GALLERY_STATE("account-deletion-pending", "the deletion dialog while the deletion runs")
+{
+    ControllerFixture &sample = accountSample(context);
+    signIn(sample, true, false);
+    static FakeGate hold;
+    sample.backend->next(QStringLiteral("deleteAccount")).waitFor(hold);
+    AccountPage *account = nullptr;
+    QWidget *page = pageIn(sample, &account);
+    settleSample(context, sample);
+    context.afterShown([account] { confirmDeletionWith(account, QStringLiteral("123456")); });
+    return page;
+}
