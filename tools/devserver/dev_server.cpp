@@ -378,6 +378,10 @@ std::optional<Reply> DevServer::screen(const RecordedRequest &request) const
     if (!request.path.startsWith(QLatin1String("/rest/v1/")))
         return std::nullopt;
     const QString table = request.path.mid(9);
+    const bool write = request.method != "GET" && request.method != "HEAD";
+    // Only a signed-in user writes; the key alone reads what is public and nothing else.
+    if (write && request.bearer() == http->publishableKey())
+        return databaseError(401, "PGRST301", QStringLiteral("sign in first"));
     if (table.startsWith(QLatin1String("rpc/"))) {
         if (request.method == "POST" && !request.json().is_object())
             return databaseError(400, "PGRST102", QStringLiteral("Empty or invalid json"));
