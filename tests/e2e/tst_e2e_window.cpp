@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QDropEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
@@ -128,10 +129,21 @@ class TestE2eWindow : public QObject
         return std::nullopt;
     }
 
-    void startProgram(bool onboarded)
+    // Whether a visible label inside the widget reads exactly the text, or holds it in a line.
+    static bool labelIn(QWidget *widget, const QString &text)
     {
-        const BuildSettings settings{serverUrl.toString(), QStringLiteral("vorlind-dev-publishable-key"),
-                                     serverUrl.toString(), terms};
+        if (!widget)
+            return false;
+        for (QLabel *label : widget->findChildren<QLabel *>())
+            if (label->isVisible() && (label->text() == text || label->text().contains(text)))
+                return true;
+        return false;
+    }
+
+    void startProgram(bool onboarded, std::optional<QUrl> backend = std::nullopt)
+    {
+        const QString origin = backend.value_or(serverUrl).toString();
+        const BuildSettings settings{origin, QStringLiteral("vorlind-dev-publishable-key"), origin, terms};
         AppStart start;
         start.plan = StartupPlan::decide(settings);
         QVERIFY2(start.plan->problems().isEmpty(), qPrintable(start.plan->problems().join(u',')));
@@ -261,6 +273,36 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(filedCard(), 20000);
         const QString documentId = cardId.match(filedCard()->objectName()).captured(1);
         QVERIFY(serverLines.filter(QStringLiteral("Filed \"Hausverwaltung Lindenhof\" (ready, housing)")).size() == 1);
+
+        // The card shows the title the server read and the deadline found in its text; the
+        // library counts the letter under its category.
+        QTRY_COMPARE_WITH_TIMEOUT(find<QAbstractButton>(QStringLiteral("filed-card-title"))->text().contains(
+                                      QStringLiteral("Hausverwaltung Lindenhof")),
+                                  true, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("filed-card-deadline-part")), 10000);
+        QVERIFY(labelIn(find(QStringLiteral("filed-card-deadline-part")), QStringLiteral("15.02.2027")));
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("area-housing")), 10000);
+        // Tiles are painted: their count is in the name read out to the user.
+        QVERIFY2(find(QStringLiteral("area-housing"))->accessibleName().contains(QStringLiteral("1")),
+                 qPrintable(find(QStringLiteral("area-housing"))->accessibleName()));
+
+        // Opening it from the card shows the document.
+        QVERIFY(click(QStringLiteral("filed-card-title")));
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("document-detail")), 10000);
+        Q_UNUSED(documentId);
+    }
+
+    void theSampleWorkspaceNeedsNoServer()
+    {
+        // Nothing listens on port 1.
+        startProgram(false, QUrl(QStringLiteral("https://127.0.0.1:1")));
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("onboarding-screen")), 15000);
+        QVERIFY(click(QStringLiteral("onboarding-demo")));
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("workspace-screen")), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("area-all")), 10000);
+        QVERIFY2(find(QStringLiteral("area-all"))->accessibleName().contains(QStringLiteral("4")),
+                 qPrintable(find(QStringLiteral("area-all"))->accessibleName()));
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("document-list")), 10000);
     }
 };
 
