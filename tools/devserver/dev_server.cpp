@@ -466,6 +466,12 @@ void DevServer::afterChange(const RecordedRequest &request)
     } else if (path == QLatin1String("/functions/v1/search") ||
                path == QLatin1String("/functions/v1/client-error")) {
         return;
+    } else if (path == QLatin1String("/functions/v1/upload-start")) {
+        sections = {QStringLiteral("table:documents"), QStringLiteral("upload_tokens")};
+    } else if (path == QLatin1String("/functions/v1/upload-complete")) {
+        sections = {QStringLiteral("table:documents"), QStringLiteral("objects")};
+    } else if (path == QLatin1String("/functions/v1/explain")) {
+        sections = {QStringLiteral("table:explanations")};
     } else {
         sections = http->sections();
     }
