@@ -2,6 +2,7 @@
 // folder, an uploaded file and its row come back with the next start, and the reading that was
 // under way when it died is finished then.
 #include "services/backend/supabase_backend.h"
+#include "support/letter_pdf.h"
 #include "support/stand_in/await.h"
 #include "support/stand_in/memory_session_storage.h"
 
@@ -17,19 +18,6 @@
 using stand_in::await;
 
 namespace {
-
-QByteArray letterPdf()
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    QPainter painter(&writer);
-    painter.setFont(QFont(QStringLiteral("Noto Sans"), 12));
-    painter.drawText(QRect(0, 0, 4000, 400), QStringLiteral("Versicherung: Ihre Police"));
-    painter.end();
-    return bytes;
-}
 
 // One run of the server program over the data folder, with the real client and backend over it.
 class Run
@@ -108,7 +96,7 @@ private slots:
     {
         QTemporaryDir data;
         const QString email = QStringLiteral("ada@example.org");
-        const QByteArray pdf = letterPdf();
+        const QByteArray pdf = letterPdf({QStringLiteral("Versicherung: Ihre Police")});
         QString userId;
         QString documentId;
         {

@@ -7,6 +7,7 @@
 #include "main.h"
 #include "platform/secure_store/memory_secure_store.h"
 #include "services/preferences.h"
+#include "support/letter_pdf.h"
 #include "ui/root/ovra_app.h"
 
 #include <QAbstractButton>
@@ -30,30 +31,10 @@ namespace {
 const QString address = QStringLiteral("ada@example.org");
 const QString terms = QStringLiteral("customer-2026-11-27.1");
 
-QByteArray letterPdf()
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setResolution(72);
-    QPainter painter(&writer);
-    QFont font(QStringLiteral("Noto Sans"));
-    font.setPointSize(12);
-    painter.setFont(font);
-    const QStringList lines{QStringLiteral("Hausverwaltung Lindenhof"),
-                            QStringLiteral("Nebenkostenabrechnung 2026 für Ihre Wohnung"),
-                            QStringLiteral("Bitte überweisen Sie die Nachzahlung bis zum 15.02.2027."),
-                            QStringLiteral("Mit freundlichen Grüßen")};
-    int y = 60;
-    for (const QString &line : lines) {
-        painter.drawText(50, y, line);
-        y += 22;
-    }
-    painter.end();
-    return bytes;
-}
+const QStringList letterLines{QStringLiteral("Hausverwaltung Lindenhof"),
+                              QStringLiteral("Nebenkostenabrechnung 2026 für Ihre Wohnung"),
+                              QStringLiteral("Bitte überweisen Sie die Nachzahlung bis zum 15.02.2027."),
+                              QStringLiteral("Mit freundlichen Grüßen")};
 
 } // namespace
 
@@ -258,7 +239,7 @@ private slots:
         {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(letterPdf());
+            file.write(letterPdf(letterLines));
         }
         QVERIFY(drop({path}));
         // The card names the document by its identifier (a UUID from the server).

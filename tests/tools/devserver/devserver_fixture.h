@@ -2,14 +2,12 @@
 
 #include "dev_server.h"
 #include "services/backend/supabase_backend.h"
+#include "support/letter_pdf.h"
 #include "support/stand_in/await.h"
 #include "support/stand_in/memory_session_storage.h"
 
 #include "platform/supabase/client.h"
 
-#include <QBuffer>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QSslCertificate>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,28 +17,6 @@
 namespace devserver_test {
 
 inline const QString termsVersion = QStringLiteral("customer-2026-11-27.1");
-
-// A one-page PDF letter with these lines, as a scanner or word processor would make it.
-inline QByteArray letterPdf(const QStringList &lines)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setResolution(72);
-    QPainter painter(&writer);
-    QFont font(QStringLiteral("Noto Sans"));
-    font.setPointSize(12);
-    painter.setFont(font);
-    int y = 60;
-    for (const QString &line : lines) {
-        painter.drawText(50, y, line);
-        y += 22;
-    }
-    painter.end();
-    return bytes;
-}
 
 // The development server in a folder of its own, and the real Supabase client and backend over
 // it, trusting the server's CA file as a development build does.

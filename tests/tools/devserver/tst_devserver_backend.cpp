@@ -10,7 +10,6 @@
 #include <QTest>
 
 using devserver_test::DevBackend;
-using devserver_test::letterPdf;
 using nlohmann::json;
 using stand_in::await;
 

@@ -8,7 +8,6 @@
 #include <QTest>
 
 using devserver_test::DevBackend;
-using devserver_test::letterPdf;
 using stand_in::await;
 
 namespace {
