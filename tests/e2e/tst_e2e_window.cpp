@@ -267,8 +267,30 @@ private slots:
         QVERIFY2(find(QStringLiteral("area-housing"))->accessibleName().contains(QStringLiteral("1")),
                  qPrintable(find(QStringLiteral("area-housing"))->accessibleName()));
 
-        // Opening it from the card shows the document.
-        QVERIFY(click(QStringLiteral("filed-card-title")));
+        // The found deadline is remembered from the card and listed among the deadlines.
+        auto remember = [this]() -> QAbstractButton * {
+            for (QAbstractButton *b : window->findChildren<QAbstractButton *>())
+                if (b->isVisible() && b->isEnabled() && b->objectName().startsWith(QLatin1String("suggestion-")) &&
+                    b->objectName().endsWith(QLatin1String("-remember")))
+                    return b;
+            return nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(remember(), 10000);
+        remember()->click();
+        QVERIFY(click(QStringLiteral("filed-card-deadlines")));
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("deadline-overview")), 10000);
+        QWidget *overview = find(QStringLiteral("deadline-overview"));
+        auto row = [overview]() -> QWidget * {
+            for (QWidget *w : overview->findChildren<QWidget *>())
+                if (w->isVisible() && w->objectName().startsWith(QLatin1String("row-open-")))
+                    return w;
+            return nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(row(), 10000);
+        QVERIFY(labelIn(row(), QStringLiteral("2027")));
+
+        // Its row opens the document.
+        QTest::mouseClick(row(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
         QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("document-detail")), 10000);
         Q_UNUSED(documentId);
     }

@@ -392,6 +392,16 @@ std::optional<Reply> DevServer::screen(const RecordedRequest &request) const
         return databaseError(404, "PGRST205",
                              QStringLiteral("Could not find the table 'public.%1'").arg(table.left(64)));
     const QByteArray &method = request.method;
+    // An embedded resource names a table too.
+    if (const std::optional<QString> select = request.queryValue(QStringLiteral("select"))) {
+        static const QRegularExpression embedded(QStringLiteral("([A-Za-z_][A-Za-z0-9_]*)\\("));
+        for (auto it = embedded.globalMatch(*select); it.hasNext();) {
+            const QString name = it.next().captured(1);
+            if (!tableRules().contains(name))
+                return databaseError(400, "PGRST200",
+                                     QStringLiteral("Could not find a relationship to '%1'").arg(name.left(64)));
+        }
+    }
     if (method == "GET" || method == "HEAD")
         return std::nullopt;
     const bool insert = method == "POST";
@@ -565,7 +575,11 @@ Reply DevServer::uploadComplete(const RecordedRequest &request, const QString &u
     if (qint64(bytes->size()) != (*row)["size_bytes"].get<qint64>() || digest != cell(*row, "sha256")) {
         // What arrived is not what was announced: nothing of it is kept.
         http->removeObjects(QStringLiteral("documents"), path + QChar(0));
-        (*row)["status"] = "uploading";
+        try {
+            persist({QStringLiteral("objects")});
+        } catch (const std::exception &error) {
+            emit logLine(QStringLiteral("Could not save the state: %1").arg(QString::fromUtf8(error.what())));
+        }
         return failure(400, "invalid_object", "the stored file does not match its size and digest");
     }
     // The earliest other document with the same bytes is its original.

@@ -190,6 +190,8 @@ private slots:
                                           << 404 << QByteArray("NOT_FOUND");
         QTest::newRow("unknown table") << QByteArray("GET") << "/rest/v1/secrets" << QByteArray() << "user" << 404
                                        << QByteArray("PGRST205");
+        QTest::newRow("unknown embedded table") << QByteArray("GET") << "/rest/v1/document_deadlines?select=id,secrets(key)"
+                                                << QByteArray() << "user" << 400 << QByteArray("PGRST200");
         QTest::newRow("no key") << QByteArray("POST") << "/functions/v1/document-delete"
                                 << QByteArray("{\"document_id\":\"{doc}\"}") << "no key" << 401 << QByteArray("API key");
         QTest::newRow("key but no user, function") << QByteArray("POST") << "/functions/v1/document-delete"
