@@ -33,7 +33,7 @@ private slots:
         QTest::newRow("compound word") << "Ihr Mietvertrag und die Nebenkostenabrechnung" << "housing";
         QTest::newRow("upper case") << "KRANKENKASSE: Befund vom Arzt" << "health";
         QTest::newRow("most keywords win") << "Rechnung der Versicherung, Versicherungsnummer, Police" << "insurance";
-        QTest::newRow("word inside another word does not count") << "Die Hamburger Trampolinhalle" << "other";
+        QTest::newRow("word inside another word does not count") << "Der Gesamtbetrag, ausgeliehen bei Parents" << "other";
         QTest::newRow("authorities") << "Finanzamt Musterstadt, Bescheid für 2026" << "authorities";
         QTest::newRow("work") << "Lohnabrechnung von Ihrem Arbeitgeber" << "work";
         QTest::newRow("nothing known") << "Liebe Grüße aus dem Urlaub" << "other";
