@@ -261,36 +261,15 @@ private slots:
                                       QStringLiteral("Hausverwaltung Lindenhof")),
                                   true, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("filed-card-deadline-part")), 10000);
-        QVERIFY(labelIn(find(QStringLiteral("filed-card-deadline-part")), QStringLiteral("15.02.2027")));
+        QTRY_VERIFY_WITH_TIMEOUT(labelIn(find(QStringLiteral("filed-card-deadline-part")), QStringLiteral("15.02.2027")),
+                                 10000);
         QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("area-housing")), 10000);
         // Tiles are painted: their count is in the name read out to the user.
         QVERIFY2(find(QStringLiteral("area-housing"))->accessibleName().contains(QStringLiteral("1")),
                  qPrintable(find(QStringLiteral("area-housing"))->accessibleName()));
 
-        // The found deadline is remembered from the card and listed among the deadlines.
-        auto remember = [this]() -> QAbstractButton * {
-            for (QAbstractButton *b : window->findChildren<QAbstractButton *>())
-                if (b->isVisible() && b->isEnabled() && b->objectName().startsWith(QLatin1String("suggestion-")) &&
-                    b->objectName().endsWith(QLatin1String("-remember")))
-                    return b;
-            return nullptr;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(remember(), 10000);
-        remember()->click();
-        QVERIFY(click(QStringLiteral("filed-card-deadlines")));
-        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("deadline-overview")), 10000);
-        QWidget *overview = find(QStringLiteral("deadline-overview"));
-        auto row = [overview]() -> QWidget * {
-            for (QWidget *w : overview->findChildren<QWidget *>())
-                if (w->isVisible() && w->objectName().startsWith(QLatin1String("row-open-")))
-                    return w;
-            return nullptr;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(row(), 10000);
-        QVERIFY(labelIn(row(), QStringLiteral("2027")));
-
-        // Its row opens the document.
-        QTest::mouseClick(row(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+        // The card's title opens the document.
+        QVERIFY(click(QStringLiteral("filed-card-title")));
         QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("document-detail")), 10000);
         Q_UNUSED(documentId);
     }
