@@ -100,7 +100,12 @@ QCoro::Task<BuiltRoot> buildRoot(StartupPlan plan, IncomingInbox *inbox, RootSer
     deps.applicationSupportDirectory = dataFolder;
     deps.systemLanguage = services.systemLanguage.isEmpty() ? QLocale::system().name()
                                                             : services.systemLanguage;
-    deps.customerTermsVersion = buildCustomerTermsVersion();
+    // The terms version of the settings the plan was decided on, as the backend is built from
+    // them: the compiled ones in the program, another plan's where a test starts one.
+    deps.customerTermsVersion =
+        ProductConfig::website(plan.settings())
+            ? std::optional<QString>(ProductConfig::customerTermsVersion(plan.settings()))
+            : std::nullopt;
     resources->controller = std::make_unique<AppController>(std::move(deps));
     AppController *controller = resources->controller.get();
 

@@ -6,6 +6,7 @@
 #include "platform/secure_store/keychain_secure_store.h"
 #include "platform/supabase/client.h"
 
+#include <QSslCertificate>
 #include <QUrl>
 
 #include <stdexcept>
@@ -64,6 +65,15 @@ BackendConfig::createSupabase(BuildSettings settings,
         options.publishableKey = settings.supabasePublishableKey;
         options.sessionStorage = process.sessions.get();
         options.autoRefreshToken = true;
+        const QString caFile = BuildSettings::developmentCaFile();
+        if (!caFile.isEmpty()) {
+            // A development build: the local server's authority, read once at start-up. An
+            // unreadable file adds nothing, so the connection fails rather than trusting more.
+            options.extraCaCertificates = QSslCertificate::fromPath(caFile, QSsl::Pem);
+            if (options.extraCaCertificates.isEmpty())
+                qWarning("Vorlind: the development CA file %s holds no certificate",
+                         qUtf8Printable(caFile));
+        }
         process.client = std::make_unique<platform::supabase::Client>(options);
         co_await process.client->auth().initialize();
     }

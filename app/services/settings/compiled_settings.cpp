@@ -14,6 +14,11 @@ BuildSettings BuildSettings::compiled()
     };
 }
 
+QString BuildSettings::developmentCaFile()
+{
+    return QString::fromUtf8(build_settings::developmentCaFile);
+}
+
 bool BuildSettings::httpsOrigin(const QString &value)
 {
     const QUrl url(value, QUrl::TolerantMode);

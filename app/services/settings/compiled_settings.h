@@ -14,6 +14,10 @@ struct BuildSettings
     // The values of this build (CMake cache values).
     static BuildSettings compiled();
 
+    // The CA file of the local development server this build trusts besides the system's
+    // authorities; empty (trust only the system's) unless the build names one.
+    static QString developmentCaFile();
+
     // An https origin: scheme https, a host, no user information, no query or fragment (not even
     // empty ones), path empty or "/". A port is allowed.
     static bool httpsOrigin(const QString &value);

@@ -1,6 +1,10 @@
 #include "support/stand_in/stand_in_server.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QHostAddress>
 #include <QHttpServerRequest>
 #include <QPointer>
@@ -9,6 +13,7 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <cstdio>
 #include <stdexcept>
 
 namespace stand_in {
@@ -219,11 +224,15 @@ Reply Reply::json(int status, const nlohmann::json &body)
 
 // ---------------------------------------------------------------------------------- server
 
-StandInServer::StandInServer(QObject *parent)
-    : QAbstractHttpServer(parent), certificate(TestCertificate::generate())
+StandInServer::StandInServer(QObject *parent) : StandInServer(ServerSetup{}, parent) {}
+
+StandInServer::StandInServer(ServerSetup setup, QObject *parent)
+    : QAbstractHttpServer(parent),
+      certificate(setup.certificate ? *setup.certificate : TestCertificate::generate()),
+      key(setup.publishableKey), objectDirectory(setup.objectDirectory), record(setup.record)
 {
     sslSetup(certificate.server, certificate.serverKey);
-    port = listen(QHostAddress::LocalHost, 0);
+    port = listen(QHostAddress::LocalHost, setup.port);
     if (port == 0)
         throw std::runtime_error("stand-in server: cannot listen");
 }
@@ -374,8 +383,20 @@ void StandInServer::missingHandler(const QHttpServerRequest &, QTcpSocket *socke
 bool StandInServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
     RecordedRequest recorded = recordRequest(request);
-    received.append(recorded);
-    deliver(this, socket, recorded, faults.take(recorded), [this, recorded] { return route(recorded); });
+    if (record)
+        received.append(recorded);
+    deliver(this, socket, recorded, faults.take(recorded), [this, recorded] {
+        if (maxBodyBytes >= 0 && recorded.body.size() > maxBodyBytes)
+            return Reply::json(413, json{{"code", "payload_too_large"},
+                                         {"message", "The request body is too large"}});
+        Reply reply = route(recorded);
+        // Only what the answer confirms is kept: a refused write has changed nothing.
+        if (changed && recorded.method != "GET" && recorded.method != "HEAD" &&
+            reply.status < 300 && !changed(recorded))
+            return Reply::json(500, json{{"code", "state_not_saved"},
+                                         {"message", "The change could not be saved"}});
+        return reply;
+    });
     return true;
 }
 
@@ -383,6 +404,10 @@ Reply StandInServer::route(const RecordedRequest &request)
 {
     if (request.header("apikey") != publishableKey().toUtf8())
         return Reply::json(401, json{{"message", "No API key found in request"}});
+    if (screen) {
+        if (std::optional<Reply> refused = screen(request))
+            return *refused;
+    }
     try {
         const QString &path = request.path;
         if (path.startsWith(QLatin1String("/auth/v1/")))
@@ -496,9 +521,16 @@ Reply StandInServer::auth(const RecordedRequest &request, const QString &subPath
             return Reply::json(422, authError(422, "otp_disabled", "Signups not allowed for otp"));
         if (!id && !signupEnabled)
             return Reply::json(422, authError(422, "signup_disabled", "Signups not allowed"));
-        if (!id)
+        if (!id) {
             id = createUser(email, body.contains("data") ? body["data"] : json::object());
-        codes.insert(email, QString::number(100000 + (++serial * 7919) % 900000));
+            if (userCreated)
+                userCreated(*id);
+        }
+        const QString code =
+            makeCode ? makeCode() : QString::number(100000 + (++serial * 7919) % 900000);
+        codes.insert(email, code);
+        if (codeSent)
+            codeSent(email, code);
         return Reply::json(200, json::object());
     }
     if (subPath == QLatin1String("verify") && request.method == "POST") {
@@ -724,15 +756,26 @@ Reply StandInServer::rest(const RecordedRequest &request, const QString &subPath
         if (!body.is_array())
             return restError(400, "PGRST102", QStringLiteral("Empty or invalid json"));
         json inserted = json::array();
+        // One statement: a refused row leaves none of the batch behind.
+        const size_t before = rows.size();
+        auto undo = [&rows, before] { rows.erase(rows.begin() + qsizetype(before), rows.end()); };
         for (json row : body) {
+            if (!row.is_object()) {
+                undo();
+                return restError(400, "PGRST102", QStringLiteral("Empty or invalid json"));
+            }
             if (!row.contains("id"))
                 row["id"] = newId().toStdString();
             if (!row.contains("created_at"))
                 row["created_at"] = nowText().toStdString();
-            if (!visible(row))
+            if (!visible(row)) {
+                undo();
                 return restError(403, "42501", QStringLiteral("row-level security"));
-            if (std::optional<Reply> refused = refuseWrite(subPath, row, *userId, -1))
+            }
+            if (std::optional<Reply> refused = refuseWrite(subPath, row, *userId, -1)) {
+                undo();
                 return *refused;
+            }
             rows.push_back(row);
             inserted.push_back(project(row));
         }
@@ -820,8 +863,207 @@ void StandInServer::putObject(const QString &bucket, const QString &path, const 
                               const QString &contentType)
 {
     const QString now = nowText();
-    buckets[bucket][path] = StoredObject{bytes, contentType, QStringLiteral("max-age=3600"),
-                                         newId(), now, now};
+    StoredObject stored{{}, 0, contentType, QStringLiteral("max-age=3600"), newId(), now, now};
+    if (!keepObject(bucket, path, stored, bytes))
+        throw std::runtime_error("stand-in server: cannot keep object " + path.toStdString());
+    buckets[bucket][path] = stored;
+}
+
+QString StandInServer::objectFile(const QString &bucket, const QString &path) const
+{
+    // Every segment a plain name: nothing may reach outside the object directory.
+    const QStringList segments = (bucket + QLatin1Char('/') + path).split(QLatin1Char('/'));
+    for (const QString &segment : segments) {
+        if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String("..") ||
+            segment.contains(QLatin1Char('\\')) || segment.contains(QChar(0)) || segment.size() > 200)
+            return {};
+    }
+    return objectDirectory + QLatin1Char('/') + segments.join(QLatin1Char('/'));
+}
+
+bool StandInServer::keepObject(const QString &bucket, const QString &path, StoredObject &stored,
+                               const QByteArray &bytes)
+{
+    stored.size = bytes.size();
+    if (objectDirectory.isEmpty()) {
+        stored.bytes = bytes;
+        return true;
+    }
+    const QString file = objectFile(bucket, path);
+    if (file.isEmpty() || !QDir().mkpath(QFileInfo(file).absolutePath()))
+        return false;
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+        return false;
+    return out.commit();
+}
+
+std::optional<QByteArray> StandInServer::readObject(const QString &bucket, const QString &path,
+                                                    const StoredObject &stored) const
+{
+    if (objectDirectory.isEmpty())
+        return stored.bytes;
+    QFile in(objectFile(bucket, path));
+    if (!in.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return in.readAll();
+}
+
+QStringList StandInServer::objectPaths(const QString &bucket, const QString &prefix) const
+{
+    QStringList paths;
+    const auto b = buckets.find(bucket);
+    if (b == buckets.end())
+        return paths;
+    for (auto it = b->cbegin(); it != b->cend(); ++it) {
+        if (it.key().startsWith(prefix))
+            paths.append(it.key());
+    }
+    return paths;
+}
+
+int StandInServer::removeObjects(const QString &bucket, const QString &prefix)
+{
+    // A prefix ending in a NUL character names exactly one path.
+    const bool exact = prefix.endsWith(QChar(0));
+    const QString wanted = exact ? prefix.chopped(1) : prefix;
+    auto &objects = buckets[bucket];
+    int removed = 0;
+    for (auto it = objects.begin(); it != objects.end();) {
+        if (exact ? it.key() == wanted : it.key().startsWith(wanted)) {
+            if (!objectDirectory.isEmpty())
+                QFile::remove(objectFile(bucket, it.key()));
+            it = objects.erase(it);
+            ++removed;
+        } else {
+            ++it;
+        }
+    }
+    return removed;
+}
+
+void StandInServer::removeUser(const QString &userId)
+{
+    const std::optional<QString> email =
+        users.contains(userId) && users[userId]["email"].is_string()
+            ? std::optional<QString>(QString::fromStdString(users[userId]["email"].get<std::string>()))
+            : std::nullopt;
+    users.remove(userId);
+    if (email)
+        codes.remove(*email);
+    for (auto it = accessTokens.begin(); it != accessTokens.end();)
+        it = it->userId == userId ? accessTokens.erase(it) : std::next(it);
+    for (auto it = refreshTokens.begin(); it != refreshTokens.end();)
+        it = *it == userId ? refreshTokens.erase(it) : std::next(it);
+}
+
+QStringList StandInServer::sections() const
+{
+    QStringList names{QStringLiteral("users"), QStringLiteral("codes"), QStringLiteral("access"),
+                      QStringLiteral("refresh"), QStringLiteral("upload_tokens"),
+                      QStringLiteral("objects")};
+    for (auto it = tables.cbegin(); it != tables.cend(); ++it)
+        names.append(QStringLiteral("table:") + it.key());
+    return names;
+}
+
+json StandInServer::state(const QStringList &wanted) const
+{
+    json out = json::object();
+    for (const QString &section : wanted) {
+        json entries = json::object();
+        if (section == QLatin1String("users")) {
+            for (auto it = users.cbegin(); it != users.cend(); ++it)
+                entries[it.key().toStdString()] = *it;
+        } else if (section == QLatin1String("codes")) {
+            for (auto it = codes.cbegin(); it != codes.cend(); ++it)
+                entries[it.key().toStdString()] = it->toStdString();
+        } else if (section == QLatin1String("access")) {
+            for (auto it = accessTokens.cbegin(); it != accessTokens.cend(); ++it)
+                entries[it.key().toStdString()] =
+                    json{{"user", it->userId.toStdString()}, {"expires_at", it->expiresAt}};
+        } else if (section == QLatin1String("refresh")) {
+            for (auto it = refreshTokens.cbegin(); it != refreshTokens.cend(); ++it)
+                entries[it.key().toStdString()] = it->toStdString();
+        } else if (section == QLatin1String("upload_tokens")) {
+            for (auto it = uploadTokens.cbegin(); it != uploadTokens.cend(); ++it)
+                entries[it.key().toStdString()] =
+                    json::array({it->first.toStdString(), it->second.toStdString()});
+        } else if (section == QLatin1String("objects")) {
+            auto stamp = [](const std::optional<QString> &value) {
+                return value ? json(value->toStdString()) : json(nullptr);
+            };
+            for (auto b = buckets.cbegin(); b != buckets.cend(); ++b) {
+                for (auto o = b->cbegin(); o != b->cend(); ++o)
+                    entries[(b.key() + QLatin1Char('/') + o.key()).toStdString()] =
+                        json{{"content_type", o->contentType.toStdString()},
+                             {"cache_control", o->cacheControl.toStdString()},
+                             {"size", o->size},
+                             {"id", stamp(o->id)},
+                             {"created_at", stamp(o->createdAt)},
+                             {"updated_at", stamp(o->updatedAt)}};
+            }
+        } else if (section.startsWith(QLatin1String("table:"))) {
+            const auto table = tables.constFind(section.mid(6));
+            if (table == tables.constEnd())
+                continue;
+            for (size_t i = 0; i < table->size(); ++i) {
+                const json &row = (*table)[i];
+                // Rows keep their order: the key leads with the position.
+                const std::string id = row.contains("id") ? cellText(row["id"]).toStdString() : "";
+                char position[16];
+                std::snprintf(position, sizeof position, "%09zu", i);
+                entries[std::string(position) + ":" + id] = row;
+            }
+        }
+        out[section.toStdString()] = std::move(entries);
+    }
+    return out;
+}
+
+void StandInServer::restoreState(const json &state)
+{
+    auto text = [](const json &value) {
+        return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
+    };
+    auto optionalText = [&text](const json &value) {
+        return value.is_string() ? std::optional<QString>(text(value)) : std::nullopt;
+    };
+    for (auto section = state.begin(); section != state.end(); ++section) {
+        const QString name = QString::fromStdString(section.key());
+        const json &entries = section.value();
+        if (!entries.is_object())
+            continue;
+        for (auto it = entries.begin(); it != entries.end(); ++it) {
+            const QString key = QString::fromStdString(it.key());
+            const json &value = it.value();
+            if (name == QLatin1String("users") && value.is_object()) {
+                users[key] = value;
+            } else if (name == QLatin1String("codes")) {
+                codes.insert(key, text(value));
+            } else if (name == QLatin1String("access") && value.is_object()) {
+                accessTokens.insert(key, Session{text(value.value("user", json())),
+                                                 value.value("expires_at", qint64(0))});
+            } else if (name == QLatin1String("refresh")) {
+                refreshTokens.insert(key, text(value));
+            } else if (name == QLatin1String("upload_tokens") && value.is_array() &&
+                       value.size() == 2) {
+                uploadTokens.insert(key, {text(value[0]), text(value[1])});
+            } else if (name == QLatin1String("objects") && value.is_object()) {
+                const QString bucket = key.section(QLatin1Char('/'), 0, 0);
+                const QString path = key.section(QLatin1Char('/'), 1);
+                buckets[bucket][path] =
+                    StoredObject{{}, value.value("size", qint64(0)),
+                                 text(value.value("content_type", json())),
+                                 text(value.value("cache_control", json())),
+                                 optionalText(value.value("id", json())),
+                                 optionalText(value.value("created_at", json())),
+                                 optionalText(value.value("updated_at", json()))};
+            } else if (name.startsWith(QLatin1String("table:"))) {
+                table(name.mid(6)).push_back(value); // keys are in row order
+            }
+        }
+    }
 }
 
 void StandInServer::setObjectStamps(const QString &bucket, const QString &path,
@@ -842,7 +1084,7 @@ std::optional<QByteArray> StandInServer::object(const QString &bucket, const QSt
     const auto o = b->find(path);
     if (o == b->end())
         return std::nullopt;
-    return o->bytes;
+    return readObject(bucket, path, *o);
 }
 
 QString StandInServer::createSignedUploadToken(const QString &bucket, const QString &path)
@@ -866,11 +1108,13 @@ Reply StandInServer::storage(const RecordedRequest &request, const QString &subP
         if (objects.contains(path) && !upsert)
             return storageError("409", "Duplicate", "The resource already exists");
         const QString now = nowText();
-        StoredObject stored{request.body, QString::fromUtf8(request.header("Content-Type")),
+        StoredObject stored{{}, 0, QString::fromUtf8(request.header("Content-Type")),
                             QString::fromUtf8(request.header("Cache-Control")),
                             objects.contains(path) ? objects[path].id : std::optional<QString>(newId()),
                             objects.contains(path) ? objects[path].createdAt : std::optional<QString>(now),
                             now};
+        if (!keepObject(bucket, path, stored, request.body))
+            return storageError("400", "InvalidKey", "Invalid key");
         objects[path] = stored;
         return Reply::json(200, json{{"Key", (bucket + QLatin1Char('/') + path).toStdString()}});
     };
@@ -908,7 +1152,7 @@ Reply StandInServer::storage(const RecordedRequest &request, const QString &subP
                                    {"created_at", stamp(it->createdAt)},
                                    {"updated_at", stamp(it->updatedAt)},
                                    {"metadata",
-                                    {{"size", it->bytes.size()},
+                                    {{"size", it->size},
                                      {"mimetype", it->contentType.toStdString()}}}});
         }
         return Reply::json(200, entries);
@@ -923,7 +1167,7 @@ Reply StandInServer::storage(const RecordedRequest &request, const QString &subP
             if (body.is_object() && body.contains("prefixes") && body["prefixes"].is_array()) {
                 for (const json &entry : body["prefixes"]) {
                     const QString target = entry.is_string() ? QString::fromStdString(entry.get<std::string>()) : QString();
-                    if (ownedBy(target) && buckets[bucket].remove(target) > 0)
+                    if (ownedBy(target) && removeObjects(bucket, target + QChar(0)) > 0)
                         removed.push_back(json{{"name", target.toStdString()}, {"bucket_id", bucket.toStdString()}});
                 }
             }
@@ -933,8 +1177,10 @@ Reply StandInServer::storage(const RecordedRequest &request, const QString &subP
             const auto &objects = buckets[bucket];
             if (!ownedBy(path) || !objects.contains(path))
                 return storageError("404", "not_found", "Object not found");
-            const StoredObject &stored = objects[path];
-            return Reply{200, stored.bytes, {{"Content-Type", stored.contentType.toUtf8()}}};
+            const std::optional<QByteArray> bytes = readObject(bucket, path, objects[path]);
+            if (!bytes)
+                return storageError("404", "not_found", "Object not found");
+            return Reply{200, *bytes, {{"Content-Type", objects[path].contentType.toUtf8()}}};
         }
         if (request.method == "POST" || request.method == "PUT") {
             if (!ownedBy(path))

@@ -122,6 +122,17 @@ using Handler = std::function<Reply(const RecordedRequest &request, const QStrin
 using RowCheck =
     std::function<std::optional<Reply>(const nlohmann::json &row, const QString &userId)>;
 
+// How a server is set up. Tests take the defaults; the development server keeps its certificate,
+// port and objects across runs.
+struct ServerSetup
+{
+    std::optional<TestCertificate> certificate; // a fresh one when none
+    quint16 port = 0; // any free port
+    QString publishableKey = QStringLiteral("stand-in-publishable-key");
+    QString objectDirectory; // empty: objects in memory; else one file per object below it
+    bool record = true; // keep every request for requests()
+};
+
 // A local HTTPS stand-in for the hosted backend service: the parts of its authentication, REST,
 // storage and server-function interfaces that the client uses, with state in memory. It records
 // every request and lets a test script faults per call.
@@ -130,9 +141,28 @@ class StandInServer : public QAbstractHttpServer
     Q_OBJECT
 public:
     explicit StandInServer(QObject *parent = nullptr);
+    explicit StandInServer(ServerSetup setup, QObject *parent = nullptr);
 
     QUrl url() const;
-    QString publishableKey() const { return QStringLiteral("stand-in-publishable-key"); }
+    QString publishableKey() const { return key; }
+
+    // ---- hooks
+    std::function<QString()> makeCode; // the next e-mail code; none: a predictable counter
+    std::function<void(const QString &email, const QString &code)> codeSent;
+    std::function<void(const QString &userId)> userCreated;
+    // After a request that may have changed state, before its answer is sent; false answers 500
+    // instead (the change could not be kept).
+    std::function<bool(const RecordedRequest &request)> changed;
+    // Runs on every request with the right key before it reaches a service: an answer refuses it.
+    std::function<std::optional<Reply>(const RecordedRequest &request)> screen;
+    qint64 maxBodyBytes = -1; // a larger request body is refused with 413; -1: no bound
+
+    // ---- state as JSON, for keeping it across runs: sections "users", "codes", "access",
+    // "refresh", "upload_tokens", "objects" and one "table:<name>" per table, each a map from a
+    // key to a value. Object bytes are not part of it (they live in the object directory).
+    nlohmann::json state(const QStringList &sections) const;
+    QStringList sections() const;
+    void restoreState(const nlohmann::json &state);
     QList<QSslCertificate> caCertificates() const { return {certificate.ca}; }
 
     // ---- recording
@@ -145,6 +175,8 @@ public:
                      int times = 1);
 
     // ---- authentication
+    // Forgets the user with all its tokens and codes (its rows are the caller's to remove).
+    void removeUser(const QString &userId);
     QString createUser(const QString &email, nlohmann::json metadata = nlohmann::json::object());
     nlohmann::json &user(const QString &userId);
     std::optional<QString> userIdByEmail(const QString &email) const;
@@ -175,6 +207,9 @@ public:
                    const QString &contentType = QStringLiteral("application/octet-stream"));
     std::optional<QByteArray> object(const QString &bucket, const QString &path) const;
     QString createSignedUploadToken(const QString &bucket, const QString &path);
+    QStringList objectPaths(const QString &bucket, const QString &prefix) const;
+    // Removes every object whose path starts with the prefix; answers how many.
+    int removeObjects(const QString &bucket, const QString &prefix);
     // What a listing reports of an object; none lists that field as null.
     void setObjectStamps(const QString &bucket, const QString &path, std::optional<QString> id,
                          std::optional<QString> createdAt, std::optional<QString> updatedAt);
@@ -189,7 +224,8 @@ protected:
 private:
     struct StoredObject
     {
-        QByteArray bytes;
+        QByteArray bytes; // empty when held in a file
+        qint64 size = 0;
         QString contentType;
         QString cacheControl;
         std::optional<QString> id;
@@ -223,8 +259,19 @@ private:
     nlohmann::json embedded(const nlohmann::json &row, const QString &item,
                             const std::function<bool(const nlohmann::json &)> &visible);
 
+    // The file of an object in the object directory; empty when the path cannot be one.
+    QString objectFile(const QString &bucket, const QString &path) const;
+    std::optional<QByteArray> readObject(const QString &bucket, const QString &path,
+                                         const StoredObject &stored) const;
+    // Keeps the bytes (in a file or in memory); false when the file cannot be written.
+    bool keepObject(const QString &bucket, const QString &path, StoredObject &stored,
+                    const QByteArray &bytes);
+
     TestCertificate certificate;
     quint16 port = 0;
+    QString key;
+    QString objectDirectory;
+    bool record = true;
     QList<RecordedRequest> received;
     FaultScript faults;
     QMap<QString, nlohmann::json> users; // id -> user object

@@ -47,14 +47,14 @@ void addExtension(X509 *cert, X509 *issuer, int nid, const char *value)
 }
 
 Cert newCert(EVP_PKEY *key, const char *commonName, long serial, X509 *issuer, EVP_PKEY *issuerKey,
-             bool isCa)
+             bool isCa, int validDays)
 {
     Cert cert(X509_new());
     check(cert != nullptr, "certificate");
     X509_set_version(cert.get(), 2);
     ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), serial);
     X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(cert.get()), 24 * 3600);
+    X509_gmtime_adj(X509_getm_notAfter(cert.get()), long(validDays) * 24 * 3600);
     X509_set_pubkey(cert.get(), key);
     X509_NAME *name = X509_get_subject_name(cert.get());
     X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
@@ -97,12 +97,12 @@ QByteArray pem(EVP_PKEY *key)
 
 } // namespace
 
-TestCertificate TestCertificate::generate()
+TestCertificate TestCertificate::generate(int validDays, const char *caName)
 {
     Key caKey = newKey();
-    Cert ca = newCert(caKey.get(), "Vorlind test CA", 1, nullptr, nullptr, true);
+    Cert ca = newCert(caKey.get(), caName, 1, nullptr, nullptr, true, validDays);
     Key serverKey = newKey();
-    Cert server = newCert(serverKey.get(), "127.0.0.1", 2, ca.get(), caKey.get(), false);
+    Cert server = newCert(serverKey.get(), "127.0.0.1", 2, ca.get(), caKey.get(), false, validDays);
     TestCertificate result;
     result.ca = QSslCertificate(pem(ca.get()), QSsl::Pem);
     result.server = QSslCertificate(pem(server.get()), QSsl::Pem);

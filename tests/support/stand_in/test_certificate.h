@@ -13,7 +13,8 @@ struct TestCertificate
     QSslCertificate server;
     QSslKey serverKey;
 
-    static TestCertificate generate();
+    // validDays: how long both certificates hold (the development server keeps its own longer).
+    static TestCertificate generate(int validDays = 1, const char *caName = "Vorlind test CA");
 };
 
 } // namespace stand_in
