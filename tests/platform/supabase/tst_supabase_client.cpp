@@ -146,6 +146,62 @@ private Q_SLOTS:
             QVERIFY(storage.value != before);
     }
 
+    // Starting offline or meeting a brief outage of the auth service keeps the person signed in;
+    // only the service's refusal of the refresh token ends the session.
+    void failedRefreshKeepsTheSessionUnlessRefused_data()
+    {
+        QTest::addColumn<int>("status"); // 0: the connection drops without an answer
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("dropped connection") << 0 << true;
+        QTest::newRow("502") << 502 << true;
+        QTest::newRow("503") << 503 << true;
+        QTest::newRow("504") << 504 << true;
+        QTest::newRow("refused") << 400 << false;
+    }
+    void failedRefreshKeepsTheSessionUnlessRefused()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, kept);
+        const auto failRefreshes = [this, status](int times) {
+            Fault fault;
+            if (status == 0)
+                fault.drop = true;
+            else
+                fault.reply = Reply::json(status, json{{"error_code", status == 400 ? "refresh_token_not_found" : "upstream"},
+                                                       {"msg", "refresh failed"}});
+            server->scriptFault("POST", QStringLiteral("/auth/v1/token"), fault, times);
+        };
+        {
+            auto first = newClient();
+            signIn(*first, QStringLiteral("k@example.org"));
+        }
+        const QString stored = storage.value.value();
+
+        // At start, with the stored access token run out.
+        clockOffset = 7200;
+        failRefreshes(1);
+        auto client = newClient();
+        run(client->auth().initialize());
+        QCOMPARE(server->requestsTo("POST", QStringLiteral("/auth/v1/token")).size(), 1);
+        QCOMPARE(bool(client->auth().currentSession()), kept);
+        QCOMPARE(storage.value, kept ? std::optional<QString>(stored) : std::nullopt);
+        if (!kept)
+            return;
+
+        // While running: a request that needs a fresh token fails, the session stays.
+        failRefreshes(1);
+        QVERIFY_THROWS_EXCEPTION(std::exception, run(client->from(QStringLiteral("documents")).get()));
+        QCOMPARE(server->requestsTo("POST", QStringLiteral("/auth/v1/token")).size(), 2);
+        QVERIFY(client->auth().currentSession());
+        QCOMPARE(storage.value, std::optional<QString>(stored));
+
+        // Back online, the same stored session refreshes.
+        run(client->from(QStringLiteral("documents")).get());
+        QCOMPARE(server->requestsTo("POST", QStringLiteral("/auth/v1/token")).size(), 3);
+        QVERIFY(client->auth().currentSession());
+        QVERIFY(storage.value != std::optional<QString>(stored));
+    }
+
     void unreadableStoredSessionIsRemoved()
     {
         storage.value = QStringLiteral("{not json");
@@ -191,6 +247,7 @@ private Q_SLOTS:
         QTest::newRow("ampersand") << QStringLiteral("a&limit=0");
         QTest::newRow("list syntax") << QStringLiteral("x),id.neq.(");
         QTest::newRow("quotes and backslash") << QStringLiteral("say \"hi\" \\ bye");
+        QTest::newRow("quote closing a list value") << QStringLiteral("x\",id.neq.\"y");
         QTest::newRow("percent and plus") << QStringLiteral("50%+1 #frag?q");
         QTest::newRow("non-latin") << QStringLiteral("Gr\u00fc\u00dfe \U0001F600");
     }

@@ -149,6 +149,17 @@ private slots:
         for (int i = 0; i < 999; ++i)
             unclosedHex += QByteArray::number(100 + i) + " 0 obj << /A <" + QByteArray(1000, 'x') + "\n";
         QTest::newRow("unclosed hex strings are charged to the work budget") << unclosedHex << -1ll;
+        // Objects in all, the page tree's three among them.
+        auto objects = [&](int count) {
+            QByteArray bytes = makePdf(tree);
+            QByteArray filler;
+            filler.reserve(qsizetype(count) * 24);
+            for (int n = 4; n <= count; ++n)
+                filler += QByteArray::number(n) + " 0 obj<<>>endobj\n";
+            return bytes.insert(bytes.indexOf("xref"), filler);
+        };
+        QTest::newRow("200,000 objects are counted") << objects(200000) << 1ll;
+        QTest::newRow("200,001 objects are not") << objects(200001) << -1ll;
         QTest::newRow("1,000 parse failures are tolerated") << broken(1000) << 1ll;
         QTest::newRow("1,001 parse failures are not") << broken(1001) << -1ll;
     }
