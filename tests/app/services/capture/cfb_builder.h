@@ -140,8 +140,10 @@ struct CfbBuilder
 // to size.
 inline QByteArray wordFib(bool encrypted, qsizetype size)
 {
-    QByteArray fib(size, '\0');
-    const char start[] = {char(0xEC), char(0xA5), 0, 0, 0, 0, 0, 0, 0, 0, 0, encrypted ? char(0x01) : char(0x00)};
-    fib.replace(0, std::min<qsizetype>(size, sizeof start), start, std::min<qsizetype>(size, sizeof start));
+    QByteArray fib(std::max<qsizetype>(size, 12), '\0');
+    fib[0] = char(0xEC);
+    fib[1] = char(0xA5);
+    fib[11] = encrypted ? char(0x01) : char(0x00);
+    fib.truncate(size);
     return fib;
 }
