@@ -94,7 +94,9 @@ void CodecTest::goldenBytes()
     const QByteArray encoded = StandardMessageCodec::encodeMessage(value);
     QCOMPARE(encoded.size(), bytes.size());
     QCOMPARE(encoded.toHex(), bytes.toHex());
-    QVERIFY(StandardMessageCodec::decodeMessage(bytes) == value);
+    EncodableValue decoded;
+    QVERIFY_THROWS_NO_EXCEPTION(decoded = StandardMessageCodec::decodeMessage(bytes));
+    QVERIFY(decoded == value);
 }
 
 void CodecTest::malformedMessageIsRefused_data()

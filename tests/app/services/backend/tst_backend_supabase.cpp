@@ -335,7 +335,9 @@ private Q_SLOTS:
             QVERIFY(server->requestsTo("POST", QStringLiteral("/functions/v1/upload-start")).isEmpty());
             return;
         }
-        const OvraDocument document = await(backend->uploadDocument(file, QStringLiteral("k"), std::nullopt));
+        OvraDocument document;
+        QCOMPARE(failureOf([&] { document = await(backend->uploadDocument(file, QStringLiteral("k"), std::nullopt)); }),
+                 ApiFailure(QStringLiteral("no failure"), -1));
         const std::optional<QByteArray> stored =
             server->object(QStringLiteral("documents"), session.user.id + QLatin1Char('/') + document.id + QStringLiteral("/original"));
         QVERIFY(stored);
