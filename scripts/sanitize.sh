@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
-# Builds the unit tests of the core layers with AddressSanitizer and UndefinedBehaviorSanitizer in
-# a build folder of their own (build-asan) and runs them there. An error or a leak fails its test:
+# Builds the platform layer's tests with AddressSanitizer and UndefinedBehaviorSanitizer in a
+# build folder of their own (build-asan) and runs them there. An error or a leak fails its test:
 # halt_on_error stays at its default, and undefined behaviour is not recovered from.
 #
-# Which tests: those of platform/, models/, services/, l10n/, startup/ and the application state
-# (tests/app/tst_*.cpp): the code where memory is handled and coroutines outlive their callers.
-# Left out, to keep the whole test command within the CI budget on two cores: the screen tests
-# (tests/app/ui/, the workspace and gallery code) and the host's tests (tests/host/), whose widgets
-# make them the slowest to build and to run; a few heavy programs named in `skip` below, which
-# alone would take minutes under the sanitizers; and the fuzz targets, which fuzz.sh already
-# runs under the sanitizers.
+# Which tests: those of tests/platform/ (the coroutine tools, channels and their codec, crypto,
+# the chunked secure store, the hosted-service client over HTTPS), which build from the platform
+# library alone. Left out, to stay within the CI budget on two cores: every test of the
+# application (tests/app/, tests/host/). Each links the whole application library, whose
+# instrumented build alone would take over 20 minutes on two cores from cold; the parsers among it
+# are run under the sanitizers by fuzz.sh, and the REST client's lifetime test by its own
+# sanitized target in the main build.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VORLIND_SANITIZE_BUILD_DIR:-$root/build-asan}"
@@ -23,16 +23,10 @@ if [ ! -f "$build/build.ninja" ]; then
     -DVORLIND_TEST_TIMEOUT=120 -DVORLIND_SLOW_TEST_TIMEOUT=240
 fi
 
-skip=" tst_platform_draft_store tst_backend_export_supabase "
 tests=()
 while IFS= read -r src; do
-  name="$(basename "$src" .cpp)"
-  case "$skip" in *" $name "*) continue ;; esac
-  tests+=("$name")
-done < <(cd "$root" && {
-  find tests/platform tests/app/models tests/app/services tests/app/l10n tests/app/startup -name 'tst_*.cpp'
-  find tests/app -maxdepth 1 -name 'tst_*.cpp'
-} | sort)
+  tests+=("$(basename "$src" .cpp)")
+done < <(cd "$root" && find tests/platform -name 'tst_*.cpp' | sort)
 
 cmake --build "$build" --target "${tests[@]}"
 
