@@ -249,6 +249,8 @@ private slots:
         f.preferences.values.insert(QStringLiteral("deadline_reminder.d2"), reminder);
         f.preferences.values.insert(QStringLiteral("deadline_dismissed.d1"),
                                     QStringLiteral(R"(["Bitte zahlen Sie bis zum 15.01.2027"])"));
+        f.preferences.values.insert(QStringLiteral("deadline_plan.x1"),
+                                    QStringLiteral(R"({"title":"Mahnung Stadtwerke","slots":[]})"));
         const QSet<QString> deviceKeys{QStringLiteral("locale"), QStringLiteral("onboarded"),
                                        QStringLiteral("signed_out")};
 
