@@ -2,14 +2,31 @@
 
 #include <QCoroTask>
 
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <utility>
 
 namespace background_task_detail {
+inline std::atomic<int> &runningCount()
+{
+    static std::atomic<int> count{0};
+    return count;
+}
+
+// Counts one background task for as long as its body runs.
+struct Running
+{
+    Running() { ++runningCount(); }
+    ~Running() { --runningCount(); }
+    Running(const Running &) = delete;
+    Running &operator=(const Running &) = delete;
+};
+
 inline QCoro::Task<void> runCatching(QCoro::Task<void> task,
                                      std::function<void(std::exception_ptr)> report)
 {
+    const Running running;
     try {
         co_await std::move(task);
     } catch (...) {
@@ -35,4 +52,11 @@ template <typename T>
 void startInBackground(QCoro::Task<T> task, std::function<void(std::exception_ptr)> report)
 {
     startInBackground(background_task_detail::dropValue(std::move(task)), std::move(report));
+}
+
+// Background tasks of the whole process that have not ended yet. A task that never ends keeps
+// its objects alive for good; tests wait for the count to drop back before they finish.
+inline int backgroundTasksRunning()
+{
+    return background_task_detail::runningCount().load();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_controller.h"
+#include "platform/async/background_task.h"
 #include "platform/secure_store/memory_secure_store.h"
 #include "services/backend/api_failure.h"
 #include "services/clock.h"
@@ -60,6 +61,7 @@ enum class BackendKind { code, rest };
 // The application state over the fake server, in memory and virtual time.
 struct ControllerFixture
 {
+    const int backgroundBefore = backgroundTasksRunning(); // left by earlier tests
     QTemporaryDir folder;
     ManualClock clock{QDateTime(QDate(2026, 12, 10), QTime(9, 0), QTimeZone::utc())};
     MemoryPreferences preferences;
@@ -115,8 +117,16 @@ struct ControllerFixture
 
     ~ControllerFixture()
     {
-        // Let background work end before the objects it uses go.
+        // Waits and retries run out in virtual time; then the controller goes and the event loop
+        // runs until the work it started (a reload, a draft-store turn on a worker thread) has
+        // ended, so that a task left pending by the code under test fails the test.
         clock.advance(std::chrono::hours(1));
+        controller.reset();
+        clock.advance(std::chrono::hours(1));
+        if (!QTest::qWaitFor([this] { return backgroundTasksRunning() <= backgroundBefore; }, 5000))
+            QTest::qFail(qPrintable(QStringLiteral("%1 background task(s) still pending at the end")
+                                        .arg(backgroundTasksRunning() - backgroundBefore)),
+                         __FILE__, __LINE__);
     }
 
     // A session that a previous run left and that the start restores. The answer is scripted

@@ -212,6 +212,57 @@ private slots:
         QCOMPARE(f.controller->documents().size(), sampleDocuments().size());
     }
 
+    // The start read the restored account while the person signed in with a code: the one who
+    // signed in stays the signed-in user, with that session.
+    void signInDuringStartOutranksTheRestoredSession()
+    {
+        ControllerFixture f;
+        const OvraUser ada = f.backend->addUser(QStringLiteral("ada@example.org"));
+        f.holdRestorableSession(ada.id);
+        FakeGate gate;
+        f.backend->next(QStringLiteral("readAccount")).waitFor(gate).answer(ada);
+        Run<void> start;
+        follow(f.controller->initialize(), &start);
+        QVERIFY(!start.done);
+
+        f.signInWithCode(QStringLiteral("bob@example.org"));
+        QCOMPARE(f.controller->user()->email, QStringLiteral("bob@example.org"));
+        const std::optional<QString> bobSession = f.controller->sessionId();
+        QVERIFY(bobSession);
+        gate.open();
+        QTRY_VERIFY(start.done);
+        QVERIFY(!start.failure && !start.otherError);
+        QCOMPARE(f.controller->user()->email, QStringLiteral("bob@example.org"));
+        QCOMPARE(f.controller->sessionId(), bobSession);
+        QCOMPARE(f.backend->sessionId(), bobSession);
+    }
+
+    // Reminders of the previous account hold document titles: a sign-out leaves none of them,
+    // nor any other per-account entry, in the preferences.
+    void signOutLeavesNothingOfTheAccountInPreferences()
+    {
+        ControllerFixture f;
+        f.startSignedIn();
+        const QString reminder = QStringLiteral(
+            R"({"title":"Mahnung Stadtwerke","day":1765843200000,"at":1765868400000,"id":7})");
+        f.preferences.values.insert(QStringLiteral("deadline_reminder.d1"), reminder);
+        f.preferences.values.insert(QStringLiteral("deadline_reminder.d2"), reminder);
+        f.preferences.values.insert(QStringLiteral("deadline_dismissed.d1"),
+                                    QStringLiteral(R"(["Bitte zahlen Sie bis zum 15.01.2027"])"));
+        f.preferences.values.insert(QStringLiteral("deadline_plan.x1"),
+                                    QStringLiteral(R"({"title":"Mahnung Stadtwerke","slots":[]})"));
+        const QSet<QString> deviceKeys{QStringLiteral("locale"), QStringLiteral("onboarded"),
+                                       QStringLiteral("signed_out")};
+
+        await(f.controller->signOut());
+        QVERIFY(!f.controller->user());
+        QStringList left;
+        for (const QString &key : f.preferences.values.keys())
+            if (!deviceKeys.contains(key))
+                left << key;
+        QCOMPARE(left, QStringList());
+    }
+
     void restSessionIsStoredAndRemoved()
     {
         ControllerFixture f(BackendKind::rest);
@@ -226,6 +277,9 @@ private slots:
         QVERIFY(!f.secureStore->entries.contains(QStringLiteral("ovra-session")));
         QCOMPARE(f.preferences.values.value(QStringLiteral("signed_out")), QVariant(true));
         QVERIFY(!f.backend->isValidSession(session));
+        // Nothing would send the old token again: the backend itself holds no session.
+        QCOMPARE(f.backend->sessionId(), std::nullopt);
+        QVERIFY(!f.controller->sessionId());
     }
 
     // A store that refuses the flag must not keep a session that the next start would use

@@ -76,6 +76,21 @@ struct Fixture
             QCoreApplication::processEvents();
     }
 
+    // The handler goes first; its last answers still travel through the messengers, so they stay
+    // until every call has had its answer.
+    ~Fixture()
+    {
+        handler.reset();
+        const bool answered = QTest::qWaitFor(
+            [this] {
+                return std::all_of(tasks.cbegin(), tasks.cend(),
+                                   [](const QCoro::Task<void> &task) { return task.isReady(); });
+            },
+            5000);
+        if (!answered)
+            QTest::qFail("a call was still waiting for its answer at the end", __FILE__, __LINE__);
+    }
+
     platform::BinaryMessenger appEnd;
     platform::BinaryMessenger hostEnd;
     QWidget window;

@@ -77,6 +77,11 @@ void CodecTest::goldenBytes_data()
     // A three-byte size leaves int32 data aligned but int64 data needs four bytes of padding.
     QTest::newRow("int32 list 254")
         << EncodableValue(std::vector<std::int32_t>(254, 0)) << hex("09 fe fe00") + QByteArray(254 * 4, '\0');
+    // The deepest nesting a message may have: 256 lists around a null.
+    EncodableValue deepest;
+    for (int i = 0; i < 256; ++i)
+        deepest = EncodableValue(EncodableList{deepest});
+    QTest::newRow("256 nested lists") << deepest << hex("0c01").repeated(256) + hex("00");
     QTest::newRow("int64 list 254")
         << EncodableValue(std::vector<std::int64_t>(254, 0)) << hex("0a fe fe00 00000000") + QByteArray(254 * 8, '\0');
 }
@@ -89,7 +94,9 @@ void CodecTest::goldenBytes()
     const QByteArray encoded = StandardMessageCodec::encodeMessage(value);
     QCOMPARE(encoded.size(), bytes.size());
     QCOMPARE(encoded.toHex(), bytes.toHex());
-    QVERIFY(StandardMessageCodec::decodeMessage(bytes) == value);
+    EncodableValue decoded;
+    QVERIFY_THROWS_NO_EXCEPTION(decoded = StandardMessageCodec::decodeMessage(bytes));
+    QVERIFY(decoded == value);
 }
 
 void CodecTest::malformedMessageIsRefused_data()
@@ -107,6 +114,7 @@ void CodecTest::malformedMessageIsRefused_data()
     QTest::newRow("missing alignment padding") << hex("06 00");
     QTest::newRow("trailing bytes") << hex("00 00");
     QTest::newRow("nested too deeply") << QByteArray(300 * 2, '\0').replace(QByteArray(2, '\0'), hex("0c01")) + hex("00");
+    QTest::newRow("257 nested lists") << hex("0c01").repeated(257) + hex("00");
 }
 
 void CodecTest::malformedMessageIsRefused()

@@ -3,6 +3,7 @@
 #include "support/stand_in/memory_session_storage.h"
 #include "support/stand_in/stand_in_server.h"
 
+#include <QTcpServer>
 #include <QtTest/QTest>
 
 #include <QCoroTask>
@@ -23,6 +24,16 @@ void run(QCoro::Task<void> task)
     stand_in::await(std::move(task));
 }
 
+// An address where nothing listens: connections to it are refused, as when offline.
+QUrl unreachableUrl()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return QUrl(QStringLiteral("https://127.0.0.1:%1").arg(port));
+}
+
 } // namespace
 
 class SupabaseClientTest : public QObject
@@ -34,10 +45,10 @@ private:
     stand_in::MemorySessionStorage storage;
     qint64 clockOffset = 0;
 
-    std::unique_ptr<Client> newClient(bool trustServer = true)
+    std::unique_ptr<Client> newClient(bool trustServer = true, std::optional<QUrl> url = std::nullopt)
     {
         ClientOptions options;
-        options.projectUrl = server->url();
+        options.projectUrl = url.value_or(server->url());
         options.publishableKey = server->publishableKey();
         options.sessionStorage = &storage;
         options.autoRefreshToken = false;
@@ -146,6 +157,71 @@ private Q_SLOTS:
             QVERIFY(storage.value != before);
     }
 
+    // Starting offline or meeting a brief outage of the auth service keeps the person signed in;
+    // only the service's refusal of the refresh token ends the session.
+    // Starting offline or meeting a brief outage of the auth service keeps the person signed in;
+    // only the service's refusal of the refresh token ends the session.
+    void failedRefreshKeepsTheSessionUnlessRefused_data()
+    {
+        QTest::addColumn<int>("status"); // 0: no connection at all
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("offline") << 0 << true;
+        QTest::newRow("502") << 502 << true;
+        QTest::newRow("503") << 503 << true;
+        QTest::newRow("504") << 504 << true;
+        QTest::newRow("refused") << 400 << false;
+    }
+    void failedRefreshKeepsTheSessionUnlessRefused()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, kept);
+        const bool offline = status == 0;
+        const auto failRefresh = [this, status, offline] {
+            if (offline)
+                return;
+            const char *code = status == 400 ? "refresh_token_not_found" : "upstream_unavailable";
+            server->scriptFault("POST", QStringLiteral("/auth/v1/token"),
+                                Fault::answer(Reply::json(status, json{{"error_code", code}, {"msg", "refresh failed"}})));
+        };
+        const auto refreshes = [this] { return server->requestsTo("POST", QStringLiteral("/auth/v1/token")).size(); };
+        {
+            auto first = newClient();
+            signIn(*first, QStringLiteral("k@example.org"));
+        }
+        const QString stored = storage.value.value();
+        const std::optional<QUrl> url = offline ? std::optional<QUrl>(unreachableUrl()) : std::nullopt;
+
+        // At start, with the stored access token run out.
+        clockOffset = 7200;
+        failRefresh();
+        auto client = newClient(true, url);
+        run(client->auth().initialize());
+        QCOMPARE(refreshes(), offline ? 0 : 1);
+        QCOMPARE(bool(client->auth().currentSession()), kept);
+        QCOMPARE(storage.value, kept ? std::optional<QString>(stored) : std::nullopt);
+        if (!kept)
+            return;
+
+        // While running: a request that needs a fresh token fails, the session stays.
+        failRefresh();
+        QVERIFY_THROWS_EXCEPTION(std::exception, run(client->from(QStringLiteral("documents")).get()));
+        QCOMPARE(refreshes(), offline ? 0 : 2);
+        QVERIFY(client->auth().currentSession());
+        QCOMPARE(storage.value, std::optional<QString>(stored));
+
+        // Back online (after a restart when there was no connection), the stored session refreshes.
+        if (offline) {
+            client = newClient();
+            run(client->auth().initialize());
+        } else {
+            run(client->from(QStringLiteral("documents")).get());
+        }
+        QCOMPARE(refreshes(), offline ? 1 : 3);
+        QVERIFY(client->auth().currentSession());
+        QVERIFY(storage.value.has_value());
+        QVERIFY(storage.value != std::optional<QString>(stored));
+    }
+
     void unreadableStoredSessionIsRemoved()
     {
         storage.value = QStringLiteral("{not json");
@@ -191,6 +267,7 @@ private Q_SLOTS:
         QTest::newRow("ampersand") << QStringLiteral("a&limit=0");
         QTest::newRow("list syntax") << QStringLiteral("x),id.neq.(");
         QTest::newRow("quotes and backslash") << QStringLiteral("say \"hi\" \\ bye");
+        QTest::newRow("quote closing a list value") << QStringLiteral("x\",id.neq.\"y");
         QTest::newRow("percent and plus") << QStringLiteral("50%+1 #frag?q");
         QTest::newRow("non-latin") << QStringLiteral("Gr\u00fc\u00dfe \U0001F600");
     }

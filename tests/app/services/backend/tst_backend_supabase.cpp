@@ -313,6 +313,38 @@ private Q_SLOTS:
         QCOMPARE(server->requests().size(), before);
     }
 
+    // A draft of exactly the limit is one the draft store keeps: the upload must take it, or the
+    // draft would be refused as too large for good and lost.
+    void uploadSizeLimit_data()
+    {
+        QTest::addColumn<qsizetype>("size");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("exactly 15 MiB") << qsizetype(15'728'640) << true;
+        QTest::newRow("one byte more") << qsizetype(15'728'641) << false;
+    }
+    void uploadSizeLimit()
+    {
+        QFETCH(qsizetype, size);
+        QFETCH(bool, sent);
+        const SignInResult session = signIn(QStringLiteral("l@example.org"));
+        serveUploads();
+        const CapturedFile file = pdfFile(size);
+        if (!sent) {
+            QCOMPARE(failureOf([&] { await(backend->uploadDocument(file, QStringLiteral("k"), std::nullopt)); }),
+                     ApiFailure(QStringLiteral("file_too_large"), 0));
+            QVERIFY(server->requestsTo("POST", QStringLiteral("/functions/v1/upload-start")).isEmpty());
+            return;
+        }
+        OvraDocument document;
+        QCOMPARE(failureOf([&] { document = await(backend->uploadDocument(file, QStringLiteral("k"), std::nullopt)); }),
+                 ApiFailure(QStringLiteral("no failure"), -1));
+        const std::optional<QByteArray> stored =
+            server->object(QStringLiteral("documents"), session.user.id + QLatin1Char('/') + document.id + QStringLiteral("/original"));
+        QVERIFY(stored);
+        QCOMPARE(stored->size(), size);
+        QCOMPARE(server->requestsTo("POST", QStringLiteral("/functions/v1/upload-complete")).size(), 1);
+    }
+
     void countsLeaveOutZerosAndUploads()
     {
         const SignInResult session = signIn(QStringLiteral("j@example.org"));

@@ -6,10 +6,16 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
+#include <optional>
+
 struct CfbStream
 {
     QString name;
     QByteArray data;
+    // The size the directory gives, when it is to be shorter than the bytes written: what
+    // follows lies past the stream's end, where a reader must not look.
+    std::optional<quint32> declaredSize = {};
 };
 
 struct CfbBuilder
@@ -99,7 +105,7 @@ struct CfbBuilder
         entry(0, QStringLiteral("Root Entry"), 5, noEntry, streams.isEmpty() ? noEntry : 1, miniStart, quint32(mini.size()));
         for (int i = 0; i < streams.size(); ++i)
             entry(i + 1, streams[i].name, 2, i + 1 < streams.size() ? quint32(i + 2) : noEntry, noEntry, starts[i],
-                  quint32(streams[i].data.size()));
+                  streams[i].declaredSize.value_or(quint32(streams[i].data.size())));
 
         QByteArray header(ss, '\0');
         header.replace(0, 8, QByteArray::fromHex("D0CF11E0A1B11AE1"));
@@ -130,12 +136,14 @@ struct CfbBuilder
     }
 };
 
-// The start of a Word file information block, with or without the encrypted flag.
+// The start of a Word file information block, with or without the encrypted flag (byte 11), cut
+// to size.
 inline QByteArray wordFib(bool encrypted, qsizetype size)
 {
-    QByteArray fib(size, '\0');
+    QByteArray fib(std::max<qsizetype>(size, 12), '\0');
     fib[0] = char(0xEC);
     fib[1] = char(0xA5);
     fib[11] = encrypted ? char(0x01) : char(0x00);
+    fib.truncate(size);
     return fib;
 }

@@ -136,7 +136,8 @@ private slots:
         QTest::newRow("word, regular sectors, flag clear") << make({{"WordDocument", wordFib(false, 5000)}}, same) << false;
         QTest::newRow("word, mini sector shift 7")
             << make({{"WordDocument", wordFib(true, 1500)}}, [](CfbBuilder &b) { b.miniShift = 7; }) << false;
-        QTest::newRow("word of 11 bytes") << make({{"WordDocument", wordFib(true, 11)}}, same) << false;
+        // The flag byte is written, but past the stream's declared end.
+        QTest::newRow("word of 11 bytes") << make({{"WordDocument", wordFib(true, 12), 11}}, same) << false;
         QTest::newRow("FAT listed through a DIFAT sector")
             << make({info, package}, [](CfbBuilder &b) { b.fatThroughDifat = true; }) << true;
         QTest::newRow("DIFAT chain looping")

@@ -143,12 +143,35 @@ private slots:
         };
         QTest::newRow("work budget")
             << makePdf(tree).replace("xref", QByteArray("1 0 obj<</A(").repeated(100000) + "\nxref") << -1ll;
+        // Each unterminated string is parsed to the end of the file: the cost grows with the
+        // square of their number, and the budget of twice the file's length plus 1,048,576 units
+        // runs out between 379 and 380 of them.
+        auto openStrings = [&](int count) {
+            QByteArray bytes = makePdf(tree);
+            QByteArray junk;
+            for (int i = 0; i < count; ++i)
+                junk += QByteArray::number(100 + i) + " 0 obj<</A(";
+            return bytes.insert(bytes.indexOf("xref"), junk);
+        };
+        QTest::newRow("work within the budget") << openStrings(379) << 1ll;
+        QTest::newRow("work one string past the budget") << openStrings(380) << -1ll;
         // Each unclosed hex string searches to the end of the file for its close; that search is
         // work like any other, or 999 tolerated failures scan the file 999 times.
         QByteArray unclosedHex = makePdf(tree);
         for (int i = 0; i < 999; ++i)
             unclosedHex += QByteArray::number(100 + i) + " 0 obj << /A <" + QByteArray(1000, 'x') + "\n";
         QTest::newRow("unclosed hex strings are charged to the work budget") << unclosedHex << -1ll;
+        // Objects in all, the page tree's three among them.
+        auto objects = [&](int count) {
+            QByteArray bytes = makePdf(tree);
+            QByteArray filler;
+            filler.reserve(qsizetype(count) * 24);
+            for (int n = 4; n <= count; ++n)
+                filler += QByteArray::number(n) + " 0 obj<<>>endobj\n";
+            return bytes.insert(bytes.indexOf("xref"), filler);
+        };
+        QTest::newRow("200,000 objects are counted") << objects(200000) << 1ll;
+        QTest::newRow("200,001 objects are not") << objects(200001) << -1ll;
         QTest::newRow("1,000 parse failures are tolerated") << broken(1000) << 1ll;
         QTest::newRow("1,001 parse failures are not") << broken(1001) << -1ll;
     }

@@ -144,10 +144,19 @@ private slots:
         tooDeep.replace("/P -4", "/P -4 /Deep " + QByteArray(23, '[') + QByteArray(23, ']'));
         QTest::newRow("nesting beyond the limit") << tooDeep << "unknown";
         QTest::newRow("unterminated string") << encrypted(QByteArray(revision5(true)).replace("/P -4", "/P -4 /S (open")) << "unknown";
+        // Broken trailers after the real one: each unterminated string is parsed to the end of
+        // the file, so the cost grows with the square of their number. Within the budget (four
+        // times the file's length plus 1,048,576) the search reaches the real trailer; one more
+        // and it gives up, where going on would have found that a password is needed.
+        const QByteArray needsPassword = encrypted(revision5(false));
+        QTest::newRow("broken trailers within the work budget")
+            << needsPassword + QByteArray("trailer<</A(").repeated(422) << "yes";
+        QTest::newRow("broken trailers one past the work budget")
+            << needsPassword + QByteArray("trailer<</A(").repeated(423) << "unknown";
         // Each trailer's unterminated string runs to the end of the file: the work runs out long
-        // before the quadratic search would finish.
+        // before the quadratic search would reach the real trailer.
         QTest::newRow("many broken trailers")
-            << "%PDF-1.4\n" + QByteArray("trailer<</A(").repeated(100000) + "/Encrypt" << "unknown";
+            << needsPassword + QByteArray("trailer<</A(").repeated(100000) + "/Encrypt" << "unknown";
         // A cross-reference stream in place of the trailer.
         QByteArray xrefStream = "%PDF-1.5\n1 0 obj\n<< /Type /Catalog >>\nendobj\n"
                                 "7 0 obj\n" + revision5(false) + "\nendobj\n"

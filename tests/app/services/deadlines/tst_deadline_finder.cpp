@@ -100,6 +100,9 @@ void TestDeadlineFinder::yieldsSuggestions_data()
     addRow("page numbers are unknown when the page count disagrees",
            QStringLiteral("Seite eins.\fSeite zwei.\fBitte zahlen Sie bis zum 15.04.2025."), 2,
            {s(1, "2025-04-15", "payment", 0, QStringLiteral("Bitte zahlen Sie bis zum 15.04.2025"))});
+    addRow("page numbers are unknown with one page more than text parts",
+           QStringLiteral("Seite eins.\fSeite zwei.\fBitte zahlen Sie bis zum 15.04.2025."), 4,
+           {s(1, "2025-04-15", "payment", 0, QStringLiteral("Bitte zahlen Sie bis zum 15.04.2025"))});
     addRow("third page is page 3",
            QStringLiteral("Seite eins.\fSeite zwei.\fBitte zahlen Sie bis zum 15.04.2025."), 3,
            {s(1, "2025-04-15", "payment", 3, QStringLiteral("Bitte zahlen Sie bis zum 15.04.2025"))});

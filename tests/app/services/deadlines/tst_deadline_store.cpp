@@ -329,6 +329,28 @@ private slots:
         QCOMPARE(f.backend.count(QStringLiteral("delete")), 2);
     }
 
+    // A second delete of a row whose delete request is under way is no new undo window and no
+    // second request.
+    void deleteInFlightIsNotScheduledAgain()
+    {
+        Fixture f;
+        f.loadNow();
+        f.backend.hold = true;
+        f.store->scheduleDelete(QStringLiteral("d1"));
+        TaskRun<void> run;
+        follow(f.store->flushDeletes(), &run);
+        QCOMPARE(f.backend.waiting(), 1);
+        f.store->scheduleDelete(QStringLiteral("d1"));
+        QVERIFY(!f.store->hasWaitingDeletes());
+        f.backend.hold = false;
+        f.backend.releaseAll();
+        QVERIFY(run.done);
+        f.clock.advance(10s);
+        f.backend.releaseAll();
+        QCOMPARE(f.backend.count(QStringLiteral("delete")), 1);
+        QVERIFY(!f.store->hasWaitingDeletes());
+    }
+
     void forgettingADocumentSendsNoWaitingDelete()
     {
         Fixture f;

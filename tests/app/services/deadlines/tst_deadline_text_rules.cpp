@@ -287,8 +287,14 @@ void TestDeadlineTextRules::triggerBefore_data()
                                  << qsizetype(4);
     QTest::newRow("takes place without statt") << u"Sie findet am 15.03.2025 Anwendung"_qs << false
                                                << TriggerType::appointment << qsizetype(0);
-    QTest::newRow("trigger 41 characters before") << u"bis "_qs + QString(37, u'x') + u" 15.03.2025"_qs << false
-                                                  << TriggerType::deadlineWord << qsizetype(0);
+    // The look-back window is 40 characters: a phrase that starts exactly there counts, one that
+    // starts a character further back does not.
+    QTest::newRow("35-character phrase") << u"Zahlen Sie bis spätestens zum Donnerstag, den 14.03.2025"_qs << true
+                                         << TriggerType::deadlineWord << qsizetype(11);
+    QTest::newRow("summons 40 characters before") << u"Bitte erscheinen Sie persönlich am Donnerstag 20.03.2025"_qs
+                                                  << true << TriggerType::appointment << qsizetype(6);
+    QTest::newRow("summons 41 characters before") << u"Bitte erscheinen Sie persönlich am Donnerstag, 20.03.2025"_qs
+                                                  << false << TriggerType::appointment << qsizetype(0);
 }
 
 void TestDeadlineTextRules::triggerBefore()

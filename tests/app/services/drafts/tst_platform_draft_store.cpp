@@ -785,6 +785,26 @@ private slots:
         QCOMPARE(f.list("owner").size(), 2);
     }
 
+    // A save that fails while the program runs takes its temporary file with it: an encrypted
+    // copy of the whole file must not wait on disk for the next listing.
+    void failedSaveLeavesNoTemporaryFile()
+    {
+        Fixture f;
+        const QString owner = QStringLiteral("unlucky");
+        const LocalDraft existing = f.save(owner, pdf(1000));
+        // The rename fails: a folder with content already holds the draft's name.
+        f.store.setBeforeRenameHook([](const QString &temporaryPath) {
+            const QString finalPath = temporaryPath.chopped(int(qstrlen(".tmp")));
+            QDir().mkpath(finalPath);
+            QFile blocker(finalPath + QStringLiteral("/blocker"));
+            if (blocker.open(QIODevice::WriteOnly))
+                blocker.write("x");
+        });
+        QCOMPARE(failureOf(f.store.save(owner, pdf(2000, 1))), QStringLiteral("storage_unavailable"));
+        // Looked at before any listing, which would tidy leftovers away.
+        QCOMPARE(f.filesOf(owner), QStringList{existing.id + ".draft"});
+    }
+
     // A process killed after writing the temporary file and before renaming it.
     void killedSaveLeavesNoDraft()
     {

@@ -173,6 +173,8 @@ private slots:
     void finishedUploadEndsSlotWaitEarly();
     void listedFiledUploadIsPolledAtOnce();
     void resendAfterSignInKeepsIdempotencyKey();
+    void endedSessionsSlotRefusalLeavesTheNewSessionAlone_data();
+    void endedSessionsSlotRefusalLeavesTheNewSessionAlone();
     void permanentRefusal_data();
     void permanentRefusal();
     void refusedDraftMarkGoesWithWorkspace();
@@ -410,6 +412,59 @@ void TestUploadQueue::resendAfterSignInKeepsIdempotencyKey()
                                      [&](const FakeDocumentRow &row) { return row.ownerId == userId; });
     QCOMPARE(owned, 1);
     QVERIFY(host->queue.isReading(accepted.id));
+}
+
+void TestUploadQueue::endedSessionsSlotRefusalLeavesTheNewSessionAlone_data()
+{
+    QTest::addColumn<bool>("ownSlotWait");
+    QTest::newRow("new session sends freely") << false;
+    QTest::newRow("new session waits for slots itself") << true;
+}
+
+// "Too many open uploads" for the session that ended is no matter of the new one: it neither
+// starts waiting for slots nor loses the slot wait it has.
+void TestUploadQueue::endedSessionsSlotRefusalLeavesTheNewSessionAlone()
+{
+    QFETCH(bool, ownSlotWait);
+    FakeGate gate;
+    backend->next("uploadDocument").waitFor(gate).fail(ApiFailure(QStringLiteral("too_many_open_uploads"), 429));
+    std::optional<std::optional<OvraDocument>> result;
+    std::exception_ptr error;
+    auto run = [](UploadQueue *queue, std::optional<std::optional<OvraDocument>> *out,
+                  std::exception_ptr *err) -> QCoro::Task<void> {
+        try {
+            QCoro::Task<std::optional<OvraDocument>> importing = queue->import(pdf("a.pdf"));
+            std::optional<OvraDocument> imported = co_await std::move(importing);
+            out->emplace(std::move(imported));
+        } catch (...) {
+            *err = std::current_exception();
+        }
+    };
+    run(&host->queue, &result, &error);
+    QVERIFY(QTest::qWaitFor([&] { return gate.waiting() == 1; }, 5000));
+
+    host->signOut();
+    host->signIn(userId);
+    if (ownSlotWait) {
+        backend->openUploadLimit = 0;
+        QVERIFY(!stand_in::await(host->queue.import(pdf("b.pdf"))));
+        QVERIFY(host->queue.waitingForSlots());
+        QCOMPARE(clock->pendingTimers(), 1);
+    }
+    const int uploadsBefore = backend->count("uploadDocument");
+    clock->advance(30s);
+    gate.open();
+    QVERIFY(QTest::qWaitFor([&] { return result.has_value() || error; }, 5000));
+    QVERIFY(settle());
+    QCOMPARE(host->queue.waitingForSlots(), ownSlotWait);
+    QCOMPARE(clock->pendingTimers(), ownSlotWait ? 1 : 0);
+    if (ownSlotWait) {
+        // The new session's own wait ends on its own schedule: a minute after it began.
+        backend->openUploadLimit.reset();
+        advance(30s);
+        QVERIFY(backend->count("uploadDocument") > uploadsBefore);
+        QVERIFY(!host->queue.waitingForSlots());
+    }
 }
 
 void TestUploadQueue::permanentRefusal_data()
