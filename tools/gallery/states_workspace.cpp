@@ -21,8 +21,6 @@
 #include <QPushButton>
 #include <QTest>
 
-using namespace workspace_pending;
-
 namespace {
 
 // The main screen in a navigator, as the root shows it.

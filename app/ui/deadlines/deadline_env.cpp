@@ -5,6 +5,8 @@
 #include "services/client_error_reporter.h"
 #include "services/clock.h"
 #include "services/deadlines/deadline_calendar.h"
+#include "services/deadlines/deadline_reminders.h"
+#include "ui/deadlines/deadline_labels.h"
 #include "services/file_dialogs.h"
 #include "ui/kit/await_dialog.h"
 
@@ -72,6 +74,14 @@ void DeadlineEnv::report(std::exception_ptr error) const
         reportError(std::move(error));
     else
         ErrorHooks::uncaughtError(ErrorDetails{std::move(error), QString(), QString()});
+}
+
+std::optional<QString> reminderHintFor(const AppLocalizations &l, const DeadlineEnv &env,
+                                       std::optional<QDate> date, const QDateTime &now)
+{
+    return reminderHint(l, date, env.reminders ? env.reminders->canSchedule() : std::nullopt, now,
+                        env.reminders ? env.reminders->permission() : std::nullopt,
+                        env.remindersSupported);
 }
 
 QCoro::Task<std::optional<QDate>> systemPickDate(QWidget *context, QDate initial, QDate first,

@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QDate>
 #include <QDateTime>
+#include <QString>
 #include <QTime>
 
 #include <exception>
@@ -10,6 +11,7 @@
 #include <optional>
 
 class AppController;
+class AppLocalizations;
 class CalendarFile;
 class DeadlineController;
 class DeadlineReminders;
@@ -59,6 +61,10 @@ struct DeadlineEnv
     QDateTime now() const { return clock ? clock() : QDateTime::currentDateTime(); }
     void report(std::exception_ptr error) const;
 };
+
+// When reminders for a day would come, as the env's reminder service knows it; none without a day.
+std::optional<QString> reminderHintFor(const AppLocalizations &l, const DeadlineEnv &env,
+                                       std::optional<QDate> date, const QDateTime &now);
 
 // The system's date and time pickers: small dialogs opened without a nested event loop.
 QCoro::Task<std::optional<QDate>> systemPickDate(QWidget *context, QDate initial, QDate first,

@@ -220,10 +220,7 @@ void DocumentDeadlinesSection::refresh()
         std::optional<QString> error;
         if (suggestionError && suggestionError->first == s.number)
             error = suggestionError->second;
-        const std::optional<QString> reminder =
-            reminderHint(l, s.date, env.reminders ? env.reminders->canSchedule() : std::nullopt, now,
-                         env.reminders ? env.reminders->permission() : std::nullopt,
-                         env.remindersSupported);
+        const std::optional<QString> reminder = reminderHintFor(l, env, s.date, now);
         auto *card = new DeadlineSuggestionCard(
             s, now, [this, s] { remember(s); },
             [this, s] {

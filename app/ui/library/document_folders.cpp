@@ -59,7 +59,10 @@ QCoro::Task<bool> confirmFolderDelete(QWidget *context, QString folderName)
     layout->addLayout(actions);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
-    const std::optional<int> answer = co_await awaitDialog(dialog);
+    // Every future is named before it is awaited: GCC 12 destroys temporaries of a co_await
+    // expression twice, which broke the heap of the folder sheet.
+    auto asking = awaitDialog(dialog);
+    const std::optional<int> answer = co_await std::move(asking);
     co_return answer == QDialog::Accepted;
 }
 
@@ -205,7 +208,8 @@ QCoro::Task<void> FolderPicker::run(std::function<QCoro::Task<void>()> action)
     rebuild();
     std::optional<QString> code;
     try {
-        co_await action();
+        auto acting = action();
+        co_await std::move(acting);
     } catch (const ApiFailure &failure) {
         code = failure.code();
     } catch (...) {
@@ -222,16 +226,19 @@ QCoro::Task<void> FolderPicker::run(std::function<QCoro::Task<void>()> action)
 QCoro::Task<void> FolderPicker::load()
 {
     QPointer<FolderPicker> self(this);
-    co_await run([self]() -> QCoro::Task<void> {
+    std::function<QCoro::Task<void>()> action = [self]() -> QCoro::Task<void> {
         if (self)
             co_await self->loadNow();
-    });
+    };
+    auto running = run(std::move(action));
+    co_await std::move(running);
 }
 
 QCoro::Task<void> FolderPicker::loadNow()
 {
     QPointer<FolderPicker> self(this);
-    const QList<DocumentFolder> list = co_await controller.listFolders();
+    auto listing = controller.listFolders();
+    const QList<DocumentFolder> list = co_await std::move(listing);
     if (self && active())
         folderList = list;
 }
@@ -239,23 +246,27 @@ QCoro::Task<void> FolderPicker::loadNow()
 QCoro::Task<void> FolderPicker::select(std::optional<DocumentFolder> folder)
 {
     QPointer<FolderPicker> self(this);
-    co_await run([self, folder]() -> QCoro::Task<void> {
+    std::function<QCoro::Task<void>()> action = [self, folder]() -> QCoro::Task<void> {
         if (self)
             co_await self->selectNow(folder);
-    });
+    };
+    auto running = run(std::move(action));
+    co_await std::move(running);
 }
 
 QCoro::Task<void> FolderPicker::selectNow(std::optional<DocumentFolder> folder)
 {
     QPointer<FolderPicker> self(this);
     if (!document) {
-        co_await controller.filterByFolder(folder);
+        auto filtering = controller.filterByFolder(folder);
+        co_await std::move(filtering);
         if (self && active() && closeSheet)
             closeSheet(std::nullopt);
         co_return;
     }
-    const OvraDocument updated = co_await controller.update(*document, std::nullopt, true,
-                                                            folder ? std::optional<QString>(folder->id) : std::nullopt);
+    auto updating = controller.update(*document, std::nullopt, true,
+                                      folder ? std::optional<QString>(folder->id) : std::nullopt);
+    const OvraDocument updated = co_await std::move(updating);
     if (self && active() && closeSheet)
         closeSheet(updated);
 }
@@ -263,17 +274,20 @@ QCoro::Task<void> FolderPicker::selectNow(std::optional<DocumentFolder> folder)
 QCoro::Task<void> FolderPicker::edit(std::optional<DocumentFolder> folder)
 {
     QPointer<FolderPicker> self(this);
-    co_await run([self, folder]() -> QCoro::Task<void> {
+    std::function<QCoro::Task<void>()> action = [self, folder]() -> QCoro::Task<void> {
         if (self)
             co_await self->editNow(folder);
-    });
+    };
+    auto running = run(std::move(action));
+    co_await std::move(running);
 }
 
 QCoro::Task<void> FolderPicker::editNow(std::optional<DocumentFolder> folder)
 {
     QPointer<FolderPicker> self(this);
     QPointer<FolderEditor> editor = new FolderEditor(folder, window());
-    const std::optional<int> answer = co_await awaitDialog(editor);
+    auto asking = awaitDialog(editor);
+    const std::optional<int> answer = co_await std::move(asking);
     std::optional<FolderEdit> edited;
     if (editor) {
         if (answer == QDialog::Accepted)
@@ -283,42 +297,49 @@ QCoro::Task<void> FolderPicker::editNow(std::optional<DocumentFolder> folder)
     if (!self || !active())
         co_return;
     if (edited) {
-        co_await controller.saveFolder(edited->name, edited->category,
-                                       folder ? std::optional<QString>(folder->id) : std::nullopt);
+        auto saving = controller.saveFolder(edited->name, edited->category,
+                                            folder ? std::optional<QString>(folder->id) : std::nullopt);
+        co_await std::move(saving);
         if (!self || !active())
             co_return;
     }
-    co_await loadNow();
+    auto loading = loadNow();
+    co_await std::move(loading);
 }
 
 QCoro::Task<void> FolderPicker::remove(DocumentFolder folder)
 {
     QPointer<FolderPicker> self(this);
-    co_await run([self, folder]() -> QCoro::Task<void> {
+    std::function<QCoro::Task<void>()> action = [self, folder]() -> QCoro::Task<void> {
         if (self)
             co_await self->removeNow(folder);
-    });
+    };
+    auto running = run(std::move(action));
+    co_await std::move(running);
 }
 
 QCoro::Task<void> FolderPicker::removeNow(DocumentFolder folder)
 {
     QPointer<FolderPicker> self(this);
-    const bool yes = co_await confirmFolderDelete(this, folder.name);
+    auto asking = confirmFolderDelete(this, folder.name);
+    const bool yes = co_await std::move(asking);
     if (!self || !active())
         co_return;
     if (yes) {
-        co_await controller.deleteFolder(folder.id);
+        auto deleting = controller.deleteFolder(folder.id);
+        co_await std::move(deleting);
         if (!self || !active())
             co_return;
     }
-    co_await loadNow();
+    auto loading = loadNow();
+    co_await std::move(loading);
 }
 
 QCoro::Task<std::optional<OvraDocument>> showDocumentFolders(QWidget *context, AppController &controller,
                                                              std::optional<OvraDocument> document)
 {
     AppController *owner = &controller;
-    co_return co_await showOvraSheet<OvraDocument>(context, [owner, document, context](OvraSheet &sheet) -> QWidget * {
+    OvraSheet::Builder builder = [owner, document, context](OvraSheet &sheet) -> QWidget * {
         QPointer<OvraSheet> target(&sheet);
         return new FolderPicker(*owner, document,
                                 [target](std::optional<OvraDocument> moved) {
@@ -330,7 +351,9 @@ QCoro::Task<std::optional<OvraDocument>> showDocumentFolders(QWidget *context, A
                                         target->finish();
                                 },
                                 context);
-    });
+    };
+    auto showing = showOvraSheet<OvraDocument>(context, std::move(builder));
+    co_return co_await std::move(showing);
 }
 
 FolderEditor::FolderEditor(std::optional<DocumentFolder> folder, QWidget *parent) : QDialog(parent)

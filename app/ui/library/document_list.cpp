@@ -1,8 +1,8 @@
 #include "ui/library/document_list.h"
 
 #include "l10n/app_localizations.h"
+#include "l10n/date_format.h"
 #include "ui/kit/tokens.h"
-#include "ui/library/date_text.h"
 #include "ui/text_helpers.h"
 #include "ui/theme.h"
 #include "ui/type_tokens.h"
@@ -34,7 +34,7 @@ DocumentListModel::Shown DocumentListModel::shownFor(const AppLocalizations &l, 
     s.title = processing ? l.documentReadingTitle() : displayTitle(l, d);
     if (!processing)
         s.meta = categoryLabel(l, d.category) + QStringLiteral(" · ")
-                 + formatDate(language, d.createdAt, DateText::yMMMd);
+                 + formatLocalDay(language, d.createdAt.toDateTime(), DateSkeleton::yMMMd);
     if (d.shared)
         s.shared = l.shareReadOnly();
     if (processing)

@@ -5,12 +5,12 @@
 #include "l10n/localization_scope.h"
 #include "services/deadlines/deadline_controller.h"
 #include "platform/async/background_task.h"
+#include "ui/deadlines/deadline_widgets.h"
 #include "ui/kit/elements.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
 #include "ui/text_helpers.h"
 #include "ui/workspace/library_overview.h"
-#include "ui/workspace/pending_screens.h"
 #include "ui/workspace/workspace_rules.h"
 
 #include <QEvent>
@@ -24,8 +24,6 @@
 #include <QSvgWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-using namespace workspace_pending;
 
 DocumentListHeader::DocumentListHeader(AppController &owner, Callbacks cb, QWidget *parent)
     : QWidget(parent), controller(owner), callbacks(std::move(cb))
@@ -186,19 +184,17 @@ void DocumentListHeader::render(const QDateTime &now, const QString &searchText,
     demoNote->setText(l.demoLabel());
 
     // The next deadline.
-    DeadlineLine line = DeadlineLine::hiddenLine();
+    DeadlineLine line;
     if (!isBlank) {
         const DeadlineController &deadlines = controller.deadlines();
-        const DeadlineLoad load = deadlines.loaded()              ? DeadlineLoad::loaded
-                                  : deadlines.errorCode().has_value() ? DeadlineLoad::failed
-                                                                      : DeadlineLoad::loading;
+        const DeadlineLoad load = deadlineLoadOf(deadlines.loaded(), deadlines.errorCode().has_value());
         const bool countsKnown = demo || (isCodeSignInBackend(controller.backend())
                                           && controller.countStatus() == CountStatus::known);
         const bool hasDocuments = countsKnown ? controller.countTotal().value_or(0) > 0
                                               : !controller.documents().isEmpty();
         line = deadlineLine(deadlines.deadlines(), hasDocuments, load, controller.deadlinesActive(), now);
     }
-    deadlineLineView->setLine(l, line, now);
+    deadlineLineView->setLine(line, now);
 
     title->setText(l.documentsTitle());
     progress->setVisible(uploading);

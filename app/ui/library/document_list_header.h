@@ -9,7 +9,7 @@
 
 class AppController;
 class AreaTilesRow;
-namespace workspace_pending { class DeadlineLineView; }
+class DeadlineLineView;
 class PromiseSteps;
 class QLabel;
 class QLineEdit;
@@ -56,7 +56,7 @@ private:
     AppController &controller;
     Callbacks callbacks;
     QLabel *demoNote = nullptr;
-    workspace_pending::DeadlineLineView *deadlineLineView = nullptr;
+    DeadlineLineView *deadlineLineView = nullptr;
     QLabel *title = nullptr;
     QProgressBar *progress = nullptr;
     QLabel *uploadingText = nullptr;

@@ -3,6 +3,9 @@
 #include "app_controller.h"
 #include "l10n/app_localizations.h"
 #include "platform/async/background_task.h"
+#include "ui/deadlines/deadline_env.h"
+#include "ui/deadlines/deadline_sheet.h"
+#include "ui/deadlines/deadline_widgets.h"
 #include "ui/kit/elements.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/tokens.h"
@@ -11,7 +14,6 @@
 #include "ui/library/duplicate_hint.h"
 #include "ui/text_helpers.h"
 #include "ui/workspace/filed_card_flow.h"
-#include "ui/workspace/pending_screens.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -22,8 +24,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-using namespace workspace_pending;
 
 namespace {
 SystemClock &hintClock()
@@ -54,16 +54,20 @@ FiledCardView::FiledCardView(AppController &owner, OvraDocument document, Action
             self->actions.focusAdd();
     };
     AppController *app = &controller;
-    hooks.openSheet = [self, app](DeadlineDraft draft, std::function<void()> notADeadline) -> QCoro::Task<bool> {
+    const DeadlineEnv env = DeadlineEnv::of(controller);
+    hooks.openSheet = [self, env](DeadlineDraft draft, std::function<void()> notADeadline) -> QCoro::Task<void> {
         if (!self)
-            co_return false;
-        co_return co_await showDeadlineSheetWithActions(self, draft, DeadlineEnv::of(*app), notADeadline);
+            co_return;
+        auto showing = showDeadlineSheetWithActions(self, draft, env, std::nullopt, notADeadline);
+        co_await std::move(showing);
     };
     hooks.confirmDeleteDuplicate = [self, app](DuplicatePair pair) -> QCoro::Task<bool> {
         if (!self)
             co_return false;
-        co_return co_await confirmAndDeleteDocument(
-            self, [app, pair]() { return app->deleteDuplicate(pair); }, pair.duplicate);
+        // The action is named before the wait: GCC 12 mishandles temporaries inside co_await.
+        std::function<QCoro::Task<DeletionResult>()> action = [app, pair]() { return app->deleteDuplicate(pair); };
+        auto deleting = confirmAndDeleteDocument(self, std::move(action), pair.duplicate);
+        co_return co_await std::move(deleting);
     };
     hooks.snack = [self](QString text, QString action, std::function<void()> run) {
         if (!self)
@@ -73,7 +77,7 @@ FiledCardView::FiledCardView(AppController &owner, OvraDocument document, Action
             host->show(text, MessageAction{action, run});
         }
     };
-    cardFlow = new FiledCardFlow(controller, DeadlineEnv::of(controller), document, hooks, this);
+    cardFlow = new FiledCardFlow(controller, env, document, hooks, this);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -260,11 +264,12 @@ void FiledCardView::refresh()
         } else {
             const DeadlineSuggestion first = found.first();
             FiledCardFlow *f = cardFlow;
-            DeadlineEnv env = DeadlineEnv::of(controller);
+            const QDateTime now = cardFlow->env().now();
             auto *card = new DeadlineSuggestionCard(
-                l, first, [f, first] { startInBackground(f->remember(first), {}); },
+                first, now, [f, first] { startInBackground(f->remember(first), {}); },
                 [f, first] { startInBackground(f->openSheet(f->draftFor(first), first), {}); },
-                reminderHintFor(l, env, first.date), cardFlow->remembering(), cardFlow->errorText(), deadlinePart);
+                reminderHintFor(l, cardFlow->env(), first.date, now), cardFlow->remembering(),
+                cardFlow->errorText(), deadlinePart);
             deadlineLayout->addWidget(card);
             if (found.size() > 1)
                 deadlineLayout->addWidget(kit::label(l.suggestionMoreInDocument(int(found.size()) - 1),

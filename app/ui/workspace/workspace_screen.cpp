@@ -10,6 +10,8 @@
 #include "services/drafts/draft_store_exception.h"
 #include "platform/async/background_task.h"
 #include "services/uploads/upload_queue.h"
+#include "ui/deadlines/deadline_env.h"
+#include "ui/deadlines/deadline_overview.h"
 #include "ui/kit/elements.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/navigator.h"
@@ -21,6 +23,7 @@
 #include "ui/library/document_list_header.h"
 #include "ui/library/document_menu.h"
 #include "ui/library/library_rules.h"
+#include "ui/onboarding/demo_sheet.h"
 #include "ui/text_helpers.h"
 #include "ui/workspace/home_frame.h"
 #include "ui/workspace/library_overview.h"
@@ -321,13 +324,17 @@ void WorkspaceScreen::refresh()
     homeFrame->setInputs(inputs);
     const bool deadlinesTab = inputs.deadlinesActive && inputs.selectedTab == 2;
     if (deadlinesTab) {
-        if (!deadlineOverview)
-            deadlineOverview = new DeadlineOverview(DeadlineEnv::of(controller),
+        if (!deadlineOverview) {
+            DeadlineEnv env = DeadlineEnv::of(controller);
+            Clock *screenClock = clock;
+            env.clock = [screenClock] { return screenClock->now().toLocalTime(); };
+            deadlineOverview = new DeadlineOverview(env,
                                                     [self](const Deadline &d) {
                                                         if (self)
                                                             self->openDeadlineDocument(d);
                                                     },
                                                     this);
+        }
         homeFrame->setBody(deadlineOverview);
     } else {
         homeFrame->setBody(documentArea);
