@@ -94,17 +94,22 @@ OvraSheet::OvraSheet(QWidget *window, const Builder &builder, const Builder &foo
     relayout();
 }
 
-QList<QWidget *> OvraSheet::focusChain() const
+QList<QWidget *> sheetFocusChain(const QWidget *panel)
 {
     QList<QWidget *> chain;
-    QWidget *w = panelWidget;
+    QWidget *w = const_cast<QWidget *>(panel);
     do {
         w = w->nextInFocusChain();
-        if (w != panelWidget && panelWidget->isAncestorOf(w) && w->isVisibleTo(panelWidget)
-            && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !chain.contains(w))
+        if (w != panel && panel->isAncestorOf(w) && w->isVisibleTo(panel) && w->isEnabled()
+            && (w->focusPolicy() & Qt::TabFocus) && !chain.contains(w))
             chain.append(w);
-    } while (w && w != panelWidget && chain.size() < 10000);
+    } while (w && w != panel && chain.size() < 10000);
     return chain;
+}
+
+QList<QWidget *> OvraSheet::focusChain() const
+{
+    return sheetFocusChain(panelWidget);
 }
 
 bool OvraSheet::focusNextPrevChild(bool next)

@@ -9,6 +9,9 @@
 
 class QScrollArea;
 
+// The widgets inside panel that Tab reaches, in focus order: a sheet keeps the focus among them.
+QList<QWidget *> sheetFocusChain(const QWidget *panel);
+
 // The application's modal bottom sheet: lies over the whole window on a scrim, with a drag
 // handle, at most 520 logical pixels wide. Clicking the scrim or pressing Escape closes it
 // without a result.
