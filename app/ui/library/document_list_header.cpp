@@ -5,6 +5,7 @@
 #include "l10n/localization_scope.h"
 #include "services/deadlines/deadline_controller.h"
 #include "platform/async/background_task.h"
+#include "ui/deadlines/deadline_icons.h"
 #include "ui/deadlines/deadline_widgets.h"
 #include "ui/kit/elements.h"
 #include "ui/kit/tokens.h"
@@ -113,8 +114,12 @@ DocumentListHeader::DocumentListHeader(AppController &owner, Callbacks cb, QWidg
     searchLayout->setContentsMargins(0, 0, 0, 0);
     searchLayout->setSpacing(OvraSpace::xs);
     search = identified(QStringLiteral("document-search"), new QLineEdit(searchBlock));
-    search->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::LeadingPosition);
     search->setMinimumHeight(OvraSpace::target);
+    // A drawn magnifier: the field's own icon actions land off centre under the theme's padding.
+    searchIcon = identified(QStringLiteral("document-search-icon"), new QLabel(search));
+    searchIcon->setFixedSize(20, 20);
+    searchIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    searchIcon->setPixmap(deadlinePixmap(DeadlineIcon::search, OvraColors::muted, 20));
     search->installEventFilter(this);
     clearButton = identified(QStringLiteral("document-search-clear"),
                              kit::iconButton(style()->standardIcon(QStyle::SP_LineEditClearButton), QString()));
@@ -146,8 +151,20 @@ void DocumentListHeader::setCard(QWidget *card)
     cardSlot->addWidget(card);
 }
 
+void DocumentListHeader::placeSearchIcon()
+{
+    const bool rtl = search->layoutDirection() == Qt::RightToLeft;
+    const int inset = 16; // the theme's padding of text fields
+    const int gap = searchIcon->width() + OvraSpace::s;
+    searchIcon->move(rtl ? search->width() - inset - searchIcon->width() : inset,
+                     (search->height() - searchIcon->height()) / 2);
+    search->setTextMargins(rtl ? 0 : gap, 0, rtl ? gap : 0, 0);
+}
+
 bool DocumentListHeader::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == search && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutDirectionChange))
+        placeSearchIcon();
     if (watched == search && event->type() == QEvent::KeyPress
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && callbacks.escape) {
         callbacks.escape();

@@ -52,6 +52,8 @@ protected:
 
 private:
     void choose(std::optional<QString> category);
+    // Puts the magnifier at the field's leading edge and keeps the text clear of it.
+    void placeSearchIcon();
 
     AppController &controller;
     Callbacks callbacks;
@@ -74,6 +76,7 @@ private:
     AreaTilesRow *tiles = nullptr;
     QWidget *searchBlock = nullptr;
     QLineEdit *search = nullptr;
+    QLabel *searchIcon = nullptr;
     QToolButton *clearButton = nullptr;
     QLabel *example = nullptr;
 };
