@@ -122,7 +122,11 @@ void DeadlineOverview::build()
     centre->setContentsMargins(0, 0, 0, 0);
     column = new QWidget(canvas);
     column->setMaximumWidth(maxColumnWidth);
-    centre->addWidget(column, 1, Qt::AlignTop | Qt::AlignHCenter);
+    // The column takes the width up to its maximum; the rest is shared out on both sides (a
+    // centring alignment would shrink it to its hint).
+    centre->addStretch(1);
+    centre->addWidget(column, 1000, Qt::AlignTop);
+    centre->addStretch(1);
     scroll->setWidget(canvas);
 
     columnLayout = new QVBoxLayout(column);

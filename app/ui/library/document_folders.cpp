@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
@@ -27,17 +28,73 @@
 namespace {
 
 // One selectable entry of the sheet: icon, name, an optional second line; marked when current.
+// Painted here: the style sheet's text alignment places icon and text apart right to left.
+class FolderEntry : public QPushButton
+{
+public:
+    FolderEntry(const QIcon &icon, const QString &name, const QString &detail, bool selected)
+        : QPushButton(detail.isEmpty() ? name : name + QLatin1Char('\n') + detail), name(name), detail(detail)
+    {
+        setIcon(icon);
+        setCheckable(true);
+        setChecked(selected);
+        setFlat(true);
+        setCursor(Qt::PointingHandCursor);
+        setMinimumHeight(OvraSpace::target);
+        setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+    QSize sizeHint() const override
+    {
+        const int lines = detail.isEmpty() ? 1 : 2;
+        return {200, std::max(OvraSpace::target, lines * scriptLineSpacing(font(), layoutDirection()) + 16)};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        if (isChecked() || underMouse() || hasFocus()) {
+            p.setPen(hasFocus() ? QPen(OvraColors::brand, 2) : Qt::NoPen);
+            p.setBrush(isChecked() ? OvraColors::tint : OvraColors::mist);
+            p.drawRoundedRect(frame, OvraRadius::medium, OvraRadius::medium);
+        }
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        const int pad = 12;
+        const int iconSize = 20;
+        const QRect iconRect(rtl ? width() - pad - iconSize : pad, (height() - iconSize) / 2, iconSize, iconSize);
+        icon().paint(&p, iconRect, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+        const int textStart = pad + iconSize + OvraSpace::s;
+        const QRect textRect = rect().adjusted(rtl ? pad : textStart, 0, rtl ? -textStart : -pad, 0);
+        const QFontMetrics metrics(font());
+        const int step = scriptLineSpacing(font(), layoutDirection());
+        const int lines = detail.isEmpty() ? 1 : 2;
+        int y = (height() - lines * step) / 2;
+        const int align = Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop
+                          | Qt::TextSingleLine | Qt::TextDontClip;
+        p.setLayoutDirection(layoutDirection());
+        p.setPen(isEnabled() ? OvraColors::brand : OvraColors::disabledInk);
+        p.drawText(QRect(textRect.left(), y, textRect.width(), step), align,
+                   metrics.elidedText(name, Qt::ElideRight, textRect.width()));
+        if (!detail.isEmpty()) {
+            y += step;
+            p.setPen(OvraColors::muted);
+            p.drawText(QRect(textRect.left(), y, textRect.width(), step), align,
+                       metrics.elidedText(detail, Qt::ElideRight, textRect.width()));
+        }
+    }
+
+private:
+    QString name;
+    QString detail;
+};
+
 QPushButton *entryButton(const QIcon &icon, const QString &text, const QString &detail, bool selected)
 {
-    auto *button = kit::textButton(detail.isEmpty() ? text : text + QLatin1Char('\n') + detail);
-    button->setIcon(icon);
-    button->setCheckable(true);
-    button->setChecked(selected);
-    button->setMinimumHeight(OvraSpace::target);
-    button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 8px 12px; }"
-                                         "QPushButton:checked { background: %1; }")
-                              .arg(OvraColors::tint.name()));
-    return button;
+    return new FolderEntry(icon, text, detail, selected);
 }
 
 QCoro::Task<bool> confirmFolderDelete(QWidget *context, QString folderName)

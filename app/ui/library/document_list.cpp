@@ -10,13 +10,10 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QFontDatabase>
 #include <QPainterPath>
-#include <QRawFont>
 #include <QSet>
 #include <QScrollBar>
 
-#include <cmath>
 
 namespace {
 
@@ -136,10 +133,6 @@ QVariant DocumentListModel::data(const QModelIndex &index, int role) const
     case Qt::AccessibleTextRole:
     case Qt::ToolTipRole:
         return role == Qt::AccessibleTextRole ? s.accessible : QVariant();
-    case DocumentRole:
-        return QVariant::fromValue(index.row());
-    case IdentifierRole:
-        return QStringLiteral("document-") + entry.document.id;
     case LinesRole: {
         QStringList lines;
         for (const QString &part : {s.meta, s.shared, s.processing, s.failed})
@@ -154,6 +147,11 @@ QVariant DocumentListModel::data(const QModelIndex &index, int role) const
 
 namespace {
 
+int sideOf(Qt::LayoutDirection direction)
+{
+    return direction == Qt::RightToLeft ? 1 : 0;
+}
+
 // The row's faces and line steps, made once: building fonts and metrics for every painted row
 // would cost more than the painting.
 struct RowFaces
@@ -167,21 +165,10 @@ struct RowFaces
 
     RowFaces()
     {
-        titleStep[0] = titleMetrics.lineSpacing();
-        lineStep[0] = lineMetrics.lineSpacing();
-        // Half way to the Arabic face's full height: its tallest marks are rare, and lines are
-        // drawn unclipped, so the few that reach further still show whole.
-        titleStep[1] = std::max(titleStep[0], (titleStep[0] + arabicStep(title) + 1) / 2);
-        lineStep[1] = std::max(lineStep[0], (lineStep[0] + arabicStep(line) + 1) / 2);
-    }
-
-    // The line height of the face the system draws Arabic script with at this size.
-    static int arabicStep(const QFont &font)
-    {
-        const QRawFont raw = QRawFont::fromFont(font, QFontDatabase::Arabic);
-        if (!raw.isValid())
-            return 0;
-        return int(std::ceil(raw.ascent() + raw.descent() + raw.leading()));
+        for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+            titleStep[sideOf(direction)] = scriptLineSpacing(title, direction);
+            lineStep[sideOf(direction)] = scriptLineSpacing(line, direction);
+        }
     }
 };
 
@@ -189,11 +176,6 @@ const RowFaces &rowFaces()
 {
     static const RowFaces faces;
     return faces;
-}
-
-int sideOf(Qt::LayoutDirection direction)
-{
-    return direction == Qt::RightToLeft ? 1 : 0;
 }
 
 } // namespace

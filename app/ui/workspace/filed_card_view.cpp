@@ -104,7 +104,6 @@ FiledCardView::FiledCardView(AppController &owner, OvraDocument document, Action
     offerLayout->addLayout(top);
     title = identified(QStringLiteral("filed-card-title"), kit::textButton(QString()));
     title->setMinimumHeight(OvraSpace::target);
-    title->setStyleSheet(QStringLiteral("QPushButton { text-align: left; color: %1; }").arg(OvraColors::ink.name()));
     connect(title, &QPushButton::clicked, this, [self] {
         if (self && self->actions.open)
             self->actions.open(self->cardFlow->document());
@@ -163,7 +162,7 @@ void FiledCardView::setCard(const OvraDocument &document, int readingCount)
 void FiledCardView::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LayoutDirectionChange)
         refresh();
 }
 
@@ -208,7 +207,15 @@ void FiledCardView::refresh()
     closeButton->setAccessibleName(l.close());
     resultClose->setToolTip(l.close());
     resultClose->setAccessibleName(l.close());
-    title->setText(displayTitle(l, document) + QStringLiteral("  ›"));
+    // The link starts at the card's leading edge and points onwards, right to left as well.
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    // Laid out left to right with the title isolated, so the arrow stands at the trailing end and
+    // points onwards whatever script the title is written in.
+    const QString isolatedTitle = QChar(0x2068) + displayTitle(l, document) + QChar(0x2069);
+    const QString link = QChar(0x200E) + (rtl ? QStringLiteral("‹  ") + isolatedTitle : isolatedTitle + QStringLiteral("  ›"));
+    title->setStyleSheet(QStringLiteral("QPushButton { text-align: %1; color: %2; }")
+                             .arg(rtl ? QStringLiteral("right") : QStringLiteral("left"), OvraColors::ink.name()));
+    title->setText(link);
     title->setAccessibleName(displayTitle(l, document));
 
     // The duplicate hint, keyed by the document.
