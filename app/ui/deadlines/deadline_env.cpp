@@ -77,9 +77,9 @@ void DeadlineEnv::report(std::exception_ptr error) const
 }
 
 std::optional<QString> reminderHintFor(const AppLocalizations &l, const DeadlineEnv &env,
-                                       std::optional<QDate> date, const QDateTime &now)
+                                       std::optional<QDate> date)
 {
-    return reminderHint(l, date, env.reminders ? env.reminders->canSchedule() : std::nullopt, now,
+    return reminderHint(l, date, env.reminders ? env.reminders->canSchedule() : std::nullopt, env.now(),
                         env.reminders ? env.reminders->permission() : std::nullopt,
                         env.remindersSupported);
 }

@@ -62,9 +62,10 @@ struct DeadlineEnv
     void report(std::exception_ptr error) const;
 };
 
-// When reminders for a day would come, as the env's reminder service knows it; none without a day.
+// When reminders for a day would come, as the env's reminder service knows it now; none without
+// a day.
 std::optional<QString> reminderHintFor(const AppLocalizations &l, const DeadlineEnv &env,
-                                       std::optional<QDate> date, const QDateTime &now);
+                                       std::optional<QDate> date);
 
 // The system's date and time pickers: small dialogs opened without a nested event loop.
 QCoro::Task<std::optional<QDate>> systemPickDate(QWidget *context, QDate initial, QDate first,

@@ -174,6 +174,22 @@ void DocumentDeadlinesSection::refresh()
     const bool offline = code == u"connection_error";
     const QDateTime now = env.now();
 
+    // A new set of deadlines or suggestions cross-fades with the old one, which is laid under it
+    // as a picture taken before the rows change.
+    const QString key = documentSectionContentKey(shown, suggestions);
+    const bool crossFade = key != contentKey && !contentKey.isNull() && !deadlineReducedMotion()
+                           && block->isVisible() && !block->size().isEmpty();
+    QLabel *old = nullptr;
+    if (crossFade) {
+        old = new QLabel(content);
+        old->setObjectName(QStringLiteral("document-deadlines-old"));
+        old->setAttribute(Qt::WA_TransparentForMouseEvents);
+        old->setPixmap(block->grab());
+        old->setGeometry(block->geometry());
+        old->show();
+        old->stackUnder(block);
+    }
+
     while (QLayoutItem *item = blockLayout->takeAt(0))
         delete item;
     QSet<QString> kept;
@@ -220,7 +236,7 @@ void DocumentDeadlinesSection::refresh()
         std::optional<QString> error;
         if (suggestionError && suggestionError->first == s.number)
             error = suggestionError->second;
-        const std::optional<QString> reminder = reminderHintFor(l, env, s.date, now);
+        const std::optional<QString> reminder = reminderHintFor(l, env, s.date);
         auto *card = new DeadlineSuggestionCard(
             s, now, [this, s] { remember(s); },
             [this, s] {
@@ -235,9 +251,7 @@ void DocumentDeadlinesSection::refresh()
     emptyText->setVisible(nothing);
     blockLayout->addWidget(emptyText);
 
-    // A new set of deadlines or suggestions fades in.
-    const QString key = documentSectionContentKey(shown, suggestions);
-    if (key != contentKey && !contentKey.isNull() && !deadlineReducedMotion()) {
+    if (crossFade) {
         auto *effect = new QGraphicsOpacityEffect(block);
         block->setGraphicsEffect(effect);
         auto *fade = new QPropertyAnimation(effect, "opacity", effect);
@@ -249,6 +263,15 @@ void DocumentDeadlinesSection::refresh()
             target->setGraphicsEffect(nullptr);
         });
         fade->start();
+        auto *oldEffect = new QGraphicsOpacityEffect(old);
+        old->setGraphicsEffect(oldEffect);
+        auto *fadeOut = new QPropertyAnimation(oldEffect, "opacity", old);
+        fadeOut->setDuration(180);
+        fadeOut->setEasingCurve(QEasingCurve::InCubic);
+        fadeOut->setStartValue(1.0);
+        fadeOut->setEndValue(0.0);
+        connect(fadeOut, &QPropertyAnimation::finished, old, &QObject::deleteLater);
+        fadeOut->start();
     }
     contentKey = key;
 

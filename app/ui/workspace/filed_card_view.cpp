@@ -275,7 +275,7 @@ void FiledCardView::refresh()
             auto *card = new DeadlineSuggestionCard(
                 first, now, [f, first] { startInBackground(f->remember(first), {}); },
                 [f, first] { startInBackground(f->openSheet(f->draftFor(first), first), {}); },
-                reminderHintFor(l, cardFlow->env(), first.date, now), cardFlow->remembering(),
+                reminderHintFor(l, cardFlow->env(), first.date), cardFlow->remembering(),
                 cardFlow->errorText(), deadlinePart);
             deadlineLayout->addWidget(card);
             if (found.size() > 1)
