@@ -5,6 +5,8 @@
 #include "app/app_controller_fixture.h"
 #include "l10n/app_localizations.h"
 #include "platform/async/background_task.h"
+#include "services/deadlines/deadline_controller.h"
+#include "support/fake_deadline_backend.h"
 #include "ui/kit/navigator.h"
 #include "ui/library/document_dialogs.h"
 #include "ui/library/document_folders.h"
@@ -17,6 +19,8 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QVBoxLayout>
+
+#include <tuple>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -118,6 +122,49 @@ GALLERY_STATE("workspace-error", "the main screen when the library could not be 
 GALLERY_STATE("workspace-listed", "the library with folders, counts, a document being read and a failed one")
 {
     return listed(context);
+}
+
+GALLERY_STATE("workspace-deadline-line", "the library with an overdue deadline named above the list")
+{
+    ControllerFixture &sample = context.sample();
+    const OvraUser user = sample.startSignedIn();
+    fillLibrary(sample, user);
+    const OvraDocument rent = stored(sample, user.id, QStringLiteral("Mietvertrag Neustadt"), QStringLiteral("housing"), 30);
+    Deadline due = makeDeadline(QStringLiteral("rent"), rent.id, sample.clock.now().toLocalTime().date().addDays(-2));
+    due.label = QStringLiteral("Miete überweisen");
+    due.documentTitle = rent.title;
+    due.documentCategory = rent.category;
+    sample.codeBackend->deadlineTable.rows = {due};
+    stand_in::await(sample.controller->reload());
+    stand_in::await(sample.controller->deadlines().load());
+    QWidget *page = navigatorOf(screenIn(context));
+    context.settle(std::chrono::seconds(1));
+    return page;
+}
+
+GALLERY_STATE("workspace-deadlines-tab", "the main screen on its Deadlines tab")
+{
+    ControllerFixture &sample = context.sample();
+    const OvraUser user = sample.startSignedIn();
+    fillLibrary(sample, user);
+    const QDate today = sample.clock.now().toLocalTime().date();
+    const OvraDocument rent = stored(sample, user.id, QStringLiteral("Mietvertrag Neustadt"), QStringLiteral("housing"), 30);
+    QList<Deadline> rows;
+    for (const auto &[id, label, days] : {std::tuple{"rent", "Miete überweisen", -2}, std::tuple{"meter", "Zählerstand melden", 3},
+                                          std::tuple{"tax", "Steuererklärung abgeben", 40}}) {
+        Deadline d = makeDeadline(QString::fromLatin1(id), rent.id, today.addDays(days));
+        d.label = QString::fromUtf8(label);
+        d.documentTitle = rent.title;
+        d.documentCategory = rent.category;
+        rows << d;
+    }
+    sample.codeBackend->deadlineTable.rows = rows;
+    stand_in::await(sample.controller->reload());
+    stand_in::await(sample.controller->deadlines().load());
+    sample.controller->setTab(2);
+    QWidget *page = navigatorOf(screenIn(context));
+    context.settle(std::chrono::seconds(1));
+    return page;
 }
 
 GALLERY_STATE("workspace-search-incomplete", "a search whose server page was incomplete")
