@@ -35,6 +35,18 @@ const json &requiredList(const json &object, const char *key)
     return list;
 }
 
+// An answer of the wrong shape is the server's fault, answered with a success status: callers of
+// the backend only ever see ApiFailure.
+template <class Read>
+auto shaped(Read &&read) -> decltype(read())
+{
+    try {
+        return read();
+    } catch (const TypeError &) {
+        throw ApiFailure::genericError(200);
+    }
+}
+
 SignInResult signInFrom(const json &answer)
 {
     SignInResult result;
@@ -76,7 +88,7 @@ QCoro::Task<BackendCapabilities> RestBackend::capabilities()
     ApiRequestOptions options;
     options.anonymous = true;
     const json answer = co_await client->request("GET", QStringLiteral("/capabilities"), options);
-    const json &map = json_read::object(answer, "Antwort");
+    const json &map = shaped([&]() -> const json & { return json_read::object(answer, "Antwort"); });
     auto flag = [&map](const char *key) {
         const auto found = map.find(key);
         return found != map.end() && found->is_boolean() && found->get<bool>();
@@ -96,7 +108,7 @@ QCoro::Task<SignInResult> RestBackend::login(QString email, QString password)
     options.anonymous = true;
     options.body = json{{"email", utf8(email.trimmed())}, {"password", utf8(password)}};
     const json answer = co_await client->request("POST", QStringLiteral("/auth/login"), options);
-    co_return signInFrom(answer);
+    co_return shaped([&] { return signInFrom(answer); });
 }
 
 QCoro::Task<SignInResult> RestBackend::registerAccount(QString email, QString locale,
@@ -112,7 +124,7 @@ QCoro::Task<SignInResult> RestBackend::registerAccount(QString email, QString lo
     options.anonymous = true;
     options.body = std::move(body);
     const json answer = co_await client->request("POST", QStringLiteral("/auth/register"), options);
-    co_return signInFrom(answer);
+    co_return shaped([&] { return signInFrom(answer); });
 }
 
 QCoro::Task<SignInResult> RestBackend::registerVerified(QString challenge, QString code,
@@ -132,7 +144,7 @@ QCoro::Task<SignInResult> RestBackend::registerVerified(QString challenge, QStri
     options.body = std::move(body);
     const json answer =
         co_await client->request("POST", QStringLiteral("/auth/verified-registration"), options);
-    co_return signInFrom(answer);
+    co_return shaped([&] { return signInFrom(answer); });
 }
 
 QCoro::Task<QString> RestBackend::requestEmailCode(QString email, QString locale,
@@ -144,8 +156,8 @@ QCoro::Task<QString> RestBackend::requestEmailCode(QString email, QString locale
                         {"locale", utf8(locale)},
                         {"purpose", utf8(emailCodePurposeName(purpose))}};
     const json answer = co_await client->request("POST", QStringLiteral("/auth/email-codes"), options);
-    const QString challenge =
-        json_read::requiredText(json_read::object(answer, "Antwort"), "challenge");
+    const QString challenge = shaped(
+        [&] { return json_read::requiredText(json_read::object(answer, "Antwort"), "challenge"); });
     co_return challenge;
 }
 
@@ -166,7 +178,7 @@ QCoro::Task<OvraUser> RestBackend::readAccount(std::optional<QString> sessionTok
     ApiRequestOptions options;
     options.sessionToken = std::move(sessionToken);
     const json answer = co_await client->request("GET", QStringLiteral("/me"), options);
-    co_return OvraUser::fromJson(answer);
+    co_return shaped([&] { return OvraUser::fromJson(answer); });
 }
 
 QCoro::Task<OvraUser> RestBackend::setLanguage(QString locale, std::optional<QString> sessionToken)
@@ -175,7 +187,7 @@ QCoro::Task<OvraUser> RestBackend::setLanguage(QString locale, std::optional<QSt
     options.sessionToken = std::move(sessionToken);
     options.body = json{{"locale", utf8(locale)}};
     const json answer = co_await client->request("PATCH", QStringLiteral("/me"), options);
-    co_return OvraUser::fromJson(answer);
+    co_return shaped([&] { return OvraUser::fromJson(answer); });
 }
 
 QCoro::Task<DeletionResult> RestBackend::deleteAccount(QString confirmation,
@@ -185,7 +197,7 @@ QCoro::Task<DeletionResult> RestBackend::deleteAccount(QString confirmation,
     options.sessionToken = std::move(sessionToken);
     options.body = json{{"password", utf8(confirmation)}};
     const json answer = co_await client->request("DELETE", QStringLiteral("/account"), options);
-    co_return deletionFrom(answer);
+    co_return shaped([&] { return deletionFrom(answer); });
 }
 
 QCoro::Task<QByteArray> RestBackend::exportAccount()
@@ -218,12 +230,14 @@ QCoro::Task<DocumentPage> RestBackend::listDocuments(DocumentQuery query,
         options.query.append({QStringLiteral("cursor"), *query.cursor});
     const json answer = co_await client->request("GET", QStringLiteral("/documents"), options);
 
-    DocumentPage page;
-    for (const json &item : requiredList(answer, "data"))
-        page.documents.append(OvraDocument::fromJson(item));
-    const json &pagination = json_read::object(requiredMember(answer, "pagination"), "pagination");
-    page.nextCursor = json_read::optionalText(pagination, "next_cursor");
-    co_return page;
+    co_return shaped([&] {
+        DocumentPage page;
+        for (const json &item : requiredList(answer, "data"))
+            page.documents.append(OvraDocument::fromJson(item));
+        const json &pagination = json_read::object(requiredMember(answer, "pagination"), "pagination");
+        page.nextCursor = json_read::optionalText(pagination, "next_cursor");
+        return page;
+    });
 }
 
 QCoro::Task<OvraDocument> RestBackend::readDocument(QString documentId,
@@ -233,7 +247,7 @@ QCoro::Task<OvraDocument> RestBackend::readDocument(QString documentId,
     ApiRequestOptions options;
     options.sessionToken = std::move(sessionToken);
     const json answer = co_await client->request("GET", path, options);
-    co_return OvraDocument::fromJson(answer);
+    co_return shaped([&] { return OvraDocument::fromJson(answer); });
 }
 
 QCoro::Task<OvraDocument> RestBackend::updateDocument(QString documentId, DocumentUpdate update,
@@ -252,7 +266,7 @@ QCoro::Task<OvraDocument> RestBackend::updateDocument(QString documentId, Docume
     options.sessionToken = std::move(sessionToken);
     options.body = std::move(body);
     const json answer = co_await client->request("PATCH", path, options);
-    co_return OvraDocument::fromJson(answer);
+    co_return shaped([&] { return OvraDocument::fromJson(answer); });
 }
 
 QCoro::Task<DeletionResult> RestBackend::deleteDocument(QString documentId,
@@ -262,7 +276,7 @@ QCoro::Task<DeletionResult> RestBackend::deleteDocument(QString documentId,
     ApiRequestOptions options;
     options.sessionToken = std::move(sessionToken);
     const json answer = co_await client->request("DELETE", path, options);
-    co_return deletionFrom(answer);
+    co_return shaped([&] { return deletionFrom(answer); });
 }
 
 QCoro::Task<OvraDocument> RestBackend::uploadDocument(CapturedFile file, QString idempotencyKey,
@@ -270,7 +284,7 @@ QCoro::Task<OvraDocument> RestBackend::uploadDocument(CapturedFile file, QString
 {
     const json answer = co_await client->upload(std::move(file), std::move(idempotencyKey),
                                                 std::move(sessionToken));
-    co_return OvraDocument::fromJson(answer);
+    co_return shaped([&] { return OvraDocument::fromJson(answer); });
 }
 
 QCoro::Task<QByteArray> RestBackend::originalFile(QString documentId,
@@ -316,10 +330,12 @@ QCoro::Task<QList<DocumentFolder>> RestBackend::listFolders(std::optional<QStrin
     ApiRequestOptions options;
     options.sessionToken = std::move(sessionToken);
     const json answer = co_await client->request("GET", QStringLiteral("/folders"), options);
-    QList<DocumentFolder> folders;
-    for (const json &item : requiredList(answer, "data"))
-        folders.append(DocumentFolder::fromJson(item));
-    co_return folders;
+    co_return shaped([&] {
+        QList<DocumentFolder> folders;
+        for (const json &item : requiredList(answer, "data"))
+            folders.append(DocumentFolder::fromJson(item));
+        return folders;
+    });
 }
 
 QCoro::Task<DocumentFolder> RestBackend::saveFolder(std::optional<QString> autoCategory,
@@ -333,7 +349,7 @@ QCoro::Task<DocumentFolder> RestBackend::saveFolder(std::optional<QString> autoC
     options.body = json{{"name", utf8(name)},
                         {"auto_category", autoCategory ? json(utf8(*autoCategory)) : json(nullptr)}};
     const json answer = co_await client->request(method, path, options);
-    co_return DocumentFolder::fromJson(answer);
+    co_return shaped([&] { return DocumentFolder::fromJson(answer); });
 }
 
 QCoro::Task<void> RestBackend::deleteFolder(QString folderId, std::optional<QString> sessionToken)

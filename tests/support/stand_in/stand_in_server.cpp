@@ -304,13 +304,16 @@ Fault Fault::deeplyNested(int depth)
 }
 
 void writeReply(QTcpSocket *socket, const QByteArray &method, const Reply &reply,
-                std::optional<qint64> announcedLength)
+                std::optional<qint64> announcedLength, bool unannounced)
 {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Stand-in\r\n";
     for (const auto &[key, value] : reply.headers)
         out += key + ": " + value + "\r\n";
     const QByteArray body = method == "HEAD" ? QByteArray() : reply.body;
-    out += "Content-Length: " + QByteArray::number(announcedLength.value_or(body.size())) + "\r\n\r\n";
+    if (unannounced)
+        out += "Connection: close\r\n\r\n";
+    else
+        out += "Content-Length: " + QByteArray::number(announcedLength.value_or(body.size())) + "\r\n\r\n";
     out += body;
     socket->write(out);
 }
@@ -341,6 +344,9 @@ void deliver(QObject *context, QTcpSocket *socket, const RecordedRequest &reques
             target->disconnectFromHost();
         } else if (fault && fault->announcedLength) {
             writeReply(target, method, reply, *fault->announcedLength);
+            target->disconnectFromHost();
+        } else if (fault && fault->unannounced) {
+            writeReply(target, method, reply, std::nullopt, true);
             target->disconnectFromHost();
         } else {
             writeReply(target, method, reply);

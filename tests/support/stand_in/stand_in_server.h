@@ -64,6 +64,8 @@ struct Fault
     // above the body's is an answer cut short, one above a bound an oversized answer.
     std::optional<qint64> announcedLength;
     qint64 cutAt = -1; // see cutShort
+    // Send the answer without Content-Length and end it by closing the connection.
+    bool unannounced = false;
 
     static Fault answer(Reply reply)
     {
@@ -101,9 +103,10 @@ private:
     QList<Entry> entries;
 };
 
-// Writes the reply with its length (or the length announced instead); no body for HEAD.
+// Writes the reply with its length (or the length announced instead, or none at all when
+// unannounced: closing the connection then ends the body); no body for HEAD.
 void writeReply(QTcpSocket *socket, const QByteArray &method, const Reply &reply,
-                std::optional<qint64> announcedLength = std::nullopt);
+                std::optional<qint64> announcedLength = std::nullopt, bool unannounced = false);
 
 // Answers a recorded request as its fault says: drops the connection or waits first, and sends
 // the fault's reply or else answer()'s. Timers belong to context.

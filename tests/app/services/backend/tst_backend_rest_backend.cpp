@@ -127,13 +127,50 @@ private Q_SLOTS:
         QCOMPARE(failureOf([&] { await(backend->registerAccount(QStringLiteral("a@example.org"), QStringLiteral("de"), QStringLiteral("pw"), std::nullopt)); }), ApiFailure(QStringLiteral("email_taken"), 409));
     }
 
-    void signInAnswerWithoutTokenIsATypeError()
+    // An answer of the wrong shape is the server's fault: it reaches the caller as an ApiFailure
+    // with the success status, never as a parse error the screens do not expect.
+    void malformedAnswersFailAsApiFailure_data()
     {
-        server->scriptFault("POST", QStringLiteral("/auth/login"), answer(200, json{{"user", {{"id", "u"}, {"email", "e"}}}}));
-        QVERIFY_THROWS_EXCEPTION(TypeError, await(backend->login(QStringLiteral("e"), QStringLiteral("p"))));
-        server->scriptFault("GET", QStringLiteral("/folders"), answer(200, json::object()));
-        signIn();
-        QVERIFY_THROWS_EXCEPTION(TypeError, await(backend->listFolders(std::nullopt)));
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("call");
+
+        QTest::newRow("sign-in without token") << QByteArray("POST") << QStringLiteral("/auth/login") << QByteArray(R"({"user":{"id":"u","email":"e"}})") << QStringLiteral("login");
+        QTest::newRow("folders without data") << QByteArray("GET") << QStringLiteral("/folders") << QByteArray("{}") << QStringLiteral("folders");
+        QTest::newRow("folder row of the wrong shape") << QByteArray("GET") << QStringLiteral("/folders") << QByteArray(R"({"data":[{"id":5}]})") << QStringLiteral("folders");
+        QTest::newRow("documents without pagination") << QByteArray("GET") << QStringLiteral("/documents") << QByteArray(R"({"data":[]})") << QStringLiteral("documents");
+        QTest::newRow("document row of the wrong shape") << QByteArray("GET") << QStringLiteral("/documents") << QByteArray(R"({"data":[{"id":5,"title":[]}],"pagination":{}})") << QStringLiteral("documents");
+        QTest::newRow("account as a list") << QByteArray("GET") << QStringLiteral("/me") << QByteArray("[]") << QStringLiteral("account");
+        QTest::newRow("code challenge missing") << QByteArray("POST") << QStringLiteral("/auth/email-codes") << QByteArray("{}") << QStringLiteral("code");
+        QTest::newRow("capabilities as text") << QByteArray("GET") << QStringLiteral("/capabilities") << QByteArray(R"("yes")") << QStringLiteral("capabilities");
+    }
+
+    void malformedAnswersFailAsApiFailure()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, call);
+
+        if (call != QStringLiteral("login") && call != QStringLiteral("capabilities"))
+            signIn();
+        server->scriptFault(method, path, answer(200, json::parse(body.toStdString())));
+        const ApiFailure failure = failureOf([&] {
+            if (call == QStringLiteral("login"))
+                await(backend->login(QStringLiteral("e"), QStringLiteral("p")));
+            else if (call == QStringLiteral("folders"))
+                await(backend->listFolders(std::nullopt));
+            else if (call == QStringLiteral("documents"))
+                await(backend->listDocuments(DocumentQuery{}, std::nullopt));
+            else if (call == QStringLiteral("account"))
+                await(backend->readAccount(std::nullopt));
+            else if (call == QStringLiteral("code"))
+                await(backend->requestEmailCode(QStringLiteral("a@example.org"), QStringLiteral("de"), EmailCodePurpose::registerAccount));
+            else
+                await(backend->capabilities());
+        });
+        QCOMPARE(failure, ApiFailure(QStringLiteral("generic_error"), 200));
     }
 
     void accountReadLanguageExportAndRevoke()

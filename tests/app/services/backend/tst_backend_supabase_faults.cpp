@@ -139,6 +139,9 @@ private Q_SLOTS:
                 QTest::newRow(k + ": malformed") << kind << "malformed" << "generic_error" << 200;
         }
         QTest::newRow("page image over its bound") << "page" << "huge" << "response_too_large" << 0;
+        // Without a Content-Length the bound holds while the body arrives.
+        QTest::newRow("table: over its bound, unannounced") << "table" << "huge unannounced" << "response_too_large" << 0;
+        QTest::newRow("page image over its bound, unannounced") << "page" << "huge unannounced" << "response_too_large" << 0;
         QTest::newRow("page image closed mid-body") << "page" << "cut" << "connection_error" << 0;
         QTest::newRow("user metadata nested deep") << "auth" << "deep metadata" << "generic_error" << 200;
         QTest::newRow("metadata writer, nested deep") << "metadata write" << "deep metadata" << "generic_error" << 200;
@@ -211,6 +214,9 @@ private Q_SLOTS:
         } else if (fault == QStringLiteral("huge")) {
             scripted = answer(200, QByteArray(1000, ' '));
             scripted.announcedLength = qint64(1) << 30;
+        } else if (fault == QStringLiteral("huge unannounced")) {
+            scripted = answer(200, QByteArray(9 * 1024 * 1024, ' '));
+            scripted.unannounced = true;
         } else if (fault == QStringLiteral("503")) {
             scripted = answer(503, R"({"message":"down","code":"503"})");
         } else if (fault == QStringLiteral("malformed")) {
