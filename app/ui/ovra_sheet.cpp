@@ -107,6 +107,25 @@ QList<QWidget *> sheetFocusChain(const QWidget *panel)
     return chain;
 }
 
+QWidget *sheetHostFor(QWidget *context)
+{
+    QWidget *host = context->window();
+    if (LocalizationScope *scope = LocalizationScope::nearest(context)) {
+        if (auto *root = qobject_cast<QWidget *>(scope->parent()))
+            host = root;
+    }
+    return host;
+}
+
+void showSheetOver(QWidget *context, QWidget *sheet, std::function<void()> close)
+{
+    if (Navigator *navigator = Navigator::of(context))
+        navigator->addOverlay(sheet, std::move(close));
+    sheet->show();
+    sheet->raise();
+    sheet->setFocus();
+}
+
 QList<QWidget *> OvraSheet::focusChain() const
 {
     return sheetFocusChain(panelWidget);
@@ -243,25 +262,13 @@ QCoro::Task<QVariant> showOvraSheetResult(QWidget *context, OvraSheet::Builder b
                                           OvraSheet::Builder footer)
 {
     SheetWaiter waiter;
-    // Over the root view that holds the texts and the layout direction, which fills the window;
-    // over the window itself when there is none.
-    QWidget *host = context->window();
-    if (LocalizationScope *scope = LocalizationScope::nearest(context)) {
-        if (auto *root = qobject_cast<QWidget *>(scope->parent()))
-            host = root;
-    }
-    auto *sheet = new OvraSheet(host, builder, footer);
+    auto *sheet = new OvraSheet(sheetHostFor(context), builder, footer);
     QObject::connect(sheet, &OvraSheet::finished, &waiter, &SheetWaiter::done);
-    if (Navigator *navigator = Navigator::of(context)) {
-        QPointer<OvraSheet> guarded(sheet);
-        navigator->addOverlay(sheet, [guarded] {
-            if (guarded)
-                guarded->finish();
-        });
-    }
-    sheet->show();
-    sheet->raise();
-    sheet->setFocus();
+    QPointer<OvraSheet> guarded(sheet);
+    showSheetOver(context, sheet, [guarded] {
+        if (guarded)
+            guarded->finish();
+    });
     const QVariant result = co_await qCoro(&waiter, &SheetWaiter::done);
     co_return result;
 }

@@ -36,18 +36,6 @@ QCoro::Task<void> quietly(QCoro::Task<void> task, DeadlineEnv env)
     }
 }
 
-QCoro::Task<void> reopenIgnoringFailure(QPointer<DeadlineController> store, QString id)
-{
-    if (!store)
-        co_return;
-    try {
-        auto pending1 = store->setDone(id, false);
-        co_await std::move(pending1);
-    } catch (...) {
-        // The store has put the row back; there is nothing more to say.
-    }
-}
-
 QCoro::Task<void> loadIgnoringFailure(QPointer<DeadlineController> store)
 {
     if (!store)
@@ -351,31 +339,20 @@ QCoro::Task<void> DocumentDeadlinesSection::toggle(Deadline deadline, bool done)
     refresh();
     QPointer<DocumentDeadlinesSection> self(this);
     QPointer<DeadlineController> store(env.controller);
-    const DeadlineEnv shared = env;
-    std::optional<QString> code;
-    bool failed = false;
-    try {
-        auto pending3 = store->setDone(deadline.id, done);
-        co_await std::move(pending3);
-    } catch (const ApiFailure &failure) {
-        failed = true;
-        code = failure.code();
-    } catch (...) {
-        failed = true;
-        shared.report(std::current_exception());
-    }
+    auto pending3 = changeDone(env, deadline.id, done);
+    const DoneChange change = co_await std::move(pending3);
     if (!self)
         co_return;
     toggling.remove(deadline.id);
     refresh();
     const AppLocalizations &l = AppLocalizations::of(this);
-    if (failed) {
-        hint(code ? deadlineToggleErrorText(l, deadline.kind, *code) : errorMessage(l, QString()));
+    if (change.failed) {
+        hint(doneChangeErrorText(l, deadline.kind, change));
         co_return;
     }
     if (done)
         hint(l.deadlineMarkedDone(), MessageAction{l.deadlineUndo(), [store, id = deadline.id] {
-                 reopenIgnoringFailure(store, id);
+                 reopenQuietly(store, id);
              }});
 }
 

@@ -1,9 +1,7 @@
 #include "ui/library/reader_sheet.h"
 
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
 #include "ui/kit/message_host.h"
-#include "ui/kit/navigator.h"
 #include "ui/ovra_sheet.h"
 #include "ui/theme.h"
 
@@ -327,25 +325,13 @@ QCoro::Task<void> showReaderSheet(QWidget *context, ReaderSheet::Builder content
                                   SheetChanges *changes, ReaderSheet::Options options)
 {
     ReaderSheetWaiter waiter;
-    // Over the root view that holds the texts and the layout direction; over the window itself
-    // when there is none.
-    QWidget *host = context->window();
-    if (LocalizationScope *scope = LocalizationScope::nearest(context)) {
-        if (auto *root = qobject_cast<QWidget *>(scope->parent()))
-            host = root;
-    }
-    auto *sheet = new ReaderSheet(host, std::move(content), label, changes, std::move(options));
+    auto *sheet = new ReaderSheet(sheetHostFor(context), std::move(content), label, changes, std::move(options));
     QObject::connect(sheet, &ReaderSheet::finished, &waiter, &ReaderSheetWaiter::done);
-    if (Navigator *navigator = Navigator::of(context)) {
-        QPointer<ReaderSheet> guarded(sheet);
-        navigator->addOverlay(sheet, [guarded] {
-            if (guarded)
-                guarded->finish();
-        });
-    }
-    sheet->show();
-    sheet->raise();
-    sheet->setFocus();
+    QPointer<ReaderSheet> guarded(sheet);
+    showSheetOver(context, sheet, [guarded] {
+        if (guarded)
+            guarded->finish();
+    });
     auto waiting = qCoro(&waiter, &ReaderSheetWaiter::done);
     co_await std::move(waiting);
 }
