@@ -83,6 +83,26 @@ QWidget *listed(GalleryContext &context)
     return navigatorOf(screenIn(context));
 }
 
+// A library whose rent contract has these deadlines: id, label and days from today.
+void withDeadlines(ControllerFixture &sample, const OvraUser &user,
+                   const QList<std::tuple<QString, QString, int>> &deadlines)
+{
+    fillLibrary(sample, user);
+    const QDate today = sample.clock.now().toLocalTime().date();
+    const OvraDocument rent = stored(sample, user.id, QStringLiteral("Mietvertrag Neustadt"), QStringLiteral("housing"), 30);
+    QList<Deadline> rows;
+    for (const auto &[id, label, days] : deadlines) {
+        Deadline d = makeDeadline(id, rent.id, today.addDays(days));
+        d.label = label;
+        d.documentTitle = rent.title;
+        d.documentCategory = rent.category;
+        rows << d;
+    }
+    sample.codeBackend->deadlineTable.rows = rows;
+    stand_in::await(sample.controller->reload());
+    stand_in::await(sample.controller->deadlines().load());
+}
+
 QWidget *rowsOf(QWidget *page)
 {
     return page->findChild<DocumentRowsView *>();
@@ -127,16 +147,7 @@ GALLERY_STATE("workspace-listed", "the library with folders, counts, a document 
 GALLERY_STATE("workspace-deadline-line", "the library with an overdue deadline named above the list")
 {
     ControllerFixture &sample = context.sample();
-    const OvraUser user = sample.startSignedIn();
-    fillLibrary(sample, user);
-    const OvraDocument rent = stored(sample, user.id, QStringLiteral("Mietvertrag Neustadt"), QStringLiteral("housing"), 30);
-    Deadline due = makeDeadline(QStringLiteral("rent"), rent.id, sample.clock.now().toLocalTime().date().addDays(-2));
-    due.label = QStringLiteral("Miete überweisen");
-    due.documentTitle = rent.title;
-    due.documentCategory = rent.category;
-    sample.codeBackend->deadlineTable.rows = {due};
-    stand_in::await(sample.controller->reload());
-    stand_in::await(sample.controller->deadlines().load());
+    withDeadlines(sample, sample.startSignedIn(), {{QStringLiteral("rent"), QStringLiteral("Miete überweisen"), -2}});
     QWidget *page = navigatorOf(screenIn(context));
     context.settle(std::chrono::seconds(1));
     return page;
@@ -145,22 +156,10 @@ GALLERY_STATE("workspace-deadline-line", "the library with an overdue deadline n
 GALLERY_STATE("workspace-deadlines-tab", "the main screen on its Deadlines tab")
 {
     ControllerFixture &sample = context.sample();
-    const OvraUser user = sample.startSignedIn();
-    fillLibrary(sample, user);
-    const QDate today = sample.clock.now().toLocalTime().date();
-    const OvraDocument rent = stored(sample, user.id, QStringLiteral("Mietvertrag Neustadt"), QStringLiteral("housing"), 30);
-    QList<Deadline> rows;
-    for (const auto &[id, label, days] : {std::tuple{"rent", "Miete überweisen", -2}, std::tuple{"meter", "Zählerstand melden", 3},
-                                          std::tuple{"tax", "Steuererklärung abgeben", 40}}) {
-        Deadline d = makeDeadline(QString::fromLatin1(id), rent.id, today.addDays(days));
-        d.label = QString::fromUtf8(label);
-        d.documentTitle = rent.title;
-        d.documentCategory = rent.category;
-        rows << d;
-    }
-    sample.codeBackend->deadlineTable.rows = rows;
-    stand_in::await(sample.controller->reload());
-    stand_in::await(sample.controller->deadlines().load());
+    withDeadlines(sample, sample.startSignedIn(),
+                  {{QStringLiteral("rent"), QStringLiteral("Miete überweisen"), -2},
+                   {QStringLiteral("meter"), QStringLiteral("Zählerstand melden"), 3},
+                   {QStringLiteral("tax"), QStringLiteral("Steuererklärung abgeben"), 40}});
     sample.controller->setTab(2);
     QWidget *page = navigatorOf(screenIn(context));
     context.settle(std::chrono::seconds(1));
