@@ -1,5 +1,6 @@
 // The document list with 10,000 and 100,000 documents: time to first show and to scroll from
-// top to bottom, beside a plain QListView with uniform item sizes holding the same rows.
+// top to bottom, beside a plain QListView with uniform item sizes holding the same rows at the
+// same height (so both scroll the same distance).
 
 #include "l10n/app_localizations.h"
 #include "ui/library/document_list.h"
@@ -11,6 +12,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStringListModel>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -33,6 +35,18 @@ QList<DocumentListEntry> documents(int count)
     }
     return entries;
 }
+
+// The standard painting of a title, at the document rows' height.
+class PlainRows : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return {QStyledItemDelegate::sizeHint(option, index).width(),
+                DocumentRowDelegate::baseHeight(Qt::LeftToRight)};
+    }
+};
 
 struct Figures
 {
@@ -93,6 +107,8 @@ Figures plainList(const AppLocalizations &l, int count)
     QStringListModel model(texts);
     QListView view;
     view.setUniformItemSizes(true);
+    PlainRows delegate;
+    view.setItemDelegate(&delegate);
     view.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     view.setModel(&model);
     view.resize(1000, 720);

@@ -22,6 +22,7 @@ struct Patterns
     const char16_t *yMMMMd;
     const char16_t *MMMMd;
     const char16_t *yMMMd;
+    const char16_t *yMd;
 };
 
 // The patterns ICU's pattern generator gives for the skeletons in each language (Gregorian).
@@ -29,21 +30,25 @@ struct Patterns
 // the installed ICU.
 Patterns patternsFor(const QString &lang)
 {
-    if (lang == u"ar" || lang == u"pl" || lang == u"ro" || lang == u"tr")
-        return {u"d MMMM y", u"d MMMM", u"d MMM y"};
+    if (lang == u"ar")
+        return {u"d MMMM y", u"d MMMM", u"d MMM y", u"d\u200f/M\u200f/y"};
+    if (lang == u"pl")
+        return {u"d MMMM y", u"d MMMM", u"d MMM y", u"d.MM.y"};
+    if (lang == u"ro" || lang == u"tr")
+        return {u"d MMMM y", u"d MMMM", u"d MMM y", u"dd.MM.y"};
     if (lang == u"bg")
-        return {u"d MMMM y\u202f'г'.", u"d MMMM", u"d.MM.y\u202f'г'."};
+        return {u"d MMMM y\u202f'г'.", u"d MMMM", u"d.MM.y\u202f'г'.", u"d.MM.y\u202f'г'."};
     if (lang == u"de")
-        return {u"d. MMMM y", u"d. MMMM", u"d. MMM y"};
+        return {u"d. MMMM y", u"d. MMMM", u"d. MMM y", u"d.M.y"};
     if (lang == u"fa")
-        return {u"d MMMM y", u"d LLLL", u"d MMM y"};
+        return {u"d MMMM y", u"d LLLL", u"d MMM y", u"y/M/d"};
     if (lang == u"hu")
-        return {u"y. MMMM d.", u"MMMM d.", u"y. MMM d."};
+        return {u"y. MMMM d.", u"MMMM d.", u"y. MMM d.", u"y. MM. dd."};
     if (lang == u"ru")
-        return {u"d MMMM y\u202f'г'.", u"d MMMM", u"d MMM y\u202f'г'."};
+        return {u"d MMMM y\u202f'г'.", u"d MMMM", u"d MMM y\u202f'г'.", u"dd.MM.y"};
     if (lang == u"uk")
-        return {u"d MMMM y\u202f'р'.", u"d MMMM", u"d MMM y\u202f'р'."};
-    return {u"MMMM d, y", u"MMMM d", u"MMM d, y"};
+        return {u"d MMMM y\u202f'р'.", u"d MMMM", u"d MMM y\u202f'р'.", u"dd.MM.y"};
+    return {u"MMMM d, y", u"MMMM d", u"MMM d, y", u"M/d/y"};
 }
 
 icu::UnicodeString toIcu(const QString &text)
@@ -104,6 +109,7 @@ QString dateSkeletonName(DateSkeleton skeleton)
     case DateSkeleton::yMMMMd: return QStringLiteral("yMMMMd");
     case DateSkeleton::MMMMd: return QStringLiteral("MMMMd");
     case DateSkeleton::yMMMd: return QStringLiteral("yMMMd");
+    case DateSkeleton::yMd: return QStringLiteral("yMd");
     }
     return {};
 }
@@ -123,6 +129,7 @@ QString datePattern(const QString &lang, DateSkeleton skeleton)
     case DateSkeleton::yMMMMd: return QString::fromUtf16(patterns.yMMMMd);
     case DateSkeleton::MMMMd: return QString::fromUtf16(patterns.MMMMd);
     case DateSkeleton::yMMMd: return QString::fromUtf16(patterns.yMMMd);
+    case DateSkeleton::yMd: return QString::fromUtf16(patterns.yMd);
     }
     return {};
 }
@@ -141,34 +148,55 @@ QString formatLocalDay(const QString &lang, const QDateTime &instant, DateSkelet
     return formatDay(lang, instant.toLocalTime().date(), skeleton);
 }
 
-QString formatTimeOfDay(const QString &lang, QTime time)
+namespace {
+
+// The pattern ICU's generator gives for a time skeleton in the language; HH:mm when it has none.
+QString timePattern(const QString &lang, const char16_t *skeleton)
+{
+    static QMutex mutex;
+    static QHash<QString, QString> patterns;
+    const QString key = lang + u'\n' + QString::fromUtf16(skeleton);
+    QMutexLocker lock(&mutex);
+    auto found = patterns.constFind(key);
+    if (found == patterns.constEnd()) {
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Locale locale(dateLocaleId(lang).toLatin1().constData());
+        std::unique_ptr<icu::DateTimePatternGenerator> generator(
+            icu::DateTimePatternGenerator::createInstance(locale, status));
+        QString best = QStringLiteral("HH:mm");
+        if (U_SUCCESS(status)) {
+            const icu::UnicodeString p = generator->getBestPattern(icu::UnicodeString(skeleton), status);
+            if (U_SUCCESS(status))
+                best = fromIcu(p);
+        }
+        found = patterns.insert(key, best);
+    }
+    return *found;
+}
+
+QString formatTimeWith(const QString &lang, const char16_t *skeleton, QTime time)
 {
     if (!time.isValid())
         return {};
-    static QMutex mutex;
-    static QHash<QString, QString> patterns;
-    QString pattern;
-    {
-        QMutexLocker lock(&mutex);
-        auto found = patterns.constFind(lang);
-        if (found == patterns.constEnd()) {
-            UErrorCode status = U_ZERO_ERROR;
-            const icu::Locale locale(dateLocaleId(lang).toLatin1().constData());
-            std::unique_ptr<icu::DateTimePatternGenerator> generator(
-                icu::DateTimePatternGenerator::createInstance(locale, status));
-            QString best = QStringLiteral("HH:mm");
-            if (U_SUCCESS(status)) {
-                const icu::UnicodeString p = generator->getBestPattern(u"jm", status);
-                if (U_SUCCESS(status))
-                    best = fromIcu(p);
-            }
-            found = patterns.insert(lang, best);
-        }
-        pattern = *found;
-    }
     // A wall-clock time: formatted on a fixed day in UTC so no zone moves it.
     const QDateTime at(QDate(2000, 1, 1), time, QTimeZone::utc());
-    return formatWith(lang, pattern, UDate(at.toMSecsSinceEpoch()), true);
+    return formatWith(lang, timePattern(lang, skeleton), UDate(at.toMSecsSinceEpoch()), true);
+}
+
+} // namespace
+
+QString formatTimeOfDay(const QString &lang, QTime time)
+{
+    return formatTimeWith(lang, u"jm", time);
+}
+
+QString formatLocalDayAndTime(const QString &lang, const QDateTime &instant)
+{
+    if (!instant.isValid())
+        return {};
+    const QDateTime local = instant.toLocalTime();
+    return formatDay(lang, local.date(), DateSkeleton::yMd) + u' '
+           + formatTimeWith(lang, u"Hm", local.time());
 }
 
 QString formatDayForSkeleton(const QString &lang, QDate day, const QString &skeleton)

@@ -12,12 +12,13 @@ enum class DateSkeleton {
     yMMMMd, // month name, day and year: the sheets
     MMMMd, // month name and day: the current year, reminder texts
     yMMMd, // abbreviated month name, day and year: the rows
+    yMd, // day, month and year in digits: the duplicate hint and the delete confirmation
 };
 
-inline constexpr std::array<DateSkeleton, 3> allDateSkeletons{
-    DateSkeleton::yMMMMd, DateSkeleton::MMMMd, DateSkeleton::yMMMd};
+inline constexpr std::array<DateSkeleton, 4> allDateSkeletons{
+    DateSkeleton::yMMMMd, DateSkeleton::MMMMd, DateSkeleton::yMMMd, DateSkeleton::yMd};
 
-// "yMMMMd", "MMMMd", "yMMMd"
+// "yMMMMd", "MMMMd", "yMMMd", "yMd"
 QString dateSkeletonName(DateSkeleton skeleton);
 
 // The language's pattern for the skeleton in the Gregorian calendar, in the pattern syntax of
@@ -35,6 +36,10 @@ QString formatLocalDay(const QString &lang, const QDateTime &instant, DateSkelet
 // The time of day in the language's own short time form (24 hours or with a day period), with
 // the language's digits.
 QString formatTimeOfDay(const QString &lang, QTime time);
+
+// The local day of the instant in the yMd form, a space, then its hours and minutes on the
+// 24-hour clock (the Hm form).
+QString formatLocalDayAndTime(const QString &lang, const QDateTime &instant);
 
 // The ICU locale id used for the language's dates, such as "fa@calendar=gregorian;numbers=arabext".
 QString dateLocaleId(const QString &lang);

@@ -103,12 +103,14 @@ QCoro::Task<std::optional<QString>> showCaptureSheet(QWidget *context,
                                                      std::function<void(const QString &)> onChoice,
                                                      bool pasteOffered, bool photosOffered)
 {
-    const AppLocalizations &l = AppLocalizations::of(context);
-    co_return co_await showOvraSheet<QString>(
-        context, [&l, onChoice, pasteOffered, photosOffered](OvraSheet &sheet) -> QWidget * {
-            auto *content = new CaptureSheet(l, pasteOffered, photosOffered, onChoice);
-            QObject::connect(content, &CaptureSheet::chosen, &sheet,
-                             [&sheet](const QString &source) { sheet.finish(source); });
-            return content;
-        });
+    const AppLocalizations *l = &AppLocalizations::of(context);
+    // The builder is named before the wait: GCC 12 mishandles temporaries inside co_await.
+    OvraSheet::Builder builder = [l, onChoice, pasteOffered, photosOffered](OvraSheet &sheet) -> QWidget * {
+        auto *content = new CaptureSheet(*l, pasteOffered, photosOffered, onChoice);
+        QObject::connect(content, &CaptureSheet::chosen, &sheet,
+                         [&sheet](const QString &source) { sheet.finish(source); });
+        return content;
+    };
+    auto showing = showOvraSheet<QString>(context, std::move(builder));
+    co_return co_await std::move(showing);
 }

@@ -94,17 +94,41 @@ OvraSheet::OvraSheet(QWidget *window, const Builder &builder, const Builder &foo
     relayout();
 }
 
-QList<QWidget *> OvraSheet::focusChain() const
+QList<QWidget *> sheetFocusChain(const QWidget *panel)
 {
     QList<QWidget *> chain;
-    QWidget *w = panelWidget;
+    QWidget *w = const_cast<QWidget *>(panel);
     do {
         w = w->nextInFocusChain();
-        if (w != panelWidget && panelWidget->isAncestorOf(w) && w->isVisibleTo(panelWidget)
-            && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !chain.contains(w))
+        if (w != panel && panel->isAncestorOf(w) && w->isVisibleTo(panel) && w->isEnabled()
+            && (w->focusPolicy() & Qt::TabFocus) && !chain.contains(w))
             chain.append(w);
-    } while (w && w != panelWidget && chain.size() < 10000);
+    } while (w && w != panel && chain.size() < 10000);
     return chain;
+}
+
+QWidget *sheetHostFor(QWidget *context)
+{
+    QWidget *host = context->window();
+    if (LocalizationScope *scope = LocalizationScope::nearest(context)) {
+        if (auto *root = qobject_cast<QWidget *>(scope->parent()))
+            host = root;
+    }
+    return host;
+}
+
+void showSheetOver(QWidget *context, QWidget *sheet, std::function<void()> close)
+{
+    if (Navigator *navigator = Navigator::of(context))
+        navigator->addOverlay(sheet, std::move(close));
+    sheet->show();
+    sheet->raise();
+    sheet->setFocus();
+}
+
+QList<QWidget *> OvraSheet::focusChain() const
+{
+    return sheetFocusChain(panelWidget);
 }
 
 bool OvraSheet::focusNextPrevChild(bool next)
@@ -238,25 +262,13 @@ QCoro::Task<QVariant> showOvraSheetResult(QWidget *context, OvraSheet::Builder b
                                           OvraSheet::Builder footer)
 {
     SheetWaiter waiter;
-    // Over the root view that holds the texts and the layout direction, which fills the window;
-    // over the window itself when there is none.
-    QWidget *host = context->window();
-    if (LocalizationScope *scope = LocalizationScope::nearest(context)) {
-        if (auto *root = qobject_cast<QWidget *>(scope->parent()))
-            host = root;
-    }
-    auto *sheet = new OvraSheet(host, builder, footer);
+    auto *sheet = new OvraSheet(sheetHostFor(context), builder, footer);
     QObject::connect(sheet, &OvraSheet::finished, &waiter, &SheetWaiter::done);
-    if (Navigator *navigator = Navigator::of(context)) {
-        QPointer<OvraSheet> guarded(sheet);
-        navigator->addOverlay(sheet, [guarded] {
-            if (guarded)
-                guarded->finish();
-        });
-    }
-    sheet->show();
-    sheet->raise();
-    sheet->setFocus();
+    QPointer<OvraSheet> guarded(sheet);
+    showSheetOver(context, sheet, [guarded] {
+        if (guarded)
+            guarded->finish();
+    });
     const QVariant result = co_await qCoro(&waiter, &SheetWaiter::done);
     co_return result;
 }

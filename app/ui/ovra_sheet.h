@@ -9,6 +9,14 @@
 
 class QScrollArea;
 
+// The widgets inside panel that Tab reaches, in focus order: a sheet keeps the focus among them.
+QList<QWidget *> sheetFocusChain(const QWidget *panel);
+// What a sheet opened from context lies over: the root view that holds the texts and the layout
+// direction (it fills the window), else the window itself.
+QWidget *sheetHostFor(QWidget *context);
+// Shows the sheet on top and registers it with the navigator of context, so a reset closes it.
+void showSheetOver(QWidget *context, QWidget *sheet, std::function<void()> close);
+
 // The application's modal bottom sheet: lies over the whole window on a scrim, with a drag
 // handle, at most 520 logical pixels wide. Clicking the scrim or pressing Escape closes it
 // without a result.

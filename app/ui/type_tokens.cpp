@@ -1,7 +1,30 @@
 #include "ui/type_tokens.h"
 
 #include <QFontDatabase>
+#include <QFontMetrics>
+#include <QHash>
+#include <QRawFont>
 #include <QWidget>
+
+#include <cmath>
+
+int scriptLineSpacing(const QFont &font, Qt::LayoutDirection direction)
+{
+    const int latin = QFontMetrics(font).lineSpacing();
+    if (direction != Qt::RightToLeft)
+        return latin;
+    // Looking up the raw font is costly and the fonts are few: kept by the font's key.
+    static QHash<QString, int> steps;
+    const QString key = font.key();
+    auto found = steps.constFind(key);
+    if (found != steps.constEnd())
+        return *found;
+    const QRawFont raw = QRawFont::fromFont(font, QFontDatabase::Arabic);
+    const int arabic = raw.isValid() ? int(std::ceil(raw.ascent() + raw.descent() + raw.leading())) : 0;
+    const int step = std::max(latin, (latin + arabic + 1) / 2);
+    steps.insert(key, step);
+    return step;
+}
 
 namespace {
 

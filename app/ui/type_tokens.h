@@ -8,6 +8,12 @@
 
 class QWidget;
 
+// The height of one line of text in font. Right to left (Arabic and Persian) it makes room for
+// Arabic script, whose marks reach further above and below than the Latin face: half way to the
+// height of the face the system draws that script with, as the tallest marks are rare and lines
+// are drawn unclipped.
+int scriptLineSpacing(const QFont &font, Qt::LayoutDirection direction);
+
 // One style of the type scale.
 struct OvraTextStyle
 {

@@ -5,6 +5,8 @@
 #include "app/app_controller_fixture.h"
 #include "l10n/app_localizations.h"
 #include "platform/async/background_task.h"
+#include "services/deadlines/deadline_controller.h"
+#include "support/fake_deadline_backend.h"
 #include "ui/kit/navigator.h"
 #include "ui/library/document_dialogs.h"
 #include "ui/library/document_folders.h"
@@ -17,11 +19,11 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QVBoxLayout>
+
+#include <tuple>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-
-using namespace workspace_pending;
 
 namespace {
 
@@ -81,6 +83,26 @@ QWidget *listed(GalleryContext &context)
     return navigatorOf(screenIn(context));
 }
 
+// A library whose rent contract has these deadlines: id, label and days from today.
+void withDeadlines(ControllerFixture &sample, const OvraUser &user,
+                   const QList<std::tuple<QString, QString, int>> &deadlines)
+{
+    fillLibrary(sample, user);
+    const QDate today = sample.clock.now().toLocalTime().date();
+    const OvraDocument rent = stored(sample, user.id, QStringLiteral("Mietvertrag Neustadt"), QStringLiteral("housing"), 30);
+    QList<Deadline> rows;
+    for (const auto &[id, label, days] : deadlines) {
+        Deadline d = makeDeadline(id, rent.id, today.addDays(days));
+        d.label = label;
+        d.documentTitle = rent.title;
+        d.documentCategory = rent.category;
+        rows << d;
+    }
+    sample.codeBackend->deadlineTable.rows = rows;
+    stand_in::await(sample.controller->reload());
+    stand_in::await(sample.controller->deadlines().load());
+}
+
 QWidget *rowsOf(QWidget *page)
 {
     return page->findChild<DocumentRowsView *>();
@@ -120,6 +142,28 @@ GALLERY_STATE("workspace-error", "the main screen when the library could not be 
 GALLERY_STATE("workspace-listed", "the library with folders, counts, a document being read and a failed one")
 {
     return listed(context);
+}
+
+GALLERY_STATE("workspace-deadline-line", "the library with an overdue deadline named above the list")
+{
+    ControllerFixture &sample = context.sample();
+    withDeadlines(sample, sample.startSignedIn(), {{QStringLiteral("rent"), QStringLiteral("Miete überweisen"), -2}});
+    QWidget *page = navigatorOf(screenIn(context));
+    context.settle(std::chrono::seconds(1));
+    return page;
+}
+
+GALLERY_STATE("workspace-deadlines-tab", "the main screen on its Deadlines tab")
+{
+    ControllerFixture &sample = context.sample();
+    withDeadlines(sample, sample.startSignedIn(),
+                  {{QStringLiteral("rent"), QStringLiteral("Miete überweisen"), -2},
+                   {QStringLiteral("meter"), QStringLiteral("Zählerstand melden"), 3},
+                   {QStringLiteral("tax"), QStringLiteral("Steuererklärung abgeben"), 40}});
+    sample.controller->setTab(2);
+    QWidget *page = navigatorOf(screenIn(context));
+    context.settle(std::chrono::seconds(1));
+    return page;
 }
 
 GALLERY_STATE("workspace-search-incomplete", "a search whose server page was incomplete")

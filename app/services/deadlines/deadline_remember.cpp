@@ -71,10 +71,13 @@ QCoro::Task<std::optional<RememberOutcome>> DeadlineRemember::legacySave(OvraDoc
                          true};
     ReminderService *service = &reminderService;
     const QString documentId = document.id;
-    co_return co_await save(std::move(deadline), [service, documentId]() -> QCoro::Task<void> {
+    // The callback is named before the wait: GCC 12 mishandles temporaries inside co_await.
+    std::function<QCoro::Task<void>()> afterCreate = [service, documentId]() -> QCoro::Task<void> {
         service->remove(documentId);
         co_return;
-    });
+    };
+    auto saving = save(std::move(deadline), std::move(afterCreate));
+    co_return co_await std::move(saving);
 }
 
 QCoro::Task<RememberOutcome> DeadlineRemember::save(NewDeadline deadline,

@@ -9,6 +9,7 @@
 #include "ui/consent/ai_consent_dialogs.h"
 #include "ui/kit/await_dialog.h"
 #include "ui/kit/message_host.h"
+#include "ui/kit/dialog_frame.h"
 #include "ui/kit/widgets.h"
 #include "ui/text_helpers.h"
 
@@ -33,41 +34,18 @@ public:
     explicit AiConsentOffDialog(QWidget *parent) : QDialog(parent)
     {
         identified(QStringLiteral("ai-consent-off-dialog"), this);
-        setModal(true);
-        // A dialog is a window of its own: it takes the direction of the screen that opens it.
-        if (parent)
-            setLayoutDirection(parent->layoutDirection());
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(24, 24, 24, 16);
-        column->setSpacing(16);
         const AppLocalizations *l = AppLocalizations::maybeOf(parent);
-        auto *title = kit::heading(l ? l->aiConsentOffEntry() : QString(), OvraType::headlineSmall(),
-                                   OvraColors::ink, this);
-        column->addWidget(title);
-        auto *scroll = new QScrollArea(this);
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-        scroll->setMinimumHeight(160);
-        scroll->setWidget(kit::label(l ? l->aiConsentOffBody() : QString(), OvraType::bodyMedium(),
-                                     OvraColors::ink));
-        column->addWidget(scroll, 1);
-        auto *actions = new QHBoxLayout;
-        actions->addStretch(1);
+        QHBoxLayout *actions = frameConfirmDialog(
+            this, parent, l ? l->aiConsentOffEntry() : QString(),
+            kit::label(l ? l->aiConsentOffBody() : QString(), OvraType::bodyMedium(), OvraColors::ink));
         auto *cancel = identified(QStringLiteral("ai-consent-off-cancel"),
                                   kit::textButton(l ? l->cancel() : QString(), this));
         auto *confirm = identified(QStringLiteral("ai-consent-off-confirm"),
                                    kit::filledButton(l ? l->aiConsentOffAction() : QString(), this));
         actions->addWidget(cancel);
         actions->addWidget(confirm);
-        column->addLayout(actions);
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
         connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
-        setMinimumWidth(440);
-        setMaximumWidth(560);
-        if (l)
-            setWindowTitle(l->aiConsentOffEntry());
     }
 };
 

@@ -3,6 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "ui/kit/await_dialog.h"
 #include "ui/kit/progress_ring.h"
+#include "ui/kit/dialog_frame.h"
 #include "ui/kit/widgets.h"
 #include "ui/theme.h"
 
@@ -24,16 +25,7 @@ public:
         : QDialog(parent), onExport(std::move(onExport))
     {
         identified(QStringLiteral("withdraw-e1-dialog"), this);
-        setModal(true);
-        // A dialog is a window of its own: it takes the direction of the screen that opens it.
-        if (parent)
-            setLayoutDirection(parent->layoutDirection());
         const AppLocalizations *l = AppLocalizations::maybeOf(parent);
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(24, 24, 24, 16);
-        column->setSpacing(16);
-        column->addWidget(kit::heading(l ? l->healthConsentWithdrawTitle() : QString(),
-                                       OvraType::headlineSmall(), OvraColors::ink, this));
 
         auto *content = new QWidget;
         auto *contentColumn = new QVBoxLayout(content);
@@ -48,31 +40,17 @@ public:
         ring = new ProgressRing(l ? l->loading() : QString(), 18, exportButton);
         ring->hide();
         contentColumn->addWidget(exportButton, 0, Qt::AlignLeading);
-        auto *scroll = new QScrollArea(this);
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-        scroll->setMinimumHeight(160);
-        scroll->setWidget(content);
-        column->addWidget(scroll, 1);
-
-        auto *actions = new QHBoxLayout;
-        actions->addStretch(1);
+        QHBoxLayout *actions =
+            frameConfirmDialog(this, parent, l ? l->healthConsentWithdrawTitle() : QString(), content);
         auto *cancel = identified(QStringLiteral("withdraw-e1-cancel"),
                                   kit::textButton(l ? l->cancel() : QString(), this));
         continueButton = identified(QStringLiteral("withdraw-e1-continue"),
                                     kit::textButton(l ? l->healthConsentWithdrawContinue() : QString(), this));
         actions->addWidget(cancel);
         actions->addWidget(continueButton);
-        column->addLayout(actions);
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
         connect(continueButton, &QPushButton::clicked, this, &QDialog::accept);
         connect(exportButton, &QPushButton::clicked, this, [this] { runExport(); });
-        setMinimumWidth(440);
-        setMaximumWidth(560);
-        if (l)
-            setWindowTitle(l->healthConsentWithdrawTitle());
         render();
     }
 

@@ -4,7 +4,13 @@
 #include "l10n/app_localizations.h"
 #include "services/client_error_reporter.h"
 #include "services/clock.h"
+#include "services/backend/api_failure.h"
 #include "services/deadlines/deadline_calendar.h"
+#include "services/deadlines/deadline_controller.h"
+#include "services/deadlines/deadline_reminders.h"
+#include "ui/deadlines/deadline_labels.h"
+#include "ui/deadlines/deadline_view_models.h"
+#include "ui/text_helpers.h"
 #include "services/file_dialogs.h"
 #include "ui/kit/await_dialog.h"
 
@@ -72,6 +78,49 @@ void DeadlineEnv::report(std::exception_ptr error) const
         reportError(std::move(error));
     else
         ErrorHooks::uncaughtError(ErrorDetails{std::move(error), QString(), QString()});
+}
+
+std::optional<QString> reminderHintFor(const AppLocalizations &l, const DeadlineEnv &env,
+                                       std::optional<QDate> date)
+{
+    return reminderHint(l, date, env.reminders ? env.reminders->canSchedule() : std::nullopt, env.now(),
+                        env.reminders ? env.reminders->permission() : std::nullopt,
+                        env.remindersSupported);
+}
+
+QCoro::Task<DoneChange> changeDone(DeadlineEnv env, QString deadlineId, bool done)
+{
+    DoneChange change;
+    if (!env.controller)
+        co_return change;
+    QPointer<DeadlineController> store(env.controller);
+    try {
+        auto pending = store->setDone(deadlineId, done);
+        co_await std::move(pending);
+    } catch (const ApiFailure &failure) {
+        change.failed = true;
+        change.code = failure.code();
+    } catch (...) {
+        change.failed = true;
+        env.report(std::current_exception());
+    }
+    co_return change;
+}
+
+QString doneChangeErrorText(const AppLocalizations &l, DeadlineKind kind, const DoneChange &change)
+{
+    return change.code ? deadlineToggleErrorText(l, kind, *change.code) : errorMessage(l, QString());
+}
+
+QCoro::Task<void> reopenQuietly(QPointer<DeadlineController> store, QString deadlineId)
+{
+    if (!store)
+        co_return;
+    try {
+        auto pending = store->setDone(deadlineId, false);
+        co_await std::move(pending);
+    } catch (...) {
+    }
 }
 
 QCoro::Task<std::optional<QDate>> systemPickDate(QWidget *context, QDate initial, QDate first,

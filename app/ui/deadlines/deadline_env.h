@@ -1,8 +1,12 @@
 #pragma once
 
+#include "models/deadline.h"
+
 #include <QCoroTask>
 #include <QDate>
 #include <QDateTime>
+#include <QPointer>
+#include <QString>
 #include <QTime>
 
 #include <exception>
@@ -10,6 +14,7 @@
 #include <optional>
 
 class AppController;
+class AppLocalizations;
 class CalendarFile;
 class DeadlineController;
 class DeadlineReminders;
@@ -59,6 +64,26 @@ struct DeadlineEnv
     QDateTime now() const { return clock ? clock() : QDateTime::currentDateTime(); }
     void report(std::exception_ptr error) const;
 };
+
+// When reminders for a day would come, as the env's reminder service knows it now; none without
+// a day.
+std::optional<QString> reminderHintFor(const AppLocalizations &l, const DeadlineEnv &env,
+                                       std::optional<QDate> date);
+
+// How marking a deadline done or open ended.
+struct DoneChange
+{
+    bool failed = false;
+    std::optional<QString> code; // the server's code; none for an unexpected failure
+};
+
+// Marks the deadline done or open in env's store. Unexpected failures also go to env's reporter.
+QCoro::Task<DoneChange> changeDone(DeadlineEnv env, QString deadlineId, bool done);
+// The text after a failed change of a deadline of this kind.
+QString doneChangeErrorText(const AppLocalizations &l, DeadlineKind kind, const DoneChange &change);
+// Opens the deadline again, for the undo of a screen that may be gone; a failure needs no word
+// (the store has put the row back).
+QCoro::Task<void> reopenQuietly(QPointer<DeadlineController> store, QString deadlineId);
 
 // The system's date and time pickers: small dialogs opened without a nested event loop.
 QCoro::Task<std::optional<QDate>> systemPickDate(QWidget *context, QDate initial, QDate first,

@@ -88,6 +88,10 @@ QPixmap deadlinePixmap(DeadlineIcon icon, const QColor &color, int size, bool mi
         p.drawLine(QPointF(5, 12.5), QPointF(10, 17.5));
         p.drawLine(QPointF(10, 17.5), QPointF(19, 7));
         break;
+    case DeadlineIcon::search:
+        p.drawEllipse(QPointF(10.5, 10.5), 6.5, 6.5);
+        p.drawLine(QPointF(15.3, 15.3), QPointF(20, 20));
+        break;
     }
     return pixmap;
 }

@@ -27,18 +27,6 @@ namespace {
 
 constexpr int maxColumnWidth = 940;
 
-QCoro::Task<void> reopenQuietly(QPointer<DeadlineController> store, QString id)
-{
-    if (!store)
-        co_return;
-    try {
-        auto pending1 = store->setDone(id, false);
-        co_await std::move(pending1);
-    } catch (...) {
-        // The tab is gone; the store has put the row back.
-    }
-}
-
 QCoro::Task<void> loadQuietly(QPointer<DeadlineController> store, DeadlineEnv env)
 {
     if (!store)
@@ -122,7 +110,11 @@ void DeadlineOverview::build()
     centre->setContentsMargins(0, 0, 0, 0);
     column = new QWidget(canvas);
     column->setMaximumWidth(maxColumnWidth);
-    centre->addWidget(column, 1, Qt::AlignTop | Qt::AlignHCenter);
+    // The column takes the width up to its maximum; the rest is shared out on both sides (a
+    // centring alignment would shrink it to its hint).
+    centre->addStretch(1);
+    centre->addWidget(column, 1000, Qt::AlignTop);
+    centre->addStretch(1);
     scroll->setWidget(canvas);
 
     columnLayout = new QVBoxLayout(column);
@@ -370,27 +362,15 @@ QCoro::Task<void> DeadlineOverview::toggle(Deadline deadline, bool done)
     refresh();
     QPointer<DeadlineOverview> self(this);
     QPointer<DeadlineController> store(env.controller);
-    const DeadlineEnv shared = env;
-    std::optional<QString> code;
-    bool failed = false;
-    try {
-        auto pending4 = store->setDone(deadline.id, done);
-        co_await std::move(pending4);
-    } catch (const ApiFailure &failure) {
-        failed = true;
-        code = failure.code();
-    } catch (...) {
-        failed = true;
-        shared.report(std::current_exception());
-    }
+    auto pending4 = changeDone(env, deadline.id, done);
+    const DoneChange change = co_await std::move(pending4);
     if (!self)
         co_return;
     toggling.remove(deadline.id);
     refresh();
     const AppLocalizations &l = AppLocalizations::of(this);
-    if (failed) {
-        hint(code ? deadlineToggleErrorText(l, deadline.kind, *code) : errorMessage(l, QString()),
-             std::nullopt);
+    if (change.failed) {
+        hint(doneChangeErrorText(l, deadline.kind, change), std::nullopt);
         co_return;
     }
     if (!done)

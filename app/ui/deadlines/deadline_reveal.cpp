@@ -55,7 +55,9 @@ void DeadlineReveal::apply(qreal value)
         setVisible(true);
         return;
     }
-    const int full = content->sizeHint().height();
+    // Wrapped texts make the row taller than its hint at this width.
+    const int full = content->hasHeightForWidth() && width() > 0 ? content->heightForWidth(width())
+                                                                 : content->sizeHint().height();
     setMaximumHeight(int(full * value));
     setVisible(value > 0);
 }

@@ -157,7 +157,7 @@ QStringList ElidedLabel::shownLines(int width) const
 int ElidedLabel::heightForWidth(int width) const
 {
     const int count = std::max<qsizetype>(1, shownLines(width).size());
-    return count * QFontMetrics(font()).lineSpacing();
+    return count * scriptLineSpacing(font(), layoutDirection());
 }
 
 QSize ElidedLabel::sizeHint() const
@@ -169,7 +169,7 @@ QSize ElidedLabel::sizeHint() const
 
 QSize ElidedLabel::minimumSizeHint() const
 {
-    return QSize(40, QFontMetrics(font()).lineSpacing());
+    return QSize(40, scriptLineSpacing(font(), layoutDirection()));
 }
 
 void ElidedLabel::paintEvent(QPaintEvent *)
@@ -177,14 +177,15 @@ void ElidedLabel::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::WindowText));
     painter.setFont(font());
-    const QFontMetrics metrics(font());
+    const int step = scriptLineSpacing(font(), layoutDirection());
     int y = 0;
-    const Qt::Alignment align = direction() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+    // Absolute: the painter of a right-to-left widget would mirror it once more.
+    const Qt::Alignment align = Qt::AlignAbsolute | (direction() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
     for (const QString &line : shownLines(width())) {
         QTextOption option(align);
         option.setTextDirection(direction());
-        painter.drawText(QRectF(0, y, width(), metrics.lineSpacing()), line, option);
-        y += metrics.lineSpacing();
+        painter.drawText(QRectF(0, y, width(), step), line, option);
+        y += step;
     }
 }
 
@@ -403,6 +404,9 @@ void DeadlineRow::render()
     box->setEnabled(!offline);
     box->setAccessibleName(l->deadlineMarkDone());
     const QColor text = current.isDone() ? OvraColors::muted : OvraColors::ink;
+    // Lines start at the row's leading edge whatever script their text begins with.
+    for (QLabel *line : {dateLine, labelLine})
+        kit::alignToLayout(line);
     dateLine->setText(deadlineRowDateLine(*l, current, now));
     kit::setTextColor(dateLine, text);
     labelLine->setText(deadlineRowLabelLine(*l, current));

@@ -36,18 +36,6 @@ QCoro::Task<void> quietly(QCoro::Task<void> task, DeadlineEnv env)
     }
 }
 
-QCoro::Task<void> reopenIgnoringFailure(QPointer<DeadlineController> store, QString id)
-{
-    if (!store)
-        co_return;
-    try {
-        auto pending1 = store->setDone(id, false);
-        co_await std::move(pending1);
-    } catch (...) {
-        // The store has put the row back; there is nothing more to say.
-    }
-}
-
 QCoro::Task<void> loadIgnoringFailure(QPointer<DeadlineController> store)
 {
     if (!store)
@@ -174,6 +162,22 @@ void DocumentDeadlinesSection::refresh()
     const bool offline = code == u"connection_error";
     const QDateTime now = env.now();
 
+    // A new set of deadlines or suggestions cross-fades with the old one, which is laid under it
+    // as a picture taken before the rows change.
+    const QString key = documentSectionContentKey(shown, suggestions);
+    const bool crossFade = key != contentKey && !contentKey.isNull() && !deadlineReducedMotion()
+                           && block->isVisible() && !block->size().isEmpty();
+    QLabel *old = nullptr;
+    if (crossFade) {
+        old = new QLabel(content);
+        old->setObjectName(QStringLiteral("document-deadlines-old"));
+        old->setAttribute(Qt::WA_TransparentForMouseEvents);
+        old->setPixmap(block->grab());
+        old->setGeometry(block->geometry());
+        old->show();
+        old->stackUnder(block);
+    }
+
     while (QLayoutItem *item = blockLayout->takeAt(0))
         delete item;
     QSet<QString> kept;
@@ -220,10 +224,7 @@ void DocumentDeadlinesSection::refresh()
         std::optional<QString> error;
         if (suggestionError && suggestionError->first == s.number)
             error = suggestionError->second;
-        const std::optional<QString> reminder =
-            reminderHint(l, s.date, env.reminders ? env.reminders->canSchedule() : std::nullopt, now,
-                         env.reminders ? env.reminders->permission() : std::nullopt,
-                         env.remindersSupported);
+        const std::optional<QString> reminder = reminderHintFor(l, env, s.date);
         auto *card = new DeadlineSuggestionCard(
             s, now, [this, s] { remember(s); },
             [this, s] {
@@ -238,9 +239,7 @@ void DocumentDeadlinesSection::refresh()
     emptyText->setVisible(nothing);
     blockLayout->addWidget(emptyText);
 
-    // A new set of deadlines or suggestions fades in.
-    const QString key = documentSectionContentKey(shown, suggestions);
-    if (key != contentKey && !contentKey.isNull() && !deadlineReducedMotion()) {
+    if (crossFade) {
         auto *effect = new QGraphicsOpacityEffect(block);
         block->setGraphicsEffect(effect);
         auto *fade = new QPropertyAnimation(effect, "opacity", effect);
@@ -252,6 +251,15 @@ void DocumentDeadlinesSection::refresh()
             target->setGraphicsEffect(nullptr);
         });
         fade->start();
+        auto *oldEffect = new QGraphicsOpacityEffect(old);
+        old->setGraphicsEffect(oldEffect);
+        auto *fadeOut = new QPropertyAnimation(oldEffect, "opacity", old);
+        fadeOut->setDuration(180);
+        fadeOut->setEasingCurve(QEasingCurve::InCubic);
+        fadeOut->setStartValue(1.0);
+        fadeOut->setEndValue(0.0);
+        connect(fadeOut, &QPropertyAnimation::finished, old, &QObject::deleteLater);
+        fadeOut->start();
     }
     contentKey = key;
 
@@ -331,31 +339,20 @@ QCoro::Task<void> DocumentDeadlinesSection::toggle(Deadline deadline, bool done)
     refresh();
     QPointer<DocumentDeadlinesSection> self(this);
     QPointer<DeadlineController> store(env.controller);
-    const DeadlineEnv shared = env;
-    std::optional<QString> code;
-    bool failed = false;
-    try {
-        auto pending3 = store->setDone(deadline.id, done);
-        co_await std::move(pending3);
-    } catch (const ApiFailure &failure) {
-        failed = true;
-        code = failure.code();
-    } catch (...) {
-        failed = true;
-        shared.report(std::current_exception());
-    }
+    auto pending3 = changeDone(env, deadline.id, done);
+    const DoneChange change = co_await std::move(pending3);
     if (!self)
         co_return;
     toggling.remove(deadline.id);
     refresh();
     const AppLocalizations &l = AppLocalizations::of(this);
-    if (failed) {
-        hint(code ? deadlineToggleErrorText(l, deadline.kind, *code) : errorMessage(l, QString()));
+    if (change.failed) {
+        hint(doneChangeErrorText(l, deadline.kind, change));
         co_return;
     }
     if (done)
         hint(l.deadlineMarkedDone(), MessageAction{l.deadlineUndo(), [store, id = deadline.id] {
-                 reopenIgnoringFailure(store, id);
+                 reopenQuietly(store, id);
              }});
 }
 

@@ -6,6 +6,7 @@
 #include "ui/kit/await_dialog.h"
 #include "ui/kit/elements.h"
 #include "ui/kit/platform_prefs.h"
+#include "ui/kit/dialog_frame.h"
 #include "ui/kit/widgets.h"
 #include "ui/theme.h"
 
@@ -34,16 +35,7 @@ public:
     explicit ExplainDialog(QWidget *parent) : QDialog(parent)
     {
         identified(QStringLiteral("explain-dialog"), this);
-        setModal(true);
-        // A dialog is a window of its own: it takes the direction of the screen that opens it.
-        if (parent)
-            setLayoutDirection(parent->layoutDirection());
         const AppLocalizations *l = AppLocalizations::maybeOf(parent);
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(24, 24, 24, 16);
-        column->setSpacing(16);
-        column->addWidget(kit::heading(l ? l->explain() : QString(), OvraType::headlineSmall(),
-                                       OvraColors::ink, this));
         auto *content = new QWidget;
         auto *contentColumn = new QVBoxLayout(content);
         contentColumn->setContentsMargins(0, 0, 0, 0);
@@ -54,28 +46,14 @@ public:
                        OvraType::bodyMedium(), OvraColors::ink)));
         contentColumn->addWidget(identified(QStringLiteral("explain-ai-notice"),
                                             new NoticeFootnote(l ? l->aiDisclaimer() : QString(), 16)));
-        auto *scroll = new QScrollArea(this);
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-        scroll->setMinimumHeight(160);
-        scroll->setWidget(content);
-        column->addWidget(scroll, 1);
-        auto *actions = new QHBoxLayout;
-        actions->addStretch(1);
+        QHBoxLayout *actions = frameConfirmDialog(this, parent, l ? l->explain() : QString(), content);
         auto *cancel = identified(QStringLiteral("explain-cancel"), kit::textButton(l ? l->cancel() : QString(), this));
         auto *confirm = identified(QStringLiteral("document-explain-confirm"),
                                    kit::filledButton(l ? l->explain() : QString(), this));
         actions->addWidget(cancel);
         actions->addWidget(confirm);
-        column->addLayout(actions);
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
         connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
-        setMinimumWidth(440);
-        setMaximumWidth(560);
-        if (l)
-            setWindowTitle(l->explain());
     }
 };
 

@@ -29,6 +29,12 @@ QLabel *label(const QString &text, const OvraTextStyle &style, const QColor &col
     return made;
 }
 
+void alignToLayout(QLabel *label, Qt::Alignment vertical)
+{
+    const bool rtl = label->layoutDirection() == Qt::RightToLeft;
+    label->setAlignment(Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft) | vertical);
+}
+
 QLabel *heading(const QString &text, const OvraTextStyle &style, const QColor &color, QWidget *parent)
 {
     auto *made = new QLabel(parent);

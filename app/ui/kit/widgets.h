@@ -29,5 +29,8 @@ QToolButton *iconButton(const QIcon &icon, const QString &tooltip, QWidget *pare
 
 // Sets a label's colour without touching its font.
 void setTextColor(QWidget *widget, const QColor &color);
+// Aligns the label to the leading edge of its layout direction. A label on its own aligns by the
+// direction of its text's first letter, so a German title would sit left in an Arabic screen.
+void alignToLayout(QLabel *label, Qt::Alignment vertical = Qt::AlignVCenter);
 
 } // namespace kit

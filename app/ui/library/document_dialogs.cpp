@@ -1,13 +1,13 @@
 #include "ui/library/document_dialogs.h"
 
 #include "l10n/app_localizations.h"
+#include "l10n/date_format.h"
 #include "l10n/localization_scope.h"
 #include "ui/kit/await_dialog.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/progress_ring.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
-#include "ui/library/date_text.h"
 #include "ui/library/library_rules.h"
 #include "ui/text_helpers.h"
 
@@ -74,7 +74,7 @@ DeleteConfirmDialog::DeleteConfirmDialog(const AppLocalizations &l, const QStrin
     QString body = l.deleteBody();
     if (target)
         body = l.duplicateDeleteBody(isolated(target->name),
-                                     formatDate(language, target->createdAt, DateText::yMdHm))
+                                     formatLocalDayAndTime(language, target->createdAt.toDateTime()))
                + QStringLiteral("\n\n") + body;
     column->addWidget(kit::label(body, OvraType::bodyLarge()));
     column->addStretch();

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
@@ -27,17 +28,73 @@
 namespace {
 
 // One selectable entry of the sheet: icon, name, an optional second line; marked when current.
+// Painted here: the style sheet's text alignment places icon and text apart right to left.
+class FolderEntry : public QPushButton
+{
+public:
+    FolderEntry(const QIcon &icon, const QString &name, const QString &detail, bool selected)
+        : QPushButton(detail.isEmpty() ? name : name + QLatin1Char('\n') + detail), name(name), detail(detail)
+    {
+        setIcon(icon);
+        setCheckable(true);
+        setChecked(selected);
+        setFlat(true);
+        setCursor(Qt::PointingHandCursor);
+        setMinimumHeight(OvraSpace::target);
+        setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+    QSize sizeHint() const override
+    {
+        const int lines = detail.isEmpty() ? 1 : 2;
+        return {200, std::max(OvraSpace::target, lines * scriptLineSpacing(font(), layoutDirection()) + 16)};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        if (isChecked() || underMouse() || hasFocus()) {
+            p.setPen(hasFocus() ? QPen(OvraColors::brand, 2) : Qt::NoPen);
+            p.setBrush(isChecked() ? OvraColors::tint : OvraColors::mist);
+            p.drawRoundedRect(frame, OvraRadius::medium, OvraRadius::medium);
+        }
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        const int pad = 12;
+        const int iconSize = 20;
+        const QRect iconRect(rtl ? width() - pad - iconSize : pad, (height() - iconSize) / 2, iconSize, iconSize);
+        icon().paint(&p, iconRect, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+        const int textStart = pad + iconSize + OvraSpace::s;
+        const QRect textRect = rect().adjusted(rtl ? pad : textStart, 0, rtl ? -textStart : -pad, 0);
+        const QFontMetrics metrics(font());
+        const int step = scriptLineSpacing(font(), layoutDirection());
+        const int lines = detail.isEmpty() ? 1 : 2;
+        int y = (height() - lines * step) / 2;
+        const int align = Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop
+                          | Qt::TextSingleLine | Qt::TextDontClip;
+        p.setLayoutDirection(layoutDirection());
+        p.setPen(isEnabled() ? OvraColors::brand : OvraColors::disabledInk);
+        p.drawText(QRect(textRect.left(), y, textRect.width(), step), align,
+                   metrics.elidedText(name, Qt::ElideRight, textRect.width()));
+        if (!detail.isEmpty()) {
+            y += step;
+            p.setPen(OvraColors::muted);
+            p.drawText(QRect(textRect.left(), y, textRect.width(), step), align,
+                       metrics.elidedText(detail, Qt::ElideRight, textRect.width()));
+        }
+    }
+
+private:
+    QString name;
+    QString detail;
+};
+
 QPushButton *entryButton(const QIcon &icon, const QString &text, const QString &detail, bool selected)
 {
-    auto *button = kit::textButton(detail.isEmpty() ? text : text + QLatin1Char('\n') + detail);
-    button->setIcon(icon);
-    button->setCheckable(true);
-    button->setChecked(selected);
-    button->setMinimumHeight(OvraSpace::target);
-    button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 8px 12px; }"
-                                         "QPushButton:checked { background: %1; }")
-                              .arg(OvraColors::tint.name()));
-    return button;
+    return new FolderEntry(icon, text, detail, selected);
 }
 
 QCoro::Task<bool> confirmFolderDelete(QWidget *context, QString folderName)
@@ -59,7 +116,10 @@ QCoro::Task<bool> confirmFolderDelete(QWidget *context, QString folderName)
     layout->addLayout(actions);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
-    const std::optional<int> answer = co_await awaitDialog(dialog);
+    // Every future is named before it is awaited: GCC 12 destroys temporaries of a co_await
+    // expression twice, which broke the heap of the folder sheet.
+    auto asking = awaitDialog(dialog);
+    const std::optional<int> answer = co_await std::move(asking);
     co_return answer == QDialog::Accepted;
 }
 
@@ -205,7 +265,8 @@ QCoro::Task<void> FolderPicker::run(std::function<QCoro::Task<void>()> action)
     rebuild();
     std::optional<QString> code;
     try {
-        co_await action();
+        auto acting = action();
+        co_await std::move(acting);
     } catch (const ApiFailure &failure) {
         code = failure.code();
     } catch (...) {
@@ -222,16 +283,19 @@ QCoro::Task<void> FolderPicker::run(std::function<QCoro::Task<void>()> action)
 QCoro::Task<void> FolderPicker::load()
 {
     QPointer<FolderPicker> self(this);
-    co_await run([self]() -> QCoro::Task<void> {
+    std::function<QCoro::Task<void>()> action = [self]() -> QCoro::Task<void> {
         if (self)
             co_await self->loadNow();
-    });
+    };
+    auto running = run(std::move(action));
+    co_await std::move(running);
 }
 
 QCoro::Task<void> FolderPicker::loadNow()
 {
     QPointer<FolderPicker> self(this);
-    const QList<DocumentFolder> list = co_await controller.listFolders();
+    auto listing = controller.listFolders();
+    const QList<DocumentFolder> list = co_await std::move(listing);
     if (self && active())
         folderList = list;
 }
@@ -239,23 +303,27 @@ QCoro::Task<void> FolderPicker::loadNow()
 QCoro::Task<void> FolderPicker::select(std::optional<DocumentFolder> folder)
 {
     QPointer<FolderPicker> self(this);
-    co_await run([self, folder]() -> QCoro::Task<void> {
+    std::function<QCoro::Task<void>()> action = [self, folder]() -> QCoro::Task<void> {
         if (self)
             co_await self->selectNow(folder);
-    });
+    };
+    auto running = run(std::move(action));
+    co_await std::move(running);
 }
 
 QCoro::Task<void> FolderPicker::selectNow(std::optional<DocumentFolder> folder)
 {
     QPointer<FolderPicker> self(this);
     if (!document) {
-        co_await controller.filterByFolder(folder);
+        auto filtering = controller.filterByFolder(folder);
+        co_await std::move(filtering);
         if (self && active() && closeSheet)
             closeSheet(std::nullopt);
         co_return;
     }
-    const OvraDocument updated = co_await controller.update(*document, std::nullopt, true,
-                                                            folder ? std::optional<QString>(folder->id) : std::nullopt);
+    auto updating = controller.update(*document, std::nullopt, true,
+                                      folder ? std::optional<QString>(folder->id) : std::nullopt);
+    const OvraDocument updated = co_await std::move(updating);
     if (self && active() && closeSheet)
         closeSheet(updated);
 }
@@ -263,17 +331,20 @@ QCoro::Task<void> FolderPicker::selectNow(std::optional<DocumentFolder> folder)
 QCoro::Task<void> FolderPicker::edit(std::optional<DocumentFolder> folder)
 {
     QPointer<FolderPicker> self(this);
-    co_await run([self, folder]() -> QCoro::Task<void> {
+    std::function<QCoro::Task<void>()> action = [self, folder]() -> QCoro::Task<void> {
         if (self)
             co_await self->editNow(folder);
-    });
+    };
+    auto running = run(std::move(action));
+    co_await std::move(running);
 }
 
 QCoro::Task<void> FolderPicker::editNow(std::optional<DocumentFolder> folder)
 {
     QPointer<FolderPicker> self(this);
     QPointer<FolderEditor> editor = new FolderEditor(folder, window());
-    const std::optional<int> answer = co_await awaitDialog(editor);
+    auto asking = awaitDialog(editor);
+    const std::optional<int> answer = co_await std::move(asking);
     std::optional<FolderEdit> edited;
     if (editor) {
         if (answer == QDialog::Accepted)
@@ -283,42 +354,49 @@ QCoro::Task<void> FolderPicker::editNow(std::optional<DocumentFolder> folder)
     if (!self || !active())
         co_return;
     if (edited) {
-        co_await controller.saveFolder(edited->name, edited->category,
-                                       folder ? std::optional<QString>(folder->id) : std::nullopt);
+        auto saving = controller.saveFolder(edited->name, edited->category,
+                                            folder ? std::optional<QString>(folder->id) : std::nullopt);
+        co_await std::move(saving);
         if (!self || !active())
             co_return;
     }
-    co_await loadNow();
+    auto loading = loadNow();
+    co_await std::move(loading);
 }
 
 QCoro::Task<void> FolderPicker::remove(DocumentFolder folder)
 {
     QPointer<FolderPicker> self(this);
-    co_await run([self, folder]() -> QCoro::Task<void> {
+    std::function<QCoro::Task<void>()> action = [self, folder]() -> QCoro::Task<void> {
         if (self)
             co_await self->removeNow(folder);
-    });
+    };
+    auto running = run(std::move(action));
+    co_await std::move(running);
 }
 
 QCoro::Task<void> FolderPicker::removeNow(DocumentFolder folder)
 {
     QPointer<FolderPicker> self(this);
-    const bool yes = co_await confirmFolderDelete(this, folder.name);
+    auto asking = confirmFolderDelete(this, folder.name);
+    const bool yes = co_await std::move(asking);
     if (!self || !active())
         co_return;
     if (yes) {
-        co_await controller.deleteFolder(folder.id);
+        auto deleting = controller.deleteFolder(folder.id);
+        co_await std::move(deleting);
         if (!self || !active())
             co_return;
     }
-    co_await loadNow();
+    auto loading = loadNow();
+    co_await std::move(loading);
 }
 
 QCoro::Task<std::optional<OvraDocument>> showDocumentFolders(QWidget *context, AppController &controller,
                                                              std::optional<OvraDocument> document)
 {
     AppController *owner = &controller;
-    co_return co_await showOvraSheet<OvraDocument>(context, [owner, document, context](OvraSheet &sheet) -> QWidget * {
+    OvraSheet::Builder builder = [owner, document, context](OvraSheet &sheet) -> QWidget * {
         QPointer<OvraSheet> target(&sheet);
         return new FolderPicker(*owner, document,
                                 [target](std::optional<OvraDocument> moved) {
@@ -330,7 +408,9 @@ QCoro::Task<std::optional<OvraDocument>> showDocumentFolders(QWidget *context, A
                                         target->finish();
                                 },
                                 context);
-    });
+    };
+    auto showing = showOvraSheet<OvraDocument>(context, std::move(builder));
+    co_return co_await std::move(showing);
 }
 
 FolderEditor::FolderEditor(std::optional<DocumentFolder> folder, QWidget *parent) : QDialog(parent)

@@ -1,8 +1,8 @@
 #include "ui/library/document_list.h"
 
 #include "l10n/app_localizations.h"
+#include "l10n/date_format.h"
 #include "ui/kit/tokens.h"
-#include "ui/library/date_text.h"
 #include "ui/text_helpers.h"
 #include "ui/theme.h"
 #include "ui/type_tokens.h"
@@ -11,7 +11,9 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSet>
 #include <QScrollBar>
+
 
 namespace {
 
@@ -25,16 +27,16 @@ QFont lineFont() { return OvraType::bodyMedium().font(); }
 
 DocumentListModel::DocumentListModel(QObject *parent) : QAbstractListModel(parent) {}
 
-DocumentListModel::Shown DocumentListModel::shownFor(const AppLocalizations &l, const QString &language,
-                                                     const DocumentListEntry &entry) const
+DocumentListModel::Shown DocumentListModel::shownFor(const DocumentListEntry &entry) const
 {
+    const AppLocalizations &l = *texts;
     const OvraDocument &d = entry.document;
     Shown s;
     const bool processing = d.isProcessing();
     s.title = processing ? l.documentReadingTitle() : displayTitle(l, d);
     if (!processing)
         s.meta = categoryLabel(l, d.category) + QStringLiteral(" · ")
-                 + formatDate(language, d.createdAt, DateText::yMMMd);
+                 + formatLocalDay(language, d.createdAt.toDateTime(), DateSkeleton::yMMMd);
     if (d.shared)
         s.shared = l.shareReadOnly();
     if (processing)
@@ -53,23 +55,49 @@ DocumentListModel::Shown DocumentListModel::shownFor(const AppLocalizations &l, 
     return s;
 }
 
-void DocumentListModel::setEntries(const AppLocalizations &l, const QString &language,
+const DocumentListModel::Shown &DocumentListModel::shownAt(int row) const
+{
+    auto at = shown.find(row);
+    if (at != shown.end())
+        return *at;
+    const DocumentListEntry &entry = rows[row];
+    auto found = cache.find(entry.document.id);
+    if (found != cache.end() && found->entry.document.version == entry.document.version
+        && found->entry.document == entry.document && found->entry.match == entry.match)
+        return *shown.insert(row, found->shown);
+    const Shown made = shownFor(entry);
+    cache.insert(entry.document.id, Cached{entry, made});
+    return *shown.insert(row, made);
+}
+
+void DocumentListModel::setEntries(const AppLocalizations &l, const QString &lang,
                                    QList<DocumentListEntry> entries)
 {
-    QList<Shown> texts;
-    texts.reserve(entries.size());
-    bool same = entries.size() == rows.size();
-    for (int i = 0; i < entries.size(); ++i) {
-        texts << shownFor(l, language, entries[i]);
-        if (same && (entries[i].document != rows[i].document || entries[i].match != rows[i].match
-                     || texts[i].accessible != shown[i].accessible))
-            same = false;
-    }
-    if (same)
+    const bool sameTexts = texts == &l && language == lang;
+    const auto sameEntry = [](const DocumentListEntry &a, const DocumentListEntry &b) {
+        return a.document == b.document && a.match == b.match;
+    };
+    const bool sameRows = entries.isSharedWith(rows)
+                          || (entries.size() == rows.size()
+                              && std::equal(entries.cbegin(), entries.cend(), rows.cbegin(), sameEntry));
+    if (sameTexts && sameRows)
         return;
     beginResetModel();
+    if (!sameTexts)
+        cache.clear();
+    texts = &l;
+    language = lang;
     rows = std::move(entries);
-    shown = std::move(texts);
+    shown.clear();
+    // Texts of documents no longer listed are not kept.
+    if (cache.size() > rows.size()) {
+        QSet<QString> listed;
+        listed.reserve(rows.size());
+        for (const DocumentListEntry &e : std::as_const(rows))
+            listed.insert(e.document.id);
+        for (auto it = cache.begin(); it != cache.end();)
+            it = listed.contains(it.key()) ? std::next(it) : cache.erase(it);
+    }
     uniformRows = std::none_of(rows.cbegin(), rows.cend(), [](const DocumentListEntry &e) { return e.match.has_value(); });
     endResetModel();
 }
@@ -92,17 +120,19 @@ QVariant DocumentListModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= rows.size())
         return {};
     const DocumentListEntry &entry = rows[index.row()];
-    const Shown &s = shown[index.row()];
+    if (role == IdRole)
+        return entry.document.id;
+    if (role == IdentifierRole)
+        return QStringLiteral("document-") + entry.document.id;
+    if (role == DocumentRole)
+        return QVariant::fromValue(index.row());
+    const Shown &s = shownAt(index.row());
     switch (role) {
     case Qt::DisplayRole:
         return s.title;
     case Qt::AccessibleTextRole:
     case Qt::ToolTipRole:
         return role == Qt::AccessibleTextRole ? s.accessible : QVariant();
-    case DocumentRole:
-        return QVariant::fromValue(index.row());
-    case IdentifierRole:
-        return QStringLiteral("document-") + entry.document.id;
     case LinesRole: {
         QStringList lines;
         for (const QString &part : {s.meta, s.shared, s.processing, s.failed})
@@ -115,47 +145,91 @@ QVariant DocumentListModel::data(const QModelIndex &index, int role) const
     }
 }
 
-int DocumentRowDelegate::baseHeight(const QFont &)
+namespace {
+
+int sideOf(Qt::LayoutDirection direction)
 {
-    const QFontMetrics title(titleFont());
-    const QFontMetrics line(lineFont());
+    return direction == Qt::RightToLeft ? 1 : 0;
+}
+
+// The row's faces and line steps, made once: building fonts and metrics for every painted row
+// would cost more than the painting.
+struct RowFaces
+{
+    QFont title = titleFont();
+    QFont line = lineFont();
+    QFontMetrics titleMetrics{title};
+    QFontMetrics lineMetrics{line};
+    int titleStep[2] = {0, 0}; // left to right, right to left
+    int lineStep[2] = {0, 0};
+
+    RowFaces()
+    {
+        for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+            titleStep[sideOf(direction)] = scriptLineSpacing(title, direction);
+            lineStep[sideOf(direction)] = scriptLineSpacing(line, direction);
+        }
+    }
+};
+
+const RowFaces &rowFaces()
+{
+    static const RowFaces faces;
+    return faces;
+}
+
+} // namespace
+
+void paintDocumentMark(QPainter &painter, const QRectF &page)
+{
+    painter.drawRoundedRect(page, 2, 2);
+    const qreal inset = page.width() * 0.2;
+    for (qreal at : {0.3, 0.55}) {
+        const qreal y = page.top() + page.height() * at;
+        painter.drawLine(QPointF(page.left() + inset, y), QPointF(page.right() - inset, y));
+    }
+}
+
+int DocumentRowDelegate::baseHeight(Qt::LayoutDirection direction)
+{
+    const RowFaces &faces = rowFaces();
+    const int side = sideOf(direction);
     // The title and two status lines always have room, so rows keep one height.
-    return std::max(boxHeight, title.lineSpacing() + 2 * line.lineSpacing()) + 2 * rowPadding;
+    return std::max(boxHeight, faces.titleStep[side] + 2 * faces.lineStep[side]) + 2 * rowPadding;
 }
 
 QSize DocumentRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    int height = baseHeight(option.font);
-    const QStringList lines = index.data(DocumentListModel::LinesRole).toStringList();
-    if (lines.size() >= 6 && !lines[5].isEmpty()) {
-        const QFontMetrics line(lineFont());
-        height += line.lineSpacing() * (1 + excerptLines);
-    }
+    int height = baseHeight(option.direction);
+    const auto *model = static_cast<const DocumentListModel *>(index.model());
+    if (!model->shownAt(index.row()).excerpt.isEmpty())
+        height += rowFaces().lineStep[sideOf(option.direction)] * (1 + excerptLines);
     return {option.rect.width() > 0 ? option.rect.width() : 400, height};
 }
 
 void DocumentRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
+    const RowFaces &faces = rowFaces();
+    const auto *model = static_cast<const DocumentListModel *>(index.model());
+    const DocumentListModel::Shown &s = model->shownAt(index.row());
+    const OvraDocument &document = model->entries()[index.row()].document;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
+    // The row's direction is the texts' base direction: a closing full stop stays at the end.
+    painter->setLayoutDirection(option.direction);
     const QRect r = option.rect;
     const bool rtl = option.direction == Qt::RightToLeft;
+    const int side = sideOf(option.direction);
     if (option.state & (QStyle::State_MouseOver | QStyle::State_HasFocus))
         painter->fillRect(r, OvraColors::mist);
-    const QStringList lines = index.data(DocumentListModel::LinesRole).toStringList();
-    const bool processing = lines.size() > 2 && !lines[2].isEmpty();
+    const bool processing = !s.processing.isEmpty();
     // The coloured box with a document mark.
-    const auto *model = static_cast<const DocumentListModel *>(index.model());
-    const OvraDocument &document = model->entries()[index.row()].document;
     QRect box(rtl ? r.right() - 16 - boxWidth : r.left() + 16, r.top() + rowPadding, boxWidth, boxHeight);
     QPainterPath path;
     path.addRoundedRect(box, 8, 8);
     painter->fillPath(path, OvraColors::category(processing ? QStringLiteral("other") : document.category));
     painter->setPen(QPen(OvraColors::ink, 1.5));
-    const QRect page = box.adjusted(12, 10, -12, -10);
-    painter->drawRoundedRect(page, 2, 2);
-    painter->drawLine(page.left() + 3, page.top() + 7, page.right() - 3, page.top() + 7);
-    painter->drawLine(page.left() + 3, page.top() + 13, page.right() - 3, page.top() + 13);
+    paintDocumentMark(*painter, QRectF(box).adjusted(12, 10, -12, -10));
     // The chevron at the end.
     const int chevronX = rtl ? r.left() + 20 : r.right() - 20;
     const int midY = r.top() + rowPadding + boxHeight / 2;
@@ -163,37 +237,37 @@ void DocumentRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     const int dir = rtl ? -1 : 1;
     painter->drawLine(QPoint(chevronX - 3 * dir, midY - 6), QPoint(chevronX + 3 * dir, midY));
     painter->drawLine(QPoint(chevronX + 3 * dir, midY), QPoint(chevronX - 3 * dir, midY + 6));
-    // The texts.
+    // The texts. Lines are never clipped to their step: marks above and below stay whole.
     const int textStart = 16 + boxWidth + 16;
     QRect text = r.adjusted(rtl ? 40 : textStart, rowPadding, rtl ? -textStart : -40, -rowPadding);
-    const Qt::Alignment align = Qt::AlignTop | (rtl ? Qt::AlignRight : Qt::AlignLeft);
-    painter->setFont(titleFont());
+    const Qt::Alignment align = Qt::AlignTop | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft);
+    const int oneLine = align | Qt::TextSingleLine | Qt::TextDontClip;
+    painter->setFont(faces.title);
     painter->setPen(OvraColors::ink);
-    const QFontMetrics titleMetrics(titleFont());
-    painter->drawText(text.adjusted(0, 0, 0, 0), align | Qt::TextSingleLine,
-                      titleMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, text.width()));
-    int y = text.top() + titleMetrics.lineSpacing();
-    painter->setFont(lineFont());
-    const QFontMetrics lineMetrics(lineFont());
+    painter->drawText(QRect(text.left(), text.top(), text.width(), faces.titleStep[side]), oneLine,
+                      faces.titleMetrics.elidedText(s.title, Qt::ElideRight, text.width()));
+    int y = text.top() + faces.titleStep[side];
+    painter->setFont(faces.line);
+    const int step = faces.lineStep[side];
     auto drawLine = [&](const QString &line, const QColor &color, int maxLines) {
         if (line.isEmpty())
             return;
         painter->setPen(color);
-        const QRect area(text.left(), y, text.width(), lineMetrics.lineSpacing() * maxLines);
+        const QRect area(text.left(), y, text.width(), step * maxLines);
         if (maxLines == 1) {
-            painter->drawText(area, align | Qt::TextSingleLine, lineMetrics.elidedText(line, Qt::ElideRight, text.width()));
-            y += lineMetrics.lineSpacing();
+            painter->drawText(area, oneLine, faces.lineMetrics.elidedText(line, Qt::ElideRight, text.width()));
+            y += step;
         } else {
             painter->drawText(area, align | Qt::TextWordWrap, line);
             y += area.height();
         }
     };
-    drawLine(lines.value(0), OvraColors::muted, 1);
-    drawLine(lines.value(1), OvraColors::muted, 1);
-    drawLine(lines.value(2).isEmpty() ? QString() : QStringLiteral("◌ ") + lines.value(2), OvraColors::muted, 1);
-    drawLine(lines.value(3), OvraColors::danger, 1);
-    drawLine(lines.value(4), OvraColors::brand, 1);
-    drawLine(lines.value(5), OvraColors::ink, excerptLines);
+    drawLine(s.meta, OvraColors::muted, 1);
+    drawLine(s.shared, OvraColors::muted, 1);
+    drawLine(s.processing.isEmpty() ? QString() : QStringLiteral("◌ ") + s.processing, OvraColors::muted, 1);
+    drawLine(s.failed, OvraColors::danger, 1);
+    drawLine(s.matchSource, OvraColors::brand, 1);
+    drawLine(s.excerpt, OvraColors::ink, excerptLines);
     // The divider between rows.
     if (index.row() + 1 < index.model()->rowCount()) {
         painter->setPen(QPen(OvraColors::line, 1));
@@ -236,7 +310,7 @@ void DocumentRowsView::fitHeight()
     const int rows = listData->rowCount();
     if (rows > 0) {
         if (listData->uniform()) {
-            height = rows * DocumentRowDelegate::baseHeight(font());
+            height = rows * DocumentRowDelegate::baseHeight(layoutDirection());
         } else {
             QStyleOptionViewItem option;
             initViewItemOption(&option);
@@ -272,6 +346,14 @@ void DocumentRowsView::contextMenuEvent(QContextMenuEvent *event)
     const DocumentListEntry &entry = listData->entries()[index.row()];
     emit menuRequested(entry.document, entry.match, event->globalPos());
     event->accept();
+}
+
+void DocumentRowsView::changeEvent(QEvent *event)
+{
+    QListView::changeEvent(event);
+    // Rows right to left are a little taller.
+    if (event->type() == QEvent::LayoutDirectionChange)
+        fitHeight();
 }
 
 void DocumentRowsView::keyPressEvent(QKeyEvent *event)

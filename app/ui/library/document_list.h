@@ -3,6 +3,7 @@
 #include "models/document.h"
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QListView>
 #include <QStyledItemDelegate>
 
@@ -10,6 +11,10 @@
 #include <optional>
 
 class AppLocalizations;
+class QPainter;
+
+// The document mark of rows and tiles: a page with two lines of text, in the painter's pen.
+void paintDocumentMark(QPainter &painter, const QRectF &page);
 
 // One listed document and the search hit it shows.
 struct DocumentListEntry
@@ -18,7 +23,9 @@ struct DocumentListEntry
     std::optional<DocumentSearchMatch> match;
 };
 
-// The listed documents. Rows are painted by DocumentRowDelegate: no widget per row.
+// The listed documents. Rows are painted by DocumentRowDelegate: no widget per row. A row's texts
+// are made when it is first shown and kept by document id and version, so a long list shows at
+// once and a reload that changes a few rows formats only those.
 class DocumentListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -28,12 +35,29 @@ public:
         MatchRole,
         IdentifierRole, // "document-" + id, the row's identifier
         LinesRole,      // the text lines under the title
+        IdRole,         // the document's id
+    };
+
+    // The texts of one row.
+    struct Shown
+    {
+        QString title;
+        QString meta;       // category · date
+        QString shared;     // "Shared · read only"
+        QString processing; // "Processing your document…"
+        QString failed;
+        QString matchSource;
+        QString excerpt;
+        QString accessible;
     };
 
     explicit DocumentListModel(QObject *parent = nullptr);
 
-    // Replaces the rows; keeps the model when nothing changed.
+    // Replaces the rows; keeps the model when nothing changed. l must live as long as these rows
+    // are listed (the localisation scopes keep every language they loaded).
     void setEntries(const AppLocalizations &l, const QString &language, QList<DocumentListEntry> entries);
+    // The texts of a row, made on first use.
+    const Shown &shownAt(int row) const;
     const QList<DocumentListEntry> &entries() const { return rows; }
     // Whether every row has the same height (no row shows a search excerpt).
     bool uniform() const { return uniformRows; }
@@ -43,21 +67,19 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
 
 private:
-    struct Shown
+    struct Cached
     {
-        QString title;
-        QString meta;      // category · date
-        QString shared;    // "Shared · read only"
-        QString processing; // "Processing your document…"
-        QString failed;
-        QString matchSource;
-        QString excerpt;
-        QString accessible;
+        DocumentListEntry entry;
+        Shown shown;
     };
-    Shown shownFor(const AppLocalizations &l, const QString &language, const DocumentListEntry &entry) const;
+    Shown shownFor(const DocumentListEntry &entry) const;
 
+    const AppLocalizations *texts = nullptr;
+    QString language;
     QList<DocumentListEntry> rows;
-    QList<Shown> shown;
+    mutable QHash<int, Shown> shown; // by row, for the rows shown so far
+    // The texts made so far, by document id; an entry counts only for the same version and data.
+    mutable QHash<QString, Cached> cache;
     bool uniformRows = true;
 };
 
@@ -70,8 +92,9 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     static constexpr int boxWidth = 40;
     static constexpr int boxHeight = 44;
-    // The height of a row without an excerpt.
-    static int baseHeight(const QFont &font);
+    // The height of a row without an excerpt. Right to left the lines make room for Arabic
+    // script, whose marks reach further above and below than the Latin face.
+    static int baseHeight(Qt::LayoutDirection direction);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -99,6 +122,7 @@ signals:
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void fitHeight();

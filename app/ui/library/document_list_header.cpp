@@ -5,12 +5,13 @@
 #include "l10n/localization_scope.h"
 #include "services/deadlines/deadline_controller.h"
 #include "platform/async/background_task.h"
+#include "ui/deadlines/deadline_icons.h"
+#include "ui/deadlines/deadline_widgets.h"
 #include "ui/kit/elements.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
 #include "ui/text_helpers.h"
 #include "ui/workspace/library_overview.h"
-#include "ui/workspace/pending_screens.h"
 #include "ui/workspace/workspace_rules.h"
 
 #include <QEvent>
@@ -24,8 +25,6 @@
 #include <QSvgWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-using namespace workspace_pending;
 
 DocumentListHeader::DocumentListHeader(AppController &owner, Callbacks cb, QWidget *parent)
     : QWidget(parent), controller(owner), callbacks(std::move(cb))
@@ -115,8 +114,12 @@ DocumentListHeader::DocumentListHeader(AppController &owner, Callbacks cb, QWidg
     searchLayout->setContentsMargins(0, 0, 0, 0);
     searchLayout->setSpacing(OvraSpace::xs);
     search = identified(QStringLiteral("document-search"), new QLineEdit(searchBlock));
-    search->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::LeadingPosition);
     search->setMinimumHeight(OvraSpace::target);
+    // A drawn magnifier: the field's own icon actions land off centre under the theme's padding.
+    searchIcon = identified(QStringLiteral("document-search-icon"), new QLabel(search));
+    searchIcon->setFixedSize(20, 20);
+    searchIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    searchIcon->setPixmap(deadlinePixmap(DeadlineIcon::search, OvraColors::muted, 20));
     search->installEventFilter(this);
     clearButton = identified(QStringLiteral("document-search-clear"),
                              kit::iconButton(style()->standardIcon(QStyle::SP_LineEditClearButton), QString()));
@@ -148,8 +151,20 @@ void DocumentListHeader::setCard(QWidget *card)
     cardSlot->addWidget(card);
 }
 
+void DocumentListHeader::placeSearchIcon()
+{
+    const bool rtl = search->layoutDirection() == Qt::RightToLeft;
+    const int inset = 16; // the theme's padding of text fields
+    const int gap = searchIcon->width() + OvraSpace::s;
+    searchIcon->move(rtl ? search->width() - inset - searchIcon->width() : inset,
+                     (search->height() - searchIcon->height()) / 2);
+    search->setTextMargins(rtl ? 0 : gap, 0, rtl ? gap : 0, 0);
+}
+
 bool DocumentListHeader::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == search && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutDirectionChange))
+        placeSearchIcon();
     if (watched == search && event->type() == QEvent::KeyPress
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && callbacks.escape) {
         callbacks.escape();
@@ -186,19 +201,17 @@ void DocumentListHeader::render(const QDateTime &now, const QString &searchText,
     demoNote->setText(l.demoLabel());
 
     // The next deadline.
-    DeadlineLine line = DeadlineLine::hiddenLine();
+    DeadlineLine line;
     if (!isBlank) {
         const DeadlineController &deadlines = controller.deadlines();
-        const DeadlineLoad load = deadlines.loaded()              ? DeadlineLoad::loaded
-                                  : deadlines.errorCode().has_value() ? DeadlineLoad::failed
-                                                                      : DeadlineLoad::loading;
+        const DeadlineLoad load = deadlineLoadOf(deadlines.loaded(), deadlines.errorCode().has_value());
         const bool countsKnown = demo || (isCodeSignInBackend(controller.backend())
                                           && controller.countStatus() == CountStatus::known);
         const bool hasDocuments = countsKnown ? controller.countTotal().value_or(0) > 0
                                               : !controller.documents().isEmpty();
         line = deadlineLine(deadlines.deadlines(), hasDocuments, load, controller.deadlinesActive(), now);
     }
-    deadlineLineView->setLine(l, line, now);
+    deadlineLineView->setLine(line, now);
 
     title->setText(l.documentsTitle());
     progress->setVisible(uploading);

@@ -9,7 +9,7 @@
 
 class AppController;
 class AreaTilesRow;
-namespace workspace_pending { class DeadlineLineView; }
+class DeadlineLineView;
 class PromiseSteps;
 class QLabel;
 class QLineEdit;
@@ -52,11 +52,13 @@ protected:
 
 private:
     void choose(std::optional<QString> category);
+    // Puts the magnifier at the field's leading edge and keeps the text clear of it.
+    void placeSearchIcon();
 
     AppController &controller;
     Callbacks callbacks;
     QLabel *demoNote = nullptr;
-    workspace_pending::DeadlineLineView *deadlineLineView = nullptr;
+    DeadlineLineView *deadlineLineView = nullptr;
     QLabel *title = nullptr;
     QProgressBar *progress = nullptr;
     QLabel *uploadingText = nullptr;
@@ -74,6 +76,7 @@ private:
     AreaTilesRow *tiles = nullptr;
     QWidget *searchBlock = nullptr;
     QLineEdit *search = nullptr;
+    QLabel *searchIcon = nullptr;
     QToolButton *clearButton = nullptr;
     QLabel *example = nullptr;
 };

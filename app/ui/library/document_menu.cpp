@@ -104,7 +104,10 @@ QCoro::Task<void> remove(QWidget *context, AppController &controller, OvraDocume
     const AppLocalizations &l = AppLocalizations::of(context);
     AppController *owner = &controller;
     try {
-        co_await confirmAndDeleteDocument(context, [owner, document]() { return owner->deleteDocument(document); });
+        // The action is named before the wait: GCC 12 mishandles temporaries inside co_await.
+        std::function<QCoro::Task<DeletionResult>()> action = [owner, document]() { return owner->deleteDocument(document); };
+        auto deleting = confirmAndDeleteDocument(context, std::move(action));
+        co_await std::move(deleting);
     } catch (const ApiFailure &failure) {
         if (guard)
             showMessage(guard, errorMessage(l, failure.code()));

@@ -1,13 +1,13 @@
 #include "ui/library/duplicate_hint.h"
 
 #include "l10n/app_localizations.h"
+#include "l10n/date_format.h"
 #include "l10n/localization_scope.h"
 #include "services/backend/api_failure.h"
 #include "platform/async/background_task.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
-#include "ui/library/date_text.h"
 #include "ui/library/library_rules.h"
 #include "ui/text_helpers.h"
 
@@ -94,7 +94,7 @@ void DuplicateHint::refresh()
     LocalizationScope *scope = LocalizationScope::nearest(this);
     const QString language = scope ? scope->locale() : QStringLiteral("en");
     const DuplicateSide other = pair.other(shownId);
-    text->setText(l->duplicateHint(isolated(other.name), formatDate(language, other.createdAt, DateText::yMd)));
+    text->setText(l->duplicateHint(isolated(other.name), formatLocalDay(language, other.createdAt.toDateTime(), DateSkeleton::yMd)));
     const QString spinner = QStringLiteral("◌ ");
     keepButton->setText((running == Action::keep ? spinner : QString()) + l->duplicateKeep());
     deleteButton->setText((running == Action::remove ? spinner : QString()) + l->duplicateDelete());

@@ -45,7 +45,8 @@ void DemoSheet::refresh()
 
 QCoro::Task<bool> showDemoSheet(QWidget *context)
 {
-    const std::optional<bool> answer = co_await showOvraSheet<bool>(context, [](OvraSheet &sheet) {
+    // The builder is named before the wait: GCC 12 mishandles temporaries inside co_await.
+    OvraSheet::Builder builder = [](OvraSheet &sheet) -> QWidget * {
         auto *content = new DemoSheet;
         QObject::connect(content, &DemoSheet::chosen, &sheet,
                          [&sheet](bool createAccount) { sheet.finishWith(createAccount); });
@@ -56,6 +57,8 @@ QCoro::Task<bool> showDemoSheet(QWidget *context)
                                    button->setFocus(Qt::OtherFocusReason);
                            });
         return content;
-    });
+    };
+    auto showing = showOvraSheet<bool>(context, std::move(builder));
+    const std::optional<bool> answer = co_await std::move(showing);
     co_return answer.value_or(false);
 }

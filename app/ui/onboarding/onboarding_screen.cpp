@@ -3,6 +3,7 @@
 #include "app_controller.h"
 #include "l10n/app_localizations.h"
 #include "ui/auth/auth_parts.h"
+#include "ui/consent/ai_consent_dialogs.h"
 #include "ui/kit/elements.h"
 #include "ui/language_sheet.h"
 #include "ui/kit/tokens.h"
@@ -51,7 +52,8 @@ AiWelcomeStep::AiWelcomeStep(std::function<void()> onBack,
     column->addWidget(picture);
     title = kit::heading(QString(), OvraType::headlineSmall(), OvraColors::ink, content);
     column->addWidget(title);
-    body = kit::label(QString(), OvraType::bodyLarge(), auth_ui::mutedInk, content);
+    // The short consent text with its way to the full version.
+    body = new AiConsentShort(false, content);
     column->addWidget(body);
 
     auto *divider = new QFrame(this);
@@ -102,7 +104,6 @@ void AiWelcomeStep::render()
     back->setToolTip(l->back());
     back->setAccessibleName(l->back());
     title->setText(l->aiStepTitle());
-    body->setText(l->aiStepBody());
     agree->setText(l->aiConsentTurnOn());
     without->setText(l->aiStepWithout());
     hint->setText(l->aiStepHint());

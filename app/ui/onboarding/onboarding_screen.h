@@ -6,6 +6,7 @@
 #include <functional>
 
 class AppController;
+class AiConsentShort;
 class QLabel;
 class QPushButton;
 class QStackedLayout;
@@ -38,7 +39,7 @@ private:
     QToolButton *back = nullptr;
     QWidget *picture = nullptr;
     QLabel *title = nullptr;
-    QLabel *body = nullptr;
+    AiConsentShort *body = nullptr;
     QPushButton *agree = nullptr;
     QPushButton *without = nullptr;
     QLabel *hint = nullptr;

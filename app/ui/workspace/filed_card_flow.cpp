@@ -7,9 +7,8 @@
 #include "services/deadlines/deadline_remember.h"
 #include "services/deadlines/dismissed_suggestions.h"
 #include "platform/async/background_task.h"
+#include "ui/deadlines/deadline_labels.h"
 #include "ui/text_helpers.h"
-
-using namespace workspace_pending;
 
 FiledCardFlow::FiledCardFlow(AppController &controller, DeadlineEnv env, OvraDocument document,
                              Hooks hooks, QObject *parent)

@@ -5,7 +5,7 @@
 #include "services/backend/backend_results.h"
 #include "services/deadlines/deadline_controller.h"
 #include "services/deadlines/deadline_suggestions.h"
-#include "ui/workspace/pending_screens.h"
+#include "ui/deadlines/deadline_env.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -34,8 +34,8 @@ public:
         std::function<void()> focusAdd;    // focus back to the add button
         // The card's suggestions; the deadline memory's own rule when empty.
         std::function<QCoro::Task<QList<DeadlineSuggestion>>(OvraDocument, QDateTime)> suggestions;
-        // The deadline sheet; true when a deadline was saved in it.
-        std::function<QCoro::Task<bool>(DeadlineDraft, std::function<void()> onNotADeadline)> openSheet;
+        // The deadline sheet, awaited until it closes.
+        std::function<QCoro::Task<void>(DeadlineDraft, std::function<void()> onNotADeadline)> openSheet;
         // Asks before deleting the duplicate side and deletes it; true when done.
         std::function<QCoro::Task<bool>(DuplicatePair)> confirmDeleteDuplicate;
         // A snack bar with one action.
@@ -46,11 +46,12 @@ public:
         std::function<void(std::exception_ptr)> reportError;
     };
 
-    FiledCardFlow(AppController &controller, workspace_pending::DeadlineEnv env, OvraDocument document, Hooks hooks,
+    FiledCardFlow(AppController &controller, DeadlineEnv env, OvraDocument document, Hooks hooks,
                   QObject *parent = nullptr);
     ~FiledCardFlow() override;
 
     const OvraDocument &document() const { return m_document; }
+    const DeadlineEnv &env() const { return m_env; }
     const std::optional<QList<DeadlineSuggestion>> &suggestions() const { return m_suggestions; }
     const std::optional<QString> &result() const { return m_result; }
     const std::optional<QString> &errorText() const { return m_errorText; }
@@ -95,7 +96,7 @@ private:
     void startDetached(QCoro::Task<void> task);
 
     AppController &m_controller;
-    workspace_pending::DeadlineEnv m_env;
+    DeadlineEnv m_env;
     OvraDocument m_document;
     Hooks m_hooks;
     std::optional<QList<DeadlineSuggestion>> m_suggestions;

@@ -3,6 +3,9 @@
 #include "app_controller.h"
 #include "l10n/app_localizations.h"
 #include "platform/async/background_task.h"
+#include "ui/deadlines/deadline_env.h"
+#include "ui/deadlines/deadline_sheet.h"
+#include "ui/deadlines/deadline_widgets.h"
 #include "ui/kit/elements.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/tokens.h"
@@ -11,7 +14,6 @@
 #include "ui/library/duplicate_hint.h"
 #include "ui/text_helpers.h"
 #include "ui/workspace/filed_card_flow.h"
-#include "ui/workspace/pending_screens.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -22,8 +24,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-using namespace workspace_pending;
 
 namespace {
 SystemClock &hintClock()
@@ -54,16 +54,20 @@ FiledCardView::FiledCardView(AppController &owner, OvraDocument document, Action
             self->actions.focusAdd();
     };
     AppController *app = &controller;
-    hooks.openSheet = [self, app](DeadlineDraft draft, std::function<void()> notADeadline) -> QCoro::Task<bool> {
+    const DeadlineEnv env = DeadlineEnv::of(controller);
+    hooks.openSheet = [self, env](DeadlineDraft draft, std::function<void()> notADeadline) -> QCoro::Task<void> {
         if (!self)
-            co_return false;
-        co_return co_await showDeadlineSheetWithActions(self, draft, DeadlineEnv::of(*app), notADeadline);
+            co_return;
+        auto showing = showDeadlineSheetWithActions(self, draft, env, std::nullopt, notADeadline);
+        co_await std::move(showing);
     };
     hooks.confirmDeleteDuplicate = [self, app](DuplicatePair pair) -> QCoro::Task<bool> {
         if (!self)
             co_return false;
-        co_return co_await confirmAndDeleteDocument(
-            self, [app, pair]() { return app->deleteDuplicate(pair); }, pair.duplicate);
+        // The action is named before the wait: GCC 12 mishandles temporaries inside co_await.
+        std::function<QCoro::Task<DeletionResult>()> action = [app, pair]() { return app->deleteDuplicate(pair); };
+        auto deleting = confirmAndDeleteDocument(self, std::move(action), pair.duplicate);
+        co_return co_await std::move(deleting);
     };
     hooks.snack = [self](QString text, QString action, std::function<void()> run) {
         if (!self)
@@ -73,7 +77,7 @@ FiledCardView::FiledCardView(AppController &owner, OvraDocument document, Action
             host->show(text, MessageAction{action, run});
         }
     };
-    cardFlow = new FiledCardFlow(controller, DeadlineEnv::of(controller), document, hooks, this);
+    cardFlow = new FiledCardFlow(controller, env, document, hooks, this);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -100,7 +104,6 @@ FiledCardView::FiledCardView(AppController &owner, OvraDocument document, Action
     offerLayout->addLayout(top);
     title = identified(QStringLiteral("filed-card-title"), kit::textButton(QString()));
     title->setMinimumHeight(OvraSpace::target);
-    title->setStyleSheet(QStringLiteral("QPushButton { text-align: left; color: %1; }").arg(OvraColors::ink.name()));
     connect(title, &QPushButton::clicked, this, [self] {
         if (self && self->actions.open)
             self->actions.open(self->cardFlow->document());
@@ -159,7 +162,7 @@ void FiledCardView::setCard(const OvraDocument &document, int readingCount)
 void FiledCardView::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LayoutDirectionChange)
         refresh();
 }
 
@@ -204,7 +207,15 @@ void FiledCardView::refresh()
     closeButton->setAccessibleName(l.close());
     resultClose->setToolTip(l.close());
     resultClose->setAccessibleName(l.close());
-    title->setText(displayTitle(l, document) + QStringLiteral("  ›"));
+    // The link starts at the card's leading edge and points onwards, right to left as well.
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    // Laid out left to right with the title isolated, so the arrow stands at the trailing end and
+    // points onwards whatever script the title is written in.
+    const QString isolatedTitle = QChar(0x2068) + displayTitle(l, document) + QChar(0x2069);
+    const QString link = QChar(0x200E) + (rtl ? QStringLiteral("‹  ") + isolatedTitle : isolatedTitle + QStringLiteral("  ›"));
+    title->setStyleSheet(QStringLiteral("QPushButton { text-align: %1; color: %2; }")
+                             .arg(rtl ? QStringLiteral("right") : QStringLiteral("left"), OvraColors::ink.name()));
+    title->setText(link);
     title->setAccessibleName(displayTitle(l, document));
 
     // The duplicate hint, keyed by the document.
@@ -260,11 +271,12 @@ void FiledCardView::refresh()
         } else {
             const DeadlineSuggestion first = found.first();
             FiledCardFlow *f = cardFlow;
-            DeadlineEnv env = DeadlineEnv::of(controller);
+            const QDateTime now = cardFlow->env().now();
             auto *card = new DeadlineSuggestionCard(
-                l, first, [f, first] { startInBackground(f->remember(first), {}); },
+                first, now, [f, first] { startInBackground(f->remember(first), {}); },
                 [f, first] { startInBackground(f->openSheet(f->draftFor(first), first), {}); },
-                reminderHintFor(l, env, first.date), cardFlow->remembering(), cardFlow->errorText(), deadlinePart);
+                reminderHintFor(l, cardFlow->env(), first.date), cardFlow->remembering(),
+                cardFlow->errorText(), deadlinePart);
             deadlineLayout->addWidget(card);
             if (found.size() > 1)
                 deadlineLayout->addWidget(kit::label(l.suggestionMoreInDocument(int(found.size()) - 1),

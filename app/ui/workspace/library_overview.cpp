@@ -6,6 +6,7 @@
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
 #include "ui/library/document_dialogs.h"
+#include "ui/library/document_list.h"
 #include "ui/text_helpers.h"
 #include "ui/workspace/filed_card_view.h"
 
@@ -80,20 +81,35 @@ void AreaTileView::paintEvent(QPaintEvent *)
     QPainterPath sq;
     sq.addRoundedRect(square, 6, 6);
     p.fillPath(sq, OvraColors::category(categoryKey));
-    p.setPen(QPen(OvraColors::ink, 1.4));
-    const QRect glyph = square.adjusted(8, 7, -8, -7);
+    p.setPen(QPen(OvraColors::ink, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    const QRectF glyph = QRectF(square).adjusted(7, 7, -7, -7); // 14 × 14
     if (shown.kind == AreaKind::all) {
-        const int w = glyph.width() / 2 - 1;
-        const int h = glyph.height() / 2 - 1;
-        p.drawRect(glyph.left(), glyph.top(), w, h);
-        p.drawRect(glyph.left() + w + 2, glyph.top(), w, h);
-        p.drawRect(glyph.left(), glyph.top() + h + 2, w, h);
-        p.drawRect(glyph.left() + w + 2, glyph.top() + h + 2, w, h);
+        // A grid of four.
+        const qreal cell = (glyph.width() - 3) / 2;
+        for (int row = 0; row < 2; ++row)
+            for (int col = 0; col < 2; ++col)
+                p.drawRoundedRect(QRectF(glyph.left() + col * (cell + 3), glyph.top() + row * (cell + 3), cell, cell), 1, 1);
     } else if (shown.kind == AreaKind::folders) {
-        p.drawRoundedRect(glyph.adjusted(0, 2, 0, 0), 2, 2);
-        p.drawLine(glyph.left(), glyph.top() + 2, glyph.left() + glyph.width() / 2, glyph.top() + 2);
+        // An open folder: the back with its tab, the front leaning forward.
+        QPainterPath back;
+        back.moveTo(glyph.left(), glyph.bottom());
+        back.lineTo(glyph.left(), glyph.top() + 1);
+        back.lineTo(glyph.left() + 5, glyph.top() + 1);
+        back.lineTo(glyph.left() + 7, glyph.top() + 3);
+        back.lineTo(glyph.right() - 1, glyph.top() + 3);
+        back.lineTo(glyph.right() - 1, glyph.top() + 6);
+        p.drawPath(back);
+        QPainterPath front;
+        front.moveTo(glyph.left(), glyph.bottom());
+        front.lineTo(glyph.left() + 2.5, glyph.top() + 6);
+        front.lineTo(glyph.right() + 0.5, glyph.top() + 6);
+        front.lineTo(glyph.right() - 2, glyph.bottom());
+        front.closeSubpath();
+        p.drawPath(front);
     } else {
-        p.drawRoundedRect(glyph.adjusted(2, 0, -2, 0), 1, 1);
+        // A document.
+        paintDocumentMark(p, QRectF(glyph.center().x() - 5.5, glyph.top(), 11, glyph.height()));
     }
     const QColor ink = selected ? QColor(Qt::white) : OvraColors::ink;
     p.setPen(ink);

@@ -5,8 +5,6 @@
 
 #include <algorithm>
 
-using namespace workspace_pending;
-
 namespace {
 QString orNull(const std::optional<QString> &text) { return text.value_or(QStringLiteral("null")); }
 } // namespace
@@ -70,7 +68,7 @@ DeadlineLine deadlineLine(const QList<Deadline> &deadlines, bool hasDocuments, D
                           bool active, const QDateTime &now)
 {
     if (!active || !hasDocuments || load != DeadlineLoad::loaded)
-        return DeadlineLine::hiddenLine();
+        return DeadlineLine{};
     const DeadlineGroups groups = groupDeadlines(deadlines, now);
     std::optional<Deadline> chosen;
     DeadlineLineState state = DeadlineLineState::next;
@@ -80,7 +78,7 @@ DeadlineLine deadlineLine(const QList<Deadline> &deadlines, bool hasDocuments, D
     } else {
         const QList<Deadline> coming = groups[DeadlineSection::next7Days] + groups[DeadlineSection::later];
         if (coming.isEmpty())
-            return DeadlineLine::hiddenLine();
+            return DeadlineLine{};
         chosen = coming.first();
         state = chosen->kind == DeadlineKind::appointment ? DeadlineLineState::nextAppointment
                                                           : DeadlineLineState::next;

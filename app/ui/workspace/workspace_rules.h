@@ -3,7 +3,7 @@
 #include "app_controller.h"
 #include "models/deadline.h"
 #include "services/capture/capture_service.h"
-#include "ui/workspace/pending_screens.h"
+#include "ui/deadlines/deadline_labels.h"
 
 #include <QDateTime>
 #include <QList>
@@ -38,7 +38,7 @@ QList<AreaTile> areaTiles(const std::optional<QString> &category, const QMap<QSt
 
 // The next-deadline line: hidden unless deadlines are active, the library holds documents and the
 // deadlines are loaded; else the first overdue deadline, else the first open one still to come.
-workspace_pending::DeadlineLine deadlineLine(const QList<Deadline> &deadlines, bool hasDocuments, workspace_pending::DeadlineLoad load,
+DeadlineLine deadlineLine(const QList<Deadline> &deadlines, bool hasDocuments, DeadlineLoad load,
                           bool active, const QDateTime &now);
 
 // The number on the deadlines tab: the count below 100, "99+" from 100; empty below 1.

@@ -13,6 +13,8 @@
 #include "profile_photo_controller.h"
 #include "ui/account/account_screen.h"
 #include "ui/account/profile_avatar.h"
+#include "ui/deadlines/deadline_env.h"
+#include "ui/deadlines/deadline_overview.h"
 #include "ui/kit/elements.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/navigator.h"
@@ -25,10 +27,10 @@
 #include "ui/library/document_list_header.h"
 #include "ui/library/document_menu.h"
 #include "ui/library/library_rules.h"
+#include "ui/onboarding/demo_sheet.h"
 #include "ui/text_helpers.h"
 #include "ui/workspace/home_frame.h"
 #include "ui/workspace/library_overview.h"
-#include "ui/workspace/pending_screens.h"
 #include "ui/workspace/workspace_intake.h"
 #include "ui/workspace/workspace_rules.h"
 #include "ui/workspace/workspace_search.h"
@@ -49,7 +51,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-using namespace workspace_pending;
 
 namespace {
 constexpr int maxListWidth = 940;
@@ -326,13 +327,17 @@ void WorkspaceScreen::refresh()
     showAccountPicture();
     const bool deadlinesTab = inputs.deadlinesActive && inputs.selectedTab == 2;
     if (deadlinesTab) {
-        if (!deadlineOverview)
-            deadlineOverview = new DeadlineOverview(DeadlineEnv::of(controller),
+        if (!deadlineOverview) {
+            DeadlineEnv env = DeadlineEnv::of(controller);
+            Clock *screenClock = clock;
+            env.clock = [screenClock] { return screenClock->now().toLocalTime(); };
+            deadlineOverview = new DeadlineOverview(env,
                                                     [self](const Deadline &d) {
                                                         if (self)
                                                             self->openDeadlineDocument(d);
                                                     },
                                                     this);
+        }
         homeFrame->setBody(deadlineOverview);
     } else {
         homeFrame->setBody(documentArea);

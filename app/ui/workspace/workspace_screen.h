@@ -13,7 +13,7 @@
 class AppController;
 class CaptureService;
 class Clock;
-namespace workspace_pending { class DeadlineOverview; }
+class DeadlineOverview;
 class DocumentListHeader;
 class DocumentRowsView;
 class HomeFrame;
@@ -86,7 +86,7 @@ private:
 
     HomeFrame *homeFrame = nullptr;
     QScrollArea *documentArea = nullptr;
-    QPointer<workspace_pending::DeadlineOverview> deadlineOverview;
+    QPointer<DeadlineOverview> deadlineOverview;
     QPointer<ProfileAvatar> frameAvatar;
     DocumentListHeader *listHeader = nullptr;
     WorkspaceCard *cardSlot = nullptr;

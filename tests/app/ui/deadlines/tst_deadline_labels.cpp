@@ -143,6 +143,11 @@ private slots:
         QTest::newRow("ru genitive month") << "ru" << full
                                            << QString::fromUtf8("16 декабря 2026\u202fг.");
         QTest::newRow("hu year first") << "hu" << full << "2026. december 16.";
+        const auto digits = int(DateSkeleton::yMd);
+        QTest::newRow("de digits") << "de" << digits << "16.12.2026";
+        QTest::newRow("en digits, month first") << "en" << digits << "12/16/2026";
+        QTest::newRow("ar digits, day first with marks") << "ar" << digits << QString::fromUtf8("16\u200f/12\u200f/2026");
+        QTest::newRow("fa digits, year first") << "fa" << digits << QString::fromUtf8("۲۰۲۶/۱۲/۱۶");
     }
 
     void datesInTheLanguagesDigitsAndTheGregorianCalendar()

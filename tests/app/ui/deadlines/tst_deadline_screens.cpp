@@ -79,6 +79,33 @@ class TestDeadlineScreens : public QObject
     Q_OBJECT
 
 private slots:
+    // On a wide window the rows take the column's width, and their lines start at the leading
+    // edge even when the text begins in another script.
+    void overviewRowsFillTheColumnAtTheLeadingEdge_data() { addLanguages(); }
+    void overviewRowsFillTheColumnAtTheLeadingEdge()
+    {
+        QFETCH(QString, lang);
+        DeadlineScreenFixture f(lang);
+        f.window->resize(1280, 720);
+        f.backend.rows = {row("soon", today.addDays(3), "Widerspruch einlegen")};
+        f.load();
+        auto *overview = new DeadlineOverview(f.env(), {});
+        f.add(overview);
+        QWidget *shownRow = find<QWidget>(overview, "row-soon");
+        QVERIFY(shownRow);
+        QTRY_VERIFY(shownRow->width() >= 700);
+        const bool rtl = lang == u"ar";
+        int checked = 0;
+        for (QLabel *label : find<QWidget>(overview, "row-open-soon")->findChildren<QLabel *>()) {
+            if (label->text().startsWith(QStringLiteral("Widerspruch einlegen"))) {
+                ++checked;
+                QVERIFY(label->alignment() & Qt::AlignAbsolute);
+                QCOMPARE(bool(label->alignment() & Qt::AlignRight), rtl);
+            }
+        }
+        QCOMPARE(checked, 1);
+    }
+
     void overviewSectionsAndBadge_data() { addLanguages(); }
     void overviewSectionsAndBadge()
     {

@@ -40,7 +40,6 @@ public:
 private slots:
     void folderEditorErrorsFromTheServer()
     {
-        QSKIP("The folder sheet crashes in a layout pass once an entry runs an action; open fault.");
         ScreenFixture f(language);
         f.addDocument(QStringLiteral("Rent"));
         f.app.backend->addFolder(f.user.id, QStringLiteral("Taxes"));
@@ -94,7 +93,6 @@ private slots:
 
     void moveModeMarksNoFolder()
     {
-        QSKIP("The folder sheet crashes in a layout pass once an entry runs an action; open fault.");
         ScreenFixture f(language);
         const OvraDocument d = f.addDocument(QStringLiteral("Rent"));
         const DocumentFolder home = f.app.backend->addFolder(f.user.id, QStringLiteral("Home"));
@@ -221,6 +219,27 @@ private slots:
         MessageHost *host = MessageHost::of(f.screen);
         QTRY_VERIFY(host->isShowing());
         QCOMPARE(host->text(), f.texts().deletionPending());
+    }
+
+    void deleteConfirmationNamesTheNewerOne()
+    {
+        ScreenFixture f(language);
+        const DuplicatePair pair = pairOf(QStringLiteral("new"), QStringLiteral("old"));
+        auto action = []() -> QCoro::Task<DeletionResult> { co_return DeletionResult{false, std::nullopt}; };
+        QCoro::Task<bool> asked = confirmAndDeleteDocument(f.screen, action, pair.duplicate);
+        DeleteConfirmDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = shownWidget<DeleteConfirmDialog>(QStringLiteral("document-delete-dialog"))));
+        const QList<QLabel *> labels = dialog->findChildren<QLabel *>();
+        const auto body = std::find_if(labels.begin(), labels.end(), [&f](QLabel *label) {
+            return label->text().endsWith(f.texts().deleteBody()) && label->text() != f.texts().deleteBody();
+        });
+        QVERIFY(body != labels.end());
+        // Filed on 9 December 2026 at 10:00 UTC: the same day in every zone the tests run in.
+        const QString day = language == u"ar" ? QString::fromUtf8("9\u200f/12\u200f/2026") : QStringLiteral("9.12.2026");
+        QVERIFY2((*body)->text().contains(day + u' '), qPrintable((*body)->text()));
+        QVERIFY((*body)->text().contains(QStringLiteral("\u2068Invoice (copy)\u2069")));
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("document-delete-cancel")), Qt::LeftButton);
+        QVERIFY(!stand_in::await(std::move(asked)));
     }
 
     void importReportWithNothingAdded()

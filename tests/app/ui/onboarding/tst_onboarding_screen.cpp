@@ -62,6 +62,19 @@ private slots:
         QVERIFY(!s.f.preferences.value(aiConsentChoiceKey));
     }
 
+    void fullVersionOpensFromTheAiStep()
+    {
+        Fixture s;
+        s.open(*s.f.controller);
+        s.click(QStringLiteral("onboarding-continue"));
+        QVERIFY(s.showsText(texts().aiStepBody()));
+        s.click(QStringLiteral("ai-step-long"));
+        QTRY_VERIFY(s.shows(QStringLiteral("ai-consent-long")));
+        // Reading the full text chooses nothing.
+        QVERIFY(!s.f.controller->onboarded());
+        QVERIFY(!s.f.preferences.value(aiConsentChoiceKey));
+    }
+
     void backKeyReturnsToTheWelcomePage()
     {
         Fixture s;

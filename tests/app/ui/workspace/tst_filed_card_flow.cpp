@@ -2,13 +2,12 @@
 #include "l10n/app_localizations.h"
 #include "services/deadlines/deadline_controller.h"
 #include "services/deadlines/deadline_remember.h"
+#include "ui/deadlines/deadline_env.h"
 #include "ui/text_helpers.h"
 #include "ui/workspace/filed_card_flow.h"
 
 #include <QCoroSignal>
 #include <QTest>
-
-using namespace workspace_pending;
 
 namespace {
 
@@ -64,7 +63,7 @@ struct CardFixture
     int closes = 0;
     int deadlinesTab = 0;
     int focusAdd = 0;
-    std::function<QCoro::Task<bool>(DeadlineDraft)> sheet;
+    std::function<QCoro::Task<void>(DeadlineDraft)> sheet;
     QList<DeadlineDraft> sheetDrafts;
     bool confirmDelete = true;
     Loads loads;
@@ -94,11 +93,10 @@ struct CardFixture
             hooks.suggestions = [](OvraDocument, QDateTime) -> QCoro::Task<QList<DeadlineSuggestion>> {
                 co_return QList<DeadlineSuggestion>{};
             };
-        hooks.openSheet = [this](DeadlineDraft draft, std::function<void()>) -> QCoro::Task<bool> {
+        hooks.openSheet = [this](DeadlineDraft draft, std::function<void()>) -> QCoro::Task<void> {
             sheetDrafts << draft;
             if (sheet)
-                co_return co_await sheet(draft);
-            co_return false;
+                co_await sheet(draft);
         };
         hooks.confirmDeleteDuplicate = [this](DuplicatePair pair) -> QCoro::Task<bool> {
             if (!confirmDelete)
@@ -236,10 +234,9 @@ private slots:
         QTRY_VERIFY(f.flow->showsDeadlinePart());
         stand_in::await(f.flow->openSheet(f.flow->newDraft(), std::nullopt));
         QCOMPARE(f.closes, 0);
-        f.sheet = [&f](DeadlineDraft draft) -> QCoro::Task<bool> {
+        f.sheet = [&f](DeadlineDraft draft) -> QCoro::Task<void> {
             draft.dueDate = QDate(2026, 12, 30);
             co_await f.app.controller->deadlineRemember().rememberDraft(draft, true);
-            co_return true;
         };
         stand_in::await(f.flow->openSheet(f.flow->newDraft(), std::nullopt));
         QCOMPARE(f.closes, 1);

@@ -6,8 +6,6 @@
 #include <QTest>
 #include <QTimeZone>
 
-using namespace workspace_pending;
-
 namespace {
 
 const AppLocalizations &english()
@@ -138,22 +136,22 @@ private slots:
         DeadlineLine line = deadlineLine(mixed, true, DeadlineLoad::loaded, true, now);
         QCOMPARE(line.state, DeadlineLineState::overdue);
         QCOMPARE(line.deadline->id, QStringLiteral("late"));
-        QCOMPARE(line.days, std::optional<qint64>(-3));
+        QCOMPARE(line.days, qint64(-3));
 
         line = deadlineLine({deadlineDue("meet", today.addDays(10), DeadlineKind::appointment)}, true,
                             DeadlineLoad::loaded, true, now);
         QCOMPARE(line.state, DeadlineLineState::nextAppointment);
-        QCOMPARE(line.days, std::optional<qint64>(10));
+        QCOMPARE(line.days, qint64(10));
 
         line = deadlineLine({deadlineDue("pay", today.addDays(2))}, true, DeadlineLoad::loaded, true, now);
         QCOMPARE(line.state, DeadlineLineState::next);
 
         const QList<Deadline> done{deadlineDue("a", today.addDays(1), DeadlineKind::payment, true)};
-        QCOMPARE(deadlineLine(done, true, DeadlineLoad::loaded, true, now), DeadlineLine::hiddenLine());
-        QCOMPARE(deadlineLine(mixed, false, DeadlineLoad::loaded, true, now), DeadlineLine::hiddenLine());
-        QCOMPARE(deadlineLine(mixed, true, DeadlineLoad::loading, true, now), DeadlineLine::hiddenLine());
-        QCOMPARE(deadlineLine(mixed, true, DeadlineLoad::failed, true, now), DeadlineLine::hiddenLine());
-        QCOMPARE(deadlineLine(mixed, true, DeadlineLoad::loaded, false, now), DeadlineLine::hiddenLine());
+        QCOMPARE(deadlineLine(done, true, DeadlineLoad::loaded, true, now), DeadlineLine{});
+        QCOMPARE(deadlineLine(mixed, false, DeadlineLoad::loaded, true, now), DeadlineLine{});
+        QCOMPARE(deadlineLine(mixed, true, DeadlineLoad::loading, true, now), DeadlineLine{});
+        QCOMPARE(deadlineLine(mixed, true, DeadlineLoad::failed, true, now), DeadlineLine{});
+        QCOMPARE(deadlineLine(mixed, true, DeadlineLoad::loaded, false, now), DeadlineLine{});
     }
 
     void badge_data()

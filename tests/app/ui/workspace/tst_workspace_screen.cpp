@@ -1,7 +1,9 @@
 #include "app/ui/workspace/screen_fixture.h"
 
 #include "services/capture/capture_service.h"
+#include "services/deadlines/deadline_controller.h"
 #include "services/intake/incoming_inbox.h"
+#include "support/fake_deadline_backend.h"
 #include "ui/kit/message_host.h"
 #include "ui/library/document_list.h"
 #include "ui/library/document_list_header.h"
@@ -290,6 +292,34 @@ private slots:
         d.shared = true;
         std::unique_ptr<QMenu> menu(buildDocumentMenu(f.screen, d, false));
         QCOMPARE(actionNames(menu.get()), (QStringList{"row-menu-open", "row-menu-share", "row-menu-print"}));
+    }
+
+    // The header's line and the Deadlines tab both lead to the document of a deadline.
+    void deadlinesLeadToTheirDocument()
+    {
+        ScreenFixture f(language);
+        const OvraDocument d = f.addDocument(QStringLiteral("Rent"));
+        Deadline late = makeDeadline(QStringLiteral("late"), d.id,
+                                     f.app.clock.now().toLocalTime().date().addDays(-2));
+        late.label = QStringLiteral("Pay the rent");
+        late.documentTitle = d.title;
+        f.app.codeBackend->deadlineTable.rows = {late};
+        stand_in::await(f.app.controller->deadlines().load());
+        QTRY_VERIFY(f.find(QStringLiteral("deadline-line")) && f.find(QStringLiteral("deadline-line"))->isVisible());
+        QTest::mouseClick(f.find(QStringLiteral("deadline-line")), Qt::LeftButton);
+        QTRY_COMPARE(f.navigator->depth(), 2);
+        QCOMPARE(f.navigator->top()->objectName(), QStringLiteral("document-detail"));
+        f.navigator->pop();
+        QTRY_COMPARE(f.navigator->depth(), 1);
+
+        QTest::mouseClick(f.find<TabTarget>(QStringLiteral("nav-deadlines")), Qt::LeftButton);
+        QTRY_VERIFY(f.find(QStringLiteral("deadline-overview-page")) && f.find(QStringLiteral("deadline-overview-page"))->isVisible());
+        QVERIFY(!f.find(QStringLiteral("document-list-header"))->isVisible());
+        QWidget *row = f.find(QStringLiteral("row-open-late"));
+        QVERIFY(row && row->isVisible());
+        QTest::mouseClick(row, Qt::LeftButton);
+        QTRY_COMPARE(f.navigator->depth(), 2);
+        QCOMPARE(f.navigator->top()->objectName(), QStringLiteral("document-detail"));
     }
 
 private:

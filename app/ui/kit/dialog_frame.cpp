@@ -1,0 +1,36 @@
+#include "ui/kit/dialog_frame.h"
+
+#include "ui/kit/widgets.h"
+#include "ui/theme.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+QHBoxLayout *frameConfirmDialog(QDialog *dialog, QWidget *opener, const QString &title, QWidget *body)
+{
+    dialog->setModal(true);
+    if (opener)
+        dialog->setLayoutDirection(opener->layoutDirection());
+    auto *column = new QVBoxLayout(dialog);
+    column->setContentsMargins(24, 24, 24, 16);
+    column->setSpacing(16);
+    column->addWidget(kit::heading(title, OvraType::headlineSmall(), OvraColors::ink, dialog));
+    auto *scroll = new QScrollArea(dialog);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll->setMinimumHeight(160);
+    scroll->setWidget(body);
+    column->addWidget(scroll, 1);
+    auto *actions = new QHBoxLayout;
+    actions->addStretch(1);
+    column->addLayout(actions);
+    dialog->setMinimumWidth(440);
+    dialog->setMaximumWidth(560);
+    if (!title.isEmpty())
+        dialog->setWindowTitle(title);
+    return actions;
+}

@@ -1,0 +1,339 @@
+#include "ui/library/reader_sheet.h"
+
+#include "l10n/app_localizations.h"
+#include "ui/kit/message_host.h"
+#include "ui/ovra_sheet.h"
+#include "ui/theme.h"
+
+#include <QApplication>
+#include <QCoroSignal>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace {
+
+// Lives in the waiting coroutine, so the sheet's end reaches it even when the sheet dies with
+// its window.
+class ReaderSheetWaiter : public QObject
+{
+    Q_OBJECT
+signals:
+    void done();
+};
+
+// The band at the top of the sheet: a short bar in the middle, a button that closes the sheet.
+class SheetHandle : public QPushButton
+{
+public:
+    explicit SheetHandle(QWidget *parent) : QPushButton(parent)
+    {
+        setObjectName(QStringLiteral("reader-sheet-handle"));
+        setFixedHeight(ReaderSheet::handleHeight);
+        setFlat(true);
+        setCursor(Qt::SizeVerCursor);
+        setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; padding: 0px;"
+                                     " min-height: 24px; max-height: 24px; }"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(OvraColors::line);
+        const QRectF bar((width() - 32) / 2.0, (height() - 4) / 2.0, 32, 4);
+        painter.drawRoundedRect(bar, 2, 2);
+        if (hasFocus() && focusPolicy() != Qt::NoFocus) {
+            painter.setPen(QPen(OvraColors::brand, 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(bar.adjusted(-4, -4, 4, 4), 4, 4);
+        }
+    }
+};
+
+// Moving the pointer this far turns a press on the handle into a drag.
+constexpr int dragThreshold = 6;
+// Let go this far below the smallest size, the sheet closes.
+constexpr qreal closeBelow = ReaderSheet::minSize - 0.08;
+
+} // namespace
+
+ReaderSheet::ReaderSheet(QWidget *window, Builder contentBuilder, const QString &label,
+                         SheetChanges *changeSource, Options sheetOptions)
+    : QWidget(window), content(std::move(contentBuilder)), options(std::move(sheetOptions)),
+      changes(changeSource)
+{
+    setFocusPolicy(Qt::StrongFocus);
+
+    sheet = new QWidget(this);
+    sheet->setObjectName(QStringLiteral("reader-sheet"));
+    sheet->setAttribute(Qt::WA_StyledBackground, true);
+    sheet->setStyleSheet(QStringLiteral("#reader-sheet { background: white; border-top-left-radius: 18px;"
+                                        " border-top-right-radius: 18px; }"));
+    sheet->setAccessibleName(label);
+    auto *column = new QVBoxLayout(sheet);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // The page that carries the sheet's own message bars.
+    page = new QWidget(sheet);
+    page->setAttribute(Qt::WA_TranslucentBackground, true);
+    auto *pageColumn = new QVBoxLayout(page);
+    pageColumn->setContentsMargins(0, 0, 0, 0);
+    pageColumn->setSpacing(0);
+    column->addWidget(page, 1);
+
+    scroll = new QScrollArea(page);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *inside = new QWidget;
+    inside->setAutoFillBackground(false);
+    auto *insideColumn = new QVBoxLayout(inside);
+    insideColumn->setContentsMargins(0, 0, 0, 0);
+    insideColumn->setSpacing(0);
+    handle = new SheetHandle(inside);
+    handle->installEventFilter(this);
+    connect(static_cast<QPushButton *>(handle), &QPushButton::clicked, this, &ReaderSheet::finish);
+    if (const AppLocalizations *l = AppLocalizations::maybeOf(window)) {
+        handle->setAccessibleName(l->close());
+        handle->setToolTip(l->close());
+    }
+    insideColumn->addWidget(handle);
+    bodySlot = new QVBoxLayout;
+    bodySlot->setSpacing(0);
+    // With a footer the body ends 8 px above the divider, else 24 px above the bottom.
+    bodySlot->setContentsMargins(16, 0, 16, options.footer ? 8 : 24);
+    insideColumn->addLayout(bodySlot);
+    insideColumn->addStretch();
+    scroll->setWidget(inside);
+    pageColumn->addWidget(scroll, 1);
+
+    if (options.footer) {
+        divider = new QWidget(page);
+        divider->setObjectName(QStringLiteral("reader-sheet-divider"));
+        divider->setFixedHeight(1);
+        divider->setAttribute(Qt::WA_StyledBackground, true);
+        divider->setStyleSheet(QStringLiteral("background: %1;").arg(OvraColors::line.name()));
+        pageColumn->addWidget(divider);
+        footerPad = new QWidget(page);
+        footerSlot = new QVBoxLayout(footerPad);
+        footerSlot->setContentsMargins(24, 8, 24, 8);
+        pageColumn->addWidget(footerPad);
+    }
+    if (options.ownMessenger) {
+        ownHost = MessageHost::install(page);
+        if (options.messenger)
+            options.messenger(ownHost);
+    }
+
+    rebuild();
+    if (changes)
+        connect(changes, &SheetChanges::changed, this, &ReaderSheet::rebuild);
+    window->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { keepFocus(now); });
+    relayout();
+}
+
+ReaderSheet::~ReaderSheet()
+{
+    if (!done) {
+        done = true;
+        emit finished();
+    }
+}
+
+void ReaderSheet::rebuild()
+{
+    if (done)
+        return;
+    const int at = scroll->verticalScrollBar()->value();
+    // The old parts go once the current event is over: a button of theirs may be the sender.
+    for (QWidget *old : {body, footerBody}) {
+        if (old) {
+            old->hide();
+            old->deleteLater();
+        }
+    }
+    body = content ? content(page) : nullptr;
+    if (body)
+        bodySlot->addWidget(body);
+    footerBody = options.footer ? options.footer(page) : nullptr;
+    if (footerBody)
+        footerSlot->addWidget(footerBody);
+    QPointer<QScrollArea> area(scroll);
+    QTimer::singleShot(0, this, [area, at] {
+        if (area)
+            area->verticalScrollBar()->setValue(at);
+    });
+}
+
+void ReaderSheet::setSheetSize(qreal share)
+{
+    size = std::clamp(share, 0.0, maxSize);
+    relayout();
+}
+
+qreal ReaderSheet::snapped(qreal share)
+{
+    const std::array<qreal, 3> stops{minSize, initialSize, maxSize};
+    return *std::min_element(stops.begin(), stops.end(), [share](qreal a, qreal b) {
+        return std::abs(a - share) < std::abs(b - share);
+    });
+}
+
+void ReaderSheet::finish()
+{
+    if (done)
+        return;
+    done = true;
+    hide();
+    emit finished();
+    deleteLater();
+}
+
+void ReaderSheet::relayout()
+{
+    QWidget *window = parentWidget();
+    if (!window)
+        return;
+    setGeometry(window->rect());
+    const int width = std::min(maxWidth, this->width());
+    const int height = std::max(handleHeight, int(std::lround(this->height() * size)));
+    sheet->setGeometry((this->width() - width) / 2, this->height() - height, width, height);
+}
+
+bool ReaderSheet::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        relayout();
+    } else if (watched == handle) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            if (mouse->button() == Qt::LeftButton) {
+                pressed = true;
+                dragged = false;
+                pressY = mouse->globalPosition().toPoint().y();
+                pressSize = size;
+            }
+            break;
+        }
+        case QEvent::MouseMove: {
+            if (!pressed || height() <= 0)
+                break;
+            const int moved = static_cast<QMouseEvent *>(event)->globalPosition().toPoint().y() - pressY;
+            if (!dragged && std::abs(moved) < dragThreshold)
+                break;
+            dragged = true;
+            setSheetSize(pressSize - qreal(moved) / height());
+            return true;
+        }
+        case QEvent::MouseButtonRelease:
+            if (pressed && dragged) {
+                pressed = false;
+                dragged = false;
+                if (size < closeBelow)
+                    finish();
+                else
+                    setSheetSize(snapped(size));
+                return true; // a drag is no tap
+            }
+            pressed = false;
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ReaderSheet::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    QColor barrier = OvraColors::ink;
+    barrier.setAlphaF(0.32);
+    painter.fillRect(rect(), barrier);
+}
+
+void ReaderSheet::mousePressEvent(QMouseEvent *event)
+{
+    if (!sheet->geometry().contains(event->position().toPoint()))
+        finish();
+}
+
+void ReaderSheet::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape)
+        finish();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+void ReaderSheet::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+bool ReaderSheet::focusNextPrevChild(bool next)
+{
+    const QList<QWidget *> chain = sheetFocusChain(sheet);
+    if (chain.isEmpty()) {
+        setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    const int at = int(chain.indexOf(QApplication::focusWidget()));
+    const int count = int(chain.size());
+    const int target = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
+    chain[target]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+void ReaderSheet::keepFocus(QWidget *now)
+{
+    if (done || !now || !isVisible() || now == this || isAncestorOf(now) || now->window() != window())
+        return;
+    // Only when no later overlay lies above this sheet.
+    const QObjectList &siblings = parentWidget()->children();
+    for (qsizetype i = siblings.indexOf(this) + 1; i < siblings.size(); ++i) {
+        auto *other = qobject_cast<QWidget *>(siblings[i]);
+        if (other && other->isVisible() && (qobject_cast<ReaderSheet *>(other) || qobject_cast<OvraSheet *>(other)))
+            return;
+    }
+    const QList<QWidget *> chain = sheetFocusChain(sheet);
+    if (chain.isEmpty())
+        setFocus(Qt::OtherFocusReason);
+    else
+        chain.first()->setFocus(Qt::OtherFocusReason);
+}
+
+QCoro::Task<void> showReaderSheet(QWidget *context, ReaderSheet::Builder content, QString label,
+                                  SheetChanges *changes, ReaderSheet::Options options)
+{
+    ReaderSheetWaiter waiter;
+    auto *sheet = new ReaderSheet(sheetHostFor(context), std::move(content), label, changes, std::move(options));
+    QObject::connect(sheet, &ReaderSheet::finished, &waiter, &ReaderSheetWaiter::done);
+    QPointer<ReaderSheet> guarded(sheet);
+    showSheetOver(context, sheet, [guarded] {
+        if (guarded)
+            guarded->finish();
+    });
+    auto waiting = qCoro(&waiter, &ReaderSheetWaiter::done);
+    co_await std::move(waiting);
+}
+
+#include "reader_sheet.moc"

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class MessageHost;
+class QScrollArea;
+class QVBoxLayout;
+
+// Tells an open reader sheet that what its body shows has changed: the body is built again.
+class SheetChanges : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    void notify() { emit changed(); }
+
+signals:
+    void changed();
+};
+
+// The draggable bottom sheet in which the document screen shows information, explanations and
+// deadlines. It lies over the window on a navy barrier, at most 640 logical pixels wide, starts at
+// half the height and is dragged by its handle between a quarter and 94 %, snapping to a quarter,
+// a half or 94 %. Tapping the handle or the barrier, or pressing Escape, closes it.
+class ReaderSheet : public QWidget
+{
+    Q_OBJECT
+public:
+    // Builds a part of the sheet; context is the sheet's page, which holds the texts.
+    using Builder = std::function<QWidget *(QWidget *context)>;
+
+    struct Options
+    {
+        Builder footer; // empty: no footer
+        // Receives the sheet's own message host as soon as it exists (only with ownMessenger).
+        std::function<void(MessageHost *)> messenger;
+        // The body sits in a message host of its own, so message bars raised from the sheet
+        // appear inside it.
+        bool ownMessenger = true;
+    };
+
+    static constexpr int maxWidth = 640;
+    static constexpr qreal initialSize = 0.5;
+    static constexpr qreal minSize = 0.25;
+    static constexpr qreal maxSize = 0.94;
+    static constexpr int handleHeight = 24;
+
+    ReaderSheet(QWidget *window, Builder content, const QString &label, SheetChanges *changes,
+                Options options);
+    ~ReaderSheet() override;
+
+    // The share of the available height the sheet takes.
+    qreal sheetSize() const { return size; }
+    void setSheetSize(qreal share);
+    // The closest of a quarter, a half and 94 %.
+    static qreal snapped(qreal share);
+
+    // Closes the sheet; later calls do nothing.
+    void finish();
+    MessageHost *messages() const { return ownHost; }
+    QWidget *panel() const { return sheet; }
+    QScrollArea *scrollArea() const { return scroll; }
+
+signals:
+    void finished();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    void rebuild();
+    void relayout();
+    void keepFocus(QWidget *now);
+
+    Builder content;
+    Options options;
+    QPointer<SheetChanges> changes;
+    QWidget *sheet = nullptr;     // "reader-sheet"
+    QWidget *page = nullptr;      // the message host's page
+    QScrollArea *scroll = nullptr;
+    QWidget *handle = nullptr;    // "reader-sheet-handle"
+    QVBoxLayout *bodySlot = nullptr;
+    QWidget *body = nullptr;
+    QWidget *divider = nullptr;
+    QWidget *footerPad = nullptr;
+    QVBoxLayout *footerSlot = nullptr;
+    QWidget *footerBody = nullptr;
+    MessageHost *ownHost = nullptr;
+    qreal size = initialSize;
+    // Dragging the handle: where the press was and the size then; moved once past a few pixels.
+    int pressY = 0;
+    qreal pressSize = initialSize;
+    bool pressed = false;
+    bool dragged = false;
+    bool done = false;
+};
+
+// Shows the sheet over context's window and completes when it is closed. changes may be null.
+QCoro::Task<void> showReaderSheet(QWidget *context, ReaderSheet::Builder content, QString label,
+                                  SheetChanges *changes, ReaderSheet::Options options = {});

@@ -1,0 +1,150 @@
+#include "l10n/app_localizations.h"
+#include "ui/library/document_list.h"
+#include "ui/text_helpers.h"
+#include "ui/theme.h"
+
+#include <QApplication>
+#include <QTest>
+
+namespace {
+
+const AppLocalizations &texts(const QString &language)
+{
+    static std::map<QString, std::unique_ptr<AppLocalizations>> loaded;
+    std::unique_ptr<AppLocalizations> &l = loaded[language];
+    if (!l)
+        l = lookupAppLocalizations(language);
+    return *l;
+}
+
+OvraDocument document(const QString &id, const QString &title, const QString &category = QStringLiteral("finance"))
+{
+    OvraDocument d;
+    d.id = id;
+    d.title = title;
+    d.category = category;
+    d.status = QStringLiteral("ready");
+    // 10:00 UTC: the same day in every zone the tests run in.
+    d.createdAt = Instant::fromUtc(QDate(2026, 12, 9), 10);
+    return d;
+}
+
+QStringList linesOf(const DocumentListModel &model, int row)
+{
+    return model.data(model.index(row), DocumentListModel::LinesRole).toStringList();
+}
+
+} // namespace
+
+class TestDocumentList : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void rowsNameTheirDocument()
+    {
+        DocumentListModel model;
+        model.setEntries(texts("de"), "de", {{document("a", "Rent"), std::nullopt}, {document("b", "Tax"), std::nullopt}});
+        QCOMPARE(model.rowCount(), 2);
+        QCOMPARE(model.data(model.index(1), DocumentListModel::IdRole).toString(), QStringLiteral("b"));
+        QCOMPARE(model.data(model.index(1), DocumentListModel::IdentifierRole).toString(), QStringLiteral("document-b"));
+        QCOMPARE(model.data(model.index(0), Qt::DisplayRole).toString(), QStringLiteral("Rent"));
+        QCOMPARE(model.rowOf("b"), 1);
+        QCOMPARE(model.rowOf("missing"), -1);
+    }
+
+    void datesInTheLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("meta");
+        QTest::newRow("de") << "de" << QStringLiteral("Finanzen · 9. Dez. 2026");
+        QTest::newRow("en") << "en" << QStringLiteral("Money · Dec 9, 2026");
+        QTest::newRow("fa digits") << "fa" << QString();
+    }
+
+    void datesInTheLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, meta);
+        DocumentListModel model;
+        model.setEntries(texts(language), language, {{document("a", "Rent"), std::nullopt}});
+        const QString shown = linesOf(model, 0).value(0);
+        if (meta.isEmpty()) // Persian writes its own digits, in the Gregorian calendar
+            QVERIFY2(shown.contains(QString::fromUtf8("۲۰۲۶")) && shown.contains(QString::fromUtf8("۹")), qPrintable(shown));
+        else
+            QCOMPARE(shown, meta);
+    }
+
+    // Kept texts never outlive a change of the document, a new match or a new language.
+    void keptTextsFollowEveryChange()
+    {
+        DocumentListModel model;
+        OvraDocument rent = document("a", "Rent");
+        const OvraDocument tax = document("b", "Tax", "authorities");
+        model.setEntries(texts("de"), "de", {{rent, std::nullopt}, {tax, std::nullopt}});
+        QCOMPARE(model.data(model.index(0), Qt::DisplayRole).toString(), QStringLiteral("Rent"));
+        const QString taxMeta = linesOf(model, 1).value(0);
+
+        // Renamed with a new version.
+        rent.title = QStringLiteral("Rent 2027");
+        rent.version = 2;
+        model.setEntries(texts("de"), "de", {{rent, std::nullopt}, {tax, std::nullopt}});
+        QCOMPARE(model.data(model.index(0), Qt::DisplayRole).toString(), QStringLiteral("Rent 2027"));
+
+        // Failed while the version stayed: the failure line shows all the same.
+        rent.status = QStringLiteral("failed");
+        model.setEntries(texts("de"), "de", {{tax, std::nullopt}, {rent, std::nullopt}});
+        QCOMPARE(linesOf(model, 1).value(3), readFailedText(texts("de"), rent));
+        QCOMPARE(linesOf(model, 0).value(0), taxMeta);
+
+        // A search hit of the same document.
+        const DocumentSearchMatch hit{SearchMatchSource::text, QStringLiteral("… the rent rises …"), 2};
+        model.setEntries(texts("de"), "de", {{tax, hit}});
+        QCOMPARE(linesOf(model, 0).value(5), QStringLiteral("… the rent rises …"));
+        QVERIFY(!model.uniform());
+        model.setEntries(texts("de"), "de", {{tax, std::nullopt}});
+        QCOMPARE(linesOf(model, 0).value(5), QString());
+        QVERIFY(model.uniform());
+
+        // Another language.
+        model.setEntries(texts("en"), "en", {{tax, std::nullopt}});
+        QVERIFY2(linesOf(model, 0).value(0).endsWith(QStringLiteral("Dec 9, 2026")), qPrintable(linesOf(model, 0).value(0)));
+        QCOMPARE(model.data(model.index(0), Qt::AccessibleTextRole).toString().section(QStringLiteral(", "), 0, 0),
+                 QStringLiteral("Tax"));
+    }
+
+    void unchangedEntriesKeepTheModel()
+    {
+        DocumentListModel model;
+        const QList<DocumentListEntry> entries{{document("a", "Rent"), std::nullopt}};
+        model.setEntries(texts("de"), "de", entries);
+        int resets = 0;
+        connect(&model, &QAbstractItemModel::modelReset, this, [&resets] { ++resets; });
+        model.setEntries(texts("de"), "de", entries);
+        QCOMPARE(resets, 0);
+        model.setEntries(texts("ar"), "ar", entries);
+        QCOMPARE(resets, 1);
+    }
+
+    // Right to left the rows make room for Arabic script, so its marks below the line stay whole.
+    void arabicLinesHaveRoom()
+    {
+        QVERIFY(DocumentRowDelegate::baseHeight(Qt::RightToLeft) >= DocumentRowDelegate::baseHeight(Qt::LeftToRight));
+        DocumentRowsView view;
+        view.setLayoutDirection(Qt::RightToLeft);
+        view.setEntries(texts("ar"), "ar", {{document("a", "Rent"), std::nullopt}, {document("b", "Tax"), std::nullopt}});
+        QCOMPARE(view.height(), 2 * DocumentRowDelegate::baseHeight(Qt::RightToLeft));
+        view.setLayoutDirection(Qt::LeftToRight);
+        QCOMPARE(view.height(), 2 * DocumentRowDelegate::baseHeight(Qt::LeftToRight));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    ovraTheme().apply(app);
+    TestDocumentList test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_document_list.moc"
