@@ -61,12 +61,6 @@ public:
         owner.notify(Change::uploads | Change::filedCards | Change::library);
     }
     bool deadlinesActive() const override { return owner.deadlinesActive(); }
-    QCoro::Task<void> reloadLibrary() override { return owner.reload(false); }
-    QCoro::Task<void> loadFirstPage(SessionKey key) override
-    {
-        return owner.loadDocuments(std::move(key), false);
-    }
-    void startCountRefresh(SessionKey key) override { owner.startCountRefresh(std::move(key)); }
     void reportBackgroundError(std::exception_ptr error) override
     {
         owner.reportBackground(std::move(error));
@@ -134,6 +128,17 @@ AppController::AppController(AppControllerDeps deps, QObject *parent)
 
     m_queueHost = std::make_unique<QueueHost>(*this);
     m_queue = std::make_unique<UploadQueue>(*m_queueHost);
+    // The queue waits for the work it gets back, so these run directly.
+    connect(m_queue.get(), &UploadQueue::libraryReloadRequested, this,
+            [this](UploadQueue::OwnerWork *work) { work->task = reload(false); },
+            Qt::DirectConnection);
+    connect(m_queue.get(), &UploadQueue::firstPageRequested, this,
+            [this](SessionKey key, UploadQueue::OwnerWork *work) {
+                work->task = loadDocuments(std::move(key), false);
+            },
+            Qt::DirectConnection);
+    connect(m_queue.get(), &UploadQueue::countRefreshRequested, this,
+            [this](SessionKey key) { startCountRefresh(std::move(key)); }, Qt::DirectConnection);
 }
 
 AppController::~AppController()

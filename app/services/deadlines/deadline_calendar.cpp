@@ -18,7 +18,7 @@ QList<DeadlineEvidence> findDeadlineEvidence(const QString &text, int pageCount)
     const QDateTime longAgo(QDate(1900, 1, 1), QTime(0, 0), QTimeZone::utc());
     QList<DeadlineEvidence> evidence;
     for (const DeadlineCandidate &candidate :
-         withoutDuplicates(collectCandidates(text, pageCount, longAgo, false, true)))
+         uniqueCandidates(text, pageCount, longAgo, false, true))
         if (candidate.date)
             evidence << DeadlineEvidence{*candidate.date, candidate.evidence, candidate.page};
     return evidence;

@@ -84,10 +84,34 @@ QString DeadlineSuggestion::toString() const
         .arg(when, deadlineKindKey(kind), shownPage, quote);
 }
 
-QList<DeadlineCandidate> collectCandidates(const QString &text, int pageCount, const QDateTime &now,
-                                           bool includeAppointments, bool pageBreakIsBoundary)
+namespace {
+
+using CandidateIdentity = std::tuple<bool, qint64, int, int, int>;
+
+CandidateIdentity identityOf(const DeadlineCandidate &c)
 {
-    QList<DeadlineCandidate> candidates;
+    return c.date ? std::make_tuple(true, c.date->toJulianDay(), 0, 0, int(c.kind))
+                  : std::make_tuple(false, qint64(0), c.duration->amount, int(c.duration->unit), int(c.kind));
+}
+
+// Takes the candidates as they are found, in text order for each identity. Keeping only the
+// first of each, a repeat is dropped before its quote is made: a long text that repeats a few
+// dates then costs time in step with its length and holds only what it keeps.
+class CandidateSink {
+public:
+    explicit CandidateSink(bool firstOnly) : m_firstOnly(firstOnly) {}
+    bool wants(const DeadlineCandidate &c) { return !m_firstOnly || m_seen.insert(identityOf(c)).second; }
+    QList<DeadlineCandidate> taken;
+
+private:
+    bool m_firstOnly;
+    std::set<CandidateIdentity> m_seen;
+};
+
+void collectInto(CandidateSink &sink, const QString &text, int pageCount, const QDateTime &now,
+                 bool includeAppointments, bool pageBreakIsBoundary)
+{
+    QList<DeadlineCandidate> &candidates = sink.taken;
     const qsizetype firstBreak = text.indexOf(u'\f');
     const bool pagesKnown = pageCount == text.count(u'\f') + 1;
     const std::optional<QDate> letter = letterDate(firstBreak < 0 ? text : text.left(firstBreak));
@@ -161,6 +185,8 @@ QList<DeadlineCandidate> collectCandidates(const QString &text, int pageCount, c
             DeadlineCandidate c;
             c.date = d.date;
             c.kind = appointment ? DeadlineKind::appointment : sentenceKind();
+            if (!sink.wants(c))
+                continue;
             c.quote = quote.quoteFor(s + trigger->start);
             c.evidence = withClosingMark(c.quote, text, page, s + d.start, s + d.end);
             c.page = pageAt(s + d.start);
@@ -174,6 +200,8 @@ QList<DeadlineCandidate> collectCandidates(const QString &text, int pageCount, c
             DeadlineCandidate c;
             c.duration = p;
             c.kind = sentenceKind();
+            if (!sink.wants(c))
+                continue;
             c.quote = quote.quoteFor(s + p.start);
             c.evidence = c.quote;
             c.page = pageAt(s + p.start);
@@ -181,27 +209,42 @@ QList<DeadlineCandidate> collectCandidates(const QString &text, int pageCount, c
             candidates << std::move(c);
         }
     }
-    return candidates;
+}
+
+} // namespace
+
+QList<DeadlineCandidate> collectCandidates(const QString &text, int pageCount, const QDateTime &now,
+                                           bool includeAppointments, bool pageBreakIsBoundary)
+{
+    CandidateSink sink(false);
+    collectInto(sink, text, pageCount, now, includeAppointments, pageBreakIsBoundary);
+    return std::move(sink.taken);
 }
 
 QList<DeadlineCandidate> withoutDuplicates(QList<DeadlineCandidate> candidates)
 {
     std::stable_sort(candidates.begin(), candidates.end(), DeadlineCandidate::compareReading);
     QList<DeadlineCandidate> unique;
-    std::set<std::tuple<bool, qint64, int, int, int>> seen;
-    for (const DeadlineCandidate &c : candidates) {
-        const auto identity = c.date ? std::make_tuple(true, c.date->toJulianDay(), 0, 0, int(c.kind))
-                                     : std::make_tuple(false, qint64(0), c.duration->amount, int(c.duration->unit),
-                                                       int(c.kind));
-        if (seen.insert(identity).second)
+    std::set<CandidateIdentity> seen;
+    for (const DeadlineCandidate &c : candidates)
+        if (seen.insert(identityOf(c)).second)
             unique << c;
-    }
     return unique;
+}
+
+QList<DeadlineCandidate> uniqueCandidates(const QString &text, int pageCount, const QDateTime &now,
+                                          bool includeAppointments, bool pageBreakIsBoundary)
+{
+    // Each identity's candidates arrive in text order, so the first one taken is the one the
+    // reading order keeps.
+    CandidateSink sink(true);
+    collectInto(sink, text, pageCount, now, includeAppointments, pageBreakIsBoundary);
+    return withoutDuplicates(std::move(sink.taken));
 }
 
 QList<DeadlineSuggestion> suggestDeadlines(const QString &text, int pageCount, const QDateTime &now)
 {
-    const QList<DeadlineCandidate> unique = withoutDuplicates(collectCandidates(text, pageCount, now));
+    const QList<DeadlineCandidate> unique = uniqueCandidates(text, pageCount, now);
     QList<DeadlineCandidate> ordered;
     for (const DeadlineCandidate &c : unique)
         if (c.date)

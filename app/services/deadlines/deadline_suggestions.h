@@ -45,6 +45,10 @@ QList<DeadlineCandidate> collectCandidates(const QString &text, int pageCount, c
 // The candidates in reading order, each (date, kind) or (amount, unit, kind) kept once.
 QList<DeadlineCandidate> withoutDuplicates(QList<DeadlineCandidate> candidates);
 
+// withoutDuplicates(collectCandidates(...)), without making the repeats it would drop.
+QList<DeadlineCandidate> uniqueCandidates(const QString &text, int pageCount, const QDateTime &now,
+                                          bool includeAppointments = true, bool pageBreakIsBoundary = false);
+
 // At most five suggestions: dated ones by date, then periods; at most two appointments and three
 // others.
 QList<DeadlineSuggestion> suggestDeadlines(const QString &text, int pageCount, const QDateTime &now);

@@ -83,6 +83,22 @@ void UploadQueue::startPass(SessionKey key)
     startDetached(retryDrafts(std::move(key)));
 }
 
+QCoro::Task<void> UploadQueue::reloadLibrary()
+{
+    OwnerWork work;
+    emit libraryReloadRequested(&work);
+    if (work.task)
+        co_await std::move(*work.task); // touches nothing of the queue afterwards
+}
+
+QCoro::Task<void> UploadQueue::loadFirstPage(SessionKey key)
+{
+    OwnerWork work;
+    emit firstPageRequested(std::move(key), &work);
+    if (work.task)
+        co_await std::move(*work.task);
+}
+
 void UploadQueue::cancelTimer(Clock::TimerId &timer)
 {
     if (timer != 0) {
@@ -144,7 +160,7 @@ QCoro::Task<std::optional<OvraDocument>> UploadQueue::import(CapturedFile file)
     if (!document || !isCurrent(key))
         co_return std::nullopt;
     retryCount = 0;
-    QCoro::Task<void> reloading = host.reloadLibrary();
+    QCoro::Task<void> reloading = reloadLibrary();
     co_await std::move(reloading);
     if (!self || !isCurrent(key))
         co_return std::nullopt;
@@ -165,7 +181,7 @@ QCoro::Task<void> UploadQueue::uploadDraft(LocalDraft draft)
     if (!self || !document || !isCurrent(key))
         co_return;
     retryCount = 0;
-    QCoro::Task<void> reloading = host.reloadLibrary();
+    QCoro::Task<void> reloading = reloadLibrary();
     co_await std::move(reloading);
     if (!self || !isCurrent(key))
         co_return;
@@ -434,7 +450,7 @@ QCoro::Task<void> UploadQueue::retryDrafts(SessionKey key)
     if (isCurrent(key)) {
         notify();
         if (sentAny)
-            startDetached(host.reloadLibrary());
+            startDetached(reloadLibrary());
     }
     if (otherError)
         std::rethrow_exception(otherError);
@@ -650,8 +666,8 @@ QCoro::Task<void> UploadQueue::pollOnce(SessionKey key)
     }
 
     if (changed) {
-        host.startCountRefresh(key);
-        QCoro::Task<void> loading = host.loadFirstPage(key); // brings the polling up to date itself
+        emit countRefreshRequested(key);
+        QCoro::Task<void> loading = loadFirstPage(key); // brings the polling up to date itself
         co_await std::move(loading);
         if (!self)
             co_return;

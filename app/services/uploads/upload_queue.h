@@ -27,6 +27,14 @@ class UploadQueue : public QObject
     Q_OBJECT
 
 public:
+    // The work a receiver starts for a load the queue asks for, handed back so the queue can
+    // wait for its end. Left empty, the load counts as done at once. Receivers connect directly
+    // (same thread): the queue reads it as soon as the signal returns.
+    struct OwnerWork
+    {
+        std::optional<QCoro::Task<void>> task;
+    };
+
     explicit UploadQueue(UploadQueueHost &host, QObject *parent = nullptr);
     ~UploadQueue() override;
 
@@ -71,6 +79,15 @@ public:
     // Upload codes that no resend can cure.
     static bool isPermanentUploadCode(const QString &code);
 
+signals:
+    // The whole library should be loaded again.
+    void libraryReloadRequested(UploadQueue::OwnerWork *work);
+    // The first page for the key should be loaded; the load brings the polling up to date
+    // itself (syncPolling).
+    void firstPageRequested(SessionKey key, UploadQueue::OwnerWork *work);
+    // The counts per category should be refreshed; nobody waits for it.
+    void countRefreshRequested(SessionKey key);
+
 private:
     struct Flight
     {
@@ -85,6 +102,9 @@ private:
     // Runs work without awaiting it; its errors go to the host.
     void startDetached(QCoro::Task<void> work);
     void startPass(SessionKey key);
+    // Ask the owner for a load and wait until it ended; its errors reach the caller.
+    QCoro::Task<void> reloadLibrary();
+    QCoro::Task<void> loadFirstPage(SessionKey key);
 
     QCoro::Task<std::optional<OvraDocument>> sendDraft(SessionKey key, LocalDraft draft);
     QCoro::Task<std::optional<OvraDocument>> sendFlight(SessionKey key, LocalDraft draft,

@@ -7,8 +7,6 @@
 #include <QList>
 #include <QString>
 
-#include <QCoroTask>
-
 #include <exception>
 #include <optional>
 
@@ -44,13 +42,6 @@ public:
 
     // Deadlines, reminders and filed cards are on for this session.
     virtual bool deadlinesActive() const = 0;
-
-    // The full library reload.
-    virtual QCoro::Task<void> reloadLibrary() = 0;
-    // A first-page load for the key; it brings the polling up to date itself.
-    virtual QCoro::Task<void> loadFirstPage(SessionKey key) = 0;
-    // Starts a count refresh without waiting for it.
-    virtual void startCountRefresh(SessionKey key) = 0;
 
     // Work started without awaiting it hands its unexpected errors here.
     virtual void reportBackgroundError(std::exception_ptr error) = 0;

@@ -52,6 +52,8 @@ private slots:
     void quotes_data();
     void quotes();
     void evidenceKeepsClosingMark();
+    void uniqueCandidatesKeepTheFirst_data();
+    void uniqueCandidatesKeepTheFirst();
     void visibleSuggestions_data();
     void visibleSuggestions();
     void surrogatesAreHarmless();
@@ -414,6 +416,55 @@ void TestDeadlineTextRules::evidenceKeepsClosingMark()
     const QList<DeadlineCandidate> inside = collectCandidates(u"Zahlen Sie bis zum 12.12.2026 bitte."_qs, 1, now);
     QCOMPARE(inside.size(), 1);
     QCOMPARE(inside.first().evidence, inside.first().quote);
+}
+
+void TestDeadlineTextRules::uniqueCandidatesKeepTheFirst_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<bool>("pageBreakIsBoundary");
+    QTest::addColumn<QStringList>("quotes"); // of the kept candidates, in reading order
+
+    QTest::newRow("repeat in a later sentence")
+        << u"Zahlen Sie bis zum 12.04.2025. Nochmals: zahlen Sie bis zum 12.04.2025."_qs << 1 << false
+        << QStringList{u"Zahlen Sie bis zum 12.04.2025"_qs};
+    QTest::newRow("glued repeats in one sentence")
+        << u"Zahlen Sie bis12.04.2025 und bis13.04.2025 und bis12.04.2025."_qs << 1 << false
+        << QStringList{u"Zahlen Sie bis12.04.2025 und bis13.04.2025 und bis12.04.2025"_qs,
+                       u"Zahlen Sie bis12.04.2025 und bis13.04.2025 und bis12.04.2025"_qs};
+    QTest::newRow("one day as payment and appointment")
+        << u"Zahlen Sie bis zum 12.04.2025. Ihr Termin am 12.04.2025 um 9 Uhr. Zahlen Sie bis 12.04.2025."_qs
+        << 1 << false
+        << QStringList{u"Zahlen Sie bis zum 12.04.2025"_qs, u"Ihr Termin am 12.04.2025 um 9 Uhr"_qs};
+    QTest::newRow("period before a date of the same sentence, repeated on page two")
+        << u"Widerspruch innerhalb von 14 Tagen, spätestens bis zum 12.04.2025.\fWiderspruch innerhalb von 14 Tagen, spätestens bis zum 12.04.2025."_qs
+        << 2 << true
+        << QStringList{u"Widerspruch innerhalb von 14 Tagen, spätestens bis zum 12.04.2025"_qs,
+                       u"Widerspruch innerhalb von 14 Tagen, spätestens bis zum 12.04.2025"_qs};
+}
+
+void TestDeadlineTextRules::uniqueCandidatesKeepTheFirst()
+{
+    QFETCH(QString, text);
+    QFETCH(int, pages);
+    QFETCH(bool, pageBreakIsBoundary);
+    QFETCH(QStringList, quotes);
+    const QDateTime now(QDate(2025, 3, 10), QTime(9, 0));
+    const QList<DeadlineCandidate> expected =
+        withoutDuplicates(collectCandidates(text, pages, now, true, pageBreakIsBoundary));
+    const QList<DeadlineCandidate> got = uniqueCandidates(text, pages, now, true, pageBreakIsBoundary);
+    QStringList gotQuotes;
+    for (const DeadlineCandidate &c : got)
+        gotQuotes << c.quote;
+    QCOMPARE(gotQuotes, quotes);
+    QCOMPARE(got.size(), expected.size());
+    for (qsizetype i = 0; i < got.size(); ++i) {
+        QCOMPARE(got[i].offset, expected[i].offset);
+        QCOMPARE(got[i].date, expected[i].date);
+        QCOMPARE(got[i].kind, expected[i].kind);
+        QCOMPARE(got[i].evidence, expected[i].evidence);
+        QCOMPARE(got[i].page, expected[i].page);
+    }
 }
 
 void TestDeadlineTextRules::visibleSuggestions_data()

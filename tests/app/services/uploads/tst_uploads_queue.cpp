@@ -1,5 +1,6 @@
 #include "services/uploads/upload_queue.h"
 
+#include "platform/async/shared_operation.h"
 #include "platform/secure_store/memory_secure_store.h"
 #include "services/backend/api_failure.h"
 #include "services/clock.h"
@@ -24,8 +25,7 @@ CapturedFile pdf(const QString &name)
     return CapturedFile(QByteArray("%PDF-1.7 ") + name.toUtf8(), name, QStringLiteral("application/pdf"));
 }
 
-// The part of the application state the queue talks to, with a library that lists the first
-// page and merges the documents being read as the real one does.
+// The part of the application state the queue talks to, answering its load requests.
 class QueueHost final : public UploadQueueHost
 {
 public:
@@ -34,6 +34,20 @@ public:
           store([baseDir] { return baseDir; }, std::make_shared<platform::MemorySecureStore>(),
                 [&clock] { return Instant::fromDateTime(clock.now()); })
     {
+        QObject::connect(&queue, &UploadQueue::libraryReloadRequested,
+                         [this](UploadQueue::OwnerWork *work) {
+                             ++reloads;
+                             const std::optional<SessionKey> k = activeSession();
+                             if (k)
+                                 work->task = load(*k, true);
+                         });
+        QObject::connect(&queue, &UploadQueue::firstPageRequested,
+                         [this](SessionKey k, UploadQueue::OwnerWork *work) {
+                             ++pageLoads;
+                             work->task = load(std::move(k), false);
+                         });
+        QObject::connect(&queue, &UploadQueue::countRefreshRequested,
+                         [this](SessionKey) { ++countRefreshes; });
     }
 
     FakeBackend &backend;
@@ -52,6 +66,7 @@ public:
     int pageLoads = 0;
     int countRefreshes = 0;
     int running = 0; // library loads under way
+    std::optional<OneShotLatch> loadGate; // holds the loads back until opened
     QList<std::exception_ptr> errors;
 
     void signIn(const QString &userId)
@@ -98,62 +113,24 @@ public:
     }
     bool deadlinesActive() const override { return deadlines && activeSession().has_value(); }
 
-    QCoro::Task<void> reloadLibrary() override
+    // The owner's loads, reduced to what the queue relies on: a reload starts the polling
+    // schedule afresh and every load brings the polling up to date. No page is listed.
+    QCoro::Task<void> load(SessionKey k, bool whole)
     {
-        ++reloads;
-        queue.resetPollSchedule();
-        const std::optional<SessionKey> k = activeSession();
-        if (!k)
-            co_return;
         ++running;
-        QCoro::Task<void> loading = loadFirstPage(*k);
-        co_await std::move(loading);
-        QCoro::Task<QList<LocalDraft>> listing = store.list(k->userId);
-        QList<LocalDraft> list = co_await std::move(listing);
-        if (isCurrent(*k)) {
-            drafts = std::move(list);
-            if (!drafts.isEmpty() && queue.startQueueOnceFor(k->sessionId))
-                queue.kickQueue();
-        }
-        --running;
-    }
-
-    QCoro::Task<void> loadFirstPage(SessionKey k) override
-    {
-        ++pageLoads;
-        ++running;
-        bool applied = false;
-        try {
-            const std::optional<QString> token = k.sessionId;
-            DocumentQuery query;
-            QCoro::Task<DocumentPage> listing = backend.listDocuments(query, token);
-            const DocumentPage page = co_await std::move(listing);
-            if (isCurrent(k)) {
-                QList<OvraDocument> documents;
-                for (const OvraDocument &d : page.documents)
-                    if (d.status != u"uploading" || queue.isReading(d.id))
-                        documents.append(d);
-                for (const OvraDocument &d : std::as_const(documents))
-                    if (!d.isProcessing() && !queue.filedCards().tracks(d.id))
-                        queue.removeReading(d.id);
-                QList<OvraDocument> front;
-                for (const OvraDocument &r : queue.reading())
-                    if (std::none_of(documents.cbegin(), documents.cend(),
-                                     [&](const OvraDocument &d) { return d.id == r.id; }))
-                        front.append(r);
-                listed = front + documents;
-                applied = true;
-            }
-        } catch (const ApiFailure &) {
+        if (whole)
+            queue.resetPollSchedule();
+        if (loadGate) {
+            const OneShotLatch held = *loadGate;
+            co_await held;
         }
         if (isCurrent(k)) {
-            queue.syncPolling(k, applied);
+            queue.syncPolling(k, true);
             notifyChanged();
         }
         --running;
     }
 
-    void startCountRefresh(SessionKey) override { ++countRefreshes; }
     void reportBackgroundError(std::exception_ptr error) override { errors.append(error); }
 };
 
@@ -168,6 +145,8 @@ private slots:
     void cleanup();
 
     void importUploadsAndListsAtOnce();
+    void importWaitsForTheReload_data();
+    void importWaitsForTheReload();
     void offlineImportRetriesOnSchedule();
     void twoImportsWhileSlotsAreFull();
     void finishedUploadEndsSlotWaitEarly();
@@ -257,10 +236,41 @@ void TestUploadQueue::importUploadsAndListsAtOnce()
     QCOMPARE(host->reloads, 1);
     QVERIFY(host->queue.isReading(document->id));
     QVERIFY(host->queue.filedCards().tracks(document->id));
-    QCOMPARE(host->listed.size(), 1);
-    QCOMPARE(host->listed.first().id, document->id);
+    QCOMPARE(clock->pendingTimers(), 1); // the reload brought the polling up
     const FakeCall upload = backend->lastCall("uploadDocument");
     QCOMPARE(upload.token, std::optional<QString>(host->key().sessionId));
+}
+
+void TestUploadQueue::importWaitsForTheReload_data()
+{
+    QTest::addColumn<bool>("signOutMeanwhile");
+    QTest::newRow("session kept") << false;
+    QTest::newRow("signed out during the reload") << true;
+}
+
+void TestUploadQueue::importWaitsForTheReload()
+{
+    QFETCH(bool, signOutMeanwhile);
+    host->loadGate = OneShotLatch();
+    std::optional<std::optional<OvraDocument>> result;
+    auto run = [](UploadQueue *queue,
+                  std::optional<std::optional<OvraDocument>> *out) -> QCoro::Task<void> {
+        QCoro::Task<std::optional<OvraDocument>> importing = queue->import(pdf("a.pdf"));
+        std::optional<OvraDocument> imported = co_await std::move(importing);
+        out->emplace(std::move(imported));
+    };
+    QCoro::Task<void> importing = run(&host->queue, &result);
+    QVERIFY(QTest::qWaitFor([&] { return host->running == 1; }, 5000));
+    QCOMPARE(host->reloads, 1);
+    QVERIFY(!result); // the import ends with the reload, not before
+
+    if (signOutMeanwhile)
+        host->signOut();
+    host->loadGate->open();
+    stand_in::await(std::move(importing));
+    QVERIFY(result);
+    QCOMPARE(result->has_value(), !signOutMeanwhile);
+    QCOMPARE(clock->pendingTimers(), signOutMeanwhile ? 0 : 1); // polling only for the session
 }
 
 void TestUploadQueue::offlineImportRetriesOnSchedule()
@@ -357,8 +367,10 @@ void TestUploadQueue::listedFiledUploadIsPolledAtOnce()
     backend->fileDocument(document->id);
 
     // A page lists the upload as filed: the card waits for one poll, which is due at once.
-    QCoro::Task<void> loading = host->loadFirstPage(host->key());
-    stand_in::await(std::move(loading));
+    OvraDocument filed = *document;
+    filed.status = QStringLiteral("ready");
+    host->listed = {filed};
+    host->queue.syncPolling(host->key(), true);
     QVERIFY(host->queue.isReading(document->id));
     QCOMPARE(backend->count("readDocument"), 0);
     advance(0ms);
@@ -637,7 +649,7 @@ void TestUploadQueue::pollDelaysGrowAndResetOnReload()
     QCOMPARE(gaps, QList<int>({2, 3, 5, 8, 13, 20, 30, 30, 30}));
     QCOMPARE(clock->pendingTimers(), 1); // one poll timer at most
 
-    stand_in::await(host->reloadLibrary());
+    stand_in::await(host->load(host->key(), true));
     QCOMPARE(nextGap(), 2);
     QCOMPARE(nextGap(), 3);
 }
@@ -668,10 +680,12 @@ void TestUploadQueue::pollingGivesUpAfterFortyMinutes()
     QCOMPARE(backend->count("readDocument"), polls);
     QVERIFY(!host->queue.filedCard());
 
-    // A full reload starts polling again.
-    stand_in::await(host->reloadLibrary());
+    // A full reload starts polling again on a fresh schedule, and the next poll finds it filed.
+    stand_in::await(host->load(host->key(), true));
+    QCOMPARE(clock->pendingTimers(), 1);
+    advance(2s);
+    QCOMPARE(backend->count("readDocument"), polls + 1);
     QVERIFY(!host->queue.isReading(document->id));
-    QCOMPARE(clock->pendingTimers(), 0);
 }
 
 void TestUploadQueue::filedUploadShowsCard_data()
@@ -703,8 +717,6 @@ void TestUploadQueue::filedUploadShowsCard()
     QCOMPARE(host->pageLoads, loads + 1); // a changed poll lists again
     QCOMPARE(host->countRefreshes, 1);
     QVERIFY(!host->queue.isReading(document->id));
-    QCOMPARE(host->listed.size(), 1);
-    QCOMPARE(host->listed.first().status, failed ? QString("failed") : QString("ready"));
     QCOMPARE(clock->pendingTimers(), 0);
     if (!deadlines) {
         QVERIFY(!host->queue.filedCard());
@@ -726,7 +738,8 @@ void TestUploadQueue::pollFailures()
     const OvraDocument gone = *stand_in::await(host->queue.import(pdf("gone.pdf")));
     clock->advance(1s);
     const OvraDocument kept = *stand_in::await(host->queue.import(pdf("kept.pdf")));
-    QCOMPARE(host->listed.size(), 2);
+    QCOMPARE(host->queue.reading().size(), 2);
+    host->listed = host->queue.reading();
 
     // One poll pass: the first id is gone on the server, the second fails for a while.
     backend->next("readDocument").fail("document_not_found", 404);
@@ -738,7 +751,10 @@ void TestUploadQueue::pollFailures()
     QVERIFY(!host->queue.isReading(gone.id));
     QVERIFY(!host->queue.filedCards().tracks(gone.id));
     QVERIFY(host->queue.isReading(kept.id));
-    QCOMPARE(host->pageLoads, 3); // two imports, one after the change
+    QVERIFY(std::none_of(host->listed.cbegin(), host->listed.cend(),
+                         [&](const OvraDocument &d) { return d.id == gone.id; }));
+    QCOMPARE(host->reloads, 2); // one per import
+    QCOMPARE(host->pageLoads, 1); // one after the change
     QCOMPARE(clock->pendingTimers(), 1);
 
     // "unauthorized" ends polling without a new timer.
