@@ -26,7 +26,7 @@
 #include "ui/kit/progress_ring.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
-#include "ui/library/date_text.h"
+#include "l10n/date_format.h"
 #include "ui/library/document_dialogs.h"
 #include "ui/library/document_folders.h"
 #include "ui/library/duplicate_hint.h"
@@ -134,7 +134,7 @@ public:
         column->addSpacing(OvraSpace::s);
 
         const QString meta = categoryLabel(l, d.category) + QStringLiteral(" · ")
-                             + formatDate(l.localeName(), d.createdAt, DateText::yMMMd);
+                             + formatLocalDay(l.localeName(), d.createdAt.toDateTime(), DateSkeleton::yMMMd);
         if (m.editLocked()) {
             column->addWidget(kit::label(meta, OvraType::bodyMedium(), OvraColors::muted, this));
         } else {
