@@ -52,7 +52,7 @@ QCoro::Task<void> loadIgnoringFailure(QPointer<DeadlineController> store)
 
 DocumentDeadlinesSection::DocumentDeadlinesSection(OvraDocument document, DeadlineEnv env,
                                                    QWidget *parent)
-    : QWidget(parent), document(std::move(document)), env(std::move(env))
+    : QWidget(parent), document(std::move(document)), env(std::move(env)), store(this->env.controller)
 {
     setObjectName(QStringLiteral("document-deadlines"));
     build();
@@ -65,7 +65,7 @@ DocumentDeadlinesSection::DocumentDeadlinesSection(OvraDocument document, Deadli
 
 DocumentDeadlinesSection::~DocumentDeadlinesSection()
 {
-    if (!env.controller)
+    if (!env.controller || !store)
         return;
     disconnect(env.controller, nullptr, this, nullptr);
     if (env.controller->hasWaitingDeletes())

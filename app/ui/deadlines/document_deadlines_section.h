@@ -68,6 +68,8 @@ private:
     bool legacySaving = false;
     ReloadGeneration generation;
     QPointer<MessageHost> messenger;
+    // The store can go before the section when the whole window closes with the sheet open.
+    QPointer<DeadlineController> store;
     QString contentKey;
 
     QWidget *body = nullptr;
