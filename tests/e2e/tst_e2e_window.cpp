@@ -6,8 +6,13 @@
 #include "host/host_window.h"
 #include "main.h"
 #include "platform/secure_store/memory_secure_store.h"
+#include "services/files/document_file_output.h"
 #include "services/preferences.h"
 #include "support/letter_pdf.h"
+#include "support/zip_reader.h"
+#include "ui/account/account_screen.h"
+#include "ui/document/reader/document_reader.h"
+#include "ui/ovra_sheet.h"
 #include "ui/root/ovra_app.h"
 
 #include <QAbstractButton>
@@ -36,6 +41,16 @@ const QStringList letterLines{QStringLiteral("Hausverwaltung Lindenhof"),
                               QStringLiteral("Bitte überweisen Sie die Nachzahlung bis zum 15.02.2027."),
                               QStringLiteral("Mit freundlichen Grüßen")};
 
+// What the person does in each save dialog of the export: saves the part in the folder.
+QCoro::Task<std::optional<QString>> saveExportPart(QString folder, QByteArray bytes, QString name)
+{
+    const QString path = folder + QLatin1Char('/') + name;
+    QString error;
+    if (!writeFileCommitted(path, bytes, &error))
+        throw std::runtime_error(error.toStdString());
+    co_return path;
+}
+
 } // namespace
 
 class TestE2eWindow : public QObject
@@ -49,6 +64,10 @@ class TestE2eWindow : public QObject
     QString caFile;
     std::unique_ptr<HostWindow> window;
     QPointer<OvraApp> root;
+    // The road's steps run in order on one window; a step after a failed one has nothing to do.
+    bool onRoad = false;
+    QString documentId;
+    QByteArray letter;
 
     template <typename W = QWidget> W *find(const QString &id) const
     {
@@ -67,6 +86,18 @@ class TestE2eWindow : public QObject
         for (W *candidate : window->findChildren<W *>())
             if (candidate->isVisible() && candidate->objectName().startsWith(prefix))
                 return candidate;
+        return nullptr;
+    }
+
+    // A visible row of a kept deadline ("row-" and the deadline's identifier).
+    QWidget *deadlineRow() const
+    {
+        static const QRegularExpression rowId(QStringLiteral("^row-(?!open-|menu)"));
+        if (!window)
+            return nullptr;
+        for (QWidget *w : window->findChildren<QWidget *>(rowId))
+            if (w->isVisible())
+                return w;
         return nullptr;
     }
 
@@ -137,6 +168,7 @@ class TestE2eWindow : public QObject
         start.services.applicationDataDirectory = folder.filePath(QStringLiteral("app"));
         start.services.systemLanguage = QStringLiteral("de_DE");
 
+        window.reset();
         window = std::make_unique<HostWindow>(HostWindow::systemChannels());
         auto shared = std::make_shared<AppStart>(std::move(start));
         QPointer<OvraApp> *seen = &root;
@@ -198,6 +230,8 @@ private slots:
 
     void cleanup()
     {
+        if (QTest::currentTestFailed())
+            onRoad = false;
         if (QTest::currentTestFailed() && window) {
             const QString shot = QDir::current().filePath(
                 QStringLiteral("e2e-%1.png").arg(QString::fromLatin1(QTest::currentTestFunction())));
@@ -205,11 +239,11 @@ private slots:
             qWarning("screenshot of the failed step: %s", qPrintable(shot));
             qWarning("server said:\n%s", qPrintable(serverLines.join(u'\n')));
         }
-        window.reset();
     }
 
     void cleanupTestCase()
     {
+        window.reset();
         server.terminate();
         if (!server.waitForFinished(5000))
             server.kill();
@@ -239,7 +273,8 @@ private slots:
         {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(letterPdf(letterLines));
+            letter = letterPdf(letterLines);
+            file.write(letter);
         }
         QVERIFY(drop({path}));
         // The card names the document by its identifier (a UUID from the server).
@@ -252,7 +287,7 @@ private slots:
             return nullptr;
         };
         QTRY_VERIFY_WITH_TIMEOUT(filedCard(), 20000);
-        const QString documentId = cardId.match(filedCard()->objectName()).captured(1);
+        documentId = cardId.match(filedCard()->objectName()).captured(1);
         QVERIFY(serverLines.filter(QStringLiteral("Filed \"Hausverwaltung Lindenhof\" (ready, housing)")).size() == 1);
 
         // The card shows the title the server read and the deadline found in its text, written out; the
@@ -271,7 +306,100 @@ private slots:
         // The card's title opens the document.
         QVERIFY(click(QStringLiteral("filed-card-title")));
         QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("document-detail")), 10000);
-        Q_UNUSED(documentId);
+        onRoad = true;
+    }
+
+    void theOpenedLetterShowsItsPages()
+    {
+        if (!onRoad)
+            QSKIP("an earlier step of the road failed");
+        // The reader shows the page the server rendered from the letter.
+        QTRY_VERIFY_WITH_TIMEOUT(find<DocumentReader>(QStringLiteral("document-reader")), 10000);
+        DocumentReader *reader = find<DocumentReader>(QStringLiteral("document-reader"));
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("document-page-1")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(reader->decodedPages().contains(1), 15000);
+        QVERIFY(!find(QStringLiteral("document-page-error-1")));
+    }
+
+    void itsDeadlineIsFoundAndRemembered()
+    {
+        if (!onRoad)
+            QSKIP("an earlier step of the road failed");
+        // The document's deadlines offer the date found in its text; remembering it keeps it.
+        QVERIFY(click(QStringLiteral("document-deadlines")));
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("document-deadlines-content")), 10000);
+        // The sheet's section (the tool that opened it has the section's name too).
+        QWidget *section = find(QStringLiteral("document-deadlines-content"));
+        QVERIFY(section);
+        QTRY_VERIFY_WITH_TIMEOUT(labelIn(section, QStringLiteral("15. Februar")), 10000);
+        auto remember = [this]() -> QAbstractButton * {
+            for (QAbstractButton *b : window->findChildren<QAbstractButton *>())
+                if (b->isVisible() && b->isEnabled() && b->objectName().startsWith(u"suggestion-")
+                    && b->objectName().endsWith(u"-remember"))
+                    return b;
+            return nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(remember(), 10000);
+        remember()->click();
+        // The remembered deadline is a row of the document now, and the offer is gone.
+        QTRY_VERIFY_WITH_TIMEOUT(deadlineRow(), 15000);
+        QVERIFY(labelIn(deadlineRow(), QStringLiteral("15. Feb")));
+        QTRY_VERIFY_WITH_TIMEOUT(!remember(), 10000);
+
+        // Closing the sheet and the document, the Deadlines tab lists it too.
+        OvraSheet *sheet = nullptr;
+        for (QWidget *w = section; w && !sheet; w = w->parentWidget())
+            sheet = qobject_cast<OvraSheet *>(w);
+        QVERIFY(sheet);
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("document-deadlines-content")), 10000);
+        QVERIFY(click(QStringLiteral("document-back")));
+        QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("document-detail")), 10000);
+        QVERIFY(click(QStringLiteral("nav-deadlines")));
+        QTRY_VERIFY_WITH_TIMEOUT(deadlineRow(), 10000);
+        QVERIFY(labelIn(deadlineRow(), QStringLiteral("15. Feb")));
+        QVERIFY(click(QStringLiteral("nav-documents")));
+    }
+
+    void theAccountIsExported()
+    {
+        if (!onRoad)
+            QSKIP("an earlier step of the road failed");
+        QVERIFY(click(QStringLiteral("nav-account")));
+        QTRY_VERIFY_WITH_TIMEOUT(find<AccountScreen>(QStringLiteral("account-screen")), 10000);
+        // The save dialogs are the person's: here each part goes into one folder.
+        const QString saved = folder.filePath(QStringLiteral("export"));
+        QVERIFY(QDir().mkpath(saved));
+        AccountScreen *account = find<AccountScreen>(QStringLiteral("account-screen"));
+        account->setExportSaver(std::make_shared<DialogExportSaver>(
+            [saved](QByteArray bytes, QString name, std::optional<QString>) { return saveExportPart(saved, bytes, name); }));
+        QVERIFY(click(QStringLiteral("account-export")));
+        QTRY_VERIFY_WITH_TIMEOUT(!QDir(saved).isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!account->exporting(), 20000);
+        // The archive holds the letter as it was added.
+        bool original = false;
+        QStringList names;
+        for (const QFileInfo &part : QDir(saved).entryInfoList(QDir::Files)) {
+            QFile file(part.filePath());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            for (const ZipEntryRead &entry : readZipArchive(file.readAll())) {
+                names << entry.name;
+                original = original || entry.bytes == letter;
+            }
+        }
+        QVERIFY2(original, qPrintable(names.join(u',')));
+    }
+
+    void signingOutShowsTheSignInPage()
+    {
+        if (!onRoad)
+            QSKIP("an earlier step of the road failed");
+        QVERIFY(find(QStringLiteral("account-screen")));
+        QVERIFY(click(QStringLiteral("account-signout")));
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("auth-screen")), 15000);
+        QVERIFY(find(QStringLiteral("auth-email")));
+        QVERIFY(!find(QStringLiteral("workspace-screen")));
+        QVERIFY(!root->controller().user());
     }
 
     void theSampleWorkspaceNeedsNoServer()
