@@ -209,6 +209,22 @@ private slots:
         QVERIFY(!find<QCheckBox>(overview, "deadline-t")->isChecked());
     }
 
+    // Closing the window with the sheet open takes the deadline store down before the section.
+    void sectionOutlivesItsStore()
+    {
+        DeadlineScreenFixture f(QStringLiteral("de"));
+        f.load();
+        OvraDocument document;
+        document.id = "doc1";
+        QPointer<DocumentDeadlinesSection> section = new DocumentDeadlinesSection(document, f.env());
+        f.add(section);
+        QVERIFY(shown(section, "document-deadlines-empty"));
+        f.remember.reset();
+        f.store.reset();
+        delete section.data();
+        QVERIFY(!section);
+    }
+
     void sheetRefusesMissingFields_data() { addLanguages(); }
     void sheetRefusesMissingFields()
     {
