@@ -6,6 +6,7 @@
 #include "host/host_window.h"
 #include "main.h"
 #include "platform/secure_store/memory_secure_store.h"
+#include "services/deadlines/deadline_controller.h"
 #include "services/files/document_file_output.h"
 #include "services/preferences.h"
 #include "support/letter_pdf.h"
@@ -345,6 +346,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(deadlineRow(), 15000);
         QVERIFY(labelIn(deadlineRow(), QStringLiteral("15. Feb")));
         QTRY_VERIFY_WITH_TIMEOUT(!remember(), 10000);
+        const QList<Deadline> kept = root->controller().deadlines().deadlinesFor(documentId);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept.first().dueDate, QDate(2027, 2, 15));
+        QCOMPARE(deadlineRow()->objectName(), QStringLiteral("row-") + kept.first().id);
 
         // Closing the sheet and the document, the Deadlines tab lists it too.
         OvraSheet *sheet = nullptr;
