@@ -5,6 +5,7 @@
 #include "services/preferences.h"
 #include "services/uploads/upload_queue.h"
 #include "support/stand_in/await.h"
+#include "support/stand_in/hosted_stand_in.h"
 #include "support/stand_in/memory_session_storage.h"
 #include "support/stand_in/stand_in_server.h"
 
@@ -27,9 +28,8 @@ class AppControllerIntegrationTest : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<stand_in::StandInServer> server;
-    stand_in::MemorySessionStorage sessionStorage;
-    std::unique_ptr<platform::supabase::Client> client;
+    std::unique_ptr<stand_in::HostedStandIn> hosted;
+    stand_in::StandInServer *server = nullptr;
     QTemporaryDir folder;
     std::unique_ptr<ManualClock> clock;
     MemoryPreferences preferences;
@@ -91,19 +91,9 @@ private:
 private Q_SLOTS:
     void init()
     {
-        server = std::make_unique<stand_in::StandInServer>();
-        sessionStorage = {};
-        platform::supabase::ClientOptions options;
-        options.projectUrl = server->url();
-        options.publishableKey = server->publishableKey();
-        options.sessionStorage = &sessionStorage;
-        options.autoRefreshToken = false;
-        options.extraCaCertificates = server->caCertificates();
-        client = std::make_unique<platform::supabase::Client>(options);
-        await(client->auth().initialize());
-        auto backend = std::make_shared<SupabaseBackend>(
-            client.get(), CaptchaTokenFunction(),
-            SupabaseBackendSettings{{}, {}, {}, QStringLiteral("customer-2026-11-27.1")});
+        hosted = std::make_unique<stand_in::HostedStandIn>();
+        server = &hosted->server;
+        auto backend = hosted->backend;
 
         clock = std::make_unique<ManualClock>(QDateTime(QDate(2026, 12, 10), QTime(9, 0), QTimeZone::utc()));
         backgroundErrors.clear();
@@ -122,8 +112,8 @@ private Q_SLOTS:
     void cleanup()
     {
         controller.reset();
-        client.reset();
-        server.reset();
+        server = nullptr;
+        hosted.reset();
     }
 
     void signInImportAndFiledCard()

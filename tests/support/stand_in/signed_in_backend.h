@@ -2,6 +2,7 @@
 
 #include "services/backend/supabase_backend.h"
 #include "support/api_failure_of.h"
+#include "support/stand_in/hosted_stand_in.h"
 #include "support/stand_in/await.h"
 #include "support/stand_in/memory_session_storage.h"
 #include "support/stand_in/stand_in_server.h"
@@ -11,8 +12,6 @@
 #include <stdexcept>
 
 namespace stand_in {
-
-inline const QString testTermsVersion = QStringLiteral("customer-2026-11-27.1");
 
 // The e-mail code backend over a fresh stand-in server, with a user signed in and the session
 // adopted.

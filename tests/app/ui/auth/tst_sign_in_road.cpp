@@ -2,8 +2,7 @@
 
 #include "platform/secure_store/memory_secure_store.h"
 #include "services/backend/supabase_backend.h"
-#include "support/stand_in/memory_session_storage.h"
-#include "support/stand_in/stand_in_server.h"
+#include "support/stand_in/hosted_stand_in.h"
 #include "ui/auth/consent_gate_rule.h"
 #include "ui/root/ovra_app.h"
 
@@ -31,9 +30,8 @@ class SignInRoadTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<stand_in::StandInServer> server;
-    stand_in::MemorySessionStorage sessionStorage;
-    std::unique_ptr<platform::supabase::Client> client;
+    std::unique_ptr<stand_in::HostedStandIn> hosted;
+    stand_in::StandInServer *server = nullptr;
     QTemporaryDir folder;
     std::unique_ptr<ManualClock> clock;
     MemoryPreferences preferences;
@@ -93,18 +91,9 @@ class SignInRoadTest : public QObject
 private Q_SLOTS:
     void init()
     {
-        server = std::make_unique<stand_in::StandInServer>();
-        sessionStorage = {};
-        platform::supabase::ClientOptions options;
-        options.projectUrl = server->url();
-        options.publishableKey = server->publishableKey();
-        options.sessionStorage = &sessionStorage;
-        options.autoRefreshToken = false;
-        options.extraCaCertificates = server->caCertificates();
-        client = std::make_unique<platform::supabase::Client>(options);
-        stand_in::await(client->auth().initialize());
-        auto backend = std::make_shared<SupabaseBackend>(
-            client.get(), CaptchaTokenFunction(), SupabaseBackendSettings{{}, {}, {}, testTerms});
+        hosted = std::make_unique<stand_in::HostedStandIn>(testTerms);
+        server = &hosted->server;
+        auto backend = hosted->backend;
         clock = std::make_unique<ManualClock>(QDateTime(QDate(2026, 12, 10), QTime(9, 0), QTimeZone::utc()));
         preferences.values.clear();
         AppControllerDeps deps;
@@ -133,8 +122,8 @@ private Q_SLOTS:
     {
         root.reset();
         controller.reset();
-        client.reset();
-        server.reset();
+        server = nullptr;
+        hosted.reset();
     }
 
     void signInGiveConsentsLandInTheWorkspace()

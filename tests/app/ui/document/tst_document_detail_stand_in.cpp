@@ -6,6 +6,7 @@
 #include "services/files/document_file_output.h"
 #include "services/preferences.h"
 #include "support/stand_in/await.h"
+#include "support/stand_in/hosted_stand_in.h"
 #include "support/stand_in/memory_session_storage.h"
 #include "support/stand_in/stand_in_server.h"
 #include "ui/document/document_detail_model.h"
@@ -40,9 +41,8 @@ class TestDocumentDetailStandIn : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<stand_in::StandInServer> server;
-    stand_in::MemorySessionStorage sessionStorage;
-    std::unique_ptr<platform::supabase::Client> client;
+    std::unique_ptr<stand_in::HostedStandIn> hosted;
+    stand_in::StandInServer *server = nullptr;
     QTemporaryDir folder;
     std::unique_ptr<ManualClock> clock;
     MemoryPreferences preferences;
@@ -80,19 +80,9 @@ class TestDocumentDetailStandIn : public QObject
 private Q_SLOTS:
     void init()
     {
-        server = std::make_unique<stand_in::StandInServer>();
-        sessionStorage = {};
-        platform::supabase::ClientOptions options;
-        options.projectUrl = server->url();
-        options.publishableKey = server->publishableKey();
-        options.sessionStorage = &sessionStorage;
-        options.autoRefreshToken = false;
-        options.extraCaCertificates = server->caCertificates();
-        client = std::make_unique<platform::supabase::Client>(options);
-        await(client->auth().initialize());
-        auto backend = std::make_shared<SupabaseBackend>(
-            client.get(), CaptchaTokenFunction(),
-            SupabaseBackendSettings{{}, {}, {}, QStringLiteral("customer-2026-11-27.1")});
+        hosted = std::make_unique<stand_in::HostedStandIn>();
+        server = &hosted->server;
+        auto backend = hosted->backend;
         clock = std::make_unique<ManualClock>(QDateTime(QDate(2026, 12, 10), QTime(9, 0), QTimeZone::utc()));
         backgroundErrors.clear();
         explainKeys.clear();
@@ -159,8 +149,8 @@ private Q_SLOTS:
     void cleanup()
     {
         controller.reset();
-        client.reset();
-        server.reset();
+        server = nullptr;
+        hosted.reset();
     }
 
     void theRecordAPageAndTheStoredExplanationLoad()
