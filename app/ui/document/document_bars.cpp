@@ -218,14 +218,14 @@ void DocumentTopBar::openMenu()
 
 // ---- DocumentTool
 
-DocumentTool::DocumentTool(DocumentToolSpec spec, DocumentIcon icon, QColor color, bool wrap, QWidget *parent)
+DocumentTool::DocumentTool(DocumentToolSpec toolSpec, DocumentIcon icon, QColor color, bool wrap, QWidget *parent)
     : QAbstractButton(parent), icon(icon), color(std::move(color)), wrap(wrap)
 {
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     ring = new ProgressRing(QString(), 22, this);
     ring->hide();
-    setSpec(spec);
+    setSpec(toolSpec);
 }
 
 QFont DocumentTool::labelFont(double factor)
@@ -236,15 +236,15 @@ QFont DocumentTool::labelFont(double factor)
     return f;
 }
 
-void DocumentTool::setSpec(const DocumentToolSpec &spec)
+void DocumentTool::setSpec(const DocumentToolSpec &toolSpec)
 {
-    current = spec;
-    setObjectName(spec.id);
-    setText(spec.label);
-    setEnabled(spec.enabled);
-    setAccessibleName(spec.semanticLabel.isEmpty() ? spec.label : spec.semanticLabel);
-    ring->setLabel(spec.busy ? spec.label : QString());
-    ring->setVisible(spec.busy);
+    current = toolSpec;
+    setObjectName(toolSpec.id);
+    setText(toolSpec.label);
+    setEnabled(toolSpec.enabled);
+    setAccessibleName(toolSpec.semanticLabel.isEmpty() ? toolSpec.label : toolSpec.semanticLabel);
+    ring->setLabel(toolSpec.busy ? toolSpec.label : QString());
+    ring->setVisible(toolSpec.busy);
     updateGeometry();
     update();
 }
@@ -397,20 +397,20 @@ void DocumentToolbar::setTools(const QList<DocumentToolSpec> &specs, std::functi
     tapped = std::move(onTap);
     bool same = specs.size() == toolList.size();
     for (qsizetype i = 0; same && i < specs.size(); ++i)
-        same = toolList[i]->spec().kind == specs[i].kind;
+        same = toolList[i]->toolSpec().kind == specs[i].kind;
     if (!same) {
         qDeleteAll(toolList);
         toolList.clear();
-        for (const DocumentToolSpec &spec : specs) {
-            const bool explain = spec.kind == DocumentToolKind::explain;
-            auto *tool = new DocumentTool(spec, toolIcon(spec.kind), explain ? OvraColors::brand : OvraColors::ink,
+        for (const DocumentToolSpec &toolSpec : specs) {
+            const bool explain = toolSpec.kind == DocumentToolKind::explain;
+            auto *tool = new DocumentTool(toolSpec, toolIcon(toolSpec.kind), explain ? OvraColors::brand : OvraColors::ink,
                                           explain, row);
             if (explain) {
                 // The floating Explain button carries the focus ring; the tool stays out of
                 // the tab order.
                 tool->setFocusPolicy(Qt::ClickFocus);
             }
-            const DocumentToolKind kind = spec.kind;
+            const DocumentToolKind kind = toolSpec.kind;
             connect(tool, &QAbstractButton::clicked, this, [this, kind] {
                 if (tapped)
                     tapped(kind);
@@ -428,7 +428,7 @@ void DocumentToolbar::setTools(const QList<DocumentToolSpec> &specs, std::functi
 DocumentTool *DocumentToolbar::tool(DocumentToolKind kind) const
 {
     for (DocumentTool *t : toolList)
-        if (t->spec().kind == kind)
+        if (t->toolSpec().kind == kind)
             return t;
     return nullptr;
 }
@@ -449,9 +449,9 @@ void DocumentToolbar::rescale()
     QStringList labels;
     QSet<QString> wrapping;
     for (DocumentTool *t : toolList) {
-        labels << t->spec().label;
-        if (t->spec().kind == DocumentToolKind::explain)
-            wrapping.insert(t->spec().label);
+        labels << t->toolSpec().label;
+        if (t->toolSpec().kind == DocumentToolKind::explain)
+            wrapping.insert(t->toolSpec().label);
     }
     const double width = std::min(640, std::max(0, this->width() - 2 * OvraSpace::xs));
     const double start = std::min(1.3, PlatformPrefs::current().textScale());
@@ -467,10 +467,10 @@ void DocumentToolbar::rescale()
 
 // ---- DocumentNoticeView
 
-DocumentNoticeView::DocumentNoticeView(const DocumentNoticeSpec &spec, std::function<void()> onTap, QWidget *parent)
-    : QWidget(parent), current(spec), onTap(std::move(onTap))
+DocumentNoticeView::DocumentNoticeView(const DocumentNoticeSpec &noticeSpec, std::function<void()> onTap, QWidget *parent)
+    : QWidget(parent), current(noticeSpec), onTap(std::move(onTap))
 {
-    setObjectName(spec.key);
+    setObjectName(noticeSpec.key);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, OvraColors::canvas);
@@ -485,15 +485,15 @@ DocumentNoticeView::DocumentNoticeView(const DocumentNoticeSpec &spec, std::func
     auto *row = new QHBoxLayout(pill);
     row->setContentsMargins(OvraSpace::m, OvraSpace::xs, tappable ? OvraSpace::s : OvraSpace::l, OvraSpace::xs);
     row->setSpacing(OvraSpace::s);
-    const QColor accent = spec.tone == DocumentNoticeTone::danger    ? OvraColors::danger
-                          : spec.tone == DocumentNoticeTone::warning ? OvraColors::amberInk
+    const QColor accent = noticeSpec.tone == DocumentNoticeTone::danger    ? OvraColors::danger
+                          : noticeSpec.tone == DocumentNoticeTone::warning ? OvraColors::amberInk
                                                                      : OvraColors::muted;
-    if (spec.icon == DocumentNoticeIcon::busy) {
+    if (noticeSpec.icon == DocumentNoticeIcon::busy) {
         row->addWidget(new ProgressRing(QString(), 16, pill));
     } else {
         auto *mark = new QLabel(pill);
         DocumentIcon icon = DocumentIcon::info;
-        switch (spec.icon) {
+        switch (noticeSpec.icon) {
         case DocumentNoticeIcon::error: icon = DocumentIcon::error; break;
         case DocumentNoticeIcon::event: icon = DocumentIcon::event; break;
         case DocumentNoticeIcon::copy: icon = DocumentIcon::copy; break;
@@ -506,7 +506,7 @@ DocumentNoticeView::DocumentNoticeView(const DocumentNoticeSpec &spec, std::func
         mark->setFixedSize(16, 16);
         row->addWidget(mark);
     }
-    text = new ElidedLabel(spec.text, 1, pill);
+    text = new ElidedLabel(noticeSpec.text, 1, pill);
     text->setObjectName(QStringLiteral("document-notice-text"));
     QFont f = OvraType::labelMedium().font();
     f.setLetterSpacing(QFont::AbsoluteSpacing, 0.2);
@@ -515,9 +515,9 @@ DocumentNoticeView::DocumentNoticeView(const DocumentNoticeSpec &spec, std::func
     QPalette tp = text->palette();
     tp.setColor(QPalette::WindowText, OvraColors::ink);
     text->setPalette(tp);
-    text->setToolTip(spec.text);
+    text->setToolTip(noticeSpec.text);
     // Short notices are never cut; long ones elide once the pill meets the band's margins.
-    text->setMinimumWidth(std::min(QFontMetrics(f).horizontalAdvance(spec.text) + 16, 240));
+    text->setMinimumWidth(std::min(QFontMetrics(f).horizontalAdvance(noticeSpec.text) + 16, 240));
     row->addWidget(text, 1);
     if (tappable) {
         auto *chevron = new QLabel(pill);
@@ -532,8 +532,8 @@ DocumentNoticeView::DocumentNoticeView(const DocumentNoticeSpec &spec, std::func
     band->addWidget(pill, 0);
     band->addStretch(1);
     pill->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
-    setAccessibleName(spec.text);
-    if (spec.icon == DocumentNoticeIcon::busy || spec.tone == DocumentNoticeTone::danger) {
+    setAccessibleName(noticeSpec.text);
+    if (noticeSpec.icon == DocumentNoticeIcon::busy || noticeSpec.tone == DocumentNoticeTone::danger) {
         QAccessibleEvent event(this, QAccessible::Alert);
         QAccessible::updateAccessibility(&event);
     }

@@ -77,10 +77,10 @@ class DocumentTool : public QAbstractButton
 {
     Q_OBJECT
 public:
-    DocumentTool(DocumentToolSpec spec, DocumentIcon icon, QColor color, bool wrap, QWidget *parent = nullptr);
+    DocumentTool(DocumentToolSpec toolSpec, DocumentIcon icon, QColor color, bool wrap, QWidget *parent = nullptr);
 
-    void setSpec(const DocumentToolSpec &spec);
-    const DocumentToolSpec &spec() const { return current; }
+    void setSpec(const DocumentToolSpec &toolSpec);
+    const DocumentToolSpec &toolSpec() const { return current; }
     // The toolbar's shared label scale; none: the label fits itself.
     void setLabelScale(std::optional<double> factor);
     std::optional<double> labelScale() const { return scale; }
@@ -135,8 +135,8 @@ class DocumentNoticeView : public QWidget
 {
     Q_OBJECT
 public:
-    DocumentNoticeView(const DocumentNoticeSpec &spec, std::function<void()> onTap, QWidget *parent = nullptr);
-    const DocumentNoticeSpec &spec() const { return current; }
+    DocumentNoticeView(const DocumentNoticeSpec &noticeSpec, std::function<void()> onTap, QWidget *parent = nullptr);
+    const DocumentNoticeSpec &noticeSpec() const { return current; }
     QWidget *textLabel() const { return text; }
 
 protected:
