@@ -11,7 +11,9 @@
 #include "services/intake/incoming_inbox.h"
 #include "services/clock.h"
 #include "services/preferences.h"
+#include "services/profile/profile_photo.h"
 #include "ui/build_config_error_app.h"
+#include "ui/platform/system_file_dialogs.h"
 #include "ui/root/ovra_app.h"
 
 #include <QDir>
@@ -102,6 +104,7 @@ QCoro::Task<BuiltRoot> buildRoot(StartupPlan plan, IncomingInbox *inbox, RootSer
                                                             : services.systemLanguage;
     // The terms version of the settings the plan was decided on, as the backend is built from
     // them: the compiled ones in the program, another plan's where a test starts one.
+    deps.profilePhotoSource = std::make_shared<FileDialogPhotoSource>(&systemOpenFileDialog());
     deps.customerTermsVersion =
         ProductConfig::website(plan.settings())
             ? std::optional<QString>(ProductConfig::customerTermsVersion(plan.settings()))
@@ -124,6 +127,7 @@ QCoro::Task<BuiltRoot> buildRoot(StartupPlan plan, IncomingInbox *inbox, RootSer
     // The capture service of each add action or intake takes the host's files through the inbox.
     CaptureServiceFactory captureFactory = [inbox] {
         CaptureService::Sources sources;
+        sources.dialog = &systemOpenFileDialog();
         if (inbox)
             sources.incoming = &inbox->channel();
         return std::make_unique<CaptureService>(std::move(sources));

@@ -1,17 +1,14 @@
 #pragma once
 
-#include <QPointer>
 #include <QString>
-#include <QWidget>
 
 #include <QCoroTask>
 
 #include <optional>
 
-class QWidget;
-
 // The system's save dialog: a suggested file name in, the chosen path or none (closed without
-// choosing) out. The program opens a real dialog; tests answer a path.
+// choosing) out. The program opens a real dialog (ui/platform/system_file_dialogs.h); tests
+// answer a path.
 class SaveFileDialog
 {
 public:
@@ -26,18 +23,4 @@ public:
         Q_UNUSED(folder);
         return chooseSavePath(std::move(suggestedName), std::move(filter));
     }
-};
-
-// The system's save dialog, opened without a nested event loop.
-// Resumes also when the dialog goes away with its parent while it is open.
-class SystemSaveFileDialog final : public SaveFileDialog
-{
-public:
-    explicit SystemSaveFileDialog(QWidget *parent = nullptr) : parent(parent) {}
-    QCoro::Task<std::optional<QString>> chooseSavePath(QString suggestedName, QString filter) override;
-    QCoro::Task<std::optional<QString>> chooseSavePathIn(QString suggestedName, QString filter,
-                                                         std::optional<QString> folder) override;
-
-private:
-    QPointer<QWidget> parent;
 };

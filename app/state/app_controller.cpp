@@ -87,7 +87,8 @@ AppController::AppController(AppControllerDeps deps, QObject *parent)
       m_secureStore(std::move(deps.secureStore)),
       m_systemLanguage(std::move(deps.systemLanguage)),
       m_customerTermsVersion(std::move(deps.customerTermsVersion)),
-      m_reportError(std::move(deps.reportError))
+      m_reportError(std::move(deps.reportError)),
+      m_profilePhotoSource(std::move(deps.profilePhotoSource))
 {
     Clock *clock = &m_clock;
     const QString supportDirectory = deps.applicationSupportDirectory;
@@ -296,8 +297,11 @@ void AppController::dispose()
 
 ProfilePhotoController &AppController::profilePhoto()
 {
-    if (!m_profilePhoto)
+    if (!m_profilePhoto) {
         m_profilePhoto = std::make_unique<ProfilePhotoController>(*this);
+        if (m_profilePhotoSource)
+            m_profilePhoto->setSource(m_profilePhotoSource);
+    }
     return *m_profilePhoto;
 }
 

@@ -35,6 +35,7 @@ class DismissedSuggestions;
 class LocalNotificationScheduler;
 class PlatformDraftStore;
 class ProfilePhotoController;
+class ProfilePhotoSource;
 class Preferences;
 class QWindow;
 class ReminderService;
@@ -70,6 +71,9 @@ struct AppControllerDeps
     std::optional<QString> customerTermsVersion;
     // Unexpected errors of work that nobody awaits; empty: the process-wide uncaught-error hook.
     std::function<void(std::exception_ptr)> reportError;
+    // Where a new profile picture comes from (the program: the system's open dialog); none picks
+    // nothing.
+    std::shared_ptr<ProfilePhotoSource> profilePhotoSource;
 };
 
 // The build's customer terms version when the build has a web site, else none.
@@ -272,6 +276,7 @@ private:
     QString m_systemLanguage;
     std::optional<QString> m_customerTermsVersion;
     std::function<void(std::exception_ptr)> m_reportError;
+    std::shared_ptr<ProfilePhotoSource> m_profilePhotoSource;
 
     // Owned helpers, set once by the constructor.
     std::unique_ptr<PlatformDraftStore> m_draftStore;

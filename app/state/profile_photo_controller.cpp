@@ -44,7 +44,7 @@ QString ProfilePhotoController::initials() const
 ProfilePhotoSource &ProfilePhotoController::source()
 {
     if (!m_source)
-        m_source = std::make_shared<FileDialogPhotoSource>();
+        m_source = std::make_shared<FileDialogPhotoSource>(nullptr);
     return *m_source;
 }
 

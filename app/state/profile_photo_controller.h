@@ -50,7 +50,8 @@ public:
     QCoro::Task<ProfilePhotoResult> save(QByteArray bytes);
     QCoro::Task<ProfilePhotoResult> remove();
 
-    // The picker; the desktop's file dialog unless replaced.
+    // The picker: the application's (AppControllerDeps) unless replaced; without either one that
+    // picks nothing.
     ProfilePhotoSource &source();
     void setSource(std::shared_ptr<ProfilePhotoSource> source);
 

@@ -2,7 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "l10n/locale_codes.h"
-#include "l10n/localization_scope.h"
+#include "ui/kit/localization_scope.h"
 #include "ui/theme.h"
 #include "ui/type_tokens.h"
 

@@ -1,6 +1,6 @@
 #include "ui/ovra_sheet.h"
 
-#include "l10n/localization_scope.h"
+#include "ui/kit/localization_scope.h"
 #include "ui/kit/navigator.h"
 #include <QApplication>
 

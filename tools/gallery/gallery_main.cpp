@@ -3,7 +3,7 @@
 #include "gallery.h"
 
 #include "app/app_controller_fixture.h"
-#include "l10n/localization_scope.h"
+#include "ui/kit/localization_scope.h"
 #include "ui/kit/platform_prefs.h"
 #include "ui/theme.h"
 

@@ -218,7 +218,8 @@ OutputFile baseHeader(const Catalogue &cat)
         << "    static const QStringList &supportedLocales();\n"
         << "    // Whether the locale's language (deprecated codes replaced) has texts.\n"
         << "    static bool isSupported(const QString &locale);\n"
-        << "    // The texts of the nearest LocalizationScope above w; aborts when there is none.\n"
+        << "    // The texts of the nearest LocalizationScope above w; aborts when there is none. These\n"
+        << "    // two live with the scope in the ui layer (ui/kit/localization_scope.h).\n"
         << "    static AppLocalizations &of(const QWidget *w);\n"
         << "    // The same, or nullptr when no scope is above w.\n"
         << "    static AppLocalizations *maybeOf(const QWidget *w);\n\n";

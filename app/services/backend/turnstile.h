@@ -4,7 +4,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QWidget>
 
 #include <QCoroTask>
 
@@ -14,8 +13,8 @@
 #include <stdexcept>
 
 // Captcha tokens for code requests. The token comes from the captcha service's page in a web
-// view; this build has no web view, so every request fails at once and the caller goes on
-// without a token.
+// view (ui/platform/turnstile_host.h keeps one per pending job); this build has no web view, so
+// every request fails at once and the caller goes on without a token.
 
 // Why a token request failed.
 class CaptchaError : public std::runtime_error
@@ -70,21 +69,3 @@ private:
 QCoro::Task<QString> turnstileToken(std::optional<QString> siteKey = std::nullopt,
                                     std::optional<QString> baseUrl = std::nullopt,
                                     std::chrono::milliseconds timeout = std::chrono::seconds(20));
-
-// Lies around the application's content and keeps one invisible captcha view per pending job
-// above it.
-class TurnstileHost : public QWidget
-{
-    Q_OBJECT
-public:
-    // child: the content; none puts an empty element of zero size in its place.
-    explicit TurnstileHost(QWidget *child = nullptr, QWidget *parent = nullptr);
-
-    int viewCount() const { return views.size(); }
-
-private:
-    void rebuild();
-
-    QWidget *content;
-    QList<std::pair<QPointer<CaptchaJob>, QPointer<QWidget>>> views;
-};

@@ -162,9 +162,9 @@ void CaptureService::discardLater(const QString &path)
 QCoro::Task<QList<CapturedFile>> CaptureService::pickMany(CaptureRejections &rejected)
 {
     InProgressGuard guard;
-    if (!m_sources.dialog && !m_defaultDialog)
-        m_defaultDialog = std::make_unique<SystemOpenFileDialog>();
-    OpenFileDialog *dialog = m_sources.dialog ? m_sources.dialog : m_defaultDialog.get();
+    OpenFileDialog *dialog = m_sources.dialog;
+    if (!dialog)
+        refuse("pick_failed");
     QStringList paths;
     try {
         paths = co_await dialog->chooseOpenPaths(FileFormats::pickerExtensions());

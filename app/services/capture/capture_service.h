@@ -108,7 +108,8 @@ public:
         IncomingChannel *incoming = nullptr;
         // Not owned.
         PhotoLibrary *photos = nullptr;
-        // The open dialog; the system's one when not given. Not owned.
+        // The open dialog (the interface passes the system's one). Not owned; without it a pick
+        // fails with "pick_failed".
         OpenFileDialog *dialog = nullptr;
         // Not owned; the system clock when not given.
         const Clock *clock = nullptr;
@@ -161,7 +162,6 @@ private:
 
     Sources m_sources;
     std::shared_ptr<IncomingChannel> m_defaultChannel;
-    std::unique_ptr<OpenFileDialog> m_defaultDialog;
     std::unique_ptr<Clock> m_defaultClock;
 };
 

@@ -143,14 +143,6 @@ SaveBytesDialog saveBytesThrough(SaveFileDialog &dialog, QString fallbackName)
     };
 }
 
-std::shared_ptr<ExportSaver> ExportSaver::forPlatform()
-{
-    static SystemSaveFileDialog dialog;
-    static const std::shared_ptr<ExportSaver> saver =
-        std::make_shared<DialogExportSaver>(saveBytesThrough(dialog, QStringLiteral("vorlind-export.zip")));
-    return saver;
-}
-
 DialogExportSaver::DialogExportSaver(SaveBytesDialog saveDialog) : saveDialog(std::move(saveDialog)) {}
 
 QCoro::Task<ExportOutcome> DialogExportSaver::save(QCoro::AsyncGenerator<ExportPart> parts,

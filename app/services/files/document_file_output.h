@@ -82,8 +82,6 @@ public:
     // origin: the screen rectangle of the control that started the export (unused by dialogs).
     virtual QCoro::Task<ExportOutcome> save(QCoro::AsyncGenerator<ExportPart> parts,
                                             std::optional<QRect> origin = std::nullopt) = 0;
-    // The saver of this platform: the save dialog, part by part.
-    static std::shared_ptr<ExportSaver> forPlatform();
 };
 
 // A save dialog per part, each opening in the folder the one before was saved in.

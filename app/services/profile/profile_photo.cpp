@@ -209,8 +209,9 @@ QByteArray readPickedPhoto(const QString &path)
 QCoro::Task<std::optional<QByteArray>> FileDialogPhotoSource::pick(bool camera)
 {
     Q_UNUSED(camera); // no camera on the desktop
-    SystemOpenFileDialog dialog;
-    QCoro::Task<QStringList> choosing = dialog.chooseOpenPaths(extensions());
+    if (!dialog)
+        co_return std::nullopt;
+    QCoro::Task<QStringList> choosing = dialog->chooseOpenPaths(extensions());
     const QStringList paths = co_await std::move(choosing);
     if (paths.isEmpty())
         co_return std::nullopt;

@@ -8,6 +8,8 @@
 #include <optional>
 #include <stdexcept>
 
+class OpenFileDialog;
+
 class Preferences;
 
 // The stored profile picture: always this many pixels square, at this JPEG quality.
@@ -77,9 +79,14 @@ inline constexpr qint64 profilePhotoMaxFileBytes = 40 * 1024 * 1024;
 class FileDialogPhotoSource final : public ProfilePhotoSource
 {
 public:
+    // dialog: not owned; none picks nothing.
+    explicit FileDialogPhotoSource(OpenFileDialog *dialog) : dialog(dialog) {}
     // The image file types offered, as extensions without the dot.
     static const QStringList &extensions();
     QCoro::Task<std::optional<QByteArray>> pick(bool camera) override;
+
+private:
+    OpenFileDialog *dialog;
 };
 
 // Reads the picked file: its bytes, or empty bytes (unreadable) when it is missing, not a plain

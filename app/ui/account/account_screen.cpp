@@ -7,7 +7,6 @@
 #include "services/backend/api_failure.h"
 #include "services/backend/optional_backends.h"
 #include "services/backend/vorlind_backend.h"
-#include "services/dialog_wait.h"
 #include "services/files/document_file_output.h"
 #include "services/product_config.h"
 #include "ui/account/account_rules.h"
@@ -18,6 +17,7 @@
 #include "ui/consent/ai_consent_tile.h"
 #include "ui/consent/health_consent_withdraw.h"
 #include "ui/files/document_output.h"
+#include "ui/kit/await_dialog.h"
 #include "ui/kit/elements.h"
 #include "ui/kit/link_opener.h"
 #include "ui/kit/message_host.h"
@@ -1014,7 +1014,7 @@ QCoro::Task<void> AccountScreen::saveParts(std::shared_ptr<ExportProgress> progr
 {
     QPointer<AccountScreen> self(this);
     auto *parted = dynamic_cast<PartedExportBackend *>(&app.backend());
-    std::shared_ptr<ExportSaver> useSaver = saver ? saver : ExportSaver::forPlatform();
+    std::shared_ptr<ExportSaver> useSaver = saver ? saver : platformExportSaver();
     const std::optional<QRect> anchor = QRect(mapToGlobal(QPoint(0, 0)), size());
     std::shared_ptr<PartCounter> counter = progress->counter;
     counter->changed = [self] {

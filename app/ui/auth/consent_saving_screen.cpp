@@ -1,7 +1,7 @@
 #include "ui/auth/consent_saving_screen.h"
 
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "ui/kit/localization_scope.h"
 #include "ui/kit/progress_ring.h"
 
 #include <QEvent>

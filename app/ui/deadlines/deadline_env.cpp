@@ -10,9 +10,9 @@
 #include "services/deadlines/deadline_reminders.h"
 #include "ui/deadlines/deadline_labels.h"
 #include "ui/deadlines/deadline_view_models.h"
-#include "ui/text_helpers.h"
-#include "services/file_dialogs.h"
 #include "ui/kit/await_dialog.h"
+#include "ui/platform/system_file_dialogs.h"
+#include "ui/text_helpers.h"
 
 #include <QCalendarWidget>
 #include <QDialog>
@@ -28,8 +28,7 @@ namespace {
 CalendarFile &deviceCalendar()
 {
     static SystemClock clock;
-    static SystemSaveFileDialog dialog;
-    static CalendarFile calendar(dialog, clock);
+    static CalendarFile calendar(systemSaveFileDialog(), clock);
     return calendar;
 }
 

@@ -4,12 +4,12 @@
 #include "l10n/app_localizations.h"
 #include "services/backend/api_failure.h"
 #include "services/backend/vorlind_backend.h"
-#include "services/file_dialogs.h"
 #include "ui/kit/await_dialog.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
 #include "ui/ovra_sheet.h"
+#include "ui/platform/system_file_dialogs.h"
 #include "ui/text_helpers.h"
 
 #include <QBuffer>
@@ -158,8 +158,7 @@ namespace {
 
 SaveBytesDialog &saveDialogSlot()
 {
-    static SystemSaveFileDialog system;
-    static SaveBytesDialog dialog = saveBytesThrough(system, QStringLiteral("vorlind-dokument"));
+    static SaveBytesDialog dialog = saveBytesThrough(systemSaveFileDialog(), QStringLiteral("vorlind-dokument"));
     return dialog;
 }
 
@@ -241,6 +240,13 @@ private:
 };
 
 } // namespace
+
+std::shared_ptr<ExportSaver> platformExportSaver()
+{
+    static const std::shared_ptr<ExportSaver> saver = std::make_shared<DialogExportSaver>(
+        saveBytesThrough(systemSaveFileDialog(), QStringLiteral("vorlind-export.zip")));
+    return saver;
+}
 
 SaveBytesDialog &documentSaveDialog()
 {

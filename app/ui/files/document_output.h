@@ -49,6 +49,9 @@ private:
 // after a change of session are dropped. A second print while one runs does nothing.
 QCoro::Task<void> printDocument(QWidget *context, AppController &controller, OvraDocument document);
 
+// The account export's saver of this platform: the save dialog, part by part.
+std::shared_ptr<ExportSaver> platformExportSaver();
+
 // The save dialog that the screens' file output uses; tests install their own.
 SaveBytesDialog &documentSaveDialog();
 void installDocumentSaveDialog(SaveBytesDialog dialog);

@@ -1,17 +1,25 @@
 #pragma once
 
-#include "services/dialog_wait.h"
-
 #include <QCoroTask>
 #include <QPoint>
 
+#include <functional>
 #include <optional>
 
 class QAction;
+class QDialog;
 class QMenu;
 
-// awaitDialog (services/dialog_wait.h) opens and awaits every dialog; once a navigator exists,
-// each dialog it opens registers with the navigator of its parent, so a reset closes it.
+// Opens the dialog with open() (window-modal, no nested event loop) and resumes when it
+// finishes, with its result code, or when it is destroyed first (its parent went away), with
+// none. The caller keeps a QPointer to read the dialog afterwards; it is not deleted here.
+// Every awaited dialog of the program goes through this one helper.
+QCoro::Task<std::optional<int>> awaitDialog(QDialog *dialog);
+
+// Told of every dialog awaitDialog opens: once a navigator exists, each dialog registers with
+// the navigator of its parent, so that a reset closes it. One hook for the process; empty:
+// nobody is told.
+void setDialogOpenedHook(std::function<void(QDialog *)> hook);
 
 // Shows the menu at the global position with popup() and resumes with the chosen action, or
 // none when it closed without a choice or went away.

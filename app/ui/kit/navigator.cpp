@@ -1,6 +1,6 @@
 #include "ui/kit/navigator.h"
 
-#include "services/dialog_wait.h"
+#include "ui/kit/await_dialog.h"
 
 #include <QCoroSignal>
 #include <QDialog>

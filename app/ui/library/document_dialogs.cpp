@@ -2,8 +2,8 @@
 
 #include "l10n/app_localizations.h"
 #include "l10n/date_format.h"
-#include "l10n/localization_scope.h"
 #include "ui/kit/await_dialog.h"
+#include "ui/kit/localization_scope.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/progress_ring.h"
 #include "ui/kit/tokens.h"

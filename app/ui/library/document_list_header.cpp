@@ -2,12 +2,12 @@
 
 #include "app_controller.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
 #include "services/deadlines/deadline_controller.h"
 #include "platform/async/background_task.h"
 #include "ui/deadlines/deadline_icons.h"
 #include "ui/deadlines/deadline_widgets.h"
 #include "ui/kit/elements.h"
+#include "ui/kit/localization_scope.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
 #include "ui/text_helpers.h"

@@ -2,9 +2,9 @@
 
 #include "l10n/app_localizations.h"
 #include "l10n/date_format.h"
-#include "l10n/localization_scope.h"
 #include "services/backend/api_failure.h"
 #include "platform/async/background_task.h"
+#include "ui/kit/localization_scope.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "services/backend/turnstile.h"
 #include "ui/kit/navigator.h"
+#include "ui/platform/turnstile_host.h"
 #include "ui/workspace/workspace_screen.h"
 
 #include <QPointer>

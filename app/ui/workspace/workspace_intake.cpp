@@ -6,6 +6,7 @@
 #include "services/drafts/draft_store_exception.h"
 #include "platform/async/background_task.h"
 #include "services/uploads/upload_queue.h"
+#include "ui/platform/system_file_dialogs.h"
 #include "ui/text_helpers.h"
 
 WorkspaceIntake::WorkspaceIntake(AppController &controller, IncomingInbox *inbox,
@@ -15,7 +16,11 @@ WorkspaceIntake::WorkspaceIntake(AppController &controller, IncomingInbox *inbox
       m_captureFactory(std::move(captureFactory)), m_hooks(std::move(hooks)), m_context(context)
 {
     if (!m_captureFactory)
-        m_captureFactory = [] { return std::make_unique<CaptureService>(); };
+        m_captureFactory = [] {
+            CaptureService::Sources sources;
+            sources.dialog = &systemOpenFileDialog();
+            return std::make_unique<CaptureService>(std::move(sources));
+        };
 }
 
 WorkspaceIntake::~WorkspaceIntake()

@@ -2,7 +2,6 @@
 
 #include "app_controller.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
 #include "services/backend/api_failure.h"
 #include "services/clock.h"
 #include "services/deadlines/deadline_controller.h"
@@ -16,6 +15,7 @@
 #include "ui/deadlines/deadline_env.h"
 #include "ui/deadlines/deadline_overview.h"
 #include "ui/kit/elements.h"
+#include "ui/kit/localization_scope.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/tokens.h"

@@ -1,4 +1,4 @@
-#include "l10n/localization_scope.h"
+#include "ui/kit/localization_scope.h"
 #include "main.h"
 #include "platform/secure_store/memory_secure_store.h"
 #include "startup.h"

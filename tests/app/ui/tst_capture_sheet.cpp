@@ -1,11 +1,11 @@
 #include "ui/capture_sheet.h"
 
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
 #include "ui/add_flow.h"
 #include "services/open_file_dialog.h"
 #include "support/stand_in/await.h"
 #include "support/test_data.h"
+#include "ui/kit/localization_scope.h"
 #include "ui/ovra_sheet.h"
 
 #include <QCoroTask>

@@ -1,6 +1,6 @@
 // The language field and the language sheet, in German and in Arabic.
 #include "app/app_controller_fixture.h"
-#include "l10n/localization_scope.h"
+#include "ui/kit/localization_scope.h"
 #include "ui/language_sheet.h"
 #include "ui/ovra_sheet.h"
 

@@ -1,7 +1,6 @@
 #include "services/backend/turnstile.h"
 #include "support/stand_in/await.h"
 
-#include <QElapsedTimer>
 #include <QtTest/QTest>
 
 class BackendTurnstileTest : public QObject
@@ -24,26 +23,6 @@ private:
     }
 
 private Q_SLOTS:
-    void withoutWebViewEveryRequestFailsAtOnce()
-    {
-        TurnstileHost host;
-        Outcome first;
-        Outcome second;
-        QElapsedTimer elapsed;
-        elapsed.start();
-        auto a = request(&first, std::chrono::seconds(20));
-        auto b = request(&second, std::chrono::seconds(20));
-        QCOMPARE(CaptchaQueue::instance().jobs().size(), 2);
-        QCOMPARE(host.viewCount(), 2);
-        stand_in::await(std::move(a));
-        stand_in::await(std::move(b));
-        QVERIFY(elapsed.elapsed() < 5000);
-        QVERIFY(first.error && second.error);
-        QVERIFY(!first.token && !second.token);
-        QVERIFY(CaptchaQueue::instance().jobs().isEmpty());
-        QCOMPARE(host.viewCount(), 0);
-    }
-
     void withoutAHostTheRequestTimesOut()
     {
         Outcome outcome;

@@ -1,9 +1,9 @@
 // Document file output: what is fetched, what prints, and how copies and export parts are saved.
 #include "app/app_controller_fixture.h"
-#include "l10n/localization_scope.h"
 #include "services/file_dialogs.h"
 #include "services/files/document_file_output.h"
 #include "ui/files/document_output.h"
+#include "ui/kit/localization_scope.h"
 #include "ui/kit/message_host.h"
 
 #include <QBuffer>

@@ -2,7 +2,6 @@
 
 #include "app_controller.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
 #include "platform/secure_store/memory_secure_store.h"
 #include "services/backend/supabase_backend.h"
 #include "services/clock.h"
@@ -13,6 +12,7 @@
 #include "support/stand_in/memory_session_storage.h"
 #include "support/stand_in/stand_in_server.h"
 #include "support/zip_reader.h"
+#include "ui/kit/localization_scope.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/navigator.h"
 #include "ui/text_helpers.h"

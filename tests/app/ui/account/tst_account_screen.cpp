@@ -6,11 +6,11 @@
 
 #include "app/app_controller_fixture.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
 #include "profile_photo_controller.h"
 #include "services/profile/profile_photo.h"
 #include "support/fake_account_backend.h"
 #include "ui/kit/link_opener.h"
+#include "ui/kit/localization_scope.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/platform_prefs.h"

@@ -2,7 +2,7 @@
 
 #include "app/app_controller_fixture.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "ui/kit/localization_scope.h"
 #include "ui/text_helpers.h"
 
 #include <QAbstractButton>

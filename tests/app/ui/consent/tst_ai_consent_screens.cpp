@@ -6,8 +6,8 @@
 
 #include "app/app_controller_fixture.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
 #include "support/fake_consent_backend.h"
+#include "ui/kit/localization_scope.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/platform_prefs.h"
 

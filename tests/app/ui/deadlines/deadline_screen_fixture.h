@@ -1,7 +1,6 @@
 #pragma once
 
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
 #include "services/clock.h"
 #include "services/deadlines/deadline_calendar.h"
 #include "services/deadlines/deadline_controller.h"
@@ -16,6 +15,7 @@
 #include "support/fake_deadline_backend.h"
 #include "support/stand_in/await.h"
 #include "ui/deadlines/deadline_env.h"
+#include "ui/kit/localization_scope.h"
 #include "ui/kit/message_host.h"
 
 #include <QCoreApplication>

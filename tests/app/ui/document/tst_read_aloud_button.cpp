@@ -2,9 +2,9 @@
 
 #include "host/speech_handler.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
 #include "platform/channels/channel_names.h"
 #include "services/speech/speech_client.h"
+#include "ui/kit/localization_scope.h"
 
 #include <QLabel>
 #include <QPushButton>

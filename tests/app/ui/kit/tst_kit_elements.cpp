@@ -1,8 +1,8 @@
 // The shared elements: legal links, the maker's signature, the brand mark, the notice dialog.
-#include "l10n/localization_scope.h"
 #include "support/stand_in/await.h"
 #include "ui/kit/elements.h"
 #include "ui/kit/link_opener.h"
+#include "ui/kit/localization_scope.h"
 #include "ui/kit/message_host.h"
 
 #include <QAccessible>

@@ -1,7 +1,7 @@
 // The four faults a review of the kit found, each with the behaviour that mends it.
-#include "services/file_dialogs.h"
 #include "support/stand_in/await.h"
 #include "ui/ovra_sheet.h"
+#include "ui/platform/system_file_dialogs.h"
 #include "ui/theme.h"
 
 #include <QAccessible>

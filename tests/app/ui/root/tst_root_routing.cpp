@@ -1,8 +1,7 @@
 // The root view over the fake backend: which first page shows, and when the navigator starts
 // over.
 #include "app/app_controller_fixture.h"
-#include "l10n/localization_scope.h"
-#include "services/backend/turnstile.h"
+#include "ui/kit/localization_scope.h"
 #include "ui/auth/auth_screen.h"
 #include "ui/auth/consent_gate_rule.h"
 #include "ui/auth/consent_saving_screen.h"
@@ -11,6 +10,7 @@
 #include "ui/kit/navigator.h"
 #include "ui/onboarding/onboarding_screen.h"
 #include "ui/ovra_sheet.h"
+#include "ui/platform/turnstile_host.h"
 #include "ui/root/ovra_app.h"
 #include "ui/workspace/workspace_screen.h"
 

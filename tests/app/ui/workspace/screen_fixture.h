@@ -2,7 +2,7 @@
 
 #include "app/app_controller_fixture.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "ui/kit/localization_scope.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/platform_prefs.h"
 #include "ui/theme.h"

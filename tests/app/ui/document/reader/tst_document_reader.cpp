@@ -2,7 +2,7 @@
 
 #include "fake_page_loader.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "ui/kit/localization_scope.h"
 
 #include <QBuffer>
 #include <QLabel>

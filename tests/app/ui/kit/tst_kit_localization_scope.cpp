@@ -1,5 +1,5 @@
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "ui/kit/localization_scope.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -113,4 +113,4 @@ private slots:
 };
 
 QTEST_MAIN(TestLocalizationScope)
-#include "tst_l10n_scope.moc"
+#include "tst_kit_localization_scope.moc"

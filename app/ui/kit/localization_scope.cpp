@@ -1,4 +1,4 @@
-#include "l10n/localization_scope.h"
+#include "ui/kit/localization_scope.h"
 
 #include "l10n/app_localizations.h"
 #include "l10n/locale_codes.h"

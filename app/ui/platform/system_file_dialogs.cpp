@@ -1,6 +1,6 @@
-#include "services/file_dialogs.h"
+#include "ui/platform/system_file_dialogs.h"
 
-#include "services/dialog_wait.h"
+#include "ui/kit/await_dialog.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -9,6 +9,19 @@
 #include <QStandardPaths>
 
 #include <QCoroSignal>
+
+namespace {
+
+// Lives in the waiting frame: resumes it once, whether the dialog finished or went away with its
+// parent.
+class DialogWaiter : public QObject
+{
+    Q_OBJECT
+signals:
+    void done(QStringList chosen);
+};
+
+} // namespace
 
 QCoro::Task<std::optional<QString>> SystemSaveFileDialog::chooseSavePath(QString suggestedName,
                                                                          QString filter)
@@ -40,3 +53,42 @@ QCoro::Task<std::optional<QString>> SystemSaveFileDialog::chooseSavePathIn(QStri
         co_return std::nullopt;
     co_return chosen.first();
 }
+
+SystemOpenFileDialog::SystemOpenFileDialog(QWidget *parent) : parent(parent) {}
+
+QCoro::Task<QStringList> SystemOpenFileDialog::chooseOpenPaths(QStringList extensions)
+{
+    QStringList patterns;
+    for (const QString &extension : extensions)
+        patterns.append(QStringLiteral("*.") + extension);
+    DialogWaiter waiter;
+    QPointer<QFileDialog> dialog = new QFileDialog(parent.data());
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setNameFilter(QStringLiteral("(%1)").arg(patterns.join(u' ')));
+    QFileDialog *raw = dialog.data();
+    QObject::connect(raw, &QFileDialog::finished, &waiter, [&waiter, raw](int result) {
+        const QStringList chosen = result == QDialog::Accepted ? raw->selectedFiles() : QStringList();
+        raw->deleteLater();
+        emit waiter.done(chosen);
+    });
+    QObject::connect(raw, &QObject::destroyed, &waiter, [&waiter] { emit waiter.done({}); },
+                     Qt::QueuedConnection);
+    dialog->open();
+    const QStringList chosen = co_await qCoro(&waiter, &DialogWaiter::done);
+    co_return chosen;
+}
+
+SaveFileDialog &systemSaveFileDialog()
+{
+    static SystemSaveFileDialog dialog;
+    return dialog;
+}
+
+OpenFileDialog &systemOpenFileDialog()
+{
+    static SystemOpenFileDialog dialog;
+    return dialog;
+}
+
+#include "system_file_dialogs.moc"
