@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroAsyncGenerator>
 #include <QCoroTask>
 
 #include <exception>
@@ -27,4 +28,24 @@ QCoro::Task<T> guarded(QCoro::Task<T> body, Translate translate)
     }
     translate(failure);
     std::terminate(); // translate returned instead of throwing
+}
+
+// The same frame for a stream: makes it with open once it is listened to, passes its items on,
+// and hands any error of open or of the stream to translate. Leaving early destroys the stream.
+template <typename T, typename Open, typename Translate>
+QCoro::AsyncGenerator<T> guardedStream(Open open, Translate translate)
+{
+    std::exception_ptr failure;
+    try {
+        QCoro::AsyncGenerator<T> items = open();
+        auto it = co_await items.begin();
+        while (it != items.end()) {
+            co_yield *it;
+            co_await ++it;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        translate(failure);
 }

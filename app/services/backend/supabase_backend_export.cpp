@@ -28,75 +28,66 @@ public:
     QCoro::Task<json> readPage(QString table, QString columns, QString orderColumn, qint64 offset,
                                qint64 limit) override
     {
-        std::exception_ptr failure;
-        try {
-            check();
-            json rows = co_await client->from(table)
-                            .select(columns)
-                            .order(orderColumn, false, false)
-                            .offset(offset)
-                            .limit(limit)
-                            .get();
-            check();
-            co_return rows;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        check(); // a session that ended meanwhile is the reason, whatever the server answered
-        rethrowAsApiFailure(failure);
+        return guarded(readPageUnguarded(std::move(table), std::move(columns), std::move(orderColumn),
+                                         offset, limit),
+                       failures());
     }
 
     QCoro::Task<std::optional<QByteArray>> download(QString bucket, QString path,
                                                     qint64 maxBytes) override
     {
-        std::exception_ptr failure;
-        std::optional<QByteArray> bytes;
-        try {
-            check();
-            try {
-                bytes = co_await client->storage().download(bucket, path, std::nullopt, maxBytes);
-            } catch (const platform::supabase::ResponseTooLargeError &) {
-                throw ApiFailure(QString(api_codes::exportTooLarge), 0);
-            } catch (const StorageError &error) {
-                // A missing object counts as none; every other refusal fails the export.
-                if (error.statusText() != QLatin1String("404") &&
-                    error.statusText() != QLatin1String("400"))
-                    throw;
-            }
-            check();
-            co_return bytes;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        check(); // a session that ended meanwhile is the reason, whatever the server answered
-        rethrowAsApiFailure(failure);
+        return guarded(downloadUnguarded(std::move(bucket), std::move(path), maxBytes), failures());
     }
 
 private:
+    // Whatever escapes a step becomes ApiFailure; a session that ended meanwhile is the reason,
+    // whatever the server answered.
+    std::function<void(std::exception_ptr)> failures() const
+    {
+        return [check = check](std::exception_ptr error) {
+            check();
+            rethrowAsApiFailure(std::move(error));
+        };
+    }
+
+    QCoro::Task<json> readPageUnguarded(QString table, QString columns, QString orderColumn,
+                                        qint64 offset, qint64 limit)
+    {
+        check();
+        json rows = co_await client->from(table)
+                        .select(columns)
+                        .order(orderColumn, false, false)
+                        .offset(offset)
+                        .limit(limit)
+                        .get();
+        check();
+        co_return rows;
+    }
+
+    QCoro::Task<std::optional<QByteArray>> downloadUnguarded(QString bucket, QString path,
+                                                             qint64 maxBytes)
+    {
+        check();
+        std::optional<QByteArray> bytes;
+        try {
+            bytes = co_await client->storage().download(bucket, path, std::nullopt, maxBytes);
+        } catch (const platform::supabase::ResponseTooLargeError &) {
+            throw ApiFailure(QString(api_codes::exportTooLarge), 0);
+        } catch (const StorageError &error) {
+            // A missing object counts as none; every other refusal fails the export.
+            if (error.statusText() != QLatin1String("404") &&
+                error.statusText() != QLatin1String("400"))
+                throw;
+        }
+        check();
+        co_return bytes;
+    }
+
     platform::supabase::Client *client;
     std::function<void()> check;
     QString user;
     std::optional<QString> address;
 };
-
-QCoro::AsyncGenerator<ExportPart>
-guardedParts(std::function<std::shared_ptr<account_export::ExportSource>()> open)
-{
-    std::exception_ptr failure;
-    try {
-        const std::shared_ptr<account_export::ExportSource> source = open();
-        QCoro::AsyncGenerator<ExportPart> parts = account_export::exportParts(source);
-        auto it = co_await parts.begin();
-        while (it != parts.end()) {
-            co_yield *it;
-            co_await ++it;
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
-        rethrowAsApiFailure(failure);
-}
 
 } // namespace
 
@@ -129,5 +120,6 @@ QCoro::AsyncGenerator<ExportPart> SupabaseBackend::exportAccountParts()
         return std::make_shared<BackendExportSource>(self->client, std::move(check), pair.userId,
                                                      email);
     };
-    return guardedParts(std::move(open));
+    return guardedStream<ExportPart>(
+        [open] { return account_export::exportParts(open()); }, apiFailures());
 }

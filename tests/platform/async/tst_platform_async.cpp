@@ -52,6 +52,30 @@ QCoro::Task<int> plainValue(int value, bool fail)
     co_return value;
 }
 
+// Yields 1, 2, 3; breaks with "stream" right after the item breakAfter.
+QCoro::AsyncGenerator<int> counting(int breakAfter)
+{
+    for (int i = 1; i <= 3; ++i) {
+        co_yield i;
+        if (i == breakAfter)
+            throw std::runtime_error("stream");
+    }
+}
+
+// Reads the stream to its end: its items, and what the translated error that ended it says.
+QCoro::Task<void> drain(QCoro::AsyncGenerator<int> stream, QList<int> *items, QString *error)
+{
+    try {
+        auto it = co_await stream.begin();
+        while (it != stream.end()) {
+            items->append(*it);
+            co_await ++it;
+        }
+    } catch (const std::logic_error &e) {
+        *error = QString::fromStdString(e.what());
+    }
+}
+
 } // namespace
 
 class TestPlatformAsync : public QObject
@@ -186,6 +210,38 @@ private slots:
             QVERIFY(fail);
             QCOMPARE(QString::fromStdString(e.what()), QStringLiteral("mapped: refused"));
         }
+    }
+
+    void guardedStreamOpensWhenReadAndTranslatesFailures_data()
+    {
+        QTest::addColumn<bool>("openFails");
+        QTest::addColumn<int>("breakAfter");
+        QTest::addColumn<QList<int>>("items");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("whole stream") << false << 0 << QList<int>{1, 2, 3} << QString();
+        QTest::newRow("open refused") << true << 0 << QList<int>{} << QStringLiteral("mapped: open");
+        QTest::newRow("breaks after the first")
+            << false << 1 << QList<int>{1} << QStringLiteral("mapped: stream");
+    }
+    void guardedStreamOpensWhenReadAndTranslatesFailures()
+    {
+        QFETCH(bool, openFails);
+        QFETCH(int, breakAfter);
+        int opened = 0;
+        auto open = [&opened, openFails, breakAfter] {
+            ++opened;
+            if (openFails)
+                throw std::runtime_error("open");
+            return counting(breakAfter);
+        };
+        QCoro::AsyncGenerator<int> stream = guardedStream<int>(open, asLogicError);
+        QCOMPARE(opened, 0);
+        QList<int> items;
+        QString error;
+        stand_in::await(drain(std::move(stream), &items, &error));
+        QCOMPARE(opened, 1);
+        QTEST(items, "items");
+        QTEST(error, "error");
     }
 
     // A task nobody awaits that fails after suspending hands its error to the reporter.

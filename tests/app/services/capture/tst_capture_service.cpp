@@ -288,6 +288,7 @@ private slots:
         QTest::newRow("other exception") << 0 << "pick_failed";
         QTest::newRow("capture exception passes") << 1 << "scan_failed";
         QTest::newRow("nothing chosen") << 2 << "";
+        QTest::newRow("no dialog given") << 3 << "pick_failed";
     }
 
     void dialogFailures()
@@ -299,7 +300,7 @@ private slots:
             dialog.fail = [] { throw std::runtime_error("dialog"); };
         else if (kind == 1)
             dialog.fail = [] { throw CaptureException(QStringLiteral("scan_failed")); };
-        CaptureService service({.dialog = &dialog});
+        CaptureService service({.dialog = kind == 3 ? nullptr : &dialog});
         CaptureRejections rejected;
         QList<CapturedFile> files;
         QCOMPARE(failureOf(service.pickMany(rejected), &files), code);

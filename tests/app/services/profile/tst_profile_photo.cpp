@@ -1,3 +1,4 @@
+#include "services/open_file_dialog.h"
 #include "services/preferences.h"
 #include "services/profile/profile_photo.h"
 #include "support/stand_in/await.h"
@@ -117,6 +118,19 @@ bool near(QRgb pixel, QColor colour)
         && std::abs(qBlue(pixel) - colour.blue()) < 40;
 }
 
+// Answers the paths it was given and remembers what it was asked for.
+class AnsweringDialog final : public OpenFileDialog
+{
+public:
+    QStringList answer;
+    QStringList asked;
+    QCoro::Task<QStringList> chooseOpenPaths(QStringList extensions) override
+    {
+        asked = extensions;
+        co_return answer;
+    }
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(QColor)
@@ -140,6 +154,8 @@ private slots:
     void cacheReadsAndCleansEntries();
     void cacheWritesAndRemovesOthers();
     void pickedFileIsOnlyRead();
+    void dialogSourceReadsTheChosenFile_data();
+    void dialogSourceReadsTheChosenFile();
 };
 
 void ProfilePhotoTest::phoneJpegComesOutUpright()
@@ -394,6 +410,35 @@ void ProfilePhotoTest::pickedFileIsOnlyRead()
 
     QVERIFY(readPickedPhoto(folder.filePath(QStringLiteral("missing.png"))).isEmpty());
     QVERIFY(readPickedPhoto(folder.path()).isEmpty());
+}
+
+void ProfilePhotoTest::dialogSourceReadsTheChosenFile_data()
+{
+    QTest::addColumn<bool>("withDialog");
+    QTest::addColumn<bool>("chooses");
+    QTest::newRow("chosen") << true << true;
+    QTest::newRow("cancelled") << true << false;
+    QTest::newRow("no dialog") << false << false;
+}
+
+void ProfilePhotoTest::dialogSourceReadsTheChosenFile()
+{
+    QFETCH(bool, withDialog);
+    QFETCH(bool, chooses);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Portrait.png"));
+    QImage image(20, 20, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QVERIFY(image.save(path));
+    AnsweringDialog dialog;
+    if (chooses)
+        dialog.answer = {path};
+    FileDialogPhotoSource source(withDialog ? &dialog : nullptr);
+    const std::optional<QByteArray> picked = stand_in::await(source.pick(false));
+    QCOMPARE(picked.has_value(), chooses);
+    if (chooses)
+        QCOMPARE(*picked, readPickedPhoto(path));
+    QCOMPARE(dialog.asked, withDialog ? FileDialogPhotoSource::extensions() : QStringList());
 }
 
 QTEST_GUILESS_MAIN(ProfilePhotoTest)
