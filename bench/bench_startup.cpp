@@ -7,9 +7,9 @@
 //                           once to the main screen of the sample workspace.
 // All three are started as child processes of this one, interleaved, the order turning each
 // round so that none always starts on a cache the one before warmed. Before the timed rounds each
-// child runs once on its own ("warm-up": it reads the libraries into the page cache, so the
-// timed runs start alike); the warm-up figures are printed too, but not judged. "First" is the
-// first timed run of each, "median" the median of the timed runs. Bounds, against the bare
+// child runs once ("warm-up": it reads the libraries into the page cache, so the timed runs start
+// alike), the program's two first; the warm-up figures are printed too, but not judged. "First"
+// is the first timed run of each, "median" the median of the timed runs. Bounds, against the bare
 // window: the first page at most 1.3 times the time and 1.5 times the peak memory; the sample
 // workspace at most 1.5 times the time. Fails when a figure is over its bound.
 //
@@ -99,7 +99,10 @@ int main(int argc, char **argv)
     const size_t count = children.size();
     QTemporaryDir runtimeFolder;
 
-    for (Child &child : children) {
+    // The program's two runs first: whatever they read from disk (Qt's libraries among it) the
+    // bare window then finds cached, which favours the reference, never the program.
+    for (size_t k = 1; k <= count; ++k) {
+        Child &child = children[k % count];
         child.warmUp = runChild(child, runtimeFolder.path());
         if (child.warmUp.ms <= 0) {
             std::fprintf(stderr, "%s did not paint\n", child.label);
