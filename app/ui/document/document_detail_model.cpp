@@ -24,7 +24,8 @@ DocumentDetailModel::DocumentDetailModel(AppController &controller, OvraDocument
         hasLoadedOnce = true;
         return;
     }
-    connect(&app, &AppController::changed, this, &DocumentDetailModel::followLibrary);
+    app.whenChanged(AppController::Change::library | AppController::Change::session | AppController::Change::account,
+                    this, [this] { followLibrary(); });
 }
 
 DocumentDetailModel::~DocumentDetailModel() = default;
