@@ -479,7 +479,7 @@ bool fits(QStringView text, qsizetype from)
     return runes <= 200;
 }
 
-QString trimmedEnd(const QString &text)
+QStringView trimmedEnd(QStringView text)
 {
     qsizetype n = text.size();
     while (n > 0 && deadline_regex::isSpace(text.at(n - 1)))
@@ -487,7 +487,7 @@ QString trimmedEnd(const QString &text)
     return text.left(n);
 }
 
-QString trimmedBoth(const QString &text)
+QStringView trimmedBoth(QStringView text)
 {
     qsizetype b = 0;
     while (b < text.size() && deadline_regex::isSpace(text.at(b)))
@@ -507,7 +507,10 @@ void SentenceQuote::prepare()
     if (m_prepared)
         return;
     m_prepared = true;
-    m_whole = trimmedBoth(m_page.originalSlice(m_raw, m_start, m_end));
+    if (m_start < m_end) {
+        const qsizetype first = m_page.offsetAt(m_start);
+        m_whole = trimmedBoth(QStringView(m_raw).mid(first, m_page.offsetAt(m_end - 1) - first + 1));
+    }
     if (!m_whole.isEmpty()) {
         const QChar last = m_whole.back();
         if (last == u'.' || last == u'!' || last == u'?')
@@ -526,24 +529,24 @@ QString SentenceQuote::quoteFor(qsizetype q)
 {
     prepare();
     if (m_wholeFits)
-        return m_whole;
+        return m_whole.toString();
     const qsizetype a = std::clamp<qsizetype>(m_page.offsetAt(q) - m_wholeStart, 0, m_whole.size());
     if (fits(m_whole, a))
-        return m_whole.mid(a);
+        return m_whole.mid(a).toString();
     qsizetype k = a;
     for (int runes = 0; runes < 200 && k < m_whole.size(); ++runes) {
         if (m_whole.at(k).isHighSurrogate() && k + 1 < m_whole.size() && m_whole.at(k + 1).isLowSurrogate())
             ++k;
         ++k;
     }
-    QString piece = m_whole.mid(a, k - a);
+    QStringView piece = m_whole.mid(a, k - a);
     for (qsizetype j = piece.size() - 1; j >= 1; --j) {
         if (deadline_regex::isSpace(piece.at(j))) {
             piece.truncate(j);
             break;
         }
     }
-    return trimmedEnd(piece);
+    return trimmedEnd(piece).toString();
 }
 
 QString withClosingMark(const QString &quote, const QString &raw, const NormalizedPage &page, qsizetype start,

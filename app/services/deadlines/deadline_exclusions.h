@@ -84,7 +84,8 @@ private:
     qsizetype m_start;
     qsizetype m_end;
     bool m_prepared = false;
-    QString m_whole;
+    // The printed sentence inside the raw text: a long sentence is not copied for each quote.
+    QStringView m_whole;
     qsizetype m_wholeStart = 0;
     bool m_wholeFits = false;
 };
