@@ -24,7 +24,9 @@ DocumentDetailModel::DocumentDetailModel(AppController &controller, OvraDocument
         hasLoadedOnce = true;
         return;
     }
-    app.whenChanged(AppController::Change::library | AppController::Change::session | AppController::Change::account,
+    // The stored explanation is kept per language: a change of it is followed too.
+    app.whenChanged(AppController::Change::library | AppController::Change::session | AppController::Change::account
+                        | AppController::Change::locale,
                     this, [this] { followLibrary(); });
 }
 
