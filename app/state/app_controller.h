@@ -91,14 +91,19 @@ public:
     // What a notification is about, so that a screen updates only its part. A notification
     // that cannot tell names every part.
     enum class Change : unsigned {
-        session = 1u << 0,     // start, sign-in, sign-out, onboarding, sample workspace, busy
+        session = 1u << 0,     // start, sign-in, sign-out, onboarding, sample workspace, busy,
+                               // the backend's capabilities, the last account deletion
         account = 1u << 1,     // the signed-in user's record, consents, errors of the account
-        library = 1u << 2,     // documents, drafts, filters, loading and load errors
-        counts = 1u << 3,      // category counts and their status
+        library = 1u << 2,     // documents, drafts, filters, paging, loading and load errors
+        counts = 1u << 3,      // category counts and their status; the totals of the sample
+                               // workspace and of this device's uploads follow the documents,
+                               // so whoever shows counts also listens to library
         uploads = 1u << 4,     // the upload queue
         filedCards = 1u << 5,  // the filed card
-        deadlines = 1u << 6,   // deadlines, reminders and suggestions
+        deadlines = 1u << 6,   // deadlines, reminders (and the document a tapped one opens) and
+                               // suggestions
         locale = 1u << 7,      // the interface language
+        tab = 1u << 8,         // the main screen's selected tab
         all = 0xFFFFu,
     };
     Q_DECLARE_FLAGS(Changes, Change)
@@ -228,6 +233,17 @@ public:
     void didChangeAppLifecycleState(AppLifecycleState state);
     void dispose();
 
+    // Calls slot (in context) on every notification about any of parts.
+    template <typename Slot>
+    QMetaObject::Connection whenChanged(Changes parts, const QObject *context, Slot slot) const
+    {
+        return connect(this, &AppController::changedParts, context,
+                       [parts, slot = std::move(slot)](AppController::Changes what) {
+                           if (what.testAnyFlags(parts))
+                               slot();
+                       });
+    }
+
 signals:
     // Every notification: changed() first, then changedParts() with what it is about.
     void changed();
@@ -239,7 +255,8 @@ private:
 
     enum class PageFollowUp { none, firstPage, signOut };
 
-    void notify(Changes what = Change::all);
+    // Every call names what it changed: a part left out is a screen left stale.
+    void notify(Changes what);
     void reportBackground(std::exception_ptr error) const;
     std::function<void(std::exception_ptr)> backgroundReporter() const;
     SessionKey requireSession() const;
@@ -250,6 +267,8 @@ private:
     PlatformDraftStore &draftStore() const { return *m_draftStore; }
 
     void clearWorkspace();
+    // What clearWorkspace() changes.
+    static Changes clearedParts();
     void resetCounts();
     QCoro::Task<void> authenticateWith(std::function<QCoro::Task<SignInResult>()> operation);
     SharedOperation<void> persistSession(int generation, std::optional<QString> sessionId);

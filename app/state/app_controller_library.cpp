@@ -62,7 +62,7 @@ QCoro::Task<void> AppController::loadDocuments(SessionKey key, bool append)
 
     m_loading = true;
     m_loadError.reset();
-    notify();
+    notify(Change::library);
 
     const std::shared_ptr<VorlindBackend> backend = m_backend;
     bool listed = false;
@@ -91,7 +91,7 @@ QCoro::Task<void> AppController::loadDocuments(SessionKey key, bool append)
     if (current()) {
         m_loading = false;
         m_queue->syncPolling(key, listed);
-        notify();
+        notify(Change::library | Change::uploads);
     }
     if (otherError)
         std::rethrow_exception(otherError);
@@ -192,7 +192,7 @@ QCoro::Task<void> AppController::refreshLibraryContext(SessionKey key)
         otherError = std::current_exception();
     }
     if (current())
-        notify();
+        notify(Change::account | Change::library);
     if (otherError)
         std::rethrow_exception(otherError);
 }
@@ -222,7 +222,7 @@ QCoro::Task<void> AppController::refreshCounts(SessionKey key)
         m_serverTotal = counts.total;
         m_counts = counts.byCategory;
         m_countStatus = CountStatus::known;
-        notify();
+        notify(Change::counts);
     } catch (const ApiFailure &failure) {
         if (!current())
             co_return;
@@ -232,7 +232,7 @@ QCoro::Task<void> AppController::refreshCounts(SessionKey key)
             m_serverTotal.reset();
             m_countStatus = CountStatus::unknown;
         }
-        notify();
+        notify(Change::counts);
     }
 }
 
@@ -302,7 +302,7 @@ QCoro::Task<void> AppController::setLibraryFilters(std::optional<QString> catego
     m_category = category;
     const std::optional<SessionKey> key = activeSession();
     if (!key) {
-        notify();
+        notify(Change::library);
         co_return;
     }
     m_documents.clear();
@@ -331,7 +331,7 @@ QCoro::Task<void> AppController::filterByFolder(std::optional<DocumentFolder> fo
 void AppController::setTab(int index)
 {
     m_tab = index;
-    notify();
+    notify(Change::tab);
     if (index == 2)
         startInBackground(m_deadlines->load(), backgroundReporter());
 }
@@ -368,7 +368,7 @@ QCoro::Task<DocumentFolder> AppController::saveFolder(QString name,
     requireCurrent(key);
     if (m_folder && m_folder->id == saved.id) {
         m_folder = saved;
-        notify();
+        notify(Change::library);
     }
     co_return saved;
 }
@@ -440,7 +440,7 @@ QCoro::Task<OvraDocument> AppController::update(OvraDocument document,
         const QString filter = *m_category;
         m_documents.removeIf([&filter](const OvraDocument &listed) { return listed.category != filter; });
     }
-    notify();
+    notify(Change::library | Change::filedCards);
 
     if (!sample && (!m_query.isEmpty() || m_category || m_folder)) {
         // The change may have taken the document out of the filtered list or into it.
@@ -496,7 +496,7 @@ QCoro::Task<DeletionResult> AppController::deleteById(QString documentId)
         // The running load may still list the document: a newer one supersedes it.
         startInBackground(loadDocuments(*now, false), backgroundReporter());
     } else {
-        notify();
+        notify(Change::library | Change::uploads | Change::filedCards | Change::deadlines);
     }
     co_return result;
 }
@@ -542,7 +542,7 @@ QCoro::Task<void> AppController::keepDuplicate(DuplicatePair pair)
     const std::optional<FiledCard> card = m_queue->filedCard();
     if (card && card->document.id == id)
         m_queue->filedCards().replace(card->document.copyWith({.duplicateKept = true}));
-    notify();
+    notify(Change::library | Change::filedCards);
 }
 
 // Reminders.
@@ -555,5 +555,5 @@ std::optional<QString> AppController::takeReminderDocument()
 void AppController::openReminderDocument(const QString &documentId)
 {
     m_reminderDocumentId = documentId;
-    notify();
+    notify(Change::deadlines);
 }

@@ -108,7 +108,7 @@ QCoro::Task<void> AppController::initialize()
 
     m_busy = true;
     m_initialized = true;
-    notify();
+    notify(Change::session | Change::locale);
 
     try {
         bool capabilitiesRead = false;
@@ -148,12 +148,12 @@ QCoro::Task<void> AppController::initialize()
     } catch (...) {
         if (self) {
             m_busy = false;
-            notify();
+            notify(Change::session | Change::account);
         }
         throw;
     }
     m_busy = false;
-    notify();
+    notify(Change::session | Change::account);
 }
 
 QCoro::Task<void> AppController::ensureDateFormats()
@@ -201,7 +201,7 @@ QCoro::Task<void> AppController::completeOnboarding()
     m_onboarded = true;
     m_onboardedStored = true;
     writePreference(m_preferences, onboardedKey, true);
-    notify();
+    notify(Change::session);
     co_return;
 }
 
@@ -211,7 +211,7 @@ void AppController::enterDemo()
     clearWorkspace();
     m_isDemo = true;
     m_documents = sampleDocuments();
-    notify();
+    notify(Change::session | clearedParts());
 }
 
 QCoro::Task<void> AppController::leaveDemo()
@@ -222,18 +222,24 @@ QCoro::Task<void> AppController::leaveDemo()
     m_isDemo = false;
     for (const OvraDocument &sample : sampleDocuments())
         m_reminderService->remove(sample.id);
-    notify();
+    notify(Change::session | clearedParts());
 
     if (!m_user) {
         co_await initialize();
         if (!self)
             co_return;
         m_onboarded = true;
-        notify();
+        notify(Change::session);
     } else {
         startInBackground(m_deadlines->load(), backgroundReporter());
         co_await reload();
     }
+}
+
+AppController::Changes AppController::clearedParts()
+{
+    return Change::account | Change::library | Change::counts | Change::uploads | Change::filedCards
+        | Change::deadlines | Change::tab;
 }
 
 void AppController::clearWorkspace()
@@ -355,7 +361,7 @@ QCoro::Task<void> AppController::authenticateWith(
     m_user = result.user;
     m_isDemo = false;
     const SharedOperation<void> storing = persistSession(generation, result.sessionId);
-    notify();
+    notify(Change::session | clearedParts());
     co_await storing.wait();
     if (!self || m_disposed || m_sessionGeneration != generation)
         co_return;
@@ -452,7 +458,7 @@ QCoro::Task<void> AppController::runSignOut()
     m_isDemo = false;
     clearWorkspace();
     const SharedOperation<void> storing = persistSession(generation, std::nullopt);
-    notify();
+    notify(Change::session | clearedParts());
 
     m_reminderService->removeAll();
     QCoro::Task<void> cleaning = cleanupDeadlines();
@@ -522,7 +528,7 @@ QCoro::Task<bool> AppController::refreshAccount()
         if (!self || !isCurrent(*key) || account.id != key->userId)
             co_return false;
         m_user = account;
-        notify();
+        notify(Change::account);
         co_return true;
     } catch (const ApiFailure &) {
         co_return false;

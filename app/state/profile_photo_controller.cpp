@@ -25,7 +25,8 @@ ProfilePhotoController::ProfilePhotoController(AppController &app, Normalize nor
 {
     if (!m_normalize)
         m_normalize = [](QByteArray bytes) { return normalizeProfilePhotoInBackground(std::move(bytes)); };
-    m_listening = connect(&m_app, &AppController::changed, this, &ProfilePhotoController::onApp);
+    m_listening = m_app.whenChanged(AppController::Change::session | AppController::Change::account, this,
+                                   [this] { onApp(); });
     onApp();
 }
 

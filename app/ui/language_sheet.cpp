@@ -144,7 +144,8 @@ LanguagePicker::LanguagePicker(AppController &controller, QWidget *parent)
     caption->setBuddy(combo);
     column->addWidget(combo);
     connect(combo, &QComboBox::activated, this, &LanguagePicker::choose);
-    connect(&controller, &AppController::changed, this, &LanguagePicker::refresh);
+    controller.whenChanged(AppController::Change::locale | AppController::Change::session | AppController::Change::account,
+                           this, [this] { refresh(); });
     refresh();
 }
 

@@ -178,6 +178,44 @@ std::optional<qsizetype> firstEnd(const QRegularExpression &re, QStringView text
     return m.capturedEnd();
 }
 
+// The first index of list at which below() turns false (below() holds for a leading run of the
+// list), searched outwards from hint, which then holds the answer. Lookups that move forward
+// in small steps cost a few comparisons each instead of a search over the whole list.
+template <typename T, typename Below> qsizetype partitionFrom(const QList<T> &list, qsizetype &hint, Below below)
+{
+    const qsizetype n = list.size();
+    const qsizetype h = std::clamp<qsizetype>(hint, 0, n);
+    qsizetype lo = 0;
+    qsizetype hi = n;
+    if (h < n && below(list.at(h))) {
+        lo = h + 1; // the answer lies after h
+        for (qsizetype step = 1;; step *= 2) {
+            const qsizetype p = lo + step - 1;
+            if (p >= n)
+                break;
+            if (!below(list.at(p))) {
+                hi = p;
+                break;
+            }
+            lo = p + 1;
+        }
+    } else {
+        hi = h; // the answer lies at or before h
+        for (qsizetype step = 1;; step *= 2) {
+            const qsizetype p = hi - step;
+            if (p < 0)
+                break;
+            if (below(list.at(p))) {
+                lo = p + 1;
+                break;
+            }
+            hi = p;
+        }
+    }
+    hint = std::partition_point(list.begin() + lo, list.begin() + hi, below) - list.begin();
+    return hint;
+}
+
 bool blockedBefore(const QString &text, qsizetype triggerStart)
 {
     qsizetype p = triggerStart;
@@ -246,8 +284,7 @@ struct SentenceRules {
     {
         const QString &text = scan.text();
         const QList<TextSpan> &bounds = scan.dateBounds();
-        auto it = std::lower_bound(bounds.begin(), bounds.end(), d.start,
-                                   [](const TextSpan &b, qsizetype start) { return b.start < start; });
+        const auto it = bounds.begin() + scan.firstDateFrom(d.start);
         if (it != bounds.begin()) {
             const TextSpan previous = *(it - 1);
             if (previous.end <= d.start
@@ -393,6 +430,11 @@ bool SentenceScan::before(const QRegularExpression &pattern, std::optional<qsize
     return deadline_regex::first(pattern, QStringView(m_text).left(index), from, kValid).hasMatch();
 }
 
+qsizetype SentenceScan::firstDateFrom(qsizetype index)
+{
+    return partitionFrom(dateBounds(), m_dateHint, [index](const TextSpan &s) { return s.start < index; });
+}
+
 bool SentenceScan::stattAfter(qsizetype index)
 {
     if (!m_stattStarts) {
@@ -411,13 +453,10 @@ bool SentenceScan::stattAfter(qsizetype index)
 TextSpan SentenceScan::clause(qsizetype from, qsizetype to)
 {
     const QList<TextSpan> &b = clauseBounds();
-    const qsizetype i = std::upper_bound(b.begin(), b.end(), from,
-                                         [](qsizetype value, const TextSpan &s) { return value < s.end; })
-        - b.begin();
+    const qsizetype i = partitionFrom(b, m_clauseFromHint, [from](const TextSpan &s) { return s.end <= from; });
     qsizetype start = i > 0 ? b.at(i - 1).end : 0;
-    const auto endIt = std::lower_bound(b.begin(), b.end(), to,
-                                        [](const TextSpan &s, qsizetype value) { return s.start < value; });
-    const qsizetype end = endIt == b.end() ? m_text.size() : endIt->start;
+    const qsizetype endIndex = partitionFrom(b, m_clauseToHint, [to](const TextSpan &s) { return s.start < to; });
+    const qsizetype end = endIndex == b.size() ? m_text.size() : b.at(endIndex).start;
     if (i == 0)
         return {start, end};
 
@@ -479,7 +518,7 @@ bool fits(QStringView text, qsizetype from)
     return runes <= 200;
 }
 
-QString trimmedEnd(const QString &text)
+QStringView trimmedEnd(QStringView text)
 {
     qsizetype n = text.size();
     while (n > 0 && deadline_regex::isSpace(text.at(n - 1)))
@@ -487,7 +526,7 @@ QString trimmedEnd(const QString &text)
     return text.left(n);
 }
 
-QString trimmedBoth(const QString &text)
+QStringView trimmedBoth(QStringView text)
 {
     qsizetype b = 0;
     while (b < text.size() && deadline_regex::isSpace(text.at(b)))
@@ -507,7 +546,10 @@ void SentenceQuote::prepare()
     if (m_prepared)
         return;
     m_prepared = true;
-    m_whole = trimmedBoth(m_page.originalSlice(m_raw, m_start, m_end));
+    if (m_start < m_end) {
+        const qsizetype first = m_page.offsetAt(m_start);
+        m_whole = trimmedBoth(QStringView(m_raw).mid(first, m_page.offsetAt(m_end - 1) - first + 1));
+    }
     if (!m_whole.isEmpty()) {
         const QChar last = m_whole.back();
         if (last == u'.' || last == u'!' || last == u'?')
@@ -526,24 +568,24 @@ QString SentenceQuote::quoteFor(qsizetype q)
 {
     prepare();
     if (m_wholeFits)
-        return m_whole;
+        return m_whole.toString();
     const qsizetype a = std::clamp<qsizetype>(m_page.offsetAt(q) - m_wholeStart, 0, m_whole.size());
     if (fits(m_whole, a))
-        return m_whole.mid(a);
+        return m_whole.mid(a).toString();
     qsizetype k = a;
     for (int runes = 0; runes < 200 && k < m_whole.size(); ++runes) {
         if (m_whole.at(k).isHighSurrogate() && k + 1 < m_whole.size() && m_whole.at(k + 1).isLowSurrogate())
             ++k;
         ++k;
     }
-    QString piece = m_whole.mid(a, k - a);
+    QStringView piece = m_whole.mid(a, k - a);
     for (qsizetype j = piece.size() - 1; j >= 1; --j) {
         if (deadline_regex::isSpace(piece.at(j))) {
             piece.truncate(j);
             break;
         }
     }
-    return trimmedEnd(piece);
+    return trimmedEnd(piece).toString();
 }
 
 QString withClosingMark(const QString &quote, const QString &raw, const NormalizedPage &page, qsizetype start,

@@ -29,6 +29,8 @@ public:
     const QList<TextSpan> &clauseBounds();
     // The clause that holds [from, to).
     TextSpan clause(qsizetype from, qsizetype to);
+    // The index of the first date pattern match that starts at or after index.
+    qsizetype firstDateFrom(qsizetype index);
 
 private:
     struct Hits {
@@ -59,6 +61,11 @@ private:
     std::optional<QList<qsizetype>> m_stattStarts;
     std::optional<std::optional<qsizetype>> m_negationEnd;
     std::optional<std::optional<qsizetype>> m_excludedEnd;
+    // Where the last lookups ended: the dates of a sentence are read in order, so the next
+    // lookup starts there instead of halving the whole list again.
+    qsizetype m_clauseFromHint = 0;
+    qsizetype m_clauseToHint = 0;
+    qsizetype m_dateHint = 0;
 };
 
 // Whether a date with a trigger must not be offered: validity dates, birth dates, law citations,
@@ -84,7 +91,8 @@ private:
     qsizetype m_start;
     qsizetype m_end;
     bool m_prepared = false;
-    QString m_whole;
+    // The printed sentence inside the raw text: a long sentence is not copied for each quote.
+    QStringView m_whole;
     qsizetype m_wholeStart = 0;
     bool m_wholeFits = false;
 };

@@ -137,8 +137,14 @@ void collectInto(CandidateSink &sink, const QString &text, int pageCount, const 
         const qsizetype e = span.end;
         const QStringView view = QStringView(page.text).mid(s, e - s);
         bool crossed = reach > s;
+        // Sized once: a sentence of many thousand dates grows no list step by step.
+        qsizetype dateCount = 0;
+        while (di + dateCount < all.dates.size() && all.dates.at(di + dateCount).span.start < e)
+            ++dateCount;
         QList<TextSpan> bounds;
+        bounds.reserve(dateCount);
         QList<DateMatch> dates;
+        dates.reserve(dateCount);
         for (; di < all.dates.size() && all.dates.at(di).span.start < e; ++di) {
             const auto &m = all.dates.at(di);
             reach = std::max(reach, m.span.end);
@@ -165,7 +171,8 @@ void collectInto(CandidateSink &sink, const QString &text, int pageCount, const 
             continue;
         if (isBlank(view) || deadline_regex::first(skipPattern(), view, 0, deadline_regex::Subject::valid).hasMatch())
             continue;
-        const QString sentence = view.toString();
+        // The sentence without a copy: page.text outlives it and stays as it is.
+        const QString sentence = QString::fromRawData(view.data(), view.size());
         std::optional<DeadlineKind> kind;
         const auto sentenceKind = [&] {
             if (!kind)

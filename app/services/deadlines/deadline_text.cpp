@@ -123,6 +123,13 @@ NormalizedPage normalizePage(const QString &raw, bool pageBreakIsBoundary)
 {
     const QString safe = deadline_regex::withoutLoneSurrogates(raw);
     const qsizetype n = safe.size();
+    // Without line or page breaks nothing changes: the text is shared instead of copied.
+    if (!safe.contains(u'\n') && !safe.contains(u'\f')) {
+        QList<NormalizedPage::Stretch> whole;
+        if (n > 0)
+            whole.append({0, 0});
+        return NormalizedPage{safe, std::move(whole)};
+    }
     // The output is never longer than the input: write into buffers of that size, cut at the end.
     QString text(n, Qt::Uninitialized);
     QList<NormalizedPage::Stretch> stretches;

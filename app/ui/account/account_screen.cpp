@@ -630,7 +630,8 @@ AccountScreen::AccountScreen(AppController &app, BuildSettings settings, QWidget
 {
     identified(QStringLiteral("account-screen"), this);
     build();
-    connect(&app, &AppController::changed, this, &AccountScreen::refresh);
+    app.whenChanged(AppController::Change::session | AppController::Change::account | AppController::Change::locale,
+                    this, [this] { refresh(); });
     connect(&app.profilePhoto(), &ProfilePhotoController::changed, this, &AccountScreen::refreshHead);
     refresh();
 }

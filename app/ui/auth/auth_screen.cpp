@@ -125,7 +125,9 @@ public:
         privacyRow->addWidget(privacy, 1);
         layout->addLayout(privacyRow);
 
-        connect(&controller, &AppController::changed, this, [this] { refresh(); });
+        controller.whenChanged(AppController::Change::session | AppController::Change::account
+                                   | AppController::Change::locale,
+                               this, [this] { refresh(); });
         auth_ui::followLanguage(this, [this] { refresh(); });
     }
 
@@ -171,7 +173,9 @@ AuthScreen::AuthScreen(AppController &controller, QWidget *parent)
         buildStepper();
     else
         buildPasswordForm();
-    connect(&controller, &AppController::changed, this, &AuthScreen::refresh);
+    controller.whenChanged(AppController::Change::session | AppController::Change::account
+                               | AppController::Change::locale,
+                           this, [this] { refresh(); });
     auth_ui::followLanguage(this, [this] { refresh(); });
 }
 

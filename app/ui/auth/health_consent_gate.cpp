@@ -65,7 +65,7 @@ HealthConsentGate::HealthConsentGate(AppController &controller, QWidget *parent)
             }
         }(&this->controller);
     });
-    connect(&controller, &AppController::changed, this, &HealthConsentGate::render);
+    controller.whenChanged(AppController::Change::session | AppController::Change::account, this, [this] { render(); });
     auth_ui::followLanguage(this, [this] { render(); });
 }
 

@@ -72,7 +72,8 @@ AiConsentTile::AiConsentTile(AppController &app, QWidget *leading, QMargins padd
     m_chevron = kit::label(QString(), OvraType::titleMedium(), OvraColors::muted, m_row);
     row->addWidget(m_chevron);
     outer->addWidget(m_row);
-    connect(&m_app, &AppController::changed, this, &AiConsentTile::render);
+    m_app.whenChanged(AppController::Change::session | AppController::Change::account | AppController::Change::locale,
+                      this, [this] { render(); });
     render();
 }
 

@@ -24,7 +24,10 @@ DocumentDetailModel::DocumentDetailModel(AppController &controller, OvraDocument
         hasLoadedOnce = true;
         return;
     }
-    connect(&app, &AppController::changed, this, &DocumentDetailModel::followLibrary);
+    // The stored explanation is kept per language: a change of it is followed too.
+    app.whenChanged(AppController::Change::library | AppController::Change::session | AppController::Change::account
+                        | AppController::Change::locale,
+                    this, [this] { followLibrary(); });
 }
 
 DocumentDetailModel::~DocumentDetailModel() = default;

@@ -39,7 +39,7 @@ OvraApp::OvraApp(AppController &controller, IncomingInbox *inbox, CaptureService
 
     remember();
     buildFrame();
-    connect(&app, &AppController::changed, this, &OvraApp::notified);
+    connect(&app, &AppController::changedParts, this, &OvraApp::notified);
     connect(&ConsentSaving::instance(), &ConsentSaving::changed, this, [this] { route(); });
 }
 
@@ -69,12 +69,17 @@ void OvraApp::remember()
     wasDemo = app.isDemo();
 }
 
-void OvraApp::notified()
+void OvraApp::notified(AppController::Changes what)
 {
+    if (what.testFlag(AppController::Change::locale))
+        followLocale();
+    // Only who is signed in, the start, onboarding and the account's consents choose the first
+    // page; the library, counts, uploads and deadlines never do.
+    if (!what.testAnyFlags(AppController::Change::session | AppController::Change::account))
+        return;
     const bool wasInWorkspace = inWorkspace;
     const bool demoBefore = wasDemo;
     remember();
-    followLocale();
     // Leaving the main screen, or the end of the sample workspace even with a user signed in,
     // starts over; signing in and entering the sample workspace do not.
     const bool due = (wasInWorkspace && !inWorkspace) || (demoBefore && !wasDemo);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app_controller.h"
 #include "ui/kit/navigator.h"
 #include "ui/platform/turnstile_host.h"
 #include "ui/workspace/workspace_screen.h"
@@ -40,7 +41,7 @@ public:
 
 private:
     void remember();
-    void notified();
+    void notified(AppController::Changes what);
     void scheduleReset();
     void performReset();
     void retry();

@@ -211,8 +211,8 @@ WorkspaceScreen::WorkspaceScreen(AppController &owner, IncomingInbox *incoming, 
         connect(inbox, &IncomingInbox::changed, imports, &WorkspaceIntake::drainIncoming);
     }
 
-    connect(&controller, &AppController::changed, this, [this] {
-        refresh();
+    connect(&controller, &AppController::changedParts, this, [this](AppController::Changes what) {
+        refreshParts(what);
         imports->drainIncoming();
         openReminderDocument();
     });
@@ -302,6 +302,22 @@ void WorkspaceScreen::add(std::optional<QString> direct)
 
 void WorkspaceScreen::refresh()
 {
+    refreshParts(AppController::Change::all);
+}
+
+void WorkspaceScreen::refreshParts(AppController::Changes what)
+{
+    using Change = AppController::Change;
+    // Each part names what it shows; the language and the sign-in state reach every part.
+    if (what.testAnyFlags(Change::locale | Change::session))
+        what = Change::all;
+    const bool frameDue = what.testAnyFlags(Change::account | Change::tab | Change::deadlines);
+    const bool cardDue = what.testAnyFlags(Change::filedCards | Change::uploads | Change::library);
+    const bool headerDue = what.testAnyFlags(Change::account | Change::library | Change::counts | Change::deadlines);
+    const bool draftsDue = what.testAnyFlags(Change::library | Change::uploads);
+    const bool listDue = what.testAnyFlags(Change::account | Change::library);
+    if (!frameDue && !cardDue && !headerDue && !draftsDue && !listDue)
+        return;
     const AppLocalizations *maybe = AppLocalizations::maybeOf(this);
     if (!maybe)
         return;
@@ -312,103 +328,115 @@ void WorkspaceScreen::refresh()
     const bool adding = imports->adding();
     const bool demo = controller.isDemo();
 
-    // The frame.
-    HomeFrame::Inputs inputs;
-    inputs.selectedTab = controller.selectedTab() == 2 ? 2 : 0;
-    inputs.deadlinesActive = controller.deadlinesActive();
-    inputs.badgeCount = inputs.deadlinesActive ? int(controller.deadlines().badgeCount(clock->now().toLocalTime())) : 0;
     QPointer<WorkspaceScreen> self(this);
-    inputs.onAdd = [self] {
-        if (self)
-            self->add();
-    };
-    inputs.importing = importing;
-    homeFrame->setInputs(inputs);
-    showAccountPicture();
-    const bool deadlinesTab = inputs.deadlinesActive && inputs.selectedTab == 2;
-    if (deadlinesTab) {
-        if (!deadlineOverview) {
-            DeadlineEnv env = DeadlineEnv::of(controller);
-            Clock *screenClock = clock;
-            env.clock = [screenClock] { return screenClock->now().toLocalTime(); };
-            deadlineOverview = new DeadlineOverview(env,
-                                                    [self](const Deadline &d) {
-                                                        if (self)
-                                                            self->openDeadlineDocument(d);
-                                                    },
-                                                    this);
-        }
-        homeFrame->setBody(deadlineOverview);
-    } else {
-        homeFrame->setBody(documentArea);
-        if (focusSearchAfterTab) {
-            focusSearchAfterTab = false;
-            QTimer::singleShot(0, this, [self] {
-                if (self && self->shown())
-                    self->listHeader->searchField()->setFocus(Qt::ShortcutFocusReason);
-            });
+
+    // The frame.
+    if (frameDue) {
+        HomeFrame::Inputs inputs;
+        inputs.selectedTab = controller.selectedTab() == 2 ? 2 : 0;
+        inputs.deadlinesActive = controller.deadlinesActive();
+        inputs.badgeCount = inputs.deadlinesActive ? int(controller.deadlines().badgeCount(clock->now().toLocalTime())) : 0;
+        inputs.onAdd = [self] {
+            if (self)
+                self->add();
+        };
+        inputs.importing = importing;
+        homeFrame->setInputs(inputs);
+        showAccountPicture();
+        const bool deadlinesTab = inputs.deadlinesActive && inputs.selectedTab == 2;
+        if (deadlinesTab) {
+            if (!deadlineOverview) {
+                DeadlineEnv env = DeadlineEnv::of(controller);
+                Clock *screenClock = clock;
+                env.clock = [screenClock] { return screenClock->now().toLocalTime(); };
+                deadlineOverview = new DeadlineOverview(env,
+                                                        [self](const Deadline &d) {
+                                                            if (self)
+                                                                self->openDeadlineDocument(d);
+                                                        },
+                                                        this);
+            }
+            homeFrame->setBody(deadlineOverview);
+        } else {
+            homeFrame->setBody(documentArea);
+            if (focusSearchAfterTab) {
+                focusSearchAfterTab = false;
+                QTimer::singleShot(0, this, [self] {
+                    if (self && self->shown())
+                        self->listHeader->searchField()->setFocus(Qt::ShortcutFocusReason);
+                });
+            }
         }
     }
 
     // The card slot.
-    WorkspaceCard::Actions cardActions;
-    if (!importing && !adding)
-        cardActions.retry = [self] {
+    if (cardDue) {
+        WorkspaceCard::Actions cardActions;
+        if (!importing && !adding)
+            cardActions.retry = [self] {
+                if (self)
+                    self->add();
+            };
+        cardActions.open = [self](const OvraDocument &d) {
             if (self)
-                self->add();
+                self->openDocument(d, std::nullopt);
         };
-    cardActions.open = [self](const OvraDocument &d) {
-        if (self)
-            self->openDocument(d, std::nullopt);
-    };
-    cardActions.deadlines = [self] {
-        if (self)
-            self->controller.setTab(2);
-    };
-    cardActions.focusAdd = [self] {
-        if (self)
-            self->homeFrame->addButton()->setFocus(Qt::OtherFocusReason);
-    };
-    cardSlot->setActions(cardActions);
-    cardSlot->refresh();
+        cardActions.deadlines = [self] {
+            if (self)
+                self->controller.setTab(2);
+        };
+        cardActions.focusAdd = [self] {
+            if (self)
+                self->homeFrame->addButton()->setFocus(Qt::OtherFocusReason);
+        };
+        cardSlot->setActions(cardActions);
+        cardSlot->refresh();
+    }
 
     // The header.
-    listHeader->render(clock->now().toLocalTime(), searching->text(), importing);
-    const bool blank = listHeader->blank();
+    if (headerDue) {
+        listHeader->render(clock->now().toLocalTime(), searching->text(), importing);
+    }
 
     // Uploads waiting on this device.
-    refreshDrafts();
-
-    const bool pending = searchPending();
-    const QString searchText = searching->searchText();
-    incompleteHint->setVisible(controller.searchIncomplete() && !searchText.isEmpty() && !pending && !demo);
-    incompleteHint->refresh(l);
-
-    const QList<OvraDocument> documents = listed();
-    const bool empty = documents.isEmpty();
-    waiting->setVisible(empty && (controller.loading() || pending));
-    const bool showNoResults = empty && !controller.loading() && !pending && !controller.loadError()
-                               && !controller.accountError() && !blank;
-    noResults->setVisible(showNoResults);
-    noResultsTitle->setText(l.noResultsTitle());
-    resetFilters->setText(l.allDocuments());
-    resetFilters->setVisible(controller.category() || controller.folder() || !searchText.isEmpty());
-    noResultsBody->setText(l.noResultsBody());
-
-    QList<DocumentListEntry> entries;
-    entries.reserve(documents.size());
-    for (const OvraDocument &d : documents) {
-        std::optional<DocumentSearchMatch> match;
-        if (!searchText.isEmpty())
-            match = demo ? demoMatch(l, d, searchText) : d.searchMatch;
-        entries.append({d, match});
+    if (draftsDue) {
+        refreshDrafts();
     }
-    rowsView->setEntries(l, language, entries);
-    rowsView->setVisible(!empty);
 
-    loadMore->setVisible(controller.nextCursor().has_value() && !demo && !pending);
-    loadMore->setEnabled(!controller.loading());
-    loadMore->setText(l.continueAction());
+    // The list.
+    if (listDue) {
+        const bool blank = listHeader->blank();
+        const bool pending = searchPending();
+        const QString searchText = searching->searchText();
+        incompleteHint->setVisible(controller.searchIncomplete() && !searchText.isEmpty() && !pending && !demo);
+        incompleteHint->refresh(l);
+
+        const QList<OvraDocument> documents = listed();
+        const bool empty = documents.isEmpty();
+        waiting->setVisible(empty && (controller.loading() || pending));
+        const bool showNoResults = empty && !controller.loading() && !pending && !controller.loadError()
+                                   && !controller.accountError() && !blank;
+        noResults->setVisible(showNoResults);
+        noResultsTitle->setText(l.noResultsTitle());
+        resetFilters->setText(l.allDocuments());
+        resetFilters->setVisible(controller.category() || controller.folder() || !searchText.isEmpty());
+        noResultsBody->setText(l.noResultsBody());
+
+        QList<DocumentListEntry> entries;
+        entries.reserve(documents.size());
+        for (const OvraDocument &d : documents) {
+            std::optional<DocumentSearchMatch> match;
+            if (!searchText.isEmpty())
+                match = demo ? demoMatch(l, d, searchText) : d.searchMatch;
+            entries.append({d, match});
+        }
+        rowsView->setEntries(l, language, entries);
+        rowsView->setVisible(!empty);
+
+        loadMore->setVisible(controller.nextCursor().has_value() && !demo && !pending);
+        loadMore->setEnabled(!controller.loading());
+        loadMore->setText(l.continueAction());
+    }
 }
 
 void WorkspaceScreen::refreshDrafts()

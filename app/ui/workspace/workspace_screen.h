@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app_controller.h"
 #include "models/deadline.h"
 #include "models/document.h"
 
@@ -10,7 +11,6 @@
 #include <memory>
 #include <optional>
 
-class AppController;
 class CaptureService;
 class Clock;
 class DeadlineOverview;
@@ -62,6 +62,8 @@ protected:
 
 private:
     void refresh();
+    // Brings up to date the parts of the screen that show what changed.
+    void refreshParts(AppController::Changes what);
     void refreshDrafts();
     bool shown() const;
     QList<OvraDocument> listed() const;

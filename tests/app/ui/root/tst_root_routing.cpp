@@ -179,6 +179,60 @@ private slots:
         QVERIFY(navigator->isOnTop(dialogPage));
     }
 
+    // The library, its counts, the tab and the account's own refresh never start the pages over.
+    void libraryNotificationsLeaveAPushedPageInPlace()
+    {
+        ControllerFixture f;
+        f.preferences.values.insert("onboarded", true);
+        const OvraUser user = f.backend->addUser("ada@example.org");
+        giveConsents(f, user.id);
+        f.holdRestorableSession(user.id);
+        OvraApp root(*f.controller, nullptr);
+        root.resize(800, 600);
+        root.show();
+        stand_in::await(f.controller->initialize());
+        QCOMPARE(root.home(), OvraApp::Home::workspace);
+        Navigator *navigator = root.navigator();
+        QPointer<QWidget> home = navigator->home();
+        QPointer<QWidget> page = new QLabel("a document screen");
+        navigator->pushPage(page);
+
+        f.backend->addDocument(user.id, makeDocument("d1", "Rent"));
+        stand_in::await(f.controller->reload());
+        f.backend->next("listDocuments").fail("provider_unavailable", 503);
+        stand_in::await(f.controller->search("Miete"));
+        QVERIFY(f.controller->loadError());
+        f.controller->setTab(2);
+        QVERIFY(stand_in::await(f.controller->refreshAccount()));
+        oneTurn();
+        QCOMPARE(root.resetCount(), 0);
+        QVERIFY(!root.resetScheduled());
+        QCOMPARE(root.navigator(), navigator);
+        QVERIFY(page);
+        QVERIFY(navigator->isOnTop(page));
+        QCOMPARE(navigator->home(), home.data());
+    }
+
+    // Consents given elsewhere arrive with the account: the gate gives way to the main screen.
+    void accountNotificationReroutes()
+    {
+        ControllerFixture f;
+        f.preferences.values.insert("onboarded", true);
+        const OvraUser user = f.backend->addUser("ada@example.org");
+        f.holdRestorableSession(user.id);
+        OvraApp root(*f.controller, nullptr);
+        stand_in::await(f.controller->initialize());
+        QCOMPARE(root.home(), OvraApp::Home::consentGate);
+        giveConsents(f, user.id);
+        QSignalSpy parts(f.controller.get(), &AppController::changedParts);
+        QVERIFY(stand_in::await(f.controller->refreshAccount()));
+        QCOMPARE(parts.count(), 1);
+        QCOMPARE(parts.at(0).at(0).value<AppController::Changes>(), AppController::Changes(AppController::Change::account));
+        QCOMPARE(root.home(), OvraApp::Home::workspace);
+        oneTurn();
+        QCOMPARE(root.resetCount(), 0);
+    }
+
     void twoNotificationsInOneTurnResetOnce()
     {
         ControllerFixture f;

@@ -322,6 +322,46 @@ private slots:
         QCOMPARE(f.navigator->top()->objectName(), QStringLiteral("document-detail"));
     }
 
+    // Counts that arrive on their own, after the list, reach the tiles.
+    void countsArrivingLaterReachTheTiles()
+    {
+        ScreenFixture f(language);
+        f.addDocument(QStringLiteral("Rent"), QStringLiteral("finance"));
+        CategoryCounts counts;
+        counts.byCategory.insert(QStringLiteral("finance"), 7);
+        counts.total = 7;
+        FakeGate gate;
+        f.app.backend->next(QStringLiteral("categoryCounts")).waitFor(gate).answer(counts);
+        stand_in::await(f.app.controller->reload());
+        QCoreApplication::processEvents();
+        QCOMPARE(f.app.controller->countStatus(), CountStatus::known);
+        auto *tile = f.find<QAbstractButton>(QStringLiteral("area-finance"));
+        QVERIFY(tile);
+        const QString label = categoryLabel(f.texts(), QStringLiteral("finance"));
+        QVERIFY(tile->accessibleName() != f.texts().areaTileSemantics(label, 7));
+        QSignalSpy parts(f.app.controller.get(), &AppController::changedParts);
+        gate.open();
+        QTRY_COMPARE(parts.count(), 1);
+        QCOMPARE(parts.at(0).at(0).value<AppController::Changes>(), AppController::Changes(AppController::Change::counts));
+        tile = f.find<QAbstractButton>(QStringLiteral("area-finance"));
+        QVERIFY(tile);
+        QCOMPARE(tile->accessibleName(), f.texts().areaTileSemantics(label, 7));
+    }
+
+    // The tab alone changes the body of the frame.
+    void tabNotificationSwitchesTheBody()
+    {
+        ScreenFixture f(language);
+        auto *documents = f.find<QWidget>(QStringLiteral("document-area"));
+        QVERIFY(documents && documents->isVisible());
+        f.app.controller->setTab(2);
+        QCoreApplication::processEvents();
+        QVERIFY(!documents->isVisible());
+        f.app.controller->setTab(0);
+        QCoreApplication::processEvents();
+        QVERIFY(documents->isVisible());
+    }
+
 private:
     QString language;
 };
