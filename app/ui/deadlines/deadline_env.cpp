@@ -107,6 +107,21 @@ QCoro::Task<DoneChange> changeDone(DeadlineEnv env, QString deadlineId, bool don
     co_return change;
 }
 
+QCoro::Task<std::optional<DoneChange>> changeDoneShown(QPointer<QObject> owner, QSet<QString> *busy,
+                                                       std::function<void()> refresh, DeadlineEnv env,
+                                                       QString deadlineId, bool done)
+{
+    busy->insert(deadlineId);
+    refresh();
+    auto pending = changeDone(env, deadlineId, done);
+    const DoneChange change = co_await std::move(pending);
+    if (!owner)
+        co_return std::nullopt;
+    busy->remove(deadlineId);
+    refresh();
+    co_return change;
+}
+
 QString doneChangeErrorText(const AppLocalizations &l, DeadlineKind kind, const DoneChange &change)
 {
     return change.code ? deadlineToggleErrorText(l, kind, *change.code) : errorMessage(l, QString());
@@ -121,6 +136,62 @@ QCoro::Task<void> reopenQuietly(QPointer<DeadlineController> store, QString dead
         co_await std::move(pending);
     } catch (...) {
     }
+}
+
+namespace {
+
+// What the picker opened by open gives, when it is a valid day or time.
+template <typename T>
+QCoro::Task<std::optional<T>> validPick(DeadlineEnv env,
+                                        std::function<QCoro::Task<std::optional<T>>()> open)
+{
+    std::optional<T> picked;
+    try {
+        auto pending = open();
+        picked = co_await std::move(pending);
+    } catch (...) {
+        env.report(std::current_exception());
+    }
+    if (!picked || !picked->isValid())
+        co_return std::nullopt;
+    co_return picked;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QDate>> pickDeadlineDay(DeadlineEnv env, QWidget *context, QDate initial)
+{
+    if (!env.pickDate)
+        co_return std::nullopt;
+    DeadlineDatePicker picker = env.pickDate;
+    auto picking = validPick<QDate>(env, [picker, context, initial] {
+        return picker(context, initial, QDate(1900, 1, 1), QDate(9998, 12, 31));
+    });
+    co_return co_await std::move(picking);
+}
+
+QCoro::Task<std::optional<QTime>> pickDeadlineTime(DeadlineEnv env, QWidget *context, QTime initial)
+{
+    if (!env.pickTime)
+        co_return std::nullopt;
+    DeadlineTimePicker picker = env.pickTime;
+    auto picking = validPick<QTime>(env, [picker, context, initial] { return picker(context, initial); });
+    co_return co_await std::move(picking);
+}
+
+QCoro::Task<CalendarOutcome> exportDeadlineEvent(DeadlineEnv env, QDate date, QString title,
+                                                 QString note, std::optional<QDateTime> alarm)
+{
+    CalendarFile *calendar = env.calendar;
+    if (!calendar)
+        co_return CalendarOutcome::unavailable;
+    CalendarEvent event;
+    event.date = date;
+    event.title = std::move(title);
+    event.description = std::move(note);
+    event.alarm = std::move(alarm);
+    auto adding = calendar->add(std::move(event));
+    co_return co_await std::move(adding);
 }
 
 QCoro::Task<std::optional<QDate>> systemPickDate(QWidget *context, QDate initial, QDate first,

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "models/deadline.h"
+#include "services/deadlines/deadline_calendar.h"
 
 #include <QCoroTask>
 #include <QDate>
 #include <QDateTime>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QTime>
 
@@ -79,11 +81,26 @@ struct DoneChange
 
 // Marks the deadline done or open in env's store. Unexpected failures also go to env's reporter.
 QCoro::Task<DoneChange> changeDone(DeadlineEnv env, QString deadlineId, bool done);
+// changeDone for a list whose rows show busy while their ids are in busy: the id is in busy
+// meanwhile, and refresh runs before and after. None when owner went meanwhile (then neither
+// busy nor refresh is touched again).
+QCoro::Task<std::optional<DoneChange>> changeDoneShown(QPointer<QObject> owner, QSet<QString> *busy,
+                                                       std::function<void()> refresh, DeadlineEnv env,
+                                                       QString deadlineId, bool done);
 // The text after a failed change of a deadline of this kind.
 QString doneChangeErrorText(const AppLocalizations &l, DeadlineKind kind, const DoneChange &change);
 // Opens the deadline again, for the undo of a screen that may be gone; a failure needs no word
 // (the store has put the row back).
 QCoro::Task<void> reopenQuietly(QPointer<DeadlineController> store, QString deadlineId);
+
+// The day or time chosen in env's picker over context: none without a picker, when closed
+// without a choice, or when the picker failed (the failure goes to env's reporter).
+QCoro::Task<std::optional<QDate>> pickDeadlineDay(DeadlineEnv env, QWidget *context, QDate initial);
+QCoro::Task<std::optional<QTime>> pickDeadlineTime(DeadlineEnv env, QWidget *context, QTime initial);
+
+// Offers an all-day event with its note through env's calendar export; unavailable without one.
+QCoro::Task<CalendarOutcome> exportDeadlineEvent(DeadlineEnv env, QDate date, QString title,
+                                                 QString note, std::optional<QDateTime> alarm);
 
 // The system's date and time pickers: small dialogs opened without a nested event loop.
 QCoro::Task<std::optional<QDate>> systemPickDate(QWidget *context, QDate initial, QDate first,

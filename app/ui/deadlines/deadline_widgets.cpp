@@ -61,6 +61,98 @@ bool deadlineReducedMotion()
     return PlatformPrefs::current().reducedMotion();
 }
 
+QVBoxLayout *deadlineSheetColumn(QWidget *content, const QString &titleId, const OvraTextStyle &style,
+                                 QLabel *&title)
+{
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(OvraSpace::xl, 0, OvraSpace::xl, OvraSpace::l);
+    column->setSpacing(OvraSpace::m);
+    title = kit::heading(QString(), style, OvraColors::ink, content);
+    identified(titleId, title);
+    column->addWidget(title);
+    return column;
+}
+
+TapArea *deadlineFieldRow(const QString &id, DeadlineIcon icon, QLabel *&title, QLabel *&subtitle,
+                          bool editIcon, QWidget *parent)
+{
+    auto *row = new TapArea(parent);
+    identified(id, row);
+    row->setMinimumHeight(56);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(OvraSpace::xs, OvraSpace::s, OvraSpace::xs, OvraSpace::s);
+    layout->setSpacing(OvraSpace::l);
+    layout->addWidget(iconLabel(icon, OvraColors::brand, 24, row));
+    auto *column = new QVBoxLayout;
+    column->setSpacing(OvraSpace::xxs);
+    title = kit::label(QString(), OvraType::bodyLarge(), OvraColors::ink, row);
+    subtitle = kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted, row);
+    column->addWidget(title);
+    column->addWidget(subtitle);
+    layout->addLayout(column, 1);
+    if (editIcon)
+        layout->addWidget(iconLabel(DeadlineIcon::edit, OvraColors::muted, 20, row));
+    return row;
+}
+
+void setDeadlineField(TapArea *row, QLabel *title, QLabel *subtitle, const QString &titleText,
+                      const QString &subtitleText, bool enabled)
+{
+    title->setText(titleText);
+    subtitle->setText(subtitleText);
+    row->setEnabled(enabled);
+    row->setAccessibleName(titleText + QStringLiteral(", ") + subtitleText);
+}
+
+void addDeadlineSheetButtons(QVBoxLayout *column, QPushButton *close, QPushButton *primary,
+                             int spacing)
+{
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(spacing);
+    buttons->addStretch(1);
+    buttons->addWidget(close);
+    buttons->addWidget(primary);
+    column->addLayout(buttons);
+}
+
+DeadlineListPage::DeadlineListPage(DeadlineEnv env, QWidget *parent)
+    : QWidget(parent), env(std::move(env))
+{
+}
+
+void DeadlineListPage::leaveStore(QPointer<DeadlineController> store)
+{
+    if (!env.controller || !store)
+        return;
+    disconnect(env.controller, nullptr, this, nullptr);
+    if (env.controller->hasWaitingDeletes())
+        closeDeadlineDeleteHint(messenger);
+    [](QPointer<DeadlineController> target, DeadlineEnv shared) -> QCoro::Task<void> {
+        try {
+            if (target)
+                co_await target->flushDeletes();
+        } catch (...) {
+            shared.report(std::current_exception());
+        }
+    }(store, env);
+}
+
+void DeadlineListPage::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LayoutDirectionChange)
+        refresh();
+    if (event->type() == QEvent::ParentChange)
+        messenger = MessageHost::of(this);
+    QWidget::changeEvent(event);
+}
+
+void DeadlineListPage::showEvent(QShowEvent *event)
+{
+    messenger = MessageHost::of(this);
+    refresh();
+    QWidget::showEvent(event);
+}
+
 QWidget *deadlineNotePanel(const QString &text, QWidget *parent)
 {
     auto *panel = new QWidget(parent);

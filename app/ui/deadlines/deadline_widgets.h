@@ -4,7 +4,9 @@
 #include "models/document.h"
 #include "services/deadlines/deadline_suggestions.h"
 #include "ui/deadlines/deadline_env.h"
+#include "ui/deadlines/deadline_icons.h"
 #include "ui/deadlines/deadline_labels.h"
+#include "ui/kit/message_host.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -22,6 +24,7 @@ class QPushButton;
 class QVariantAnimation;
 class QStackedWidget;
 class QVBoxLayout;
+struct OvraTextStyle;
 
 // A label that shows at most a number of lines and ends the last one with an ellipsis.
 class ElidedLabel : public QWidget
@@ -219,6 +222,40 @@ private:
     QWidget *sideBySide = nullptr;
     QLabel *error = nullptr;
     bool narrow = false;
+};
+
+// The column of a deadline sheet's content, headed by its title in the given style.
+QVBoxLayout *deadlineSheetColumn(QWidget *content, const QString &titleId, const OvraTextStyle &style,
+                                 QLabel *&title);
+// A field of a deadline sheet tapped as one: an icon, a title over a subtitle, and with
+// editIcon a pencil at the end.
+TapArea *deadlineFieldRow(const QString &id, DeadlineIcon icon, QLabel *&title, QLabel *&subtitle,
+                          bool editIcon, QWidget *parent);
+// Shows a field's texts, named together for assistive technology.
+void setDeadlineField(TapArea *row, QLabel *title, QLabel *subtitle, const QString &titleText,
+                      const QString &subtitleText, bool enabled);
+// The closing row of a deadline sheet: Close, then the main button, at the end.
+void addDeadlineSheetButtons(QVBoxLayout *column, QPushButton *close, QPushButton *primary,
+                             int spacing);
+// The base of the deadline lists that follow the store (the overview, a document's section): they
+// refresh on a change of language or direction and when shown, and know the message host they
+// sit under for the deletion offer.
+class DeadlineListPage : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit DeadlineListPage(DeadlineEnv env, QWidget *parent = nullptr);
+
+protected:
+    virtual void refresh() = 0;
+    // For the subclass's destructor: stops following the store, closes the offer to undo a
+    // waiting deletion and sends the deletions now. Nothing without the store.
+    void leaveStore(QPointer<DeadlineController> store);
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+    DeadlineEnv env;
+    QPointer<MessageHost> messenger;
 };
 
 // A small muted note on a light panel.
