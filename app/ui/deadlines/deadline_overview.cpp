@@ -39,18 +39,6 @@ QCoro::Task<void> loadQuietly(QPointer<DeadlineController> store, DeadlineEnv en
     }
 }
 
-QCoro::Task<void> flushQuietly(QPointer<DeadlineController> store, DeadlineEnv env)
-{
-    if (!store)
-        co_return;
-    try {
-        auto pending3 = store->flushDeletes();
-        co_await std::move(pending3);
-    } catch (...) {
-        env.report(std::current_exception());
-    }
-}
-
 QString sectionText(const AppLocalizations &l, DeadlineSection section)
 {
     switch (section) {
@@ -70,7 +58,7 @@ QString DeadlineOverview::hintSeenKey()
 }
 
 DeadlineOverview::DeadlineOverview(DeadlineEnv env, OpenDocument openDocument, QWidget *parent)
-    : QWidget(parent), env(std::move(env)), openDocument(std::move(openDocument))
+    : DeadlineListPage(std::move(env), parent), openDocument(std::move(openDocument))
 {
     setObjectName(QStringLiteral("deadline-overview-page"));
     build();
@@ -86,12 +74,7 @@ DeadlineOverview::DeadlineOverview(DeadlineEnv env, OpenDocument openDocument, Q
 
 DeadlineOverview::~DeadlineOverview()
 {
-    if (!env.controller)
-        return;
-    disconnect(env.controller, nullptr, this, nullptr);
-    if (env.controller->hasWaitingDeletes())
-        closeDeadlineDeleteHint(messenger);
-    flushQuietly(env.controller, env);
+    leaveStore(env.controller);
 }
 
 void DeadlineOverview::build()
@@ -326,22 +309,6 @@ void DeadlineOverview::refresh()
     revealKeys.settle(state);
 }
 
-void DeadlineOverview::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LayoutDirectionChange)
-        refresh();
-    if (event->type() == QEvent::ParentChange)
-        messenger = MessageHost::of(this);
-    QWidget::changeEvent(event);
-}
-
-void DeadlineOverview::showEvent(QShowEvent *event)
-{
-    messenger = MessageHost::of(this);
-    refresh();
-    QWidget::showEvent(event);
-}
-
 void DeadlineOverview::resizeEvent(QResizeEvent *event)
 {
     const int side = width() >= 720 ? OvraSpace::xxl : OvraSpace::l;
@@ -358,19 +325,15 @@ QCoro::Task<void> DeadlineOverview::toggle(Deadline deadline, bool done)
 {
     if (toggling.contains(deadline.id) || !env.controller)
         co_return;
-    toggling.insert(deadline.id);
-    refresh();
     QPointer<DeadlineOverview> self(this);
     QPointer<DeadlineController> store(env.controller);
-    auto pending4 = changeDone(env, deadline.id, done);
-    const DoneChange change = co_await std::move(pending4);
-    if (!self)
+    auto pending4 = changeDoneShown(this, &toggling, [this] { refresh(); }, env, deadline.id, done);
+    const std::optional<DoneChange> change = co_await std::move(pending4);
+    if (!self || !change)
         co_return;
-    toggling.remove(deadline.id);
-    refresh();
     const AppLocalizations &l = AppLocalizations::of(this);
-    if (change.failed) {
-        hint(doneChangeErrorText(l, deadline.kind, change), std::nullopt);
+    if (change->failed) {
+        hint(doneChangeErrorText(l, deadline.kind, *change), std::nullopt);
         co_return;
     }
     if (!done)

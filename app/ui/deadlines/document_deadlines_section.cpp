@@ -27,15 +27,6 @@
 
 namespace {
 
-QCoro::Task<void> quietly(QCoro::Task<void> task, DeadlineEnv env)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        env.report(std::current_exception());
-    }
-}
-
 QCoro::Task<void> loadIgnoringFailure(QPointer<DeadlineController> store)
 {
     if (!store)
@@ -52,7 +43,8 @@ QCoro::Task<void> loadIgnoringFailure(QPointer<DeadlineController> store)
 
 DocumentDeadlinesSection::DocumentDeadlinesSection(OvraDocument document, DeadlineEnv env,
                                                    QWidget *parent)
-    : QWidget(parent), document(std::move(document)), env(std::move(env)), store(this->env.controller)
+    : DeadlineListPage(std::move(env), parent), document(std::move(document)),
+      store(this->env.controller)
 {
     setObjectName(QStringLiteral("document-deadlines"));
     build();
@@ -65,12 +57,7 @@ DocumentDeadlinesSection::DocumentDeadlinesSection(OvraDocument document, Deadli
 
 DocumentDeadlinesSection::~DocumentDeadlinesSection()
 {
-    if (!env.controller || !store)
-        return;
-    disconnect(env.controller, nullptr, this, nullptr);
-    if (env.controller->hasWaitingDeletes())
-        closeDeadlineDeleteHint(messenger);
-    quietly(env.controller->flushDeletes(), env);
+    leaveStore(store);
 }
 
 void DocumentDeadlinesSection::setDocument(const OvraDocument &next)
@@ -335,19 +322,15 @@ QCoro::Task<void> DocumentDeadlinesSection::toggle(Deadline deadline, bool done)
 {
     if (toggling.contains(deadline.id) || !env.controller)
         co_return;
-    toggling.insert(deadline.id);
-    refresh();
     QPointer<DocumentDeadlinesSection> self(this);
     QPointer<DeadlineController> store(env.controller);
-    auto pending3 = changeDone(env, deadline.id, done);
-    const DoneChange change = co_await std::move(pending3);
-    if (!self)
+    auto pending3 = changeDoneShown(this, &toggling, [this] { refresh(); }, env, deadline.id, done);
+    const std::optional<DoneChange> change = co_await std::move(pending3);
+    if (!self || !change)
         co_return;
-    toggling.remove(deadline.id);
-    refresh();
     const AppLocalizations &l = AppLocalizations::of(this);
-    if (change.failed) {
-        hint(doneChangeErrorText(l, deadline.kind, change));
+    if (change->failed) {
+        hint(doneChangeErrorText(l, deadline.kind, *change));
         co_return;
     }
     if (done)
@@ -455,20 +438,4 @@ QCoro::Task<void> DocumentDeadlinesSection::legacySave()
     if (outcome && legacy)
         hint(rememberedMessage(l, *outcome, legacy->day.toUTC().date(), shared.now()));
     reload();
-}
-
-void DocumentDeadlinesSection::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LayoutDirectionChange)
-        refresh();
-    if (event->type() == QEvent::ParentChange)
-        messenger = MessageHost::of(this);
-    QWidget::changeEvent(event);
-}
-
-void DocumentDeadlinesSection::showEvent(QShowEvent *event)
-{
-    messenger = MessageHost::of(this);
-    refresh();
-    QWidget::showEvent(event);
 }
