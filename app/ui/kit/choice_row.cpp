@@ -5,30 +5,30 @@
 
 #include <QPainter>
 
-SheetChoiceRow::SheetChoiceRow(const QString &text, QWidget *parent) : QAbstractButton(parent)
+void TintedButton::paintEvent(QPaintEvent *)
 {
-    setText(text);
-    setMinimumHeight(OvraSpace::target);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-}
-
-void SheetChoiceRow::paintEvent(QPaintEvent *)
-{
-    if (!isDown() && !hasFocus() && !underMouse())
+    if (!isEnabled() || (!isDown() && !hasFocus() && !underMouse()))
         return;
     QPainter painter(this);
     painter.fillRect(rect(), hasFocus() || isDown() ? OvraColors::tint : OvraColors::mist);
 }
 
-void SheetChoiceRow::enterEvent(QEnterEvent *event)
+void TintedButton::enterEvent(QEnterEvent *event)
 {
     QAbstractButton::enterEvent(event);
     update();
 }
 
-void SheetChoiceRow::leaveEvent(QEvent *event)
+void TintedButton::leaveEvent(QEvent *event)
 {
     QAbstractButton::leaveEvent(event);
     update();
+}
+
+SheetChoiceRow::SheetChoiceRow(const QString &text, QWidget *parent) : TintedButton(parent)
+{
+    setText(text);
+    setMinimumHeight(OvraSpace::target);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
 }

@@ -2,17 +2,25 @@
 
 #include <QAbstractButton>
 
-// One row of a list of choices on a sheet, tapped as one button: at least a touch target high,
-// tinted while hovered, and more strongly while pressed or focused. Subclasses lay out its
-// content; the children should let mouse events through.
-class SheetChoiceRow : public QAbstractButton
+// A button drawn only as a tint behind its content: light while hovered, stronger while pressed
+// or focused, nothing while disabled. Subclasses lay out the content; its children should let
+// mouse events through.
+class TintedButton : public QAbstractButton
 {
     Q_OBJECT
 public:
-    explicit SheetChoiceRow(const QString &text, QWidget *parent = nullptr);
+    explicit TintedButton(QWidget *parent = nullptr) : QAbstractButton(parent) {}
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+};
+
+// One row of a list of choices on a sheet, tapped as one: at least a touch target high.
+class SheetChoiceRow : public TintedButton
+{
+    Q_OBJECT
+public:
+    explicit SheetChoiceRow(const QString &text, QWidget *parent = nullptr);
 };
