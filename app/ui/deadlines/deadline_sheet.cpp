@@ -62,7 +62,7 @@ quint64 nextHintSerial()
 DeadlineSheet::DeadlineSheet(OvraSheet &sheet, DeadlineEnv env, DeadlineSheetSubject subject,
                              DeadlineSheetActionsBuilder actions,
                              std::function<void()> onNotADeadline, QWidget *parent)
-    : QWidget(parent ? parent : &sheet), host(&sheet), env(std::move(env)),
+    : LocalizedView(false, parent ? parent : &sheet), host(&sheet), env(std::move(env)),
       subject(std::move(subject)), actions(std::move(actions)),
       onNotADeadline(std::move(onNotADeadline))
 {
@@ -215,13 +215,6 @@ void DeadlineSheet::render()
     setLiveText(saveErrorLabel, saveError);
 }
 
-void DeadlineSheet::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange)
-        render();
-    QWidget::changeEvent(event);
-}
-
 bool DeadlineSheet::eventFilter(QObject *watched, QEvent *event)
 {
     // While saving nothing closes the sheet: not Escape, not a click on the scrim.
@@ -329,7 +322,8 @@ QCoro::Task<void> DeadlineSheet::save()
 
 DeadlineSheetActions::DeadlineSheetActions(DeadlineSheet &sheet, const Deadline &deadline,
                                            DeadlineEnv env, QWidget *parent)
-    : QWidget(parent ? parent : &sheet), sheet(&sheet), deadline(deadline), env(std::move(env))
+    : LocalizedView(false, parent ? parent : &sheet), sheet(&sheet), deadline(deadline),
+      env(std::move(env))
 {
     setObjectName(QStringLiteral("deadline-actions"));
     auto *column = new QVBoxLayout(this);
@@ -352,13 +346,6 @@ DeadlineSheetActions::DeadlineSheetActions(DeadlineSheet &sheet, const Deadline 
     feedbackLabel->hide();
     column->addWidget(feedbackLabel);
     render();
-}
-
-void DeadlineSheetActions::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange)
-        render();
-    QWidget::changeEvent(event);
 }
 
 void DeadlineSheetActions::render()

@@ -39,7 +39,7 @@ DocumentCalendarSheet::DocumentCalendarSheet(OvraSheet &sheet, QString documentI
                                              QList<DeadlineEvidence> evidence,
                                              std::function<bool()> stillCurrent, DeadlineEnv env,
                                              QWidget *parent)
-    : QWidget(parent ? parent : &sheet), host(&sheet), documentId(std::move(documentId)),
+    : LocalizedView(false, parent ? parent : &sheet), host(&sheet), documentId(std::move(documentId)),
       title(std::move(title)), evidence(std::move(evidence)),
       stillCurrent(std::move(stillCurrent)), env(std::move(env))
 {
@@ -188,13 +188,6 @@ void DocumentCalendarSheet::render()
     closeButton->setEnabled(!busy());
     exportButton->setText(exporting ? l.loading() : l.calendarExportFile());
     exportButton->setEnabled(instant.has_value() && !busy());
-}
-
-void DocumentCalendarSheet::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange)
-        render();
-    QWidget::changeEvent(event);
 }
 
 void DocumentCalendarSheet::choosePassage(int index)
