@@ -90,41 +90,40 @@ std::optional<QString> reminderHintFor(const AppLocalizations &l, const Deadline
 
 QCoro::Task<DoneChange> changeDone(DeadlineEnv env, QString deadlineId, bool done)
 {
-    DoneChange change;
     if (!env.controller)
-        co_return change;
+        co_return DoneChange{};
     QPointer<DeadlineController> store(env.controller);
-    try {
-        auto pending = store->setDone(deadlineId, done);
-        co_await std::move(pending);
-    } catch (const ApiFailure &failure) {
-        change.failed = true;
-        change.code = failure.code();
-    } catch (...) {
-        change.failed = true;
-        env.report(std::current_exception());
-    }
-    co_return change;
-}
-
-QCoro::Task<std::optional<DoneChange>> changeDoneShown(QPointer<QObject> owner, QSet<QString> *busy,
-                                                       std::function<void()> refresh, DeadlineEnv env,
-                                                       QString deadlineId, bool done)
-{
-    busy->insert(deadlineId);
-    refresh();
-    auto pending = changeDone(env, deadlineId, done);
-    const DoneChange change = co_await std::move(pending);
-    if (!owner)
-        co_return std::nullopt;
-    busy->remove(deadlineId);
-    refresh();
-    co_return change;
+    auto pending = attemptDeadlineWork<void>(env, [store, deadlineId, done] {
+        return store->setDone(deadlineId, done);
+    });
+    co_return co_await std::move(pending);
 }
 
 QString doneChangeErrorText(const AppLocalizations &l, DeadlineKind kind, const DoneChange &change)
 {
     return change.code ? deadlineToggleErrorText(l, kind, *change.code) : errorMessage(l, QString());
+}
+
+namespace {
+
+QCoro::Task<void> reloadStore(QPointer<DeadlineController> store, DeadlineEnv env, bool reportFailures)
+{
+    if (!store)
+        co_return;
+    try {
+        auto pending = store->load();
+        co_await std::move(pending);
+    } catch (...) {
+        if (reportFailures)
+            env.report(std::current_exception());
+    }
+}
+
+} // namespace
+
+void reloadDeadlines(QPointer<DeadlineController> store, DeadlineEnv env, bool reportFailures)
+{
+    reloadStore(std::move(store), std::move(env), reportFailures);
 }
 
 QCoro::Task<void> reopenQuietly(QPointer<DeadlineController> store, QString deadlineId)

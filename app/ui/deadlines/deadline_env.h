@@ -1,19 +1,20 @@
 #pragma once
 
 #include "models/deadline.h"
+#include "services/backend/api_failure.h"
 #include "services/deadlines/deadline_calendar.h"
 
 #include <QCoroTask>
 #include <QDate>
 #include <QDateTime>
 #include <QPointer>
-#include <QSet>
 #include <QString>
 #include <QTime>
 
 #include <exception>
 #include <functional>
 #include <optional>
+#include <type_traits>
 
 class AppController;
 class AppLocalizations;
@@ -72,23 +73,56 @@ struct DeadlineEnv
 std::optional<QString> reminderHintFor(const AppLocalizations &l, const DeadlineEnv &env,
                                        std::optional<QDate> date);
 
-// How marking a deadline done or open ended.
-struct DoneChange
+// Whether awaited work of the deadline objects failed, and how.
+struct DeadlineFailure
 {
     bool failed = false;
     std::optional<QString> code; // the server's code; none for an unexpected failure
 };
 
+// What the work gave, unless it failed.
+template <typename T>
+struct DeadlineAttempt : DeadlineFailure
+{
+    T result{};
+};
+
+template <>
+struct DeadlineAttempt<void> : DeadlineFailure
+{
+};
+
+// Awaits the work start begins. Unexpected failures also go to env's reporter.
+template <typename T>
+QCoro::Task<DeadlineAttempt<T>> attemptDeadlineWork(DeadlineEnv env, std::function<QCoro::Task<T>()> start)
+{
+    DeadlineAttempt<T> attempt;
+    try {
+        auto pending = start();
+        if constexpr (std::is_void_v<T>)
+            co_await std::move(pending);
+        else
+            attempt.result = co_await std::move(pending);
+    } catch (const ApiFailure &failure) {
+        attempt.failed = true;
+        attempt.code = failure.code();
+    } catch (...) {
+        attempt.failed = true;
+        env.report(std::current_exception());
+    }
+    co_return attempt;
+}
+
+// How marking a deadline done or open ended.
+using DoneChange = DeadlineFailure;
+
 // Marks the deadline done or open in env's store. Unexpected failures also go to env's reporter.
 QCoro::Task<DoneChange> changeDone(DeadlineEnv env, QString deadlineId, bool done);
-// changeDone for a list whose rows show busy while their ids are in busy: the id is in busy
-// meanwhile, and refresh runs before and after. None when owner went meanwhile (then neither
-// busy nor refresh is touched again).
-QCoro::Task<std::optional<DoneChange>> changeDoneShown(QPointer<QObject> owner, QSet<QString> *busy,
-                                                       std::function<void()> refresh, DeadlineEnv env,
-                                                       QString deadlineId, bool done);
 // The text after a failed change of a deadline of this kind.
 QString doneChangeErrorText(const AppLocalizations &l, DeadlineKind kind, const DoneChange &change);
+// Loads the store again without being awaited. With reportFailures its failures go to env's
+// reporter; otherwise they are left to the store's own error, which the lists show inline.
+void reloadDeadlines(QPointer<DeadlineController> store, DeadlineEnv env, bool reportFailures);
 // Opens the deadline again, for the undo of a screen that may be gone; a failure needs no word
 // (the store has put the row back).
 QCoro::Task<void> reopenQuietly(QPointer<DeadlineController> store, QString deadlineId);

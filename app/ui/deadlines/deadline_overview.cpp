@@ -27,18 +27,6 @@ namespace {
 
 constexpr int maxColumnWidth = 940;
 
-QCoro::Task<void> loadQuietly(QPointer<DeadlineController> store, DeadlineEnv env)
-{
-    if (!store)
-        co_return;
-    try {
-        auto pending2 = store->load();
-        co_await std::move(pending2);
-    } catch (...) {
-        env.report(std::current_exception());
-    }
-}
-
 QString sectionText(const AppLocalizations &l, DeadlineSection section)
 {
     switch (section) {
@@ -116,7 +104,7 @@ void DeadlineOverview::build()
     retry = kit::textButton(QString(), column);
     identified(QStringLiteral("deadlines-retry"), retry);
     connect(retry, &QPushButton::clicked, this, [this] {
-        loadQuietly(env.controller, env);
+        reloadDeadlines(env.controller, env, true);
     });
     columnLayout->addWidget(retry, 0, Qt::AlignLeading);
     loading = new ProgressRing(QString(), 40, column);
@@ -323,21 +311,12 @@ void DeadlineOverview::startToggle(const Deadline &deadline, bool done)
 
 QCoro::Task<void> DeadlineOverview::toggle(Deadline deadline, bool done)
 {
-    if (toggling.contains(deadline.id) || !env.controller)
-        co_return;
     QPointer<DeadlineOverview> self(this);
     QPointer<DeadlineController> store(env.controller);
-    auto pending4 = changeDoneShown(this, &toggling, [this] { refresh(); }, env, deadline.id, done);
-    const std::optional<DoneChange> change = co_await std::move(pending4);
-    if (!self || !change)
+    auto pending4 = changeDoneShown(deadline, done);
+    if (!co_await std::move(pending4) || !done)
         co_return;
     const AppLocalizations &l = AppLocalizations::of(this);
-    if (change->failed) {
-        hint(doneChangeErrorText(l, deadline.kind, *change), std::nullopt);
-        co_return;
-    }
-    if (!done)
-        co_return;
     markHintSeen();
     hint(l.deadlineMarkedDone(), MessageAction{l.deadlineUndo(), [self, store, deadline] {
              if (self)
@@ -354,16 +333,6 @@ void DeadlineOverview::hint(const QString &text, std::optional<MessageAction> ac
         return;
     host->dismiss();
     host->show(text, std::move(action));
-}
-
-void DeadlineOverview::showDeleteError()
-{
-    if (!env.controller)
-        return;
-    if (const std::optional<QString> code = env.controller->takeDeleteError()) {
-        if (const AppLocalizations *l = AppLocalizations::maybeOf(this))
-            hint(errorMessage(*l, *code), std::nullopt);
-    }
 }
 
 void DeadlineOverview::readHintSeen()

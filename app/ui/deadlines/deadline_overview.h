@@ -57,13 +57,11 @@ private:
     RowItem &rowFor(DeadlineSection section, const Deadline &deadline, bool offline);
     void startToggle(const Deadline &deadline, bool done);
     QCoro::Task<void> toggle(Deadline deadline, bool done);
-    void hint(const QString &text, std::optional<MessageAction> action);
-    void showDeleteError();
+    void hint(const QString &text, std::optional<MessageAction> action) override;
     void readHintSeen();
     void markHintSeen();
 
     OpenDocument openDocument;
-    QSet<QString> toggling;
     RevealKeys revealKeys;
     std::optional<bool> doneHintSeen;
     bool doneOpen = false;

@@ -6,10 +6,13 @@
 #include "ui/deadlines/deadline_env.h"
 #include "ui/deadlines/deadline_icons.h"
 #include "ui/deadlines/deadline_labels.h"
+#include "ui/kit/localized_view.h"
 #include "ui/kit/message_host.h"
 
 #include <QDateTime>
+#include <QCoroTask>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -96,23 +99,20 @@ public:
 };
 
 // An explanation's deadline quote with the period it sets, when it sets one.
-class DeadlineQuotation : public QWidget
+class DeadlineQuotation : public LocalizedView
 {
     Q_OBJECT
 public:
     explicit DeadlineQuotation(const QString &quote, QWidget *parent = nullptr);
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
-    void retranslate();
+    void render() override;
     QString quote;
     QLabel *period = nullptr;
 };
 
 // One saved deadline with its tick box, in the document section and the overview.
-class DeadlineRow : public QWidget
+class DeadlineRow : public LocalizedView
 {
     Q_OBJECT
 public:
@@ -125,11 +125,8 @@ public:
     void update(const Deadline &deadline, const QDateTime &now, bool busy, bool offline);
     const Deadline &deadline() const { return current; }
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
-    void render();
+    void render() override;
 
     Deadline current;
     QDateTime now;
@@ -149,7 +146,7 @@ private:
 };
 
 // The one-line card in the head of the document list naming the next or first overdue deadline.
-class DeadlineLineView : public QWidget
+class DeadlineLineView : public LocalizedView
 {
     Q_OBJECT
 public:
@@ -161,11 +158,8 @@ public:
     void setLine(const DeadlineLine &line, const QDateTime &now);
     const DeadlineLine &line() const { return current; }
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
-    void render();
+    void render() override;
     void setAppear(qreal value);
 
     OpenDocument openDocument;
@@ -197,7 +191,7 @@ public:
 };
 
 // One deadline quote of an explanation with the button that saves it.
-class ExplanationDeadlineRow : public QWidget
+class ExplanationDeadlineRow : public LocalizedView
 {
     Q_OBJECT
 public:
@@ -206,10 +200,9 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    void changeEvent(QEvent *event) override;
 
 private:
-    void render();
+    void render() override;
     void open();
 
     QString quote;
@@ -248,6 +241,13 @@ public:
 
 protected:
     virtual void refresh() = 0;
+    // Shows a message in the page's message host.
+    virtual void hint(const QString &text, std::optional<MessageAction> action) = 0;
+    // Says why the store's last deletion failed, once.
+    void showDeleteError();
+    // Marks the deadline done or open while its row shows busy, and says why when that failed.
+    // Whether it changed: false also when a change of it is under way or the page went meanwhile.
+    QCoro::Task<bool> changeDoneShown(Deadline deadline, bool done);
     // For the subclass's destructor: stops following the store, closes the offer to undo a
     // waiting deletion and sends the deletions now. Nothing without the store.
     void leaveStore(QPointer<DeadlineController> store);
@@ -256,6 +256,7 @@ protected:
 
     DeadlineEnv env;
     QPointer<MessageHost> messenger;
+    QSet<QString> toggling; // the deadlines whose done change is under way
 };
 
 // A small muted note on a light panel.

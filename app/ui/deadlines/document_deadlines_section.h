@@ -45,8 +45,7 @@ private:
     void refresh() override;
     void reload();
     void storeChanged();
-    void showDeleteError();
-    void hint(const QString &text, std::optional<MessageAction> action = std::nullopt);
+    void hint(const QString &text, std::optional<MessageAction> action = std::nullopt) override;
     void openSheet(const DeadlineDraft &draft, const std::optional<Deadline> &existing,
                    const std::optional<DeadlineSuggestion> &suggestion);
     QCoro::Task<void> toggle(Deadline deadline, bool done);
@@ -58,7 +57,6 @@ private:
     bool loaded = false;
     QList<DeadlineSuggestion> suggestions;
     std::optional<DocumentReminder> legacy;
-    QSet<QString> toggling;
     std::optional<int> remembering;
     std::optional<std::pair<int, QString>> suggestionError;
     bool legacySaving = false;
