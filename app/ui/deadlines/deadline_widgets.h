@@ -240,7 +240,8 @@ public:
     explicit DeadlineListPage(DeadlineEnv env, QWidget *parent = nullptr);
 
 protected:
-    virtual void refresh() = 0;
+    // Empty here: it may come while the subclass is already gone.
+    virtual void refresh() {}
     // Shows a message in the page's message host.
     virtual void hint(const QString &text, std::optional<MessageAction> action) = 0;
     // Says why the store's last deletion failed, once.
