@@ -3,6 +3,7 @@
 #include "app_controller.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_codes.h"
+#include "ui/kit/choice_row.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
 #include "ui/ovra_sheet.h"
@@ -14,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
-#include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -63,16 +63,12 @@ void chooseLanguage(AppController &controller, const QString &code)
 }
 
 // One row of the sheet: the name, written in its own direction, and a tick on the current one.
-class LanguageRow : public QAbstractButton
+class LanguageRow : public SheetChoiceRow
 {
 public:
     LanguageRow(const LanguageChoice &choice, bool current, Qt::LayoutDirection interface, QWidget *parent)
-        : QAbstractButton(parent)
+        : SheetChoiceRow(choice.name, parent)
     {
-        setText(choice.name);
-        setMinimumHeight(OvraSpace::target);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(OvraSpace::l, 0, OvraSpace::l, 0);
         QLabel *name = kit::label(choice.name, OvraType::bodyLarge(), OvraColors::ink, this);
@@ -92,25 +88,6 @@ public:
             tick->setPixmap(QIcon(QStringLiteral(":/assets/icons/check.svg")).pixmap(24, 24));
         tick->setVisible(current);
         row->addWidget(tick);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        if (!isDown() && !hasFocus() && !underMouse())
-            return;
-        QPainter painter(this);
-        painter.fillRect(rect(), hasFocus() || isDown() ? OvraColors::tint : OvraColors::mist);
-    }
-    void enterEvent(QEnterEvent *event) override
-    {
-        QAbstractButton::enterEvent(event);
-        update();
-    }
-    void leaveEvent(QEvent *event) override
-    {
-        QAbstractButton::leaveEvent(event);
-        update();
     }
 };
 

@@ -128,24 +128,71 @@ void confirmDeletionWith(AccountPage *account, const QString &code)
     dialog->findChild<QPushButton *>(QStringLiteral("account-delete-confirm"))->click();
 }
 
+// What an account state starts from: the sign-in, the server's answers prepared before the page
+// is built, and what runs once it shows.
+struct AccountSetup
+{
+    bool aiOn = true;
+    bool photo = false;
+    bool exportsToMemory = false;
+    std::function<void(ControllerFixture &)> server;
+    std::function<void(AccountPage *)> shown;
+};
+
+QWidget *accountState(GalleryContext &context, AccountSetup setup)
+{
+    ControllerFixture &sample = accountSample(context);
+    signIn(sample, setup.aiOn, setup.photo);
+    if (setup.server)
+        setup.server(sample);
+    AccountPage *account = nullptr;
+    QWidget *page = pageIn(sample, &account);
+    if (setup.exportsToMemory)
+        account->screen()->setExportSaver(std::make_shared<MemorySaver>());
+    settleSample(context, sample);
+    if (setup.shown)
+        context.afterShown([account, shown = setup.shown] { shown(account); });
+    return page;
+}
+
+// Exports a parted account export into memory once the page shows.
+AccountSetup exportSetup(std::function<void(ControllerFixture &)> server)
+{
+    AccountSetup setup;
+    setup.exportsToMemory = true;
+    setup.server = std::move(server);
+    setup.shown = [](AccountPage *account) { startInBackground(account->screen()->exportAccount(), {}); };
+    return setup;
+}
+
+// Opens the deletion dialog once the page shows; with a code, asks for one and confirms with it.
+AccountSetup deletionSetup(std::optional<QString> code, std::function<void(ControllerFixture &)> server = {})
+{
+    AccountSetup setup;
+    setup.server = std::move(server);
+    setup.shown = [code](AccountPage *account) {
+        if (code)
+            confirmDeletionWith(account, *code);
+        else
+            startInBackground(account->screen()->deleteAccount(), {});
+    };
+    return setup;
+}
+
 } // namespace
 
 GALLERY_STATE("account-screen", "the account screen: initials, AI off")
 {
-    ControllerFixture &sample = accountSample(context);
-    signIn(sample, false, false);
-    QWidget *page = pageIn(sample);
-    settleSample(context, sample);
-    return page;
+    AccountSetup setup;
+    setup.aiOn = false;
+    return accountState(context, setup);
 }
 
 GALLERY_STATE("account-photo", "the account screen with a profile photo and AI on")
 {
-    ControllerFixture &sample = accountSample(context);
-    signIn(sample, true, true);
-    QWidget *page = pageIn(sample);
-    settleSample(context, sample);
-    return page;
+    AccountSetup setup;
+    setup.photo = true;
+    return accountState(context, setup);
 }
 
 GALLERY_STATE("account-sample", "the account screen in the sample workspace")
@@ -158,78 +205,47 @@ GALLERY_STATE("account-sample", "the account screen in the sample workspace")
 
 GALLERY_STATE("account-photo-sheet", "the profile photo sheet with a photo to remove")
 {
-    ControllerFixture &sample = accountSample(context);
-    signIn(sample, true, true);
-    QWidget *page = pageIn(sample);
-    settleSample(context, sample);
-    context.afterShown([page] {
-        if (auto *avatar = page->findChild<QAbstractButton *>(QStringLiteral("account-avatar")))
+    AccountSetup setup;
+    setup.photo = true;
+    setup.shown = [](AccountPage *account) {
+        if (auto *avatar = account->findChild<QAbstractButton *>(QStringLiteral("account-avatar")))
             avatar->click();
-    });
-    return page;
+    };
+    return accountState(context, setup);
 }
 
 GALLERY_STATE("account-export-progress", "a parted export after the first of three parts")
 {
-    ControllerFixture &sample = accountSample(context);
-    signIn(sample, true, false);
-    FakeAccountBackend &backend = backendOf(sample);
-    backend.exportParts = FakeAccountBackend::partsOf(3);
-    static FakeGate hold;
-    backend.next(QStringLiteral("exportPart")).succeed();
-    backend.next(QStringLiteral("exportPart")).waitFor(hold);
-    AccountPage *account = nullptr;
-    QWidget *page = pageIn(sample, &account);
-    account->screen()->setExportSaver(std::make_shared<MemorySaver>());
-    settleSample(context, sample);
-    context.afterShown([account] { startInBackground(account->screen()->exportAccount(), {}); });
-    return page;
+    return accountState(context, exportSetup([](ControllerFixture &sample) {
+                            FakeAccountBackend &backend = backendOf(sample);
+                            backend.exportParts = FakeAccountBackend::partsOf(3);
+                            static FakeGate hold;
+                            backend.next(QStringLiteral("exportPart")).succeed();
+                            backend.next(QStringLiteral("exportPart")).waitFor(hold);
+                        }));
 }
 
 GALLERY_STATE("account-export-done", "the message after a complete export in three parts")
 {
-    ControllerFixture &sample = accountSample(context);
-    signIn(sample, true, false);
-    backendOf(sample).exportParts = FakeAccountBackend::partsOf(3);
-    AccountPage *account = nullptr;
-    QWidget *page = pageIn(sample, &account);
-    account->screen()->setExportSaver(std::make_shared<MemorySaver>());
-    settleSample(context, sample);
-    context.afterShown([account] { startInBackground(account->screen()->exportAccount(), {}); });
-    return page;
+    return accountState(context, exportSetup([](ControllerFixture &sample) {
+                            backendOf(sample).exportParts = FakeAccountBackend::partsOf(3);
+                        }));
 }
 
 GALLERY_STATE("account-delete-dialog", "the deletion dialog before a code was sent")
 {
-    ControllerFixture &sample = accountSample(context);
-    signIn(sample, true, false);
-    AccountPage *account = nullptr;
-    QWidget *page = pageIn(sample, &account);
-    settleSample(context, sample);
-    context.afterShown([account] { startInBackground(account->screen()->deleteAccount(), {}); });
-    return page;
+    return accountState(context, deletionSetup(std::nullopt));
 }
 
 GALLERY_STATE("account-delete-code", "the deletion dialog with a wrong code entered")
 {
-    ControllerFixture &sample = accountSample(context);
-    signIn(sample, true, false);
-    AccountPage *account = nullptr;
-    QWidget *page = pageIn(sample, &account);
-    settleSample(context, sample);
-    context.afterShown([account] { confirmDeletionWith(account, QStringLiteral("65432")); });
-    return page;
+    return accountState(context, deletionSetup(QStringLiteral("65432")));
 }
 
 GALLERY_STATE("account-deletion-pending", "the deletion dialog while the deletion runs")
 {
-    ControllerFixture &sample = accountSample(context);
-    signIn(sample, true, false);
-    static FakeGate hold;
-    sample.backend->next(QStringLiteral("deleteAccount")).waitFor(hold);
-    AccountPage *account = nullptr;
-    QWidget *page = pageIn(sample, &account);
-    settleSample(context, sample);
-    context.afterShown([account] { confirmDeletionWith(account, QStringLiteral("123456")); });
-    return page;
+    return accountState(context, deletionSetup(QStringLiteral("123456"), [](ControllerFixture &sample) {
+                            static FakeGate hold;
+                            sample.backend->next(QStringLiteral("deleteAccount")).waitFor(hold);
+                        }));
 }

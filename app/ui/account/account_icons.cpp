@@ -1,6 +1,7 @@
 #include "ui/account/account_icons.h"
 
-#include <QGuiApplication>
+#include "ui/kit/line_icon.h"
+
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -61,10 +62,7 @@ QPixmap accountPixmap(AccountIcon icon, const QColor &color, int size, bool mirr
         + color.name().toLatin1()
         + QByteArrayLiteral("\" stroke-width=\"1.8\" stroke-linecap=\"round\" stroke-linejoin=\"round\">")
         + QByteArray(iconBody(icon)) + QByteArrayLiteral("</g></svg>");
-    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
-    QPixmap pixmap(QSize(size, size) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
+    QPixmap pixmap = blankIconPixmap(size);
     QSvgRenderer renderer(svg);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);

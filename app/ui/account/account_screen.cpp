@@ -442,7 +442,7 @@ QCoro::AsyncGenerator<ExportPart> countedParts(QCoro::AsyncGenerator<ExportPart>
 
 AccountRow::AccountRow(const QString &id, std::optional<AccountIcon> icon, AccountRowKind kind, bool danger,
                        QWidget *parent)
-    : QAbstractButton(parent), iconKind(icon), kind(kind), danger(danger)
+    : TintedButton(parent), iconKind(icon), kind(kind), danger(danger)
 {
     identified(id, this);
     setFocusPolicy(Qt::StrongFocus);
@@ -579,26 +579,6 @@ void AccountRow::changeEvent(QEvent *event)
     QAbstractButton::changeEvent(event);
     if (event->type() == QEvent::LayoutDirectionChange)
         restyle();
-}
-
-void AccountRow::enterEvent(QEnterEvent *event)
-{
-    QAbstractButton::enterEvent(event);
-    update();
-}
-
-void AccountRow::leaveEvent(QEvent *event)
-{
-    QAbstractButton::leaveEvent(event);
-    update();
-}
-
-void AccountRow::paintEvent(QPaintEvent *)
-{
-    if (!isEnabled() || (!isDown() && !hasFocus() && !underMouse()))
-        return;
-    QPainter painter(this);
-    painter.fillRect(rect(), hasFocus() || isDown() ? OvraColors::tint : OvraColors::mist);
 }
 
 // --- screen ---

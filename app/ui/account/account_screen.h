@@ -3,6 +3,7 @@
 #include "services/backend/backend_results.h"
 #include "services/settings/compiled_settings.h"
 #include "ui/account/account_icons.h"
+#include "ui/kit/choice_row.h"
 
 #include <QAbstractButton>
 #include <QCoroAsyncGenerator>
@@ -29,7 +30,7 @@ enum class AccountRowKind { inApp, external, plain };
 // One tappable row of the account screen: icon tile, title with subtitle, a value at the end
 // (under the title when enlarged text would break a word of the title), trailing icon.
 // Disabled without an action.
-class AccountRow : public QAbstractButton
+class AccountRow : public TintedButton
 {
     Q_OBJECT
 public:
@@ -45,11 +46,8 @@ public:
     std::optional<QString> value() const { return valueText; }
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     void restyle();

@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "ui/account/account_icons.h"
+#include "ui/kit/choice_row.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
 #include "ui/ovra_sheet.h"
@@ -10,7 +11,6 @@
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -18,16 +18,13 @@
 namespace {
 
 // One choice: icon and text, the whole row tappable.
-class ChoiceRow : public QAbstractButton
+class ChoiceRow : public SheetChoiceRow
 {
 public:
-    ChoiceRow(AccountIcon icon, const QString &text, bool danger, QWidget *parent) : QAbstractButton(parent)
+    ChoiceRow(AccountIcon icon, const QString &text, bool danger, QWidget *parent)
+        : SheetChoiceRow(text, parent)
     {
-        setText(text);
         setAccessibleName(text);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-        setMinimumHeight(OvraSpace::target);
         const QColor color = danger ? OvraColors::danger : OvraColors::ink;
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(OvraSpace::l, OvraSpace::s, OvraSpace::l, OvraSpace::s);
@@ -39,25 +36,6 @@ public:
         QLabel *label = kit::label(text, OvraType::bodyLarge(), color, this);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(label, 1);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        if (!isDown() && !hasFocus() && !underMouse())
-            return;
-        QPainter painter(this);
-        painter.fillRect(rect(), hasFocus() || isDown() ? OvraColors::tint : OvraColors::mist);
-    }
-    void enterEvent(QEnterEvent *event) override
-    {
-        QAbstractButton::enterEvent(event);
-        update();
-    }
-    void leaveEvent(QEvent *event) override
-    {
-        QAbstractButton::leaveEvent(event);
-        update();
     }
 };
 

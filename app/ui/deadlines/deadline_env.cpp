@@ -89,26 +89,40 @@ std::optional<QString> reminderHintFor(const AppLocalizations &l, const Deadline
 
 QCoro::Task<DoneChange> changeDone(DeadlineEnv env, QString deadlineId, bool done)
 {
-    DoneChange change;
     if (!env.controller)
-        co_return change;
+        co_return DoneChange{};
     QPointer<DeadlineController> store(env.controller);
-    try {
-        auto pending = store->setDone(deadlineId, done);
-        co_await std::move(pending);
-    } catch (const ApiFailure &failure) {
-        change.failed = true;
-        change.code = failure.code();
-    } catch (...) {
-        change.failed = true;
-        env.report(std::current_exception());
-    }
-    co_return change;
+    auto pending = attemptDeadlineWork<void>(env, [store, deadlineId, done] {
+        return store->setDone(deadlineId, done);
+    });
+    co_return co_await std::move(pending);
 }
 
 QString doneChangeErrorText(const AppLocalizations &l, DeadlineKind kind, const DoneChange &change)
 {
     return change.code ? deadlineToggleErrorText(l, kind, *change.code) : errorMessage(l, QString());
+}
+
+namespace {
+
+QCoro::Task<void> reloadStore(QPointer<DeadlineController> store, DeadlineEnv env, bool reportFailures)
+{
+    if (!store)
+        co_return;
+    try {
+        auto pending = store->load();
+        co_await std::move(pending);
+    } catch (...) {
+        if (reportFailures)
+            env.report(std::current_exception());
+    }
+}
+
+} // namespace
+
+void reloadDeadlines(QPointer<DeadlineController> store, DeadlineEnv env, bool reportFailures)
+{
+    reloadStore(std::move(store), std::move(env), reportFailures);
 }
 
 QCoro::Task<void> reopenQuietly(QPointer<DeadlineController> store, QString deadlineId)
@@ -120,6 +134,62 @@ QCoro::Task<void> reopenQuietly(QPointer<DeadlineController> store, QString dead
         co_await std::move(pending);
     } catch (...) {
     }
+}
+
+namespace {
+
+// What the picker opened by open gives, when it is a valid day or time.
+template <typename T>
+QCoro::Task<std::optional<T>> validPick(DeadlineEnv env,
+                                        std::function<QCoro::Task<std::optional<T>>()> open)
+{
+    std::optional<T> picked;
+    try {
+        auto pending = open();
+        picked = co_await std::move(pending);
+    } catch (...) {
+        env.report(std::current_exception());
+    }
+    if (!picked || !picked->isValid())
+        co_return std::nullopt;
+    co_return picked;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QDate>> pickDeadlineDay(DeadlineEnv env, QWidget *context, QDate initial)
+{
+    if (!env.pickDate)
+        co_return std::nullopt;
+    DeadlineDatePicker picker = env.pickDate;
+    auto picking = validPick<QDate>(env, [picker, context, initial] {
+        return picker(context, initial, QDate(1900, 1, 1), QDate(9998, 12, 31));
+    });
+    co_return co_await std::move(picking);
+}
+
+QCoro::Task<std::optional<QTime>> pickDeadlineTime(DeadlineEnv env, QWidget *context, QTime initial)
+{
+    if (!env.pickTime)
+        co_return std::nullopt;
+    DeadlineTimePicker picker = env.pickTime;
+    auto picking = validPick<QTime>(env, [picker, context, initial] { return picker(context, initial); });
+    co_return co_await std::move(picking);
+}
+
+QCoro::Task<CalendarOutcome> exportDeadlineEvent(DeadlineEnv env, QDate date, QString title,
+                                                 QString note, std::optional<QDateTime> alarm)
+{
+    CalendarFile *calendar = env.calendar;
+    if (!calendar)
+        co_return CalendarOutcome::unavailable;
+    CalendarEvent event;
+    event.date = date;
+    event.title = std::move(title);
+    event.description = std::move(note);
+    event.alarm = std::move(alarm);
+    auto adding = calendar->add(std::move(event));
+    co_return co_await std::move(adding);
 }
 
 QCoro::Task<std::optional<QDate>> systemPickDate(QWidget *context, QDate initial, QDate first,

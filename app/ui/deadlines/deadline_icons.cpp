@@ -1,37 +1,22 @@
 #include "ui/deadlines/deadline_icons.h"
 
-#include <QGuiApplication>
+#include "ui/kit/line_icon.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
-QPixmap deadlinePixmap(DeadlineIcon icon, const QColor &color, int size, bool mirrored)
+namespace {
+
+void drawIcon(QPainter &p, DeadlineIcon icon)
 {
-    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
-    QPixmap pixmap(QSize(size, size) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    // Drawn on a 24 by 24 grid.
-    p.scale(size / 24.0, size / 24.0);
-    if (mirrored) {
-        p.translate(24, 0);
-        p.scale(-1, 1);
-    }
-    QPen pen(color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
     switch (icon) {
     case DeadlineIcon::calendar:
         p.drawRoundedRect(QRectF(4, 5, 16, 15), 2, 2);
-        p.drawLine(QPointF(4, 10), QPointF(20, 10));
-        p.drawLine(QPointF(8, 3), QPointF(8, 7));
-        p.drawLine(QPointF(16, 3), QPointF(16, 7));
+        drawLines(p, {{4, 10, 20, 10}, {8, 3, 8, 7}, {16, 3, 16, 7}});
         break;
     case DeadlineIcon::clock:
         p.drawEllipse(QPointF(12, 12), 8.5, 8.5);
-        p.drawLine(QPointF(12, 7), QPointF(12, 12));
-        p.drawLine(QPointF(12, 12), QPointF(15.5, 14));
+        drawLines(p, {{12, 7, 12, 12}, {12, 12, 15.5, 14}});
         break;
     case DeadlineIcon::edit: {
         QPainterPath path;
@@ -46,13 +31,9 @@ QPixmap deadlinePixmap(DeadlineIcon icon, const QColor &color, int size, bool mi
         break;
     }
     case DeadlineIcon::remove:
-        p.drawLine(QPointF(4.5, 7), QPointF(19.5, 7));
-        p.drawLine(QPointF(9.5, 7), QPointF(10, 4.5));
-        p.drawLine(QPointF(10, 4.5), QPointF(14, 4.5));
-        p.drawLine(QPointF(14, 4.5), QPointF(14.5, 7));
+        drawLines(p, {{4.5, 7, 19.5, 7}, {9.5, 7, 10, 4.5}, {10, 4.5, 14, 4.5}, {14, 4.5, 14.5, 7}});
         p.drawRoundedRect(QRectF(6.5, 7, 11, 13), 1.5, 1.5);
-        p.drawLine(QPointF(10, 10.5), QPointF(10, 16.5));
-        p.drawLine(QPointF(14, 10.5), QPointF(14, 16.5));
+        drawLines(p, {{10, 10.5, 10, 16.5}, {14, 10.5, 14, 16.5}});
         break;
     case DeadlineIcon::block:
         p.drawEllipse(QPointF(12, 12), 8.5, 8.5);
@@ -66,34 +47,33 @@ QPixmap deadlinePixmap(DeadlineIcon icon, const QColor &color, int size, bool mi
         path.cubicTo(15.5, 5, 18, 7, 18, 11);
         path.lineTo(18, 17);
         p.drawPath(path);
-        p.drawLine(QPointF(4.5, 17), QPointF(19.5, 17));
-        p.drawLine(QPointF(10.5, 20), QPointF(13.5, 20));
+        drawLines(p, {{4.5, 17, 19.5, 17}, {10.5, 20, 13.5, 20}});
         break;
     }
     case DeadlineIcon::chevron:
-        p.drawLine(QPointF(9.5, 6), QPointF(15.5, 12));
-        p.drawLine(QPointF(15.5, 12), QPointF(9.5, 18));
+        drawLines(p, {{9.5, 6, 15.5, 12}, {15.5, 12, 9.5, 18}});
         break;
     case DeadlineIcon::plus:
-        p.drawLine(QPointF(12, 5), QPointF(12, 19));
-        p.drawLine(QPointF(5, 12), QPointF(19, 12));
+        drawLines(p, {{12, 5, 12, 19}, {5, 12, 19, 12}});
         break;
     case DeadlineIcon::download:
-        p.drawLine(QPointF(12, 4), QPointF(12, 15));
-        p.drawLine(QPointF(7.5, 10.5), QPointF(12, 15));
-        p.drawLine(QPointF(16.5, 10.5), QPointF(12, 15));
-        p.drawLine(QPointF(5, 19.5), QPointF(19, 19.5));
+        drawLines(p, {{12, 4, 12, 15}, {7.5, 10.5, 12, 15}, {16.5, 10.5, 12, 15}, {5, 19.5, 19, 19.5}});
         break;
     case DeadlineIcon::check:
-        p.drawLine(QPointF(5, 12.5), QPointF(10, 17.5));
-        p.drawLine(QPointF(10, 17.5), QPointF(19, 7));
+        drawLines(p, {{5, 12.5, 10, 17.5}, {10, 17.5, 19, 7}});
         break;
     case DeadlineIcon::search:
         p.drawEllipse(QPointF(10.5, 10.5), 6.5, 6.5);
         p.drawLine(QPointF(15.3, 15.3), QPointF(20, 20));
         break;
     }
-    return pixmap;
+}
+
+} // namespace
+
+QPixmap deadlinePixmap(DeadlineIcon icon, const QColor &color, int size, bool mirrored)
+{
+    return paintLineIcon(color, size, mirrored, [icon](QPainter &p) { drawIcon(p, icon); });
 }
 
 QIcon deadlineIcon(DeadlineIcon icon, const QColor &color, int size, bool mirrored)

@@ -27,30 +27,6 @@ namespace {
 
 constexpr int maxColumnWidth = 940;
 
-QCoro::Task<void> loadQuietly(QPointer<DeadlineController> store, DeadlineEnv env)
-{
-    if (!store)
-        co_return;
-    try {
-        auto pending2 = store->load();
-        co_await std::move(pending2);
-    } catch (...) {
-        env.report(std::current_exception());
-    }
-}
-
-QCoro::Task<void> flushQuietly(QPointer<DeadlineController> store, DeadlineEnv env)
-{
-    if (!store)
-        co_return;
-    try {
-        auto pending3 = store->flushDeletes();
-        co_await std::move(pending3);
-    } catch (...) {
-        env.report(std::current_exception());
-    }
-}
-
 QString sectionText(const AppLocalizations &l, DeadlineSection section)
 {
     switch (section) {
@@ -70,7 +46,7 @@ QString DeadlineOverview::hintSeenKey()
 }
 
 DeadlineOverview::DeadlineOverview(DeadlineEnv env, OpenDocument openDocument, QWidget *parent)
-    : QWidget(parent), env(std::move(env)), openDocument(std::move(openDocument))
+    : DeadlineListPage(std::move(env), parent), openDocument(std::move(openDocument))
 {
     setObjectName(QStringLiteral("deadline-overview-page"));
     build();
@@ -86,12 +62,7 @@ DeadlineOverview::DeadlineOverview(DeadlineEnv env, OpenDocument openDocument, Q
 
 DeadlineOverview::~DeadlineOverview()
 {
-    if (!env.controller)
-        return;
-    disconnect(env.controller, nullptr, this, nullptr);
-    if (env.controller->hasWaitingDeletes())
-        closeDeadlineDeleteHint(messenger);
-    flushQuietly(env.controller, env);
+    leaveStore(env.controller);
 }
 
 void DeadlineOverview::build()
@@ -133,7 +104,7 @@ void DeadlineOverview::build()
     retry = kit::textButton(QString(), column);
     identified(QStringLiteral("deadlines-retry"), retry);
     connect(retry, &QPushButton::clicked, this, [this] {
-        loadQuietly(env.controller, env);
+        reloadDeadlines(env.controller, env, true);
     });
     columnLayout->addWidget(retry, 0, Qt::AlignLeading);
     loading = new ProgressRing(QString(), 40, column);
@@ -326,22 +297,6 @@ void DeadlineOverview::refresh()
     revealKeys.settle(state);
 }
 
-void DeadlineOverview::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LayoutDirectionChange)
-        refresh();
-    if (event->type() == QEvent::ParentChange)
-        messenger = MessageHost::of(this);
-    QWidget::changeEvent(event);
-}
-
-void DeadlineOverview::showEvent(QShowEvent *event)
-{
-    messenger = MessageHost::of(this);
-    refresh();
-    QWidget::showEvent(event);
-}
-
 void DeadlineOverview::resizeEvent(QResizeEvent *event)
 {
     const int side = width() >= 720 ? OvraSpace::xxl : OvraSpace::l;
@@ -356,25 +311,12 @@ void DeadlineOverview::startToggle(const Deadline &deadline, bool done)
 
 QCoro::Task<void> DeadlineOverview::toggle(Deadline deadline, bool done)
 {
-    if (toggling.contains(deadline.id) || !env.controller)
-        co_return;
-    toggling.insert(deadline.id);
-    refresh();
     QPointer<DeadlineOverview> self(this);
     QPointer<DeadlineController> store(env.controller);
-    auto pending4 = changeDone(env, deadline.id, done);
-    const DoneChange change = co_await std::move(pending4);
-    if (!self)
+    auto pending4 = changeDoneShown(deadline, done);
+    if (!co_await std::move(pending4) || !done)
         co_return;
-    toggling.remove(deadline.id);
-    refresh();
     const AppLocalizations &l = AppLocalizations::of(this);
-    if (change.failed) {
-        hint(doneChangeErrorText(l, deadline.kind, change), std::nullopt);
-        co_return;
-    }
-    if (!done)
-        co_return;
     markHintSeen();
     hint(l.deadlineMarkedDone(), MessageAction{l.deadlineUndo(), [self, store, deadline] {
              if (self)
@@ -391,16 +333,6 @@ void DeadlineOverview::hint(const QString &text, std::optional<MessageAction> ac
         return;
     host->dismiss();
     host->show(text, std::move(action));
-}
-
-void DeadlineOverview::showDeleteError()
-{
-    if (!env.controller)
-        return;
-    if (const std::optional<QString> code = env.controller->takeDeleteError()) {
-        if (const AppLocalizations *l = AppLocalizations::maybeOf(this))
-            hint(errorMessage(*l, *code), std::nullopt);
-    }
 }
 
 void DeadlineOverview::readHintSeen()

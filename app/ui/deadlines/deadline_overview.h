@@ -3,6 +3,7 @@
 #include "models/deadline.h"
 #include "ui/deadlines/deadline_env.h"
 #include "ui/deadlines/deadline_view_models.h"
+#include "ui/deadlines/deadline_widgets.h"
 #include "ui/kit/message_host.h"
 
 #include <QCoroTask>
@@ -27,7 +28,7 @@ class QVBoxLayout;
 
 // The Deadlines tab: every saved deadline grouped into overdue, next 7 days and later, with a
 // collapsible section of done ones. Rebuilds its rows in place whenever the store changes.
-class DeadlineOverview : public QWidget
+class DeadlineOverview : public DeadlineListPage
 {
     Q_OBJECT
 public:
@@ -38,12 +39,10 @@ public:
     DeadlineOverview(DeadlineEnv env, OpenDocument openDocument, QWidget *parent = nullptr);
     ~DeadlineOverview() override;
 
-    void refresh();
+    void refresh() override;
     std::optional<bool> hintSeen() const { return doneHintSeen; }
 
 protected:
-    void changeEvent(QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -58,18 +57,14 @@ private:
     RowItem &rowFor(DeadlineSection section, const Deadline &deadline, bool offline);
     void startToggle(const Deadline &deadline, bool done);
     QCoro::Task<void> toggle(Deadline deadline, bool done);
-    void hint(const QString &text, std::optional<MessageAction> action);
-    void showDeleteError();
+    void hint(const QString &text, std::optional<MessageAction> action) override;
     void readHintSeen();
     void markHintSeen();
 
-    DeadlineEnv env;
     OpenDocument openDocument;
-    QSet<QString> toggling;
     RevealKeys revealKeys;
     std::optional<bool> doneHintSeen;
     bool doneOpen = false;
-    QPointer<MessageHost> messenger;
 
     QScrollArea *scroll = nullptr;
     QWidget *column = nullptr;

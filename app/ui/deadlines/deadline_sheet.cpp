@@ -29,39 +29,6 @@
 
 namespace {
 
-const QDate firstPickable(1900, 1, 1);
-const QDate lastPickable(9998, 12, 31);
-
-// A row with an icon, a title over a subtitle and an optional trailing icon, tapped as one.
-TapArea *fieldRow(const QString &id, DeadlineIcon icon, QLabel *&title, QLabel *&subtitle,
-                  bool editIcon, QWidget *parent)
-{
-    auto *row = new TapArea(parent);
-    identified(id, row);
-    row->setMinimumHeight(56);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(OvraSpace::xs, OvraSpace::s, OvraSpace::xs, OvraSpace::s);
-    layout->setSpacing(OvraSpace::l);
-    auto *leading = new QLabel(row);
-    leading->setPixmap(deadlinePixmap(icon, OvraColors::brand, 24));
-    leading->setFixedSize(24, 24);
-    layout->addWidget(leading);
-    auto *column = new QVBoxLayout;
-    column->setSpacing(OvraSpace::xxs);
-    title = kit::label(QString(), OvraType::bodyLarge(), OvraColors::ink, row);
-    subtitle = kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted, row);
-    column->addWidget(title);
-    column->addWidget(subtitle);
-    layout->addLayout(column, 1);
-    if (editIcon) {
-        auto *trailing = new QLabel(row);
-        trailing->setPixmap(deadlinePixmap(DeadlineIcon::edit, OvraColors::muted, 20));
-        trailing->setFixedSize(20, 20);
-        layout->addWidget(trailing);
-    }
-    return row;
-}
-
 // The button's text gives way to a small progress ring while busy.
 void setButtonBusy(QPushButton *button, ProgressRing *ring, const QString &text, bool busy,
                    const QString &loading)
@@ -95,7 +62,7 @@ quint64 nextHintSerial()
 DeadlineSheet::DeadlineSheet(OvraSheet &sheet, DeadlineEnv env, DeadlineSheetSubject subject,
                              DeadlineSheetActionsBuilder actions,
                              std::function<void()> onNotADeadline, QWidget *parent)
-    : QWidget(parent ? parent : &sheet), host(&sheet), env(std::move(env)),
+    : LocalizedView(false, parent ? parent : &sheet), host(&sheet), env(std::move(env)),
       subject(std::move(subject)), actions(std::move(actions)),
       onNotADeadline(std::move(onNotADeadline))
 {
@@ -114,13 +81,8 @@ DeadlineSheet::~DeadlineSheet() = default;
 void DeadlineSheet::build()
 {
     const AppLocalizations &l = AppLocalizations::of(this);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(OvraSpace::xl, 0, OvraSpace::xl, OvraSpace::l);
-    column->setSpacing(OvraSpace::m);
-
-    title = kit::heading(QString(), OvraType::headlineLarge(), OvraColors::ink, this);
-    identified(QStringLiteral("deadline-sheet-title"), title);
-    column->addWidget(title);
+    QVBoxLayout *column = deadlineSheetColumn(this, QStringLiteral("deadline-sheet-title"),
+                                              OvraType::headlineLarge(), title);
     source = kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted, this);
     column->addWidget(source);
     if (!subject.quote().isEmpty()) {
@@ -129,8 +91,8 @@ void DeadlineSheet::build()
         column->addWidget(quoteBlock);
     }
 
-    dateRow = fieldRow(QStringLiteral("deadline-date"), DeadlineIcon::calendar, dateTitle,
-                       dateSubtitle, true, this);
+    dateRow = deadlineFieldRow(QStringLiteral("deadline-date"), DeadlineIcon::calendar, dateTitle,
+                               dateSubtitle, true, this);
     connect(dateRow, &TapArea::tapped, this, [this] {
         if (!saving)
             chooseDate();
@@ -208,9 +170,6 @@ void DeadlineSheet::build()
         column->addWidget(footnote);
     }
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(OvraSpace::s);
-    buttons->addStretch(1);
     closeButton = kit::textButton(QString(), this);
     identified(QStringLiteral("deadline-close"), closeButton);
     connect(closeButton, &QPushButton::clicked, this, [this] { close(); });
@@ -219,9 +178,7 @@ void DeadlineSheet::build()
     saveButton->setMinimumWidth(120);
     saveRing = ringInside(saveButton);
     connect(saveButton, &QPushButton::clicked, this, [this] { startSave(); });
-    buttons->addWidget(closeButton);
-    buttons->addWidget(saveButton);
-    column->addLayout(buttons);
+    addDeadlineSheetButtons(column, closeButton, saveButton, OvraSpace::s);
     saveErrorLabel = liveErrorLabel(this);
     identified(QStringLiteral("deadline-save-error"), saveErrorLabel);
     column->addWidget(saveErrorLabel);
@@ -235,10 +192,8 @@ void DeadlineSheet::render()
     const AppLocalizations &l = *found;
     title->setText(deadlineSheetTitle(l, subject));
     source->setText(deadlineSourceLabel(l, subject.source()));
-    dateTitle->setText(deadlineSheetDateTitle(l, subject));
-    dateSubtitle->setText(deadlineSheetDateSubtitle(l, subject, date));
-    dateRow->setEnabled(!saving);
-    dateRow->setAccessibleName(dateTitle->text() + QStringLiteral(", ") + dateSubtitle->text());
+    setDeadlineField(dateRow, dateTitle, dateSubtitle, deadlineSheetDateTitle(l, subject),
+                     deadlineSheetDateSubtitle(l, subject, date), !saving);
     setLiveText(dateErrorLabel, dateError);
     noteLabel->setText(l.deadlineNote());
     note->setEnabled(!saving);
@@ -258,13 +213,6 @@ void DeadlineSheet::render()
     setButtonBusy(saveButton, saveRing, l.deadlineSave(), saving, l.loading());
     saveButton->setEnabled(!saving);
     setLiveText(saveErrorLabel, saveError);
-}
-
-void DeadlineSheet::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange)
-        render();
-    QWidget::changeEvent(event);
 }
 
 bool DeadlineSheet::eventFilter(QObject *watched, QEvent *event)
@@ -292,19 +240,12 @@ QCoro::Task<void> DeadlineSheet::chooseDate()
         co_return;
     picking = true;
     QPointer<DeadlineSheet> self(this);
-    const QDate initial = date.value_or(QDate::currentDate());
-    std::optional<QDate> picked;
-    try {
-        auto pending1 = env.pickDate(this, initial, firstPickable, lastPickable);
-        picked = co_await std::move(pending1);
-    } catch (...) {
-        if (self)
-            env.report(std::current_exception());
-    }
+    auto pending1 = pickDeadlineDay(env, this, date.value_or(QDate::currentDate()));
+    const std::optional<QDate> picked = co_await std::move(pending1);
     if (!self)
         co_return;
     picking = false;
-    if (picked && picked->isValid()) {
+    if (picked) {
         date = *picked;
         dateError.reset();
         render();
@@ -381,7 +322,8 @@ QCoro::Task<void> DeadlineSheet::save()
 
 DeadlineSheetActions::DeadlineSheetActions(DeadlineSheet &sheet, const Deadline &deadline,
                                            DeadlineEnv env, QWidget *parent)
-    : QWidget(parent ? parent : &sheet), sheet(&sheet), deadline(deadline), env(std::move(env))
+    : LocalizedView(false, parent ? parent : &sheet), sheet(&sheet), deadline(deadline),
+      env(std::move(env))
 {
     setObjectName(QStringLiteral("deadline-actions"));
     auto *column = new QVBoxLayout(this);
@@ -406,13 +348,6 @@ DeadlineSheetActions::DeadlineSheetActions(DeadlineSheet &sheet, const Deadline 
     render();
 }
 
-void DeadlineSheetActions::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange)
-        render();
-    QWidget::changeEvent(event);
-}
-
 void DeadlineSheetActions::render()
 {
     const AppLocalizations *l = AppLocalizations::maybeOf(this);
@@ -433,18 +368,12 @@ QCoro::Task<void> DeadlineSheetActions::exportEvent()
     exporting = true;
     feedback.reset();
     render();
-    const AppLocalizations &l = AppLocalizations::of(this);
-    CalendarEvent event;
-    event.date = deadline.dueDate;
-    event.title = deadline.label;
-    event.description = l.calendarEventNote();
+    std::optional<QDateTime> alarm;
     if (deadline.remind)
-        event.alarm = calendarReminderFor(deadline.dueDate, env.now());
-    CalendarOutcome outcome = CalendarOutcome::unavailable;
-    if (CalendarFile *calendar = env.calendar) {
-        auto adding = calendar->add(event);
-        outcome = co_await std::move(adding);
-    }
+        alarm = calendarReminderFor(deadline.dueDate, env.now());
+    auto adding = exportDeadlineEvent(env, deadline.dueDate, deadline.label,
+                                      AppLocalizations::of(this).calendarEventNote(), alarm);
+    const CalendarOutcome outcome = co_await std::move(adding);
     if (!self)
         co_return;
     exporting = false;

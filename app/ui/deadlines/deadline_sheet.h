@@ -4,6 +4,7 @@
 #include "services/deadlines/deadline_controller.h"
 #include "ui/deadlines/deadline_env.h"
 #include "ui/deadlines/deadline_view_models.h"
+#include "ui/kit/localized_view.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -28,7 +29,7 @@ using DeadlineSheetActionsBuilder =
 
 // The sheet where a deadline is entered or changed by hand. It closes with the confirmation
 // text (a QString) after a save, without a result otherwise.
-class DeadlineSheet : public QWidget
+class DeadlineSheet : public LocalizedView
 {
     Q_OBJECT
 public:
@@ -45,11 +46,10 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void changeEvent(QEvent *event) override;
 
 private:
     void build();
-    void render();
+    void render() override;
     void startSave();
     QCoro::Task<void> save();
     QCoro::Task<void> chooseDate();
@@ -90,18 +90,15 @@ private:
 };
 
 // Export and deletion under the sheet of a saved deadline.
-class DeadlineSheetActions : public QWidget
+class DeadlineSheetActions : public LocalizedView
 {
     Q_OBJECT
 public:
     DeadlineSheetActions(DeadlineSheet &sheet, const Deadline &deadline, DeadlineEnv env,
                          QWidget *parent = nullptr);
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
-    void render();
+    void render() override;
     QCoro::Task<void> exportEvent();
     void remove();
 

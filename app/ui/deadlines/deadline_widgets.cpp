@@ -61,6 +61,128 @@ bool deadlineReducedMotion()
     return PlatformPrefs::current().reducedMotion();
 }
 
+QVBoxLayout *deadlineSheetColumn(QWidget *content, const QString &titleId, const OvraTextStyle &style,
+                                 QLabel *&title)
+{
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(OvraSpace::xl, 0, OvraSpace::xl, OvraSpace::l);
+    column->setSpacing(OvraSpace::m);
+    title = kit::heading(QString(), style, OvraColors::ink, content);
+    identified(titleId, title);
+    column->addWidget(title);
+    return column;
+}
+
+TapArea *deadlineFieldRow(const QString &id, DeadlineIcon icon, QLabel *&title, QLabel *&subtitle,
+                          bool editIcon, QWidget *parent)
+{
+    auto *row = new TapArea(parent);
+    identified(id, row);
+    row->setMinimumHeight(56);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(OvraSpace::xs, OvraSpace::s, OvraSpace::xs, OvraSpace::s);
+    layout->setSpacing(OvraSpace::l);
+    layout->addWidget(iconLabel(icon, OvraColors::brand, 24, row));
+    auto *column = new QVBoxLayout;
+    column->setSpacing(OvraSpace::xxs);
+    title = kit::label(QString(), OvraType::bodyLarge(), OvraColors::ink, row);
+    subtitle = kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted, row);
+    column->addWidget(title);
+    column->addWidget(subtitle);
+    layout->addLayout(column, 1);
+    if (editIcon)
+        layout->addWidget(iconLabel(DeadlineIcon::edit, OvraColors::muted, 20, row));
+    return row;
+}
+
+void setDeadlineField(TapArea *row, QLabel *title, QLabel *subtitle, const QString &titleText,
+                      const QString &subtitleText, bool enabled)
+{
+    title->setText(titleText);
+    subtitle->setText(subtitleText);
+    row->setEnabled(enabled);
+    row->setAccessibleName(titleText + QStringLiteral(", ") + subtitleText);
+}
+
+void addDeadlineSheetButtons(QVBoxLayout *column, QPushButton *close, QPushButton *primary,
+                             int spacing)
+{
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(spacing);
+    buttons->addStretch(1);
+    buttons->addWidget(close);
+    buttons->addWidget(primary);
+    column->addLayout(buttons);
+}
+
+DeadlineListPage::DeadlineListPage(DeadlineEnv env, QWidget *parent)
+    : QWidget(parent), env(std::move(env))
+{
+}
+
+void DeadlineListPage::showDeleteError()
+{
+    if (!env.controller)
+        return;
+    if (const std::optional<QString> code = env.controller->takeDeleteError()) {
+        if (const AppLocalizations *l = AppLocalizations::maybeOf(this))
+            hint(errorMessage(*l, *code), std::nullopt);
+    }
+}
+
+QCoro::Task<bool> DeadlineListPage::changeDoneShown(Deadline deadline, bool done)
+{
+    if (toggling.contains(deadline.id) || !env.controller)
+        co_return false;
+    toggling.insert(deadline.id);
+    refresh();
+    QPointer<DeadlineListPage> self(this);
+    auto pending = changeDone(env, deadline.id, done);
+    const DoneChange change = co_await std::move(pending);
+    if (!self)
+        co_return false;
+    toggling.remove(deadline.id);
+    refresh();
+    if (change.failed) {
+        hint(doneChangeErrorText(AppLocalizations::of(this), deadline.kind, change), std::nullopt);
+        co_return false;
+    }
+    co_return true;
+}
+
+void DeadlineListPage::leaveStore(QPointer<DeadlineController> store)
+{
+    if (!env.controller || !store)
+        return;
+    disconnect(env.controller, nullptr, this, nullptr);
+    if (env.controller->hasWaitingDeletes())
+        closeDeadlineDeleteHint(messenger);
+    [](QPointer<DeadlineController> target, DeadlineEnv shared) -> QCoro::Task<void> {
+        try {
+            if (target)
+                co_await target->flushDeletes();
+        } catch (...) {
+            shared.report(std::current_exception());
+        }
+    }(store, env);
+}
+
+void DeadlineListPage::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LayoutDirectionChange)
+        refresh();
+    if (event->type() == QEvent::ParentChange)
+        messenger = MessageHost::of(this);
+    QWidget::changeEvent(event);
+}
+
+void DeadlineListPage::showEvent(QShowEvent *event)
+{
+    messenger = MessageHost::of(this);
+    refresh();
+    QWidget::showEvent(event);
+}
+
 QWidget *deadlineNotePanel(const QString &text, QWidget *parent)
 {
     auto *panel = new QWidget(parent);
@@ -289,7 +411,7 @@ QuoteSnippet::QuoteSnippet(const QString &quote, QWidget *parent) : QWidget(pare
 }
 
 DeadlineQuotation::DeadlineQuotation(const QString &quote, QWidget *parent)
-    : QWidget(parent), quote(quote)
+    : LocalizedView(false, parent), quote(quote)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -300,17 +422,10 @@ DeadlineQuotation::DeadlineQuotation(const QString &quote, QWidget *parent)
     QLabel *text = kit::label(quote, OvraType::bodyMedium(), OvraColors::ink, this);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     column->addWidget(text);
-    retranslate();
+    render();
 }
 
-void DeadlineQuotation::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange)
-        retranslate();
-    QWidget::changeEvent(event);
-}
-
-void DeadlineQuotation::retranslate()
+void DeadlineQuotation::render()
 {
     const AppLocalizations *l = AppLocalizations::maybeOf(this);
     const std::optional<QString> label = l ? relativeDeadlineLabel(*l, quote) : std::nullopt;
@@ -322,7 +437,7 @@ void DeadlineQuotation::retranslate()
 
 DeadlineRow::DeadlineRow(const Deadline &deadline, const QDateTime &now, Tick tick, Tap tap,
                          bool showDocument, bool busy, bool offline, QWidget *parent)
-    : QWidget(parent), current(deadline), now(now), tick(std::move(tick)), tap(std::move(tap)),
+    : LocalizedView(true, parent), current(deadline), now(now), tick(std::move(tick)), tap(std::move(tap)),
       showDocument(showDocument), busy(busy), offline(offline)
 {
     setObjectName(QStringLiteral("row-") + deadline.id);
@@ -386,13 +501,6 @@ void DeadlineRow::update(const Deadline &deadline, const QDateTime &at, bool isB
     render();
 }
 
-void DeadlineRow::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LayoutDirectionChange)
-        render();
-    QWidget::changeEvent(event);
-}
-
 void DeadlineRow::render()
 {
     const AppLocalizations *l = AppLocalizations::maybeOf(this);
@@ -425,7 +533,7 @@ void DeadlineRow::render()
 
 DeadlineLineView::DeadlineLineView(OpenDocument openDocument, std::function<void()> openDeadlines,
                                    QWidget *parent)
-    : QWidget(parent), openDocument(std::move(openDocument)), openDeadlines(std::move(openDeadlines))
+    : LocalizedView(true, parent), openDocument(std::move(openDocument)), openDeadlines(std::move(openDeadlines))
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -516,13 +624,6 @@ void DeadlineLineView::setLine(const DeadlineLine &line, const QDateTime &at)
         appear->stop();
         appear->start();
     }
-}
-
-void DeadlineLineView::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LayoutDirectionChange)
-        render();
-    QWidget::changeEvent(event);
 }
 
 void DeadlineLineView::render()
@@ -641,7 +742,7 @@ QString DeadlineSuggestionCard::identifierBase() const
 
 ExplanationDeadlineRow::ExplanationDeadlineRow(const QString &quote, const OvraDocument &document,
                                                DeadlineEnv env, int index, QWidget *parent)
-    : QWidget(parent), quote(quote), document(document), env(std::move(env)), index(index)
+    : LocalizedView(false, parent), quote(quote), document(document), env(std::move(env)), index(index)
 {
     column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -673,13 +774,6 @@ void ExplanationDeadlineRow::resizeEvent(QResizeEvent *event)
         if (auto *grid = qobject_cast<QBoxLayout *>(sideBySide->layout()))
             grid->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     }
-}
-
-void ExplanationDeadlineRow::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange)
-        render();
-    QWidget::changeEvent(event);
 }
 
 void ExplanationDeadlineRow::render()

@@ -4,10 +4,15 @@
 #include "models/document.h"
 #include "services/deadlines/deadline_suggestions.h"
 #include "ui/deadlines/deadline_env.h"
+#include "ui/deadlines/deadline_icons.h"
 #include "ui/deadlines/deadline_labels.h"
+#include "ui/kit/localized_view.h"
+#include "ui/kit/message_host.h"
 
 #include <QDateTime>
+#include <QCoroTask>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -22,6 +27,7 @@ class QPushButton;
 class QVariantAnimation;
 class QStackedWidget;
 class QVBoxLayout;
+struct OvraTextStyle;
 
 // A label that shows at most a number of lines and ends the last one with an ellipsis.
 class ElidedLabel : public QWidget
@@ -93,23 +99,20 @@ public:
 };
 
 // An explanation's deadline quote with the period it sets, when it sets one.
-class DeadlineQuotation : public QWidget
+class DeadlineQuotation : public LocalizedView
 {
     Q_OBJECT
 public:
     explicit DeadlineQuotation(const QString &quote, QWidget *parent = nullptr);
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
-    void retranslate();
+    void render() override;
     QString quote;
     QLabel *period = nullptr;
 };
 
 // One saved deadline with its tick box, in the document section and the overview.
-class DeadlineRow : public QWidget
+class DeadlineRow : public LocalizedView
 {
     Q_OBJECT
 public:
@@ -122,11 +125,8 @@ public:
     void update(const Deadline &deadline, const QDateTime &now, bool busy, bool offline);
     const Deadline &deadline() const { return current; }
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
-    void render();
+    void render() override;
 
     Deadline current;
     QDateTime now;
@@ -146,7 +146,7 @@ private:
 };
 
 // The one-line card in the head of the document list naming the next or first overdue deadline.
-class DeadlineLineView : public QWidget
+class DeadlineLineView : public LocalizedView
 {
     Q_OBJECT
 public:
@@ -158,11 +158,8 @@ public:
     void setLine(const DeadlineLine &line, const QDateTime &now);
     const DeadlineLine &line() const { return current; }
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
-    void render();
+    void render() override;
     void setAppear(qreal value);
 
     OpenDocument openDocument;
@@ -194,7 +191,7 @@ public:
 };
 
 // One deadline quote of an explanation with the button that saves it.
-class ExplanationDeadlineRow : public QWidget
+class ExplanationDeadlineRow : public LocalizedView
 {
     Q_OBJECT
 public:
@@ -203,10 +200,9 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    void changeEvent(QEvent *event) override;
 
 private:
-    void render();
+    void render() override;
     void open();
 
     QString quote;
@@ -219,6 +215,49 @@ private:
     QWidget *sideBySide = nullptr;
     QLabel *error = nullptr;
     bool narrow = false;
+};
+
+// The column of a deadline sheet's content, headed by its title in the given style.
+QVBoxLayout *deadlineSheetColumn(QWidget *content, const QString &titleId, const OvraTextStyle &style,
+                                 QLabel *&title);
+// A field of a deadline sheet tapped as one: an icon, a title over a subtitle, and with
+// editIcon a pencil at the end.
+TapArea *deadlineFieldRow(const QString &id, DeadlineIcon icon, QLabel *&title, QLabel *&subtitle,
+                          bool editIcon, QWidget *parent);
+// Shows a field's texts, named together for assistive technology.
+void setDeadlineField(TapArea *row, QLabel *title, QLabel *subtitle, const QString &titleText,
+                      const QString &subtitleText, bool enabled);
+// The closing row of a deadline sheet: Close, then the main button, at the end.
+void addDeadlineSheetButtons(QVBoxLayout *column, QPushButton *close, QPushButton *primary,
+                             int spacing);
+// The base of the deadline lists that follow the store (the overview, a document's section): they
+// refresh on a change of language or direction and when shown, and know the message host they
+// sit under for the deletion offer.
+class DeadlineListPage : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit DeadlineListPage(DeadlineEnv env, QWidget *parent = nullptr);
+
+protected:
+    // Empty here: it may come while the subclass is already gone.
+    virtual void refresh() {}
+    // Shows a message in the page's message host.
+    virtual void hint(const QString &text, std::optional<MessageAction> action) = 0;
+    // Says why the store's last deletion failed, once.
+    void showDeleteError();
+    // Marks the deadline done or open while its row shows busy, and says why when that failed.
+    // Whether it changed: false also when a change of it is under way or the page went meanwhile.
+    QCoro::Task<bool> changeDoneShown(Deadline deadline, bool done);
+    // For the subclass's destructor: stops following the store, closes the offer to undo a
+    // waiting deletion and sends the deletions now. Nothing without the store.
+    void leaveStore(QPointer<DeadlineController> store);
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+    DeadlineEnv env;
+    QPointer<MessageHost> messenger;
+    QSet<QString> toggling; // the deadlines whose done change is under way
 };
 
 // A small muted note on a light panel.

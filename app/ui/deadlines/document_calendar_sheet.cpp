@@ -33,36 +33,13 @@ QString passageHead(const AppLocalizations &l, const DeadlineEvidence &passage)
     return l.searchTextPage(formatDecimal(l.localeName(), *passage.page));
 }
 
-TapArea *pickerRow(const QString &id, DeadlineIcon icon, QLabel *&title, QLabel *&subtitle,
-                   QWidget *parent)
-{
-    auto *row = new TapArea(parent);
-    identified(id, row);
-    row->setMinimumHeight(56);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(OvraSpace::xs, OvraSpace::s, OvraSpace::xs, OvraSpace::s);
-    layout->setSpacing(OvraSpace::l);
-    auto *leading = new QLabel(row);
-    leading->setPixmap(deadlinePixmap(icon, OvraColors::brand, 24));
-    leading->setFixedSize(24, 24);
-    layout->addWidget(leading);
-    auto *column = new QVBoxLayout;
-    column->setSpacing(OvraSpace::xxs);
-    title = kit::label(QString(), OvraType::bodyLarge(), OvraColors::ink, row);
-    subtitle = kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted, row);
-    column->addWidget(title);
-    column->addWidget(subtitle);
-    layout->addLayout(column, 1);
-    return row;
-}
-
 } // namespace
 
 DocumentCalendarSheet::DocumentCalendarSheet(OvraSheet &sheet, QString documentId, QString title,
                                              QList<DeadlineEvidence> evidence,
                                              std::function<bool()> stillCurrent, DeadlineEnv env,
                                              QWidget *parent)
-    : QWidget(parent ? parent : &sheet), host(&sheet), documentId(std::move(documentId)),
+    : LocalizedView(false, parent ? parent : &sheet), host(&sheet), documentId(std::move(documentId)),
       title(std::move(title)), evidence(std::move(evidence)),
       stillCurrent(std::move(stillCurrent)), env(std::move(env))
 {
@@ -85,12 +62,8 @@ std::optional<QDateTime> DocumentCalendarSheet::reminderInstant() const
 void DocumentCalendarSheet::build()
 {
     const AppLocalizations &l = AppLocalizations::of(this);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(OvraSpace::xl, 0, OvraSpace::xl, OvraSpace::l);
-    column->setSpacing(OvraSpace::m);
-    heading = kit::heading(QString(), OvraType::headlineSmall(), OvraColors::ink, this);
-    identified(QStringLiteral("calendar-sheet-title"), heading);
-    column->addWidget(heading);
+    QVBoxLayout *column = deadlineSheetColumn(this, QStringLiteral("calendar-sheet-title"),
+                                              OvraType::headlineSmall(), heading);
 
     if (evidence.isEmpty()) {
         none = kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted, this);
@@ -131,15 +104,15 @@ void DocumentCalendarSheet::build()
         connect(choices, &QButtonGroup::idClicked, this, [this](int id) { choosePassage(id); });
     }
 
-    dateRow = pickerRow(QStringLiteral("calendar-deadline-date"), DeadlineIcon::calendar, dateTitle,
-                        dateSubtitle, this);
+    dateRow = deadlineFieldRow(QStringLiteral("calendar-deadline-date"), DeadlineIcon::calendar,
+                               dateTitle, dateSubtitle, false, this);
     connect(dateRow, &TapArea::tapped, this, [this] {
         if (!busy())
             chooseDate();
     });
     column->addWidget(dateRow);
-    timeRow = pickerRow(QStringLiteral("calendar-reminder-time"), DeadlineIcon::clock, timeTitle,
-                        timeSubtitle, this);
+    timeRow = deadlineFieldRow(QStringLiteral("calendar-reminder-time"), DeadlineIcon::clock,
+                               timeTitle, timeSubtitle, false, this);
     connect(timeRow, &TapArea::tapped, this, [this] {
         if (!busy())
             chooseTime();
@@ -165,8 +138,6 @@ void DocumentCalendarSheet::build()
                               new NoticeFootnote(l.calendarCheckSource(), OvraSpace::s, this));
         column->addWidget(footnote);
     }
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
     closeButton = kit::textButton(QString(), this);
     identified(QStringLiteral("calendar-close"), closeButton);
     connect(closeButton, &QPushButton::clicked, this, [this] {
@@ -177,9 +148,8 @@ void DocumentCalendarSheet::build()
     identified(QStringLiteral("calendar-export-ics"), exportButton);
     exportButton->setIcon(deadlineIcon(DeadlineIcon::download, Qt::white, 20));
     connect(exportButton, &QPushButton::clicked, this, [this] { exportFile(); });
-    buttons->addWidget(closeButton);
-    buttons->addWidget(exportButton);
-    column->addLayout(buttons);
+    // The row takes the column's spacing, as a row without its own would.
+    addDeadlineSheetButtons(column, closeButton, exportButton, column->spacing());
 }
 
 void DocumentCalendarSheet::render()
@@ -200,19 +170,15 @@ void DocumentCalendarSheet::render()
         if (chosen && choices->button(*chosen))
             choices->button(*chosen)->setChecked(true);
     }
-    dateTitle->setText(l.calendarDeadlineDate());
-    dateSubtitle->setText(date ? formatDay(lang, *date, DateSkeleton::yMMMMd) : l.calendarChooseDate());
-    dateRow->setEnabled(!busy());
-    dateRow->setAccessibleName(dateTitle->text() + QStringLiteral(", ") + dateSubtitle->text());
+    setDeadlineField(dateRow, dateTitle, dateSubtitle, l.calendarDeadlineDate(),
+                     date ? formatDay(lang, *date, DateSkeleton::yMMMMd) : l.calendarChooseDate(),
+                     !busy());
     const std::optional<QDateTime> instant = reminderInstant();
-    timeTitle->setText(l.calendarReminderTime());
     QString timeText = formatTimeOfDay(lang, time);
     if (instant)
         timeText += QStringLiteral(" · ")
             + instant->timeZone().displayName(*instant, QTimeZone::LongName, QLocale(lang));
-    timeSubtitle->setText(timeText);
-    timeRow->setEnabled(!busy());
-    timeRow->setAccessibleName(timeTitle->text() + QStringLiteral(", ") + timeText);
+    setDeadlineField(timeRow, timeTitle, timeSubtitle, l.calendarReminderTime(), timeText, !busy());
     dayBeforeSwitch->setText(l.calendarDayBefore());
     dayBeforeSwitch->setEnabled(!busy());
     setLiveText(unavailable, date && !instant ? std::optional<QString>(l.calendarUnavailableTime())
@@ -222,13 +188,6 @@ void DocumentCalendarSheet::render()
     closeButton->setEnabled(!busy());
     exportButton->setText(exporting ? l.loading() : l.calendarExportFile());
     exportButton->setEnabled(instant.has_value() && !busy());
-}
-
-void DocumentCalendarSheet::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange)
-        render();
-    QWidget::changeEvent(event);
 }
 
 void DocumentCalendarSheet::choosePassage(int index)
@@ -244,19 +203,10 @@ void DocumentCalendarSheet::choosePassage(int index)
 
 QCoro::Task<void> DocumentCalendarSheet::chooseDate()
 {
-    if (!env.pickDate)
-        co_return;
     QPointer<DocumentCalendarSheet> self(this);
-    const DeadlineEnv shared = env;
-    const QDate initial = date.value_or(QDate::currentDate());
-    std::optional<QDate> picked;
-    try {
-        auto pending1 = shared.pickDate(this, initial, QDate(1900, 1, 1), QDate(9998, 12, 31));
-        picked = co_await std::move(pending1);
-    } catch (...) {
-        shared.report(std::current_exception());
-    }
-    if (!self || !picked || !picked->isValid())
+    auto pending1 = pickDeadlineDay(env, this, date.value_or(QDate::currentDate()));
+    const std::optional<QDate> picked = co_await std::move(pending1);
+    if (!self || !picked)
         co_return;
     date = *picked;
     render();
@@ -264,18 +214,10 @@ QCoro::Task<void> DocumentCalendarSheet::chooseDate()
 
 QCoro::Task<void> DocumentCalendarSheet::chooseTime()
 {
-    if (!env.pickTime)
-        co_return;
     QPointer<DocumentCalendarSheet> self(this);
-    const DeadlineEnv shared = env;
-    std::optional<QTime> picked;
-    try {
-        auto pending2 = shared.pickTime(this, time);
-        picked = co_await std::move(pending2);
-    } catch (...) {
-        shared.report(std::current_exception());
-    }
-    if (!self || !picked || !picked->isValid())
+    auto pending2 = pickDeadlineTime(env, this, time);
+    const std::optional<QTime> picked = co_await std::move(pending2);
+    if (!self || !picked)
         co_return;
     time = QTime(picked->hour(), picked->minute());
     render();
@@ -296,16 +238,8 @@ QCoro::Task<void> DocumentCalendarSheet::exportFile()
     message.reset();
     render();
     QPointer<DocumentCalendarSheet> self(this);
-    CalendarEvent event;
-    event.date = *date;
-    event.title = title;
-    event.description = l.calendarEventNote();
-    event.alarm = instant;
-    CalendarOutcome outcome = CalendarOutcome::unavailable;
-    if (CalendarFile *calendar = env.calendar) {
-        auto adding = calendar->add(event);
-        outcome = co_await std::move(adding);
-    }
+    auto adding = exportDeadlineEvent(env, *date, title, l.calendarEventNote(), instant);
+    const CalendarOutcome outcome = co_await std::move(adding);
     if (!self)
         co_return;
     exporting = false;

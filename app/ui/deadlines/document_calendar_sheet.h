@@ -3,6 +3,7 @@
 #include "models/document.h"
 #include "services/deadlines/deadline_calendar.h"
 #include "ui/deadlines/deadline_env.h"
+#include "ui/kit/localized_view.h"
 
 #include <QCoroTask>
 #include <QDate>
@@ -23,7 +24,7 @@ class TapArea;
 
 // The smaller sheet that turns a dated passage of a document into one calendar file, for when
 // saved deadlines are not available.
-class DocumentCalendarSheet : public QWidget
+class DocumentCalendarSheet : public LocalizedView
 {
     Q_OBJECT
 public:
@@ -36,12 +37,9 @@ public:
     std::optional<QDateTime> reminderInstant() const;
     std::optional<QDate> chosenDate() const { return date; }
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
     void build();
-    void render();
+    void render() override;
     bool busy() const { return exporting; }
     void choosePassage(int index);
     QCoro::Task<void> chooseDate();

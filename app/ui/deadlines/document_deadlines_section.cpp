@@ -25,34 +25,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace {
-
-QCoro::Task<void> quietly(QCoro::Task<void> task, DeadlineEnv env)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        env.report(std::current_exception());
-    }
-}
-
-QCoro::Task<void> loadIgnoringFailure(QPointer<DeadlineController> store)
-{
-    if (!store)
-        co_return;
-    try {
-        auto pending2 = store->load();
-        co_await std::move(pending2);
-    } catch (...) {
-        // A failed load shows inline with its retry button.
-    }
-}
-
-} // namespace
-
 DocumentDeadlinesSection::DocumentDeadlinesSection(OvraDocument document, DeadlineEnv env,
                                                    QWidget *parent)
-    : QWidget(parent), document(std::move(document)), env(std::move(env)), store(this->env.controller)
+    : DeadlineListPage(std::move(env), parent), document(std::move(document)),
+      store(this->env.controller)
 {
     setObjectName(QStringLiteral("document-deadlines"));
     build();
@@ -65,12 +41,7 @@ DocumentDeadlinesSection::DocumentDeadlinesSection(OvraDocument document, Deadli
 
 DocumentDeadlinesSection::~DocumentDeadlinesSection()
 {
-    if (!env.controller || !store)
-        return;
-    disconnect(env.controller, nullptr, this, nullptr);
-    if (env.controller->hasWaitingDeletes())
-        closeDeadlineDeleteHint(messenger);
-    quietly(env.controller->flushDeletes(), env);
+    leaveStore(store);
 }
 
 void DocumentDeadlinesSection::setDocument(const OvraDocument &next)
@@ -112,7 +83,7 @@ void DocumentDeadlinesSection::build()
     identified(QStringLiteral("document-deadlines-error"), errorLabel);
     retry = kit::textButton(QString(), block);
     identified(QStringLiteral("document-deadlines-retry"), retry);
-    connect(retry, &QPushButton::clicked, this, [this] { loadIgnoringFailure(env.controller); });
+    connect(retry, &QPushButton::clicked, this, [this] { reloadDeadlines(env.controller, env, false); });
     emptyText = kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted, block);
     identified(QStringLiteral("document-deadlines-empty"), emptyText);
     contentLayout->addWidget(block);
@@ -296,14 +267,6 @@ void DocumentDeadlinesSection::storeChanged()
     reload();
 }
 
-void DocumentDeadlinesSection::showDeleteError()
-{
-    if (!env.controller)
-        return;
-    if (const std::optional<QString> code = env.controller->takeDeleteError())
-        hint(errorMessage(AppLocalizations::of(this), *code));
-}
-
 void DocumentDeadlinesSection::hint(const QString &text, std::optional<MessageAction> action)
 {
     MessageHost *host = MessageHost::of(this);
@@ -333,23 +296,11 @@ void DocumentDeadlinesSection::openSheet(const DeadlineDraft &draft,
 
 QCoro::Task<void> DocumentDeadlinesSection::toggle(Deadline deadline, bool done)
 {
-    if (toggling.contains(deadline.id) || !env.controller)
-        co_return;
-    toggling.insert(deadline.id);
-    refresh();
-    QPointer<DocumentDeadlinesSection> self(this);
     QPointer<DeadlineController> store(env.controller);
-    auto pending3 = changeDone(env, deadline.id, done);
-    const DoneChange change = co_await std::move(pending3);
-    if (!self)
+    auto pending3 = changeDoneShown(deadline, done);
+    if (!co_await std::move(pending3))
         co_return;
-    toggling.remove(deadline.id);
-    refresh();
     const AppLocalizations &l = AppLocalizations::of(this);
-    if (change.failed) {
-        hint(doneChangeErrorText(l, deadline.kind, change));
-        co_return;
-    }
     if (done)
         hint(l.deadlineMarkedDone(), MessageAction{l.deadlineUndo(), [store, id = deadline.id] {
                  reopenQuietly(store, id);
@@ -369,33 +320,25 @@ QCoro::Task<void> DocumentDeadlinesSection::remember(DeadlineSuggestion s)
     refresh();
     QPointer<DocumentDeadlinesSection> self(this);
     const DeadlineEnv shared = env;
+    DeadlineRemember *remember = shared.remember;
     const OvraDocument doc = document;
-    RememberOutcome outcome = RememberOutcome::none;
-    std::optional<QString> code;
-    bool failed = false;
-    try {
-        auto pending4 = shared.remember->remember(doc, s);
-        outcome = co_await std::move(pending4);
-    } catch (const ApiFailure &failure) {
-        failed = true;
-        code = failure.code();
-    } catch (...) {
-        failed = true;
-        shared.report(std::current_exception());
-    }
+    auto pending4 = attemptDeadlineWork<RememberOutcome>(shared, [remember, doc, s] {
+        return remember->remember(doc, s);
+    });
+    const DeadlineAttempt<RememberOutcome> attempt = co_await std::move(pending4);
     if (!self)
         co_return;
     remembering.reset();
     const AppLocalizations &l = AppLocalizations::of(this);
-    if (failed) {
-        suggestionError = std::pair(s.number, errorMessage(l, code.value_or(QString())));
+    if (attempt.failed) {
+        suggestionError = std::pair(s.number, errorMessage(l, attempt.code.value_or(QString())));
         refresh();
-        if (code == u"deadline_exists")
-            loadIgnoringFailure(shared.controller);
+        if (attempt.code == u"deadline_exists")
+            reloadDeadlines(shared.controller, shared, false);
         co_return;
     }
     refresh();
-    hint(rememberedMessage(l, outcome, *s.date, shared.now()));
+    hint(rememberedMessage(l, attempt.result, *s.date, shared.now()));
 }
 
 void DocumentDeadlinesSection::dismiss(const DeadlineSuggestion &s)
@@ -429,46 +372,22 @@ QCoro::Task<void> DocumentDeadlinesSection::legacySave()
     refresh();
     QPointer<DocumentDeadlinesSection> self(this);
     const DeadlineEnv shared = env;
+    DeadlineRemember *remember = shared.remember;
     const OvraDocument doc = document;
-    std::optional<RememberOutcome> outcome;
-    std::optional<QString> code;
-    bool failed = false;
-    try {
-        auto pending5 = shared.remember->legacySave(doc);
-        outcome = co_await std::move(pending5);
-    } catch (const ApiFailure &failure) {
-        failed = true;
-        code = failure.code();
-    } catch (...) {
-        failed = true;
-        shared.report(std::current_exception());
-    }
+    auto pending5 = attemptDeadlineWork<std::optional<RememberOutcome>>(shared, [remember, doc] {
+        return remember->legacySave(doc);
+    });
+    const DeadlineAttempt<std::optional<RememberOutcome>> attempt = co_await std::move(pending5);
     if (!self)
         co_return;
     legacySaving = false;
     const AppLocalizations &l = AppLocalizations::of(this);
-    if (failed) {
+    if (attempt.failed) {
         refresh();
-        hint(errorMessage(l, code.value_or(QString())));
+        hint(errorMessage(l, attempt.code.value_or(QString())));
         co_return;
     }
-    if (outcome && legacy)
-        hint(rememberedMessage(l, *outcome, legacy->day.toUTC().date(), shared.now()));
+    if (attempt.result && legacy)
+        hint(rememberedMessage(l, *attempt.result, legacy->day.toUTC().date(), shared.now()));
     reload();
-}
-
-void DocumentDeadlinesSection::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LayoutDirectionChange)
-        refresh();
-    if (event->type() == QEvent::ParentChange)
-        messenger = MessageHost::of(this);
-    QWidget::changeEvent(event);
-}
-
-void DocumentDeadlinesSection::showEvent(QShowEvent *event)
-{
-    messenger = MessageHost::of(this);
-    refresh();
-    QWidget::showEvent(event);
 }

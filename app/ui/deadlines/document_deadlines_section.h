@@ -6,6 +6,7 @@
 #include "services/deadlines/reminder_service.h"
 #include "ui/deadlines/deadline_env.h"
 #include "ui/deadlines/deadline_view_models.h"
+#include "ui/deadlines/deadline_widgets.h"
 #include "ui/kit/message_host.h"
 
 #include <QCoroTask>
@@ -27,7 +28,7 @@ class QVBoxLayout;
 
 // One document's deadlines: the saved ones with a tick box each, the finder's suggestions not
 // yet saved or hidden, a reminder left from an earlier version, and a button to add one.
-class DocumentDeadlinesSection : public QWidget
+class DocumentDeadlinesSection : public DeadlineListPage
 {
     Q_OBJECT
 public:
@@ -39,17 +40,12 @@ public:
     const QList<DeadlineSuggestion> &shownSuggestions() const { return suggestions; }
     int reloadGeneration() const { return generation.current(); }
 
-protected:
-    void changeEvent(QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-
 private:
     void build();
-    void refresh();
+    void refresh() override;
     void reload();
     void storeChanged();
-    void showDeleteError();
-    void hint(const QString &text, std::optional<MessageAction> action = std::nullopt);
+    void hint(const QString &text, std::optional<MessageAction> action = std::nullopt) override;
     void openSheet(const DeadlineDraft &draft, const std::optional<Deadline> &existing,
                    const std::optional<DeadlineSuggestion> &suggestion);
     QCoro::Task<void> toggle(Deadline deadline, bool done);
@@ -58,16 +54,13 @@ private:
     QCoro::Task<void> legacySave();
 
     OvraDocument document;
-    DeadlineEnv env;
     bool loaded = false;
     QList<DeadlineSuggestion> suggestions;
     std::optional<DocumentReminder> legacy;
-    QSet<QString> toggling;
     std::optional<int> remembering;
     std::optional<std::pair<int, QString>> suggestionError;
     bool legacySaving = false;
     ReloadGeneration generation;
-    QPointer<MessageHost> messenger;
     // The store can go before the section when the whole window closes with the sheet open.
     QPointer<DeadlineController> store;
     QString contentKey;

@@ -552,11 +552,12 @@ DocumentDetailScreen::DocumentDetailScreen(AppController &controller, OvraDocume
                                 [guard] { if (guard) guard->start(guard->openInfo()); }, top);
     topBar->setObjectName(QStringLiteral("document-top-bar"));
     topColumn->addWidget(topBar);
-    noticeBox = new QWidget(top);
+    auto *noticeBox = new QWidget(top);
     noticeBox->setObjectName(QStringLiteral("document-notices"));
-    noticeLayout = new QVBoxLayout(noticeBox);
+    auto *noticeLayout = new QVBoxLayout(noticeBox);
     noticeLayout->setContentsMargins(0, 0, 0, 0);
     noticeLayout->setSpacing(0);
+    notices.attach(noticeBox, noticeLayout);
     topColumn->addWidget(noticeBox);
     topBand = new CollapseBand(top, Qt::AlignTop, documentPage);
     column->addWidget(topBand);
@@ -621,7 +622,7 @@ void DocumentDetailScreen::changeEvent(QEvent *event)
     if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LayoutDirectionChange) {
         readerKey.clear();
         statusKind.clear();
-        noticeSignature.clear();
+        notices.forget();
         render();
     }
     QWidget::changeEvent(event);
@@ -811,24 +812,22 @@ void DocumentDetailScreen::renderNotices()
     facts.match = m.shownMatch();
     facts.due = m.dueDeadlines();
     facts.language = l.localeName();
-    const QList<DocumentNoticeSpec> notices =
+    const QList<DocumentNoticeSpec> shown =
         cutNotices(documentNoticeCandidates(l, facts, controller.clock().now().toLocalTime()),
                    PlatformPrefs::current().textScale());
     QStringList signature;
-    for (const DocumentNoticeSpec &n : notices)
+    for (const DocumentNoticeSpec &n : shown)
         signature << n.key + QLatin1Char('|') + n.text;
-    if (signature == noticeSignature)
+    if (!notices.replace(signature))
         return;
-    noticeSignature = signature;
-    clearLayout(noticeLayout);
     QPointer<DocumentDetailScreen> guard(this);
-    for (const DocumentNoticeSpec &n : notices) {
+    for (const DocumentNoticeSpec &n : shown) {
         std::function<void()> tap;
         if (n.tap == DocumentNoticeTap::info)
             tap = [guard] { if (guard) guard->start(guard->openInfo()); };
         else if (n.tap == DocumentNoticeTap::deadlines)
             tap = [guard] { if (guard) guard->start(guard->openDeadlines()); };
-        noticeLayout->addWidget(new DocumentNoticeView(n, tap, noticeBox));
+        notices.rows()->addWidget(new DocumentNoticeView(n, tap, notices.block()));
     }
     topBand->updateGeometry();
 }

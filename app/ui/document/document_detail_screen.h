@@ -2,6 +2,7 @@
 
 #include "models/document.h"
 #include "ui/document/document_detail_model.h"
+#include "ui/kit/rows_block.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -103,9 +104,7 @@ private:
     QString statusKind;
     QWidget *documentPage = nullptr;
     DocumentTopBar *topBar = nullptr;
-    QWidget *noticeBox = nullptr;
-    QVBoxLayout *noticeLayout = nullptr;
-    QStringList noticeSignature;
+    RowsBlock notices;
     CollapseBand *topBand = nullptr;
     CollapseBand *bottomBand = nullptr;
     DocumentToolbar *toolbar = nullptr;

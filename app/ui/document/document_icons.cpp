@@ -1,35 +1,15 @@
 #include "ui/document/document_icons.h"
 
 #include "ui/deadlines/deadline_icons.h"
+#include "ui/kit/line_icon.h"
 
-#include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
 
-QPixmap documentPixmap(DocumentIcon icon, const QColor &color, int size, bool mirrored)
+namespace {
+
+void drawIcon(QPainter &p, DocumentIcon icon, const QColor &color, int size, bool mirrored)
 {
-    // The glyphs the deadline screens draw already.
-    switch (icon) {
-    case DocumentIcon::pencil: return deadlinePixmap(DeadlineIcon::edit, color, size, mirrored);
-    case DocumentIcon::dustbin: return deadlinePixmap(DeadlineIcon::remove, color, size, mirrored);
-    case DocumentIcon::event: return deadlinePixmap(DeadlineIcon::calendar, color, size, mirrored);
-    case DocumentIcon::chevron: return deadlinePixmap(DeadlineIcon::chevron, color, size, mirrored);
-    default: break;
-    }
-    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
-    QPixmap pixmap(QSize(size, size) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    // Drawn on a 24 by 24 grid.
-    p.scale(size / 24.0, size / 24.0);
-    if (mirrored) {
-        p.translate(24, 0);
-        p.scale(-1, 1);
-    }
-    p.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
     const auto folder = [&p] {
         QPainterPath path;
         path.moveTo(3, 7);
@@ -119,7 +99,23 @@ QPixmap documentPixmap(DocumentIcon icon, const QColor &color, int size, bool mi
     default:
         break;
     }
-    return pixmap;
+}
+
+} // namespace
+
+QPixmap documentPixmap(DocumentIcon icon, const QColor &color, int size, bool mirrored)
+{
+    // The glyphs the deadline screens draw already.
+    switch (icon) {
+    case DocumentIcon::pencil: return deadlinePixmap(DeadlineIcon::edit, color, size, mirrored);
+    case DocumentIcon::dustbin: return deadlinePixmap(DeadlineIcon::remove, color, size, mirrored);
+    case DocumentIcon::event: return deadlinePixmap(DeadlineIcon::calendar, color, size, mirrored);
+    case DocumentIcon::chevron: return deadlinePixmap(DeadlineIcon::chevron, color, size, mirrored);
+    default: break;
+    }
+    return paintLineIcon(color, size, mirrored, [icon, color, size, mirrored](QPainter &p) {
+        drawIcon(p, icon, color, size, mirrored);
+    });
 }
 
 QIcon documentIcon(DocumentIcon icon, const QColor &color, int size, bool mirrored)

@@ -138,13 +138,14 @@ WorkspaceScreen::WorkspaceScreen(AppController &owner, IncomingInbox *incoming, 
     cardSlot = new WorkspaceCard(controller, cardActions, listHeader);
     listHeader->setCard(cardSlot);
 
-    draftsBlock = new QWidget(column);
+    auto *draftsBlock = new QWidget(column);
     auto *draftsLayout = new QVBoxLayout(draftsBlock);
     draftsLayout->setContentsMargins(OvraSpace::l, OvraSpace::s, OvraSpace::l, OvraSpace::s);
     draftsHeading = kit::heading(QString(), OvraType::titleMedium());
     draftsLayout->addWidget(draftsHeading);
-    draftsRows = new QVBoxLayout;
+    auto *draftsRows = new QVBoxLayout;
     draftsLayout->addLayout(draftsRows);
+    draftRows.attach(draftsBlock, draftsRows);
     list->addWidget(draftsBlock);
 
     incompleteHint = new SearchIncompleteHint(column);
@@ -265,7 +266,7 @@ void WorkspaceScreen::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange) {
-        shownDrafts.clear();
+        draftRows.forget();
         refresh();
     }
 }
@@ -447,22 +448,12 @@ void WorkspaceScreen::refreshDrafts()
     QStringList key{slotsFull ? QStringLiteral("slots") : QStringLiteral("offline")};
     for (const LocalDraft &d : drafts)
         key << d.id;
-    draftsBlock->setVisible(!drafts.isEmpty());
+    draftRows.block()->setVisible(!drafts.isEmpty());
     draftsHeading->setText(l.pendingUploads());
-    const QString joined = key.join(QLatin1Char(','));
-    if (joined == shownDrafts)
+    if (!draftRows.replace(key))
         return;
-    shownDrafts = joined;
-    while (QLayoutItem *item = draftsRows->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
     for (const LocalDraft &draft : drafts) {
-        auto *row = identified(QStringLiteral("draft-") + draft.id, new QWidget(draftsBlock));
+        auto *row = identified(QStringLiteral("draft-") + draft.id, new QWidget(draftRows.block()));
         auto *layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, OvraSpace::xs, 0, OvraSpace::xs);
         auto *icon = new QLabel(row);
@@ -523,7 +514,7 @@ void WorkspaceScreen::refreshDrafts()
             connect(remove, &QAction::triggered, self, [run] { startInBackground(run(false), {}); });
             menu->popup(more->mapToGlobal(QPoint(0, more->height())));
         });
-        draftsRows->addWidget(row);
+        draftRows.rows()->addWidget(row);
     }
 }
 

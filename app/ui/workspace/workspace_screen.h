@@ -4,6 +4,8 @@
 #include "models/deadline.h"
 #include "models/document.h"
 
+#include "ui/kit/rows_block.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -92,10 +94,8 @@ private:
     QPointer<ProfileAvatar> frameAvatar;
     DocumentListHeader *listHeader = nullptr;
     WorkspaceCard *cardSlot = nullptr;
-    QWidget *draftsBlock = nullptr;
-    QVBoxLayout *draftsRows = nullptr;
+    RowsBlock draftRows;
     QLabel *draftsHeading = nullptr;
-    QString shownDrafts;
     SearchIncompleteHint *incompleteHint = nullptr;
     QProgressBar *waiting = nullptr;
     QWidget *noResults = nullptr;

@@ -25,6 +25,25 @@ CapturedFile pdf(const QString &name)
     return CapturedFile(QByteArray("%PDF-1.7 ") + name.toUtf8(), name, QStringLiteral("application/pdf"));
 }
 
+// An import left running: what it gave back or threw, once it has ended.
+struct PendingImport
+{
+    std::optional<std::optional<OvraDocument>> result;
+    std::exception_ptr error;
+    bool ended() const { return result.has_value() || error; }
+};
+
+QCoro::Task<void> importInto(UploadQueue *queue, CapturedFile file, PendingImport *out)
+{
+    try {
+        QCoro::Task<std::optional<OvraDocument>> importing = queue->import(std::move(file));
+        std::optional<OvraDocument> imported = co_await std::move(importing);
+        out->result.emplace(std::move(imported));
+    } catch (...) {
+        out->error = std::current_exception();
+    }
+}
+
 // The part of the application state the queue talks to, answering its load requests.
 class QueueHost final : public UploadQueueHost
 {
@@ -252,24 +271,19 @@ void TestUploadQueue::importWaitsForTheReload()
 {
     QFETCH(bool, signOutMeanwhile);
     host->loadGate = OneShotLatch();
-    std::optional<std::optional<OvraDocument>> result;
-    auto run = [](UploadQueue *queue,
-                  std::optional<std::optional<OvraDocument>> *out) -> QCoro::Task<void> {
-        QCoro::Task<std::optional<OvraDocument>> importing = queue->import(pdf("a.pdf"));
-        std::optional<OvraDocument> imported = co_await std::move(importing);
-        out->emplace(std::move(imported));
-    };
-    QCoro::Task<void> importing = run(&host->queue, &result);
+    PendingImport pending;
+    QCoro::Task<void> importing = importInto(&host->queue, pdf("a.pdf"), &pending);
     QVERIFY(QTest::qWaitFor([&] { return host->running == 1; }, 5000));
     QCOMPARE(host->reloads, 1);
-    QVERIFY(!result); // the import ends with the reload, not before
+    QVERIFY(!pending.ended()); // the import ends with the reload, not before
 
     if (signOutMeanwhile)
         host->signOut();
     host->loadGate->open();
     stand_in::await(std::move(importing));
-    QVERIFY(result);
-    QCOMPARE(result->has_value(), !signOutMeanwhile);
+    QVERIFY(!pending.error);
+    QVERIFY(pending.result);
+    QCOMPARE(pending.result->has_value(), !signOutMeanwhile);
     QCOMPARE(clock->pendingTimers(), signOutMeanwhile ? 0 : 1); // polling only for the session
 }
 
@@ -384,19 +398,8 @@ void TestUploadQueue::resendAfterSignInKeepsIdempotencyKey()
     FakeGate gate;
     // The server takes the file, but the answer never arrives: the session changed meanwhile.
     backend->next("uploadDocument").waitFor(gate).fail(ApiFailure::unauthorized());
-    std::optional<std::optional<OvraDocument>> result;
-    std::exception_ptr error;
-    auto run = [](UploadQueue *queue, std::optional<std::optional<OvraDocument>> *out,
-                  std::exception_ptr *err) -> QCoro::Task<void> {
-        try {
-            QCoro::Task<std::optional<OvraDocument>> importing = queue->import(pdf("a.pdf"));
-            std::optional<OvraDocument> imported = co_await std::move(importing);
-            out->emplace(std::move(imported));
-        } catch (...) {
-            *err = std::current_exception();
-        }
-    };
-    run(&host->queue, &result, &error);
+    PendingImport pending;
+    importInto(&host->queue, pdf("a.pdf"), &pending);
     QVERIFY(QTest::qWaitFor([&] { return gate.waiting() == 1; }, 5000));
     const QString draftId = backend->lastCall("uploadDocument").argument;
     OvraDocument accepted = makeDocument({}, "a.pdf");
@@ -407,10 +410,10 @@ void TestUploadQueue::resendAfterSignInKeepsIdempotencyKey()
     host->signOut();
     host->signIn(userId);
     gate.open();
-    QVERIFY(QTest::qWaitFor([&] { return result.has_value() || error; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return pending.ended(); }, 5000));
     // The old session's failure reaches the caller; the draft stays for its owner.
-    QVERIFY(error);
-    QVERIFY_THROWS_EXCEPTION(ApiFailure, std::rethrow_exception(error));
+    QVERIFY(pending.error);
+    QVERIFY_THROWS_EXCEPTION(ApiFailure, std::rethrow_exception(pending.error));
     QCOMPARE(storedDrafts().size(), 1);
 
     host->queue.kickQueue();
@@ -440,19 +443,8 @@ void TestUploadQueue::endedSessionsSlotRefusalLeavesTheNewSessionAlone()
     QFETCH(bool, ownSlotWait);
     FakeGate gate;
     backend->next("uploadDocument").waitFor(gate).fail(ApiFailure(QStringLiteral("too_many_open_uploads"), 429));
-    std::optional<std::optional<OvraDocument>> result;
-    std::exception_ptr error;
-    auto run = [](UploadQueue *queue, std::optional<std::optional<OvraDocument>> *out,
-                  std::exception_ptr *err) -> QCoro::Task<void> {
-        try {
-            QCoro::Task<std::optional<OvraDocument>> importing = queue->import(pdf("a.pdf"));
-            std::optional<OvraDocument> imported = co_await std::move(importing);
-            out->emplace(std::move(imported));
-        } catch (...) {
-            *err = std::current_exception();
-        }
-    };
-    run(&host->queue, &result, &error);
+    PendingImport pending;
+    importInto(&host->queue, pdf("a.pdf"), &pending);
     QVERIFY(QTest::qWaitFor([&] { return gate.waiting() == 1; }, 5000));
 
     host->signOut();
@@ -466,7 +458,7 @@ void TestUploadQueue::endedSessionsSlotRefusalLeavesTheNewSessionAlone()
     const int uploadsBefore = backend->count("uploadDocument");
     clock->advance(30s);
     gate.open();
-    QVERIFY(QTest::qWaitFor([&] { return result.has_value() || error; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return pending.ended(); }, 5000));
     QVERIFY(settle());
     QCOMPARE(host->queue.waitingForSlots(), ownSlotWait);
     QCOMPARE(clock->pendingTimers(), ownSlotWait ? 1 : 0);

@@ -36,6 +36,23 @@ Deadline row(const QString &id, QDate due, const QString &label, bool done = fal
     return d;
 }
 
+Deadline appointmentRow(const QString &id, QDate due, const QString &label)
+{
+    Deadline d = row(id, due, label);
+    d.kind = DeadlineKind::appointment;
+    return d;
+}
+
+// Every call of the method fails so; an empty method: every call.
+FakeDeadlineBackend::Failure failing(const QString &method, const ApiFailure &failure)
+{
+    return [method, failure](const FakeDeadlineBackend::Call &call) -> std::optional<ApiFailure> {
+        if (method.isEmpty() || call.method == method)
+            return failure;
+        return std::nullopt;
+    };
+}
+
 template <typename T> T *find(QWidget *root, const QString &id)
 {
     return root->findChild<T *>(id);
@@ -72,6 +89,52 @@ void addLanguages()
     QTest::newRow("ar") << "ar";
 }
 
+// A letter of the deadline rows ("doc1") with the text the finder reads.
+OvraDocument letter(const QString &text = QString())
+{
+    OvraDocument document;
+    document.id = "doc1";
+    document.text = text;
+    return document;
+}
+
+// A hand-entered deadline of the letter, as the sheet starts from it.
+DeadlineDraft manual(DeadlineKind kind, const QString &label, std::optional<QDate> due = std::nullopt)
+{
+    return DeadlineDraft{"doc1", kind, label, DeadlineSource::manual, due, std::nullopt, QString()};
+}
+
+// The screens under test, each added to the fixture's page.
+DeadlineOverview *addOverview(DeadlineScreenFixture &f)
+{
+    auto *overview = new DeadlineOverview(f.env(), {});
+    f.add(overview);
+    return overview;
+}
+
+DocumentDeadlinesSection *addSection(DeadlineScreenFixture &f, const OvraDocument &document)
+{
+    auto *section = new DocumentDeadlinesSection(document, f.env());
+    f.add(section);
+    return section;
+}
+
+QWidget *addHost(DeadlineScreenFixture &f)
+{
+    auto *host = new QWidget;
+    f.add(host);
+    return host;
+}
+
+// Opens the sheet of a saved deadline over context and gives it once it shows.
+OvraSheet *openSavedSheet(DeadlineScreenFixture &f, QWidget *context, const DeadlineDraft &draft,
+                          const Deadline &existing)
+{
+    startDeadlineSheetWithActions(context, draft, f.env(), existing);
+    f.settle();
+    return openSheet(f.window.get());
+}
+
 } // namespace
 
 class TestDeadlineScreens : public QObject
@@ -89,8 +152,7 @@ private slots:
         f.window->resize(1280, 720);
         f.backend.rows = {row("soon", today.addDays(3), "Widerspruch einlegen")};
         f.load();
-        auto *overview = new DeadlineOverview(f.env(), {});
-        f.add(overview);
+        auto *overview = addOverview(f);
         QWidget *shownRow = find<QWidget>(overview, "row-soon");
         QVERIFY(shownRow);
         QTRY_VERIFY(shownRow->width() >= 700);
@@ -114,8 +176,7 @@ private slots:
         f.backend.rows = {row("late", QDate(2026, 12, 1), "Miete"), row("soon", today.addDays(3), "Strom"),
                           row("far", today.addDays(30), "Steuer"), row("fin", today, "Alt", true)};
         f.load();
-        auto *overview = new DeadlineOverview(f.env(), {});
-        f.add(overview);
+        auto *overview = addOverview(f);
         const AppLocalizations &l = *f.texts;
         QVERIFY(shown(overview, "deadlines-section-overdue"));
         QVERIFY(shown(overview, "deadlines-section-next_7_days"));
@@ -162,8 +223,7 @@ private slots:
         QFETCH(QString, lang);
         DeadlineScreenFixture f(lang);
         f.load();
-        auto *overview = new DeadlineOverview(f.env(), {});
-        f.add(overview);
+        auto *overview = addOverview(f);
         QVERIFY(shown(overview, "deadlines-empty-title"));
         QCOMPARE(find<QLabel>(overview, "deadlines-empty-title")->text(), f.texts->deadlinesEmptyTitle());
 
@@ -175,9 +235,7 @@ private slots:
         QVERIFY(!shown(overview, "deadlines-done-hint"));
 
         f.backend.rows = {row("a", today.addDays(1), "Miete")};
-        f.backend.failure = [](const FakeDeadlineBackend::Call &) -> std::optional<ApiFailure> {
-            return ApiFailure::connectionError();
-        };
+        f.backend.failure = failing(QString(), ApiFailure::connectionError());
         f.load();
         f.settle();
         QVERIFY(shown(overview, "deadlines-error"));
@@ -191,17 +249,10 @@ private slots:
     void overviewToggleFailureRestoresTheRow()
     {
         DeadlineScreenFixture f("de");
-        Deadline appointment = row("t", today.addDays(2), "Termin");
-        appointment.kind = DeadlineKind::appointment;
-        f.backend.rows = {appointment};
+        f.backend.rows = {appointmentRow("t", today.addDays(2), "Termin")};
         f.load();
-        auto *overview = new DeadlineOverview(f.env(), {});
-        f.add(overview);
-        f.backend.failure = [](const FakeDeadlineBackend::Call &call) -> std::optional<ApiFailure> {
-            if (call.method == "update")
-                return ApiFailure("deadline_not_found", 404);
-            return std::nullopt;
-        };
+        auto *overview = addOverview(f);
+        f.backend.failure = failing("update", ApiFailure("deadline_not_found", 404));
         find<QCheckBox>(overview, "deadline-t")->click();
         f.settle();
         QCOMPARE(f.messages->text(), f.texts->appointmentGone());
@@ -214,10 +265,7 @@ private slots:
     {
         DeadlineScreenFixture f(QStringLiteral("de"));
         f.load();
-        OvraDocument document;
-        document.id = "doc1";
-        QPointer<DocumentDeadlinesSection> section = new DocumentDeadlinesSection(document, f.env());
-        f.add(section);
+        QPointer<DocumentDeadlinesSection> section = addSection(f, letter());
         QVERIFY(shown(section, "document-deadlines-empty"));
         f.remember.reset();
         f.store.reset();
@@ -231,10 +279,7 @@ private slots:
         QFETCH(QString, lang);
         DeadlineScreenFixture f(lang);
         f.load();
-        OvraDocument document;
-        document.id = "doc1";
-        auto *section = new DocumentDeadlinesSection(document, f.env());
-        f.add(section);
+        auto *section = addSection(f, letter());
         QVERIFY(shown(section, "document-deadlines-empty"));
         find<QPushButton>(section, "add-deadline")->click();
         f.settle();
@@ -259,10 +304,7 @@ private slots:
         QFETCH(QString, lang);
         DeadlineScreenFixture f(lang);
         f.load();
-        OvraDocument document;
-        document.id = "doc1";
-        auto *section = new DocumentDeadlinesSection(document, f.env());
-        f.add(section);
+        auto *section = addSection(f, letter());
         find<QPushButton>(section, "add-deadline")->click();
         f.settle();
         OvraSheet *sheet = openSheet(f.window.get());
@@ -289,13 +331,9 @@ private slots:
         DeadlineScreenFixture f(lang);
         f.backend.rows = {row("d1", today.addDays(5), "Miete")};
         f.load();
-        auto *host = new QWidget;
-        f.add(host);
-        const DeadlineDraft draft{"doc1", DeadlineKind::payment, "Miete", DeadlineSource::manual,
-                                  today.addDays(5), std::nullopt, QString()};
-        startDeadlineSheetWithActions(host, draft, f.env(), f.store->deadlines().first());
-        f.settle();
-        OvraSheet *sheet = openSheet(f.window.get());
+        QWidget *host = addHost(f);
+        const DeadlineDraft draft = manual(DeadlineKind::payment, "Miete", today.addDays(5));
+        OvraSheet *sheet = openSavedSheet(f, host, draft, f.store->deadlines().first());
         QCOMPARE(find<QLabel>(sheet, "deadline-sheet-title")->text(), f.texts->deadlineSheetEdit());
         // Unchanged: closes with no message and sends nothing.
         find<QPushButton>(sheet, "deadline-save")->click();
@@ -304,9 +342,7 @@ private slots:
         QVERIFY(!f.messages->isShowing());
         QCOMPARE(f.backend.count("update"), 0);
 
-        startDeadlineSheetWithActions(host, draft, f.env(), f.store->deadlines().first());
-        f.settle();
-        sheet = openSheet(f.window.get());
+        sheet = openSavedSheet(f, host, draft, f.store->deadlines().first());
         find<QLineEdit>(sheet, "deadline-note")->setText("Miete Januar");
         find<QPushButton>(sheet, "deadline-save")->click();
         f.settle();
@@ -320,20 +356,12 @@ private slots:
     void sheetSaveFailureKeepsTheEntry()
     {
         DeadlineScreenFixture f("de");
-        Deadline appointment = row("d1", today.addDays(5), "Arzt");
-        appointment.kind = DeadlineKind::appointment;
+        const Deadline appointment = appointmentRow("d1", today.addDays(5), "Arzt");
         f.backend.rows = {appointment};
         f.load();
-        auto *host = new QWidget;
-        f.add(host);
-        const DeadlineDraft draft{"doc1", DeadlineKind::appointment, "Arzt", DeadlineSource::manual,
-                                  std::nullopt, std::nullopt, QString()};
-        startDeadlineSheetWithActions(host, draft, f.env(), appointment);
-        f.settle();
-        OvraSheet *sheet = openSheet(f.window.get());
-        f.backend.failure = [](const FakeDeadlineBackend::Call &) -> std::optional<ApiFailure> {
-            return ApiFailure("deadline_not_found", 404);
-        };
+        QWidget *host = addHost(f);
+        OvraSheet *sheet = openSavedSheet(f, host, manual(DeadlineKind::appointment, "Arzt"), appointment);
+        f.backend.failure = failing(QString(), ApiFailure("deadline_not_found", 404));
         find<QLineEdit>(sheet, "deadline-note")->setText("Zahnarzt");
         find<QPushButton>(sheet, "deadline-save")->click();
         f.settle();
@@ -351,13 +379,9 @@ private slots:
         DeadlineScreenFixture f(lang);
         f.backend.rows = {row("d1", today.addDays(5), "Miete"), row("d2", today.addDays(6), "Strom")};
         f.load();
-        auto *overview = new DeadlineOverview(f.env(), {});
-        f.add(overview);
-        const DeadlineDraft draft{"doc1", DeadlineKind::payment, "Miete", DeadlineSource::manual,
-                                  std::nullopt, std::nullopt, QString()};
-        startDeadlineSheetWithActions(overview, draft, f.env(), f.store->deadlines().first());
-        f.settle();
-        OvraSheet *sheet = openSheet(f.window.get());
+        auto *overview = addOverview(f);
+        const DeadlineDraft draft = manual(DeadlineKind::payment, "Miete");
+        OvraSheet *sheet = openSavedSheet(f, overview, draft, f.store->deadlines().first());
         find<QPushButton>(sheet, "deadline-delete")->click();
         f.settle();
         QVERIFY(!openSheet(f.window.get()));
@@ -371,9 +395,8 @@ private slots:
         QCOMPARE(f.backend.count("delete"), 0);
 
         // Deleted again and left alone: sent when the undo window ends, and the offer closes.
-        startDeadlineSheetWithActions(overview, draft, f.env(), f.store->deadlines().first());
-        f.settle();
-        find<QPushButton>(openSheet(f.window.get()), "deadline-delete")->click();
+        find<QPushButton>(openSavedSheet(f, overview, draft, f.store->deadlines().first()), "deadline-delete")
+            ->click();
         f.settle();
         QVERIFY(f.messages->isShowing());
         f.clock.advance(4100ms);
@@ -389,13 +412,10 @@ private slots:
         DeadlineScreenFixture f("de");
         f.backend.rows = {row("d1", today.addDays(5), "Miete")};
         f.load();
-        auto *overview = new DeadlineOverview(f.env(), {});
-        f.add(overview);
-        const DeadlineDraft draft{"doc1", DeadlineKind::payment, "Miete", DeadlineSource::manual,
-                                  std::nullopt, std::nullopt, QString()};
-        startDeadlineSheetWithActions(overview, draft, f.env(), f.store->deadlines().first());
-        f.settle();
-        find<QPushButton>(openSheet(f.window.get()), "deadline-delete")->click();
+        auto *overview = addOverview(f);
+        const DeadlineDraft draft = manual(DeadlineKind::payment, "Miete");
+        find<QPushButton>(openSavedSheet(f, overview, draft, f.store->deadlines().first()), "deadline-delete")
+            ->click();
         f.settle();
         delete overview;
         f.settle();
@@ -410,13 +430,8 @@ private slots:
         quiet.remind = false;
         f.backend.rows = {quiet};
         f.load();
-        auto *host = new QWidget;
-        f.add(host);
-        const DeadlineDraft draft{"doc1", DeadlineKind::payment, "Miete", DeadlineSource::manual,
-                                  std::nullopt, std::nullopt, QString()};
-        startDeadlineSheetWithActions(host, draft, f.env(), quiet);
-        f.settle();
-        OvraSheet *sheet = openSheet(f.window.get());
+        QWidget *host = addHost(f);
+        OvraSheet *sheet = openSavedSheet(f, host, manual(DeadlineKind::payment, "Miete"), quiet);
         find<QPushButton>(sheet, "deadline-calendar")->click();
         f.settle();
         QCOMPARE(find<QLabel>(sheet, "deadline-calendar-feedback")->text(), f.texts->calendarOpenFile());
@@ -437,13 +452,9 @@ private slots:
     {
         DeadlineScreenFixture f("de");
         f.load();
-        OvraDocument document;
-        document.id = "doc1";
-        document.text = "Stadtwerke Neustadt\n\nBitte zahlen Sie den Betrag von 80,00 EUR bis zum "
-                        "07.01.2027 auf unser Konto.\nBitte reichen Sie die Zählerstände innerhalb "
-                        "von 14 Tagen nach Erhalt ein.\n";
-        auto *section = new DocumentDeadlinesSection(document, f.env());
-        f.add(section);
+        auto *section = addSection(f, letter("Stadtwerke Neustadt\n\nBitte zahlen Sie den Betrag von 80,00 EUR "
+                                             "bis zum 07.01.2027 auf unser Konto.\nBitte reichen Sie die "
+                                             "Zählerstände innerhalb von 14 Tagen nach Erhalt ein.\n"));
         QVERIFY(section->shownSuggestions().size() >= 2);
         const DeadlineSuggestion dated = section->shownSuggestions().first();
         QVERIFY(dated.date);
@@ -478,18 +489,10 @@ private slots:
     {
         DeadlineScreenFixture f("de");
         f.load();
-        OvraDocument document;
-        document.id = "doc1";
-        document.text = "Bitte zahlen Sie den Betrag bis zum 07.01.2027 auf unser Konto.\n";
-        auto *section = new DocumentDeadlinesSection(document, f.env());
-        f.add(section);
+        auto *section = addSection(f, letter("Bitte zahlen Sie den Betrag bis zum 07.01.2027 auf unser Konto.\n"));
         QCOMPARE(section->shownSuggestions().size(), 1);
         const QString base = "suggestion-" + QString::number(section->shownSuggestions().first().number);
-        f.backend.failure = [](const FakeDeadlineBackend::Call &call) -> std::optional<ApiFailure> {
-            if (call.method == "create")
-                return ApiFailure("deadline_exists", 409);
-            return std::nullopt;
-        };
+        f.backend.failure = failing("create", ApiFailure("deadline_exists", 409));
         const int lists = f.backend.count("list");
         find<QPushButton>(section, base + "-remember")->click();
         f.settle();
@@ -502,11 +505,9 @@ private slots:
     {
         DeadlineScreenFixture f("de");
         f.load();
-        OvraDocument document;
-        document.id = "doc1";
+        OvraDocument document = letter();
         document.shared = true;
-        auto *section = new DocumentDeadlinesSection(document, f.env());
-        f.add(section);
+        auto *section = addSection(f, document);
         QVERIFY(!shown(section, "add-deadline"));
         QVERIFY(!shown(section, "document-deadlines-loading"));
     }
@@ -514,13 +515,10 @@ private slots:
     void calendarSheetWithSeveralPassages()
     {
         DeadlineScreenFixture f("de");
-        OvraDocument document;
-        document.id = "doc1";
+        OvraDocument document = letter("Bitte zahlen Sie bis zum 07.01.2027.\nBitte widersprechen Sie bis zum "
+                                       "20.01.2027.\n");
         document.title = "Stadtwerke";
-        document.text = "Bitte zahlen Sie bis zum 07.01.2027.\nBitte widersprechen Sie bis zum "
-                        "20.01.2027.\n";
-        auto *host = new QWidget;
-        f.add(host);
+        QWidget *host = addHost(f);
         QString session = "s-1";
         showDocumentDeadlineSheet(host, document, nullptr, [&session] { return std::optional<QString>(session); },
                                   f.env());

@@ -1,0 +1,34 @@
+#include "ui/kit/choice_row.h"
+
+#include "ui/kit/tokens.h"
+#include "ui/theme.h"
+
+#include <QPainter>
+
+void TintedButton::paintEvent(QPaintEvent *)
+{
+    if (!isEnabled() || (!isDown() && !hasFocus() && !underMouse()))
+        return;
+    QPainter painter(this);
+    painter.fillRect(rect(), hasFocus() || isDown() ? OvraColors::tint : OvraColors::mist);
+}
+
+void TintedButton::enterEvent(QEnterEvent *event)
+{
+    QAbstractButton::enterEvent(event);
+    update();
+}
+
+void TintedButton::leaveEvent(QEvent *event)
+{
+    QAbstractButton::leaveEvent(event);
+    update();
+}
+
+SheetChoiceRow::SheetChoiceRow(const QString &text, QWidget *parent) : TintedButton(parent)
+{
+    setText(text);
+    setMinimumHeight(OvraSpace::target);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+}

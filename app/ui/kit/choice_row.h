@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QAbstractButton>
+
+// A button drawn only as a tint behind its content: light while hovered, stronger while pressed
+// or focused, nothing while disabled. Subclasses lay out the content; its children should let
+// mouse events through.
+class TintedButton : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    explicit TintedButton(QWidget *parent = nullptr) : QAbstractButton(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+};
+
+// One row of a list of choices on a sheet, tapped as one: at least a touch target high.
+class SheetChoiceRow : public TintedButton
+{
+    Q_OBJECT
+public:
+    explicit SheetChoiceRow(const QString &text, QWidget *parent = nullptr);
+};
