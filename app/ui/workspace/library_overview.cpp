@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace {
 constexpr int tileWidth = 132;
@@ -137,9 +138,13 @@ AreaTilesRow::AreaTilesRow(std::function<void(std::optional<QString>)> onChoose,
     scroll = identified(QStringLiteral("area-row"), new QScrollArea(this));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    // The row scrolls sideways without a bar of its own: a sideways wheel or swipe, Shift with the
+    // wheel, and Tab to a tile out of sight (the scroll area brings it into view) move it. An
+    // upright wheel scrolls the page as everywhere else.
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setFixedHeight(tileHeight + 14);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFixedHeight(tileHeight);
+    scroll->viewport()->installEventFilter(this);
     auto *content = new QWidget(scroll);
     content->setStyleSheet(QStringLiteral("background: transparent;"));
     row = new QHBoxLayout(content);
@@ -149,6 +154,22 @@ AreaTilesRow::AreaTilesRow(std::function<void(std::optional<QString>)> onChoose,
     scroll->setWidget(content);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     layout->addWidget(scroll);
+}
+
+bool AreaTilesRow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == scroll->viewport() && event->type() == QEvent::Wheel) {
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        if (wheel->modifiers() & Qt::ShiftModifier) {
+            const QPoint delta = wheel->angleDelta();
+            const int steps = delta.x() != 0 ? delta.x() : delta.y();
+            QScrollBar *bar = scroll->horizontalScrollBar();
+            const int before = bar->value();
+            bar->setValue(before - steps * tileWidth / 120);
+            return bar->value() != before;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void AreaTilesRow::setTiles(const AppLocalizations &l, const QString &language, const QList<AreaTile> &tiles)

@@ -37,7 +37,7 @@ private:
     QString count;
 };
 
-// The heading and the sideways-scrolling row of tiles.
+// The heading and the sideways-scrolling row of tiles (no scroll bar shows).
 class AreaTilesRow : public QWidget
 {
     Q_OBJECT
@@ -46,6 +46,9 @@ public:
                  QWidget *parent = nullptr);
     void setTiles(const AppLocalizations &l, const QString &language, const QList<AreaTile> &tiles);
     QList<AreaTileView *> tileViews() const { return views; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     std::function<void(std::optional<QString>)> choose;
