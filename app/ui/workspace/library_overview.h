@@ -51,6 +51,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void bringIntoView(QWidget *tile);
+
     std::function<void(std::optional<QString>)> choose;
     std::function<void()> folders;
     QLabel *heading = nullptr;
