@@ -6,6 +6,9 @@
 #include <QAccessibleWidget>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFocusEvent>
+#include <QStyle>
+#include <QToolButton>
 #include <QLabel>
 
 namespace {
@@ -13,6 +16,36 @@ namespace {
 const char *const appliedProperty = "ovraThemeApplied";
 const char *const headingProperty = "ovraHeading";
 const char *const selectableProperty = "ovraSelectable";
+const char *const keyboardFocusProperty = "keyboardFocus";
+
+// Marks a tool button that the keyboard focused, so the style sheet rings it then, and not when a
+// click or the screen itself put the focus there.
+class KeyboardFocusMarker : public QObject
+{
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::FocusIn && type != QEvent::FocusOut)
+            return false;
+        auto *button = qobject_cast<QToolButton *>(watched);
+        if (!button)
+            return false;
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        const bool keyboard = type == QEvent::FocusIn
+            && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
+                || reason == Qt::ShortcutFocusReason);
+        if (button->property(keyboardFocusProperty).toBool() != keyboard) {
+            button->setProperty(keyboardFocusProperty, keyboard);
+            button->style()->unpolish(button);
+            button->style()->polish(button);
+            button->update();
+        }
+        return false;
+    }
+};
 
 QString cssColor(const QColor &color)
 {
@@ -42,8 +75,24 @@ QPushButton[buttonStyle="outlined"]:disabled { background: transparent; color: %
 QPushButton[buttonStyle="text"] { background: transparent; color: %brand; border: none; padding: 0px 12px; }
 QPushButton[buttonStyle="text"]:pressed { background: %tint; }
 QPushButton[buttonStyle="text"]:disabled { background: transparent; color: %disabledInk; }
-QToolButton { min-width: 48px; min-height: 48px; }
-QMenu { background: white; color: %ink; border: 1px solid %line; border-radius: 12px; padding: 4px 0px; }
+QToolButton {
+  min-width: 48px; min-height: 48px; border: none; border-radius: 24px; background: transparent;
+}
+QToolButton:hover { background: rgba(25, 37, 67, 0.06); }
+QToolButton:pressed { background: rgba(25, 37, 67, 0.12); }
+QToolButton[keyboardFocus="true"] { border: 2px solid %brand; }
+/* Scroll bars are a slim handle and nothing else, alike on either edge (right to left puts the
+   vertical one on the left). */
+QScrollBar:vertical { background: transparent; border: none; width: 12px; margin: 0px; }
+QScrollBar:horizontal { background: transparent; border: none; height: 12px; margin: 0px; }
+QScrollBar::handle { background: rgba(83, 92, 113, 0.35); border: none; border-radius: 4px; }
+QScrollBar::handle:hover, QScrollBar::handle:pressed { background: rgba(83, 92, 113, 0.55); }
+QScrollBar::handle:vertical { min-height: 32px; margin: 2px 2px; }
+QScrollBar::handle:horizontal { min-width: 32px; margin: 2px 2px; }
+QScrollBar::add-line, QScrollBar::sub-line { border: none; background: none; width: 0px; height: 0px; }
+QScrollBar::add-page, QScrollBar::sub-page { background: none; }
+/* Menus take their ink from the palette, so an entry can have its own (the destructive one). */
+QMenu { background: white; border: 1px solid %line; border-radius: 12px; padding: 4px 0px; }
 QMenu::item { padding: 8px 16px; }
 QMenu::item:selected { background: %mist; }
 QDialog { background: white; }
@@ -223,6 +272,8 @@ void OvraTheme::apply(QApplication &application) const
     application.setPalette(palette);
     application.setFont(font);
     application.setStyleSheet(styleSheet);
+    if (!application.property(appliedProperty).toBool())
+        application.installEventFilter(new KeyboardFocusMarker(&application));
     application.setProperty(appliedProperty, true);
 }
 

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
@@ -73,6 +74,8 @@ int render(const GalleryState &state, const QString &language, QSize size, const
         try {
             if (QWidget *page = state.build(context))
                 layout->addWidget(page);
+            // The pointer stays off the window, so no state shows a hovered control by chance.
+            QCursor::setPos(size.width() + 200, size.height() + 200);
             frame->show();
             spin(50);
             for (const auto &step : context.takeSteps()) {

@@ -16,6 +16,7 @@
 #include "ui/text_helpers.h"
 #include "ui/workspace/workspace_screen.h"
 
+#include <algorithm>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QVBoxLayout>
@@ -207,7 +208,8 @@ GALLERY_STATE("workspace-context-menu", "the row menu of a document")
     QWidget *page = listed(context);
     context.afterShown([page] {
         auto *rows = static_cast<DocumentRowsView *>(rowsOf(page));
-        const QModelIndex index = rows->model()->index(0, 0);
+        // A filed document, whose menu has every entry down to the destructive one.
+        const QModelIndex index = rows->model()->index(std::min(2, rows->model()->rowCount() - 1), 0);
         const QRect r = rows->visualRect(index);
         QContextMenuEvent event(QContextMenuEvent::Mouse, r.center(), rows->viewport()->mapToGlobal(r.center()));
         QCoreApplication::sendEvent(rows->viewport(), &event);

@@ -18,6 +18,7 @@
 #include "ui/consent/health_consent_withdraw.h"
 #include "ui/files/document_output.h"
 #include "ui/kit/await_dialog.h"
+#include "ui/kit/chevron.h"
 #include "ui/kit/elements.h"
 #include "ui/kit/link_opener.h"
 #include "ui/kit/message_host.h"
@@ -483,10 +484,14 @@ AccountRow::AccountRow(const QString &id, std::optional<AccountIcon> icon, Accou
     sideValue->hide();
     row->addSpacing(OvraSpace::s);
     row->addWidget(sideValue, 0, Qt::AlignVCenter);
-    if (kind != AccountRowKind::plain) {
+    if (kind == AccountRowKind::external) {
         trailing = new QLabel(this);
         trailing->setFixedSize(24, 24);
         trailing->setAttribute(Qt::WA_TransparentForMouseEvents);
+    } else if (kind != AccountRowKind::plain) {
+        trailing = kit::chevron(OvraColors::muted, 24, this);
+    }
+    if (trailing) {
         row->addSpacing(OvraSpace::s);
         row->addWidget(trailing, 0, Qt::AlignVCenter);
     }
@@ -540,10 +545,8 @@ void AccountRow::restyle()
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     if (iconTile && iconKind)
         iconTile->setPixmap(accountPixmap(*iconKind, danger ? OvraColors::danger : OvraColors::ink, 20, rtl));
-    if (trailing)
-        trailing->setPixmap(accountPixmap(kind == AccountRowKind::external ? AccountIcon::openInNew
-                                                                            : AccountIcon::chevron,
-                                          OvraColors::muted, 24, rtl));
+    if (auto *mark = qobject_cast<QLabel *>(trailing))
+        mark->setPixmap(accountPixmap(AccountIcon::openInNew, OvraColors::muted, 24, rtl));
 }
 
 void AccountRow::relayout()

@@ -64,7 +64,7 @@ private:
     QLabel *subtitleLabel = nullptr;
     QLabel *stackedValue = nullptr;
     QLabel *sideValue = nullptr;
-    QLabel *trailing = nullptr;
+    QWidget *trailing = nullptr; // the chevron, or the open-in-new mark of an outside page
 };
 
 // The account screen: head with the profile picture, settings, data and privacy, help and

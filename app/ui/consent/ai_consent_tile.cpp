@@ -8,6 +8,7 @@
 #include "ui/consent/ai_consent.h"
 #include "ui/consent/ai_consent_dialogs.h"
 #include "ui/kit/await_dialog.h"
+#include "ui/kit/chevron.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/dialog_frame.h"
 #include "ui/kit/widgets.h"
@@ -69,7 +70,7 @@ AiConsentTile::AiConsentTile(AppController &app, QWidget *leading, QMargins padd
     }
     m_title = kit::label(QString(), OvraType::bodyLarge(), OvraColors::ink, m_row);
     row->addWidget(m_title, 1);
-    m_chevron = kit::label(QString(), OvraType::titleMedium(), OvraColors::muted, m_row);
+    m_chevron = kit::chevron(OvraColors::muted, 24, m_row);
     row->addWidget(m_chevron);
     outer->addWidget(m_row);
     m_app.whenChanged(AppController::Change::session | AppController::Change::account | AppController::Change::locale,
@@ -83,7 +84,6 @@ void AiConsentTile::render()
     const bool shown = recordsConsents(m_app);
     m_row->setVisible(shown);
     setFocusPolicy(shown ? Qt::StrongFocus : Qt::NoFocus);
-    m_chevron->setText(isRightToLeft() ? QStringLiteral("‹") : QStringLiteral("›"));
     const AppLocalizations *l = AppLocalizations::maybeOf(this);
     if (!l)
         return;

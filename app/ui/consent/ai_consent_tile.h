@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class AppController;
+class ChevronMark;
 class QLabel;
 
 // The account screen's row that turns AI on or off ("account-ai-off" in both states). Empty in
@@ -37,6 +38,6 @@ private:
     AppController &m_app;
     QWidget *m_row;
     QLabel *m_title;
-    QLabel *m_chevron;
+    ChevronMark *m_chevron;
     bool m_busy = false;
 };

@@ -6,6 +6,7 @@
 #include "ui/deadlines/deadline_icons.h"
 #include "ui/deadlines/deadline_sheet.h"
 #include "ui/deadlines/deadline_view_models.h"
+#include "ui/kit/chevron.h"
 #include "ui/kit/platform_prefs.h"
 #include "ui/kit/progress_ring.h"
 #include "ui/kit/tokens.h"
@@ -482,7 +483,7 @@ DeadlineRow::DeadlineRow(const Deadline &deadline, const QDateTime &now, Tick ti
     column->addWidget(labelLine);
     column->addWidget(documentLine);
     texts->addLayout(column, 1);
-    chevron = iconLabel(DeadlineIcon::chevron, OvraColors::muted, 20, area);
+    chevron = kit::chevron(OvraColors::muted, 20, area);
     texts->addWidget(chevron, 0, Qt::AlignVCenter);
     connect(area, &TapArea::tapped, this, [this] {
         if (this->tap)
@@ -523,8 +524,6 @@ void DeadlineRow::render()
         showDocument ? deadlineRowDocumentLine(*l, current) : std::nullopt;
     documentLine->setText(document.value_or(QString()));
     documentLine->setVisible(document.has_value());
-    chevron->setPixmap(deadlinePixmap(DeadlineIcon::chevron, OvraColors::muted, 20,
-                                      layoutDirection() == Qt::RightToLeft));
     area->setAccessibleName(dateLine->text() + QStringLiteral(", ") + labelLine->text()
                             + (document ? QStringLiteral(", ") + *document : QString()));
 }
@@ -568,9 +567,8 @@ DeadlineLineView::DeadlineLineView(OpenDocument openDocument, std::function<void
     column->addWidget(title);
     column->addWidget(detail);
     row->addLayout(column, 1);
-    arrow = new QLabel(card);
+    arrow = kit::chevron(OvraColors::muted, 20, card);
     arrow->setObjectName(QStringLiteral("deadline-line-arrow"));
-    arrow->setFixedSize(20, 20);
     row->addWidget(arrow, 0, Qt::AlignVCenter);
     fadeLayout->addWidget(card);
     outer->addWidget(fade);
@@ -639,8 +637,6 @@ void DeadlineLineView::render()
     detail->setVisible(texts.detail.has_value());
     icon->setPixmap(deadlinePixmap(overdue ? DeadlineIcon::clock : DeadlineIcon::calendar,
                                    overdue ? OvraColors::amberInk : OvraColors::muted, 22));
-    arrow->setPixmap(deadlinePixmap(DeadlineIcon::chevron, OvraColors::muted, 20,
-                                        layoutDirection() == Qt::RightToLeft));
     card->setAccessibleName(texts.detail ? texts.title + QStringLiteral(", ") + *texts.detail
                                          : texts.title);
 }

@@ -19,6 +19,7 @@
 #include <functional>
 #include <optional>
 
+class ChevronMark;
 class ElidedLabel;
 class ProgressRing;
 class QCheckBox;
@@ -141,7 +142,7 @@ private:
     QLabel *dateLine = nullptr;
     QLabel *labelLine = nullptr;
     ElidedLabel *documentLine = nullptr;
-    QLabel *chevron = nullptr;
+    ChevronMark *chevron = nullptr;
     TapArea *area = nullptr;
 };
 
@@ -170,7 +171,7 @@ private:
     QLabel *icon = nullptr;
     QLabel *title = nullptr;
     ElidedLabel *detail = nullptr;
-    QLabel *arrow = nullptr;
+    ChevronMark *arrow = nullptr;
     QWidget *fade = nullptr;
     QVariantAnimation *appear = nullptr;
     bool hasLine = false;

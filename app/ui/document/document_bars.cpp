@@ -4,6 +4,8 @@
 #include "ui/deadlines/deadline_widgets.h"
 #include "ui/fit_text.h"
 #include "ui/kit/await_dialog.h"
+#include "ui/kit/chevron.h"
+#include "ui/kit/menu.h"
 #include "ui/kit/platform_prefs.h"
 #include "ui/kit/progress_ring.h"
 #include "ui/kit/tokens.h"
@@ -49,10 +51,19 @@ public:
         setCursor(Qt::PointingHandCursor);
         setMinimumHeight(OvraSpace::target);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        applyTextScale();
+        connect(&PlatformPrefsSignals::instance(), &PlatformPrefsSignals::changed, this,
+                [this] { applyTextScale(); });
+    }
+    // The screen's text scale, limited to 1.15.
+    void applyTextScale()
+    {
         QFont f = OvraType::titleMedium().font();
-        // The screen's text scale, limited to 1.15.
         f.setPixelSize(int(std::round(16 * std::min(1.15, PlatformPrefs::current().textScale()))));
-        setFont(f);
+        if (font() != f) {
+            setFont(f);
+            update();
+        }
     }
     QSize sizeHint() const override { return {120, OvraSpace::target}; }
     QSize minimumSizeHint() const override { return {24, OvraSpace::target}; }
@@ -168,7 +179,7 @@ void DocumentTopBar::setEntries(QList<DocumentMenuEntry> entries, const QString 
 
 QMenu *DocumentTopBar::buildMenu(QWidget *parent) const
 {
-    auto *menu = new QMenu(parent);
+    auto *menu = new OvraMenu(parent);
     menu->setObjectName(QStringLiteral("document-menu"));
     bool anyPlain = false;
     for (const DocumentMenuEntry &e : menuEntries)
@@ -185,10 +196,8 @@ QMenu *DocumentTopBar::buildMenu(QWidget *parent) const
             const QColor colour = e.destructive ? OvraColors::danger : OvraColors::ink;
             QAction *action = menu->addAction(documentIcon(e.icon, colour, 20), e.label);
             action->setObjectName(e.id);
-            if (e.destructive) {
-                QFont f = action->font();
-                action->setFont(f);
-            }
+            if (e.destructive)
+                OvraMenu::markDestructive(action);
         }
     }
     return menu;
@@ -369,6 +378,7 @@ DocumentToolbar::DocumentToolbar(QWidget *parent) : FramedBand(Edge::top, parent
     rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(0, 0, 0, 0);
     rowLayout->setSpacing(0);
+    connect(&PlatformPrefsSignals::instance(), &PlatformPrefsSignals::changed, this, &DocumentToolbar::rescale);
     // Centred, at most 640 px wide.
     outer->addStretch(1);
     outer->addWidget(row, 1000, Qt::AlignTop);
@@ -520,10 +530,8 @@ DocumentNoticeView::DocumentNoticeView(const DocumentNoticeSpec &noticeSpec, std
     text->setMinimumWidth(std::min(QFontMetrics(f).horizontalAdvance(noticeSpec.text) + 16, 240));
     row->addWidget(text, 1);
     if (tappable) {
-        auto *chevron = new QLabel(pill);
-        chevron->setPixmap(documentPixmap(DocumentIcon::chevron, OvraColors::muted, 16,
-                                          layoutDirection() == Qt::RightToLeft));
-        chevron->setFixedSize(16, 16);
+        auto *chevron = kit::chevron(OvraColors::muted, 16, pill);
+        chevron->setObjectName(QStringLiteral("document-notice-chevron"));
         row->addWidget(chevron);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
@@ -577,6 +585,7 @@ DocumentTitleText::DocumentTitleText(const QString &title, QWidget *parent) : QL
     pal.setColor(QPalette::WindowText, OvraColors::ink);
     setPalette(pal);
     setTitle(title);
+    connect(&PlatformPrefsSignals::instance(), &PlatformPrefsSignals::changed, this, &DocumentTitleText::fit);
 }
 
 void DocumentTitleText::setTitle(const QString &title)

@@ -483,6 +483,11 @@ DocumentDetailScreen::DocumentDetailScreen(AppController &controller, OvraDocume
     : QWidget(parent), controller(controller)
 {
     setObjectName(QStringLiteral("document-detail"));
+    // The notices size their text by the text scale, and how many fit depends on it.
+    connect(&PlatformPrefsSignals::instance(), &PlatformPrefsSignals::changed, this, [this] {
+        noticeSignature.clear();
+        renderNotices();
+    });
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, OvraColors::canvas);

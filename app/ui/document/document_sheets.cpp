@@ -5,6 +5,7 @@
 #include "services/backend/api_failure.h"
 #include "ui/document/document_icons.h"
 #include "ui/document/document_rules.h"
+#include "ui/kit/chevron.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/progress_ring.h"
 #include "ui/kit/tokens.h"
@@ -91,10 +92,7 @@ InfoRow::InfoRow(const QString &id, std::function<void()> onTap, QWidget *parent
     column->addWidget(value);
     row->addLayout(column, 1);
     if (this->onTap) {
-        auto *chevron = new QLabel(this);
-        chevron->setPixmap(documentPixmap(DocumentIcon::chevron, OvraColors::muted, 20,
-                                          layoutDirection() == Qt::RightToLeft));
-        row->addWidget(chevron);
+        row->addWidget(kit::chevron(OvraColors::muted, 20, this));
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
     }

@@ -25,6 +25,18 @@ const PlatformPrefs &PlatformPrefs::current()
 void PlatformPrefs::install(std::shared_ptr<PlatformPrefs> prefs)
 {
     installed() = std::move(prefs);
+    announceChange();
+}
+
+void PlatformPrefs::announceChange()
+{
+    emit PlatformPrefsSignals::instance().changed();
+}
+
+PlatformPrefsSignals &PlatformPrefsSignals::instance()
+{
+    static PlatformPrefsSignals signals_;
+    return signals_;
 }
 
 bool SystemPlatformPrefs::reducedMotion() const

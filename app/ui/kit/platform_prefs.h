@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QObject>
+
 #include <memory>
 
 // What the platform asks of the interface: fewer animations, larger text, keyboard or
@@ -17,8 +19,26 @@ public:
 
     // The one in force: the system's unless a test installed another.
     static const PlatformPrefs &current();
-    // Installs prefs for the whole process (tests); none restores the system's.
+    // Installs prefs for the whole process (tests); none restores the system's. Announces the
+    // change.
     static void install(std::shared_ptr<PlatformPrefs> prefs);
+    // Tells the screens that the values in force changed (a text scale chosen while they are open).
+    static void announceChange();
+};
+
+// Sends changed() whenever the preferences in force change; widgets that size their text by the
+// text scale follow it.
+class PlatformPrefsSignals : public QObject
+{
+    Q_OBJECT
+public:
+    static PlatformPrefsSignals &instance();
+
+signals:
+    void changed();
+
+private:
+    PlatformPrefsSignals() = default;
 };
 
 // The system's preferences, as far as Qt exposes them.

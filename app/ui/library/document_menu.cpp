@@ -3,7 +3,9 @@
 #include "app_controller.h"
 #include "l10n/app_localizations.h"
 #include "services/backend/api_failure.h"
+#include "ui/document/document_icons.h"
 #include "ui/kit/await_dialog.h"
+#include "ui/kit/menu.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
@@ -50,7 +52,8 @@ QIcon iconFor(const QWidget *widget, const QString &action)
         return style->standardIcon(QStyle::SP_FileDialogContentsView);
     if (action == QLatin1String("move"))
         return style->standardIcon(QStyle::SP_DirIcon);
-    return style->standardIcon(QStyle::SP_TrashIcon);
+    // Delete is destructive: the dustbin in the danger colour, as its text.
+    return documentIcon(DocumentIcon::dustbin, OvraColors::danger, 20);
 }
 
 QString labelFor(const AppLocalizations &l, const QString &action)
@@ -119,7 +122,7 @@ QCoro::Task<void> remove(QWidget *context, AppController &controller, OvraDocume
 QMenu *buildDocumentMenu(QWidget *parent, const OvraDocument &document, bool demo)
 {
     const AppLocalizations &l = AppLocalizations::of(parent);
-    auto *menu = new QMenu(parent);
+    auto *menu = new OvraMenu(parent);
     menu->setObjectName(QStringLiteral("row-menu"));
     for (const QString &action : contextMenuEntries(document, demo)) {
         if (action == QLatin1String("delete"))
@@ -127,8 +130,9 @@ QMenu *buildDocumentMenu(QWidget *parent, const OvraDocument &document, bool dem
         QAction *entry = menu->addAction(iconFor(parent, action), labelFor(l, action));
         entry->setObjectName(QStringLiteral("row-menu-") + action);
         entry->setData(action);
+        if (action == QLatin1String("delete"))
+            OvraMenu::markDestructive(entry);
     }
-    menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 16px; }"));
     return menu;
 }
 

@@ -6,6 +6,7 @@
 #include "ui/deadlines/deadline_env.h"
 #include "ui/deadlines/deadline_sheet.h"
 #include "ui/deadlines/deadline_widgets.h"
+#include "ui/kit/chevron.h"
 #include "ui/kit/elements.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/tokens.h"
@@ -104,6 +105,11 @@ FiledCardView::FiledCardView(AppController &owner, OvraDocument document, Action
     offerLayout->addLayout(top);
     title = identified(QStringLiteral("filed-card-title"), kit::textButton(QString()));
     title->setMinimumHeight(OvraSpace::target);
+    // The chevron at the trailing end; the layout mirrors it in right-to-left languages.
+    auto *titleRow = new QHBoxLayout(title);
+    titleRow->setContentsMargins(OvraSpace::s, 0, OvraSpace::s, 0);
+    titleRow->addStretch(1);
+    titleRow->addWidget(kit::chevron(OvraColors::muted, 20, title), 0, Qt::AlignVCenter);
     connect(title, &QPushButton::clicked, this, [self] {
         if (self && self->actions.open)
             self->actions.open(self->cardFlow->document());
@@ -207,15 +213,13 @@ void FiledCardView::refresh()
     closeButton->setAccessibleName(l.close());
     resultClose->setToolTip(l.close());
     resultClose->setAccessibleName(l.close());
-    // The link starts at the card's leading edge and points onwards, right to left as well.
+    // The title starts at the card's leading edge; the chevron keeps the trailing end to itself.
     const bool rtl = layoutDirection() == Qt::RightToLeft;
-    // Laid out left to right with the title isolated, so the arrow stands at the trailing end and
-    // points onwards whatever script the title is written in.
-    const QString isolatedTitle = QChar(0x2068) + displayTitle(l, document) + QChar(0x2069);
-    const QString link = QChar(0x200E) + (rtl ? QStringLiteral("‹  ") + isolatedTitle : isolatedTitle + QStringLiteral("  ›"));
-    title->setStyleSheet(QStringLiteral("QPushButton { text-align: %1; color: %2; }")
-                             .arg(rtl ? QStringLiteral("right") : QStringLiteral("left"), OvraColors::ink.name()));
-    title->setText(link);
+    const QString leading = rtl ? QStringLiteral("right") : QStringLiteral("left");
+    const QString trailing = rtl ? QStringLiteral("left") : QStringLiteral("right");
+    title->setStyleSheet(QStringLiteral("QPushButton { text-align: %1; color: %2; padding-%1: 12px; padding-%3: 40px; }")
+                             .arg(leading, OvraColors::ink.name(), trailing));
+    title->setText(displayTitle(l, document));
     title->setAccessibleName(displayTitle(l, document));
 
     // The duplicate hint, keyed by the document.

@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace {
 constexpr int tileWidth = 132;
@@ -137,9 +138,13 @@ AreaTilesRow::AreaTilesRow(std::function<void(std::optional<QString>)> onChoose,
     scroll = identified(QStringLiteral("area-row"), new QScrollArea(this));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    // The row scrolls sideways without a bar of its own: a sideways wheel or swipe, Shift with the
+    // wheel, and Tab to a tile out of sight (the scroll area brings it into view) move it. An
+    // upright wheel scrolls the page as everywhere else.
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setFixedHeight(tileHeight + 14);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFixedHeight(tileHeight);
+    scroll->viewport()->installEventFilter(this);
     auto *content = new QWidget(scroll);
     content->setStyleSheet(QStringLiteral("background: transparent;"));
     row = new QHBoxLayout(content);
@@ -151,6 +156,43 @@ AreaTilesRow::AreaTilesRow(std::function<void(std::optional<QString>)> onChoose,
     layout->addWidget(scroll);
 }
 
+void AreaTilesRow::bringIntoView(QWidget *tile)
+{
+    const QRect shown(tile->mapTo(scroll->viewport(), QPoint(0, 0)), tile->size());
+    const int width = scroll->viewport()->width();
+    // How far the tiles must move towards the left for the tile to show whole.
+    int shift = 0;
+    if (shown.right() >= width)
+        shift = shown.right() - width + 1 + OvraSpace::s;
+    else if (shown.left() < 0)
+        shift = shown.left() - OvraSpace::s;
+    if (shift == 0)
+        return;
+    // Right to left the bar runs the other way: its start shows the right end of the row.
+    QScrollBar *bar = scroll->horizontalScrollBar();
+    bar->setValue(bar->value() + (scroll->isRightToLeft() ? -shift : shift));
+}
+
+bool AreaTilesRow::eventFilter(QObject *watched, QEvent *event)
+{
+    // The scroll area's own bringing into view goes the wrong way right to left.
+    if (event->type() == QEvent::FocusIn)
+        if (auto *tile = qobject_cast<AreaTileView *>(watched))
+            bringIntoView(tile);
+    if (watched == scroll->viewport() && event->type() == QEvent::Wheel) {
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        if (wheel->modifiers() & Qt::ShiftModifier) {
+            const QPoint delta = wheel->angleDelta();
+            const int steps = delta.x() != 0 ? delta.x() : delta.y();
+            QScrollBar *bar = scroll->horizontalScrollBar();
+            const int before = bar->value();
+            bar->setValue(before - steps * tileWidth / 120);
+            return bar->value() != before;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void AreaTilesRow::setTiles(const AppLocalizations &l, const QString &language, const QList<AreaTile> &tiles)
 {
     heading->setText(l.areasTitle());
@@ -158,6 +200,7 @@ void AreaTilesRow::setTiles(const AppLocalizations &l, const QString &language, 
         delete views.takeLast();
     while (views.size() < tiles.size()) {
         auto *view = new AreaTileView(row->parentWidget());
+        view->installEventFilter(this);
         row->insertWidget(int(views.size()), view);
         connect(view, &QAbstractButton::clicked, this, [this, view] {
             const AreaTile &tile = view->tile();

@@ -37,7 +37,7 @@ private:
     QString count;
 };
 
-// The heading and the sideways-scrolling row of tiles.
+// The heading and the sideways-scrolling row of tiles (no scroll bar shows).
 class AreaTilesRow : public QWidget
 {
     Q_OBJECT
@@ -47,7 +47,12 @@ public:
     void setTiles(const AppLocalizations &l, const QString &language, const QList<AreaTile> &tiles);
     QList<AreaTileView *> tileViews() const { return views; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void bringIntoView(QWidget *tile);
+
     std::function<void(std::optional<QString>)> choose;
     std::function<void()> folders;
     QLabel *heading = nullptr;

@@ -9,6 +9,7 @@
 #include "profile_photo_controller.h"
 #include "services/profile/profile_photo.h"
 #include "support/fake_account_backend.h"
+#include "ui/kit/chevron.h"
 #include "ui/kit/link_opener.h"
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/message_host.h"
@@ -352,6 +353,12 @@ void AccountScreenTest::signedInScreen()
     s.signIn();
     const AppLocalizations &l = s.texts();
     QCOMPARE(s.page->isRightToLeft(), language == u"fa");
+    // The rows' chevrons point onwards in the screen's direction, the AI row's as well.
+    for (const char *id : {"account-ai-off", "language-picker"}) {
+        QWidget *row = s.find<QWidget>(QString::fromLatin1(id));
+        QVERIFY2(row && row->findChild<ChevronMark *>(), id);
+        QCOMPARE(row->findChild<ChevronMark *>()->pointsLeft(), language == u"fa");
+    }
     QCOMPARE(s.find<QLabel>(QStringLiteral("account-head-title"))->accessibleName(), email);
     // The head's title stays left to right, also in Persian.
     QCOMPARE(s.find<QLabel>(QStringLiteral("account-head-title"))->layoutDirection(), Qt::LeftToRight);

@@ -6,6 +6,7 @@
 #include "ui/document/document_sheets.h"
 #include "ui/document/reader/document_reader.h"
 #include "ui/files/document_output.h"
+#include "ui/kit/chevron.h"
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/navigator.h"
@@ -354,6 +355,47 @@ private slots:
         screen->toggleBars();
         screen->toggleBars();
         QTRY_VERIFY(shown(QStringLiteral("document-explain-button")));
+        PlatformPrefs::install(std::make_shared<FixedPlatformPrefs>(true));
+    }
+
+    // The notices and the bar's title follow a text scale chosen while the screen is open: the
+    // type grows and, beyond 22.4 px lines, one notice is left. The notice's chevron points
+    // onwards in the screen's direction.
+    void noticesAndTitleFollowTheTextScale()
+    {
+        auto prefs = std::make_shared<FixedPlatformPrefs>(true);
+        Fixture f(language);
+        PlatformPrefs::install(prefs);
+        OvraDocument d = f.add(QStringLiteral("Mahnung"));
+        FakeDocumentRow *row = f.app.backend->row(d.id);
+        row->document.status = QStringLiteral("failed");
+        row->document.pagesUnread = 2;
+        DocumentDetailScreen *screen = f.open(row->document);
+        QTRY_VERIFY(screen->model().fresh() && !screen->model().loading());
+        QTRY_VERIFY(shown(QStringLiteral("document-notice-failed")));
+        QVERIFY(shown(QStringLiteral("document-notice-unread")));
+        auto noticeText = [] {
+            QWidget *notice = shown(QStringLiteral("document-notice-failed"));
+            return notice ? notice->findChild<QWidget *>(QStringLiteral("document-notice-text")) : nullptr;
+        };
+        auto *title = shown<QAbstractButton>(QStringLiteral("document-bar-title-button"));
+        QCOMPARE(noticeText()->font().pixelSize(), 12);
+        QCOMPARE(title->font().pixelSize(), 16);
+        auto *chevron = shown<ChevronMark>(QStringLiteral("document-notice-chevron"));
+        QVERIFY(chevron);
+        QCOMPARE(chevron->pointsLeft(), screen->layoutDirection() == Qt::RightToLeft);
+
+        prefs->scale = 1.7;
+        PlatformPrefs::announceChange();
+        QTRY_VERIFY(noticeText() && noticeText()->font().pixelSize() == 16); // 12 × 1.3 at most
+        QCOMPARE(title->font().pixelSize(), 18); // 16 × 1.15 at most
+        QTRY_VERIFY(!shown(QStringLiteral("document-notice-unread")));
+
+        prefs->scale = 1.0;
+        PlatformPrefs::announceChange();
+        QTRY_VERIFY(shown(QStringLiteral("document-notice-unread")));
+        QCOMPARE(noticeText()->font().pixelSize(), 12);
+        QCOMPARE(title->font().pixelSize(), 16);
         PlatformPrefs::install(std::make_shared<FixedPlatformPrefs>(true));
     }
 

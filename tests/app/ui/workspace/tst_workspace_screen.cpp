@@ -4,6 +4,7 @@
 #include "services/deadlines/deadline_controller.h"
 #include "services/intake/incoming_inbox.h"
 #include "support/fake_deadline_backend.h"
+#include "ui/kit/chevron.h"
 #include "ui/kit/message_host.h"
 #include "ui/library/document_list.h"
 #include "ui/library/document_list_header.h"
@@ -14,9 +15,14 @@
 #include "ui/workspace/workspace_search.h"
 
 #include <QContextMenuEvent>
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTest>
 
 namespace {
@@ -360,6 +366,95 @@ private slots:
         f.app.controller->setTab(0);
         QCoreApplication::processEvents();
         QVERIFY(documents->isVisible());
+    }
+
+    // With a tile for every category the row is wider than the column: it scrolls sideways
+    // without a bar, Tab brings a tile out of sight into view, and a sideways wheel moves it.
+    void tileRowScrollsWithoutABar()
+    {
+        ScreenFixture f(language);
+        for (const char *category : {"housing", "finance", "insurance", "health", "work", "authorities", "other"})
+            f.addDocument(QStringLiteral("Brief ") + QLatin1String(category), QString::fromLatin1(category));
+        QTRY_VERIFY(f.find(QStringLiteral("area-other")) && f.find(QStringLiteral("area-folders"))
+                    && f.find(QStringLiteral("area-folders"))->isVisible());
+        auto *row = f.find<QScrollArea>(QStringLiteral("area-row"));
+        QVERIFY(row);
+        QTRY_VERIFY(row->widget()->width() > row->viewport()->width());
+        QCOMPARE(row->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QVERIFY(!row->horizontalScrollBar()->isVisible());
+        // The tiles are as high as the row: nothing is kept for a bar.
+        QCOMPARE(row->height(), f.find(QStringLiteral("area-all"))->height());
+
+        QWidget *last = f.find(QStringLiteral("area-folders"));
+        const auto inView = [row](QWidget *tile) {
+            const QRect r(tile->mapTo(row->viewport(), QPoint(0, 0)), tile->size());
+            return row->viewport()->rect().contains(r);
+        };
+        QVERIFY(!inView(last));
+        QList<QWidget *> order;
+        for (QWidget *tile : row->widget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            order << tile;
+        // From the tile just before it, Tab reaches the folders tile and shows it.
+        QWidget *before = order.at(order.indexOf(last) - 1);
+        before->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(before, Qt::Key_Tab);
+        QVERIFY(last->hasFocus());
+        QVERIFY(inView(last));
+
+        // A sideways wheel (or swipe) moves the row; which way is back depends on the direction.
+        QScrollBar *bar = row->horizontalScrollBar();
+        const int scrolled = bar->value();
+        const QPoint at = row->viewport()->rect().center();
+        for (int delta : {1200, -1200}) {
+            QWheelEvent wheel(at, row->viewport()->mapToGlobal(at), QPoint(), QPoint(delta, 0), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(row->viewport(), &wheel);
+            if (bar->value() != scrolled)
+                break;
+        }
+        QVERIFY(bar->value() != scrolled);
+        QVERIFY(!inView(last));
+    }
+
+    // The filed card offers the deadline found in the letter written in the screen's language:
+    // the date, the kind and the reminder sentence, and after saving the result.
+    void filedCardDeadlineInTheScreensLanguage()
+    {
+        ScreenFixture f(language);
+        QFile file(QStringLiteral(VORLIND_TEST_DATA_DIR "/capture/pdf/plain-1.pdf"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const std::optional<OvraDocument> up = stand_in::await(f.app.controller->import(
+            CapturedFile(file.readAll(), QStringLiteral("Rechnung.pdf"), QStringLiteral("application/pdf"))));
+        QVERIFY(up);
+        f.app.backend->row(up->id)->document.text = QStringLiteral("Bitte zahlen Sie den Betrag bis zum 15.02.2027.");
+        f.app.backend->fileDocument(up->id, QStringLiteral("finance"), QStringLiteral("Rechnung Stadtwerke"));
+        QWidget *part = nullptr;
+        for (int i = 0; i < 50 && !(part && part->isVisible()); ++i) {
+            f.app.clock.advance(std::chrono::milliseconds(500));
+            QTest::qWait(20);
+            part = f.find(QStringLiteral("filed-card-deadline-part"));
+        }
+        QVERIFY(part && part->isVisible());
+        const AppLocalizations &l = f.texts();
+        auto *date = f.find<QLabel>(QStringLiteral("suggestion-1-date"));
+        QVERIFY(date);
+        QCOMPARE(date->text(), language == u"ar" ? QStringLiteral("15 فبراير 2027") : QStringLiteral("15. Februar 2027"));
+        QStringList texts;
+        for (QLabel *label : part->findChildren<QLabel *>())
+            texts << label->text();
+        QVERIFY2(texts.join(u'|').contains(l.deadlineKindPayment()), qPrintable(texts.join(u'|')));
+        QCOMPARE(f.find<QLabel>(QStringLiteral("suggestion-1-hint"))->text(), l.deadlinesWebHint());
+        // The title opens onwards: its chevron points the way of the screen.
+        auto *title = f.find(QStringLiteral("filed-card-title"));
+        QVERIFY(title->findChild<ChevronMark *>());
+        QCOMPARE(title->findChild<ChevronMark *>()->pointsLeft(), language == u"ar");
+
+        QTest::mouseClick(f.find(QStringLiteral("suggestion-1-remember")), Qt::LeftButton);
+        QTRY_VERIFY(f.find(QStringLiteral("filed-card-result")) && f.find(QStringLiteral("filed-card-result"))->isVisible());
+        QStringList result;
+        for (QLabel *label : f.find(QStringLiteral("filed-card-result"))->findChildren<QLabel *>())
+            result << label->text();
+        QVERIFY2(result.contains(l.rememberedWeb()), qPrintable(result.join(u'|')));
     }
 
 private:

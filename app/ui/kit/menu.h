@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QMenu>
+
+class QStyleOptionMenuItem;
+
+// The menu of the interface: entries 48 px high, and destructive entries (delete) written in the
+// danger colour, text as well as icon. Show it with awaitMenu.
+class OvraMenu : public QMenu
+{
+    Q_OBJECT
+public:
+    explicit OvraMenu(QWidget *parent = nullptr);
+
+    // Marks the entry as destructive: its text is drawn in the danger colour.
+    static void markDestructive(QAction *action);
+    static bool isDestructive(const QAction *action);
+
+    // The drawing options of the entry, as the style gets them.
+    QStyleOptionMenuItem itemOption(const QAction *action) const;
+
+protected:
+    void initStyleOption(QStyleOptionMenuItem *option, const QAction *action) const override;
+};

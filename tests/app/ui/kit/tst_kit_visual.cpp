@@ -1,0 +1,233 @@
+// How the kit's pieces look in either direction: chevrons, menus, scroll bars, icon buttons.
+#include "ui/kit/chevron.h"
+#include "ui/kit/menu.h"
+#include "ui/kit/widgets.h"
+#include "ui/theme.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyleOptionMenuItem>
+#include <QStyleOptionSlider>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtTest/QTest>
+
+namespace {
+
+bool near(QColor a, QColor b, int tolerance = 40)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// How many pixels of the rectangle are close to the colour.
+int pixelsNear(const QImage &image, const QRect &rect, QColor colour, int tolerance = 40)
+{
+    int count = 0;
+    const QRect inside = rect.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            if (near(image.pixelColor(x, y), colour, tolerance))
+                ++count;
+    return count;
+}
+
+QImage grabbed(QWidget *widget)
+{
+    QImage image = widget->grab().toImage();
+    image.setDevicePixelRatio(1);
+    return image.scaled(widget->size());
+}
+
+// The column of the chevron's ink in a row of its picture, from the left; -1 without ink.
+int inkColumn(const QImage &image, int row)
+{
+    for (int x = 0; x < image.width(); ++x)
+        if (image.pixelColor(x, row).alpha() > 128 && image.pixelColor(x, row).value() < 160)
+            return x;
+    return -1;
+}
+
+// Whether the chevron drawn in the picture points right: its tip (the middle row) lies further
+// right than its arms (the upper rows).
+bool pointsRight(const QImage &image)
+{
+    const int tip = inkColumn(image, image.height() / 2);
+    const int arm = inkColumn(image, image.height() / 3);
+    return tip > arm;
+}
+
+// The rows of a test run once in each layout direction.
+void directionRows()
+{
+    QTest::addColumn<Qt::LayoutDirection>("direction");
+    QTest::newRow("left to right") << Qt::LeftToRight;
+    QTest::newRow("right to left") << Qt::RightToLeft;
+}
+
+} // namespace
+
+class TestKitVisual : public QObject
+{
+    Q_OBJECT
+private slots:
+    // Built before it has a place, the chevron still points onwards in the layout it ends up in.
+    void chevronPointsOnwardsWhereverItIsBuilt_data()
+    {
+        directionRows();
+    }
+
+    void chevronPointsOnwardsWhereverItIsBuilt()
+    {
+        QFETCH(Qt::LayoutDirection, direction);
+        QWidget window;
+        window.setLayoutDirection(direction);
+        auto *layout = new QHBoxLayout(&window);
+        ChevronMark *chevron = kit::chevron(OvraColors::ink, 24);
+        layout->addWidget(new QLineEdit(&window));
+        layout->addWidget(chevron);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const bool rtl = direction == Qt::RightToLeft;
+        QCOMPARE(chevron->pointsLeft(), rtl);
+        QCOMPARE(pointsRight(grabbed(chevron)), !rtl);
+        // At the trailing end of its row.
+        QCOMPARE(chevron->geometry().center().x() > window.width() / 2, !rtl);
+
+        // The language changes while it is shown.
+        window.setLayoutDirection(rtl ? Qt::LeftToRight : Qt::RightToLeft);
+        QCOMPARE(pointsRight(grabbed(chevron)), rtl);
+        QVERIFY(chevron->testAttribute(Qt::WA_TransparentForMouseEvents));
+    }
+
+    // A scroll area's vertical bar is a handle on an empty track at either edge: no frame line, no
+    // arrows, and the handle stands out from the ground.
+    void scrollBarsAreAHandleOnly_data()
+    {
+        directionRows();
+    }
+
+    void scrollBarsAreAHandleOnly()
+    {
+        QFETCH(Qt::LayoutDirection, direction);
+        QWidget window;
+        window.setLayoutDirection(direction);
+        window.resize(300, 300);
+        QPalette ground = window.palette();
+        ground.setColor(QPalette::Window, OvraColors::canvas);
+        window.setPalette(ground);
+        window.setAutoFillBackground(true);
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *area = new QScrollArea(&window);
+        area->setFrameShape(QFrame::NoFrame);
+        area->setWidgetResizable(true);
+        // The same rule the account screen sets on its list.
+        area->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        auto *tall = new QWidget;
+        tall->setMinimumHeight(2000);
+        area->setWidget(tall);
+        layout->addWidget(area);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QScrollBar *bar = area->verticalScrollBar();
+        QVERIFY(bar->isVisible());
+        const QRect barRect(bar->mapTo(&window, QPoint(0, 0)), bar->size());
+        QCOMPARE(barRect.center().x() < window.width() / 2, direction == Qt::RightToLeft);
+
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = Qt::Vertical;
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = bar->sliderPosition();
+        option.sliderValue = bar->value();
+        option.singleStep = bar->singleStep();
+        option.pageStep = bar->pageStep();
+        const QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+        QVERIFY(handle.height() > 0);
+        const QImage image = grabbed(&window);
+        // Below the handle: only the ground, edge to edge.
+        const QRect track(barRect.left(), barRect.top() + handle.bottom() + 4, barRect.width(),
+                          barRect.height() - handle.bottom() - 4);
+        QCOMPARE(pixelsNear(image, track, OvraColors::canvas, 6), track.width() * track.height());
+        // The handle shows.
+        const QRect shown = handle.translated(barRect.topLeft()).adjusted(3, 6, -3, -6);
+        QVERIFY(pixelsNear(image, shown, OvraColors::canvas, 6) < shown.width() * shown.height() / 4);
+    }
+
+    // Icon buttons are flat; the focus ring shows when the keyboard brought the focus, not after
+    // a click or when a screen placed it.
+    void iconButtonsRingOnlyForTheKeyboard()
+    {
+        QWidget window;
+        auto *layout = new QHBoxLayout(&window);
+        auto *field = new QLineEdit(&window);
+        QToolButton *button = kit::iconButton(QIcon(), QStringLiteral("Mehr"), &window);
+        layout->addWidget(field);
+        layout->addWidget(button);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const auto ringed = [button] { return button->property("keyboardFocus").toBool(); };
+
+        button->setFocus(Qt::OtherFocusReason);
+        QVERIFY(button->hasFocus());
+        QVERIFY(!ringed());
+        field->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(field, Qt::Key_Tab);
+        QVERIFY(button->hasFocus());
+        QVERIFY(ringed());
+        const QImage focused = grabbed(button);
+        QVERIFY(pixelsNear(focused, focused.rect(), OvraColors::brand, 30) > 20);
+        QTest::keyClick(button, Qt::Key_Backtab);
+        QVERIFY(field->hasFocus());
+        QVERIFY(!ringed());
+        // Without focus nothing frames it.
+        const QImage plain = grabbed(button);
+        QCOMPARE(pixelsNear(plain, plain.rect(), OvraColors::brand, 30), 0);
+    }
+
+    void destructiveMenuEntriesAreRed()
+    {
+        QWidget window;
+        window.resize(400, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        OvraMenu menu(&window);
+        QAction *rename = menu.addAction(QStringLiteral("Umbenennen"));
+        QAction *remove = menu.addAction(QStringLiteral("Löschen"));
+        OvraMenu::markDestructive(remove);
+        QVERIFY(OvraMenu::isDestructive(remove));
+        QVERIFY(!OvraMenu::isDestructive(rename));
+        QCOMPARE(menu.itemOption(remove).palette.color(QPalette::ButtonText), OvraColors::danger);
+        QCOMPARE(menu.itemOption(rename).palette.color(QPalette::ButtonText), OvraColors::ink);
+
+        menu.popup(window.mapToGlobal(QPoint(10, 10)));
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        const QImage image = grabbed(&menu);
+        QVERIFY(pixelsNear(image, menu.actionGeometry(remove), OvraColors::danger) > 10);
+        QCOMPARE(pixelsNear(image, menu.actionGeometry(rename), OvraColors::danger), 0);
+        QVERIFY(pixelsNear(image, menu.actionGeometry(rename), OvraColors::ink) > 10);
+        // The entry under the pointer keeps its ink.
+        menu.setActiveAction(rename);
+        const QImage active = grabbed(&menu);
+        QVERIFY(pixelsNear(active, menu.actionGeometry(rename), OvraColors::ink) > 10);
+        menu.hide();
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    ovraTheme().apply(app);
+    TestKitVisual test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_kit_visual.moc"
