@@ -485,7 +485,7 @@ DocumentDetailScreen::DocumentDetailScreen(AppController &controller, OvraDocume
     setObjectName(QStringLiteral("document-detail"));
     // The notices size their text by the text scale, and how many fit depends on it.
     connect(&PlatformPrefsSignals::instance(), &PlatformPrefsSignals::changed, this, [this] {
-        noticeSignature.clear();
+        notices.forget();
         renderNotices();
     });
     setAutoFillBackground(true);
