@@ -109,24 +109,36 @@ struct Processes
     double first = 0;
     double median = 0;
     QByteArray answer;
+    std::vector<double> times;
 };
 
-Processes processes(const QString &program, const QStringList &arguments, int runs)
+struct Command
 {
-    Processes p;
-    std::vector<double> times;
+    QString program;
+    QStringList arguments;
+};
+
+// The commands take turns, one run each per round, so that the machine's load, which changes
+// while the benchmark runs, weighs on all of them alike.
+std::vector<Processes> processes(const std::vector<Command> &commands, int runs)
+{
+    std::vector<Processes> all(commands.size());
     for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        QProcess process;
-        process.start(program, arguments);
-        process.waitForFinished(-1);
-        times.push_back(timer.nsecsElapsed() / 1e6);
-        p.answer = process.readAllStandardOutput().trimmed();
+        for (size_t c = 0; c < commands.size(); ++c) {
+            QElapsedTimer timer;
+            timer.start();
+            QProcess process;
+            process.start(commands[c].program, commands[c].arguments);
+            process.waitForFinished(-1);
+            all[c].times.push_back(timer.nsecsElapsed() / 1e6);
+            all[c].answer = process.readAllStandardOutput().trimmed();
+        }
     }
-    p.first = times.front();
-    p.median = median(times);
-    return p;
+    for (Processes &p : all) {
+        p.first = p.times.front();
+        p.median = median(p.times);
+    }
+    return all;
 }
 
 Figures compare(const QString &path, const QString &qpdf, int runs)
@@ -156,8 +168,12 @@ Figures compare(const QString &path, const QString &qpdf, int runs)
     std::printf("    warm, the file read into memory first: %8.2f ms (median of %d)  %s\n", median(copied), runs,
                 copiedAnswer.constData());
     const QString program = QString::fromUtf8(VORLIND_PDF_CHECK_PROCESS);
-    const Processes whole = processes(program, {path}, runs);
-    const Processes start = processes(program, {"--start"}, runs);
+    std::vector<Command> commands = {{program, {path}}, {program, {"--start"}}};
+    if (!qpdf.isEmpty())
+        commands.push_back({qpdf, {"--show-npages", path}});
+    const std::vector<Processes> runsOf = processes(commands, runs);
+    const Processes &whole = runsOf[0];
+    const Processes &start = runsOf[1];
     std::printf("  Vorlind as whole processes (check program): %6.2f ms (median of %d; first %.2f ms)  %s\n",
                 whole.median, runs, whole.first, whole.answer.constData());
     std::printf("    of which starting and exiting (--start): %7.2f ms (median of %d)\n", start.median, runs);
@@ -165,12 +181,17 @@ Figures compare(const QString &path, const QString &qpdf, int runs)
         std::printf("  qpdf not found: cannot compare\n");
         return f;
     }
-    const Processes theirs = processes(qpdf, {"--show-npages", path}, runs);
+    const Processes &theirs = runsOf[2];
     f.qpdf = theirs.median;
     std::printf("  qpdf --show-npages, whole processes:      %8.2f ms (median of %d; first %.2f ms)  pages=%s\n",
                 theirs.median, runs, theirs.first, theirs.answer.constData());
-    std::printf("  ratio Vorlind / qpdf: whole processes %.2f; warm check in one process against a qpdf process %.2f\n",
-                whole.median / theirs.median, f.ours / theirs.median);
+    std::vector<double> paired;
+    for (int i = 0; i < runs; ++i)
+        paired.push_back(whole.times[size_t(i)] / theirs.times[size_t(i)]);
+    std::sort(paired.begin(), paired.end());
+    std::printf("  ratio Vorlind / qpdf: whole processes %.2f (runs side by side: median %.2f, spread %.2f-%.2f); "
+                "warm check in one process against a qpdf process %.2f\n",
+                whole.median / theirs.median, median(paired), paired.front(), paired.back(), f.ours / theirs.median);
     return f;
 }
 

@@ -65,7 +65,7 @@ public:
         if (m_data.size() < 16 || !m_data.startsWith("%PDF-"))
             return std::nullopt;
         try {
-            if (find(m_data, "/ObjStm") >= 0 || find(m_data, "/Encrypt") >= 0)
+            if (containsEither(m_data, "/ObjStm", "/Encrypt"))
                 return std::nullopt;
             scan();
             return evaluate();

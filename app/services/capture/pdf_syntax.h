@@ -87,6 +87,35 @@ inline int64_t find(ByteView data, std::string_view needle, int64_t from = 0)
     return -1;
 }
 
+// Whether a or b occurs, in one pass over the data where both begin with the same byte (then
+// blocks are tested for that byte followed by the second byte of either); else two searches.
+inline bool containsEither(ByteView data, std::string_view a, std::string_view b)
+{
+    if (a.size() < 2 || b.size() < 2 || a.front() != b.front())
+        return find(data, a) >= 0 || find(data, b) >= 0;
+    int64_t at = 0;
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi8(char(a[0]));
+    const __m128i secondA = _mm_set1_epi8(char(a[1]));
+    const __m128i secondB = _mm_set1_epi8(char(b[1]));
+    for (; at + 33 <= data.size(); at += 32) {
+        const uint8_t *p = data.data() + at;
+        auto block = [&](const uint8_t *q) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q));
+            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q + 1));
+            const __m128i second = _mm_or_si128(_mm_cmpeq_epi8(y, secondA), _mm_cmpeq_epi8(y, secondB));
+            return uint32_t(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(x, first), second)));
+        };
+        for (uint32_t mask = block(p) | (block(p + 16) << 16); mask != 0; mask &= mask - 1) {
+            const int64_t hit = at + std::countr_zero(mask);
+            if (data.matches(hit, a.data(), int64_t(a.size())) || data.matches(hit, b.data(), int64_t(b.size())))
+                return true;
+        }
+    }
+#endif
+    return find(data, a, at) >= 0 || find(data, b, at) >= 0;
+}
+
 // Last occurrence of needle that starts before `before`, or -1.
 inline int64_t findLast(ByteView data, std::string_view needle, int64_t before)
 {

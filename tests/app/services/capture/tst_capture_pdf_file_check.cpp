@@ -137,6 +137,23 @@ private slots:
             QCOMPARE(pdfsyntax::find(ByteView(buffer.left(at + 7)), "/Encrypt"), int64_t(-1));
         }
     }
+
+    // The one-pass test for either of two keywords finds each wherever it stands, and nothing in
+    // a buffer of near misses ("/O", "/E" and the first bytes without the rest).
+    void eitherKeywordFound()
+    {
+        for (std::string_view needle : {"/ObjStm", "/Encrypt"}) {
+            for (qsizetype at = 0; at + qsizetype(needle.size()) <= 100; ++at) {
+                QByteArray buffer = QByteArray("/O/E/Obj/Encryp").repeated(7).left(100);
+                buffer.replace(at, qsizetype(needle.size()), QByteArray(needle.data(), qsizetype(needle.size())));
+                QVERIFY2(pdfsyntax::containsEither(ByteView(buffer), "/ObjStm", "/Encrypt"), buffer.constData());
+                QVERIFY(!pdfsyntax::containsEither(ByteView(buffer.left(at + qsizetype(needle.size()) - 1)), "/ObjStm",
+                                                   "/Encrypt"));
+            }
+        }
+        QVERIFY(!pdfsyntax::containsEither(ByteView(QByteArray("/O/E/Obj/Encryp").repeated(20)), "/ObjStm", "/Encrypt"));
+        QVERIFY(!pdfsyntax::containsEither(ByteView(QByteArray()), "/ObjStm", "/Encrypt"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCapturePdfFileCheck)
