@@ -141,27 +141,28 @@ std::vector<Processes> processes(const std::vector<Command> &commands, int runs)
     return all;
 }
 
+// Milliseconds of each of `runs` checks in this process; the answer of the last.
+std::vector<double> timeChecks(QByteArray (*checkOf)(const QString &), const QString &path, int runs, QByteArray &answer)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        answer = checkOf(path);
+        times.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    return times;
+}
+
 Figures compare(const QString &path, const QString &qpdf, int runs)
 {
     Figures f;
-    std::vector<double> ours;
     QByteArray answer;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        answer = check(path);
-        ours.push_back(timer.nsecsElapsed() / 1e6);
-    }
+    const std::vector<double> ours = timeChecks(check, path, runs, answer);
     const double cold = ours.front();
     f.ours = median(std::vector<double>(ours.begin() + 1, ours.end()));
-    std::vector<double> copied;
     QByteArray copiedAnswer;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        copiedAnswer = checkCopied(path);
-        copied.push_back(timer.nsecsElapsed() / 1e6);
-    }
+    const std::vector<double> copied = timeChecks(checkCopied, path, runs, copiedAnswer);
     std::printf("  Vorlind map + page count + password test, in one process:\n");
     std::printf("    first (cold) check:                    %8.2f ms  %s\n", cold, answer.constData());
     std::printf("    warm checks after it:                  %8.2f ms (median of %d)\n", f.ours, runs - 1);
