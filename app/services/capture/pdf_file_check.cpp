@@ -5,6 +5,7 @@
 
 #include <QtCore/qsystemdetection.h>
 
+#include <algorithm>
 #include <fstream>
 #include <vector>
 
@@ -30,22 +31,27 @@ PdfFileCheck checkBytes(const char *data, int64_t size)
 // Reads the stream to its end, so files whose size the system does not know (pipes) are read whole.
 std::optional<PdfFileCheck> checkCopy(const std::filesystem::path &path)
 {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error))
+        return std::nullopt;
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return std::nullopt;
     std::vector<char> bytes;
     // A size known beforehand saves growing (and copying) the buffer as it fills.
-    std::error_code error;
     const auto expected = std::filesystem::file_size(path, error);
     if (!error && int64_t(expected) <= pdfFileCopyLimit)
         bytes.reserve(size_t(expected) + 1);
     constexpr int64_t chunk = 1 << 20;
+    // One byte past the limit is read to tell a file of the limit from a larger one.
     while (in) {
         const size_t had = bytes.size();
-        if (int64_t(had) + chunk > pdfFileCopyLimit + 1)
+        const int64_t room = pdfFileCopyLimit + 1 - int64_t(had);
+        if (room <= 0)
             return std::nullopt;
-        bytes.resize(had + size_t(chunk));
-        in.read(bytes.data() + had, chunk);
+        const int64_t want = std::min(chunk, room);
+        bytes.resize(had + size_t(want));
+        in.read(bytes.data() + had, std::streamsize(want));
         bytes.resize(had + size_t(in.gcount()));
     }
     if (in.bad() || int64_t(bytes.size()) > pdfFileCopyLimit)
