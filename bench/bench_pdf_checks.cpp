@@ -1,8 +1,10 @@
 // Page count and password test of a 15 MiB, 300-page PDF, side by side with `qpdf --show-npages`
 // on the same file. Both include reading the file. The PDF is written here at run time.
-// Three figures for Vorlind: the first (cold) check in this process, the median of the warm ones
-// after it, and whole processes (this program run with --check, start to exit), which is how qpdf
-// is timed; a process that only starts and exits (--start) shows what of that is start-up.
+// Figures for Vorlind: the first (cold) check in this process and the median of the warm ones
+// after it, with the file mapped; warm checks of the file read into memory, as the capture holds
+// it; and whole processes of the small check program (start to exit), which is how qpdf is timed.
+// That program only starting and exiting (--start) shows what of it is start-up.
+#include "pdf_check_answer.h"
 #include "services/capture/pdf_pages.h"
 #include "services/capture/pdf_password.h"
 
@@ -16,7 +18,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -82,17 +83,24 @@ struct Figures
     double qpdf = -1;
 };
 
-// Reads the file and runs both checks, as the capture does; the answer as text.
+// Both checks of the file in place (mapped), as the check program runs them; the answer as text.
 QByteArray check(const QString &path)
+{
+    return QByteArray::fromStdString(pdfCheckAnswer(checkPdfFile(std::filesystem::path(path.toStdU16String()))));
+}
+
+// Both checks over the file read into memory first, as the capture holds a picked file.
+QByteArray checkCopied(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return "unreadable";
     const QByteArray bytes = file.readAll();
-    const std::optional<int64_t> pages = pdfPageCount(bytes);
-    const std::optional<bool> password = pdfNeedsPassword(bytes);
-    return "pages=" + (pages ? QByteArray::number(qint64(*pages)) : QByteArray("none")) + " password="
-        + (password ? (*password ? "needed" : "not-needed") : "cannot-tell");
+    PdfFileCheck check;
+    check.readable = true;
+    check.pages = pdfPageCount(bytes);
+    check.needsPassword = pdfNeedsPassword(bytes);
+    return QByteArray::fromStdString(pdfCheckAnswer(check));
 }
 
 // Whole processes, start to exit: the first run and the median of all.
@@ -101,58 +109,90 @@ struct Processes
     double first = 0;
     double median = 0;
     QByteArray answer;
+    std::vector<double> times;
 };
 
-Processes processes(const QString &program, const QStringList &arguments, int runs)
+struct Command
 {
-    Processes p;
+    QString program;
+    QStringList arguments;
+};
+
+// The commands take turns, one run each per round, so that the machine's load, which changes
+// while the benchmark runs, weighs on all of them alike.
+std::vector<Processes> processes(const std::vector<Command> &commands, int runs)
+{
+    std::vector<Processes> all(commands.size());
+    for (int i = 0; i < runs; ++i) {
+        for (size_t c = 0; c < commands.size(); ++c) {
+            QElapsedTimer timer;
+            timer.start();
+            QProcess process;
+            process.start(commands[c].program, commands[c].arguments);
+            process.waitForFinished(-1);
+            all[c].times.push_back(timer.nsecsElapsed() / 1e6);
+            all[c].answer = process.readAllStandardOutput().trimmed();
+        }
+    }
+    for (Processes &p : all) {
+        p.first = p.times.front();
+        p.median = median(p.times);
+    }
+    return all;
+}
+
+// Milliseconds of each of `runs` checks in this process; the answer of the last.
+std::vector<double> timeChecks(QByteArray (*checkOf)(const QString &), const QString &path, int runs, QByteArray &answer)
+{
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;
         timer.start();
-        QProcess process;
-        process.start(program, arguments);
-        process.waitForFinished(-1);
+        answer = checkOf(path);
         times.push_back(timer.nsecsElapsed() / 1e6);
-        p.answer = process.readAllStandardOutput().trimmed();
     }
-    p.first = times.front();
-    p.median = median(times);
-    return p;
+    return times;
 }
 
 Figures compare(const QString &path, const QString &qpdf, int runs)
 {
     Figures f;
-    std::vector<double> ours;
     QByteArray answer;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        answer = check(path);
-        ours.push_back(timer.nsecsElapsed() / 1e6);
-    }
+    const std::vector<double> ours = timeChecks(check, path, runs, answer);
     const double cold = ours.front();
     f.ours = median(std::vector<double>(ours.begin() + 1, ours.end()));
-    std::printf("  Vorlind read + page count + password test, in one process:\n");
+    QByteArray copiedAnswer;
+    const std::vector<double> copied = timeChecks(checkCopied, path, runs, copiedAnswer);
+    std::printf("  Vorlind map + page count + password test, in one process:\n");
     std::printf("    first (cold) check:                    %8.2f ms  %s\n", cold, answer.constData());
     std::printf("    warm checks after it:                  %8.2f ms (median of %d)\n", f.ours, runs - 1);
-    const QString self = QCoreApplication::applicationFilePath();
-    const Processes whole = processes(self, {"--check", path}, runs);
-    const Processes start = processes(self, {"--start"}, runs);
-    std::printf("  Vorlind as whole processes (--check):     %8.2f ms (median of %d; first %.2f ms)  %s\n",
+    std::printf("    warm, the file read into memory first: %8.2f ms (median of %d)  %s\n", median(copied), runs,
+                copiedAnswer.constData());
+    const QString program = QString::fromUtf8(VORLIND_PDF_CHECK_PROCESS);
+    std::vector<Command> commands = {{program, {path}}, {program, {"--start"}}};
+    if (!qpdf.isEmpty())
+        commands.push_back({qpdf, {"--show-npages", path}});
+    const std::vector<Processes> runsOf = processes(commands, runs);
+    const Processes &whole = runsOf[0];
+    const Processes &start = runsOf[1];
+    std::printf("  Vorlind as whole processes (check program): %6.2f ms (median of %d; first %.2f ms)  %s\n",
                 whole.median, runs, whole.first, whole.answer.constData());
     std::printf("    of which starting and exiting (--start): %7.2f ms (median of %d)\n", start.median, runs);
     if (qpdf.isEmpty()) {
         std::printf("  qpdf not found: cannot compare\n");
         return f;
     }
-    const Processes theirs = processes(qpdf, {"--show-npages", path}, runs);
+    const Processes &theirs = runsOf[2];
     f.qpdf = theirs.median;
     std::printf("  qpdf --show-npages, whole processes:      %8.2f ms (median of %d; first %.2f ms)  pages=%s\n",
                 theirs.median, runs, theirs.first, theirs.answer.constData());
-    std::printf("  ratio Vorlind / qpdf: whole processes %.2f; warm check in one process against a qpdf process %.2f\n",
-                whole.median / theirs.median, f.ours / theirs.median);
+    std::vector<double> paired;
+    for (int i = 0; i < runs; ++i)
+        paired.push_back(whole.times[size_t(i)] / theirs.times[size_t(i)]);
+    std::sort(paired.begin(), paired.end());
+    std::printf("  ratio Vorlind / qpdf: whole processes %.2f (runs side by side: median %.2f, spread %.2f-%.2f); "
+                "warm check in one process against a qpdf process %.2f\n",
+                whole.median / theirs.median, median(paired), paired.front(), paired.back(), f.ours / theirs.median);
     return f;
 }
 
@@ -160,12 +200,6 @@ Figures compare(const QString &path, const QString &qpdf, int runs)
 
 int main(int argc, char **argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], "--check") == 0) {
-        std::puts(check(QString::fromLocal8Bit(argv[2])).constData());
-        return 0;
-    }
-    if (argc == 2 && std::strcmp(argv[1], "--start") == 0)
-        return 0;
     QCoreApplication app(argc, argv);
     constexpr int runs = 15;
     QTemporaryDir dir;

@@ -5,10 +5,9 @@
 
 #include "services/capture/pdf_syntax.h"
 
-#include <QByteArray>
-#include <QHash>
-
 #include <algorithm>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 using namespace pdfsyntax;
@@ -30,8 +29,8 @@ struct Value
     enum Kind { Opaque, Null, Name, Integer, Ref, Dict };
     Kind kind = Opaque;
     int64_t integer = 0; // also the object number of a reference
-    QByteArray name;
-    std::vector<QByteArray> keys; // top-level dictionary only
+    std::string name;
+    std::vector<std::string> keys; // top-level dictionary only
     std::vector<Value> values;
 
     const Value *get(const char *key) const
@@ -46,7 +45,7 @@ struct Value
 
 // The only dictionary keys the counter reads; others are parsed and dropped, which keeps the
 // memory of a dictionary with millions of entries bounded.
-bool isReadKey(const QByteArray &key)
+bool isReadKey(const std::string &key)
 {
     return key == "Type" || key == "Root" || key == "Length" || key == "Pages" || key == "Kids" || key == "Count";
 }
@@ -66,7 +65,7 @@ public:
         if (m_data.size() < 16 || !m_data.startsWith("%PDF-"))
             return std::nullopt;
         try {
-            if (find(m_data, "/ObjStm") >= 0 || find(m_data, "/Encrypt") >= 0)
+            if (containsEither(m_data, "/ObjStm", "/Encrypt"))
                 return std::nullopt;
             scan();
             return evaluate();
@@ -194,12 +193,12 @@ private:
             m_suspicious = true;
             return afterObj;
         }
-        const bool known = m_objects.contains(number);
-        if (!known && m_objects.size() >= maxObjects)
+        const bool known = m_objects.count(number) > 0;
+        if (!known && int64_t(m_objects.size()) >= maxObjects)
             throw Gave{};
         if (m_suspicious && known)
             throw Gave{};
-        m_objects.insert(number, start);
+        m_objects.insert_or_assign(number, start);
 
         int64_t p = end;
         while (p < size() && isWhite(d()[p]))
@@ -313,7 +312,7 @@ private:
             const int64_t start = ++p;
             while (p < size() && isRegular(d()[p]))
                 ++p;
-            v.name = QByteArray(reinterpret_cast<const char *>(d() + start), qsizetype(p - start));
+            v.name.assign(reinterpret_cast<const char *>(d() + start), size_t(p - start));
             return v;
         }
         if (b == '+' || b == '-' || b == '.' || isDigit(b))
@@ -407,11 +406,11 @@ private:
 
     std::optional<Value> objectDict(int64_t number)
     {
-        const auto it = m_objects.constFind(number);
-        if (it == m_objects.constEnd())
+        const auto it = m_objects.find(number);
+        if (it == m_objects.end())
             return std::nullopt;
         int64_t end = 0;
-        return dictAt(*it, &end);
+        return dictAt(it->second, &end);
     }
 
     std::optional<int64_t> evaluate()
@@ -443,7 +442,7 @@ private:
     }
 
     ByteView m_data;
-    QHash<int64_t, int64_t> m_objects;
+    std::unordered_map<int64_t, int64_t> m_objects;
     std::optional<int64_t> m_root;
     bool m_suspicious = false;
     int64_t m_work = 0;

@@ -2,12 +2,13 @@
 
 #include "services/capture/pdf_syntax.h"
 
-#include <QByteArray>
-
 #include <openssl/evp.h>
 
 #include <array>
+#include <charconv>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 using namespace pdfsyntax;
@@ -30,10 +31,9 @@ struct Value
     Kind kind = None;
     bool boolean = false;
     int64_t integer = 0; // also the object number of a reference
-    double real = 0;
-    QByteArray bytes; // string bytes, or name text
+    std::string bytes; // string bytes, or name text
     std::vector<Value> items; // array items, or dictionary values
-    std::vector<QByteArray> keys; // dictionary keys, parallel to items
+    std::vector<std::string> keys; // dictionary keys, parallel to items
 
     const Value *get(const char *key) const
     {
@@ -46,7 +46,7 @@ struct Value
     bool isName(const char *text) const { return kind == Name && bytes == text; }
 
     // A later entry replaces an earlier one of the same key.
-    void set(QByteArray key, Value item)
+    void set(std::string key, Value item)
     {
         for (size_t i = 0; i < keys.size(); ++i) {
             if (keys[i] == key) {
@@ -61,7 +61,7 @@ struct Value
 
 // The only dictionary keys the test reads; others are parsed and dropped, so a dictionary with
 // millions of entries costs no memory.
-bool isReadKey(const QByteArray &key)
+bool isReadKey(const std::string &key)
 {
     static const char *const keys[] = {"Encrypt", "ID", "Type", "Filter", "R", "O", "U", "P", "Length", "V",
                                        "EncryptMetadata"};
@@ -143,7 +143,7 @@ private:
         const int64_t start = m_pos;
         while (!atEnd() && isRegular(peek()))
             ++m_pos;
-        const QByteArrayView word = m_data.view().sliced(qsizetype(start), qsizetype(m_pos - start));
+        const std::string_view word(reinterpret_cast<const char *>(m_data.data() + start), size_t(m_pos - start));
         Value v;
         if (word == "true" || word == "false") {
             v.kind = Value::Boolean;
@@ -184,20 +184,20 @@ private:
                     int code = e - '0';
                     for (int i = 0; i < 2 && !atEnd() && peek() >= '0' && peek() <= '7'; ++i, ++m_pos)
                         code = code * 8 + (peek() - '0');
-                    v.bytes.append(char(code & 0xFF));
+                    v.bytes.push_back(char(code & 0xFF));
                     continue;
                 }
                 switch (e) {
-                case 'n': v.bytes.append('\n'); break;
-                case 'r': v.bytes.append('\r'); break;
-                case 't': v.bytes.append('\t'); break;
-                case 'b': v.bytes.append('\b'); break;
-                case 'f': v.bytes.append('\f'); break;
-                default: v.bytes.append(char(e)); break;
+                case 'n': v.bytes.push_back('\n'); break;
+                case 'r': v.bytes.push_back('\r'); break;
+                case 't': v.bytes.push_back('\t'); break;
+                case 'b': v.bytes.push_back('\b'); break;
+                case 'f': v.bytes.push_back('\f'); break;
+                default: v.bytes.push_back(char(e)); break;
                 }
                 continue;
             }
-            v.bytes.append(char(b));
+            v.bytes.push_back(char(b));
         }
     }
 
@@ -220,12 +220,12 @@ private:
             if (pending < 0) {
                 pending = h;
             } else {
-                v.bytes.append(char(pending * 16 + h));
+                v.bytes.push_back(char(pending * 16 + h));
                 pending = -1;
             }
         }
         if (pending >= 0)
-            v.bytes.append(char(pending * 16));
+            v.bytes.push_back(char(pending * 16));
         return v;
     }
 
@@ -237,10 +237,10 @@ private:
         while (!atEnd() && isRegular(peek())) {
             const uint8_t b = peek();
             if (b == '#' && has(2) && hexValue(peek(1)) >= 0 && hexValue(peek(2)) >= 0) {
-                v.bytes.append(char(hexValue(peek(1)) * 16 + hexValue(peek(2))));
+                v.bytes.push_back(char(hexValue(peek(1)) * 16 + hexValue(peek(2))));
                 m_pos += 3;
             } else {
-                v.bytes.append(char(b));
+                v.bytes.push_back(char(b));
                 ++m_pos;
             }
         }
@@ -305,20 +305,19 @@ private:
             point = point || peek() == '.';
             ++m_pos;
         }
-        const QByteArray text = m_data.view().sliced(qsizetype(start), qsizetype(m_pos - start)).toByteArray();
         Value v;
         if (point) {
+            // Only the kind of a real matters to the test.
             v.kind = Value::Real;
-            bool ok = false;
-            v.real = text.toDouble(&ok);
-            if (!ok)
-                v.real = 0;
             return v;
         }
         v.kind = Value::Integer;
-        bool ok = false;
-        v.integer = text.toLongLong(&ok);
-        if (!ok)
+        // A sign and decimal digits; one that does not fit, or a sign alone, reads as 0.
+        std::string_view text(reinterpret_cast<const char *>(m_data.data() + start), size_t(m_pos - start));
+        if (!text.empty() && text.front() == '+')
+            text.remove_prefix(1);
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v.integer);
+        if (error != std::errc() || end != text.data() + text.size())
             v.integer = 0;
         // "n g R": a reference; otherwise the look-ahead is left alone.
         int64_t at = m_pos;
@@ -349,7 +348,7 @@ private:
 struct Encryption
 {
     Value dict;
-    QByteArray firstId;
+    std::string firstId;
 };
 
 class EncryptionFinder
@@ -443,15 +442,15 @@ private:
     {
         if (value.kind != Value::Ref)
             return value;
-        const QByteArray number = QByteArray::number(value.integer);
+        const std::string number = std::to_string(value.integer);
         for (int64_t at = findLast(m_data, "obj", m_data.size()); at >= 0; at = findLast(m_data, "obj", at)) {
             int64_t numberEnd = 0;
             const int64_t start = objectHeaderStart(at, &numberEnd);
             if (start < 0)
                 continue;
             // The object number must stand alone: at the file's start or after white space, ">" or "]".
-            const int64_t numberStart = numberEnd - number.size();
-            if (numberStart < start || !m_data.matches(numberStart, number.constData(), number.size()))
+            const int64_t numberStart = numberEnd - int64_t(number.size());
+            if (numberStart < start || !m_data.matches(numberStart, number.data(), int64_t(number.size())))
                 continue;
             if (numberStart > 0) {
                 const uint8_t before = m_data.data()[numberStart - 1];
@@ -476,21 +475,21 @@ const uint8_t padding[32] = {0x28, 0xBF, 0x4E, 0x5E, 0x4E, 0x75, 0x8A, 0x41, 0x6
                              0x56, 0xFF, 0xFA, 0x01, 0x08, 0x2E, 0x2E, 0x00, 0xB6, 0xD0, 0x68,
                              0x3E, 0x80, 0x2F, 0x0C, 0xA9, 0xFE, 0x64, 0x53, 0x69, 0x7A};
 
-QByteArray paddingBytes()
+std::string paddingBytes()
 {
-    return QByteArray(reinterpret_cast<const char *>(padding), 32);
+    return std::string(reinterpret_cast<const char *>(padding), 32);
 }
 
-QByteArray digest(const EVP_MD *md, QByteArrayView data)
+std::string digest(const EVP_MD *md, std::string_view data)
 {
     unsigned char out[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_Digest(data.data(), size_t(data.size()), out, &length, md, nullptr) != 1)
+    if (EVP_Digest(data.data(), data.size(), out, &length, md, nullptr) != 1)
         throw ParseFailure{"Digest"};
-    return QByteArray(reinterpret_cast<const char *>(out), int(length));
+    return std::string(reinterpret_cast<const char *>(out), length);
 }
 
-QByteArray rc4(QByteArrayView key, QByteArrayView data)
+std::string rc4(std::string_view key, std::string_view data)
 {
     std::array<uint8_t, 256> s;
     for (int i = 0; i < 256; ++i)
@@ -499,8 +498,8 @@ QByteArray rc4(QByteArrayView key, QByteArrayView data)
         j = (j + s[size_t(i)] + uint8_t(key[i % key.size()])) & 0xFF;
         std::swap(s[size_t(i)], s[size_t(j)]);
     }
-    QByteArray out(data.size(), Qt::Uninitialized);
-    for (qsizetype n = 0, i = 0, j = 0; n < data.size(); ++n) {
+    std::string out(data.size(), '\0');
+    for (size_t n = 0, i = 0, j = 0; n < data.size(); ++n) {
         i = (i + 1) & 0xFF;
         j = (j + s[size_t(i)]) & 0xFF;
         std::swap(s[size_t(i)], s[size_t(j)]);
@@ -509,32 +508,34 @@ QByteArray rc4(QByteArrayView key, QByteArrayView data)
     return out;
 }
 
-bool same(QByteArrayView a, QByteArrayView b, qsizetype length)
+bool same(std::string_view a, std::string_view b, size_t length)
 {
-    return a.size() >= length && b.size() >= length && a.first(length) == b.first(length);
+    return a.size() >= length && b.size() >= length && a.substr(0, length) == b.substr(0, length);
 }
 
 // Hash of revision 6 (ISO 32000-2, algorithm 2.B) for a password without a user key.
-QByteArray hash2B(QByteArrayView password, QByteArrayView salt)
+std::string hash2B(std::string_view password, std::string_view salt)
 {
-    QByteArray k = digest(EVP_sha256(), QByteArray(password.data(), password.size()) + salt.toByteArray());
+    std::string k = digest(EVP_sha256(), std::string(password) + std::string(salt));
     std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
     if (!ctx)
         throw ParseFailure{"AES"};
-    QByteArray k1;
-    QByteArray e;
+    std::string k1;
+    std::string e;
     for (int round = 1;; ++round) {
-        const QByteArray unit = password.toByteArray() + k;
-        k1 = unit.repeated(64);
+        const std::string unit = std::string(password) + k;
+        k1.clear();
+        for (int i = 0; i < 64; ++i)
+            k1 += unit;
         e.resize(k1.size());
         int written = 0;
         if (EVP_EncryptInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr,
-                               reinterpret_cast<const unsigned char *>(k.constData()),
-                               reinterpret_cast<const unsigned char *>(k.constData() + 16)) != 1
+                               reinterpret_cast<const unsigned char *>(k.data()),
+                               reinterpret_cast<const unsigned char *>(k.data() + 16)) != 1
             || EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1
             || EVP_EncryptUpdate(ctx.get(), reinterpret_cast<unsigned char *>(e.data()), &written,
-                                 reinterpret_cast<const unsigned char *>(k1.constData()), int(k1.size())) != 1
-            || written != k1.size())
+                                 reinterpret_cast<const unsigned char *>(k1.data()), int(k1.size())) != 1
+            || size_t(written) != k1.size())
             throw ParseFailure{"AES"};
         int sum = 0;
         for (int i = 0; i < 16; ++i)
@@ -544,7 +545,7 @@ QByteArray hash2B(QByteArrayView password, QByteArrayView salt)
         if (round >= 64 && uint8_t(e[e.size() - 1]) <= round - 32)
             break;
     }
-    return k.left(32);
+    return k.substr(0, 32);
 }
 
 std::optional<bool> emptyPasswordFails(const Encryption &encryption)
@@ -575,25 +576,25 @@ std::optional<bool> emptyPasswordFails(const Encryption &encryption)
         }
         if (n < 5 || n > 16)
             return std::nullopt;
-        QByteArray input = paddingBytes() + o->bytes.left(32);
+        std::string input = paddingBytes() + o->bytes.substr(0, 32);
         const auto permissions = uint32_t(uint64_t(p->integer) & 0xFFFFFFFFu);
         for (int i = 0; i < 4; ++i)
-            input.append(char((permissions >> (8 * i)) & 0xFF));
+            input.push_back(char((permissions >> (8 * i)) & 0xFF));
         input += encryption.firstId;
         const Value *metadata = e.get("EncryptMetadata");
         if (revision == 4 && metadata && metadata->kind == Value::Boolean && !metadata->boolean)
-            input.append(QByteArray(4, char(0xFF)));
-        QByteArray hash = digest(EVP_md5(), input);
+            input.append(4, char(0xFF));
+        std::string hash = digest(EVP_md5(), input);
         if (revision >= 3) {
             for (int i = 0; i < 50; ++i)
-                hash = digest(EVP_md5(), QByteArrayView(hash).first(n));
+                hash = digest(EVP_md5(), std::string_view(hash).substr(0, size_t(n)));
         }
-        const QByteArray key = hash.left(n);
+        const std::string key = hash.substr(0, size_t(n));
         if (revision == 2)
             return !same(rc4(key, paddingBytes()), u->bytes, 32);
-        QByteArray x = rc4(key, digest(EVP_md5(), paddingBytes() + encryption.firstId));
+        std::string x = rc4(key, digest(EVP_md5(), paddingBytes() + encryption.firstId));
         for (int pass = 1; pass <= 19; ++pass) {
-            QByteArray passKey = key;
+            std::string passKey = key;
             for (auto &byte : passKey)
                 byte = char(uint8_t(byte) ^ pass);
             x = rc4(passKey, x);
@@ -603,8 +604,8 @@ std::optional<bool> emptyPasswordFails(const Encryption &encryption)
     if (revision == 5 || revision == 6) {
         if (u->bytes.size() < 48)
             return std::nullopt;
-        const QByteArray salt = u->bytes.mid(32, 8);
-        const QByteArray hash = revision == 5 ? digest(EVP_sha256(), salt) : hash2B({}, salt);
+        const std::string salt = u->bytes.substr(32, 8);
+        const std::string hash = revision == 5 ? digest(EVP_sha256(), salt) : hash2B({}, salt);
         return !same(hash, u->bytes, 32);
     }
     return std::nullopt;
