@@ -279,7 +279,8 @@ GALLERY_STATE("workspace-duplicate-hint", "the duplicate hint inside a card")
     card->setMaximumWidth(560);
     layout->addWidget(card);
     layout->addStretch();
-    holder->setStyleSheet(QStringLiteral("background: #F5F6F8;"));
+    holder->setObjectName(QStringLiteral("gallery-holder"));
+    holder->setStyleSheet(QStringLiteral("#gallery-holder { background: #F5F6F8; }"));
     return holder;
 }
 

@@ -19,6 +19,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimeZone>
@@ -32,6 +34,33 @@ QString passageHead(const AppLocalizations &l, const DeadlineEvidence &passage)
         return l.recognizedText();
     return l.searchTextPage(formatDecimal(l.localeName(), *passage.page));
 }
+
+// The text of a passage choice: wraps, and a click on it chooses the passage.
+class PassageLabel : public QLabel
+{
+public:
+    PassageLabel(const QString &text, QAbstractButton *choice, QWidget *parent) : QLabel(parent), choice(choice)
+    {
+        setTextFormat(Qt::PlainText);
+        setWordWrap(true);
+        setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        setText(text);
+        OvraType::bodyMedium().applyTo(this);
+        kit::setTextColor(this, OvraColors::ink);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        QLabel::mouseReleaseEvent(event);
+        if (choice && choice->isEnabled() && rect().contains(event->position().toPoint()))
+            choice->click();
+    }
+
+private:
+    QPointer<QAbstractButton> choice;
+};
 
 } // namespace
 
@@ -93,12 +122,22 @@ void DocumentCalendarSheet::build()
             QLabel *head = kit::label(QString(), OvraType::labelMedium(), OvraColors::muted, row);
             head->setContentsMargins(28, 0, 0, 0);
             passageHeads.append(head);
-            auto *radio = new QRadioButton(evidence[i].quote, row);
+            // A radio button's own text never wraps, and a long passage would widen the sheet
+            // past its edge: the passage is a wrapped label beside a radio without text.
+            auto *choice = new QWidget(row);
+            choice->setLayoutDirection(Qt::LeftToRight);
+            auto *line = new QHBoxLayout(choice);
+            line->setContentsMargins(0, 0, 0, 0);
+            line->setSpacing(OvraSpace::xs);
+            auto *radio = new QRadioButton(choice);
             identified(QStringLiteral("calendar-passage-") + QString::number(i), radio);
-            radio->setLayoutDirection(Qt::LeftToRight);
+            radio->setAccessibleName(evidence[i].quote);
             choices->addButton(radio, i);
+            auto *quote = new PassageLabel(evidence[i].quote, radio, choice);
+            line->addWidget(radio, 0, Qt::AlignTop);
+            line->addWidget(quote, 1);
             inner->addWidget(head);
-            inner->addWidget(radio);
+            inner->addWidget(choice);
             column->addWidget(row);
         }
         connect(choices, &QButtonGroup::idClicked, this, [this](int id) { choosePassage(id); });

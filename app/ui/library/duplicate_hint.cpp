@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -81,6 +82,14 @@ void DuplicateHint::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange)
+        refresh();
+}
+
+// A hint built before it joined a screen found no texts then: it takes them when first shown.
+void DuplicateHint::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (text->text().isEmpty())
         refresh();
 }
 

@@ -512,6 +512,34 @@ private slots:
         QVERIFY(!shown(section, "document-deadlines-loading"));
     }
 
+    // Long passages wrap inside the sheet instead of widening it past its edge, and a click on a
+    // passage's text chooses it.
+    void calendarSheetWrapsLongPassages()
+    {
+        DeadlineScreenFixture f("de");
+        OvraDocument document = letter("Bitte zahlen Sie den Betrag der Nachforderung bis zum 07.01.2027.\n"
+                                       "Gegen diesen Bescheid können Sie bis zum 20.01.2027 Widerspruch einlegen.\n");
+        QWidget *host = addHost(f);
+        showDocumentDeadlineSheet(host, document, nullptr, [] { return std::optional<QString>("s-1"); }, f.env());
+        f.settle();
+        OvraSheet *sheet = openSheet(f.window.get());
+        QVERIFY(sheet);
+        auto *passage = find<QAbstractButton>(sheet, "calendar-passage-1");
+        QVERIFY(passage);
+        // Nothing is cut by the panel's edge.
+        for (const char *id : {"calendar-passage-0", "calendar-passage-1", "calendar-export-ics"}) {
+            QWidget *w = find<QWidget>(sheet, id);
+            const QRect inPanel(w->mapTo(sheet->panel(), QPoint(0, 0)), w->size());
+            QVERIFY2(sheet->panel()->rect().contains(inPanel), id);
+        }
+        auto *text = passage->parentWidget()->findChild<QLabel *>();
+        QVERIFY(text && text->wordWrap());
+        QTest::mouseClick(text, Qt::LeftButton);
+        f.settle();
+        QVERIFY(passage->isChecked());
+        QVERIFY(find<QPushButton>(sheet, "calendar-export-ics")->isEnabled());
+    }
+
     void calendarSheetWithSeveralPassages()
     {
         DeadlineScreenFixture f("de");

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -141,6 +142,25 @@ private slots:
         QVERIFY(hint->ended());
         QVERIFY(!hint->isVisible());
         delete hint;
+    }
+
+    // Built before it joins the screen (no language in scope yet), the hint still shows its
+    // texts once it is placed and shown.
+    void duplicateHintBuiltBeforeItJoinsTheScreen()
+    {
+        ScreenFixture f(language);
+        DuplicateHint::Actions actions;
+        actions.keep = []() -> QCoro::Task<void> { co_return; };
+        actions.remove = []() -> QCoro::Task<bool> { co_return false; };
+        auto *hint = new DuplicateHint(QStringLiteral("new"), pairOf(QStringLiteral("new"), QStringLiteral("old")), actions,
+                                       DuplicatePlacement::card, DuplicateKeptStyle::inline_, f.app.clock);
+        auto *holder = new QWidget;
+        (new QVBoxLayout(holder))->addWidget(hint);
+        holder->setParent(f.screen);
+        holder->show();
+        QVERIFY(hint->findChild<QLabel *>(QStringLiteral("duplicate-hint-text"))->text().contains(QStringLiteral("Invoice")));
+        QCOMPARE(hint->findChild<QPushButton *>(QStringLiteral("duplicate-keep"))->text(), f.texts().duplicateKeep());
+        delete holder;
     }
 
     void duplicateHintDeleteAndFailures()
