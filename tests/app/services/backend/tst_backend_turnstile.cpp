@@ -1,4 +1,5 @@
 #include "services/backend/turnstile.h"
+#include "support/captcha_request.h"
 #include "support/stand_in/await.h"
 
 #include <QtTest/QTest>
@@ -7,26 +8,11 @@ class BackendTurnstileTest : public QObject
 {
     Q_OBJECT
 
-private:
-    struct Outcome
-    {
-        std::optional<QString> token;
-        std::optional<QString> error;
-    };
-    static QCoro::Task<void> request(Outcome *outcome, std::chrono::milliseconds timeout)
-    {
-        try {
-            outcome->token = co_await turnstileToken(QStringLiteral("site"), QStringLiteral("https://app.example"), timeout);
-        } catch (const CaptchaError &error) {
-            outcome->error = QString::fromUtf8(error.what());
-        }
-    }
-
 private Q_SLOTS:
     void withoutAHostTheRequestTimesOut()
     {
-        Outcome outcome;
-        stand_in::await(request(&outcome, std::chrono::milliseconds(50)));
+        CaptchaOutcome outcome;
+        stand_in::await(requestCaptcha(&outcome, std::chrono::milliseconds(50)));
         QCOMPARE(outcome.error, std::optional<QString>(QStringLiteral("timeout")));
         QVERIFY(CaptchaQueue::instance().jobs().isEmpty());
     }

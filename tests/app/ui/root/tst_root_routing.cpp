@@ -29,6 +29,16 @@ void giveConsents(ControllerFixture &f, const QString &userId)
     account->user.termsVersion = QStringLiteral("customer-2026-11-27.1");
 }
 
+// Onboarded, consents given, a session to restore: start-up goes straight to the main screen.
+OvraUser returningUser(ControllerFixture &f)
+{
+    f.preferences.values.insert("onboarded", true);
+    const OvraUser user = f.backend->addUser("ada@example.org");
+    giveConsents(f, user.id);
+    f.holdRestorableSession(user.id);
+    return user;
+}
+
 QString homeName(const OvraApp &root)
 {
     QWidget *home = root.navigator() ? root.navigator()->home() : nullptr;
@@ -120,10 +130,7 @@ private slots:
     void signOutFromAPushedPageLeavesOnlySignIn()
     {
         ControllerFixture f;
-        f.preferences.values.insert("onboarded", true);
-        const OvraUser user = f.backend->addUser("ada@example.org");
-        giveConsents(f, user.id);
-        f.holdRestorableSession(user.id);
+        const OvraUser user = returningUser(f);
         OvraApp root(*f.controller, nullptr);
         root.resize(800, 600);
         root.show();
@@ -183,10 +190,7 @@ private slots:
     void libraryNotificationsLeaveAPushedPageInPlace()
     {
         ControllerFixture f;
-        f.preferences.values.insert("onboarded", true);
-        const OvraUser user = f.backend->addUser("ada@example.org");
-        giveConsents(f, user.id);
-        f.holdRestorableSession(user.id);
+        const OvraUser user = returningUser(f);
         OvraApp root(*f.controller, nullptr);
         root.resize(800, 600);
         root.show();
@@ -257,10 +261,7 @@ private slots:
     void leavingTheSampleWhileSignedInResets()
     {
         ControllerFixture f;
-        f.preferences.values.insert("onboarded", true);
-        const OvraUser user = f.backend->addUser("ada@example.org");
-        giveConsents(f, user.id);
-        f.holdRestorableSession(user.id);
+        const OvraUser user = returningUser(f);
         OvraApp root(*f.controller, nullptr);
         stand_in::await(f.controller->initialize());
         f.controller->enterDemo();
