@@ -11,12 +11,14 @@
 #include "ui/deadlines/deadline_labels.h"
 #include "ui/deadlines/deadline_view_models.h"
 #include "ui/kit/await_dialog.h"
+#include "ui/kit/localization_scope.h"
 #include "ui/platform/system_file_dialogs.h"
 #include "ui/text_helpers.h"
 
 #include <QCalendarWidget>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimeEdit>
@@ -53,7 +55,8 @@ DeadlineEnv DeadlineEnv::of(AppController &app)
     env.remember = &app.deadlineRemember();
     env.dismissed = &app.dismissedSuggestions();
     env.remindersSupported = false;
-    env.clock = [] { return QDateTime::currentDateTime(); };
+    // The controller's clock, so that what counts as passed or due follows the injected time.
+    env.clock = [clock = &app.clock()] { return clock->now().toLocalTime(); };
     env.reminders = &app.deadlineReminders();
     env.calendar = &deviceCalendar();
     env.preferences = &app.preferences();
@@ -66,7 +69,6 @@ DeadlineEnv DeadlineEnv::of(AppController &app)
 DeadlineEnv DeadlineEnv::withMessenger(std::function<MessageHost *()> host) const
 {
     DeadlineEnv copy = *this;
-    copy.clock = [] { return QDateTime::currentDateTime(); };
     copy.messenger = std::move(host);
     return copy;
 }
@@ -202,6 +204,9 @@ QCoro::Task<std::optional<QDate>> systemPickDate(QWidget *context, QDate initial
     calendar->setDateRange(first, last);
     calendar->setSelectedDate(initial);
     calendar->setGridVisible(false);
+    // Month and day names in the screen's language, not the system's.
+    if (LocalizationScope *scope = LocalizationScope::nearest(context))
+        calendar->setLocale(QLocale(scope->locale()));
     auto *layout = new QVBoxLayout(dialog);
     layout->addWidget(calendar);
     layout->addWidget(dialogButtons(dialog));

@@ -240,7 +240,7 @@ QCoro::Task<void> DeadlineSheet::chooseDate()
         co_return;
     picking = true;
     QPointer<DeadlineSheet> self(this);
-    auto pending1 = pickDeadlineDay(env, this, date.value_or(QDate::currentDate()));
+    auto pending1 = pickDeadlineDay(env, this, date.value_or(env.now().date()));
     const std::optional<QDate> picked = co_await std::move(pending1);
     if (!self)
         co_return;

@@ -243,7 +243,7 @@ void DocumentCalendarSheet::choosePassage(int index)
 QCoro::Task<void> DocumentCalendarSheet::chooseDate()
 {
     QPointer<DocumentCalendarSheet> self(this);
-    auto pending1 = pickDeadlineDay(env, this, date.value_or(QDate::currentDate()));
+    auto pending1 = pickDeadlineDay(env, this, date.value_or(env.now().date()));
     const std::optional<QDate> picked = co_await std::move(pending1);
     if (!self || !picked)
         co_return;

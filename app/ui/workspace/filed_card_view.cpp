@@ -26,14 +26,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-SystemClock &hintClock()
-{
-    static SystemClock clock;
-    return clock;
-}
-} // namespace
-
 FiledCardView::FiledCardView(AppController &owner, OvraDocument document, Actions cardActions, QWidget *parent)
     : QWidget(parent), controller(owner), actions(std::move(cardActions))
 {
@@ -41,7 +33,8 @@ FiledCardView::FiledCardView(AppController &owner, OvraDocument document, Action
     QPointer<FiledCardView> self(this);
     FiledCardFlow::Hooks hooks;
     hooks.texts = [self]() -> const AppLocalizations & { return AppLocalizations::of(self); };
-    hooks.now = [] { return QDateTime::currentDateTime(); };
+    // The controller's clock, so that what counts as passed follows the injected time.
+    hooks.now = [app = &controller] { return app->clock().now().toLocalTime(); };
     hooks.onClose = [self] {
         if (self && self->actions.close)
             self->actions.close();
@@ -242,7 +235,7 @@ void FiledCardView::refresh()
                 self->cardFlow->afterHint();
         };
         hint = new DuplicateHint(document.id, shownPair, hintActions, DuplicatePlacement::card,
-                                 DuplicateKeptStyle::inline_, hintClock(), offer);
+                                 DuplicateKeptStyle::inline_, controller.clock(), offer);
         hint->setProperty("key", hintKey);
         hintSlot->addWidget(hint);
     } else if (!pair && hint) {

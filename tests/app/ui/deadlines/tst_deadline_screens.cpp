@@ -11,6 +11,7 @@
 #include "ui/ovra_sheet.h"
 #include "ui/text_helpers.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -510,6 +511,23 @@ private slots:
         auto *section = addSection(f, document);
         QVERIFY(!shown(section, "add-deadline"));
         QVERIFY(!shown(section, "document-deadlines-loading"));
+    }
+
+    // The system date picker names months and days in the screen's language.
+    void datePickerSpeaksTheScreensLanguage()
+    {
+        for (const auto &[lang, language] : {std::pair{"de", QLocale::German}, std::pair{"ar", QLocale::Arabic}}) {
+            DeadlineScreenFixture f(lang);
+            QWidget *host = addHost(f);
+            const QDate day(2027, 1, 20);
+            QCoro::Task<std::optional<QDate>> picking = systemPickDate(host, day, day.addDays(-30), day.addDays(30));
+            f.settle();
+            auto *calendar = host->window()->findChild<QCalendarWidget *>("deadline-date-picker-calendar");
+            QVERIFY(calendar);
+            QCOMPARE(calendar->locale().language(), language);
+            calendar->parentWidget()->close();
+            QCOMPARE(stand_in::await(std::move(picking)), std::optional<QDate>());
+        }
     }
 
     // Long passages wrap inside the sheet instead of widening it past its edge, and a click on a

@@ -426,7 +426,8 @@ private slots:
         const std::optional<OvraDocument> up = stand_in::await(f.app.controller->import(
             CapturedFile(file.readAll(), QStringLiteral("Rechnung.pdf"), QStringLiteral("application/pdf"))));
         QVERIFY(up);
-        f.app.backend->row(up->id)->document.text = QStringLiteral("Bitte zahlen Sie den Betrag bis zum 15.02.2027.");
+        // Four days after the fixture's clock: offered by the injected time, whatever the wall clock says.
+        f.app.backend->row(up->id)->document.text = QStringLiteral("Bitte zahlen Sie den Betrag bis zum 14.12.2026.");
         f.app.backend->fileDocument(up->id, QStringLiteral("finance"), QStringLiteral("Rechnung Stadtwerke"));
         QWidget *part = nullptr;
         for (int i = 0; i < 50 && !(part && part->isVisible()); ++i) {
@@ -438,11 +439,12 @@ private slots:
         const AppLocalizations &l = f.texts();
         auto *date = f.find<QLabel>(QStringLiteral("suggestion-1-date"));
         QVERIFY(date);
-        QCOMPARE(date->text(), language == u"ar" ? QStringLiteral("15 فبراير 2027") : QStringLiteral("15. Februar 2027"));
+        QCOMPARE(date->text(), language == u"ar" ? QStringLiteral("14 ديسمبر") : QStringLiteral("14. Dezember"));
         QStringList texts;
         for (QLabel *label : part->findChildren<QLabel *>())
             texts << label->text();
         QVERIFY2(texts.join(u'|').contains(l.deadlineKindPayment()), qPrintable(texts.join(u'|')));
+        QVERIFY2(!texts.contains(l.suggestionPast()), qPrintable(texts.join(u'|')));
         QCOMPARE(f.find<QLabel>(QStringLiteral("suggestion-1-hint"))->text(), l.deadlinesWebHint());
         // The title opens onwards: its chevron points the way of the screen.
         auto *title = f.find(QStringLiteral("filed-card-title"));
