@@ -1,16 +1,6 @@
-#include "app_controller.h"
-#include "platform/secure_store/memory_secure_store.h"
-#include "services/backend/supabase_backend.h"
-#include "services/clock.h"
-#include "services/preferences.h"
 #include "services/uploads/upload_queue.h"
-#include "support/stand_in/await.h"
-#include "support/stand_in/hosted_stand_in.h"
-#include "support/stand_in/memory_session_storage.h"
-#include "support/stand_in/stand_in_server.h"
+#include "support/stand_in/hosted_controller.h"
 
-#include <QTemporaryDir>
-#include <QTimeZone>
 #include <QtTest/QTest>
 
 #include <memory>
@@ -28,13 +18,9 @@ class AppControllerIntegrationTest : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<stand_in::HostedStandIn> hosted;
+    std::unique_ptr<stand_in::HostedController> app;
     stand_in::StandInServer *server = nullptr;
-    QTemporaryDir folder;
-    std::unique_ptr<ManualClock> clock;
-    MemoryPreferences preferences;
-    QList<std::exception_ptr> backgroundErrors;
-    std::unique_ptr<AppController> controller;
+    AppController *controller = nullptr;
 
     // What the server functions do on the stand-in: the library search answers the caller's
     // rows newest first; an upload makes a row that the server is still reading.
@@ -91,29 +77,17 @@ private:
 private Q_SLOTS:
     void init()
     {
-        hosted = std::make_unique<stand_in::HostedStandIn>();
-        server = &hosted->server;
-        auto backend = hosted->backend;
-
-        clock = std::make_unique<ManualClock>(QDateTime(QDate(2026, 12, 10), QTime(9, 0), QTimeZone::utc()));
-        backgroundErrors.clear();
-        AppControllerDeps deps;
-        deps.backend = backend;
-        deps.clock = clock.get();
-        deps.preferences = &preferences;
-        deps.secureStore = std::make_shared<platform::MemorySecureStore>();
-        deps.applicationSupportDirectory = folder.path();
-        deps.systemLanguage = QStringLiteral("de_DE");
-        deps.reportError = [this](std::exception_ptr error) { backgroundErrors << error; };
-        controller = std::make_unique<AppController>(std::move(deps));
+        app = std::make_unique<stand_in::HostedController>();
+        server = &app->server;
+        controller = app->controller.get();
         serveFunctions();
     }
 
     void cleanup()
     {
-        controller.reset();
+        controller = nullptr;
         server = nullptr;
-        hosted.reset();
+        app.reset();
     }
 
     void signInImportAndFiledCard()
@@ -122,10 +96,7 @@ private Q_SLOTS:
         QVERIFY(!controller->user());
 
         const QString email = QStringLiteral("ada@example.org");
-        await(controller->requestSignInCode(email));
-        const QString userId = server->userIdByEmail(email).value();
-        server->table(QStringLiteral("accounts")).push_back(json{{"user_id", userId.toStdString()}, {"locale", "de"}});
-        await(controller->signInWithCode(email, server->lastCode(email).value()));
+        const QString userId = app->signInWithCode(email);
         QCOMPARE(controller->user()->id, userId);
         QVERIFY(controller->deadlinesActive());
         QVERIFY(controller->documents().isEmpty());
@@ -145,14 +116,14 @@ private Q_SLOTS:
         // The first poll, two seconds on, still finds the document being read.
         // The pass is over when its next timer stands in place of the one that fired.
         const qsizetype readsBefore = server->requestsTo("GET", QStringLiteral("/rest/v1/documents")).size();
-        const int timers = clock->pendingTimers();
-        clock->advance(2s);
-        QTRY_COMPARE_WITH_TIMEOUT(clock->pendingTimers(), timers, 10000);
+        const int timers = app->clock.pendingTimers();
+        app->clock.advance(2s);
+        QTRY_COMPARE_WITH_TIMEOUT(app->clock.pendingTimers(), timers, 10000);
         QVERIFY(server->requestsTo("GET", QStringLiteral("/rest/v1/documents")).size() > readsBefore);
         QVERIFY(!controller->filedCard());
 
         fileOnServer(sent->id);
-        clock->advance(3s);
+        app->clock.advance(3s);
         QTRY_VERIFY_WITH_TIMEOUT(controller->filedCard().has_value(), 10000);
         const FiledCard card = *controller->filedCard();
         QCOMPARE(card.document.id, sent->id);
@@ -166,7 +137,7 @@ private Q_SLOTS:
         QCOMPARE(controller->documents().first().status, QStringLiteral("ready"));
         QVERIFY(!controller->uploadQueue().isReading(sent->id));
         QCOMPARE(controller->filedCards().readingCount(), 0);
-        QVERIFY(backgroundErrors.isEmpty());
+        QVERIFY(app->backgroundErrors.isEmpty());
     }
 };
 

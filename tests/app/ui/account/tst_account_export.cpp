@@ -1,16 +1,8 @@
 #include "ui/account/account_screen.h"
 
-#include "app_controller.h"
 #include "l10n/app_localizations.h"
-#include "platform/secure_store/memory_secure_store.h"
-#include "services/backend/supabase_backend.h"
-#include "services/clock.h"
 #include "services/files/document_file_output.h"
-#include "services/preferences.h"
-#include "support/stand_in/await.h"
-#include "support/stand_in/hosted_stand_in.h"
-#include "support/stand_in/memory_session_storage.h"
-#include "support/stand_in/stand_in_server.h"
+#include "support/stand_in/hosted_controller.h"
 #include "support/zip_reader.h"
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/message_host.h"
@@ -20,7 +12,6 @@
 #include <QDir>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTimeZone>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -69,23 +60,10 @@ class AccountExportTest : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<stand_in::HostedStandIn> hosted;
+    std::unique_ptr<stand_in::HostedController> app;
     stand_in::StandInServer *server = nullptr;
-    QTemporaryDir folder;
-    std::unique_ptr<ManualClock> clock;
-    MemoryPreferences preferences;
-    std::unique_ptr<AppController> controller;
+    AppController *controller = nullptr;
     QString userId;
-
-    void signIn()
-    {
-        const QString email = QStringLiteral("lena@example.org");
-        await(controller->requestSignInCode(email));
-        userId = server->userIdByEmail(email).value();
-        server->table(QStringLiteral("accounts")).push_back(json{{"user_id", userId.toStdString()}, {"locale", "de"}});
-        await(controller->signInWithCode(email, server->lastCode(email).value()));
-        QVERIFY(controller->user());
-    }
 
     // Documents counted at 60,000,000 bytes each: one part per document.
     void addDocuments(int count)
@@ -107,28 +85,19 @@ private:
 private Q_SLOTS:
     void init()
     {
-        hosted = std::make_unique<stand_in::HostedStandIn>();
-        server = &hosted->server;
-        auto backend = hosted->backend;
-        clock = std::make_unique<ManualClock>(QDateTime(QDate(2026, 12, 10), QTime(9, 0), QTimeZone::utc()));
-        AppControllerDeps deps;
-        deps.backend = backend;
-        deps.clock = clock.get();
-        deps.preferences = &preferences;
-        deps.secureStore = std::make_shared<platform::MemorySecureStore>();
-        deps.applicationSupportDirectory = folder.path();
-        deps.systemLanguage = QStringLiteral("de_DE");
-        deps.reportError = [](std::exception_ptr) {};
-        controller = std::make_unique<AppController>(std::move(deps));
+        app = std::make_unique<stand_in::HostedController>();
+        server = &app->server;
+        controller = app->controller.get();
         await(controller->initialize());
-        signIn();
+        userId = app->signInWithCode(QStringLiteral("lena@example.org"));
+        QVERIFY(controller->user());
     }
 
     void cleanup()
     {
-        controller.reset();
+        controller = nullptr;
         server = nullptr;
-        hosted.reset();
+        app.reset();
     }
 
     void exportInParts_data()

@@ -1,8 +1,6 @@
 #include "app/ui/auth/screen_fixture.h"
 
-#include "platform/secure_store/memory_secure_store.h"
-#include "services/backend/supabase_backend.h"
-#include "support/stand_in/hosted_stand_in.h"
+#include "support/stand_in/hosted_controller.h"
 #include "ui/auth/consent_gate_rule.h"
 #include "ui/root/ovra_app.h"
 
@@ -30,12 +28,9 @@ class SignInRoadTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<stand_in::HostedStandIn> hosted;
+    std::unique_ptr<stand_in::HostedController> app;
     stand_in::StandInServer *server = nullptr;
-    QTemporaryDir folder;
-    std::unique_ptr<ManualClock> clock;
-    MemoryPreferences preferences;
-    std::unique_ptr<AppController> controller;
+    AppController *controller = nullptr;
     std::unique_ptr<OvraApp> root;
 
     template <typename W = QWidget> W *find(const QString &id) const
@@ -91,26 +86,15 @@ class SignInRoadTest : public QObject
 private Q_SLOTS:
     void init()
     {
-        hosted = std::make_unique<stand_in::HostedStandIn>(testTerms);
-        server = &hosted->server;
-        auto backend = hosted->backend;
-        clock = std::make_unique<ManualClock>(QDateTime(QDate(2026, 12, 10), QTime(9, 0), QTimeZone::utc()));
-        preferences.values.clear();
-        AppControllerDeps deps;
-        deps.backend = backend;
-        deps.clock = clock.get();
-        deps.preferences = &preferences;
-        deps.secureStore = std::make_shared<platform::MemorySecureStore>();
-        deps.applicationSupportDirectory = folder.path();
-        deps.systemLanguage = screenLanguage() + QStringLiteral("_DE");
-        deps.customerTermsVersion = testTerms;
-        deps.reportError = [](std::exception_ptr) {};
-        controller = std::make_unique<AppController>(std::move(deps));
+        app = std::make_unique<stand_in::HostedController>(
+            stand_in::HostedController::Options{screenLanguage() + QStringLiteral("_DE"), testTerms});
+        server = &app->server;
+        controller = app->controller.get();
         server->setFunction(QStringLiteral("search"), [](const stand_in::RecordedRequest &, const QString &) {
             return Reply::json(json{{"documents", json::array()}, {"next_cursor", nullptr}});
         });
-        preferences.values.insert(QStringLiteral("onboarded"), true);
-        preferences.values.insert(QStringLiteral("locale"), screenLanguage());
+        app->preferences.values.insert(QStringLiteral("onboarded"), true);
+        app->preferences.values.insert(QStringLiteral("locale"), screenLanguage());
         stand_in::await(controller->initialize());
         root = std::make_unique<OvraApp>(*controller, nullptr);
         root->resize(500, 660);
@@ -121,9 +105,9 @@ private Q_SLOTS:
     void cleanup()
     {
         root.reset();
-        controller.reset();
+        controller = nullptr;
         server = nullptr;
-        hosted.reset();
+        app.reset();
     }
 
     void signInGiveConsentsLandInTheWorkspace()

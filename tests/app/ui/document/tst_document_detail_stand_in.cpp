@@ -1,19 +1,9 @@
-#include "app_controller.h"
-#include "platform/secure_store/memory_secure_store.h"
 #include "services/backend/api_failure.h"
-#include "services/backend/supabase_backend.h"
-#include "services/clock.h"
 #include "services/files/document_file_output.h"
-#include "services/preferences.h"
-#include "support/stand_in/await.h"
-#include "support/stand_in/hosted_stand_in.h"
-#include "support/stand_in/memory_session_storage.h"
-#include "support/stand_in/stand_in_server.h"
+#include "support/stand_in/hosted_controller.h"
 #include "ui/document/document_detail_model.h"
 
 #include <QRegularExpression>
-#include <QTemporaryDir>
-#include <QTimeZone>
 #include <QtTest/QTest>
 
 #include <memory>
@@ -41,13 +31,9 @@ class TestDocumentDetailStandIn : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<stand_in::HostedStandIn> hosted;
+    std::unique_ptr<stand_in::HostedController> app;
     stand_in::StandInServer *server = nullptr;
-    QTemporaryDir folder;
-    std::unique_ptr<ManualClock> clock;
-    MemoryPreferences preferences;
-    QList<std::exception_ptr> backgroundErrors;
-    std::unique_ptr<AppController> controller;
+    AppController *controller = nullptr;
     QString userId;
     QStringList explainKeys;
     QStringList messages;
@@ -80,22 +66,11 @@ class TestDocumentDetailStandIn : public QObject
 private Q_SLOTS:
     void init()
     {
-        hosted = std::make_unique<stand_in::HostedStandIn>();
-        server = &hosted->server;
-        auto backend = hosted->backend;
-        clock = std::make_unique<ManualClock>(QDateTime(QDate(2026, 12, 10), QTime(9, 0), QTimeZone::utc()));
-        backgroundErrors.clear();
+        app = std::make_unique<stand_in::HostedController>();
+        server = &app->server;
+        controller = app->controller.get();
         explainKeys.clear();
         messages.clear();
-        AppControllerDeps deps;
-        deps.backend = backend;
-        deps.clock = clock.get();
-        deps.preferences = &preferences;
-        deps.secureStore = std::make_shared<platform::MemorySecureStore>();
-        deps.applicationSupportDirectory = folder.path();
-        deps.systemLanguage = QStringLiteral("de_DE");
-        deps.reportError = [this](std::exception_ptr error) { backgroundErrors << error; };
-        controller = std::make_unique<AppController>(std::move(deps));
 
         server->setFunction(QStringLiteral("search"), [this](const RecordedRequest &, const QString &user) {
             json documents = json::array();
@@ -122,11 +97,7 @@ private Q_SLOTS:
         });
 
         await(controller->initialize());
-        const QString email = QStringLiteral("ada@example.org");
-        await(controller->requestSignInCode(email));
-        userId = server->userIdByEmail(email).value();
-        server->table(QStringLiteral("accounts")).push_back(json{{"user_id", userId.toStdString()}, {"locale", "de"}});
-        await(controller->signInWithCode(email, server->lastCode(email).value()));
+        userId = app->signInWithCode(QStringLiteral("ada@example.org"));
         QVERIFY(controller->user());
 
         server->table(QStringLiteral("documents"))
@@ -148,9 +119,9 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        controller.reset();
+        controller = nullptr;
         server = nullptr;
-        hosted.reset();
+        app.reset();
     }
 
     void theRecordAPageAndTheStoredExplanationLoad()
@@ -171,7 +142,7 @@ private Q_SLOTS:
         // the recognised text.
         QVERIFY_THROWS_EXCEPTION(ApiFailure, await(m->loadPage(2)));
         QVERIFY(!m->firstPageFailed());
-        QVERIFY(backgroundErrors.isEmpty());
+        QVERIFY(app->backgroundErrors.isEmpty());
     }
 
     void anExplanationIsRequestedWithItsAttemptKeyAndKept()
