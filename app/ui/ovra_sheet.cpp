@@ -15,6 +15,9 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 constexpr int handleBlockHeight = 4 + 2 * 11;
@@ -30,15 +33,34 @@ signals:
 
 } // namespace
 
-OvraSheet::OvraSheet(QWidget *window, const Builder &builder, const Builder &footer)
-    : QWidget(window)
+OvraSheet::OvraSheet(QWidget *window, Options sheetOptions) : QWidget(window), options(std::move(sheetOptions))
 {
     setAttribute(Qt::WA_StyledBackground, false);
     setFocusPolicy(Qt::StrongFocus);
 
     panelWidget = new QWidget(this);
-    panelWidget->setObjectName(QStringLiteral("ovra-sheet-panel"));
     panelWidget->setAttribute(Qt::WA_StyledBackground, true);
+
+    window->installEventFilter(this);
+    connect(QGuiApplication::inputMethod(), &QInputMethod::keyboardRectangleChanged, this,
+            &OvraSheet::relayout);
+    // Focus that lands outside (a click cannot: the scrim takes it) comes back into the sheet.
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget *, QWidget *now) { keepFocus(now); });
+    relayout();
+}
+
+OvraSheet::OvraSheet(QWidget *window, const Builder &builder, const Builder &footer)
+    : OvraSheet(window, Options())
+{
+    buildFrame(builder, footer);
+    relayout();
+}
+
+// The handle, the scrolling content and the footer under a divider.
+void OvraSheet::buildFrame(const Builder &builder, const Builder &footer)
+{
+    panelWidget->setObjectName(QStringLiteral("ovra-sheet-panel"));
     auto *column = new QVBoxLayout(panelWidget);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -85,13 +107,6 @@ OvraSheet::OvraSheet(QWidget *window, const Builder &builder, const Builder &foo
     contentPad->installEventFilter(this);
     if (footerPad)
         footerPad->installEventFilter(this);
-    window->installEventFilter(this);
-    connect(QGuiApplication::inputMethod(), &QInputMethod::keyboardRectangleChanged, this,
-            &OvraSheet::relayout);
-    // Focus that lands outside (a click cannot: the scrim takes it) comes back into the sheet.
-    connect(qApp, &QApplication::focusChanged, this,
-            [this](QWidget *, QWidget *now) { keepFocus(now); });
-    relayout();
 }
 
 QList<QWidget *> sheetFocusChain(const QWidget *panel)
@@ -126,14 +141,9 @@ void showSheetOver(QWidget *context, QWidget *sheet, std::function<void()> close
     sheet->setFocus();
 }
 
-QList<QWidget *> OvraSheet::focusChain() const
-{
-    return sheetFocusChain(panelWidget);
-}
-
 bool OvraSheet::focusNextPrevChild(bool next)
 {
-    const QList<QWidget *> chain = focusChain();
+    const QList<QWidget *> chain = sheetFocusChain(panelWidget);
     if (chain.isEmpty()) {
         setFocus(Qt::OtherFocusReason);
         return true;
@@ -169,7 +179,7 @@ void OvraSheet::keepFocus(QWidget *now)
     // Only the widgets under the scrim: other windows (dialogs, menus) keep what they get.
     if (now->window() != window() || !isTopSheet())
         return;
-    const QList<QWidget *> chain = focusChain();
+    const QList<QWidget *> chain = sheetFocusChain(panelWidget);
     if (chain.isEmpty())
         setFocus(Qt::OtherFocusReason);
     else
@@ -199,6 +209,24 @@ int OvraSheet::keyboardHeight() const
     return qMax(0, qRound(QGuiApplication::inputMethod()->keyboardRectangle().height()));
 }
 
+void OvraSheet::setHeightShare(qreal share)
+{
+    options.heightShare = share;
+    relayout();
+}
+
+int OvraSheet::panelHeight() const
+{
+    if (options.heightShare)
+        return std::max(options.minHeight, int(std::lround(height() * *options.heightShare)));
+    if (!contentPad)
+        return std::max(options.minHeight, panelWidget->sizeHint().height());
+    int wanted = handleBlockHeight + contentPad->sizeHint().height();
+    if (footerPad)
+        wanted += 1 + footerPad->sizeHint().height();
+    return qMin(wanted, height());
+}
+
 void OvraSheet::relayout()
 {
     QWidget *window = parentWidget();
@@ -206,28 +234,26 @@ void OvraSheet::relayout()
         return;
     setGeometry(window->rect());
 
-    const int keyboard = keyboardHeight();
-    if (footerPad) {
-        contentPad->layout()->setContentsMargins(8, 0, 8, 0);
-        footerPad->layout()->setContentsMargins(24, 8, 24, 16 + keyboard);
-    } else {
-        contentPad->layout()->setContentsMargins(8, 0, 8, 16 + keyboard);
+    if (contentPad) {
+        const int keyboard = keyboardHeight();
+        if (footerPad) {
+            contentPad->layout()->setContentsMargins(8, 0, 8, 0);
+            footerPad->layout()->setContentsMargins(24, 8, 24, 16 + keyboard);
+        } else {
+            contentPad->layout()->setContentsMargins(8, 0, 8, 16 + keyboard);
+        }
     }
 
-    const int panelWidth = qMin(maxWidth, width());
-    int wanted = handleBlockHeight + contentPad->sizeHint().height();
-    if (footerPad)
-        wanted += 1 + footerPad->sizeHint().height();
-    const int panelHeight = qMin(wanted, height());
-    panelWidget->setGeometry((width() - panelWidth) / 2, height() - panelHeight, panelWidth,
-                             panelHeight);
+    const int panelWidth = qMin(options.maxWidth, width());
+    const int height = panelHeight();
+    panelWidget->setGeometry((width() - panelWidth) / 2, this->height() - height, panelWidth, height);
 }
 
 bool OvraSheet::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         relayout();
-    else if ((watched == contentPad || watched == footerPad) && event->type() == QEvent::LayoutRequest)
+    else if (watched && (watched == contentPad || watched == footerPad) && event->type() == QEvent::LayoutRequest)
         relayout();
     return QWidget::eventFilter(watched, event);
 }
@@ -235,7 +261,7 @@ bool OvraSheet::eventFilter(QObject *watched, QEvent *event)
 void OvraSheet::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 0, 0x52));
+    painter.fillRect(rect(), options.scrim);
 }
 
 void OvraSheet::mousePressEvent(QMouseEvent *event)
@@ -258,11 +284,9 @@ void OvraSheet::resizeEvent(QResizeEvent *event)
     relayout();
 }
 
-QCoro::Task<QVariant> showOvraSheetResult(QWidget *context, OvraSheet::Builder builder,
-                                          OvraSheet::Builder footer)
+QCoro::Task<QVariant> showSheetResult(QWidget *context, OvraSheet *sheet)
 {
     SheetWaiter waiter;
-    auto *sheet = new OvraSheet(sheetHostFor(context), builder, footer);
     QObject::connect(sheet, &OvraSheet::finished, &waiter, &SheetWaiter::done);
     QPointer<OvraSheet> guarded(sheet);
     showSheetOver(context, sheet, [guarded] {
@@ -270,6 +294,14 @@ QCoro::Task<QVariant> showOvraSheetResult(QWidget *context, OvraSheet::Builder b
             guarded->finish();
     });
     const QVariant result = co_await qCoro(&waiter, &SheetWaiter::done);
+    co_return result;
+}
+
+QCoro::Task<QVariant> showOvraSheetResult(QWidget *context, OvraSheet::Builder builder,
+                                          OvraSheet::Builder footer)
+{
+    QCoro::Task<QVariant> showing = showSheetResult(context, new OvraSheet(sheetHostFor(context), builder, footer));
+    const QVariant result = co_await std::move(showing);
     co_return result;
 }
 

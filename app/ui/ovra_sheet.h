@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QCoroTask>
 #include <QVariant>
 #include <QWidget>
@@ -19,7 +20,7 @@ void showSheetOver(QWidget *context, QWidget *sheet, std::function<void()> close
 
 // The application's modal bottom sheet: lies over the whole window on a scrim, with a drag
 // handle, at most 520 logical pixels wide. Clicking the scrim or pressing Escape closes it
-// without a result.
+// without a result. While it is open, keyboard focus stays in its panel.
 class OvraSheet : public QWidget
 {
     Q_OBJECT
@@ -27,6 +28,17 @@ public:
     using Builder = std::function<QWidget *(OvraSheet &sheet)>;
 
     static constexpr int maxWidth = 520;
+
+    // How a sheet lies over the window.
+    struct Options
+    {
+        int maxWidth = OvraSheet::maxWidth;
+        QColor scrim = QColor(0, 0, 0, 0x52);
+        // The share of the window's height the panel takes (at least minHeight); none: as tall
+        // as its content, up to the window.
+        std::optional<qreal> heightShare;
+        int minHeight = 0;
+    };
 
     // window: the top-level widget the sheet covers. footer may be empty.
     OvraSheet(QWidget *window, const Builder &builder, const Builder &footer);
@@ -39,10 +51,19 @@ public:
     QWidget *panel() const { return panelWidget; }
     QScrollArea *scrollArea() const { return scroll; }
 
+    // The share of the window's height the panel takes, for a sheet made with heightShare.
+    qreal heightShare() const { return options.heightShare.value_or(0); }
+    void setHeightShare(qreal share);
+
 signals:
     void finished(const QVariant &result);
 
 protected:
+    // A sheet that fills its empty panel itself.
+    OvraSheet(QWidget *window, Options options);
+    void setScrollArea(QScrollArea *area) { scroll = area; }
+    bool isDone() const { return done; }
+
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -53,12 +74,14 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    void buildFrame(const Builder &builder, const Builder &footer);
     void relayout();
+    int panelHeight() const;
     int keyboardHeight() const;
-    QList<QWidget *> focusChain() const;
     bool isTopSheet() const;
     void keepFocus(QWidget *now);
 
+    Options options;
     QWidget *panelWidget = nullptr;
     QWidget *handle = nullptr;
     QScrollArea *scroll = nullptr;
@@ -68,9 +91,13 @@ private:
     bool done = false;
 };
 
-// Opens the sheet over context's window and waits for its result without a nested event loop.
-// Gives an invalid QVariant when the sheet closes without a result or goes away with its window.
-// The sheet registers with the navigator of context, so a reset closes it.
+// Shows sheet (made over sheetHostFor(context)) and waits for its result without a nested event
+// loop. Gives an invalid QVariant when the sheet closes without a result or goes away with its
+// window. The sheet registers with the navigator of context, so a reset closes it.
+QCoro::Task<QVariant> showSheetResult(QWidget *context, OvraSheet *sheet);
+
+// Opens the application's sheet over context's window and waits for its result, as
+// showSheetResult does.
 QCoro::Task<QVariant> showOvraSheetResult(QWidget *context, OvraSheet::Builder builder,
                                           OvraSheet::Builder footer = {});
 

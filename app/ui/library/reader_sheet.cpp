@@ -2,12 +2,8 @@
 
 #include "l10n/app_localizations.h"
 #include "ui/kit/message_host.h"
-#include "ui/ovra_sheet.h"
 #include "ui/theme.h"
 
-#include <QApplication>
-#include <QCoroSignal>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -21,15 +17,6 @@
 #include <cmath>
 
 namespace {
-
-// Lives in the waiting coroutine, so the sheet's end reaches it even when the sheet dies with
-// its window.
-class ReaderSheetWaiter : public QObject
-{
-    Q_OBJECT
-signals:
-    void done();
-};
 
 // The band at the top of the sheet: a short bar in the middle, a button that closes the sheet.
 class SheetHandle : public QPushButton
@@ -67,18 +54,26 @@ constexpr int dragThreshold = 6;
 // Let go this far below the smallest size, the sheet closes.
 constexpr qreal closeBelow = ReaderSheet::minSize - 0.08;
 
+OvraSheet::Options readerSheetOptions()
+{
+    OvraSheet::Options options;
+    options.maxWidth = ReaderSheet::maxWidth;
+    options.scrim = OvraColors::ink;
+    options.scrim.setAlphaF(0.32);
+    options.heightShare = ReaderSheet::initialSize;
+    options.minHeight = ReaderSheet::handleHeight;
+    return options;
+}
+
 } // namespace
 
 ReaderSheet::ReaderSheet(QWidget *window, Builder contentBuilder, const QString &label,
                          SheetChanges *changeSource, Options sheetOptions)
-    : QWidget(window), content(std::move(contentBuilder)), options(std::move(sheetOptions)),
-      changes(changeSource)
+    : OvraSheet(window, readerSheetOptions()), content(std::move(contentBuilder)),
+      options(std::move(sheetOptions)), changes(changeSource)
 {
-    setFocusPolicy(Qt::StrongFocus);
-
-    sheet = new QWidget(this);
+    QWidget *sheet = panel();
     sheet->setObjectName(QStringLiteral("reader-sheet"));
-    sheet->setAttribute(Qt::WA_StyledBackground, true);
     sheet->setStyleSheet(QStringLiteral("#reader-sheet { background: white; border-top-left-radius: 18px;"
                                         " border-top-right-radius: 18px; }"));
     sheet->setAccessibleName(label);
@@ -94,7 +89,8 @@ ReaderSheet::ReaderSheet(QWidget *window, Builder contentBuilder, const QString 
     pageColumn->setSpacing(0);
     column->addWidget(page, 1);
 
-    scroll = new QScrollArea(page);
+    auto *scroll = new QScrollArea(page);
+    setScrollArea(scroll);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -107,7 +103,7 @@ ReaderSheet::ReaderSheet(QWidget *window, Builder contentBuilder, const QString 
     insideColumn->setSpacing(0);
     handle = new SheetHandle(inside);
     handle->installEventFilter(this);
-    connect(static_cast<QPushButton *>(handle), &QPushButton::clicked, this, &ReaderSheet::finish);
+    connect(static_cast<QPushButton *>(handle), &QPushButton::clicked, this, [this] { finish(); });
     if (const AppLocalizations *l = AppLocalizations::maybeOf(window)) {
         handle->setAccessibleName(l->close());
         handle->setToolTip(l->close());
@@ -143,24 +139,13 @@ ReaderSheet::ReaderSheet(QWidget *window, Builder contentBuilder, const QString 
     rebuild();
     if (changes)
         connect(changes, &SheetChanges::changed, this, &ReaderSheet::rebuild);
-    window->installEventFilter(this);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { keepFocus(now); });
-    relayout();
-}
-
-ReaderSheet::~ReaderSheet()
-{
-    if (!done) {
-        done = true;
-        emit finished();
-    }
 }
 
 void ReaderSheet::rebuild()
 {
-    if (done)
+    if (isDone())
         return;
-    const int at = scroll->verticalScrollBar()->value();
+    const int at = scrollArea()->verticalScrollBar()->value();
     // The old parts go once the current event is over: a button of theirs may be the sender.
     for (QWidget *old : {body, footerBody}) {
         if (old) {
@@ -174,7 +159,7 @@ void ReaderSheet::rebuild()
     footerBody = options.footer ? options.footer(page) : nullptr;
     if (footerBody)
         footerSlot->addWidget(footerBody);
-    QPointer<QScrollArea> area(scroll);
+    QPointer<QScrollArea> area(scrollArea());
     QTimer::singleShot(0, this, [area, at] {
         if (area)
             area->verticalScrollBar()->setValue(at);
@@ -183,8 +168,7 @@ void ReaderSheet::rebuild()
 
 void ReaderSheet::setSheetSize(qreal share)
 {
-    size = std::clamp(share, 0.0, maxSize);
-    relayout();
+    setHeightShare(std::clamp(share, 0.0, maxSize));
 }
 
 qreal ReaderSheet::snapped(qreal share)
@@ -195,32 +179,9 @@ qreal ReaderSheet::snapped(qreal share)
     });
 }
 
-void ReaderSheet::finish()
-{
-    if (done)
-        return;
-    done = true;
-    hide();
-    emit finished();
-    deleteLater();
-}
-
-void ReaderSheet::relayout()
-{
-    QWidget *window = parentWidget();
-    if (!window)
-        return;
-    setGeometry(window->rect());
-    const int width = std::min(maxWidth, this->width());
-    const int height = std::max(handleHeight, int(std::lround(this->height() * size)));
-    sheet->setGeometry((this->width() - width) / 2, this->height() - height, width, height);
-}
-
 bool ReaderSheet::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == parentWidget() && event->type() == QEvent::Resize) {
-        relayout();
-    } else if (watched == handle) {
+    if (watched == handle) {
         switch (event->type()) {
         case QEvent::MouseButtonPress: {
             auto *mouse = static_cast<QMouseEvent *>(event);
@@ -228,7 +189,7 @@ bool ReaderSheet::eventFilter(QObject *watched, QEvent *event)
                 pressed = true;
                 dragged = false;
                 pressY = mouse->globalPosition().toPoint().y();
-                pressSize = size;
+                pressSize = sheetSize();
             }
             break;
         }
@@ -246,10 +207,10 @@ bool ReaderSheet::eventFilter(QObject *watched, QEvent *event)
             if (pressed && dragged) {
                 pressed = false;
                 dragged = false;
-                if (size < closeBelow)
+                if (sheetSize() < closeBelow)
                     finish();
                 else
-                    setSheetSize(snapped(size));
+                    setSheetSize(snapped(sheetSize()));
                 return true; // a drag is no tap
             }
             pressed = false;
@@ -258,82 +219,13 @@ bool ReaderSheet::eventFilter(QObject *watched, QEvent *event)
             break;
         }
     }
-    return QWidget::eventFilter(watched, event);
-}
-
-void ReaderSheet::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    QColor barrier = OvraColors::ink;
-    barrier.setAlphaF(0.32);
-    painter.fillRect(rect(), barrier);
-}
-
-void ReaderSheet::mousePressEvent(QMouseEvent *event)
-{
-    if (!sheet->geometry().contains(event->position().toPoint()))
-        finish();
-}
-
-void ReaderSheet::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape)
-        finish();
-    else
-        QWidget::keyPressEvent(event);
-}
-
-void ReaderSheet::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    relayout();
-}
-
-bool ReaderSheet::focusNextPrevChild(bool next)
-{
-    const QList<QWidget *> chain = sheetFocusChain(sheet);
-    if (chain.isEmpty()) {
-        setFocus(Qt::OtherFocusReason);
-        return true;
-    }
-    const int at = int(chain.indexOf(QApplication::focusWidget()));
-    const int count = int(chain.size());
-    const int target = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
-    chain[target]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    return true;
-}
-
-void ReaderSheet::keepFocus(QWidget *now)
-{
-    if (done || !now || !isVisible() || now == this || isAncestorOf(now) || now->window() != window())
-        return;
-    // Only when no later overlay lies above this sheet.
-    const QObjectList &siblings = parentWidget()->children();
-    for (qsizetype i = siblings.indexOf(this) + 1; i < siblings.size(); ++i) {
-        auto *other = qobject_cast<QWidget *>(siblings[i]);
-        if (other && other->isVisible() && (qobject_cast<ReaderSheet *>(other) || qobject_cast<OvraSheet *>(other)))
-            return;
-    }
-    const QList<QWidget *> chain = sheetFocusChain(sheet);
-    if (chain.isEmpty())
-        setFocus(Qt::OtherFocusReason);
-    else
-        chain.first()->setFocus(Qt::OtherFocusReason);
+    return OvraSheet::eventFilter(watched, event);
 }
 
 QCoro::Task<void> showReaderSheet(QWidget *context, ReaderSheet::Builder content, QString label,
                                   SheetChanges *changes, ReaderSheet::Options options)
 {
-    ReaderSheetWaiter waiter;
     auto *sheet = new ReaderSheet(sheetHostFor(context), std::move(content), label, changes, std::move(options));
-    QObject::connect(sheet, &ReaderSheet::finished, &waiter, &ReaderSheetWaiter::done);
-    QPointer<ReaderSheet> guarded(sheet);
-    showSheetOver(context, sheet, [guarded] {
-        if (guarded)
-            guarded->finish();
-    });
-    auto waiting = qCoro(&waiter, &ReaderSheetWaiter::done);
-    co_await std::move(waiting);
+    QCoro::Task<QVariant> showing = showSheetResult(context, sheet);
+    co_await std::move(showing);
 }
-
-#include "reader_sheet.moc"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/ovra_sheet.h"
+
 #include <QCoroTask>
 #include <QPointer>
 #include <QString>
@@ -26,8 +28,9 @@ signals:
 // The draggable bottom sheet in which the document screen shows information, explanations and
 // deadlines. It lies over the window on a navy barrier, at most 640 logical pixels wide, starts at
 // half the height and is dragged by its handle between a quarter and 94 %, snapping to a quarter,
-// a half or 94 %. Tapping the handle or the barrier, or pressing Escape, closes it.
-class ReaderSheet : public QWidget
+// a half or 94 %. Tapping the handle or the barrier, or pressing Escape, closes it; the scrim, the
+// keys and the focus are the application sheet's.
+class ReaderSheet : public OvraSheet
 {
     Q_OBJECT
 public:
@@ -52,42 +55,25 @@ public:
 
     ReaderSheet(QWidget *window, Builder content, const QString &label, SheetChanges *changes,
                 Options options);
-    ~ReaderSheet() override;
 
     // The share of the available height the sheet takes.
-    qreal sheetSize() const { return size; }
+    qreal sheetSize() const { return heightShare(); }
     void setSheetSize(qreal share);
     // The closest of a quarter, a half and 94 %.
     static qreal snapped(qreal share);
 
-    // Closes the sheet; later calls do nothing.
-    void finish();
     MessageHost *messages() const { return ownHost; }
-    QWidget *panel() const { return sheet; }
-    QScrollArea *scrollArea() const { return scroll; }
-
-signals:
-    void finished();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    bool focusNextPrevChild(bool next) override;
 
 private:
     void rebuild();
-    void relayout();
-    void keepFocus(QWidget *now);
 
     Builder content;
     Options options;
     QPointer<SheetChanges> changes;
-    QWidget *sheet = nullptr;     // "reader-sheet"
     QWidget *page = nullptr;      // the message host's page
-    QScrollArea *scroll = nullptr;
     QWidget *handle = nullptr;    // "reader-sheet-handle"
     QVBoxLayout *bodySlot = nullptr;
     QWidget *body = nullptr;
@@ -96,13 +82,11 @@ private:
     QVBoxLayout *footerSlot = nullptr;
     QWidget *footerBody = nullptr;
     MessageHost *ownHost = nullptr;
-    qreal size = initialSize;
     // Dragging the handle: where the press was and the size then; moved once past a few pixels.
     int pressY = 0;
     qreal pressSize = initialSize;
     bool pressed = false;
     bool dragged = false;
-    bool done = false;
 };
 
 // Shows the sheet over context's window and completes when it is closed. changes may be null.
