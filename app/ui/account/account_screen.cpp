@@ -609,14 +609,14 @@ AccountScreen::AccountScreen(AppController &app, QWidget *parent)
 }
 
 AccountScreen::AccountScreen(AppController &app, BuildSettings settings, QWidget *parent)
-    : QWidget(parent), app(app), settings(std::move(settings))
+    : LocalizedView(true, true, parent), app(app), settings(std::move(settings))
 {
     identified(QStringLiteral("account-screen"), this);
     build();
     app.whenChanged(AppController::Change::session | AppController::Change::account | AppController::Change::locale,
-                    this, [this] { refresh(); });
+                    this, [this] { render(); });
     connect(&app.profilePhoto(), &ProfilePhotoController::changed, this, &AccountScreen::refreshHead);
-    refresh();
+    render();
 }
 
 AccountScreen::~AccountScreen() = default;
@@ -873,7 +873,7 @@ void AccountScreen::rebuildHelpRows()
     }
 }
 
-void AccountScreen::refresh()
+void AccountScreen::render()
 {
     const bool isDemo = demo();
     const AppLocalizations *l = AppLocalizations::maybeOf(this);
@@ -1039,7 +1039,7 @@ QCoro::Task<void> AccountScreen::exportAccount()
     auto progress = std::make_shared<ExportProgress>();
     progress->parted = codeBackend() && dynamic_cast<PartedExportBackend *>(&app.backend()) != nullptr;
     m_exportProgress = progress;
-    refresh();
+    render();
     try {
         if (progress->parted) {
             QCoro::Task<void> saving = saveParts(progress);
@@ -1061,7 +1061,7 @@ QCoro::Task<void> AccountScreen::exportAccount()
         co_return;
     m_exportProgress.reset();
     m_busy = false;
-    refresh();
+    render();
 }
 
 QCoro::Task<void> AccountScreen::deleteAccount()
@@ -1079,7 +1079,7 @@ QCoro::Task<void> AccountScreen::deleteAccount()
         co_return;
     }
     m_busy = true;
-    refresh();
+    render();
     try {
         QPointer<DeleteWithCodeDialog> dialog = new DeleteWithCodeDialog(app, window());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -1089,7 +1089,7 @@ QCoro::Task<void> AccountScreen::deleteAccount()
     if (!self)
         co_return;
     m_busy = false;
-    refresh();
+    render();
 }
 
 QCoro::Task<void> AccountScreen::deleteWithPassword()
@@ -1106,7 +1106,7 @@ QCoro::Task<void> AccountScreen::deleteWithPassword()
     if (!self || !answer || *answer != QDialog::Accepted || m_busy)
         co_return;
     m_busy = true;
-    refresh();
+    render();
     try {
         AppController *controller = &app;
         QCoro::Task<void> deleting = controller->deleteAccount(password);
@@ -1118,7 +1118,7 @@ QCoro::Task<void> AccountScreen::deleteWithPassword()
     if (!self)
         co_return;
     m_busy = false;
-    refresh();
+    render();
 }
 
 QCoro::Task<void> AccountScreen::withdrawHealthConsent()
@@ -1208,19 +1208,6 @@ QCoro::Task<void> AccountScreen::changePhoto()
     }
 }
 
-void AccountScreen::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LayoutDirectionChange)
-        refresh();
-}
-
-void AccountScreen::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    refresh();
-}
-
 void AccountScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
@@ -1234,7 +1221,8 @@ void AccountScreen::resizeEvent(QResizeEvent *event)
 
 AccountPage::AccountPage(AppController &app, QWidget *parent) : AccountPage(app, BuildSettings::compiled(), parent) {}
 
-AccountPage::AccountPage(AppController &app, BuildSettings settings, QWidget *parent) : QWidget(parent)
+AccountPage::AccountPage(AppController &app, BuildSettings settings, QWidget *parent)
+    : LocalizedView(true, true, parent)
 {
     build(app, std::move(settings));
 }
@@ -1262,10 +1250,10 @@ void AccountPage::build(AppController &app, BuildSettings settings)
     accountScreen = new AccountScreen(app, std::move(settings), this);
     column->addWidget(accountScreen, 1);
     MessageHost::install(this);
-    refresh();
+    render();
 }
 
-void AccountPage::refresh()
+void AccountPage::render()
 {
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     QIcon arrow(QStringLiteral(":/assets/icons/back.svg"));
@@ -1279,19 +1267,6 @@ void AccountPage::refresh()
         back->setToolTip(l->back());
         back->setAccessibleName(l->back());
     }
-}
-
-void AccountPage::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LayoutDirectionChange)
-        refresh();
-}
-
-void AccountPage::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    refresh();
 }
 
 void openAccountPage(QWidget *context, AppController &app)

@@ -4,6 +4,7 @@
 #include "services/settings/compiled_settings.h"
 #include "ui/account/account_icons.h"
 #include "ui/kit/choice_row.h"
+#include "ui/kit/localized_view.h"
 
 #include <QAbstractButton>
 #include <QCoroAsyncGenerator>
@@ -70,7 +71,7 @@ private:
 // The account screen: head with the profile picture, settings, data and privacy, help and
 // legal, sign-out and deletion. In the sample workspace only the language, the legal notice and
 // leaving the sample workspace.
-class AccountScreen : public QWidget
+class AccountScreen : public LocalizedView
 {
     Q_OBJECT
 public:
@@ -93,8 +94,7 @@ public:
     bool exporting() const { return m_exportProgress != nullptr; }
 
 protected:
-    void changeEvent(QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
+    void render() override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -102,7 +102,6 @@ private:
     struct ExportProgress;
 
     void build();
-    void refresh();
     void refreshHead();
     void refreshExportProgress();
     void refreshDividers(Section &section);
@@ -158,7 +157,7 @@ private:
 };
 
 // The pushed page: a top bar titled "Account" with a back button over the account screen.
-class AccountPage : public QWidget
+class AccountPage : public LocalizedView
 {
     Q_OBJECT
 public:
@@ -167,12 +166,10 @@ public:
     AccountScreen *screen() const { return accountScreen; }
 
 protected:
-    void changeEvent(QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
+    void render() override;
 
 private:
     void build(AppController &app, BuildSettings settings);
-    void refresh();
     QLabel *title = nullptr;
     QAbstractButton *back = nullptr;
     AccountScreen *accountScreen = nullptr;

@@ -9,3 +9,10 @@ void LocalizedView::changeEvent(QEvent *event)
         render();
     QWidget::changeEvent(event);
 }
+
+void LocalizedView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (rendersWhenShown)
+        render();
+}
