@@ -11,6 +11,19 @@ namespace stand_in {
 
 inline const QString testTermsVersion = QStringLiteral("customer-2026-11-27.1");
 
+// A client of server: its address, key and certificate, the session kept in storage, and no
+// refresh timer of its own.
+inline platform::supabase::ClientOptions standInClientOptions(StandInServer &server, MemorySessionStorage &storage)
+{
+    platform::supabase::ClientOptions options;
+    options.projectUrl = server.url();
+    options.publishableKey = server.publishableKey();
+    options.sessionStorage = &storage;
+    options.autoRefreshToken = false;
+    options.extraCaCertificates = server.caCertificates();
+    return options;
+}
+
 // The e-mail code backend over a fresh stand-in server, before anyone signs in: what the tests of
 // the application and its screens build the controller on.
 class HostedStandIn
@@ -18,13 +31,7 @@ class HostedStandIn
 public:
     explicit HostedStandIn(const QString &customerTermsVersion = testTermsVersion)
     {
-        platform::supabase::ClientOptions options;
-        options.projectUrl = server.url();
-        options.publishableKey = server.publishableKey();
-        options.sessionStorage = &storage;
-        options.autoRefreshToken = false;
-        options.extraCaCertificates = server.caCertificates();
-        client = std::make_unique<platform::supabase::Client>(options);
+        client = std::make_unique<platform::supabase::Client>(standInClientOptions(server, storage));
         await(client->auth().initialize());
         backend = std::make_shared<SupabaseBackend>(client.get(), CaptchaTokenFunction(),
                                                     SupabaseBackendSettings{{}, {}, {}, customerTermsVersion});

@@ -22,12 +22,7 @@ public:
                              const QString &customerTermsVersion = testTermsVersion,
                              const std::function<void(platform::supabase::ClientOptions &)> &configure = {})
     {
-        platform::supabase::ClientOptions options;
-        options.projectUrl = server.url();
-        options.publishableKey = server.publishableKey();
-        options.sessionStorage = &storage;
-        options.autoRefreshToken = false;
-        options.extraCaCertificates = server.caCertificates();
+        platform::supabase::ClientOptions options = standInClientOptions(server, storage);
         if (configure)
             configure(options);
         client = std::make_unique<platform::supabase::Client>(options);

@@ -2,6 +2,7 @@
 #include "services/backend/supabase_backend.h"
 #include "services/capture/captured_file.h"
 #include "support/stand_in/await.h"
+#include "support/stand_in/hosted_stand_in.h"
 #include "support/stand_in/memory_session_storage.h"
 #include "support/stand_in/stand_in_server.h"
 
@@ -43,13 +44,7 @@ private:
     {
         backend.reset();
         client.reset();
-        platform::supabase::ClientOptions options;
-        options.projectUrl = server->url();
-        options.publishableKey = server->publishableKey();
-        options.sessionStorage = &storage;
-        options.autoRefreshToken = false;
-        options.extraCaCertificates = server->caCertificates();
-        client = std::make_unique<platform::supabase::Client>(options);
+        client = std::make_unique<platform::supabase::Client>(stand_in::standInClientOptions(*server, storage));
         await(client->auth().initialize());
         backend = std::make_unique<SupabaseBackend>(
             client.get(), CaptchaTokenFunction(),
