@@ -2,7 +2,7 @@
 
 #include "app_controller.h"
 #include "platform/async/background_task.h"
-#include "services/backend/api_failure.h"
+#include "services/backend/failure_code.h"
 #include "services/backend/optional_backends.h"
 #include "services/backend/vorlind_backend.h"
 #include "services/preferences.h"
@@ -224,14 +224,10 @@ QCoro::Task<ProfilePhotoResult> ProfilePhotoController::save(QByteArray bytes)
         co_return ProfilePhotoResult{ProfilePhotoOutcome::busy};
     }
 
-    try {
-        QCoro::Task<void> uploading = backend->saveProfilePhoto(*normalised, session);
-        co_await std::move(uploading);
-    } catch (const ApiFailure &failure) {
-        co_return failedUnlessOvertaken(self, generation, failure.code());
-    } catch (...) {
-        co_return failedUnlessOvertaken(self, generation, QStringLiteral("generic_error"));
-    }
+    QCoro::Task<std::optional<QString>> uploading = failureCodeOf(
+        [backend, photo = *normalised, session] { return backend->saveProfilePhoto(photo, session); });
+    if (const std::optional<QString> code = co_await std::move(uploading))
+        co_return failedUnlessOvertaken(self, generation, *code);
     if (!self || !current(generation))
         co_return ProfilePhotoResult{ProfilePhotoOutcome::busy};
 
@@ -272,14 +268,10 @@ QCoro::Task<ProfilePhotoResult> ProfilePhotoController::remove()
     const int generation = m_generation;
     const QString userId = *m_userId;
     setBusy(true);
-    try {
-        QCoro::Task<void> deleting = backend->deleteProfilePhoto(m_app.sessionId());
-        co_await std::move(deleting);
-    } catch (const ApiFailure &failure) {
-        co_return failedUnlessOvertaken(self, generation, failure.code());
-    } catch (...) {
-        co_return failedUnlessOvertaken(self, generation, QStringLiteral("generic_error"));
-    }
+    QCoro::Task<std::optional<QString>> deleting = failureCodeOf(
+        [backend, session = m_app.sessionId()] { return backend->deleteProfilePhoto(session); });
+    if (const std::optional<QString> code = co_await std::move(deleting))
+        co_return failedUnlessOvertaken(self, generation, *code);
     if (!self || !current(generation))
         co_return ProfilePhotoResult{ProfilePhotoOutcome::busy};
     ++m_changes;

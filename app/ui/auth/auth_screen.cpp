@@ -2,7 +2,7 @@
 
 #include "app_controller.h"
 #include "l10n/app_localizations.h"
-#include "services/backend/api_failure.h"
+#include "services/backend/failure_code.h"
 #include "services/backend/supabase_backend.h"
 #include "services/backend/vorlind_backend.h"
 #include "ui/auth/auth_parts.h"
@@ -544,14 +544,8 @@ QCoro::Task<void> AuthScreen::run(std::function<QCoro::Task<void>()> action)
     errorCode.reset();
     resetDone = false;
     renderForm();
-    std::optional<QString> failure;
-    try {
-        co_await action();
-    } catch (const ApiFailure &apiFailure) {
-        failure = apiFailure.code();
-    } catch (...) {
-        failure = QStringLiteral("generic_error");
-    }
+    QCoro::Task<std::optional<QString>> running = failureCodeOf(std::move(action));
+    const std::optional<QString> failure = co_await std::move(running);
     if (!self)
         co_return;
     if (failure)

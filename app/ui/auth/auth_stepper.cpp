@@ -1,7 +1,7 @@
 #include "ui/auth/auth_stepper.h"
 
 #include "l10n/app_localizations.h"
-#include "services/backend/api_failure.h"
+#include "services/backend/failure_code.h"
 #include "ui/auth/auth_parts.h"
 #include "ui/auth/auth_steps.h"
 #include "ui/auth/email_code.h"
@@ -175,15 +175,10 @@ QCoro::Task<void> AuthStepper::request(std::optional<AuthStep> next)
     error.reset();
     render();
     const QString address = trimmedEmail();
-    std::optional<QString> failure;
-    try {
-        co_await config.onRequestCode(address);
-    } catch (const ApiFailure &apiFailure) {
-        failure = apiFailure.code();
-    } catch (...) {
-        // Nobody awaits this run: an unexpected error shows as the generic one.
-        failure = QStringLiteral("generic_error");
-    }
+    // Nobody awaits this run: an unexpected error shows as the generic one.
+    QCoro::Task<std::optional<QString>> requesting =
+        failureCodeOf([request = config.onRequestCode, address] { return request(address); });
+    const std::optional<QString> failure = co_await std::move(requesting);
     if (!self)
         co_return;
     busy = false;
@@ -206,15 +201,12 @@ QCoro::Task<void> AuthStepper::signIn()
     busy = true;
     error.reset();
     render();
-    std::optional<QString> failure;
-    try {
-        co_await config.onSignIn(trimmedEmail(), normalizeEmailCode(code));
-    } catch (const ApiFailure &apiFailure) {
-        failure = apiFailure.code();
-    } catch (...) {
-        // Nobody awaits this run: an unexpected error shows as the generic one.
-        failure = QStringLiteral("generic_error");
-    }
+    // Nobody awaits this run: an unexpected error shows as the generic one.
+    QCoro::Task<std::optional<QString>> signingIn = failureCodeOf(
+        [signIn = config.onSignIn, email = trimmedEmail(), entered = normalizeEmailCode(code)] {
+            return signIn(email, entered);
+        });
+    const std::optional<QString> failure = co_await std::move(signingIn);
     if (!self)
         co_return;
     busy = false;

@@ -3,6 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/date_format.h"
 #include "services/backend/api_failure.h"
+#include "services/backend/failure_code.h"
 #include "platform/async/background_task.h"
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/message_host.h"
@@ -156,14 +157,8 @@ QCoro::Task<void> DuplicateHint::keep()
     running = Action::keep;
     error.reset();
     refresh();
-    std::optional<QString> code;
-    try {
-        co_await actions.keep();
-    } catch (const ApiFailure &failure) {
-        code = failure.code();
-    } catch (...) {
-        code = QStringLiteral("unknown");
-    }
+    QCoro::Task<std::optional<QString>> keeping = failureCodeOf(actions.keep, QStringLiteral("unknown"));
+    const std::optional<QString> code = co_await std::move(keeping);
     if (!self)
         co_return;
     if (code) {
