@@ -37,14 +37,8 @@ void alignToLayout(QLabel *label, Qt::Alignment vertical)
 
 QLabel *heading(const QString &text, const OvraTextStyle &style, const QColor &color, QWidget *parent)
 {
-    auto *made = new QLabel(parent);
+    QLabel *made = label(text, style, color, parent);
     markAsHeading(made);
-    made->setTextFormat(Qt::PlainText);
-    made->setWordWrap(true);
-    made->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
-    made->setText(text);
-    style.applyTo(made);
-    setTextColor(made, color);
     return made;
 }
 

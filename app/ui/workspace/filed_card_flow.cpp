@@ -8,6 +8,7 @@
 #include "services/deadlines/dismissed_suggestions.h"
 #include "platform/async/background_task.h"
 #include "ui/deadlines/deadline_labels.h"
+#include "ui/deadlines/deadline_view_models.h"
 #include "ui/text_helpers.h"
 
 FiledCardFlow::FiledCardFlow(AppController &controller, DeadlineEnv env, OvraDocument document,
@@ -109,26 +110,12 @@ int FiledCardFlow::ownCount() const
 
 DeadlineDraft FiledCardFlow::draftFor(const DeadlineSuggestion &suggestion) const
 {
-    DeadlineDraft draft;
-    draft.documentId = m_document.id;
-    draft.kind = suggestion.kind;
-    draft.label = deadlineKindLabel(m_hooks.texts(), suggestion.kind);
-    draft.source = DeadlineSource::suggestion;
-    draft.dueDate = suggestion.date;
-    draft.quote = suggestion.quote;
-    if (suggestion.page)
-        draft.page = *suggestion.page;
-    return draft;
+    return suggestionDraft(m_hooks.texts(), m_document.id, suggestion);
 }
 
 DeadlineDraft FiledCardFlow::newDraft() const
 {
-    DeadlineDraft draft;
-    draft.documentId = m_document.id;
-    draft.kind = DeadlineKind::other;
-    draft.label = deadlineKindLabel(m_hooks.texts(), DeadlineKind::other);
-    draft.source = DeadlineSource::manual;
-    return draft;
+    return manualDraft(m_hooks.texts(), m_document.id);
 }
 
 QCoro::Task<void> FiledCardFlow::remember(DeadlineSuggestion suggestion)
