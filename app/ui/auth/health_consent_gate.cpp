@@ -3,6 +3,7 @@
 #include "app_controller.h"
 #include "l10n/app_localizations.h"
 #include "services/backend/api_failure.h"
+#include "services/backend/failure_code.h"
 #include "ui/auth/auth_parts.h"
 #include "ui/auth/consent_boxes.h"
 #include "ui/auth/consent_records.h"
@@ -108,6 +109,26 @@ void HealthConsentGate::render()
     signOut->setEnabled(!busy);
 }
 
+namespace {
+
+// Records the terms (when asked for) and the health consent unless the account already has it,
+// then reads the account again; one that cannot be read again fails as the generic error.
+QCoro::Task<void> recordMissingConsents(AppController *app, QString locale, bool withTerms)
+{
+    const QStringList termsKind(QStringLiteral("terms"));
+    const QStringList healthKind(QStringLiteral("health"));
+    if (withTerms)
+        co_await recordConsents(*app, locale, termsKind);
+    // Read again now: only what is still missing is recorded.
+    if (!app->user() || !app->user()->healthConsentVersion)
+        co_await recordConsents(*app, locale, healthKind);
+    const bool reread = co_await app->refreshAccount();
+    if (!reread)
+        throw ApiFailure::genericError();
+}
+
+} // namespace
+
 QCoro::Task<void> HealthConsentGate::proceed()
 {
     if (busy || !ready() || !isCodeSignInBackend(controller.backend()))
@@ -120,23 +141,9 @@ QCoro::Task<void> HealthConsentGate::proceed()
     busy = true;
     errorCode.reset();
     render();
-    std::optional<QString> failure;
-    try {
-        const QStringList termsKind(QStringLiteral("terms"));
-        const QStringList healthKind(QStringLiteral("health"));
-        if (withTerms)
-            co_await recordConsents(*app, locale, termsKind);
-        // Read again now: only what is still missing is recorded.
-        if (!app->user() || !app->user()->healthConsentVersion)
-            co_await recordConsents(*app, locale, healthKind);
-        const bool reread = co_await app->refreshAccount();
-        if (!reread)
-            failure = QStringLiteral("generic_error");
-    } catch (const ApiFailure &apiFailure) {
-        failure = apiFailure.code();
-    } catch (...) {
-        failure = QStringLiteral("generic_error");
-    }
+    QCoro::Task<std::optional<QString>> recording =
+        failureCodeOf([app, locale, withTerms] { return recordMissingConsents(app, locale, withTerms); });
+    const std::optional<QString> failure = co_await std::move(recording);
     if (!self)
         co_return;
     errorCode = failure;
