@@ -1,9 +1,8 @@
 #include "ui/kit/progress_ring.h"
 
 #include "ui/kit/platform_prefs.h"
-#include "ui/theme.h"
+#include "ui/kit/progress_ring_paint.h"
 
-#include <QPainter>
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
@@ -29,20 +28,14 @@ QSize ProgressRing::sizeHint() const
 void ProgressRing::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const qreal stroke = qMax(3.0, diameter / 10.0);
-    const QRectF ring = QRectF(rect()).adjusted(stroke, stroke, -stroke, -stroke);
-    painter.setPen(QPen(OvraColors::tint, stroke));
-    painter.drawEllipse(ring);
-    painter.setPen(QPen(OvraColors::brand, stroke, Qt::SolidLine, Qt::RoundCap));
-    painter.drawArc(ring, (90 - angle) * 16, -100 * 16);
+    progress_ring::paint(painter, QRectF(rect()), angle);
 }
 
 void ProgressRing::timerEvent(QTimerEvent *event)
 {
     if (event->timerId() != timer)
         return;
-    angle = (angle + 12) % 360;
+    angle = (angle + progress_ring::stepDegrees) % 360;
     update();
 }
 
@@ -50,7 +43,7 @@ void ProgressRing::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (!timer && !PlatformPrefs::current().reducedMotion())
-        timer = startTimer(33);
+        timer = startTimer(progress_ring::stepMilliseconds);
 }
 
 void ProgressRing::hideEvent(QHideEvent *event)
