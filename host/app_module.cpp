@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <future>
+
 QString appModulePath(const QString &baseName)
 {
 #ifdef Q_OS_WIN
@@ -19,28 +21,44 @@ QString appModulePath(const QString &baseName)
     return QDir(QCoreApplication::applicationDirPath()).filePath(file);
 }
 
-std::optional<AppModule> loadAppModule(const QString &path, QString *error)
+namespace {
+
+struct Opened
+{
+    QLibrary *library = nullptr;
+    QString error;
+};
+
+// Loads the library; safe on any thread (of the library's code it runs only the initialisers
+// of its statics, as loading a plugin on a worker thread would).
+Opened openAppModule(const QString &path)
 {
     // An absolute path only, so nothing along the library search path can stand in for it.
-    if (!QFileInfo(path).isAbsolute()) {
-        if (error)
-            *error = QStringLiteral("not an absolute path: %1").arg(path);
-        return std::nullopt;
-    }
-    if (!QFileInfo::exists(path)) {
-        if (error)
-            *error = QStringLiteral("no such file: %1").arg(path);
-        return std::nullopt;
-    }
+    if (!QFileInfo(path).isAbsolute())
+        return {nullptr, QStringLiteral("not an absolute path: %1").arg(path)};
+    if (!QFileInfo::exists(path))
+        return {nullptr, QStringLiteral("no such file: %1").arg(path)};
     // Never unloaded: the window, its content and the entry's work run on its code to the end.
     auto *library = new QLibrary(path);
     if (!library->load()) {
-        if (error)
-            *error = library->errorString();
+        Opened failed{nullptr, library->errorString()};
         delete library;
+        return failed;
+    }
+    // Made on the loading thread, which ends; the library is resolved on the window's.
+    if (QCoreApplication *application = QCoreApplication::instance())
+        library->moveToThread(application->thread());
+    return {library, QString()};
+}
+
+std::optional<AppModule> readAppModule(const Opened &opened, const QString &path, QString *error)
+{
+    if (!opened.library) {
+        if (error)
+            *error = opened.error;
         return std::nullopt;
     }
-    auto fill = reinterpret_cast<AppModuleFunction>(library->resolve(appModuleSymbol));
+    auto fill = reinterpret_cast<AppModuleFunction>(opened.library->resolve(appModuleSymbol));
     if (!fill) {
         if (error)
             *error = QStringLiteral("%1 has no function %2").arg(path, QLatin1String(appModuleSymbol));
@@ -56,6 +74,13 @@ std::optional<AppModule> loadAppModule(const QString &path, QString *error)
     return module;
 }
 
+} // namespace
+
+std::optional<AppModule> loadAppModule(const QString &path, QString *error)
+{
+    return readAppModule(openAppModule(path), path, error);
+}
+
 void startAfterFirstFrame(HostWindow &window, const QString &path, QStringList arguments,
                           std::chrono::milliseconds fallback)
 {
@@ -63,13 +88,15 @@ void startAfterFirstFrame(HostWindow &window, const QString &path, QStringList a
     window.setChildContent(page);
     window.show();
     QPointer<HostWindow> target(&window);
+    // The library loads on a thread of its own while the first frame is drawn.
+    auto opening = std::make_shared<std::future<Opened>>(std::async(std::launch::async, openAppModule, path));
     auto started = std::make_shared<bool>(false);
-    auto start = [target, path, arguments, started] {
+    auto start = [target, path, arguments, started, opening] {
         if (*started || !target)
             return;
         *started = true;
         QString error;
-        std::optional<AppModule> module = loadAppModule(path, &error);
+        std::optional<AppModule> module = readAppModule(opening->get(), path, &error);
         if (!target)
             return;
         if (!module) {

@@ -26,9 +26,10 @@ QString appModulePath(const QString &baseName);
 // A loaded library stays loaded for the life of the process.
 std::optional<AppModule> loadAppModule(const QString &path, QString *error);
 
-// Shows the first frame in the window; once it is painted (or after fallback, if the window is
-// never painted, say minimised), loads the library at path and starts its entry in the window
-// with the arguments. A library that cannot be loaded ends like an entry that fails: the window
-// sends startFailed().
+// Shows the first frame in the window and loads the library at path on a thread of its own
+// meanwhile; once the frame is painted (or after fallback, if the window is never painted, say
+// minimised) and the library is loaded, reads its module and starts its entry in the window with
+// the arguments, on the window's thread. A library that cannot be loaded ends like an entry that
+// fails: the window sends startFailed().
 void startAfterFirstFrame(HostWindow &window, const QString &path, QStringList arguments,
                           std::chrono::milliseconds fallback = std::chrono::milliseconds(1000));

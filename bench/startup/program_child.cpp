@@ -10,6 +10,7 @@
 #include "first_paint.h"
 
 #include "host/app_module.h"
+#include "host/first_frame.h"
 #include "host/host_window.h"
 
 #include <QApplication>
@@ -30,7 +31,9 @@ int main(int argc, char **argv)
     startup_bench::FirstPaint paint([&](QWidget *w) {
         if (!sampleWorkspace)
             return w == window.childContent() || (window.childContent() && window.childContent()->isAncestorOf(w));
-        // The library is loaded by the time the main screen can paint.
+        // Until the root view replaces the first frame, the library may still be loading.
+        if (!window.childContent() || qobject_cast<FirstFramePage *>(window.childContent()))
+            return false;
         if (!counts)
             counts = reinterpret_cast<Counts>(QLibrary(module).resolve("vorlindBenchCounts"));
         return counts && counts(&window, w);

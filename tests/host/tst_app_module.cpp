@@ -48,6 +48,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(window.childContent() ? window.childContent()->objectName() : QString(),
                                   QStringLiteral("fixture-root"), 5000);
         QCOMPARE(qobject_cast<QLabel *>(window.childContent())->text(), QStringLiteral("a b"));
+        // Loaded on a thread of its own, but run on the window's.
+        QVERIFY(qApp->property("fixtureOnWindowThread").toBool());
         // The library's channel handlers were made for the window.
         QCOMPARE(qApp->property("fixtureSpeechWindow").value<QObject *>(), &window);
         // The fall-back that follows the first frame runs the entry no second time.

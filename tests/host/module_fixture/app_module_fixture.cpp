@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QThread>
 
 #ifndef FIXTURE_NO_FUNCTION
 namespace {
@@ -12,6 +13,7 @@ namespace {
 QCoro::Task<void> fixtureEntry(QStringList arguments, std::function<void(QWidget *)> setRootView)
 {
     qApp->setProperty("fixtureRuns", qApp->property("fixtureRuns").toInt() + 1);
+    qApp->setProperty("fixtureOnWindowThread", QThread::currentThread() == qApp->thread());
     auto *root = new QLabel(arguments.join(u' '));
     root->setObjectName(QStringLiteral("fixture-root"));
     setRootView(root);
