@@ -4,6 +4,8 @@
 //
 //   bench_startup_program first-page         until the first page paints (the window's first
 //                                            frame, the progress page)
+//   bench_startup_program routed-page        until the page the root routes to paints (on this
+//                                            fresh start, onboarding)
 //   bench_startup_program sample-workspace   as after a person chose "try without an account":
 //                                            onboarding done, the sample workspace open; until
 //                                            the main screen paints
@@ -20,7 +22,7 @@
 
 int main(int argc, char **argv)
 {
-    const bool sampleWorkspace = argc >= 2 && std::strcmp(argv[1], "sample-workspace") == 0;
+    const bool firstPage = argc < 2 || std::strcmp(argv[1], "first-page") == 0;
     QApplication application(argc, argv);
     application.setApplicationName(QStringLiteral("Vorlind"));
     const QString module = appModulePath(QStringLiteral("bench_startup_module"));
@@ -29,7 +31,7 @@ int main(int argc, char **argv)
     using Counts = bool (*)(QWidget *, QWidget *);
     Counts counts = nullptr;
     startup_bench::FirstPaint paint([&](QWidget *w) {
-        if (!sampleWorkspace)
+        if (firstPage)
             return w == window.childContent() || (window.childContent() && window.childContent()->isAncestorOf(w));
         // Until the root view replaces the first frame, the library may still be loading.
         if (!window.childContent() || qobject_cast<FirstFramePage *>(window.childContent()))

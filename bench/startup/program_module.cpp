@@ -61,13 +61,16 @@ extern "C" Q_DECL_EXPORT void vorlindAppModule(AppModule *module)
     module->entry = benchEntry;
 }
 
-// Whether a paint of w in the window is the frame the benchmark waits for: with the sample
-// workspace, a paint of the main screen that is the first page of the root's navigator.
+// Whether a paint of w in the window is the frame the benchmark waits for: a paint of the first
+// page the root routes to once the start has read the preferences (onboarding on a fresh
+// start), or with the sample workspace, of the main screen.
 extern "C" Q_DECL_EXPORT bool vorlindBenchCounts(QWidget *window, QWidget *w)
 {
     auto *root = qobject_cast<OvraApp *>(static_cast<HostWindow *>(window)->childContent());
     QWidget *home = root && root->navigator() ? root->navigator()->home() : nullptr;
-    if (!home || !qobject_cast<WorkspaceScreen *>(home))
+    if (!home || root->home() == OvraApp::Home::progress)
+        return false;
+    if (sampleWorkspace && !qobject_cast<WorkspaceScreen *>(home))
         return false;
     return w == home || home->isAncestorOf(w);
 }
