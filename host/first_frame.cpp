@@ -29,28 +29,23 @@ void FirstFramePage::paintEvent(QPaintEvent *event)
     painter.fillRect(event->rect(), OvraColors::canvas);
     const QRectF ring(QPointF(width() - ringDiameter, height() - ringDiameter) / 2.0,
                       QSizeF(ringDiameter, ringDiameter));
-    progress_ring::paint(painter, ring, angle);
+    progress_ring::paint(painter, ring, turning.angle());
 }
 
 void FirstFramePage::timerEvent(QTimerEvent *event)
 {
-    if (event->timerId() != timer)
-        return;
-    angle = (angle + progress_ring::stepDegrees) % 360;
-    update();
+    if (turning.step(*event))
+        update();
 }
 
 void FirstFramePage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!timer && !progress_ring::systemReducedMotion())
-        timer = startTimer(progress_ring::stepMilliseconds);
+    turning.start(*this, progress_ring::systemReducedMotion());
 }
 
 void FirstFramePage::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    if (timer)
-        killTimer(timer);
-    timer = 0;
+    turning.stop(*this);
 }

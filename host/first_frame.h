@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/progress_ring_paint.h"
+
 #include <QWidget>
 
 // What the window shows from its first frame until the application's root view replaces it: the
@@ -25,7 +27,6 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
-    int angle = 0;
-    int timer = 0;
+    progress_ring::Turning turning;
     bool reported = false;
 };

@@ -28,30 +28,25 @@ QSize ProgressRing::sizeHint() const
 void ProgressRing::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    progress_ring::paint(painter, QRectF(rect()), angle);
+    progress_ring::paint(painter, QRectF(rect()), turning.angle());
 }
 
 void ProgressRing::timerEvent(QTimerEvent *event)
 {
-    if (event->timerId() != timer)
-        return;
-    angle = (angle + progress_ring::stepDegrees) % 360;
-    update();
+    if (turning.step(*event))
+        update();
 }
 
 void ProgressRing::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!timer && !PlatformPrefs::current().reducedMotion())
-        timer = startTimer(progress_ring::stepMilliseconds);
+    turning.start(*this, PlatformPrefs::current().reducedMotion());
 }
 
 void ProgressRing::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    if (timer)
-        killTimer(timer);
-    timer = 0;
+    turning.stop(*this);
 }
 
 QWidget *makeProgressPage(const QString &id, const QString &label, QWidget *parent)

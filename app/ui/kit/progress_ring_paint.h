@@ -5,9 +5,11 @@
 #include "ui/theme.h"
 
 #include <QApplication>
+#include <QObject>
 #include <QPainter>
 #include <QPen>
 #include <QRectF>
+#include <QTimerEvent>
 
 namespace progress_ring {
 
@@ -41,5 +43,35 @@ inline bool systemReducedMotion()
     return false;
 #endif
 }
+
+// The arc's turning: a timer of the widget that draws it, advancing the angle step by step.
+class Turning
+{
+public:
+    int angle() const { return degrees; }
+    void start(QObject &owner, bool reducedMotion)
+    {
+        if (!timer && !reducedMotion)
+            timer = owner.startTimer(stepMilliseconds);
+    }
+    void stop(QObject &owner)
+    {
+        if (timer)
+            owner.killTimer(timer);
+        timer = 0;
+    }
+    // Advances the angle when the event is this turning's step.
+    bool step(const QTimerEvent &event)
+    {
+        if (!timer || event.timerId() != timer)
+            return false;
+        degrees = (degrees + stepDegrees) % 360;
+        return true;
+    }
+
+private:
+    int degrees = 0;
+    int timer = 0;
+};
 
 } // namespace progress_ring
