@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QLibrary>
 #include <QPointer>
 #include <QTimer>
@@ -95,6 +96,10 @@ void startAfterFirstFrame(HostWindow &window, const QString &path, QStringList a
         if (*started || !target)
             return;
         *started = true;
+        // The font database is filled on the first use of any text, at a cost of milliseconds:
+        // while the library is still loading, that costs the start nothing.
+        if (opening->wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            QFontDatabase::families();
         QString error;
         std::optional<AppModule> module = readAppModule(opening->get(), path, &error);
         if (!target)
