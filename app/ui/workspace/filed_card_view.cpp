@@ -21,7 +21,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -91,8 +90,7 @@ FiledCardView::FiledCardView(AppController &owner, OvraDocument document, Action
     auto *top = new QHBoxLayout;
     heading = kit::heading(QString(), OvraType::titleLarge());
     top->addWidget(heading, 1);
-    closeButton = identified(QStringLiteral("filed-card-close"),
-                             kit::iconButton(style()->standardIcon(QStyle::SP_TitleBarCloseButton), QString()));
+    closeButton = identified(QStringLiteral("filed-card-close"), kit::closeButton(QString()));
     connect(closeButton, &QToolButton::clicked, cardFlow, &FiledCardFlow::close);
     top->addWidget(closeButton, 0, Qt::AlignTop);
     offerLayout->addLayout(top);
@@ -126,7 +124,7 @@ FiledCardView::FiledCardView(AppController &owner, OvraDocument document, Action
     auto *resultTop = new QHBoxLayout;
     resultText = kit::label(QString(), OvraType::bodyLarge());
     resultTop->addWidget(resultText, 1);
-    resultClose = kit::iconButton(style()->standardIcon(QStyle::SP_TitleBarCloseButton), QString());
+    resultClose = kit::closeButton(QString());
     resultClose->setObjectName(QStringLiteral("filed-card-result-close"));
     connect(resultClose, &QToolButton::clicked, cardFlow, &FiledCardFlow::close);
     resultTop->addWidget(resultClose, 0, Qt::AlignTop);
