@@ -4,6 +4,7 @@
 #include "l10n/app_localizations.h"
 #include "services/backend/api_failure.h"
 #include "platform/async/background_task.h"
+#include "ui/document/document_icons.h"
 #include "ui/kit/await_dialog.h"
 #include "ui/kit/menu.h"
 #include "ui/kit/tokens.h"
@@ -242,7 +243,7 @@ void FolderPicker::rebuild()
         rowLayout->addWidget(entry, 1);
         if (!document) {
             auto *more = identified(QStringLiteral("folder-menu-") + folder.id,
-                                    kit::iconButton(style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton),
+                                    kit::iconButton(documentIcon(DocumentIcon::more, OvraColors::ink),
                                                     l.moreActions()));
             more->setEnabled(!running);
             QPointer<FolderPicker> self(this);

@@ -205,11 +205,10 @@ void FiledCardView::refresh()
     resultClose->setToolTip(l.close());
     resultClose->setAccessibleName(l.close());
     // The title starts at the card's leading edge; the chevron keeps the trailing end to itself.
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    const QString leading = rtl ? QStringLiteral("right") : QStringLiteral("left");
-    const QString trailing = rtl ? QStringLiteral("left") : QStringLiteral("right");
-    title->setStyleSheet(QStringLiteral("QPushButton { text-align: %1; color: %2; padding-%1: 12px; padding-%3: 40px; }")
-                             .arg(leading, OvraColors::ink.name(), trailing));
+    // A style sheet mirrors its paddings in right-to-left layouts, but not the text alignment.
+    const QString leading = layoutDirection() == Qt::RightToLeft ? QStringLiteral("right") : QStringLiteral("left");
+    title->setStyleSheet(QStringLiteral("QPushButton { text-align: %1; color: %2; padding-left: 12px; padding-right: 40px; }")
+                             .arg(leading, OvraColors::ink.name()));
     title->setText(displayTitle(l, document));
     title->setAccessibleName(displayTitle(l, document));
 

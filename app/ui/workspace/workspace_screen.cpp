@@ -14,6 +14,7 @@
 #include "ui/account/profile_avatar.h"
 #include "ui/deadlines/deadline_env.h"
 #include "ui/deadlines/deadline_overview.h"
+#include "ui/document/document_icons.h"
 #include "ui/kit/await_dialog.h"
 #include "ui/kit/elements.h"
 #include "ui/kit/localization_scope.h"
@@ -466,7 +467,7 @@ void WorkspaceScreen::refreshDrafts()
                                     OvraColors::muted));
         layout->addLayout(texts, 1);
         auto *more = identified(QStringLiteral("draft-menu-") + draft.id,
-                                kit::iconButton(style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton),
+                                kit::iconButton(documentIcon(DocumentIcon::more, OvraColors::ink),
                                                 l.moreActions()));
         layout->addWidget(more, 0, Qt::AlignTop);
         QPointer<QWidget> anchor(more);
