@@ -28,17 +28,6 @@ template <typename T> T *shownWidget(const QString &id)
     return nullptr;
 }
 
-// The menu that popped up, once it is there.
-QMenu *openPopup()
-{
-    for (int i = 0; i < 100; ++i) {
-        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget()))
-            return menu;
-        QTest::qWait(20);
-    }
-    return nullptr;
-}
-
 DuplicatePair pairOf(const QString &duplicateId, const QString &originalId)
 {
     return {{duplicateId, QStringLiteral("Invoice (copy)"), Instant::fromUtc(QDate(2026, 12, 9), 10)},

@@ -56,14 +56,12 @@ QStringList searchedQueries(const FakeBackend &backend)
     return queries;
 }
 
-QMenu *openPopup()
+// A one-page PDF letter as the capture hands it over.
+CapturedFile plainLetter()
 {
-    for (int i = 0; i < 100; ++i) {
-        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget()))
-            return menu;
-        QTest::qWait(20);
-    }
-    return nullptr;
+    QFile file(QStringLiteral(VORLIND_TEST_DATA_DIR "/capture/pdf/plain-1.pdf"));
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return CapturedFile(bytes, QStringLiteral("Rechnung.pdf"), QStringLiteral("application/pdf"));
 }
 
 QStringList actionNames(QMenu *menu)
@@ -309,10 +307,7 @@ private slots:
     void filedCardClosesWithItsCross()
     {
         ScreenFixture f(language);
-        QFile file(QStringLiteral(VORLIND_TEST_DATA_DIR "/capture/pdf/plain-1.pdf"));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const std::optional<OvraDocument> up = stand_in::await(f.app.controller->import(
-            CapturedFile(file.readAll(), QStringLiteral("Rechnung.pdf"), QStringLiteral("application/pdf"))));
+        const std::optional<OvraDocument> up = stand_in::await(f.app.controller->import(plainLetter()));
         QVERIFY(up);
         f.app.backend->fileDocument(up->id, QStringLiteral("finance"), QStringLiteral("Rechnung Stadtwerke"));
         QToolButton *close = nullptr;
@@ -338,11 +333,8 @@ private slots:
     void draftMenuUploadsOrRemoves()
     {
         ScreenFixture f(language);
-        QFile file(QStringLiteral(VORLIND_TEST_DATA_DIR "/capture/pdf/plain-1.pdf"));
-        QVERIFY(file.open(QIODevice::ReadOnly));
         f.app.backend->next(QStringLiteral("uploadDocument")).fail(ApiFailure::connectionError());
-        QVERIFY(!stand_in::await(f.app.controller->import(
-            CapturedFile(file.readAll(), QStringLiteral("Rechnung.pdf"), QStringLiteral("application/pdf")))));
+        QVERIFY(!stand_in::await(f.app.controller->import(plainLetter())));
         QCOMPARE(f.app.controller->drafts().size(), 1);
         const QString id = f.app.controller->drafts().first().id;
         QToolButton *more = nullptr;
