@@ -39,8 +39,6 @@ const char *iconBody(AccountIcon icon)
         return R"(<rect x="7" y="3" width="14" height="14" rx="1.5"/><path d="M3 7v14h14"/><path d="M9 14l3-3.5 2.5 2.5 1.5-1.5 3 2.5"/>)";
     case AccountIcon::person:
         return R"(<circle cx="12" cy="8" r="4"/><path d="M4 20c1.2-4 4.3-6 8-6s6.8 2 8 6"/>)";
-    case AccountIcon::chevron:
-        return R"(<path d="M9 5l7 7-7 7"/>)";
     case AccountIcon::openInNew:
         return R"(<path d="M19 13v6H5V5h6M14 4h6v6M20 4l-9 9"/>)";
     }
@@ -49,7 +47,7 @@ const char *iconBody(AccountIcon icon)
 
 bool points(AccountIcon icon)
 {
-    return icon == AccountIcon::chevron || icon == AccountIcon::openInNew || icon == AccountIcon::undo
+    return icon == AccountIcon::openInNew || icon == AccountIcon::undo
         || icon == AccountIcon::logout;
 }
 

@@ -50,9 +50,6 @@ void drawIcon(QPainter &p, DeadlineIcon icon)
         drawLines(p, {{4.5, 17, 19.5, 17}, {10.5, 20, 13.5, 20}});
         break;
     }
-    case DeadlineIcon::chevron:
-        drawLines(p, {{9.5, 6, 15.5, 12}, {15.5, 12, 9.5, 18}});
-        break;
     case DeadlineIcon::plus:
         drawLines(p, {{12, 5, 12, 19}, {5, 12, 19, 12}});
         break;

@@ -8,6 +8,7 @@
 #include "ui/deadlines/deadline_reveal.h"
 #include "ui/deadlines/deadline_sheet.h"
 #include "ui/deadlines/deadline_widgets.h"
+#include "ui/kit/chevron.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/progress_ring.h"
 #include "ui/kit/tokens.h"
@@ -274,8 +275,7 @@ void DeadlineOverview::refresh()
     if (hasDone) {
         doneHeader->setText(l.deadlinesDone() + QStringLiteral(" (")
                             + QString::number(state.done.size()) + u')');
-        doneHeader->setIcon(deadlineIcon(DeadlineIcon::chevron, OvraColors::ink, 20,
-                                         layoutDirection() == Qt::RightToLeft));
+        kit::setSectionChevron(doneHeader, doneOpen);
         listLayout->addWidget(doneHeader, 0, Qt::AlignLeading);
         listLayout->addWidget(doneBody);
         for (const Deadline &d : state.done) {

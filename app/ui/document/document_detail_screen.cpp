@@ -19,6 +19,7 @@
 #include "ui/explain/demo_explanation.h"
 #include "ui/explain/explain_prompts.h"
 #include "ui/files/document_output.h"
+#include "ui/kit/chevron.h"
 #include "ui/kit/elements.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/navigator.h"
@@ -274,7 +275,7 @@ public:
             toggle->setCheckable(true);
             toggle->setChecked(expanded || textOpen);
             toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-            toggle->setArrowType(toggle->isChecked() ? Qt::DownArrow : Qt::RightArrow);
+            kit::setSectionChevron(toggle, toggle->isChecked());
             toggle->setAutoRaise(true);
             toggle->setMinimumHeight(OvraSpace::target);
             OvraType::titleMedium().applyTo(toggle);
@@ -290,7 +291,7 @@ public:
             column->addSpacing(OvraSpace::l);
             connect(toggle, &QToolButton::toggled, this, [this, body, toggle](bool on) {
                 textOpen = on;
-                toggle->setArrowType(on ? Qt::DownArrow : Qt::RightArrow);
+                kit::setSectionChevron(toggle, on);
                 body->setVisible(on);
             });
         }

@@ -110,7 +110,6 @@ QPixmap documentPixmap(DocumentIcon icon, const QColor &color, int size, bool mi
     case DocumentIcon::pencil: return deadlinePixmap(DeadlineIcon::edit, color, size, mirrored);
     case DocumentIcon::dustbin: return deadlinePixmap(DeadlineIcon::remove, color, size, mirrored);
     case DocumentIcon::event: return deadlinePixmap(DeadlineIcon::calendar, color, size, mirrored);
-    case DocumentIcon::chevron: return deadlinePixmap(DeadlineIcon::chevron, color, size, mirrored);
     default: break;
     }
     return paintLineIcon(color, size, mirrored, [icon, color, size, mirrored](QPainter &p) {

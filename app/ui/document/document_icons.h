@@ -22,9 +22,8 @@ enum class DocumentIcon {
     clip,
     search,
     people,
-    chevron,
 };
 
-// mirrored: for icons that point (back, chevron) in right-to-left layouts.
+// mirrored: for icons that point (back) in right-to-left layouts.
 QPixmap documentPixmap(DocumentIcon icon, const QColor &color, int size = 24, bool mirrored = false);
 QIcon documentIcon(DocumentIcon icon, const QColor &color, int size = 24, bool mirrored = false);

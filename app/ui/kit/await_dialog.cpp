@@ -82,6 +82,11 @@ QCoro::Task<QAction *> awaitMenu(QMenu *menu, QPoint globalPosition)
 {
     if (!menu)
         co_return nullptr;
+    // A menu that deletes itself on close would take the chosen action with it before the
+    // caller resumes: it is deleted here instead, once the caller has had the action.
+    QPointer<QMenu> guard(menu);
+    const bool deleteAfter = menu->testAttribute(Qt::WA_DeleteOnClose);
+    menu->setAttribute(Qt::WA_DeleteOnClose, false);
     EndWaiter waiter;
     QPointer<QAction> picked;
     QObject::connect(menu, &QMenu::triggered, &waiter, [&picked](QAction *action) { picked = action; });
@@ -95,6 +100,10 @@ QCoro::Task<QAction *> awaitMenu(QMenu *menu, QPoint globalPosition)
         navigator->addOverlay(menu);
     menu->popup(globalPosition);
     QAction *action = co_await qCoro(&waiter, &EndWaiter::chosen);
+    if (!guard)
+        co_return nullptr; // gone with its actions
+    if (deleteAfter)
+        guard->deleteLater();
     co_return action;
 }
 

@@ -22,5 +22,6 @@ QCoro::Task<std::optional<int>> awaitDialog(QDialog *dialog);
 void setDialogOpenedHook(std::function<void(QDialog *)> hook);
 
 // Shows the menu at the global position with popup() and resumes with the chosen action, or
-// none when it closed without a choice or went away.
+// none when it closed without a choice or went away. A menu set to delete itself on close is
+// deleted after the caller resumed, so the action can be read until the caller waits again.
 QCoro::Task<QAction *> awaitMenu(QMenu *menu, QPoint globalPosition);

@@ -25,6 +25,14 @@ bool OvraMenu::isDestructive(const QAction *action)
     return action && action->property(destructiveProperty).toBool();
 }
 
+QPoint OvraMenu::positionBelow(const QWidget *anchor) const
+{
+    if (!anchor)
+        return {};
+    const int x = anchor->layoutDirection() == Qt::RightToLeft ? anchor->width() - sizeHint().width() : 0;
+    return anchor->mapToGlobal(QPoint(x, anchor->height()));
+}
+
 QStyleOptionMenuItem OvraMenu::itemOption(const QAction *action) const
 {
     QStyleOptionMenuItem option;

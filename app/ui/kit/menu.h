@@ -16,6 +16,10 @@ public:
     static void markDestructive(QAction *action);
     static bool isDestructive(const QAction *action);
 
+    // Where the menu opens below anchor: from its leading edge onwards (to the right, to the
+    // left in right-to-left layouts), in global coordinates, for awaitMenu.
+    QPoint positionBelow(const QWidget *anchor) const;
+
     // The drawing options of the entry, as the style gets them.
     QStyleOptionMenuItem itemOption(const QAction *action) const;
 

@@ -1,9 +1,11 @@
 #include "ui/kit/widgets.h"
 
+#include "ui/kit/line_icon.h"
 #include "ui/kit/tokens.h"
 
 #include <QIcon>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -83,6 +85,14 @@ QToolButton *iconButton(const QIcon &icon, const QString &tooltip, QWidget *pare
     made->setAutoRaise(true);
     made->setCursor(Qt::PointingHandCursor);
     return made;
+}
+
+QToolButton *closeButton(const QString &label, QWidget *parent)
+{
+    const QPixmap cross = paintLineIcon(OvraColors::ink, 24, false, [](QPainter &p) {
+        drawLines(p, {{6, 6, 18, 18}, {18, 6, 6, 18}});
+    });
+    return iconButton(QIcon(cross), label, parent);
 }
 
 } // namespace kit

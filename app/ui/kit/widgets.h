@@ -26,6 +26,9 @@ QPushButton *outlinedButton(const QString &text, QWidget *parent = nullptr);
 QPushButton *textButton(const QString &text, QWidget *parent = nullptr);
 // A 48 by 48 target with the icon and a tooltip that is also its accessible name.
 QToolButton *iconButton(const QIcon &icon, const QString &tooltip, QWidget *parent = nullptr);
+// The flat close button of cards and sheets: an icon button with a line cross. label is its
+// tooltip and accessible name; set it again when the language changes.
+QToolButton *closeButton(const QString &label, QWidget *parent = nullptr);
 
 // Sets a label's colour without touching its font.
 void setTextColor(QWidget *widget, const QColor &color);

@@ -16,7 +16,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -220,7 +219,7 @@ UnreadableCard::UnreadableCard(std::function<void()> onRetry, std::function<void
     auto *top = new QHBoxLayout;
     title = kit::heading(QString(), OvraType::titleMedium());
     top->addWidget(title, 1);
-    auto *close = kit::iconButton(style()->standardIcon(QStyle::SP_TitleBarCloseButton), QString());
+    auto *close = kit::closeButton(QString());
     closeButton = identified(QStringLiteral("reading-card-close"), close);
     connect(close, &QToolButton::clicked, this, [onClose] { onClose(); });
     top->addWidget(close, 0, Qt::AlignTop);

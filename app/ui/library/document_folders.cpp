@@ -4,7 +4,9 @@
 #include "l10n/app_localizations.h"
 #include "services/backend/api_failure.h"
 #include "platform/async/background_task.h"
+#include "ui/document/document_icons.h"
 #include "ui/kit/await_dialog.h"
+#include "ui/kit/menu.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
 #include "ui/library/library_rules.h"
@@ -16,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -123,6 +124,28 @@ QCoro::Task<bool> confirmFolderDelete(QWidget *context, QString folderName)
     co_return answer == QDialog::Accepted;
 }
 
+// The menu of a folder in the picker: edit, and delete marked as destructive.
+QCoro::Task<void> showFolderMenu(QPointer<FolderPicker> picker, DocumentFolder folder, QPointer<QToolButton> anchor)
+{
+    if (!picker || !anchor)
+        co_return;
+    const AppLocalizations &texts = AppLocalizations::of(picker);
+    auto *menu = new OvraMenu(anchor);
+    menu->setObjectName(QStringLiteral("folder-menu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(texts.editFolder())->setObjectName(QStringLiteral("folder-edit"));
+    QAction *deleteEntry = menu->addAction(texts.deleteAction());
+    deleteEntry->setObjectName(QStringLiteral("folder-delete"));
+    OvraMenu::markDestructive(deleteEntry);
+    QAction *chosen = co_await awaitMenu(menu, menu->positionBelow(anchor));
+    if (!chosen || !picker || !picker->active())
+        co_return;
+    if (chosen->objectName() == QLatin1String("folder-edit"))
+        co_await picker->edit(folder);
+    else if (chosen->objectName() == QLatin1String("folder-delete"))
+        co_await picker->remove(folder);
+}
+
 } // namespace
 
 FolderPicker::FolderPicker(AppController &owner, std::optional<OvraDocument> moved,
@@ -220,28 +243,13 @@ void FolderPicker::rebuild()
         rowLayout->addWidget(entry, 1);
         if (!document) {
             auto *more = identified(QStringLiteral("folder-menu-") + folder.id,
-                                    kit::iconButton(style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton),
+                                    kit::iconButton(documentIcon(DocumentIcon::more, OvraColors::ink),
                                                     l.moreActions()));
             more->setEnabled(!running);
-            connect(more, &QToolButton::clicked, this, [this, folder, more] {
-                auto *menu = new QMenu(more);
-                menu->setAttribute(Qt::WA_DeleteOnClose);
-                menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 16px; }"));
-                const AppLocalizations &texts = AppLocalizations::of(this);
-                QAction *editEntry = menu->addAction(texts.editFolder());
-                editEntry->setObjectName(QStringLiteral("folder-edit"));
-                QAction *deleteEntry = menu->addAction(texts.deleteAction());
-                deleteEntry->setObjectName(QStringLiteral("folder-delete"));
-                QPointer<FolderPicker> self(this);
-                connect(editEntry, &QAction::triggered, this, [self, folder] {
-                    if (self && self->active())
-                        startInBackground(self->edit(folder), {});
-                });
-                connect(deleteEntry, &QAction::triggered, this, [self, folder] {
-                    if (self && self->active())
-                        startInBackground(self->remove(folder), {});
-                });
-                menu->popup(more->mapToGlobal(QPoint(0, more->height())));
+            QPointer<FolderPicker> self(this);
+            connect(more, &QToolButton::clicked, this, [self, folder, more] {
+                if (self)
+                    startInBackground(showFolderMenu(self, folder, more), {});
             });
             rowLayout->addWidget(more);
         }

@@ -21,7 +21,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -91,8 +90,7 @@ FiledCardView::FiledCardView(AppController &owner, OvraDocument document, Action
     auto *top = new QHBoxLayout;
     heading = kit::heading(QString(), OvraType::titleLarge());
     top->addWidget(heading, 1);
-    closeButton = identified(QStringLiteral("filed-card-close"),
-                             kit::iconButton(style()->standardIcon(QStyle::SP_TitleBarCloseButton), QString()));
+    closeButton = identified(QStringLiteral("filed-card-close"), kit::closeButton(QString()));
     connect(closeButton, &QToolButton::clicked, cardFlow, &FiledCardFlow::close);
     top->addWidget(closeButton, 0, Qt::AlignTop);
     offerLayout->addLayout(top);
@@ -126,7 +124,7 @@ FiledCardView::FiledCardView(AppController &owner, OvraDocument document, Action
     auto *resultTop = new QHBoxLayout;
     resultText = kit::label(QString(), OvraType::bodyLarge());
     resultTop->addWidget(resultText, 1);
-    resultClose = kit::iconButton(style()->standardIcon(QStyle::SP_TitleBarCloseButton), QString());
+    resultClose = kit::closeButton(QString());
     resultClose->setObjectName(QStringLiteral("filed-card-result-close"));
     connect(resultClose, &QToolButton::clicked, cardFlow, &FiledCardFlow::close);
     resultTop->addWidget(resultClose, 0, Qt::AlignTop);
@@ -207,11 +205,10 @@ void FiledCardView::refresh()
     resultClose->setToolTip(l.close());
     resultClose->setAccessibleName(l.close());
     // The title starts at the card's leading edge; the chevron keeps the trailing end to itself.
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    const QString leading = rtl ? QStringLiteral("right") : QStringLiteral("left");
-    const QString trailing = rtl ? QStringLiteral("left") : QStringLiteral("right");
-    title->setStyleSheet(QStringLiteral("QPushButton { text-align: %1; color: %2; padding-%1: 12px; padding-%3: 40px; }")
-                             .arg(leading, OvraColors::ink.name(), trailing));
+    // A style sheet mirrors its paddings in right-to-left layouts, but not the text alignment.
+    const QString leading = layoutDirection() == Qt::RightToLeft ? QStringLiteral("right") : QStringLiteral("left");
+    title->setStyleSheet(QStringLiteral("QPushButton { text-align: %1; color: %2; padding-left: 12px; padding-right: 40px; }")
+                             .arg(leading, OvraColors::ink.name()));
     title->setText(displayTitle(l, document));
     title->setAccessibleName(displayTitle(l, document));
 

@@ -14,8 +14,11 @@
 #include "ui/account/profile_avatar.h"
 #include "ui/deadlines/deadline_env.h"
 #include "ui/deadlines/deadline_overview.h"
+#include "ui/document/document_icons.h"
+#include "ui/kit/await_dialog.h"
 #include "ui/kit/elements.h"
 #include "ui/kit/localization_scope.h"
+#include "ui/kit/menu.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/tokens.h"
@@ -41,7 +44,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -465,56 +467,66 @@ void WorkspaceScreen::refreshDrafts()
                                     OvraColors::muted));
         layout->addLayout(texts, 1);
         auto *more = identified(QStringLiteral("draft-menu-") + draft.id,
-                                kit::iconButton(style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton),
+                                kit::iconButton(documentIcon(DocumentIcon::more, OvraColors::ink),
                                                 l.moreActions()));
         layout->addWidget(more, 0, Qt::AlignTop);
-        QPointer<WorkspaceScreen> self(this);
-        connect(more, &QToolButton::clicked, this, [self, draft, more] {
-            if (!self)
-                return;
-            const AppLocalizations &texts = AppLocalizations::of(self);
-            auto *menu = new QMenu(more);
-            menu->setAttribute(Qt::WA_DeleteOnClose);
-            menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 16px; }"));
-            QAction *upload = menu->addAction(texts.uploadNow());
-            upload->setObjectName(QStringLiteral("draft-upload"));
-            QAction *remove = menu->addAction(texts.removeDraft());
-            remove->setObjectName(QStringLiteral("draft-remove"));
-            auto run = [self, draft](bool uploadNow) -> QCoro::Task<void> {
-                if (!self)
-                    co_return;
-                const AppLocalizations *l = &AppLocalizations::of(self);
-                AppController *app = &self->controller;
-                try {
-                    if (uploadNow) {
-                        co_await app->uploadDraft(draft);
-                        if (!self || !self->shown())
-                            co_return;
-                        const bool stillWaiting = std::any_of(app->drafts().cbegin(), app->drafts().cend(),
-                                                              [&draft](const LocalDraft &d) { return d.id == draft.id; });
-                        if (stillWaiting) {
-                            self->message(l->uploadWaitingForSlots());
-                        } else {
-                            co_await self->searching->resetSearch();
-                            if (self && self->shown())
-                                self->message(l->cloudSaved());
-                        }
-                    } else {
-                        co_await app->removeDraft(draft);
-                    }
-                } catch (const ApiFailure &failure) {
-                    if (self && self->shown())
-                        self->message(errorMessage(*l, failure.code()));
-                } catch (const DraftStoreException &failure) {
-                    if (self && self->shown())
-                        self->message(errorMessage(*l, failure.code()));
-                }
-            };
-            connect(upload, &QAction::triggered, self, [run] { startInBackground(run(true), {}); });
-            connect(remove, &QAction::triggered, self, [run] { startInBackground(run(false), {}); });
-            menu->popup(more->mapToGlobal(QPoint(0, more->height())));
+        QPointer<QWidget> anchor(more);
+        connect(more, &QToolButton::clicked, this, [this, draft, anchor] {
+            startInBackground(showDraftMenu(draft, anchor), {});
         });
         draftRows.rows()->addWidget(row);
+    }
+}
+
+QCoro::Task<void> WorkspaceScreen::showDraftMenu(LocalDraft draft, QPointer<QWidget> anchor)
+{
+    if (!anchor)
+        co_return;
+    QPointer<WorkspaceScreen> self(this);
+    const AppLocalizations &texts = AppLocalizations::of(this);
+    auto *menu = new OvraMenu(anchor);
+    menu->setObjectName(QStringLiteral("draft-menu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(texts.uploadNow())->setObjectName(QStringLiteral("draft-upload"));
+    QAction *remove = menu->addAction(texts.removeDraft());
+    remove->setObjectName(QStringLiteral("draft-remove"));
+    OvraMenu::markDestructive(remove);
+    QAction *chosen = co_await awaitMenu(menu, menu->positionBelow(anchor));
+    if (!chosen || !self)
+        co_return;
+    const QString choice = chosen->objectName();
+    if (choice == QLatin1String("draft-upload") || choice == QLatin1String("draft-remove"))
+        co_await actOnDraft(draft, choice == QLatin1String("draft-upload"));
+}
+
+QCoro::Task<void> WorkspaceScreen::actOnDraft(LocalDraft draft, bool uploadNow)
+{
+    QPointer<WorkspaceScreen> self(this);
+    const AppLocalizations *l = &AppLocalizations::of(this);
+    AppController *app = &controller;
+    try {
+        if (uploadNow) {
+            co_await app->uploadDraft(draft);
+            if (!self || !shown())
+                co_return;
+            const bool stillWaiting = std::any_of(app->drafts().cbegin(), app->drafts().cend(),
+                                                  [&draft](const LocalDraft &d) { return d.id == draft.id; });
+            if (stillWaiting) {
+                message(l->uploadWaitingForSlots());
+            } else {
+                co_await searching->resetSearch();
+                if (self && shown())
+                    message(l->cloudSaved());
+            }
+        } else {
+            co_await app->removeDraft(draft);
+        }
+    } catch (const ApiFailure &failure) {
+        if (self && shown())
+            message(errorMessage(*l, failure.code()));
+    } catch (const DraftStoreException &failure) {
+        if (self && shown())
+            message(errorMessage(*l, failure.code()));
     }
 }
 

@@ -67,6 +67,9 @@ private:
     // Brings up to date the parts of the screen that show what changed.
     void refreshParts(AppController::Changes what);
     void refreshDrafts();
+    // The menu of a file waiting to be uploaded, and what its entries do.
+    QCoro::Task<void> showDraftMenu(LocalDraft draft, QPointer<QWidget> anchor);
+    QCoro::Task<void> actOnDraft(LocalDraft draft, bool uploadNow);
     bool shown() const;
     QList<OvraDocument> listed() const;
     bool searchPending() const;

@@ -1,6 +1,7 @@
 #include "deadline_screen_fixture.h"
 
 #include "services/backend/api_failure.h"
+#include "support/chevron_way.h"
 #include "ui/deadlines/deadline_overview.h"
 #include "ui/deadlines/deadline_reveal.h"
 #include "ui/deadlines/deadline_sheet.h"
@@ -185,6 +186,9 @@ private slots:
         QCOMPARE(find<QPushButton>(overview, "deadlines-done")->text(), l.deadlinesDone() + " (1)");
         QVERIFY(shown(overview, "reveal-overdue|late"));
         QVERIFY(!shown(overview, "reveal-done|fin")); // the done section starts closed
+        // Closed, its chevron points onwards in the reading direction.
+        const QString onwards = lang == u"ar" ? QStringLiteral("left") : QStringLiteral("right");
+        QCOMPARE(chevronWay(find<QPushButton>(overview, "deadlines-done")->icon()), onwards);
         QVERIFY(shown(overview, "deadlines-done-hint"));
         QCOMPARE(f.store->badgeCount(f.now()), 2);
         QVERIFY(overview->findChild<QLabel *>() != nullptr);
@@ -208,9 +212,10 @@ private slots:
         QCOMPARE(f.store->badgeCount(f.now()), 2);
         QCOMPARE(f.backend.count("update"), 2);
 
-        // Reopen from the done section.
+        // Reopen from the done section; open, its chevron points down.
         find<QPushButton>(overview, "deadlines-done")->click();
         f.settle();
+        QCOMPARE(chevronWay(find<QPushButton>(overview, "deadlines-done")->icon()), QStringLiteral("down"));
         find<QPushButton>(overview, "deadline-reopen-fin")->click();
         f.settle();
         QVERIFY(overview->findChild<QWidget *>("reveal-next_7_days|fin"));

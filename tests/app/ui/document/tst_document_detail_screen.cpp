@@ -1,6 +1,7 @@
 #include "app/app_controller_fixture.h"
 #include "l10n/app_localizations.h"
 #include "services/files/document_file_output.h"
+#include "support/chevron_way.h"
 #include "ui/document/document_bars.h"
 #include "ui/document/document_detail_screen.h"
 #include "ui/document/document_sheets.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
 
@@ -397,6 +399,30 @@ private slots:
         QCOMPARE(noticeText()->font().pixelSize(), 12);
         QCOMPARE(title->font().pixelSize(), 16);
         PlatformPrefs::install(std::make_shared<FixedPlatformPrefs>(true));
+    }
+
+    // The recognised text opens under its title: closed, the title's chevron points onwards in
+    // the screen's direction; open, it points down.
+    void recognisedTextOpensUnderAChevron()
+    {
+        Fixture f(language);
+        const OvraDocument d = f.add(QStringLiteral("Bescheid"));
+        DocumentDetailScreen *screen = f.open(d);
+        QTRY_VERIFY(screen->model().fresh() && !screen->model().loading());
+        Run<void> opening;
+        follow(screen->openInfo(), &opening);
+        QToolButton *toggle = nullptr;
+        QTRY_VERIFY((toggle = shown<QToolButton>(QStringLiteral("document-recognized-text"))));
+        const QString onwards = screen->layoutDirection() == Qt::RightToLeft ? QStringLiteral("left")
+                                                                             : QStringLiteral("right");
+        QVERIFY(!toggle->isChecked());
+        QCOMPARE(chevronWay(toggle->icon()), onwards);
+        QVERIFY(!shown(QStringLiteral("document-recognized-text-body")));
+        toggle->click();
+        QCOMPARE(chevronWay(toggle->icon()), QStringLiteral("down"));
+        QVERIFY(shown(QStringLiteral("document-recognized-text-body")));
+        toggle->click();
+        QCOMPARE(chevronWay(toggle->icon()), onwards);
     }
 
 private:

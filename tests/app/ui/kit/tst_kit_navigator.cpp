@@ -138,6 +138,39 @@ private slots:
         delete menu;
     }
 
+    // A menu that deletes itself on close hands over an action that still lives: chosen by
+    // keyboard (the menu closes and would delete itself at once), the caller reads the entry.
+    void aSelfDeletingMenuHandsOverALiveAction()
+    {
+        QWidget window;
+        window.resize(320, 240);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QPointer<QMenu> menu = new QMenu(&window);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->addAction("one")->setObjectName("one");
+        menu->addAction("two")->setObjectName("two");
+        QString picked;
+        bool done = false;
+        bool menuLived = false;
+        [](QCoro::Task<QAction *> task, QPointer<QMenu> owner, QString *name, bool *lived,
+           bool *finished) -> QCoro::Task<void> {
+            QAction *action = co_await std::move(task);
+            // The action is the menu's: it lives only as long as the menu does.
+            *lived = !owner.isNull();
+            *name = action && owner ? action->objectName() : QStringLiteral("none");
+            *finished = true;
+        }(awaitMenu(menu, window.mapToGlobal(QPoint(10, 10))), menu, &picked, &menuLived, &done);
+        QTRY_VERIFY(menu->isVisible());
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+        QTRY_VERIFY(done);
+        QVERIFY(menuLived);
+        QCOMPARE(picked, QStringLiteral("two"));
+        QTRY_VERIFY(!menu); // and it is gone afterwards
+    }
+
     void dialogHelperResumesWhenTheDialogGoes()
     {
         auto *parent = new QWidget;

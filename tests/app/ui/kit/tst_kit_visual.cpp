@@ -1,4 +1,5 @@
 // How the kit's pieces look in either direction: chevrons, menus, scroll bars, icon buttons.
+#include "support/chevron_way.h"
 #include "ui/kit/chevron.h"
 #include "ui/kit/menu.h"
 #include "ui/kit/widgets.h"
@@ -9,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOptionMenuItem>
@@ -102,6 +104,60 @@ private slots:
         window.setLayoutDirection(rtl ? Qt::LeftToRight : Qt::RightToLeft);
         QCOMPARE(pointsRight(grabbed(chevron)), rtl);
         QVERIFY(chevron->testAttribute(Qt::WA_TransparentForMouseEvents));
+    }
+
+    // A section's chevron: onwards while closed, in the direction of the layout the button ends
+    // up in and of any later change; down while open.
+    void sectionChevronFollowsItsButton_data()
+    {
+        directionRows();
+    }
+
+    void sectionChevronFollowsItsButton()
+    {
+        QFETCH(Qt::LayoutDirection, direction);
+        const bool rtl = direction == Qt::RightToLeft;
+        auto *button = new QPushButton(QStringLiteral("Erledigt (2)"));
+        kit::setSectionChevron(button, false);
+        QWidget window;
+        window.setLayoutDirection(direction);
+        (new QHBoxLayout(&window))->addWidget(button);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(chevronWay(button->icon()), rtl ? QStringLiteral("left") : QStringLiteral("right"));
+        kit::setSectionChevron(button, true);
+        QCOMPARE(chevronWay(button->icon()), QStringLiteral("down"));
+        kit::setSectionChevron(button, false);
+        window.setLayoutDirection(rtl ? Qt::LeftToRight : Qt::RightToLeft);
+        QCOMPARE(chevronWay(button->icon()), rtl ? QStringLiteral("right") : QStringLiteral("left"));
+    }
+
+    // A menu opens below its button from the button's leading edge onwards.
+    void menuOpensFromTheLeadingEdge_data()
+    {
+        directionRows();
+    }
+
+    void menuOpensFromTheLeadingEdge()
+    {
+        QFETCH(Qt::LayoutDirection, direction);
+        QWidget window;
+        window.setLayoutDirection(direction);
+        window.resize(400, 300);
+        auto *anchor = new QToolButton(&window);
+        anchor->setGeometry(180, 40, 48, 48);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        OvraMenu menu(anchor);
+        menu.addAction(QStringLiteral("Ordner bearbeiten"));
+        menu.addAction(QStringLiteral("Löschen"));
+        const QPoint at = menu.positionBelow(anchor);
+        const QRect button(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
+        QCOMPARE(at.y(), button.bottom() + 1);
+        if (direction == Qt::RightToLeft)
+            QCOMPARE(at.x() + menu.sizeHint().width(), button.right() + 1);
+        else
+            QCOMPARE(at.x(), button.left());
     }
 
     // A scroll area's vertical bar is a handle on an empty track at either edge: no frame line, no

@@ -1,17 +1,21 @@
 #include "app/ui/workspace/screen_fixture.h"
 
 #include "services/backend/api_failure.h"
+#include "ui/kit/menu.h"
 #include "ui/kit/message_host.h"
 #include "ui/library/document_dialogs.h"
 #include "ui/library/document_folders.h"
 #include "ui/library/duplicate_hint.h"
+#include "ui/ovra_sheet.h"
 #include "ui/text_helpers.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QMenu>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -90,6 +94,43 @@ private slots:
         const std::optional<OvraDocument> moved = stand_in::await(std::move(sheet));
         QVERIFY(!moved);
         QCOMPARE(f.app.controller->folder()->id, taxes.id);
+    }
+
+    // A folder's menu is the interface's menu: edit, then delete marked as destructive, right to
+    // left in Arabic; chosen by keyboard, delete asks first and then deletes the folder.
+    void folderMenuEditsAndDeletes()
+    {
+        ScreenFixture f(language);
+        f.addDocument(QStringLiteral("Rent"));
+        const DocumentFolder taxes = f.app.backend->addFolder(f.user.id, QStringLiteral("Taxes"));
+        QCoro::Task<std::optional<OvraDocument>> sheet = showDocumentFolders(f.screen, *f.app.controller);
+        FolderPicker *picker = nullptr;
+        QTRY_VERIFY((picker = shownWidget<FolderPicker>(QStringLiteral("folder-picker"))));
+        QTRY_COMPARE(picker->folders().size(), 1);
+        auto *more = picker->findChild<QToolButton *>(QStringLiteral("folder-menu-") + taxes.id);
+        QVERIFY(more);
+        QTest::mouseClick(more, Qt::LeftButton);
+        auto *menu = qobject_cast<OvraMenu *>(openPopup());
+        QVERIFY(menu);
+        QCOMPARE(menu->layoutDirection(), f.screen->layoutDirection());
+        const QList<QAction *> entries = menu->actions();
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(entries[0]->objectName(), QStringLiteral("folder-edit"));
+        QCOMPARE(entries[0]->text(), f.texts().editFolder());
+        QVERIFY(!OvraMenu::isDestructive(entries[0]));
+        QCOMPARE(entries[1]->objectName(), QStringLiteral("folder-delete"));
+        QVERIFY(OvraMenu::isDestructive(entries[1]));
+        // Keyboard: down to delete, Enter.
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+        QDialog *confirm = nullptr;
+        QTRY_VERIFY((confirm = shownWidget<QDialog>(QStringLiteral("folder-delete-dialog"))));
+        QTest::mouseClick(confirm->findChild<QPushButton *>(QStringLiteral("folder-delete-confirm")), Qt::LeftButton);
+        QTRY_VERIFY(picker->folders().isEmpty());
+        QVERIFY(f.app.backend->count(QStringLiteral("deleteFolder")) == 1);
+        f.screen->window()->findChild<OvraSheet *>()->finish();
+        stand_in::await(std::move(sheet));
     }
 
     void moveModeMarksNoFolder()

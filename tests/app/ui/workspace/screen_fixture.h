@@ -9,6 +9,8 @@
 #include "ui/workspace/workspace_screen.h"
 
 #include <QApplication>
+#include <QMenu>
+#include <QTest>
 #include <QVBoxLayout>
 
 // The main screen in a window of its own, over the fake backend in virtual time.
@@ -66,6 +68,17 @@ struct ScreenFixture
         return stored;
     }
 };
+
+// The menu that popped up, once it is there (waits up to two seconds).
+inline QMenu *openPopup()
+{
+    for (int i = 0; i < 100; ++i) {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget()))
+            return menu;
+        QTest::qWait(20);
+    }
+    return nullptr;
+}
 
 // Languages the screen tests run in: German and Arabic (right to left).
 inline int runInLanguages(int argc, char **argv, const std::function<QObject *(const QString &)> &make)

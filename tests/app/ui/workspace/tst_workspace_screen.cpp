@@ -4,7 +4,9 @@
 #include "services/deadlines/deadline_controller.h"
 #include "services/intake/incoming_inbox.h"
 #include "support/fake_deadline_backend.h"
+#include "services/backend/api_failure.h"
 #include "ui/kit/chevron.h"
+#include "ui/kit/menu.h"
 #include "ui/kit/message_host.h"
 #include "ui/library/document_list.h"
 #include "ui/library/document_list_header.h"
@@ -16,6 +18,7 @@
 
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -24,6 +27,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -52,14 +56,12 @@ QStringList searchedQueries(const FakeBackend &backend)
     return queries;
 }
 
-QMenu *openPopup()
+// A one-page PDF letter as the capture hands it over.
+CapturedFile plainLetter()
 {
-    for (int i = 0; i < 100; ++i) {
-        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget()))
-            return menu;
-        QTest::qWait(20);
-    }
-    return nullptr;
+    QFile file(QStringLiteral(VORLIND_TEST_DATA_DIR "/capture/pdf/plain-1.pdf"));
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return CapturedFile(bytes, QStringLiteral("Rechnung.pdf"), QStringLiteral("application/pdf"));
 }
 
 QStringList actionNames(QMenu *menu)
@@ -298,6 +300,58 @@ private slots:
         d.shared = true;
         std::unique_ptr<QMenu> menu(buildDocumentMenu(f.screen, d, false));
         QCOMPARE(actionNames(menu.get()), (QStringList{"row-menu-open", "row-menu-share", "row-menu-print"}));
+    }
+
+    // The filed card closes with a flat cross (no frame drawn around it) that is named "close"
+    // for assistive technology.
+    void filedCardClosesWithItsCross()
+    {
+        ScreenFixture f(language);
+        const std::optional<OvraDocument> up = stand_in::await(f.app.controller->import(plainLetter()));
+        QVERIFY(up);
+        f.app.backend->fileDocument(up->id, QStringLiteral("finance"), QStringLiteral("Rechnung Stadtwerke"));
+        QToolButton *close = nullptr;
+        for (int i = 0; i < 50 && !(close && close->isVisible()); ++i) {
+            f.app.clock.advance(std::chrono::milliseconds(500));
+            QTest::qWait(20);
+            close = f.find<QToolButton>(QStringLiteral("filed-card-close"));
+        }
+        QVERIFY(close && close->isVisible());
+        QCOMPARE(close->accessibleName(), f.texts().close());
+        QCOMPARE(close->toolTip(), f.texts().close());
+        QVERIFY(close->autoRaise());
+        const QImage cross = close->icon().pixmap(24, 24).toImage();
+        QVERIFY(qAlpha(cross.pixel(12, 12)) > 96);
+        for (const QPoint edge : {QPoint(12, 1), QPoint(12, 22), QPoint(1, 12), QPoint(22, 12)})
+            QVERIFY2(qAlpha(cross.pixel(edge)) < 32, qPrintable(QStringLiteral("ink at %1,%2").arg(edge.x()).arg(edge.y())));
+        QTest::mouseClick(close, Qt::LeftButton);
+        QTRY_VERIFY(!f.find(QStringLiteral("filed-card-offer")) || !f.find(QStringLiteral("filed-card-offer"))->isVisible());
+    }
+
+    // A file waiting for its upload has the interface's menu: upload now, then remove marked as
+    // destructive, right to left in Arabic; remove takes the file off the list.
+    void draftMenuUploadsOrRemoves()
+    {
+        ScreenFixture f(language);
+        f.app.backend->next(QStringLiteral("uploadDocument")).fail(ApiFailure::connectionError());
+        QVERIFY(!stand_in::await(f.app.controller->import(plainLetter())));
+        QCOMPARE(f.app.controller->drafts().size(), 1);
+        const QString id = f.app.controller->drafts().first().id;
+        QToolButton *more = nullptr;
+        QTRY_VERIFY((more = f.find<QToolButton>(QStringLiteral("draft-menu-") + id)) && more->isVisible());
+        QTest::mouseClick(more, Qt::LeftButton);
+        auto *menu = qobject_cast<OvraMenu *>(openPopup());
+        QVERIFY(menu);
+        QCOMPARE(menu->layoutDirection() == Qt::RightToLeft, language == u"ar");
+        QCOMPARE(actionNames(menu), (QStringList{"draft-upload", "draft-remove"}));
+        QVERIFY(!OvraMenu::isDestructive(menu->findChild<QAction *>(QStringLiteral("draft-upload"))));
+        QAction *remove = menu->findChild<QAction *>(QStringLiteral("draft-remove"));
+        QCOMPARE(remove->text(), f.texts().removeDraft());
+        QVERIFY(OvraMenu::isDestructive(remove));
+        remove->trigger();
+        menu->hide();
+        QTRY_VERIFY(f.app.controller->drafts().isEmpty());
+        QTRY_VERIFY(!f.find(QStringLiteral("draft-") + id) || !f.find(QStringLiteral("draft-") + id)->isVisible());
     }
 
     // The header's line and the Deadlines tab both lead to the document of a deadline.
