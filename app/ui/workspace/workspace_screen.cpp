@@ -106,12 +106,13 @@ WorkspaceScreen::WorkspaceScreen(AppController &owner, IncomingInbox *incoming, 
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(homeFrame);
 
-    // The Documents tab: one scrolling column, at most 940 px wide and centred.
-    documentArea = identified(QStringLiteral("document-area"), new QScrollArea(this));
+    // The Documents tab: one scrolling column, at most 940 px wide and centred. Built where it
+    // is shown (the frame, the scroll area's viewport), so that nothing polished is moved later.
+    documentArea = identified(QStringLiteral("document-area"), new QScrollArea(homeFrame));
     documentArea->setFrameShape(QFrame::NoFrame);
     documentArea->setWidgetResizable(true);
     documentArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *canvas = new QWidget(documentArea);
+    auto *canvas = new QWidget(documentArea->viewport());
     canvas->setObjectName(QStringLiteral("document-canvas"));
     auto *centre = new QHBoxLayout(canvas);
     centre->setContentsMargins(0, 0, 0, 0);
@@ -355,7 +356,7 @@ void WorkspaceScreen::refreshParts(AppController::Changes what)
                                                             if (self)
                                                                 self->openDeadlineDocument(d);
                                                         },
-                                                        this);
+                                                        homeFrame);
             }
             homeFrame->setBody(deadlineOverview);
         } else {
