@@ -194,7 +194,6 @@ WorkspaceScreen::WorkspaceScreen(AppController &owner, IncomingInbox *incoming, 
     list->addLayout(moreRow);
     list->addSpacing(96);
     list->addStretch();
-    documentArea->setWidget(canvas);
     homeFrame->setBody(documentArea);
 
     // Keyboard: Ctrl+F to the search; Ctrl+V adds what the clipboard holds (a focused text
@@ -222,6 +221,8 @@ WorkspaceScreen::WorkspaceScreen(AppController &owner, IncomingInbox *incoming, 
     connect(searching, &WorkspaceSearch::changed, this, &WorkspaceScreen::refresh);
     connect(&controller.deadlines(), &DeadlineController::changed, this, &WorkspaceScreen::refresh);
     refresh();
+    // Given to the scroll area last, which measures it: with its texts in place it is measured once.
+    documentArea->setWidget(canvas);
 }
 
 WorkspaceScreen::~WorkspaceScreen()
