@@ -2,14 +2,17 @@
 // beside a bare Qt Widgets window, each its own program built in this folder:
 //   bench_startup_bare      a window that links Qt Widgets alone and does nothing before its
 //                           first frame (the reference);
-//   bench_startup_program   the program's start-up path (host window, entry, backend, controller,
-//                           root view), linked as the Vorlind program is; once to its first page,
-//                           once to the main screen of the sample workspace.
-// All three are started as child processes of this one, interleaved, the order turning each
-// round so that none always starts on a cache the one before warmed. Before the timed rounds each
-// child runs once ("warm-up": it reads the libraries into the page cache, so the timed runs start
-// alike), the program's two first; the warm-up figures are printed too, but not judged. "First"
-// is the first timed run of each, "median" the median of the timed runs. Bounds, against the bare
+//   bench_startup_program   the program's start-up path, built as the Vorlind program is: its
+//                           window, which paints the first frame (the progress page) while it
+//                           loads the application library, then the entry, backend, controller
+//                           and root view; once to its first page, once to the main screen of the
+//                           sample workspace, and once to the page the root routes to on a fresh
+//                           start (onboarding), which is printed for comparison, not judged.
+// All are started as child processes of this one, interleaved, the order turning each round so
+// that none always starts on a cache the one before warmed. Before the timed rounds each child
+// runs once ("warm-up": it reads the libraries into the page cache, so the timed runs start
+// alike), the program's first; the warm-up figures are printed too, but not judged. "First" is
+// the first timed run of each, "median" the median of the timed runs. Bounds, against the bare
 // window: the first page at most 1.3 times the time and 1.5 times the peak memory; the sample
 // workspace at most 1.5 times the time. Fails when a figure is over its bound.
 //
@@ -95,11 +98,12 @@ int main(int argc, char **argv)
         {"Vorlind, first page", QStringLiteral(VORLIND_BENCH_PROGRAM_PATH), {QStringLiteral("first-page")}, {}, {}, {}},
         {"Vorlind, sample workspace", QStringLiteral(VORLIND_BENCH_PROGRAM_PATH),
          {QStringLiteral("sample-workspace")}, {}, {}, {}},
+        {"Vorlind, onboarding", QStringLiteral(VORLIND_BENCH_PROGRAM_PATH), {QStringLiteral("routed-page")}, {}, {}, {}},
     };
     const size_t count = children.size();
     QTemporaryDir runtimeFolder;
 
-    // The program's two runs first: whatever they read from disk (Qt's libraries among it) the
+    // The program's runs first: whatever they read from disk (Qt's libraries among it) the
     // bare window then finds cached, which favours the reference, never the program.
     for (size_t k = 1; k <= count; ++k) {
         Child &child = children[k % count];
@@ -136,6 +140,14 @@ int main(int argc, char **argv)
     std::printf("ratios to the bare window     time first  time median  peak first  peak median  (warm-up)\n");
     for (size_t k = 1; k < count; ++k) {
         const Child &child = children[k];
+        if (k == 3) {
+            // Shown for comparison, not judged: the first page after the progress page.
+            std::printf("%-27s %12.2f %12.2f %11.2f %12.2f  (%.2f)   not judged\n", child.label,
+                        child.ms.front() / bare.ms.front(), median(child.ms) / median(bare.ms),
+                        child.kilobytes.front() / bare.kilobytes.front(),
+                        median(child.kilobytes) / median(bare.kilobytes), child.warmUp.ms / bare.warmUp.ms);
+            continue;
+        }
         const double timeBound = k == 1 ? 1.3 : 1.5;
         const double timeFirst = child.ms.front() / bare.ms.front();
         const double timeMedian = median(child.ms) / median(bare.ms);

@@ -1,28 +1,11 @@
 #include "host/host_window.h"
 
-#include "host/incoming_files_handler.h"
-#include "host/speech_handler.h"
-#include "platform/channels/binary_messenger.h"
-
 #include <QCloseEvent>
 #include <QVBoxLayout>
 
 #ifdef Q_OS_WIN
 #include "host/win/win_host.h"
 #endif
-
-HostWindow::Channels HostWindow::systemChannels()
-{
-    Channels channels;
-    channels.speech = [](QWidget *window) -> std::unique_ptr<QObject> {
-        return std::make_unique<SpeechHandler>(&platform::BinaryMessenger::hostInstance(), window);
-    };
-    channels.incomingFiles = [](QWidget *window) -> std::unique_ptr<QObject> {
-        return std::make_unique<IncomingFilesHandler>(&platform::BinaryMessenger::hostInstance(),
-                                                      window);
-    };
-    return channels;
-}
 
 HostWindow::HostWindow(Channels channels, QWidget *parent)
     : QWidget(parent, Qt::Window), channels(std::move(channels))
@@ -43,6 +26,11 @@ HostWindow::HostWindow(Channels channels, QWidget *parent)
 HostWindow::~HostWindow()
 {
     destroyContent();
+}
+
+void HostWindow::setChannels(Channels channels)
+{
+    this->channels = std::move(channels);
 }
 
 void HostWindow::start(QStringList arguments, Entry entry)

@@ -22,7 +22,8 @@ public:
     using Entry = std::function<QCoro::Task<void>(QStringList, std::function<void(QWidget *)>)>;
 
     // Makes the host's channel handlers for this window once its content exists. The program
-    // uses systemChannels(); tests pass their own or none, so they never touch the machine.
+    // uses systemChannels() (part of the application library); tests pass their own or none, so
+    // they never touch the machine.
     struct Channels
     {
         std::function<std::unique_ptr<QObject>(QWidget *window)> speech;
@@ -32,6 +33,9 @@ public:
 
     explicit HostWindow(Channels channels = {}, QWidget *parent = nullptr);
     ~HostWindow() override;
+
+    // Replaces the channel handlers' makers; those made already stay until the next root view.
+    void setChannels(Channels channels);
 
     // Runs the entry with the arguments; the window is shown once the root view exists.
     void start(QStringList arguments, Entry entry);

@@ -1,4 +1,4 @@
-#include "app/main.h"
+#include "host/app_module.h"
 #include "host/host_window.h"
 
 #include <QApplication>
@@ -7,6 +7,7 @@
 #include "host/win/win_host.h"
 #endif
 
+// The program links Qt Widgets alone: it paints its first frame, then loads the application.
 int main(int argc, char **argv)
 {
 #ifdef Q_OS_WIN
@@ -16,10 +17,11 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     application.setApplicationName(QStringLiteral("Vorlind"));
 
-    HostWindow window(HostWindow::systemChannels());
+    HostWindow window;
     QObject::connect(&window, &HostWindow::startFailed, &application, [&application] {
         application.exit(1);
     });
-    window.start(commandLineArguments(QApplication::arguments()), appMain);
+    startAfterFirstFrame(window, appModulePath(QStringLiteral("vorlind-app")),
+                         commandLineArguments(QApplication::arguments()));
     return QApplication::exec();
 }

@@ -1,84 +1,47 @@
-// The program's side of the start-up benchmark: the real start-up path (host window, entry,
-// backend, controller, root view) over injected services, so that nothing touches the machine.
-// It links what the Vorlind program links.
+// The program's side of the start-up benchmark: the program's own start (its window, the first
+// frame, then the application library), with a library of the benchmark's own that runs the
+// program's entry over injected services. Like the program, it links Qt Widgets alone.
 //
-//   bench_startup_program first-page         until the first page paints (the progress page, or
-//                                            whichever page the routing shows first)
+//   bench_startup_program first-page         until the first page paints (the window's first
+//                                            frame, the progress page)
+//   bench_startup_program routed-page        until the page the root routes to paints (on this
+//                                            fresh start, onboarding)
 //   bench_startup_program sample-workspace   as after a person chose "try without an account":
 //                                            onboarding done, the sample workspace open; until
 //                                            the main screen paints
 #include "first_paint.h"
 
+#include "host/app_module.h"
+#include "host/first_frame.h"
 #include "host/host_window.h"
-#include "main.h"
-#include "platform/secure_store/memory_secure_store.h"
-#include "services/intake/incoming_inbox.h"
-#include "services/preferences.h"
-#include "ui/onboarding/ai_consent_choice.h"
-#include "ui/root/ovra_app.h"
-#include "ui/workspace/workspace_screen.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
+#include <QLibrary>
 
 #include <cstring>
 
-namespace {
-
-class QuietChannel : public IncomingChannel
-{
-public:
-    QCoro::Task<IncomingFiles> takePending() override { co_return IncomingFiles{}; }
-    void listen(std::function<void(IncomingFiles)>) override {}
-    QCoro::Task<IncomingFiles> readClipboard(qint64) override { co_return IncomingFiles{}; }
-    QCoro::Task<void> discard(QStringList) override { co_return; }
-    QCoro::Task<std::optional<QString>> convertToJpeg(QString) override { co_return std::nullopt; }
-};
-
-} // namespace
-
 int main(int argc, char **argv)
 {
-    const bool sampleWorkspace = argc >= 2 && std::strcmp(argv[1], "sample-workspace") == 0;
+    const bool firstPage = argc < 2 || std::strcmp(argv[1], "first-page") == 0;
     QApplication application(argc, argv);
     application.setApplicationName(QStringLiteral("Vorlind"));
-    QTemporaryDir folder;
-    AppStart start;
-    // Valid settings; the project is a closed local port, so nothing leaves the machine.
-    start.plan = StartupPlan::decide(BuildSettings{QStringLiteral("https://127.0.0.1:9"),
-                                                   QStringLiteral("sb_publishable_bench"),
-                                                   QStringLiteral("https://www.vorlind.example"),
-                                                   QStringLiteral("customer-2026-11-27.1")});
-    start.services.sessionStore = std::make_unique<platform::MemorySecureStore>();
-    start.services.secureStore = std::make_shared<platform::MemorySecureStore>();
-    auto preferences = std::make_unique<MemoryPreferences>();
-    if (sampleWorkspace)
-        preferences->values.insert(QStringLiteral("onboarded"), true);
-    start.services.preferences = std::move(preferences);
-    start.services.applicationDataDirectory = folder.path();
-    start.makeInbox = [] { return std::make_unique<IncomingInbox>(std::make_unique<QuietChannel>()); };
+    const QString module = appModulePath(QStringLiteral("bench_startup_module"));
 
     HostWindow window;
-    // The first page: a widget of the root's navigator's first page; with the sample workspace,
-    // only once that page is the main screen.
-    startup_bench::FirstPaint paint([&window, sampleWorkspace](QWidget *w) {
-        auto *root = qobject_cast<OvraApp *>(window.childContent());
-        QWidget *home = root && root->navigator() ? root->navigator()->home() : nullptr;
-        if (!home || (sampleWorkspace && !qobject_cast<WorkspaceScreen *>(home)))
+    using Counts = bool (*)(QWidget *, QWidget *);
+    Counts counts = nullptr;
+    startup_bench::FirstPaint paint([&](QWidget *w) {
+        if (firstPage)
+            return w == window.childContent() || (window.childContent() && window.childContent()->isAncestorOf(w));
+        // Until the root view replaces the first frame, the library may still be loading.
+        if (!window.childContent() || qobject_cast<FirstFramePage *>(window.childContent()))
             return false;
-        return w == home || home->isAncestorOf(w);
+        if (!counts)
+            counts = reinterpret_cast<Counts>(QLibrary(module).resolve("vorlindBenchCounts"));
+        return counts && counts(&window, w);
     });
     application.installEventFilter(&paint);
-    auto shared = std::make_shared<AppStart>(std::move(start));
-    window.start({}, [shared, sampleWorkspace](QStringList, std::function<void(QWidget *)> setRootView) {
-        // Nothing of the sample workspace is kept between runs: it is entered the moment the
-        // controller exists, before it starts, as the person's earlier choice would have it.
-        std::function<void(QWidget *)> show = [setRootView, sampleWorkspace](QWidget *view) {
-            if (auto *root = qobject_cast<OvraApp *>(view); root && sampleWorkspace)
-                enterDemoWithoutAiChoice(root->controller());
-            setRootView(view);
-        };
-        return appMainWith(std::move(*shared), std::move(show));
-    });
+    QObject::connect(&window, &HostWindow::startFailed, &application, [] { QCoreApplication::exit(1); });
+    startAfterFirstFrame(window, module, QApplication::arguments().mid(1));
     return QApplication::exec();
 }

@@ -1,5 +1,7 @@
 #include "ui/kit/platform_prefs.h"
 
+#include "ui/kit/progress_ring_paint.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QStyleHints>
@@ -41,16 +43,7 @@ PlatformPrefsSignals &PlatformPrefsSignals::instance()
 
 bool SystemPlatformPrefs::reducedMotion() const
 {
-    if (qEnvironmentVariableIntValue("VORLIND_REDUCED_MOTION") > 0)
-        return true;
-#ifdef Q_OS_WIN
-    // Qt has no reduced-motion setting of its own; on Windows it reads the system's switch for
-    // animated menus and lists, which the "show animations" setting turns off.
-    return !QApplication::isEffectEnabled(Qt::UI_AnimateCombo)
-        && !QApplication::isEffectEnabled(Qt::UI_AnimateMenu);
-#else
-    return false;
-#endif
+    return progress_ring::systemReducedMotion();
 }
 
 double SystemPlatformPrefs::textScale() const

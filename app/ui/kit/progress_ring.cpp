@@ -1,9 +1,8 @@
 #include "ui/kit/progress_ring.h"
 
 #include "ui/kit/platform_prefs.h"
-#include "ui/theme.h"
+#include "ui/kit/progress_ring_paint.h"
 
-#include <QPainter>
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
@@ -29,36 +28,25 @@ QSize ProgressRing::sizeHint() const
 void ProgressRing::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const qreal stroke = qMax(3.0, diameter / 10.0);
-    const QRectF ring = QRectF(rect()).adjusted(stroke, stroke, -stroke, -stroke);
-    painter.setPen(QPen(OvraColors::tint, stroke));
-    painter.drawEllipse(ring);
-    painter.setPen(QPen(OvraColors::brand, stroke, Qt::SolidLine, Qt::RoundCap));
-    painter.drawArc(ring, (90 - angle) * 16, -100 * 16);
+    progress_ring::paint(painter, QRectF(rect()), turning.angle());
 }
 
 void ProgressRing::timerEvent(QTimerEvent *event)
 {
-    if (event->timerId() != timer)
-        return;
-    angle = (angle + 12) % 360;
-    update();
+    if (turning.step(*event))
+        update();
 }
 
 void ProgressRing::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!timer && !PlatformPrefs::current().reducedMotion())
-        timer = startTimer(33);
+    turning.start(*this, PlatformPrefs::current().reducedMotion());
 }
 
 void ProgressRing::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    if (timer)
-        killTimer(timer);
-    timer = 0;
+    turning.stop(*this);
 }
 
 QWidget *makeProgressPage(const QString &id, const QString &label, QWidget *parent)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/progress_ring_paint.h"
+
 #include <QWidget>
 
 // The indeterminate progress indicator: a turning arc in the brand colour (standing still when
@@ -21,8 +23,7 @@ protected:
 
 private:
     int diameter;
-    int angle = 0;
-    int timer = 0;
+    progress_ring::Turning turning;
 };
 
 // A page holding only a centred progress ring with the label.

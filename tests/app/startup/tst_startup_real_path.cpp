@@ -1,7 +1,10 @@
 // The program's start-up path as a whole: the host window runs the entry with valid settings
 // against the local HTTPS stand-in, shows the progress page, and then the page the root routes
-// to; the inbox is started once the controller exists.
+// to; the inbox is started once the controller exists. Once directly, once as the program does
+// it: the first frame, then the entry from an application library loaded beside it.
 #include "app_controller.h"
+#include "host/app_module.h"
+#include "host/first_frame.h"
 #include "host/host_window.h"
 #include "main.h"
 #include "platform/secure_store/memory_secure_store.h"
@@ -35,6 +38,14 @@ public:
     int *takes;
 };
 
+// The client trusts the stand-in's certificate like a public one.
+void trust(const stand_in::StandInServer &server)
+{
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    ssl.addCaCertificates(server.caCertificates());
+    QSslConfiguration::setDefaultConfiguration(ssl);
+}
+
 } // namespace
 
 class TestStartupRealPath : public QObject
@@ -44,10 +55,7 @@ private slots:
     void startsIntoTheRoutedPage()
     {
         stand_in::StandInServer server;
-        // The client trusts the stand-in's certificate like a public one.
-        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-        ssl.addCaCertificates(server.caCertificates());
-        QSslConfiguration::setDefaultConfiguration(ssl);
+        trust(server);
 
         const BuildSettings settings{server.url().toString(), server.publishableKey(),
                                      QStringLiteral("https://www.vorlind.example"),
@@ -90,6 +98,27 @@ private slots:
         QVERIFY(qobject_cast<AuthScreen *>(root->navigator()->home()));
         QVERIFY(root->controller().initialized());
         QTRY_COMPARE(takes, 1);
+    }
+
+    void startsFromTheApplicationLibrary()
+    {
+        stand_in::StandInServer server;
+        trust(server);
+        QTemporaryDir folder;
+        qApp->setProperty("inboxTakes", 0);
+        HostWindow window;
+        startAfterFirstFrame(window, QStringLiteral(VORLIND_STARTUP_PATH_MODULE),
+                             {server.url().toString(), server.publishableKey(), folder.path()});
+        // The window's own first frame, before anything of the application exists.
+        QVERIFY(qobject_cast<FirstFramePage *>(window.childContent()));
+        QVERIFY(window.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<OvraApp *>(window.childContent()), 10000);
+        auto *root = qobject_cast<OvraApp *>(window.childContent());
+        QCOMPARE(qApp->property("firstHome").toInt(), int(OvraApp::Home::progress));
+        QTRY_COMPARE_WITH_TIMEOUT(root->home(), OvraApp::Home::auth, 10000);
+        QVERIFY(qobject_cast<AuthScreen *>(root->navigator()->home()));
+        QVERIFY(root->controller().initialized());
+        QTRY_COMPARE(qApp->property("inboxTakes").toInt(), 1);
     }
 };
 

@@ -1,0 +1,118 @@
+#include "host/app_module.h"
+
+#include "host/first_frame.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QLibrary>
+#include <QPointer>
+#include <QTimer>
+
+#include <future>
+
+QString appModulePath(const QString &baseName)
+{
+#ifdef Q_OS_WIN
+    const QString file = baseName + QStringLiteral(".dll");
+#else
+    const QString file = QStringLiteral("lib") + baseName + QStringLiteral(".so");
+#endif
+    return QDir(QCoreApplication::applicationDirPath()).filePath(file);
+}
+
+namespace {
+
+struct Opened
+{
+    QLibrary *library = nullptr;
+    QString error;
+};
+
+// Loads the library; safe on any thread (of the library's code it runs only the initialisers
+// of its statics, as loading a plugin on a worker thread would).
+Opened openAppModule(const QString &path)
+{
+    // An absolute path only, so nothing along the library search path can stand in for it.
+    if (!QFileInfo(path).isAbsolute())
+        return {nullptr, QStringLiteral("not an absolute path: %1").arg(path)};
+    if (!QFileInfo::exists(path))
+        return {nullptr, QStringLiteral("no such file: %1").arg(path)};
+    // Never unloaded: the window, its content and the entry's work run on its code to the end.
+    auto *library = new QLibrary(path);
+    if (!library->load()) {
+        Opened failed{nullptr, library->errorString()};
+        delete library;
+        return failed;
+    }
+    // Made on the loading thread, which ends; the library is resolved on the window's.
+    if (QCoreApplication *application = QCoreApplication::instance())
+        library->moveToThread(application->thread());
+    return {library, QString()};
+}
+
+std::optional<AppModule> readAppModule(const Opened &opened, const QString &path, QString *error)
+{
+    if (!opened.library) {
+        if (error)
+            *error = opened.error;
+        return std::nullopt;
+    }
+    auto fill = reinterpret_cast<AppModuleFunction>(opened.library->resolve(appModuleSymbol));
+    if (!fill) {
+        if (error)
+            *error = QStringLiteral("%1 has no function %2").arg(path, QLatin1String(appModuleSymbol));
+        return std::nullopt;
+    }
+    AppModule module;
+    fill(&module);
+    if (!module.entry) {
+        if (error)
+            *error = QStringLiteral("%1 gave no entry").arg(path);
+        return std::nullopt;
+    }
+    return module;
+}
+
+} // namespace
+
+std::optional<AppModule> loadAppModule(const QString &path, QString *error)
+{
+    return readAppModule(openAppModule(path), path, error);
+}
+
+void startAfterFirstFrame(HostWindow &window, const QString &path, QStringList arguments,
+                          std::chrono::milliseconds fallback)
+{
+    auto *page = new FirstFramePage;
+    window.setChildContent(page);
+    window.show();
+    QPointer<HostWindow> target(&window);
+    // The library loads on a thread of its own while the first frame is drawn.
+    auto opening = std::make_shared<std::future<Opened>>(std::async(std::launch::async, openAppModule, path));
+    auto started = std::make_shared<bool>(false);
+    auto start = [target, path, arguments, started, opening] {
+        if (*started || !target)
+            return;
+        *started = true;
+        // The font database is filled on the first use of any text, at a cost of milliseconds:
+        // while the library is still loading, that costs the start nothing.
+        if (opening->wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            QFontDatabase::families();
+        QString error;
+        std::optional<AppModule> module = readAppModule(opening->get(), path, &error);
+        if (!target)
+            return;
+        if (!module) {
+            qCritical("the application could not be loaded: %s", qUtf8Printable(error));
+            emit target->startFailed();
+            return;
+        }
+        target->setChannels(std::move(module->channels));
+        target->start(arguments, std::move(module->entry));
+    };
+    // Queued, so the page is off the stack when the root view replaces it.
+    QObject::connect(page, &FirstFramePage::painted, &window, start, Qt::QueuedConnection);
+    QTimer::singleShot(fallback, &window, start);
+}

@@ -1,0 +1,51 @@
+#include "host/first_frame.h"
+
+#include "ui/kit/progress_ring_paint.h"
+
+#include <QPaintEvent>
+#include <QTimer>
+#include <QTimerEvent>
+
+FirstFramePage::FirstFramePage(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("first-frame"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+bool FirstFramePage::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::Paint && !reported) {
+        reported = true;
+        // Queued: the frame is on screen once the paint that holds this event is flushed.
+        QTimer::singleShot(0, this, &FirstFramePage::painted);
+    }
+    return handled;
+}
+
+void FirstFramePage::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    painter.fillRect(event->rect(), OvraColors::canvas);
+    const QRectF ring(QPointF(width() - ringDiameter, height() - ringDiameter) / 2.0,
+                      QSizeF(ringDiameter, ringDiameter));
+    progress_ring::paint(painter, ring, turning.angle());
+}
+
+void FirstFramePage::timerEvent(QTimerEvent *event)
+{
+    if (turning.step(*event))
+        update();
+}
+
+void FirstFramePage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    turning.start(*this, progress_ring::systemReducedMotion());
+}
+
+void FirstFramePage::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    turning.stop(*this);
+}

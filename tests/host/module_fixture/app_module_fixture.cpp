@@ -1,0 +1,40 @@
+// A stand-in for the application library: its entry shows a label with the arguments it got
+// and counts its runs in an application property; its speech handler's maker notes its window there. Built three ways: whole, without its
+// function (FIXTURE_NO_FUNCTION), and with a function that gives no entry (FIXTURE_NO_ENTRY).
+#include "host/app_module.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QThread>
+
+#ifndef FIXTURE_NO_FUNCTION
+namespace {
+
+QCoro::Task<void> fixtureEntry(QStringList arguments, std::function<void(QWidget *)> setRootView)
+{
+    qApp->setProperty("fixtureRuns", qApp->property("fixtureRuns").toInt() + 1);
+    qApp->setProperty("fixtureOnWindowThread", QThread::currentThread() == qApp->thread());
+    auto *root = new QLabel(arguments.join(u' '));
+    root->setObjectName(QStringLiteral("fixture-root"));
+    setRootView(root);
+    co_return;
+}
+
+} // namespace
+
+extern "C" Q_DECL_EXPORT void vorlindAppModule(AppModule *module)
+{
+#ifndef FIXTURE_NO_ENTRY
+    module->entry = fixtureEntry;
+#endif
+    module->channels.speech = [](QWidget *window) -> std::unique_ptr<QObject> {
+        qApp->setProperty("fixtureSpeechWindow", QVariant::fromValue<QObject *>(window));
+        return std::make_unique<QObject>();
+    };
+}
+#else
+extern "C" Q_DECL_EXPORT int vorlindSomethingElse()
+{
+    return 1;
+}
+#endif
