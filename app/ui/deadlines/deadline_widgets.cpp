@@ -598,8 +598,13 @@ void DeadlineLineView::setAppear(qreal value)
         effect->setOpacity(value);
         effect->setEnabled(value < 1.0);
     }
-    const int full = fade->sizeHint().height();
-    setMaximumHeight(value >= 1.0 ? QWIDGETSIZE_MAX : int(full * value));
+    // The card's height is only asked for midway: a hidden line lays nothing out.
+    int maximum = 0;
+    if (value >= 1.0)
+        maximum = QWIDGETSIZE_MAX;
+    else if (value > 0)
+        maximum = int(fade->sizeHint().height() * value);
+    setMaximumHeight(maximum);
     setVisible(value > 0);
 }
 

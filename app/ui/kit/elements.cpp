@@ -20,6 +20,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QFontDatabase>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -361,8 +362,17 @@ namespace {
 
 QFont wordMarkFont()
 {
+    // The heading face and its fallbacks, less those the font database does not know: Qt would
+    // search all installed faces for a stand-in for each before it tries the next family, which
+    // has the letters all the same.
+    const QStringList wanted = QStringList{OvraType::headingFamily} + OvraType::fallbackFamilies();
+    const QStringList installed = QFontDatabase::families();
+    QStringList families;
+    for (const QString &family : wanted)
+        if (installed.contains(family, Qt::CaseInsensitive))
+            families << family;
     QFont font;
-    font.setFamilies(QStringList{OvraType::headingFamily} + OvraType::fallbackFamilies());
+    font.setFamilies(families.isEmpty() ? wanted : families);
     font.setPixelSize(25);
     font.setWeight(QFont::Black);
     font.setLetterSpacing(QFont::AbsoluteSpacing, -0.6);

@@ -98,6 +98,11 @@ void Navigator::setHome(QWidget *page)
         emit topChanged(top());
 }
 
+QWidget *Navigator::pageParent() const
+{
+    return stack;
+}
+
 QWidget *Navigator::home() const
 {
     return homePage;

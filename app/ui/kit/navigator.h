@@ -27,6 +27,9 @@ public:
 
     // Replaces the first page; pages pushed over it stay. The navigator owns the page.
     void setHome(QWidget *page);
+    // The widget that holds the pages. A page built as its child joins the navigator without
+    // being moved, so the style sheet polishes it once and it is laid out in its own language.
+    QWidget *pageParent() const;
     QWidget *home() const;
     QWidget *top() const;
     int depth() const;

@@ -160,15 +160,26 @@ struct RowFaces
     QFont line = lineFont();
     QFontMetrics titleMetrics{title};
     QFontMetrics lineMetrics{line};
-    int titleStep[2] = {0, 0}; // left to right, right to left
-    int lineStep[2] = {0, 0};
 
-    RowFaces()
+    // Worked out the first time a row of that direction asks: right to left looks up the face of
+    // Arabic script, which a left-to-right screen never needs.
+    int titleStep(Qt::LayoutDirection direction) const { return steps(direction).title; }
+    int lineStep(Qt::LayoutDirection direction) const { return steps(direction).line; }
+
+private:
+    struct Steps
     {
-        for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
-            titleStep[sideOf(direction)] = scriptLineSpacing(title, direction);
-            lineStep[sideOf(direction)] = scriptLineSpacing(line, direction);
-        }
+        int title = 0;
+        int line = 0;
+    };
+    mutable std::optional<Steps> known[2]; // left to right, right to left
+
+    const Steps &steps(Qt::LayoutDirection direction) const
+    {
+        std::optional<Steps> &slot = known[sideOf(direction)];
+        if (!slot)
+            slot = Steps{scriptLineSpacing(title, direction), scriptLineSpacing(line, direction)};
+        return *slot;
     }
 };
 
@@ -193,9 +204,8 @@ void paintDocumentMark(QPainter &painter, const QRectF &page)
 int DocumentRowDelegate::baseHeight(Qt::LayoutDirection direction)
 {
     const RowFaces &faces = rowFaces();
-    const int side = sideOf(direction);
     // The title and two status lines always have room, so rows keep one height.
-    return std::max(boxHeight, faces.titleStep[side] + 2 * faces.lineStep[side]) + 2 * rowPadding;
+    return std::max(boxHeight, faces.titleStep(direction) + 2 * faces.lineStep(direction)) + 2 * rowPadding;
 }
 
 QSize DocumentRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -203,7 +213,7 @@ QSize DocumentRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QM
     int height = baseHeight(option.direction);
     const auto *model = static_cast<const DocumentListModel *>(index.model());
     if (!model->shownAt(index.row()).excerpt.isEmpty())
-        height += rowFaces().lineStep[sideOf(option.direction)] * (1 + excerptLines);
+        height += rowFaces().lineStep(option.direction) * (1 + excerptLines);
     return {option.rect.width() > 0 ? option.rect.width() : 400, height};
 }
 
@@ -219,7 +229,6 @@ void DocumentRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     painter->setLayoutDirection(option.direction);
     const QRect r = option.rect;
     const bool rtl = option.direction == Qt::RightToLeft;
-    const int side = sideOf(option.direction);
     if (option.state & (QStyle::State_MouseOver | QStyle::State_HasFocus))
         painter->fillRect(r, OvraColors::mist);
     const bool processing = !s.processing.isEmpty();
@@ -244,11 +253,11 @@ void DocumentRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     const int oneLine = align | Qt::TextSingleLine | Qt::TextDontClip;
     painter->setFont(faces.title);
     painter->setPen(OvraColors::ink);
-    painter->drawText(QRect(text.left(), text.top(), text.width(), faces.titleStep[side]), oneLine,
+    painter->drawText(QRect(text.left(), text.top(), text.width(), faces.titleStep(option.direction)), oneLine,
                       faces.titleMetrics.elidedText(s.title, Qt::ElideRight, text.width()));
-    int y = text.top() + faces.titleStep[side];
+    int y = text.top() + faces.titleStep(option.direction);
     painter->setFont(faces.line);
-    const int step = faces.lineStep[side];
+    const int step = faces.lineStep(option.direction);
     auto drawLine = [&](const QString &line, const QColor &color, int maxLines) {
         if (line.isEmpty())
             return;

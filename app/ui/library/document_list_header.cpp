@@ -82,23 +82,7 @@ DocumentListHeader::DocumentListHeader(AppController &owner, Callbacks cb, QWidg
     layout->addWidget(loadFailed);
 
     firstRun = new QWidget(this);
-    auto *firstLayout = new QVBoxLayout(firstRun);
-    firstLayout->setContentsMargins(0, OvraSpace::l, 0, 0);
-    firstLayout->setSpacing(OvraSpace::l);
-    auto *picture = new QSvgWidget(QStringLiteral(":/assets/brand/vorlind-capture.svg"), firstRun);
-    picture->setFixedSize(176, 99);
-    firstLayout->addWidget(picture, 0, Qt::AlignLeading);
-    firstRunTitle = kit::heading(QString(), OvraType::headlineSmall());
-    firstLayout->addWidget(firstRunTitle);
-    firstLayout->addWidget(new PromiseSteps(firstRun));
-    chooseFile = identified(QStringLiteral("empty-choose-file"), kit::filledButton(QString()));
-    chooseFile->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
-    chooseFile->setMinimumHeight(56);
-    connect(chooseFile, &QPushButton::clicked, this, [this] {
-        if (callbacks.chooseFile)
-            callbacks.chooseFile();
-    });
-    firstLayout->addWidget(chooseFile);
+    firstRun->hide();
     layout->addWidget(firstRun);
 
     tiles = new AreaTilesRow([this](std::optional<QString> category) { choose(category); },
@@ -122,14 +106,14 @@ DocumentListHeader::DocumentListHeader(AppController &owner, Callbacks cb, QWidg
     searchIcon->setPixmap(deadlinePixmap(DeadlineIcon::search, OvraColors::muted, 20));
     search->installEventFilter(this);
     clearButton = identified(QStringLiteral("document-search-clear"),
-                             kit::iconButton(style()->standardIcon(QStyle::SP_LineEditClearButton), QString()));
+                             kit::iconButton(QIcon(), QString()));
     auto *fieldRow = new QHBoxLayout;
     fieldRow->setSpacing(0);
     fieldRow->addWidget(search, 1);
     fieldRow->addWidget(clearButton);
     searchLayout->addLayout(fieldRow);
     connect(search, &QLineEdit::textEdited, this, [this](const QString &text) {
-        clearButton->setVisible(!text.isEmpty());
+        showClearButton(!text.isEmpty());
         if (callbacks.searchChanged)
             callbacks.searchChanged(text);
     });
@@ -149,6 +133,36 @@ DocumentListHeader::DocumentListHeader(AppController &owner, Callbacks cb, QWidg
 void DocumentListHeader::setCard(QWidget *card)
 {
     cardSlot->addWidget(card);
+}
+
+void DocumentListHeader::buildFirstRun()
+{
+    if (firstRunTitle)
+        return;
+    auto *firstLayout = new QVBoxLayout(firstRun);
+    firstLayout->setContentsMargins(0, OvraSpace::l, 0, 0);
+    firstLayout->setSpacing(OvraSpace::l);
+    auto *picture = new QSvgWidget(QStringLiteral(":/assets/brand/vorlind-capture.svg"), firstRun);
+    picture->setFixedSize(176, 99);
+    firstLayout->addWidget(picture, 0, Qt::AlignLeading);
+    firstRunTitle = kit::heading(QString(), OvraType::headlineSmall(), OvraColors::ink, firstRun);
+    firstLayout->addWidget(firstRunTitle);
+    firstLayout->addWidget(new PromiseSteps(firstRun));
+    chooseFile = identified(QStringLiteral("empty-choose-file"), kit::filledButton(QString(), firstRun));
+    chooseFile->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
+    chooseFile->setMinimumHeight(56);
+    connect(chooseFile, &QPushButton::clicked, this, [this] {
+        if (callbacks.chooseFile)
+            callbacks.chooseFile();
+    });
+    firstLayout->addWidget(chooseFile);
+}
+
+void DocumentListHeader::showClearButton(bool shown)
+{
+    if (shown && clearButton->icon().isNull())
+        clearButton->setIcon(style()->standardIcon(QStyle::SP_LineEditClearButton));
+    clearButton->setVisible(shown);
 }
 
 void DocumentListHeader::placeSearchIcon()
@@ -229,10 +243,15 @@ void DocumentListHeader::render(const QDateTime &now, const QString &searchText,
     loadFailedTitle->setText(l.loadFailedTitle());
     loadFailedBody->setText(l.loadFailedBody());
     loadFailedRetry->setText(l.retry());
-    firstRun->setVisible(isBlank && !code && !controller.loading());
-    firstRunTitle->setText(l.emptyFirstTitle());
-    chooseFile->setText(l.emptyChooseFile());
-    chooseFile->setEnabled(!uploading);
+    const bool showFirstRun = isBlank && !code && !controller.loading();
+    if (showFirstRun)
+        buildFirstRun();
+    if (firstRunTitle) {
+        firstRunTitle->setText(l.emptyFirstTitle());
+        chooseFile->setText(l.emptyChooseFile());
+        chooseFile->setEnabled(!uploading);
+    }
+    firstRun->setVisible(showFirstRun);
 
     const CountStatus status = demo ? CountStatus::known
                                : isCodeSignInBackend(controller.backend()) ? controller.countStatus()
@@ -248,7 +267,7 @@ void DocumentListHeader::render(const QDateTime &now, const QString &searchText,
     searchBlock->setVisible(!isBlank);
     search->setPlaceholderText(l.searchHint());
     search->setAccessibleName(l.searchHint());
-    clearButton->setVisible(!search->text().isEmpty());
+    showClearButton(!search->text().isEmpty());
     clearButton->setToolTip(l.clearSearch());
     clearButton->setAccessibleName(l.clearSearch());
     example->setText(l.searchExample());

@@ -54,6 +54,11 @@ private:
     void choose(std::optional<QString> category);
     // Puts the magnifier at the field's leading edge and keeps the text clear of it.
     void placeSearchIcon();
+    // Fills the first-run block the first time it is shown: a library with documents never
+    // needs its picture, steps and button.
+    void buildFirstRun();
+    // The clear button takes its icon when it first shows.
+    void showClearButton(bool shown);
 
     AppController &controller;
     Callbacks callbacks;

@@ -160,29 +160,30 @@ void OvraApp::route()
     // Only the first page changes; pages pushed over it stay until a reset.
     currentHome = wanted;
     hasHome = true;
-    QWidget *page = buildGuarded(nav, [this, wanted] { return makeHome(wanted); });
+    QWidget *parent = nav->pageParent();
+    QWidget *page = buildGuarded(parent, [this, wanted, parent] { return makeHome(wanted, parent); });
     nav->setHome(page);
 }
 
-QWidget *OvraApp::makeHome(Home home)
+QWidget *OvraApp::makeHome(Home home, QWidget *parent)
 {
     switch (home) {
     case Home::progress: {
         const AppLocalizations *texts = AppLocalizations::maybeOf(this);
-        return makeProgressPage(QStringLiteral("root-progress"), texts ? texts->loading() : QString());
+        return makeProgressPage(QStringLiteral("root-progress"), texts ? texts->loading() : QString(), parent);
     }
     case Home::onboarding:
-        return new OnboardingScreen(app);
+        return new OnboardingScreen(app, parent);
     case Home::consentSaving:
-        return new ConsentSavingScreen;
+        return new ConsentSavingScreen(parent);
     case Home::consentGate:
-        return new HealthConsentGate(app);
+        return new HealthConsentGate(app, parent);
     case Home::workspace:
-        return new WorkspaceScreen(app, inbox, captureFactory);
+        return new WorkspaceScreen(app, inbox, captureFactory, parent);
     case Home::auth:
-        return new AuthScreen(app);
+        return new AuthScreen(app, parent);
     }
-    return new QWidget;
+    return new QWidget(parent);
 }
 
 void OvraApp::followLocale()

@@ -49,7 +49,7 @@ private:
     void replaceNavigator();
     void route();
     void followLocale();
-    QWidget *makeHome(Home home);
+    QWidget *makeHome(Home home, QWidget *parent);
 
     AppController &app;
     IncomingInbox *inbox;

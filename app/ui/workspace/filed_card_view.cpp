@@ -169,9 +169,9 @@ void FiledCardView::hideEvent(QHideEvent *event)
     // A result that leaves the screen unclosed is dismissed, so it does not come back.
     if (cardFlow->result() && !cardFlow->closing() && !resultLeft) {
         resultLeft = true;
-        QPointer<FiledCardView> self(this);
+        // Run by the controller: it is dropped if the controller is gone by then.
         std::function<void()> close = actions.close;
-        QTimer::singleShot(0, [close] {
+        QTimer::singleShot(0, &controller, [close] {
             if (close)
                 close();
         });

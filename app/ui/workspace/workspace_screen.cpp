@@ -108,12 +108,13 @@ WorkspaceScreen::WorkspaceScreen(AppController &owner, IncomingInbox *incoming, 
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(homeFrame);
 
-    // The Documents tab: one scrolling column, at most 940 px wide and centred.
-    documentArea = identified(QStringLiteral("document-area"), new QScrollArea(this));
+    // The Documents tab: one scrolling column, at most 940 px wide and centred. Built where it
+    // is shown (the frame, the scroll area's viewport), so that nothing polished is moved later.
+    documentArea = identified(QStringLiteral("document-area"), new QScrollArea(homeFrame));
     documentArea->setFrameShape(QFrame::NoFrame);
     documentArea->setWidgetResizable(true);
     documentArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *canvas = new QWidget(documentArea);
+    auto *canvas = new QWidget(documentArea->viewport());
     canvas->setObjectName(QStringLiteral("document-canvas"));
     auto *centre = new QHBoxLayout(canvas);
     centre->setContentsMargins(0, 0, 0, 0);
@@ -195,7 +196,6 @@ WorkspaceScreen::WorkspaceScreen(AppController &owner, IncomingInbox *incoming, 
     list->addLayout(moreRow);
     list->addSpacing(96);
     list->addStretch();
-    documentArea->setWidget(canvas);
     homeFrame->setBody(documentArea);
 
     // Keyboard: Ctrl+F to the search; Ctrl+V adds what the clipboard holds (a focused text
@@ -223,6 +223,8 @@ WorkspaceScreen::WorkspaceScreen(AppController &owner, IncomingInbox *incoming, 
     connect(searching, &WorkspaceSearch::changed, this, &WorkspaceScreen::refresh);
     connect(&controller.deadlines(), &DeadlineController::changed, this, &WorkspaceScreen::refresh);
     refresh();
+    // Given to the scroll area last, which measures it: with its texts in place it is measured once.
+    documentArea->setWidget(canvas);
 }
 
 WorkspaceScreen::~WorkspaceScreen()
@@ -357,7 +359,7 @@ void WorkspaceScreen::refreshParts(AppController::Changes what)
                                                             if (self)
                                                                 self->openDeadlineDocument(d);
                                                         },
-                                                        this);
+                                                        homeFrame);
             }
             homeFrame->setBody(deadlineOverview);
         } else {

@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QWheelEvent>
 #include <QTest>
 #include <QToolButton>
@@ -192,6 +193,33 @@ private slots:
         QTest::keyClick(f.screen, Qt::Key_F, Qt::ControlModifier);
         QCOMPARE(f.app.controller->selectedTab(), 0);
         QTRY_VERIFY(field->hasFocus());
+    }
+
+    void controlsThatShowLaterComeWhole()
+    {
+        // An empty library: the first-run block with its button, made when it first shows.
+        ScreenFixture f(language);
+        const AppLocalizations &l = f.texts();
+        auto *choose = f.find<QPushButton>(QStringLiteral("empty-choose-file"));
+        QVERIFY(choose && choose->isVisible());
+        QCOMPARE(choose->text(), l.emptyChooseFile());
+        QVERIFY(!choose->icon().isNull());
+        // With a document the block goes; the search's clear button shows, with its icon, once
+        // something is typed, and goes again when it clears the field.
+        f.addDocument(QStringLiteral("Winter charge"));
+        QVERIFY(!choose->isVisible());
+        auto *field = f.find<QLineEdit>(QStringLiteral("document-search"));
+        auto *clear = f.find<QToolButton>(QStringLiteral("document-search-clear"));
+        QVERIFY(field && field->isVisible());
+        QVERIFY(clear && !clear->isVisible());
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("w"));
+        QVERIFY(clear->isVisible());
+        QVERIFY(!clear->icon().isNull());
+        QCOMPARE(clear->accessibleName(), l.clearSearch());
+        QTest::mouseClick(clear, Qt::LeftButton);
+        QTRY_VERIFY(field->text().isEmpty());
+        QTRY_VERIFY(!clear->isVisible());
     }
 
     void pasteLeavesTextFieldsAlone()
