@@ -8,9 +8,8 @@
 #include <QFontDatabase>
 #include <QLibrary>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
-
-#include <future>
 
 QString appModulePath(const QString &baseName)
 {
@@ -82,37 +81,72 @@ std::optional<AppModule> loadAppModule(const QString &path, QString *error)
     return readAppModule(openAppModule(path), path, error);
 }
 
+namespace {
+
+// What the entry waits for, in either order: the first frame on screen and the library loaded.
+struct Launch
+{
+    QPointer<HostWindow> window;
+    QString path;
+    QStringList arguments;
+    bool shown = false;
+    std::optional<Opened> opened;
+    bool started = false;
+};
+
+void startWhenReady(Launch &launch)
+{
+    if (launch.started || !launch.shown || !launch.opened || !launch.window)
+        return;
+    launch.started = true;
+    QString error;
+    std::optional<AppModule> module = readAppModule(*launch.opened, launch.path, &error);
+    if (!module) {
+        qCritical("the application could not be loaded: %s", qUtf8Printable(error));
+        emit launch.window->startFailed();
+        return;
+    }
+    launch.window->setChannels(std::move(module->channels));
+    launch.window->start(launch.arguments, std::move(module->entry));
+}
+
+} // namespace
+
 void startAfterFirstFrame(HostWindow &window, const QString &path, QStringList arguments,
                           std::chrono::milliseconds fallback)
 {
     auto *page = new FirstFramePage;
     window.setChildContent(page);
     window.show();
-    QPointer<HostWindow> target(&window);
-    // The library loads on a thread of its own while the first frame is drawn.
-    auto opening = std::make_shared<std::future<Opened>>(std::async(std::launch::async, openAppModule, path));
-    auto started = std::make_shared<bool>(false);
-    auto start = [target, path, arguments, started, opening] {
-        if (*started || !target)
+    auto launch = std::make_shared<Launch>(Launch{&window, path, std::move(arguments)});
+
+    // The library loads on a thread of its own while the first frame is drawn; the window's
+    // thread never waits for it.
+    auto result = std::make_shared<Opened>();
+    QThread *loading = QThread::create([result, path] { *result = openAppModule(path); });
+    QObject::connect(loading, &QThread::finished, &window, [launch, result] {
+        launch->opened = *result;
+        startWhenReady(*launch);
+    });
+    QObject::connect(loading, &QThread::finished, loading, &QObject::deleteLater);
+    // A window that goes first waits for the load to end, so the thread never outlives it.
+    QObject::connect(&window, &QObject::destroyed, [guard = QPointer<QThread>(loading)] {
+        if (guard)
+            guard->wait();
+    });
+
+    auto shown = [launch] {
+        if (launch->shown)
             return;
-        *started = true;
+        launch->shown = true;
         // The font database is filled on the first use of any text, at a cost of milliseconds:
         // while the library is still loading, that costs the start nothing.
-        if (opening->wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        if (!launch->opened)
             QFontDatabase::families();
-        QString error;
-        std::optional<AppModule> module = readAppModule(opening->get(), path, &error);
-        if (!target)
-            return;
-        if (!module) {
-            qCritical("the application could not be loaded: %s", qUtf8Printable(error));
-            emit target->startFailed();
-            return;
-        }
-        target->setChannels(std::move(module->channels));
-        target->start(arguments, std::move(module->entry));
+        startWhenReady(*launch);
     };
     // Queued, so the page is off the stack when the root view replaces it.
-    QObject::connect(page, &FirstFramePage::painted, &window, start, Qt::QueuedConnection);
-    QTimer::singleShot(fallback, &window, start);
+    QObject::connect(page, &FirstFramePage::painted, &window, shown, Qt::QueuedConnection);
+    QTimer::singleShot(fallback, &window, shown);
+    loading->start();
 }

@@ -29,7 +29,7 @@ std::optional<AppModule> loadAppModule(const QString &path, QString *error);
 // Shows the first frame in the window and loads the library at path on a thread of its own
 // meanwhile; once the frame is painted (or after fallback, if the window is never painted, say
 // minimised) and the library is loaded, reads its module and starts its entry in the window with
-// the arguments, on the window's thread. A library that cannot be loaded ends like an entry that
+// the arguments, on the window's thread, which never waits for the load. A library that cannot be loaded ends like an entry that
 // fails: the window sends startFailed().
 void startAfterFirstFrame(HostWindow &window, const QString &path, QStringList arguments,
                           std::chrono::milliseconds fallback = std::chrono::milliseconds(1000));

@@ -6,11 +6,15 @@
 #include "host/host_window.h"
 #include "ui/root/ovra_app.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <algorithm>
 
 class TestAppModule : public QObject
 {
@@ -55,6 +59,31 @@ private slots:
         // The fall-back that follows the first frame runs the entry no second time.
         QTest::qWait(1100);
         QCOMPARE(qApp->property("fixtureRuns").toInt(), 1);
+    }
+
+    // However long the library takes to load, the window goes on handling its events.
+    void windowStaysLiveWhileTheLibraryLoads()
+    {
+        qApp->setProperty("fixtureRuns", 0);
+        HostWindow window;
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0;
+        qint64 longestGap = 0;
+        int ticks = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            ++ticks;
+            longestGap = std::max(longestGap, clock.elapsed() - last);
+            last = clock.elapsed();
+        });
+        tick.start(20);
+        startAfterFirstFrame(window, QStringLiteral(VORLIND_FIXTURE_MODULE_SLOW_LOAD), {});
+        QTRY_COMPARE_WITH_TIMEOUT(qApp->property("fixtureRuns").toInt(), 1, 5000);
+        QVERIFY2(clock.elapsed() >= 600, "the library's initialisers ran");
+        // The timer kept running through the 600 ms of loading, never held up for long.
+        QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+        QVERIFY2(longestGap < 400, qPrintable(QString::number(longestGap)));
     }
 
     void fallbackStartsAWindowNeverPainted()

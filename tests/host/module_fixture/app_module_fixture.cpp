@@ -1,11 +1,21 @@
 // A stand-in for the application library: its entry shows a label with the arguments it got
 // and counts its runs in an application property; its speech handler's maker notes its window there. Built three ways: whole, without its
-// function (FIXTURE_NO_FUNCTION), and with a function that gives no entry (FIXTURE_NO_ENTRY).
+// function (FIXTURE_NO_FUNCTION), with a function that gives no entry (FIXTURE_NO_ENTRY), and
+// slow to load (FIXTURE_SLOW_LOAD: its initialisers take 600 ms, as a cold disk might).
 #include "host/app_module.h"
 
 #include <QCoreApplication>
 #include <QLabel>
 #include <QThread>
+
+#ifdef FIXTURE_SLOW_LOAD
+namespace {
+const bool loadedSlowly = [] {
+    QThread::msleep(600);
+    return true;
+}();
+} // namespace
+#endif
 
 #ifndef FIXTURE_NO_FUNCTION
 namespace {
