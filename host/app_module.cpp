@@ -9,6 +9,7 @@
 #include <QLibrary>
 #include <QPointer>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 QString appModulePath(const QString &baseName)
@@ -115,13 +116,10 @@ void startWhenReady(Launch &launch)
 void startAfterFirstFrame(HostWindow &window, const QString &path, QStringList arguments,
                           std::chrono::milliseconds fallback)
 {
-    auto *page = new FirstFramePage;
-    window.setChildContent(page);
-    window.show();
     auto launch = std::make_shared<Launch>(Launch{&window, path, std::move(arguments)});
 
-    // The library loads on a thread of its own while the first frame is drawn; the window's
-    // thread never waits for it.
+    // The library loads on a thread of its own while the window appears and the first frame is
+    // drawn; the window's thread never waits for it.
     auto result = std::make_shared<Opened>();
     QThread *loading = QThread::create([result, path] { *result = openAppModule(path); });
     QObject::connect(loading, &QThread::finished, &window, [launch, result] {
@@ -134,19 +132,25 @@ void startAfterFirstFrame(HostWindow &window, const QString &path, QStringList a
         if (guard)
             guard->wait();
     });
+    loading->start();
+
+    // The font database is filled on the first use of any text, at a cost of milliseconds; filled
+    // meanwhile on a thread of the pool, it costs the start nothing. (Asking for the standard
+    // sizes first makes the platform's font database on this thread.)
+    QFontDatabase::standardSizes();
+    QThreadPool::globalInstance()->start([] { QFontDatabase::families(); });
+
+    auto *page = new FirstFramePage;
+    window.setChildContent(page);
+    window.show();
 
     auto shown = [launch] {
         if (launch->shown)
             return;
         launch->shown = true;
-        // The font database is filled on the first use of any text, at a cost of milliseconds:
-        // while the library is still loading, that costs the start nothing.
-        if (!launch->opened)
-            QFontDatabase::families();
         startWhenReady(*launch);
     };
     // Queued, so the page is off the stack when the root view replaces it.
     QObject::connect(page, &FirstFramePage::painted, &window, shown, Qt::QueuedConnection);
     QTimer::singleShot(fallback, &window, shown);
-    loading->start();
 }
