@@ -1,11 +1,15 @@
 #include "host/app_module.h"
 
 #include "host/first_frame.h"
+#include "ui/type_tokens.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QFontMetrics>
+#include <QIcon>
+#include <QImageReader>
 #include <QLibrary>
 #include <QPointer>
 #include <QThread>
@@ -111,6 +115,18 @@ void startWhenReady(Launch &launch)
     launch.window->start(launch.arguments, std::move(module->entry));
 }
 
+// Lays out a word in the application's base face, regular and bold, on this thread: the face's
+// files are then open and the font machinery started when the first page sets its text.
+void warmText()
+{
+    for (const QFont::Weight weight : {QFont::Normal, QFont::Bold}) {
+        QFont font(OvraType::baseFamily);
+        font.setPixelSize(14);
+        font.setWeight(weight);
+        QFontMetrics(font).horizontalAdvance(QStringLiteral("Vorlind"));
+    }
+}
+
 } // namespace
 
 void startAfterFirstFrame(HostWindow &window, const QString &path, QStringList arguments,
@@ -134,11 +150,17 @@ void startAfterFirstFrame(HostWindow &window, const QString &path, QStringList a
     });
     loading->start();
 
-    // The font database is filled on the first use of any text, at a cost of milliseconds; filled
-    // meanwhile on a thread of the pool, it costs the start nothing. (Asking for the standard
-    // sizes first makes the platform's font database on this thread.)
+    // What the first page needs of Qt and would otherwise do on this thread at its first text and
+    // icon: the font database, filled in milliseconds, and the image and icon plugins, loaded once
+    // the library's load lets go of the loader's lock. Asking for the standard sizes first makes
+    // the platform's font database here, on this thread.
     QFontDatabase::standardSizes();
-    QThreadPool::globalInstance()->start([] { QFontDatabase::families(); });
+    QThreadPool::globalInstance()->start([] {
+        QFontDatabase::families();
+        QImageReader::supportedImageFormats();
+        // An icon from an SVG file name loads the SVG icon engine; no pixmap is made.
+        QIcon(QStringLiteral("start.svg"));
+    });
 
     auto *page = new FirstFramePage;
     window.setChildContent(page);
@@ -148,6 +170,9 @@ void startAfterFirstFrame(HostWindow &window, const QString &path, QStringList a
         if (launch->shown)
             return;
         launch->shown = true;
+        // Free while the library is still loading; the first page would do it anyway.
+        if (!launch->opened)
+            warmText();
         startWhenReady(*launch);
     };
     // Queued, so the page is off the stack when the root view replaces it.
