@@ -25,4 +25,9 @@ public:
 
 protected:
     void initStyleOption(QStyleOptionMenuItem *option, const QAction *action) const override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    // While set, entries are drawn without their text (the menu writes it itself).
+    bool textless = false;
 };

@@ -8,8 +8,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QImage>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -247,6 +249,61 @@ private slots:
         // Without focus nothing frames it.
         const QImage plain = grabbed(button);
         QCOMPARE(pixelsNear(plain, plain.rect(), OvraColors::brand, 30), 0);
+    }
+
+    // An entry's text starts at its icon, on the leading side, in either direction (the style
+    // sheet's own drawing leaves it at the left edge in right to left).
+    void menuTextStandsBesideItsIcon_data()
+    {
+        QTest::addColumn<Qt::LayoutDirection>("direction");
+        QTest::newRow("left to right") << Qt::LeftToRight;
+        QTest::newRow("right to left") << Qt::RightToLeft;
+    }
+
+    void menuTextStandsBesideItsIcon()
+    {
+        QFETCH(Qt::LayoutDirection, direction);
+        QWidget window;
+        window.setLayoutDirection(direction);
+        window.resize(400, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QPixmap square(16, 16);
+        square.fill(OvraColors::brand);
+        // The same menu twice, once without its texts: what differs is the text.
+        auto grabMenu = [&](const QString &text) {
+            OvraMenu menu(&window);
+            menu.setFixedWidth(280);
+            menu.addAction(QIcon(square), text);
+            QAction *remove = menu.addAction(QIcon(square), text);
+            OvraMenu::markDestructive(remove);
+            menu.popup(window.mapToGlobal(QPoint(10, 10)));
+            [&] { QVERIFY(QTest::qWaitForWindowExposed(&menu)); }();
+            const QImage image = grabbed(&menu);
+            const QList<QRect> entries{menu.actionGeometry(menu.actions().at(0)), menu.actionGeometry(remove)};
+            menu.hide();
+            return std::pair{image, entries};
+        };
+        const auto [withText, entries] = grabMenu(QStringLiteral("Umbenennen"));
+        const auto [without, unused] = grabMenu(QString());
+        QCOMPARE(withText.size(), without.size());
+        for (const QRect &entry : entries) {
+            QRect text;
+            for (int y = entry.top(); y <= entry.bottom(); ++y)
+                for (int x = entry.left(); x <= entry.right(); ++x)
+                    if (withText.pixel(x, y) != without.pixel(x, y))
+                        text |= QRect(x, y, 1, 1);
+            QVERIFY(!text.isEmpty());
+            // Within the padding and the icon's column from the leading edge, and in the
+            // leading half of the entry.
+            if (direction == Qt::LeftToRight) {
+                QVERIFY2(text.left() - entry.left() < 48, qPrintable(QString::number(text.left() - entry.left())));
+                QVERIFY(text.right() < entry.center().x());
+            } else {
+                QVERIFY2(entry.right() - text.right() < 48, qPrintable(QString::number(entry.right() - text.right())));
+                QVERIFY(text.left() > entry.center().x());
+            }
+        }
     }
 
     void destructiveMenuEntriesAreRed()
