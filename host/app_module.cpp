@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetrics>
-#include <QIcon>
 #include <QImageReader>
 #include <QLibrary>
 #include <QPointer>
@@ -151,15 +150,13 @@ void startAfterFirstFrame(HostWindow &window, const QString &path, QStringList a
     loading->start();
 
     // What the first page needs of Qt and would otherwise do on this thread at its first text and
-    // icon: the font database, filled in milliseconds, and the image and icon plugins, loaded once
-    // the library's load lets go of the loader's lock. Asking for the standard sizes first makes
-    // the platform's font database here, on this thread.
+    // image: the font database, filled in milliseconds, and the image plugins, loaded once the
+    // library's load lets go of the loader's lock. Asking for the standard sizes first makes the
+    // platform's font database here, on this thread.
     QFontDatabase::standardSizes();
     QThreadPool::globalInstance()->start([] {
         QFontDatabase::families();
         QImageReader::supportedImageFormats();
-        // An icon from an SVG file name loads the SVG icon engine; no pixmap is made.
-        QIcon(QStringLiteral("start.svg"));
     });
 
     auto *page = new FirstFramePage;
