@@ -58,8 +58,10 @@ QFont OvraTextStyle::font() const
     QStringList families{family};
     std::optional<QFont::Weight> fontWeight = weight;
     if (family == OvraType::headingFamily && !familyInstalled(family)) {
-        // Without the heading face, headings use the heaviest cut of the base family.
-        families << OvraType::baseFamily;
+        // Without the heading face, headings use the heaviest cut of the base family. The missing
+        // face is not named: Qt would ask fontconfig for the stand-ins of a family it does not
+        // know (several million instructions) before it tries the next one.
+        families = QStringList{OvraType::baseFamily};
         fontWeight = QFont::Bold;
     }
     families << OvraType::fallbackFamilies();

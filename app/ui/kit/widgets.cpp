@@ -95,4 +95,10 @@ QToolButton *closeButton(const QString &label, QWidget *parent)
     return iconButton(QIcon(cross), label, parent);
 }
 
+void setShown(QWidget *widget, bool shown)
+{
+    if (widget->isHidden() == shown)
+        widget->setVisible(shown);
+}
+
 } // namespace kit

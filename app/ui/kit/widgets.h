@@ -35,5 +35,9 @@ void setTextColor(QWidget *widget, const QColor &color);
 // Aligns the label to the leading edge of its layout direction. A label on its own aligns by the
 // direction of its text's first letter, so a German title would sit left in an Arabic screen.
 void alignToLayout(QLabel *label, Qt::Alignment vertical = Qt::AlignVCenter);
+// Shows or hides the widget unless it already is (or, before its window shows, will be) so. An
+// explicit show of a widget not yet on screen polishes it and lays it out at once, and its
+// layout is laid out again when the window shows.
+void setShown(QWidget *widget, bool shown);
 
 } // namespace kit

@@ -162,7 +162,7 @@ void DocumentListHeader::showClearButton(bool shown)
 {
     if (shown && clearButton->icon().isNull())
         clearButton->setIcon(style()->standardIcon(QStyle::SP_LineEditClearButton));
-    clearButton->setVisible(shown);
+    kit::setShown(clearButton, shown);
 }
 
 void DocumentListHeader::placeSearchIcon()
@@ -211,7 +211,7 @@ void DocumentListHeader::render(const QDateTime &now, const QString &searchText,
     const bool isBlank = blank();
     const bool demo = controller.isDemo();
 
-    demoNote->setVisible(demo);
+    kit::setShown(demoNote, demo);
     demoNote->setText(l.demoLabel());
 
     // The next deadline.
@@ -228,18 +228,18 @@ void DocumentListHeader::render(const QDateTime &now, const QString &searchText,
     deadlineLineView->setLine(line, now);
 
     title->setText(l.documentsTitle());
-    progress->setVisible(uploading);
-    uploadingText->setVisible(uploading);
+    kit::setShown(progress, uploading);
+    kit::setShown(uploadingText, uploading);
     uploadingText->setText(l.uploading());
 
     const std::optional<QString> code = controller.loadError() ? controller.loadError() : controller.accountError();
     const bool showLoadFailed = isBlank && code.has_value();
-    errorRow->setVisible(code.has_value() && !showLoadFailed);
+    kit::setShown(errorRow, code.has_value() && !showLoadFailed);
     if (code)
         errorText->setText(errorMessage(l, *code, !searchText.trimmed().isEmpty()));
     errorRetry->setText(l.retry());
 
-    loadFailed->setVisible(showLoadFailed);
+    kit::setShown(loadFailed, showLoadFailed);
     loadFailedTitle->setText(l.loadFailedTitle());
     loadFailedBody->setText(l.loadFailedBody());
     loadFailedRetry->setText(l.retry());
@@ -251,7 +251,7 @@ void DocumentListHeader::render(const QDateTime &now, const QString &searchText,
         chooseFile->setText(l.emptyChooseFile());
         chooseFile->setEnabled(!uploading);
     }
-    firstRun->setVisible(showFirstRun);
+    kit::setShown(firstRun, showFirstRun);
 
     const CountStatus status = demo ? CountStatus::known
                                : isCodeSignInBackend(controller.backend()) ? controller.countStatus()
@@ -261,10 +261,10 @@ void DocumentListHeader::render(const QDateTime &now, const QString &searchText,
                 : areaTiles(controller.category(), controller.categoryCounts(),
                             controller.folder() ? std::optional<QString>(controller.folder()->name) : std::nullopt,
                             !demo, status, controller.countTotal());
-    tiles->setVisible(!shownTiles.isEmpty());
+    kit::setShown(tiles, !shownTiles.isEmpty());
     tiles->setTiles(l, language, shownTiles);
 
-    searchBlock->setVisible(!isBlank);
+    kit::setShown(searchBlock, !isBlank);
     search->setPlaceholderText(l.searchHint());
     search->setAccessibleName(l.searchHint());
     showClearButton(!search->text().isEmpty());

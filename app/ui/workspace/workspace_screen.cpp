@@ -413,18 +413,18 @@ void WorkspaceScreen::refreshParts(AppController::Changes what)
         const bool blank = listHeader->blank();
         const bool pending = searchPending();
         const QString searchText = searching->searchText();
-        incompleteHint->setVisible(controller.searchIncomplete() && !searchText.isEmpty() && !pending && !demo);
+        kit::setShown(incompleteHint, controller.searchIncomplete() && !searchText.isEmpty() && !pending && !demo);
         incompleteHint->refresh(l);
 
         const QList<OvraDocument> documents = listed();
         const bool empty = documents.isEmpty();
-        waiting->setVisible(empty && (controller.loading() || pending));
+        kit::setShown(waiting, empty && (controller.loading() || pending));
         const bool showNoResults = empty && !controller.loading() && !pending && !controller.loadError()
                                    && !controller.accountError() && !blank;
-        noResults->setVisible(showNoResults);
+        kit::setShown(noResults, showNoResults);
         noResultsTitle->setText(l.noResultsTitle());
         resetFilters->setText(l.allDocuments());
-        resetFilters->setVisible(controller.category() || controller.folder() || !searchText.isEmpty());
+        kit::setShown(resetFilters, controller.category() || controller.folder() || !searchText.isEmpty());
         noResultsBody->setText(l.noResultsBody());
 
         QList<DocumentListEntry> entries;
@@ -436,9 +436,9 @@ void WorkspaceScreen::refreshParts(AppController::Changes what)
             entries.append({d, match});
         }
         rowsView->setEntries(l, language, entries);
-        rowsView->setVisible(!empty);
+        kit::setShown(rowsView, !empty);
 
-        loadMore->setVisible(controller.nextCursor().has_value() && !demo && !pending);
+        kit::setShown(loadMore, controller.nextCursor().has_value() && !demo && !pending);
         loadMore->setEnabled(!controller.loading());
         loadMore->setText(l.continueAction());
     }
@@ -452,7 +452,7 @@ void WorkspaceScreen::refreshDrafts()
     QStringList key{slotsFull ? QStringLiteral("slots") : QStringLiteral("offline")};
     for (const LocalDraft &d : drafts)
         key << d.id;
-    draftRows.block()->setVisible(!drafts.isEmpty());
+    kit::setShown(draftRows.block(), !drafts.isEmpty());
     draftsHeading->setText(l.pendingUploads());
     if (!draftRows.replace(key))
         return;
