@@ -27,6 +27,15 @@ template <typename T> QCoro::Task<void> keep(QCoro::Task<std::optional<T>> task,
     *done = true;
 }
 
+// A window for a file dialog; the test deletes it.
+QWidget *shownParent()
+{
+    auto *parent = new QWidget;
+    parent->resize(400, 300);
+    parent->show();
+    return parent;
+}
+
 QCoro::Task<void> keepPaths(QCoro::Task<QStringList> task, QStringList *out, bool *done)
 {
     *out = co_await std::move(task);
@@ -154,9 +163,7 @@ private slots:
 
     void saveDialogEndsWhenItsParentGoes()
     {
-        auto *parent = new QWidget;
-        parent->resize(400, 300);
-        parent->show();
+        QWidget *parent = shownParent();
         SystemSaveFileDialog dialog(parent);
         std::optional<QString> path = QStringLiteral("unset");
         bool done = false;
@@ -173,9 +180,7 @@ private slots:
     void saveDialogGivesThePathChosen()
     {
         QTemporaryDir folder;
-        auto *parent = new QWidget;
-        parent->resize(400, 300);
-        parent->show();
+        QWidget *parent = shownParent();
         SystemSaveFileDialog dialog(parent);
         std::optional<QString> path = QStringLiteral("unset");
         bool done = false;
@@ -207,9 +212,7 @@ private slots:
         QVERIFY(pdf.open(QIODevice::WriteOnly));
         pdf.write("%PDF-1.4\n");
         pdf.close();
-        auto *parent = new QWidget;
-        parent->resize(400, 300);
-        parent->show();
+        QWidget *parent = shownParent();
         SystemOpenFileDialog dialog(parent);
         QStringList chosen{QStringLiteral("unset")};
         bool done = false;
