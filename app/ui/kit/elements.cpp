@@ -29,6 +29,8 @@
 #include <QSvgRenderer>
 #include <QVBoxLayout>
 
+#include <optional>
+
 // ---------------------------------------------------------------- Surface
 
 Surface::Surface(QWidget *child, QMargins padding, QWidget *parent) : QWidget(parent)
@@ -360,23 +362,46 @@ void ForgedBySignature::changeEvent(QEvent *event)
 
 namespace {
 
-QFont wordMarkFont()
+QFont wordMarkFont(const QStringList &families)
 {
-    // The heading face and its fallbacks, less those the font database does not know: Qt would
-    // search all installed faces for a stand-in for each before it tries the next family, which
-    // has the letters all the same.
+    QFont font;
+    font.setFamilies(families);
+    font.setPixelSize(25);
+    font.setWeight(QFont::Black);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, -0.6);
+    return font;
+}
+
+// The faces of the word mark: the heading face and its fallbacks, less those the font database
+// does not know (Qt would search all installed faces for a stand-in for each before it tries the
+// next family, which has the letters all the same).
+struct WordMarkFaces
+{
+    QFont letters;
+    // Set when the first of those faces has no Latin letters (without the heading face, the face
+    // for Arabic script): the letters are the base family's, which Qt would otherwise find only
+    // after asking fontconfig for every stand-in of that face, and the line is placed as that
+    // face places it.
+    std::optional<QFont> lineBox;
+};
+
+WordMarkFaces wordMarkFaces()
+{
     const QStringList wanted = QStringList{OvraType::headingFamily} + OvraType::fallbackFamilies();
     const QStringList installed = QFontDatabase::families();
     QStringList families;
     for (const QString &family : wanted)
         if (installed.contains(family, Qt::CaseInsensitive))
             families << family;
-    QFont font;
-    font.setFamilies(families.isEmpty() ? wanted : families);
-    font.setPixelSize(25);
-    font.setWeight(QFont::Black);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, -0.6);
-    return font;
+    if (families.isEmpty())
+        return {wordMarkFont(wanted), std::nullopt};
+    QFont first = wordMarkFont({families.first()});
+    first.setStyleStrategy(QFont::NoFontMerging);
+    const QFontMetrics firstMetrics(first);
+    for (QChar letter : QStringLiteral("Vorlind"))
+        if (!firstMetrics.inFont(letter))
+            return {wordMarkFont({OvraType::baseFamily}), first};
+    return {wordMarkFont(families), std::nullopt};
 }
 
 constexpr int brandSymbolSize = 30;
@@ -397,7 +422,7 @@ OvraBrand::OvraBrand(QColor color, QWidget *parent)
 
 QSize OvraBrand::sizeHint() const
 {
-    const QFontMetrics metrics(wordMarkFont());
+    const QFontMetrics metrics(wordMarkFaces().letters);
     const int word = metrics.horizontalAdvance(QStringLiteral("Vorlind"));
     return QSize(brandSymbolSize + brandGap + word + 2, qMax(brandSymbolSize, qCeil(25 * 1.1)) + 2);
 }
@@ -418,10 +443,21 @@ void OvraBrand::paintEvent(QPaintEvent *)
     const qreal top = (height() / scale - natural.height()) / 2;
     symbol->render(&painter, QRectF(0, top + (natural.height() - brandSymbolSize) / 2.0,
                                     brandSymbolSize, brandSymbolSize));
-    painter.setFont(wordMarkFont());
+    const WordMarkFaces faces = wordMarkFaces();
+    painter.setFont(faces.letters);
     painter.setPen(wordColor);
-    painter.drawText(QRectF(brandSymbolSize + brandGap, top, natural.width(), natural.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Vorlind"));
+    if (!faces.lineBox) {
+        painter.drawText(QRectF(brandSymbolSize + brandGap, top, natural.width(), natural.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Vorlind"));
+        return;
+    }
+    // Centred as a line of both faces: the taller reach of the two above and below the baseline.
+    const QFontMetricsF box(*faces.lineBox);
+    const QFontMetricsF letters(faces.letters);
+    const qreal ascent = qMax(box.ascent(), letters.ascent());
+    const qreal descent = qMax(box.descent(), letters.descent());
+    const qreal baseline = top + (natural.height() - (ascent + descent)) / 2 + ascent;
+    painter.drawText(QPointF(brandSymbolSize + brandGap, baseline), QStringLiteral("Vorlind"));
 }
 
 // ---------------------------------------------------------------- showNotice

@@ -8,18 +8,18 @@
 #include <QPointer>
 #include <QStandardPaths>
 
-#include <QCoroSignal>
+#include <memory>
 
 namespace {
 
-// Lives in the waiting frame: resumes it once, whether the dialog finished or went away with its
-// parent.
-class DialogWaiter : public QObject
+// The files the dialog was accepted with, read as it is accepted: it deletes itself on close,
+// before the awaiting caller resumes.
+std::shared_ptr<QStringList> keepChosenFiles(QFileDialog *dialog)
 {
-    Q_OBJECT
-signals:
-    void done(QStringList chosen);
-};
+    auto chosen = std::make_shared<QStringList>();
+    QObject::connect(dialog, &QFileDialog::accepted, dialog, [chosen, dialog] { *chosen = dialog->selectedFiles(); });
+    return chosen;
+}
 
 } // namespace
 
@@ -43,15 +43,13 @@ QCoro::Task<std::optional<QString>> SystemSaveFileDialog::chooseSavePathIn(QStri
         : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     // Only the bare name is suggested; it never chooses the folder.
     dialog->selectFile(QDir(start).filePath(QFileInfo(suggestedName).fileName()));
+    const std::shared_ptr<QStringList> chosen = keepChosenFiles(dialog.data());
     // Resumes when the dialog finishes or when it goes away with its parent.
     QCoro::Task<std::optional<int>> waiting = awaitDialog(dialog.data());
     const std::optional<int> result = co_await std::move(waiting);
-    if (!dialog || result != QDialog::Accepted)
+    if (result != QDialog::Accepted || chosen->isEmpty() || chosen->first().isEmpty())
         co_return std::nullopt;
-    const QStringList chosen = dialog->selectedFiles();
-    if (chosen.isEmpty() || chosen.first().isEmpty())
-        co_return std::nullopt;
-    co_return chosen.first();
+    co_return chosen->first();
 }
 
 SystemOpenFileDialog::SystemOpenFileDialog(QWidget *parent) : parent(parent) {}
@@ -61,22 +59,18 @@ QCoro::Task<QStringList> SystemOpenFileDialog::chooseOpenPaths(QStringList exten
     QStringList patterns;
     for (const QString &extension : extensions)
         patterns.append(QStringLiteral("*.") + extension);
-    DialogWaiter waiter;
     QPointer<QFileDialog> dialog = new QFileDialog(parent.data());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setNameFilter(QStringLiteral("(%1)").arg(patterns.join(u' ')));
-    QFileDialog *raw = dialog.data();
-    QObject::connect(raw, &QFileDialog::finished, &waiter, [&waiter, raw](int result) {
-        const QStringList chosen = result == QDialog::Accepted ? raw->selectedFiles() : QStringList();
-        raw->deleteLater();
-        emit waiter.done(chosen);
-    });
-    QObject::connect(raw, &QObject::destroyed, &waiter, [&waiter] { emit waiter.done({}); },
-                     Qt::QueuedConnection);
-    dialog->open();
-    const QStringList chosen = co_await qCoro(&waiter, &DialogWaiter::done);
-    co_return chosen;
+    const std::shared_ptr<QStringList> chosen = keepChosenFiles(dialog.data());
+    // Resumes when the dialog finishes or when it goes away with its parent.
+    QCoro::Task<std::optional<int>> waiting = awaitDialog(dialog.data());
+    const std::optional<int> result = co_await std::move(waiting);
+    if (result != QDialog::Accepted)
+        co_return QStringList();
+    co_return *chosen;
 }
 
 SaveFileDialog &systemSaveFileDialog()
@@ -91,4 +85,3 @@ OpenFileDialog &systemOpenFileDialog()
     return dialog;
 }
 
-#include "system_file_dialogs.moc"

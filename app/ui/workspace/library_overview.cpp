@@ -223,17 +223,27 @@ SearchIncompleteHint::SearchIncompleteHint(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("search-incomplete-hint"));
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 8, 16, 8);
-    auto *icon = identified(QStringLiteral("search-incomplete-icon"), new QLabel(this));
-    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(18, 18));
-    layout->addWidget(icon, 0, Qt::AlignTop);
-    text = identified(QStringLiteral("search-incomplete-text"), kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted));
-    layout->addWidget(text, 1);
 }
 
 void SearchIncompleteHint::refresh(const AppLocalizations &l)
 {
-    text->setText(l.searchIncompleteHint());
     setAccessibleName(l.searchIncompleteHint());
+    // The icon and the text are made when the hint first shows: most searches are complete, and
+    // the main screen starts without one.
+    if (!text) {
+        if (isHidden())
+            return;
+        auto *row = static_cast<QHBoxLayout *>(layout());
+        auto *icon = identified(QStringLiteral("search-incomplete-icon"), new QLabel(this));
+        icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(18, 18));
+        row->addWidget(icon, 0, Qt::AlignTop);
+        text = identified(QStringLiteral("search-incomplete-text"),
+                          kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted, this));
+        row->addWidget(text, 1);
+        icon->show();
+        text->show();
+    }
+    text->setText(l.searchIncompleteHint());
 }
 
 WorkspaceCard::WorkspaceCard(AppController &owner, Actions cardActions, QWidget *parent)

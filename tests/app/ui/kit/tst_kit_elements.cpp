@@ -4,11 +4,16 @@
 #include "ui/kit/link_opener.h"
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/message_host.h"
+#include "ui/kit/widgets.h"
+#include "ui/type_tokens.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QImage>
+#include <QPainter>
+#include <QFontDatabase>
 #include <QLayout>
 #include <QPushButton>
 #include <QtTest/QTest>
@@ -117,6 +122,44 @@ private slots:
         QCOMPARE(QAccessible::queryAccessibleInterface(brand)->text(QAccessible::Name), QStringLiteral("Vorlind"));
     }
 
+    // The word mark may take its letters from another face than the first of its list (when that
+    // one has no Latin letters); it must look exactly as Qt draws the list, borrowing the letters.
+    void theWordMarkLooksAsItsFacesDrawIt()
+    {
+        OvraBrand brand(Qt::black);
+        const QSize natural = brand.sizeHint();
+        brand.resize(natural);
+        QImage drawn(natural, QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        brand.render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
+
+        QStringList families;
+        for (const QString &family : QStringList{OvraType::headingFamily} + OvraType::fallbackFamilies())
+            if (QFontDatabase::families().contains(family, Qt::CaseInsensitive))
+                families << family;
+        QVERIFY(!families.isEmpty());
+        QFont font;
+        font.setFamilies(families);
+        font.setPixelSize(25);
+        font.setWeight(QFont::Black);
+        font.setLetterSpacing(QFont::AbsoluteSpacing, -0.6);
+        QImage expected(natural, QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::transparent);
+        {
+            QPainter painter(&expected);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            painter.drawText(QRectF(38, 0, natural.width(), natural.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                             QStringLiteral("Vorlind"));
+        }
+        // Right of the symbol (30 px and a gap of 8).
+        const QRect word(38, 0, natural.width() - 38, natural.height());
+        const QImage letters = drawn.copy(word);
+        QVERIFY(letters != QImage(word.size(), letters.format()));
+        QCOMPARE(letters, expected.copy(word));
+    }
+
     void theNoticeClosesWithItsButton()
     {
         QWidget window;
@@ -144,6 +187,56 @@ private slots:
         QCOMPARE(footnote.label()->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
         NoticeFootnote spaced("Kleingedrucktes");
         QCOMPARE(spaced.layout()->contentsMargins().top(), 16);
+    }
+
+    // setShown ends where setVisible ends, whatever the widget and its window went through
+    // before; it only leaves out the early polish of a part that shows with its window anyway.
+    void setShownEndsLikeSetVisible_data()
+    {
+        QTest::addColumn<int>("before"); // 0 untouched, 1 shown, 2 hidden
+        QTest::addColumn<bool>("windowShown");
+        QTest::addColumn<bool>("wanted");
+        for (int before : {0, 1, 2})
+            for (bool windowShown : {false, true})
+                for (bool wanted : {false, true})
+                    QTest::addRow("%s, window %s, %s", before == 0 ? "untouched" : before == 1 ? "shown" : "hidden",
+                                  windowShown ? "shown" : "not yet shown", wanted ? "show" : "hide")
+                        << before << windowShown << wanted;
+    }
+    void setShownEndsLikeSetVisible()
+    {
+        QFETCH(int, before);
+        QFETCH(bool, windowShown);
+        QFETCH(bool, wanted);
+        QWidget reference;
+        QWidget window;
+        auto *expected = new QLabel(QStringLiteral("Steuerbescheid"), &reference);
+        auto *part = new QLabel(QStringLiteral("Steuerbescheid"), &window);
+        for (QWidget *w : {expected, part})
+            if (before != 0)
+                w->setVisible(before == 1);
+        if (windowShown) {
+            reference.show();
+            window.show();
+        }
+        expected->setVisible(wanted);
+        kit::setShown(part, wanted);
+        QCOMPARE(part->isHidden(), expected->isHidden());
+        QCOMPARE(part->isVisible(), expected->isVisible());
+        reference.show();
+        window.show();
+        QCOMPARE(part->isVisible(), wanted);
+        QCOMPARE(part->isVisible(), expected->isVisible());
+    }
+    void setShownLeavesAPartForItsWindowToPolish()
+    {
+        QWidget window;
+        auto *part = new QLabel(QStringLiteral("Steuerbescheid"), &window);
+        kit::setShown(part, true);
+        QVERIFY(!part->testAttribute(Qt::WA_WState_Polished));
+        window.show();
+        QVERIFY(part->isVisible());
+        QVERIFY(part->testAttribute(Qt::WA_WState_Polished));
     }
 };
 

@@ -6,11 +6,14 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
@@ -19,6 +22,21 @@ namespace {
 
 // Follows a sheet's task without awaiting it.
 template <typename T> QCoro::Task<void> keep(QCoro::Task<std::optional<T>> task, std::optional<T> *out, bool *done)
+{
+    *out = co_await std::move(task);
+    *done = true;
+}
+
+// A window for a file dialog; the test deletes it.
+QWidget *shownParent()
+{
+    auto *parent = new QWidget;
+    parent->resize(400, 300);
+    parent->show();
+    return parent;
+}
+
+QCoro::Task<void> keepPaths(QCoro::Task<QStringList> task, QStringList *out, bool *done)
 {
     *out = co_await std::move(task);
     *done = true;
@@ -145,9 +163,7 @@ private slots:
 
     void saveDialogEndsWhenItsParentGoes()
     {
-        auto *parent = new QWidget;
-        parent->resize(400, 300);
-        parent->show();
+        QWidget *parent = shownParent();
         SystemSaveFileDialog dialog(parent);
         std::optional<QString> path = QStringLiteral("unset");
         bool done = false;
@@ -157,6 +173,67 @@ private slots:
         delete parent;
         QTRY_VERIFY_WITH_TIMEOUT(done, 2000);
         QVERIFY(!path);
+    }
+
+    // Accepted, the save dialog gives the path chosen (it deletes itself on close, before the
+    // caller resumes).
+    void saveDialogGivesThePathChosen()
+    {
+        QTemporaryDir folder;
+        QWidget *parent = shownParent();
+        SystemSaveFileDialog dialog(parent);
+        std::optional<QString> path = QStringLiteral("unset");
+        bool done = false;
+        keepPath(dialog.chooseSavePathIn(QStringLiteral("x.ics"), QStringLiteral("Calendar (*.ics)"), folder.path()),
+                 &path, &done);
+        QPointer<QFileDialog> fileDialog;
+        QTRY_VERIFY((fileDialog = parent->findChild<QFileDialog *>()));
+        static_cast<QDialog *>(fileDialog.data())->accept();
+        QTRY_VERIFY_WITH_TIMEOUT(done, 2000);
+        QCOMPARE(path, std::optional<QString>(QDir(folder.path()).filePath(QStringLiteral("x.ics"))));
+        QTRY_VERIFY(!fileDialog);
+        delete parent;
+    }
+
+    // The open dialog gives the files chosen, and nothing when its parent goes first.
+    void openDialogGivesTheChosenFiles_data()
+    {
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("accepted") << true;
+        QTest::newRow("parent goes") << false;
+    }
+
+    void openDialogGivesTheChosenFiles()
+    {
+        QFETCH(bool, accepted);
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("brief.pdf"));
+        QFile pdf(file);
+        QVERIFY(pdf.open(QIODevice::WriteOnly));
+        pdf.write("%PDF-1.4\n");
+        pdf.close();
+        QWidget *parent = shownParent();
+        SystemOpenFileDialog dialog(parent);
+        QStringList chosen{QStringLiteral("unset")};
+        bool done = false;
+        keepPaths(dialog.chooseOpenPaths({QStringLiteral("pdf")}), &chosen, &done);
+        QPointer<QFileDialog> fileDialog;
+        QTRY_VERIFY((fileDialog = parent->findChild<QFileDialog *>()));
+        QVERIFY(!done);
+        if (accepted) {
+            fileDialog->setDirectory(folder.path());
+            fileDialog->selectFile(file);
+            static_cast<QDialog *>(fileDialog.data())->accept();
+            QTRY_VERIFY_WITH_TIMEOUT(done, 2000);
+            QCOMPARE(chosen, QStringList{file});
+            // Closed, it goes.
+            QTRY_VERIFY(!fileDialog);
+            delete parent;
+        } else {
+            delete parent;
+            QTRY_VERIFY_WITH_TIMEOUT(done, 2000);
+            QVERIFY(chosen.isEmpty());
+        }
     }
 };
 

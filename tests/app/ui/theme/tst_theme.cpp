@@ -59,9 +59,12 @@ private slots:
         QTest::addColumn<int>("pixelSize");
         QTest::addColumn<qreal>("letterSpacing");
         QTest::addColumn<QString>("family");
+        // Headings name their own face first where it is installed, the base family otherwise.
+        const QString heading = QFontDatabase::families().contains("Garet Heavy") ? QStringLiteral("Garet Heavy")
+                                                                                  : QStringLiteral("Noto Sans");
         QTest::newRow("displayLarge") << OvraType::displayLarge() << 57 << -0.25 << "Noto Sans";
-        QTest::newRow("headlineSmall") << OvraType::headlineSmall() << 24 << 0.0 << "Garet Heavy";
-        QTest::newRow("titleLarge") << OvraType::titleLarge() << 19 << 0.0 << "Garet Heavy";
+        QTest::newRow("headlineSmall") << OvraType::headlineSmall() << 24 << 0.0 << heading;
+        QTest::newRow("titleLarge") << OvraType::titleLarge() << 19 << 0.0 << heading;
         QTest::newRow("bodyMedium") << OvraType::bodyMedium() << 14 << 0.25 << "Noto Sans";
         QTest::newRow("labelSmall") << OvraType::labelSmall() << 11 << 0.5 << "Noto Sans";
         QTest::newRow("counter") << OvraType::counter() << 12 << 0.0 << "Noto Sans";
@@ -86,7 +89,9 @@ private slots:
         const QFont font = OvraType::headlineSmall().font();
         if (QFontDatabase::families().contains("Garet Heavy"))
             QSKIP("the heading face is installed here");
-        QCOMPARE(font.families().value(1), QStringLiteral("Noto Sans"));
+        QCOMPARE(font.families().value(0), QStringLiteral("Noto Sans"));
+        // A face that is not installed is not named: Qt would look for stand-ins for it first.
+        QVERIFY(!font.families().contains(QStringLiteral("Garet Heavy")));
         QVERIFY(font.weight() >= QFont::Bold);
         QCOMPARE(OvraType::bodyMedium().font().weight(), QFont::Normal);
     }
