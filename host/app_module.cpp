@@ -126,6 +126,16 @@ void warmText()
     }
 }
 
+// The stand-ins Qt finds for a face named with others after it are kept for the process, not
+// per thread: asked for here, the base face's are ready before the first page names it so.
+void warmFallbacks()
+{
+    QFont font;
+    font.setFamilies({OvraType::baseFamily, OvraType::baseFamily});
+    font.setPixelSize(14);
+    QFontMetrics(font).horizontalAdvance(QStringLiteral("Vorlind"));
+}
+
 } // namespace
 
 void startAfterFirstFrame(HostWindow &window, const QString &path, QStringList arguments,
@@ -156,6 +166,7 @@ void startAfterFirstFrame(HostWindow &window, const QString &path, QStringList a
     QFontDatabase::standardSizes();
     QThreadPool::globalInstance()->start([] {
         QFontDatabase::families();
+        warmFallbacks();
         QImageReader::supportedImageFormats();
     });
 

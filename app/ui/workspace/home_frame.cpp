@@ -102,7 +102,6 @@ TabTarget::TabTarget(Shape targetShape, QString identifier, QWidget *parent)
     setCheckable(true);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
-    countBadge = new TabCountBadge(this);
     setMinimumHeight(OvraSpace::target);
 }
 
@@ -115,7 +114,11 @@ void TabTarget::setState(const QString &label, bool selected, int badgeCount, co
     isSelected = selected;
     setChecked(selected);
     setProperty("selected", selected);
-    countBadge->setCount(badgeCount, badgeSpoken);
+    // Made with the first count: most tabs never show one.
+    if (!countBadge && badgeCount > 0)
+        countBadge = new TabCountBadge(this);
+    if (countBadge)
+        countBadge->setCount(badgeCount, badgeSpoken);
     placeBadge();
     update();
 }
@@ -133,6 +136,8 @@ void TabTarget::resizeEvent(QResizeEvent *event)
 
 void TabTarget::placeBadge()
 {
+    if (!countBadge)
+        return;
     const QSize size = countBadge->sizeHint();
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     if (shape == Shape::rail) {

@@ -43,6 +43,7 @@ public:
     TabTarget(Shape shape, QString identifier, QWidget *parent = nullptr);
     void setState(const QString &label, bool selected, int badgeCount, const QString &badgeSpoken);
     bool selected() const { return isSelected; }
+    // The count badge, made with the first count above zero (null before).
     TabCountBadge *badge() const { return countBadge; }
     QSize sizeHint() const override;
 
