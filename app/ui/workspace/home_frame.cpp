@@ -270,7 +270,8 @@ HomeFrame::HomeFrame(std::function<void(int)> onSelect, std::function<void()> on
     bandLayout->addStretch();
     account = identified(QStringLiteral("nav-account"), new QToolButton(band));
     account->setFixedSize(48, 48);
-    account->setIcon(style()->standardIcon(QStyle::SP_DirHomeIcon));
+    // The person icon is set when the frame first shows without a picture: reading its image
+    // files is the dearest part of the frame, and a picture usually covers it by then.
     account->setAutoRaise(true);
     connect(account, &QToolButton::clicked, this, [onAccount] { onAccount(); });
     bandLayout->addWidget(account);
@@ -350,7 +351,7 @@ void HomeFrame::setAvatar(QWidget *avatar)
         avatarWidget->deleteLater();
     avatarWidget = avatar;
     if (!avatar) {
-        account->setIcon(style()->standardIcon(QStyle::SP_DirHomeIcon));
+        showPersonIcon();
         return;
     }
     // The picture sits in the button; clicks still reach the button.
@@ -418,6 +419,19 @@ void HomeFrame::placeAddButton()
     const int x = rtl ? margin : width() - margin - size.width();
     add->setGeometry(x, bottom - size.height(), size.width(), size.height());
     add->raise();
+}
+
+void HomeFrame::showPersonIcon()
+{
+    if (account->icon().isNull())
+        account->setIcon(style()->standardIcon(QStyle::SP_DirHomeIcon));
+}
+
+void HomeFrame::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!avatarWidget)
+        showPersonIcon();
 }
 
 void HomeFrame::resizeEvent(QResizeEvent *event)

@@ -115,9 +115,11 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void relayout();
+    void showPersonIcon();
     void placeAddButton();
 
     std::function<void(int)> select;

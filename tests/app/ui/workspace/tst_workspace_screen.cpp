@@ -21,6 +21,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
@@ -114,6 +115,38 @@ private slots:
         QTest::mouseClick(deadlines, Qt::LeftButton);
         QCOMPARE(f.app.controller->selectedTab(), 2);
         QVERIFY(deadlines->selected());
+    }
+
+    // The account button shows the person icon whenever no picture covers it.
+    void accountButtonShowsThePersonIconWithoutAPicture_data()
+    {
+        QTest::addColumn<bool>("pictureFirst");
+        QTest::addColumn<bool>("pictureRemoved");
+        QTest::newRow("no picture") << false << false;
+        QTest::newRow("picture before the frame shows") << true << false;
+        QTest::newRow("picture removed later") << true << true;
+    }
+
+    void accountButtonShowsThePersonIconWithoutAPicture()
+    {
+        QFETCH(bool, pictureFirst);
+        QFETCH(bool, pictureRemoved);
+        HomeFrame frame([](int) {}, [] {});
+        frame.resize(1280, 720);
+        QPointer<QWidget> picture;
+        if (pictureFirst) {
+            picture = new QWidget;
+            picture->resize(36, 36);
+            frame.setAvatar(picture);
+        }
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        if (pictureRemoved)
+            frame.setAvatar(nullptr);
+        const bool covered = pictureFirst && !pictureRemoved;
+        QCOMPARE(frame.accountButton()->icon().isNull(), covered);
+        if (covered)
+            QVERIFY(picture && picture->isVisible());
     }
 
     void badgeCounts()
