@@ -194,10 +194,7 @@ QMenu *DocumentTopBar::buildMenu(QWidget *parent) const
                 dividerDone = true;
             }
             const QColor colour = e.destructive ? OvraColors::danger : OvraColors::ink;
-            QAction *action = menu->addAction(documentIcon(e.icon, colour, 20), e.label);
-            action->setObjectName(e.id);
-            if (e.destructive)
-                OvraMenu::markDestructive(action);
+            menu->addEntry(documentIcon(e.icon, colour, 20), e.label, e.id, e.destructive);
         }
     }
     return menu;

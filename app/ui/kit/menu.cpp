@@ -17,6 +17,20 @@ OvraMenu::OvraMenu(QWidget *parent) : QMenu(parent)
     setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 %1px; }").arg(itemPadding));
 }
 
+QAction *OvraMenu::addEntry(const QString &text, const QString &name, bool destructive)
+{
+    return addEntry(QIcon(), text, name, destructive);
+}
+
+QAction *OvraMenu::addEntry(const QIcon &icon, const QString &text, const QString &name, bool destructive)
+{
+    QAction *entry = addAction(icon, text);
+    entry->setObjectName(name);
+    if (destructive)
+        markDestructive(entry);
+    return entry;
+}
+
 void OvraMenu::markDestructive(QAction *action)
 {
     if (action)

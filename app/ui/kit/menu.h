@@ -12,6 +12,11 @@ class OvraMenu : public QMenu
 public:
     explicit OvraMenu(QWidget *parent = nullptr);
 
+    // Adds an entry named name (its object name, which tests and callers find it by); a
+    // destructive one is marked so.
+    QAction *addEntry(const QString &text, const QString &name, bool destructive = false);
+    QAction *addEntry(const QIcon &icon, const QString &text, const QString &name, bool destructive = false);
+
     // Marks the entry as destructive: its text is drawn in the danger colour.
     static void markDestructive(QAction *action);
     static bool isDestructive(const QAction *action);

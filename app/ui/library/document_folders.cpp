@@ -133,10 +133,8 @@ QCoro::Task<void> showFolderMenu(QPointer<FolderPicker> picker, DocumentFolder f
     auto *menu = new OvraMenu(anchor);
     menu->setObjectName(QStringLiteral("folder-menu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction(texts.editFolder())->setObjectName(QStringLiteral("folder-edit"));
-    QAction *deleteEntry = menu->addAction(texts.deleteAction());
-    deleteEntry->setObjectName(QStringLiteral("folder-delete"));
-    OvraMenu::markDestructive(deleteEntry);
+    menu->addEntry(texts.editFolder(), QStringLiteral("folder-edit"));
+    menu->addEntry(texts.deleteAction(), QStringLiteral("folder-delete"), true);
     QAction *chosen = co_await awaitMenu(menu, menu->positionBelow(anchor));
     if (!chosen || !picker || !picker->active())
         co_return;

@@ -127,11 +127,9 @@ QMenu *buildDocumentMenu(QWidget *parent, const OvraDocument &document, bool dem
     for (const QString &action : contextMenuEntries(document, demo)) {
         if (action == QLatin1String("delete"))
             menu->addSeparator();
-        QAction *entry = menu->addAction(iconFor(parent, action), labelFor(l, action));
-        entry->setObjectName(QStringLiteral("row-menu-") + action);
-        entry->setData(action);
-        if (action == QLatin1String("delete"))
-            OvraMenu::markDestructive(entry);
+        menu->addEntry(iconFor(parent, action), labelFor(l, action), QStringLiteral("row-menu-") + action,
+                       action == QLatin1String("delete"))
+            ->setData(action);
     }
     return menu;
 }

@@ -489,10 +489,8 @@ QCoro::Task<void> WorkspaceScreen::showDraftMenu(LocalDraft draft, QPointer<QWid
     auto *menu = new OvraMenu(anchor);
     menu->setObjectName(QStringLiteral("draft-menu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction(texts.uploadNow())->setObjectName(QStringLiteral("draft-upload"));
-    QAction *remove = menu->addAction(texts.removeDraft());
-    remove->setObjectName(QStringLiteral("draft-remove"));
-    OvraMenu::markDestructive(remove);
+    menu->addEntry(texts.uploadNow(), QStringLiteral("draft-upload"));
+    menu->addEntry(texts.removeDraft(), QStringLiteral("draft-remove"), true);
     QAction *chosen = co_await awaitMenu(menu, menu->positionBelow(anchor));
     if (!chosen || !self)
         co_return;
