@@ -372,37 +372,40 @@ QFont wordMarkFont(const QStringList &families)
     return font;
 }
 
+} // namespace
+
 // The faces of the word mark: the heading face and its fallbacks, less those the font database
 // does not know (Qt would search all installed faces for a stand-in for each before it tries the
-// next family, which has the letters all the same).
-struct WordMarkFaces
+// next family, which has the letters all the same). When the first of those faces has no Latin
+// letters (without the heading face, the face for Arabic script), the letters are the base
+// family's, which Qt would otherwise find only after asking fontconfig for every stand-in of that
+// face, and the line box is that face's, so the line is placed as it places it.
+const OvraBrand::Faces &OvraBrand::faces() const
 {
-    QFont letters;
-    // Set when the first of those faces has no Latin letters (without the heading face, the face
-    // for Arabic script): the letters are the base family's, which Qt would otherwise find only
-    // after asking fontconfig for every stand-in of that face, and the line is placed as that
-    // face places it.
-    std::optional<QFont> lineBox;
-};
-
-WordMarkFaces wordMarkFaces()
-{
+    if (chosenFaces)
+        return *chosenFaces;
     const QStringList wanted = QStringList{OvraType::headingFamily} + OvraType::fallbackFamilies();
     const QStringList installed = QFontDatabase::families();
     QStringList families;
     for (const QString &family : wanted)
         if (installed.contains(family, Qt::CaseInsensitive))
             families << family;
-    if (families.isEmpty())
-        return {wordMarkFont(wanted), std::nullopt};
-    QFont first = wordMarkFont({families.first()});
-    first.setStyleStrategy(QFont::NoFontMerging);
-    const QFontMetrics firstMetrics(first);
-    for (QChar letter : QStringLiteral("Vorlind"))
-        if (!firstMetrics.inFont(letter))
-            return {wordMarkFont({OvraType::baseFamily}), first};
-    return {wordMarkFont(families), std::nullopt};
+    chosenFaces = Faces{wordMarkFont(families.isEmpty() ? wanted : families), std::nullopt};
+    if (!families.isEmpty()) {
+        QFont first = wordMarkFont({families.first()});
+        first.setStyleStrategy(QFont::NoFontMerging);
+        const QFontMetrics firstMetrics(first);
+        for (QChar letter : QStringLiteral("Vorlind")) {
+            if (!firstMetrics.inFont(letter)) {
+                chosenFaces = Faces{wordMarkFont({OvraType::baseFamily}), first};
+                break;
+            }
+        }
+    }
+    return *chosenFaces;
 }
+
+namespace {
 
 constexpr int brandSymbolSize = 30;
 constexpr int brandGap = 8;
@@ -422,7 +425,7 @@ OvraBrand::OvraBrand(QColor color, QWidget *parent)
 
 QSize OvraBrand::sizeHint() const
 {
-    const QFontMetrics metrics(wordMarkFaces().letters);
+    const QFontMetrics metrics(faces().letters);
     const int word = metrics.horizontalAdvance(QStringLiteral("Vorlind"));
     return QSize(brandSymbolSize + brandGap + word + 2, qMax(brandSymbolSize, qCeil(25 * 1.1)) + 2);
 }
@@ -443,17 +446,17 @@ void OvraBrand::paintEvent(QPaintEvent *)
     const qreal top = (height() / scale - natural.height()) / 2;
     symbol->render(&painter, QRectF(0, top + (natural.height() - brandSymbolSize) / 2.0,
                                     brandSymbolSize, brandSymbolSize));
-    const WordMarkFaces faces = wordMarkFaces();
-    painter.setFont(faces.letters);
+    const Faces &word = faces();
+    painter.setFont(word.letters);
     painter.setPen(wordColor);
-    if (!faces.lineBox) {
+    if (!word.lineBox) {
         painter.drawText(QRectF(brandSymbolSize + brandGap, top, natural.width(), natural.height()),
                          Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Vorlind"));
         return;
     }
     // Centred as a line of both faces: the taller reach of the two above and below the baseline.
-    const QFontMetricsF box(*faces.lineBox);
-    const QFontMetricsF letters(faces.letters);
+    const QFontMetricsF box(*word.lineBox);
+    const QFontMetricsF letters(word.letters);
     const qreal ascent = qMax(box.ascent(), letters.ascent());
     const qreal descent = qMax(box.descent(), letters.descent());
     const qreal baseline = top + (natural.height() - (ascent + descent)) / 2 + ascent;

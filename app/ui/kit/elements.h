@@ -4,12 +4,14 @@
 
 #include <QCoroTask>
 #include <QColor>
+#include <QFont>
 #include <QMargins>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QSvgRenderer;
@@ -133,8 +135,17 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The word's faces, chosen once for the widget (see the source).
+    struct Faces
+    {
+        QFont letters;
+        std::optional<QFont> lineBox;
+    };
+    const Faces &faces() const;
+
     QColor wordColor;
     QSvgRenderer *symbol;
+    mutable std::optional<Faces> chosenFaces;
 };
 
 // The notice dialog ("notice-dialog"): the text, scrollable, and a Close button ("notice-close").
