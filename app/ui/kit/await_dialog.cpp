@@ -66,6 +66,11 @@ QCoro::Task<std::optional<int>> awaitDialog(QDialog *dialog)
 {
     if (!dialog)
         co_return std::nullopt;
+    // A dialog that deletes itself on close would be gone before the caller resumes and reads
+    // it: it is deleted here instead, once the caller has resumed.
+    QPointer<QDialog> guard(dialog);
+    const bool deleteAfter = dialog->testAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     DialogEnd waiter;
     QObject::connect(dialog, &QDialog::finished, &waiter, [w = &waiter](int result) { w->finish(result); });
     // Queued: the dialog's teardown (often its parent's) completes before the caller resumes.
@@ -75,6 +80,8 @@ QCoro::Task<std::optional<int>> awaitDialog(QDialog *dialog)
         hook(dialog);
     dialog->open();
     const std::optional<int> result = co_await qCoro(&waiter, &DialogEnd::done);
+    if (guard && deleteAfter)
+        guard->deleteLater();
     co_return result;
 }
 

@@ -12,7 +12,8 @@ class QMenu;
 
 // Opens the dialog with open() (window-modal, no nested event loop) and resumes when it
 // finishes, with its result code, or when it is destroyed first (its parent went away), with
-// none. The caller keeps a QPointer to read the dialog afterwards; it is not deleted here.
+// none. The caller keeps a QPointer to read the dialog afterwards. A dialog set to delete itself
+// on close is deleted after the caller resumed; any other is not deleted here.
 // Every awaited dialog of the program goes through this one helper.
 QCoro::Task<std::optional<int>> awaitDialog(QDialog *dialog);
 

@@ -8,20 +8,6 @@
 #include <QPointer>
 #include <QStandardPaths>
 
-#include <memory>
-
-namespace {
-
-// The files the dialog was accepted with, read as it is accepted: it deletes itself on close,
-// before the awaiting caller resumes.
-std::shared_ptr<QStringList> keepChosenFiles(QFileDialog *dialog)
-{
-    auto chosen = std::make_shared<QStringList>();
-    QObject::connect(dialog, &QFileDialog::accepted, dialog, [chosen, dialog] { *chosen = dialog->selectedFiles(); });
-    return chosen;
-}
-
-} // namespace
 
 QCoro::Task<std::optional<QString>> SystemSaveFileDialog::chooseSavePath(QString suggestedName,
                                                                          QString filter)
@@ -43,13 +29,15 @@ QCoro::Task<std::optional<QString>> SystemSaveFileDialog::chooseSavePathIn(QStri
         : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     // Only the bare name is suggested; it never chooses the folder.
     dialog->selectFile(QDir(start).filePath(QFileInfo(suggestedName).fileName()));
-    const std::shared_ptr<QStringList> chosen = keepChosenFiles(dialog.data());
     // Resumes when the dialog finishes or when it goes away with its parent.
     QCoro::Task<std::optional<int>> waiting = awaitDialog(dialog.data());
     const std::optional<int> result = co_await std::move(waiting);
-    if (result != QDialog::Accepted || chosen->isEmpty() || chosen->first().isEmpty())
+    if (!dialog || result != QDialog::Accepted)
         co_return std::nullopt;
-    co_return chosen->first();
+    const QStringList chosen = dialog->selectedFiles();
+    if (chosen.isEmpty() || chosen.first().isEmpty())
+        co_return std::nullopt;
+    co_return chosen.first();
 }
 
 SystemOpenFileDialog::SystemOpenFileDialog(QWidget *parent) : parent(parent) {}
@@ -64,13 +52,12 @@ QCoro::Task<QStringList> SystemOpenFileDialog::chooseOpenPaths(QStringList exten
     dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setNameFilter(QStringLiteral("(%1)").arg(patterns.join(u' ')));
-    const std::shared_ptr<QStringList> chosen = keepChosenFiles(dialog.data());
     // Resumes when the dialog finishes or when it goes away with its parent.
     QCoro::Task<std::optional<int>> waiting = awaitDialog(dialog.data());
     const std::optional<int> result = co_await std::move(waiting);
-    if (result != QDialog::Accepted)
+    if (!dialog || result != QDialog::Accepted)
         co_return QStringList();
-    co_return *chosen;
+    co_return dialog->selectedFiles();
 }
 
 SaveFileDialog &systemSaveFileDialog()

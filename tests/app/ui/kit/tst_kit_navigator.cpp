@@ -171,6 +171,29 @@ private slots:
         QTRY_VERIFY(!menu); // and it is gone afterwards
     }
 
+    // A dialog that deletes itself on close can still be read when its caller resumes, and goes
+    // afterwards.
+    void aSelfDeletingDialogCanBeReadOnResuming()
+    {
+        QWidget window;
+        window.show();
+        QPointer<QDialog> dialog = new QDialog(&window);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setObjectName(QStringLiteral("asked"));
+        QString read;
+        bool done = false;
+        [](QCoro::Task<std::optional<int>> task, QPointer<QDialog> asked, QString *name,
+           bool *finished) -> QCoro::Task<void> {
+            const std::optional<int> result = co_await std::move(task);
+            *name = result == QDialog::Accepted && asked ? asked->objectName() : QStringLiteral("gone");
+            *finished = true;
+        }(awaitDialog(dialog), dialog, &read, &done);
+        dialog->accept();
+        QTRY_VERIFY(done);
+        QCOMPARE(read, QStringLiteral("asked"));
+        QTRY_VERIFY(!dialog);
+    }
+
     void dialogHelperResumesWhenTheDialogGoes()
     {
         auto *parent = new QWidget;
