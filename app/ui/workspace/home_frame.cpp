@@ -1,6 +1,7 @@
 #include "ui/workspace/home_frame.h"
 
 #include "l10n/app_localizations.h"
+#include "ui/account/account_icons.h"
 #include "ui/kit/elements.h"
 #include "ui/kit/platform_prefs.h"
 #include "ui/kit/tokens.h"
@@ -13,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
-#include <QStyle>
 #include <QToolButton>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
@@ -23,6 +23,7 @@ constexpr int wideBand = 56;
 constexpr int narrowBand = 48;
 constexpr int barHeight = 64;
 constexpr int railWidth = 208;
+constexpr int personIconSize = 24;
 
 void drawIcon(QPainter &p, const QRect &r, bool deadlines, const QColor &color)
 {
@@ -270,8 +271,9 @@ HomeFrame::HomeFrame(std::function<void(int)> onSelect, std::function<void()> on
     bandLayout->addStretch();
     account = identified(QStringLiteral("nav-account"), new QToolButton(band));
     account->setFixedSize(48, 48);
-    // The person icon is set when the frame first shows without a picture: reading its image
-    // files is the dearest part of the frame, and a picture usually covers it by then.
+    account->setIconSize(QSize(personIconSize, personIconSize));
+    // The person icon is set when the frame first shows without a picture: a picture usually
+    // covers it by then.
     account->setAutoRaise(true);
     connect(account, &QToolButton::clicked, this, [onAccount] { onAccount(); });
     bandLayout->addWidget(account);
@@ -424,7 +426,7 @@ void HomeFrame::placeAddButton()
 void HomeFrame::showPersonIcon()
 {
     if (account->icon().isNull())
-        account->setIcon(style()->standardIcon(QStyle::SP_DirHomeIcon));
+        account->setIcon(accountIcon(AccountIcon::person, Qt::white, personIconSize));
 }
 
 void HomeFrame::showEvent(QShowEvent *event)

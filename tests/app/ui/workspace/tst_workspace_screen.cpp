@@ -15,6 +15,7 @@
 #include "ui/workspace/home_frame.h"
 #include "ui/workspace/workspace_intake.h"
 #include "ui/workspace/workspace_search.h"
+#include "ui/account/account_icons.h"
 
 #include <QContextMenuEvent>
 #include <QFile>
@@ -145,8 +146,15 @@ private slots:
             frame.setAvatar(nullptr);
         const bool covered = pictureFirst && !pictureRemoved;
         QCOMPARE(frame.accountButton()->icon().isNull(), covered);
-        if (covered)
+        if (covered) {
             QVERIFY(picture && picture->isVisible());
+            return;
+        }
+        // The outline of a person, as the account screen draws it, in the band's white.
+        const QSize size = frame.accountButton()->iconSize();
+        QCOMPARE(size, QSize(24, 24));
+        QCOMPARE(frame.accountButton()->icon().pixmap(size).toImage(),
+                 accountPixmap(AccountIcon::person, Qt::white, size.width()).toImage());
     }
 
     void badgeCounts()
