@@ -11,6 +11,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QStringList>
+#include <QThreadPool>
 #include <QTimeZone>
 
 #include <memory>
@@ -69,18 +70,32 @@ QString knownLanguage(const QString &lang)
 }
 
 // Formatters are costly to build and not safe to share between threads while formatting: one
-// per pattern and locale, used under a lock.
+// per pattern and locale, each built and used under its own lock, so that building one never
+// holds up the others.
+struct CachedFormat
+{
+    QMutex mutex;
+    std::unique_ptr<icu::SimpleDateFormat> format;
+};
+
 QString formatWith(const QString &lang, const QString &pattern, UDate when, bool utc)
 {
     static QMutex mutex;
-    static QHash<QString, std::shared_ptr<icu::SimpleDateFormat>> cache;
+    static QHash<QString, std::shared_ptr<CachedFormat>> cache;
     const QString key = dateLocaleId(lang) + u'\n' + pattern + (utc ? QStringLiteral("\nutc") : QStringLiteral("\nlocal"));
-    QMutexLocker lock(&mutex);
-    std::shared_ptr<icu::SimpleDateFormat> &format = cache[key];
-    if (!format) {
+    std::shared_ptr<CachedFormat> cached;
+    {
+        QMutexLocker lock(&mutex);
+        std::shared_ptr<CachedFormat> &slot = cache[key];
+        if (!slot)
+            slot = std::make_shared<CachedFormat>();
+        cached = slot;
+    }
+    QMutexLocker lock(&cached->mutex);
+    if (!cached->format) {
         UErrorCode status = U_ZERO_ERROR;
         const icu::Locale locale(dateLocaleId(lang).toLatin1().constData());
-        auto created = std::make_shared<icu::SimpleDateFormat>(toIcu(pattern), locale, status);
+        auto created = std::make_unique<icu::SimpleDateFormat>(toIcu(pattern), locale, status);
         if (U_FAILURE(status))
             return {};
         // Always the Gregorian calendar, whatever the locale would choose.
@@ -89,10 +104,10 @@ QString formatWith(const QString &lang, const QString &pattern, UDate when, bool
             utc ? icu::TimeZone::getGMT()->clone() : icu::TimeZone::createDefault(), locale, status));
         if (U_FAILURE(status))
             return {};
-        format = std::move(created);
+        cached->format = std::move(created);
     }
     icu::UnicodeString out;
-    format->format(when, out);
+    cached->format->format(when, out);
     return fromIcu(out);
 }
 
@@ -146,6 +161,17 @@ QString formatLocalDay(const QString &lang, const QDateTime &instant, DateSkelet
     if (!instant.isValid())
         return {};
     return formatDay(lang, instant.toLocalTime().date(), skeleton);
+}
+
+void prepareDateFormatsInBackground(const QString &lang)
+{
+    // ICU reads the language's calendar data for the first formatter, several milliseconds on the
+    // window's thread; the rows' form first, as the first screen shows it.
+    QThreadPool::globalInstance()->start([lang] {
+        for (const DateSkeleton skeleton : {DateSkeleton::yMMMd, DateSkeleton::yMMMMd,
+                                            DateSkeleton::MMMMd, DateSkeleton::yMd})
+            formatDay(lang, QDate(2000, 1, 1), skeleton);
+    });
 }
 
 namespace {

@@ -33,6 +33,10 @@ QString formatDay(const QString &lang, QDate day, DateSkeleton skeleton);
 // The local calendar day of the instant, written as formatDate does.
 QString formatLocalDay(const QString &lang, const QDateTime &instant, DateSkeleton skeleton);
 
+// Builds the formatters of the date forms above for the language on a thread of the pool, so that
+// the screens find them ready; returns at once.
+void prepareDateFormatsInBackground(const QString &lang);
+
 // The time of day in the language's own short time form (24 hours or with a day period), with
 // the language's digits.
 QString formatTimeOfDay(const QString &lang, QTime time);

@@ -3,6 +3,7 @@
 
 #include "app_controller.h"
 
+#include "l10n/date_format.h"
 #include "l10n/locale_codes.h"
 #include "services/backend/api_failure.h"
 #include "services/backend/optional_backends.h"
@@ -166,6 +167,7 @@ QCoro::Task<void> AppController::ensureDateFormats()
 QCoro::Task<void> AppController::prepareDateFormats()
 {
     // Loads the calendar data of every interface language once, before the first date is shown.
+    prepareDateFormatsInBackground(languageCode());
     for (const QString &code : supportedLanguageCodes()) {
         const QLocale locale(code);
         (void)locale.dateFormat(QLocale::LongFormat);

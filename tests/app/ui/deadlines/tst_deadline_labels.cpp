@@ -9,6 +9,8 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QtTest/QTest>
 
 #include <memory>
@@ -94,6 +96,28 @@ class TestDeadlineLabels : public QObject
     Q_OBJECT
 
 private slots:
+    // First, while no formatter exists: the background preparation and several threads build
+    // and use the same formatters at once, and each writes what ICU writes.
+    void datesFromSeveralThreadsAtOnce()
+    {
+        const QDate day(2026, 12, 16);
+        QList<std::pair<QString, DateSkeleton>> forms;
+        for (const QString &lang : allLanguages) {
+            prepareDateFormatsInBackground(lang);
+            for (DateSkeleton skeleton : allDateSkeletons)
+                forms.append({lang, skeleton});
+        }
+        const QList<QString> written = QtConcurrent::blockingMapped(
+            forms, [day](const std::pair<QString, DateSkeleton> &form) {
+                return formatDay(form.first, day, form.second);
+            });
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(30000));
+        for (qsizetype i = 0; i < forms.size(); ++i) {
+            const auto &[lang, skeleton] = forms.at(i);
+            QCOMPARE(written.at(i), icuFormat(lang, dateSkeletonName(skeleton), day));
+        }
+    }
+
     void patternsAreIcusForTheSameSkeletons()
     {
         for (const QString &lang : allLanguages) {
