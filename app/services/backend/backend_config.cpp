@@ -5,13 +5,12 @@
 
 #include "services/product_config.h"
 
-#include <QRegularExpression>
+#include <algorithm>
 
 bool BackendConfig::publishableKeyOk(const QString &key)
 {
-    static const QRegularExpression whiteSpace(QStringLiteral("\\s"),
-                                               QRegularExpression::UseUnicodePropertiesOption);
-    return !key.trimmed().isEmpty() && !whiteSpace.match(key).hasMatch();
+    // Checked at every start: a regular expression would be compiled for it first.
+    return !key.isEmpty() && std::none_of(key.cbegin(), key.cend(), [](QChar c) { return c.isSpace(); });
 }
 
 QStringList BackendConfig::storeModeProblems(bool storeMode, const BuildSettings &settings)

@@ -64,6 +64,8 @@ private slots:
         QTest::newRow("trailing blank") << "sb_publishable_abc " << false;
         QTest::newRow("tab") << "sb\tabc" << false;
         QTest::newRow("no-break space") << QStringLiteral("sb\u00A0abc") << false;
+        QTest::newRow("ideographic space") << QStringLiteral("sb\u3000abc") << false;
+        QTest::newRow("line separator") << QStringLiteral("sb_publishable_abc\u2028") << false;
     }
     void publishableKey()
     {
