@@ -5,6 +5,7 @@
 #include "services/intake/incoming_inbox.h"
 #include "support/fake_deadline_backend.h"
 #include "services/backend/api_failure.h"
+#include "ui/account/account_icons.h"
 #include "ui/kit/chevron.h"
 #include "ui/kit/menu.h"
 #include "ui/kit/message_host.h"
@@ -15,7 +16,6 @@
 #include "ui/workspace/home_frame.h"
 #include "ui/workspace/workspace_intake.h"
 #include "ui/workspace/workspace_search.h"
-#include "ui/account/account_icons.h"
 
 #include <QContextMenuEvent>
 #include <QFile>
