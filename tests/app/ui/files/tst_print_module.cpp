@@ -79,6 +79,29 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, renderPdfToPrinter("not a PDF", printer));
     }
 
+    // The system's flow runs in the module: its dialog opens over the screen, and a cancel ends
+    // the print without making a page.
+    void theSystemDialogOpensThroughTheModuleAndACancelPrintsNothing()
+    {
+        QWidget screen;
+        screen.resize(700, 600);
+        screen.show();
+        PlatformDocumentPrinter printer(PlatformDocumentPrinter::systemLayout(&screen));
+        bool done = false;
+        [](QCoro::Task<void> task, bool *finished) -> QCoro::Task<void> {
+            co_await std::move(task);
+            *finished = true;
+        }(printer.print(onePagePdf(), QStringLiteral("application/pdf"), QStringLiteral("Brief")), &done);
+        QPrintDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = screen.findChild<QPrintDialog *>()));
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->printer()->docName(), QStringLiteral("Brief"));
+        QVERIFY(!done);
+        dialog->reject();
+        QTRY_VERIFY(done);
+        QTRY_VERIFY(!screen.findChild<QPrintDialog *>());
+    }
+
     void aMissingOrBrokenModuleIsRefusedWithItsReason_data()
     {
         QTest::addColumn<QString>("path");
