@@ -2,17 +2,15 @@
 // clear failure when it is missing or broken.
 #include "app/app_controller_fixture.h"
 #include "l10n/app_localizations.h"
+#include "support/letter_pdf.h"
 #include "ui/files/document_output.h"
 #include "ui/files/print_module.h"
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/message_host.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QPainter>
 #include <QPdfDocument>
-#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTemporaryDir>
@@ -23,15 +21,7 @@ namespace {
 
 QByteArray onePagePdf()
 {
-    QByteArray pdf;
-    QBuffer buffer(&pdf);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    QPainter painter(&writer);
-    painter.fillRect(QRect(0, 0, 500, 500), Qt::black);
-    painter.end();
-    return pdf;
+    return letterPdf({QStringLiteral("Sehr geehrte Frau Weber,")});
 }
 
 bool loadedInProcess(const QString &path)
