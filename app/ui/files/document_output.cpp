@@ -5,7 +5,6 @@
 #include "services/backend/api_failure.h"
 #include "services/backend/vorlind_backend.h"
 #include "ui/files/print_module.h"
-#include "ui/kit/await_dialog.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
