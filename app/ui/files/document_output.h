@@ -2,6 +2,7 @@
 
 #include "models/document.h"
 #include "services/files/document_file_output.h"
+#include "ui/files/print_module.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -14,8 +15,8 @@ class AppController;
 class QPrinter;
 class QWidget;
 
-// Renders every page of the PDF onto the printer, page by page. Throws std::runtime_error for
-// a PDF that cannot be read.
+// Renders every page of the PDF onto the printer, page by page, through the print module (loaded
+// on first use). Throws std::runtime_error for a PDF that cannot be read or a missing module.
 void renderPdfToPrinter(const QByteArray &pdf, QPrinter &printer);
 
 // Prints documents through the system's print dialog.
@@ -30,8 +31,9 @@ public:
     // Without a layout: the system's.
     PlatformDocumentPrinter();
     explicit PlatformDocumentPrinter(Layout layout);
-    // The system's: QPrintDialog opened and awaited, then the pages rendered onto its printer.
-    static Layout systemLayout(QWidget *parent = nullptr);
+    // The system's: QPrintDialog opened and awaited, then the pages rendered onto its printer,
+    // by the print module that module hands out, asked on each print (it throws when there is none).
+    static Layout systemLayout(QWidget *parent = nullptr, std::function<PrintModule()> module = systemPrintModule);
 
     // A PDF as it is; a JPEG or PNG as one fitted page; any other type fails with
     // UnsupportedPrintType.

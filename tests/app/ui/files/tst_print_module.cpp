@@ -1,0 +1,167 @@
+// The print module: found beside the application library, loaded on the first print, and a
+// clear failure when it is missing or broken.
+#include "app/app_controller_fixture.h"
+#include "l10n/app_localizations.h"
+#include "support/letter_pdf.h"
+#include "ui/files/document_output.h"
+#include "ui/files/print_module.h"
+#include "ui/kit/localization_scope.h"
+#include "ui/kit/message_host.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPdfDocument>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTemporaryDir>
+
+#include <dlfcn.h>
+
+namespace {
+
+QByteArray onePagePdf()
+{
+    return letterPdf({QStringLiteral("Sehr geehrte Frau Weber,")});
+}
+
+bool loadedInProcess(const QString &path)
+{
+    void *handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle)
+        dlclose(handle);
+    return handle != nullptr;
+}
+
+// A module source as the print flow asks it, over a path of the test's choosing.
+std::function<PrintModule()> moduleAt(QString path)
+{
+    return [path] {
+        QString error;
+        if (std::optional<PrintModule> module = loadPrintModule(path, &error))
+            return *module;
+        throw std::runtime_error(error.toStdString());
+    };
+}
+
+} // namespace
+
+class TestPrintModule : public QObject
+{
+    Q_OBJECT
+private slots:
+    // First, while nothing has printed in this process yet.
+    void theModuleBesideTheLibraryIsLoadedOnTheFirstPrint()
+    {
+        const QString built = QStringLiteral(VORLIND_PRINT_MODULE);
+        QCOMPARE(QFileInfo(printModulePath()).canonicalFilePath(), QFileInfo(built).canonicalFilePath());
+        QVERIFY(!loadedInProcess(built));
+        QTemporaryDir folder;
+        const QString out = folder.filePath("printed.pdf");
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(out);
+        renderPdfToPrinter(onePagePdf(), printer);
+        QVERIFY(loadedInProcess(built));
+        QPdfDocument document;
+        QCOMPARE(document.load(out), QPdfDocument::Error::None);
+        QCOMPARE(document.pageCount(), 1);
+        // What the module cannot read fails as before, through it.
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, renderPdfToPrinter("not a PDF", printer));
+    }
+
+    // The system's flow runs in the module: its dialog opens over the screen, and a cancel ends
+    // the print without making a page.
+    void theSystemDialogOpensThroughTheModuleAndACancelPrintsNothing()
+    {
+        QWidget screen;
+        screen.resize(700, 600);
+        screen.show();
+        PlatformDocumentPrinter printer(PlatformDocumentPrinter::systemLayout(&screen));
+        bool done = false;
+        [](QCoro::Task<void> task, bool *finished) -> QCoro::Task<void> {
+            co_await std::move(task);
+            *finished = true;
+        }(printer.print(onePagePdf(), QStringLiteral("application/pdf"), QStringLiteral("Brief")), &done);
+        QPrintDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = screen.findChild<QPrintDialog *>()));
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->printer()->docName(), QStringLiteral("Brief"));
+        QVERIFY(!done);
+        dialog->reject();
+        QTRY_VERIFY(done);
+        QTRY_VERIFY(!screen.findChild<QPrintDialog *>());
+    }
+
+    void aMissingOrBrokenModuleIsRefusedWithItsReason_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << QStringLiteral("%1/libvorlind-print.so") << QStringLiteral("no such file");
+        QTest::newRow("relative") << QStringLiteral("libvorlind-print.so") << QStringLiteral("no absolute path");
+        QTest::newRow("not a library") << QStringLiteral("%1/garbage.so") << QString();
+        QTest::newRow("no function") << QStringLiteral(VORLIND_APP_LIBRARY) << QStringLiteral("has no function vorlindPrintModule");
+        QTest::newRow("no dialog") << QStringLiteral(VORLIND_PRINT_MODULE_INCOMPLETE) << QStringLiteral("incomplete print module");
+    }
+
+    void aMissingOrBrokenModuleIsRefusedWithItsReason()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, reason);
+        QTemporaryDir folder;
+        QFile garbage(folder.filePath("garbage.so"));
+        QVERIFY(garbage.open(QIODevice::WriteOnly));
+        garbage.write("this is not a library\n");
+        garbage.close();
+        if (path.contains(u"%1"))
+            path = path.arg(folder.path());
+        QString error;
+        QVERIFY(!loadPrintModule(path, &error));
+        QVERIFY2(!error.isEmpty(), qPrintable(path));
+        if (!reason.isEmpty())
+            QVERIFY2(error.contains(reason), qPrintable(error));
+    }
+
+    // The person sees the print flow's own failure; no dialog opens and nothing crashes.
+    void printingWithoutTheModuleShowsPrintFailed_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("de") << QStringLiteral("de");
+        QTest::newRow("ar") << QStringLiteral("ar");
+    }
+
+    void printingWithoutTheModuleShowsPrintFailed()
+    {
+        QFETCH(QString, language);
+        QTemporaryDir folder;
+        PlatformDocumentPrinter::install(std::make_unique<PlatformDocumentPrinter>(
+            PlatformDocumentPrinter::systemLayout(nullptr, moduleAt(folder.filePath("libvorlind-print.so")))));
+        ControllerFixture f;
+        f.startSignedIn();
+        QWidget screen;
+        screen.resize(700, 600);
+        LocalizationScope::install(&screen, language);
+        MessageHost *host = MessageHost::install(&screen);
+        screen.show();
+        OvraDocument record;
+        record.title = "Brief";
+        record.mimeType = "application/pdf";
+        record.status = "ready";
+        const OvraDocument document = f.backend->addDocument(f.controller->user()->id, record);
+        f.backend->row(document.id)->bytes = onePagePdf();
+        bool done = false;
+        [](QCoro::Task<void> task, bool *finished) -> QCoro::Task<void> {
+            co_await std::move(task);
+            *finished = true;
+        }(printDocument(&screen, *f.controller, document), &done);
+        QTRY_VERIFY(done);
+        const AppLocalizations *texts = AppLocalizations::maybeOf(&screen);
+        QVERIFY(texts);
+        QCOMPARE(host->text(), texts->printFailed());
+        QVERIFY(!screen.findChild<QPrintDialog *>());
+        QVERIFY(!OutputGuard::running(OutputGuard::Kind::print));
+        PlatformDocumentPrinter::install(nullptr);
+    }
+};
+
+QTEST_MAIN(TestPrintModule)
+#include "tst_print_module.moc"
