@@ -114,16 +114,22 @@ void startWhenReady(Launch &launch)
     launch.window->start(launch.arguments, std::move(module->entry));
 }
 
-// Lays out a word in the application's base face, regular and bold, on this thread: the face's
-// files are then open and the font machinery started when the first page sets its text.
-void warmText()
+// Lays out a word in the application's base face, regular, then bold in a later turn of the event
+// loop, while the library is still loading: the face's files are then open and the font machinery
+// started when the first page sets its text. One weight at a time, so that a load ending
+// meanwhile waits for one of them at most.
+void warmTextWhileLoading(std::shared_ptr<Launch> launch, QObject *context, int step = 0)
 {
-    for (const QFont::Weight weight : {QFont::Normal, QFont::Bold}) {
-        QFont font(OvraType::baseFamily);
-        font.setPixelSize(14);
-        font.setWeight(weight);
-        QFontMetrics(font).horizontalAdvance(QStringLiteral("Vorlind"));
-    }
+    static constexpr QFont::Weight weights[] = {QFont::Normal, QFont::Bold};
+    if (launch->opened || step >= int(std::size(weights)))
+        return;
+    QFont font(OvraType::baseFamily);
+    font.setPixelSize(14);
+    font.setWeight(weights[step]);
+    QFontMetrics(font).horizontalAdvance(QStringLiteral("Vorlind"));
+    QMetaObject::invokeMethod(
+        context, [launch, context, step] { warmTextWhileLoading(launch, context, step + 1); },
+        Qt::QueuedConnection);
 }
 
 // The stand-ins Qt finds for a face named with others after it are kept for the process, not
@@ -174,13 +180,12 @@ void startAfterFirstFrame(HostWindow &window, const QString &path, QStringList a
     window.setChildContent(page);
     window.show();
 
-    auto shown = [launch] {
+    auto shown = [launch, context = &window] {
         if (launch->shown)
             return;
         launch->shown = true;
         // Free while the library is still loading; the first page would do it anyway.
-        if (!launch->opened)
-            warmText();
+        warmTextWhileLoading(launch, context);
         startWhenReady(*launch);
     };
     // Queued, so the page is off the stack when the root view replaces it.
