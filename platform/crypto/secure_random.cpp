@@ -1,8 +1,7 @@
 #include "platform/crypto/secure_random.h"
 
 #include "platform/crypto/crypto_error.h"
-
-#include <openssl/rand.h>
+#include "platform/crypto/libcrypto.h"
 
 #include <algorithm>
 #include <climits>
@@ -13,7 +12,7 @@ void fillSecureRandom(char *buffer, std::size_t size)
 {
     while (size > 0) {
         const int chunk = int(std::min<std::size_t>(size, INT_MAX));
-        if (RAND_bytes(reinterpret_cast<unsigned char *>(buffer), chunk) != 1)
+        if (libcrypto().RAND_bytes(reinterpret_cast<unsigned char *>(buffer), chunk) != 1)
             throw CryptoError("secure random source failed");
         buffer += chunk;
         size -= std::size_t(chunk);

@@ -1,8 +1,7 @@
 #include "platform/crypto/sha256.h"
 
 #include "platform/crypto/crypto_error.h"
-
-#include <openssl/evp.h>
+#include "platform/crypto/libcrypto.h"
 
 #include <algorithm>
 #include <climits>
@@ -11,12 +10,12 @@ namespace platform::crypto {
 
 void Sha256::Free::operator()(evp_md_ctx_st *ctx) const
 {
-    EVP_MD_CTX_free(ctx);
+    libcrypto().EVP_MD_CTX_free(ctx);
 }
 
-Sha256::Sha256() : m_ctx(EVP_MD_CTX_new())
+Sha256::Sha256() : m_ctx(libcrypto().EVP_MD_CTX_new())
 {
-    if (!m_ctx || EVP_DigestInit_ex(m_ctx.get(), EVP_sha256(), nullptr) != 1)
+    if (!m_ctx || libcrypto().EVP_DigestInit_ex(m_ctx.get(), libcrypto().EVP_sha256(), nullptr) != 1)
         throw CryptoError("SHA-256 unavailable");
 }
 
@@ -30,7 +29,7 @@ void Sha256::update(QByteArrayView data)
     qsizetype left = data.size();
     while (left > 0) {
         const qsizetype chunk = std::min<qsizetype>(left, INT_MAX);
-        if (EVP_DigestUpdate(m_ctx.get(), p, std::size_t(chunk)) != 1)
+        if (libcrypto().EVP_DigestUpdate(m_ctx.get(), p, std::size_t(chunk)) != 1)
             throw CryptoError("SHA-256 update failed");
         p += chunk;
         left -= chunk;
@@ -41,9 +40,10 @@ QByteArray Sha256::finish()
 {
     QByteArray digest(digestBytes, Qt::Uninitialized);
     unsigned int length = 0;
-    if (EVP_DigestFinal_ex(m_ctx.get(), reinterpret_cast<unsigned char *>(digest.data()), &length) != 1
+    const LibCrypto &crypto = libcrypto();
+    if (crypto.EVP_DigestFinal_ex(m_ctx.get(), reinterpret_cast<unsigned char *>(digest.data()), &length) != 1
         || length != digestBytes
-        || EVP_DigestInit_ex(m_ctx.get(), EVP_sha256(), nullptr) != 1)
+        || crypto.EVP_DigestInit_ex(m_ctx.get(), crypto.EVP_sha256(), nullptr) != 1)
         throw CryptoError("SHA-256 final failed");
     return digest;
 }
