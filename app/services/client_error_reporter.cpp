@@ -1,4 +1,5 @@
 #include "services/client_error_reporter.h"
+#include "services/ascii_digits.h"
 
 #include <QLoggingCategory>
 #include <QRegularExpression>
@@ -191,11 +192,25 @@ ClientErrorReporter::~ClientErrorReporter()
     }
 }
 
+// Three numbers of one to four digits with dots between them, then perhaps + and a build number
+// of one to nine digits.
 bool ClientErrorReporter::versionOk(const QString &version)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^[0-9]{1,4}\\.[0-9]{1,4}\\.[0-9]{1,4}(\\+[0-9]{1,9})?\\z"));
-    return pattern.match(version).hasMatch();
+    const QStringView text(version);
+    qsizetype at = 0;
+    for (int part = 0; part < 3; ++part) {
+        if (part > 0) {
+            if (at >= text.size() || text[at] != u'.')
+                return false;
+            ++at;
+        }
+        at = asciiDigitRun(text, at, 1, 4);
+        if (at < 0)
+            return false;
+    }
+    if (at < text.size() && text[at] == u'+')
+        at = asciiDigitRun(text, at + 1, 1, 9);
+    return at == text.size();
 }
 
 bool ClientErrorReporter::isActive() const

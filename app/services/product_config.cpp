@@ -1,13 +1,27 @@
 #include "services/product_config.h"
 
-#include <QRegularExpression>
+#include "services/ascii_digits.h"
 
+#include <utility>
+
+// customer-YYYY-MM-DD.N, N from 1 to 9999 without a leading zero.
 bool ProductConfig::isCustomerTermsVersion(const QString &version)
 {
-    static const QRegularExpression pattern(
-        QRegularExpression::anchoredPattern(
-            QStringLiteral("customer-[0-9]{4}-[0-9]{2}-[0-9]{2}\\.[1-9][0-9]{0,3}")));
-    return pattern.match(version).hasMatch();
+    static constexpr QLatin1StringView prefix("customer-");
+    if (!version.startsWith(prefix))
+        return false;
+    const QStringView text(version);
+    qsizetype at = prefix.size();
+    static constexpr std::pair<qsizetype, char16_t> fields[] = {{4, u'-'}, {2, u'-'}, {2, u'.'}};
+    for (const auto &[width, separator] : fields) {
+        at = asciiDigitRun(text, at, width, width);
+        if (at < 0 || at >= text.size() || text[at] != separator)
+            return false;
+        ++at;
+    }
+    if (at >= text.size() || text[at] == u'0')
+        return false;
+    return asciiDigitRun(text, at, 1, 4) == text.size();
 }
 
 QString ProductConfig::customerTermsVersion(const BuildSettings &settings)

@@ -93,6 +93,8 @@ private slots:
         QTest::newRow("upper case") << "Customer-2026-11-27.1" << false;
         QTest::newRow("trailing text") << "customer-2026-11-27.1x" << false;
         QTest::newRow("trailing newline") << "customer-2026-11-27.1\n" << false;
+        QTest::newRow("Arabic-Indic digits") << QStringLiteral("customer-2026-\u0661\u0661-27.1") << false;
+        QTest::newRow("dot for a dash") << "customer-2026.11-27.1" << false;
         QTest::newRow("pilot") << "pilot-2026-11-19.3" << false;
         QTest::newRow("empty") << "" << false;
     }

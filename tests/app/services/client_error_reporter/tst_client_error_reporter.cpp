@@ -60,6 +60,8 @@ private slots:
         QTest::newRow("ten-digit build") << "1.1.1+1234567890" << false;
         QTest::newRow("trailing newline") << "1.1.1\n" << false;
         QTest::newRow("empty") << "" << false;
+        QTest::newRow("Arabic-Indic digits") << QStringLiteral("1.\u0661.1") << false;
+        QTest::newRow("dot at the end") << "1.1.1." << false;
     }
     void versionOk()
     {
