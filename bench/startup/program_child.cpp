@@ -14,6 +14,7 @@
 #include "host/app_module.h"
 #include "host/first_frame.h"
 #include "host/host_window.h"
+#include "host/startup_heap.h"
 
 #include <QApplication>
 #include <QLibrary>
@@ -22,6 +23,7 @@
 
 int main(int argc, char **argv)
 {
+    prepareStartupHeap();
     const bool firstPage = argc < 2 || std::strcmp(argv[1], "first-page") == 0;
     QApplication application(argc, argv);
     application.setApplicationName(QStringLiteral("Vorlind"));
