@@ -51,6 +51,13 @@ HttpTransport::HttpTransport(QList<QSslCertificate> extraCaCertificates, StartTi
     }
 }
 
+QNetworkAccessManager &HttpTransport::network()
+{
+    if (!manager)
+        manager = std::make_unique<QNetworkAccessManager>();
+    return *manager;
+}
+
 HttpTransport::~HttpTransport()
 {
     // Waiting callers resume with a failure instead of never.
@@ -101,15 +108,15 @@ QCoro::Task<HttpResponse> HttpTransport::send(QByteArray verb, QNetworkRequest r
 
     QNetworkReply *reply = nullptr;
     if (verb == "HEAD") {
-        reply = manager.head(request);
+        reply = network().head(request);
     } else if (verb == "GET" && body.isEmpty()) {
-        reply = manager.get(request);
+        reply = network().get(request);
     } else {
         // The reply owns the buffer, so the bytes outlive this frame for as long as it reads them.
         auto *buffer = new QBuffer;
         buffer->setData(body);
         buffer->open(QIODevice::ReadOnly);
-        reply = manager.sendCustomRequest(request, verb, buffer);
+        reply = network().sendCustomRequest(request, verb, buffer);
         buffer->setParent(reply);
     }
     body.clear();

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <utility>
 
 class QNetworkReply;
@@ -80,7 +81,11 @@ public:
     void dispose();
 
 private:
-    QNetworkAccessManager manager;
+    // Made with the first request: a sample workspace never sends one, and a start does not wait
+    // for it.
+    QNetworkAccessManager &network();
+
+    std::unique_ptr<QNetworkAccessManager> manager;
     QList<QSslCertificate> extraCa;
     StartTimer startTimer;
     QSet<QNetworkReply *> inFlight;
