@@ -1,4 +1,5 @@
 #include "services/client_error_reporter.h"
+
 #include "services/ascii_digits.h"
 
 #include <QLoggingCategory>
