@@ -1,5 +1,7 @@
 #include "ui/files/print_module.h"
 
+#include "platform/code_folder.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
@@ -7,22 +9,9 @@
 
 #include <stdexcept>
 
-#ifndef Q_OS_WIN
-#include <dlfcn.h>
-
-QString applicationLibraryFolder()
-{
-    // Any function of this library names the file it came from.
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<const void *>(&applicationLibraryFolder), &info) == 0 || !info.dli_fname)
-        return QString();
-    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
-}
-#endif
-
 QString printModulePath()
 {
-    const QString folder = applicationLibraryFolder();
+    const QString folder = platform::codeFolder();
     if (folder.isEmpty())
         return QString();
 #ifdef Q_OS_WIN

@@ -30,10 +30,7 @@ struct PrintModule
 using PrintModuleFunction = void (*)(PrintModule *module);
 inline constexpr char printModuleSymbol[] = "vorlindPrintModule";
 
-// The folder this library was loaded from; empty when it cannot be told.
-QString applicationLibraryFolder();
-
-// The module's file in that folder, never looked up along a search path.
+// The module's file beside this library, never looked up along a search path.
 QString printModulePath();
 
 // Loads the module at path (an absolute path) and reads it; nullopt with the reason when the

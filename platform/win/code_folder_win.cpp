@@ -1,5 +1,5 @@
-// The folder of the application library on Windows, where the print module sits beside it.
-#include "ui/files/print_module.h"
+// The folder of the code on Windows: of the DLL (or program) that holds this very function.
+#include "platform/code_folder.h"
 
 #ifdef Q_OS_WIN
 #include <QFileInfo>
@@ -8,12 +8,13 @@
 
 #include <windows.h>
 
-QString applicationLibraryFolder()
+namespace platform {
+
+QString codeFolder()
 {
-    // The module that holds this very function: the application library, not the program.
     HMODULE self = nullptr;
     if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            reinterpret_cast<LPCWSTR>(&applicationLibraryFolder), &self))
+                            reinterpret_cast<LPCWSTR>(&codeFolder), &self))
         return QString();
     // A path longer than the buffer comes back cut off, filling it: grow up to the longest path.
     std::wstring buffer(MAX_PATH, L'\0');
@@ -31,4 +32,6 @@ QString applicationLibraryFolder()
     }
     return QFileInfo(QString::fromStdWString(buffer)).absolutePath();
 }
+
+} // namespace platform
 #endif
