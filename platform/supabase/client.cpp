@@ -11,6 +11,14 @@ using nlohmann::json;
 
 namespace {
 
+// The request with its verb and body. The body goes even when empty, except with a GET.
+HttpRequest withBody(QByteArray verb, HttpRequest request, QByteArray body)
+{
+    request.verb = std::move(verb);
+    request.body = std::move(body);
+    return request;
+}
+
 constexpr qint64 refreshMarginSeconds = 60;
 constexpr qint64 tickerLookaheadSeconds = 90;
 
@@ -250,14 +258,15 @@ void Client::dispose()
     transport.dispose();
 }
 
-QNetworkRequest Client::request(const QByteArray &pathAndQuery) const
+HttpRequest Client::request(const QByteArray &pathAndQuery) const
 {
     QByteArray base = opts.projectUrl.toString(QUrl::RemovePath | QUrl::RemoveQuery |
                                                QUrl::RemoveFragment | QUrl::StripTrailingSlash)
                           .toUtf8();
-    QNetworkRequest request(QUrl::fromEncoded(base + pathAndQuery, QUrl::StrictMode));
-    request.setRawHeader("apikey", opts.publishableKey.toUtf8());
-    request.setRawHeader("X-Client-Info", "vorlind-qt");
+    HttpRequest request;
+    request.url = QUrl::fromEncoded(base + pathAndQuery, QUrl::StrictMode);
+    request.setHeader("apikey", opts.publishableKey.toUtf8());
+    request.setHeader("X-Client-Info", "vorlind-qt");
     return request;
 }
 
@@ -293,12 +302,12 @@ Query Client::from(QString table)
 
 QCoro::Task<json> Client::rpc(QString name, json params)
 {
-    QNetworkRequest req = request("/rest/v1/rpc/" + encodeSegment(name));
+    HttpRequest req = request("/rest/v1/rpc/" + encodeSegment(name));
     const QByteArray token = co_await bearer();
-    req.setRawHeader("Authorization", "Bearer " + token);
-    req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    req.setHeader("Authorization", "Bearer " + token);
+    req.setHeader("Content-Type", "application/json");
     const TransferLimits limits = jsonLimits();
-    const HttpResponse response = co_await transport.send("POST", req, dump(params), limits);
+    const HttpResponse response = co_await transport.send(withBody("POST", std::move(req), dump(params)), limits);
     if (response.tooLarge)
         throw ResponseTooLargeError(limits.maxBodyBytes);
     if (!response.answered())
@@ -326,14 +335,14 @@ std::optional<AuthUser> AuthClient::currentUser() const
 QCoro::Task<json> AuthClient::call(QByteArray verb, QString path, json body,
                                    std::optional<QString> bearer)
 {
-    QNetworkRequest req = owner->request("/auth/v1" + path.toUtf8());
-    req.setRawHeader("Authorization",
+    HttpRequest req = owner->request("/auth/v1" + path.toUtf8());
+    req.setHeader("Authorization",
                      "Bearer " + (bearer ? bearer->toUtf8() : owner->opts.publishableKey.toUtf8()));
     if (!body.is_null())
-        req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        req.setHeader("Content-Type", "application/json");
     const QByteArray payload = body.is_null() ? QByteArray() : dump(body);
     const TransferLimits limits = owner->jsonLimits();
-    const HttpResponse response = co_await owner->transport.send(verb, req, payload, limits);
+    const HttpResponse response = co_await owner->transport.send(withBody(verb, std::move(req), payload), limits);
     if (response.tooLarge)
         throw ResponseTooLargeError(limits.maxBodyBytes);
     if (!response.ok())
@@ -638,16 +647,16 @@ QByteArray Query::queryString() const
 QCoro::Task<HttpResponse> Query::run(const char *verb, QByteArray body, QList<QByteArray> prefer)
 {
     Client *client = owner;
-    QNetworkRequest req = client->request("/rest/v1/" + encodeSegment(table) + queryString());
+    HttpRequest req = client->request("/rest/v1/" + encodeSegment(table) + queryString());
     const QByteArray token = co_await client->bearer();
-    req.setRawHeader("Authorization", "Bearer " + token);
+    req.setHeader("Authorization", "Bearer " + token);
     if (!body.isEmpty())
-        req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        req.setHeader("Content-Type", "application/json");
     if (!prefer.isEmpty())
-        req.setRawHeader("Prefer", prefer.join(','));
+        req.setHeader("Prefer", prefer.join(','));
     const QByteArray method(verb);
     const TransferLimits limits = client->jsonLimits();
-    const HttpResponse response = co_await client->transport.send(method, req, body, limits);
+    const HttpResponse response = co_await client->transport.send(withBody(method, std::move(req), body), limits);
     if (response.tooLarge)
         throw ResponseTooLargeError(limits.maxBodyBytes);
     if (!response.answered())
@@ -733,17 +742,17 @@ QCoro::Task<HttpResponse> StorageClient::run(QByteArray verb, QByteArray path, Q
                                              QList<std::pair<QByteArray, QByteArray>> headers,
                                              qint64 maxBytes)
 {
-    QNetworkRequest req = owner->request("/storage/v1" + path);
+    HttpRequest req = owner->request("/storage/v1" + path);
     const QByteArray token = co_await owner->bearer();
-    req.setRawHeader("Authorization", "Bearer " + token);
+    req.setHeader("Authorization", "Bearer " + token);
     for (const auto &[key, value] : headers)
-        req.setRawHeader(key, value);
+        req.setHeader(key, value);
     // A transfer may take long on a slow line, but not stand still.
     TransferLimits limits;
     limits.timeout = {};
     limits.idleTimeout = owner->opts.requestTimeout;
     limits.maxBodyBytes = maxBytes;
-    const HttpResponse response = co_await owner->transport.send(verb, req, body, limits);
+    const HttpResponse response = co_await owner->transport.send(withBody(verb, std::move(req), body), limits);
     if (response.tooLarge)
         throw ResponseTooLargeError(maxBytes);
     if (!response.ok())
@@ -823,18 +832,18 @@ QCoro::Task<json> FunctionsClient::invoke(QString name, json body,
                                           std::chrono::milliseconds timeout)
 {
     Client *client = owner;
-    QNetworkRequest req = client->request("/functions/v1/" + encodeSegment(name));
+    HttpRequest req = client->request("/functions/v1/" + encodeSegment(name));
     const QByteArray token = co_await client->bearer();
-    req.setRawHeader("Authorization", "Bearer " + token);
-    req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    req.setHeader("Authorization", "Bearer " + token);
+    req.setHeader("Content-Type", "application/json");
     if (!client->opts.functionsRegion.isEmpty())
-        req.setRawHeader("x-region", client->opts.functionsRegion.toUtf8());
+        req.setHeader("x-region", client->opts.functionsRegion.toUtf8());
     for (const auto &[key, value] : headers)
-        req.setRawHeader(key, value);
+        req.setHeader(key, value);
     TransferLimits limits;
     limits.timeout = timeout;
     limits.maxBodyBytes = client->opts.maxJsonBytes;
-    const HttpResponse response = co_await client->transport.send("POST", req, dump(body), limits);
+    const HttpResponse response = co_await client->transport.send(withBody("POST", std::move(req), dump(body)), limits);
     if (response.tooLarge)
         throw ResponseTooLargeError(limits.maxBodyBytes);
     if (response.timedOut)

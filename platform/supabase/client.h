@@ -7,7 +7,6 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
-#include <QSslCertificate>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
@@ -32,8 +31,8 @@ struct ClientOptions
     SessionStorage *sessionStorage = nullptr; // not owned; none keeps the session in memory only
     bool autoRefreshToken = true;
     QString functionsRegion = QStringLiteral("eu-central-1");
-    // Trusted in addition to the system's CA certificates (the local test server).
-    QList<QSslCertificate> extraCaCertificates;
+    // Trusted in addition to the system's CA certificates (the local test server), in PEM.
+    QList<QByteArray> extraCaCertificates;
     // Seconds since the epoch; injected so that token expiry can be tested in virtual time.
     std::function<qint64()> clock;
     // The timers of the requests' time-outs; none: QTimer.
@@ -251,7 +250,7 @@ private:
     friend class StorageClient;
     friend class FunctionsClient;
 
-    QNetworkRequest request(const QByteArray &pathAndQuery) const;
+    HttpRequest request(const QByteArray &pathAndQuery) const;
     // The bounds of a JSON request.
     TransferLimits jsonLimits() const;
     // Authorization for data requests: the session's access token, else the publishable key.

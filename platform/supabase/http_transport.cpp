@@ -1,13 +1,12 @@
 #include "platform/supabase/http_transport.h"
 
-#include <QBuffer>
-#include <QNetworkReply>
-#include <QSslConfiguration>
+#include "platform/code_folder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
 #include <QTimer>
 
-#include <QCoroSignal>
-
-#include <memory>
 #include <stdexcept>
 
 namespace platform::supabase {
@@ -21,13 +20,82 @@ QByteArray HttpResponse::header(const QByteArray &name) const
     return {};
 }
 
-ReplyDone::ReplyDone(QNetworkReply *reply)
+void HttpRequest::setHeader(const QByteArray &name, const QByteArray &value)
 {
-    connect(reply, &QNetworkReply::finished, this, &ReplyDone::finished);
-    connect(reply, &QObject::destroyed, this, &ReplyDone::finished);
+    for (auto &[key, existing] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0) {
+            existing = value;
+            return;
+        }
+    }
+    headers.append({name, value});
 }
 
-HttpTransport::HttpTransport(QList<QSslCertificate> extraCaCertificates, StartTimer timers,
+QString networkModulePath()
+{
+    const QString folder = codeFolder();
+    if (folder.isEmpty())
+        return QString();
+#ifdef Q_OS_WIN
+    return QDir(folder).filePath(QStringLiteral("vorlind-net.dll"));
+#else
+    return QDir(folder).filePath(QStringLiteral("libvorlind-net.so"));
+#endif
+}
+
+std::optional<NetworkModule> loadNetworkModule(const QString &path, QString *error)
+{
+    const auto fail = [error](QString reason) -> std::optional<NetworkModule> {
+        if (error)
+            *error = std::move(reason);
+        return std::nullopt;
+    };
+    // An absolute path only, so nothing along the library search path can stand in for it.
+    if (path.isEmpty() || !QFileInfo(path).isAbsolute())
+        return fail(QStringLiteral("the network module has no absolute path: %1").arg(path));
+    if (!QFileInfo::exists(path))
+        return fail(QStringLiteral("no such file: %1").arg(path));
+    // Never unloaded: the networks it made run on its code until they go.
+    auto *library = new QLibrary(path);
+    if (!library->load()) {
+        const QString reason = library->errorString();
+        delete library;
+        return fail(reason);
+    }
+    auto fill = reinterpret_cast<NetworkModuleFunction>(library->resolve(networkModuleSymbol));
+    if (!fill)
+        return fail(QStringLiteral("%1 has no function %2").arg(path, QLatin1String(networkModuleSymbol)));
+    NetworkModule module;
+    fill(&module);
+    if (!module.make)
+        return fail(QStringLiteral("%1 gave an incomplete network module").arg(path));
+    return module;
+}
+
+namespace {
+
+struct LoadedNetworkModule
+{
+    std::optional<NetworkModule> module;
+    QString error;
+};
+
+// Loaded once, by the first request of the process, on whichever thread sends it.
+const LoadedNetworkModule &systemNetworkModule()
+{
+    static const LoadedNetworkModule loaded = [] {
+        LoadedNetworkModule result;
+        result.module = loadNetworkModule(networkModulePath(), &result.error);
+        if (!result.module)
+            qWarning("the network is not available: %s", qUtf8Printable(result.error));
+        return result;
+    }();
+    return loaded;
+}
+
+} // namespace
+
+HttpTransport::HttpTransport(QList<QByteArray> extraCaCertificates, StartTimer timers,
                              QObject *parent)
     : QObject(parent), extraCa(std::move(extraCaCertificates)), startTimer(std::move(timers))
 {
@@ -51,177 +119,45 @@ HttpTransport::HttpTransport(QList<QSslCertificate> extraCaCertificates, StartTi
     }
 }
 
-QNetworkAccessManager &HttpTransport::network()
-{
-    if (!manager)
-        manager = std::make_unique<QNetworkAccessManager>();
-    return *manager;
-}
-
 HttpTransport::~HttpTransport()
 {
     // Waiting callers resume with a failure instead of never.
     dispose();
 }
 
-namespace {
-
-// What the watchers of one reply share. Timers and signal handlers hold it, never the frame of
-// send(), so that one firing late touches nothing freed.
-struct Watch
+HttpNetwork *HttpTransport::network(QString *error)
 {
-    QPointer<QNetworkReply> reply;
-    QByteArray body;
-    qint64 maxBodyBytes = 0;
-    bool timedOut = false;
-    bool tooLarge = false;
-    std::function<void()> cancelTotal;
-    std::function<void()> cancelIdle;
-};
-
-// Errors of the connection, the TLS layer or the HTTP framing, as opposed to an error status
-// (400 arrives as ProtocolInvalidOperationError).
-bool isTransportFault(QNetworkReply::NetworkError error)
-{
-    const int code = int(error);
-    return code != 0 && error != QNetworkReply::ProtocolInvalidOperationError &&
-           (code < 200 || (code >= 300 && code < 400));
+    if (!made) {
+        const LoadedNetworkModule &loaded = systemNetworkModule();
+        if (!loaded.module) {
+            *error = QStringLiteral("the network is not available: ") + loaded.error;
+            return nullptr;
+        }
+        made = loaded.module->make(extraCa, startTimer);
+    }
+    return made.get();
 }
 
-} // namespace
-
-QCoro::Task<HttpResponse> HttpTransport::send(QByteArray verb, QNetworkRequest request,
-                                              QByteArray body, TransferLimits limits)
+QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request, TransferLimits limits)
 {
     HttpResponse response;
-    if (disposed) {
-        response.transportError = QStringLiteral("client disposed");
+    QString error;
+    HttpNetwork *to = disposed ? nullptr : network(&error);
+    if (!to) {
+        response.transportError = disposed ? QStringLiteral("client disposed") : error;
         co_return response;
     }
-    if (!extraCa.isEmpty()) {
-        QSslConfiguration ssl = request.sslConfiguration();
-        ssl.addCaCertificates(extraCa);
-        request.setSslConfiguration(ssl);
-    }
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
-
-    QNetworkReply *reply = nullptr;
-    if (verb == "HEAD") {
-        reply = network().head(request);
-    } else if (verb == "GET" && body.isEmpty()) {
-        reply = network().get(request);
-    } else {
-        // The reply owns the buffer, so the bytes outlive this frame for as long as it reads them.
-        auto *buffer = new QBuffer;
-        buffer->setData(body);
-        buffer->open(QIODevice::ReadOnly);
-        reply = network().sendCustomRequest(request, verb, buffer);
-        buffer->setParent(reply);
-    }
-    body.clear();
-    inFlight.insert(reply);
-    QPointer<HttpTransport> self(this);
-
-    auto watch = std::make_shared<Watch>();
-    watch->reply = reply;
-    watch->maxBodyBytes = limits.maxBodyBytes;
-    const std::weak_ptr<Watch> weak = watch;
-    const auto expire = [weak] {
-        if (const auto w = weak.lock(); w && w->reply && !w->reply->isFinished()) {
-            w->timedOut = true;
-            w->reply->abort();
-        }
-    };
-    const auto refuse = [](Watch &w) {
-        w.tooLarge = true;
-        w.body.clear();
-        w.reply->abort();
-    };
-    if (limits.timeout.count() > 0)
-        watch->cancelTotal = startTimer(limits.timeout, expire);
-    const StartTimer timers = startTimer;
-    const auto rearmIdle = [weak, timers, expire, idle = limits.idleTimeout] {
-        const auto w = weak.lock();
-        if (!w || idle.count() <= 0)
-            return;
-        if (w->cancelIdle)
-            w->cancelIdle();
-        w->cancelIdle = timers(idle, expire);
-    };
-    rearmIdle();
-    connect(reply, &QNetworkReply::metaDataChanged, reply, [weak, refuse] {
-        const auto w = weak.lock();
-        if (!w || !w->reply || w->maxBodyBytes <= 0)
-            return;
-        const QVariant length = w->reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > w->maxBodyBytes)
-            refuse(*w);
-    });
-    connect(reply, &QNetworkReply::readyRead, reply, [weak, refuse, rearmIdle] {
-        const auto w = weak.lock();
-        if (!w || !w->reply || w->tooLarge)
-            return;
-        w->body += w->reply->readAll();
-        if (w->maxBodyBytes > 0 && w->body.size() > w->maxBodyBytes)
-            refuse(*w);
-        else
-            rearmIdle();
-    });
-    connect(reply, &QNetworkReply::uploadProgress, reply, [rearmIdle] { rearmIdle(); });
-
-    if (!reply->isFinished()) {
-        const std::unique_ptr<ReplyDone> done = std::make_unique<ReplyDone>(reply);
-        co_await qCoro(done.get(), &ReplyDone::finished);
-    }
-    if (watch->cancelTotal)
-        watch->cancelTotal();
-    if (watch->cancelIdle)
-        watch->cancelIdle();
-    if (!watch->reply) {
-        // Deleted with the network access manager: the transport is gone.
-        response.transportError = QStringLiteral("client disposed");
-        if (self)
-            inFlight.remove(reply);
-        co_return response;
-    }
-
-    if (!watch->tooLarge && !watch->timedOut)
-        watch->body += reply->readAll();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QNetworkReply::NetworkError error = reply->error();
-    bool whole = status.isValid() && !watch->timedOut && !watch->tooLarge && !isTransportFault(error);
-    // A body shorter or longer than announced is not the answer, whatever the reply reports.
-    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (whole && verb != "HEAD" && announced.isValid() && reply->rawHeader("Content-Encoding").isEmpty()
-        && announced.toLongLong() != watch->body.size())
-        whole = false;
-    if (whole) {
-        response.status = status.toInt();
-        response.body = std::move(watch->body);
-        for (const auto &pair : reply->rawHeaderPairs())
-            response.headers.append({pair.first, pair.second});
-    } else {
-        response.timedOut = watch->timedOut;
-        response.tooLarge = watch->tooLarge;
-        response.transportError = watch->tooLarge ? QStringLiteral("answer over its bound")
-                                  : error != QNetworkReply::NoError
-                                      ? reply->errorString()
-                                      : QStringLiteral("answer cut short");
-    }
-    watch->body.clear();
-    if (self)
-        inFlight.remove(reply);
-    reply->deleteLater();
+    // The network answers "client disposed" itself when this transport, and with it the network,
+    // goes while the request is in flight.
+    response = co_await to->send(std::move(request), limits);
     co_return response;
 }
 
 void HttpTransport::dispose()
 {
     disposed = true;
-    const auto replies = inFlight;
-    for (QNetworkReply *reply : replies)
-        reply->abort();
+    if (made)
+        made->abortAll();
 }
 
 QByteArray encodeSegment(const QString &segment)

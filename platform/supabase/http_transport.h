@@ -2,12 +2,8 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QNetworkAccessManager>
-#include <QNetworkRequest>
 #include <QObject>
 #include <QPointer>
-#include <QSet>
-#include <QSslCertificate>
 #include <QString>
 #include <QUrl>
 
@@ -16,9 +12,8 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
-
-class QNetworkReply;
 
 namespace platform::supabase {
 
@@ -37,6 +32,31 @@ struct HttpResponse
     QByteArray header(const QByteArray &name) const;
 };
 
+// One request. Redirects are never followed.
+struct HttpRequest
+{
+    // A form's one file, sent as multipart/form-data under the name "file".
+    struct FilePart
+    {
+        QByteArray fileName; // already escaped for the quoted string of its header
+        QByteArray contentType;
+        QByteArray bytes;
+    };
+
+    QByteArray verb = "GET";
+    QUrl url;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    // None: a request without a body. A HEAD, or a GET with an empty one, never sends one.
+    std::optional<QByteArray> body;
+    // Sent instead of the body, with POST.
+    std::optional<FilePart> filePart;
+    // Neither sends nor keeps cookies.
+    bool withoutCookies = false;
+
+    // Sets the header, replacing one of the same name.
+    void setHeader(const QByteArray &name, const QByteArray &value);
+};
+
 // Starts a single-shot timer and answers the function that cancels it. Injected so that tests run
 // time-outs in virtual time.
 using StartTimer =
@@ -51,44 +71,60 @@ struct TransferLimits
     qint64 maxBodyBytes = 8 * 1024 * 1024; // 0: none
 };
 
-// Signals that a reply has finished, or is gone. It outlives the reply, so that a wait for it
-// resumes even when the network access manager deletes its replies first.
-class ReplyDone : public QObject
+// What sends the requests: Qt's network stack, in a module of its own (libvorlind-net) beside the
+// library that holds this code. Qt Network and the libraries it needs (Kerberos, proxies) take a
+// few milliseconds to load, which a start that sends nothing (the sample workspace) or sends
+// later should not wait for.
+class HttpNetwork
 {
-    Q_OBJECT
 public:
-    // Relays reply's end (finished or destroyed) as finished().
-    explicit ReplyDone(QNetworkReply *reply);
-Q_SIGNALS:
-    void finished();
+    virtual ~HttpNetwork() = default;
+    // Only a whole answer counts: one cut short, timed out or over its bound has no status. When
+    // the network goes first, the wait resumes with "client disposed".
+    virtual QCoro::Task<HttpResponse> send(HttpRequest request, TransferLimits limits) = 0;
+    // Aborts every request in flight.
+    virtual void abortAll() = 0;
 };
 
-// Sends the client's requests over one network access manager. TLS is verified as usual;
-// extraCaCertificates are trusted in addition to the system's (the local test server). Only a
-// whole answer counts: one cut short, timed out or over its bound has no status.
+// The module's one export fills this.
+struct NetworkModule
+{
+    // TLS is verified as usual; the PEM certificates are trusted in addition to the system's.
+    std::unique_ptr<HttpNetwork> (*make)(QList<QByteArray> extraCaPem, StartTimer startTimer) = nullptr;
+};
+using NetworkModuleFunction = void (*)(NetworkModule *module);
+inline constexpr char networkModuleSymbol[] = "vorlindNetworkModule";
+
+// The module's file beside the library (or program) that holds this code.
+QString networkModulePath();
+// Loads the module at path (absolute only) and reads it; nullopt with the reason when the file
+// is missing, cannot be loaded or gives no function. Never unloaded.
+std::optional<NetworkModule> loadNetworkModule(const QString &path, QString *error);
+
+// Sends the client's requests. extraCaCertificates (PEM) are trusted in addition to the system's
+// (the local test server).
 class HttpTransport : public QObject
 {
     Q_OBJECT
 public:
-    HttpTransport(QList<QSslCertificate> extraCaCertificates, StartTimer startTimer = {},
+    HttpTransport(QList<QByteArray> extraCaCertificates, StartTimer startTimer = {},
                   QObject *parent = nullptr);
     ~HttpTransport() override;
 
-    QCoro::Task<HttpResponse> send(QByteArray verb, QNetworkRequest request, QByteArray body = {},
-                                   TransferLimits limits = {});
+    // A network that cannot be had answers with the reason as transportError.
+    QCoro::Task<HttpResponse> send(HttpRequest request, TransferLimits limits = {});
 
     // Aborts every request in flight and refuses new ones.
     void dispose();
 
 private:
     // Made with the first request: a sample workspace never sends one, and a start does not wait
-    // for it.
-    QNetworkAccessManager &network();
+    // for the module to load.
+    HttpNetwork *network(QString *error);
 
-    std::unique_ptr<QNetworkAccessManager> manager;
-    QList<QSslCertificate> extraCa;
+    std::unique_ptr<HttpNetwork> made;
+    QList<QByteArray> extraCa;
     StartTimer startTimer;
-    QSet<QNetworkReply *> inFlight;
     bool disposed = false;
 };
 

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QSslCertificate>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 
@@ -54,7 +55,8 @@ public:
             if (line.startsWith(QLatin1String("Listening on ")))
                 options.projectUrl = QUrl(line.mid(13));
             if (line.startsWith(QLatin1String("CA certificate: ")))
-                options.extraCaCertificates = QSslCertificate::fromPath(line.mid(16));
+                for (const QSslCertificate &ca : QSslCertificate::fromPath(line.mid(16)))
+                    options.extraCaCertificates << ca.toPem();
         }
         options.publishableKey = QStringLiteral("vorlind-dev-publishable-key");
         options.sessionStorage = &storage;

@@ -4,14 +4,8 @@
 #include "platform/supabase/client.h"
 #include "platform/supabase/http_transport.h"
 
-#include <QHttpMultiPart>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QSslConfiguration>
-
-#include <QCoroSignal>
 
 #include <memory>
 #include <stdexcept>
@@ -61,26 +55,26 @@ QByteArray dispositionFileName(const QString &name)
     return escaped;
 }
 
-// Errors that only restate the HTTP status; any other error (a dropped connection halfway
-// through the body, an abort) leaves no usable answer.
-bool completeAnswer(QNetworkReply::NetworkError error)
+// The client's clock as the transport's timers.
+platform::supabase::StartTimer timersOf(std::shared_ptr<Clock> clock)
 {
-    return error == QNetworkReply::NoError ||
-           (error >= QNetworkReply::ContentAccessDenied &&
-            error <= QNetworkReply::UnknownContentError) ||
-           error == QNetworkReply::ProtocolInvalidOperationError ||
-           (error >= QNetworkReply::InternalServerError &&
-            error <= QNetworkReply::UnknownServerError);
+    return [clock](std::chrono::milliseconds delay, std::function<void()> callback) {
+        const Clock::TimerId id = clock->startTimer(delay, std::move(callback));
+        return std::function<void()>([clock, id] { clock->cancelTimer(id); });
+    };
+}
+
+std::shared_ptr<Clock> orSystemClock(std::shared_ptr<Clock> clock)
+{
+    return clock ? std::move(clock) : std::make_shared<SystemClock>();
 }
 
 } // namespace
 
 ApiClient::ApiClient(ApiClientOptions options, QObject *parent)
-    : QObject(parent), base(std::move(options.baseUrl)), clock(std::move(options.clock)),
-      extraCa(std::move(options.extraCaCertificates))
+    : QObject(parent), base(std::move(options.baseUrl)), clock(orSystemClock(std::move(options.clock))),
+      transport(std::move(options.extraCaCertificates), timersOf(clock))
 {
-    if (!clock)
-        clock = std::make_shared<SystemClock>();
 }
 
 ApiClient::~ApiClient()
@@ -148,22 +142,17 @@ std::chrono::milliseconds ApiClient::requestTimeout(const QByteArray &method, co
     return 30s;
 }
 
-QNetworkRequest ApiClient::prepare(const QUrl &url, const std::optional<QString> &token) const
+platform::supabase::HttpRequest ApiClient::prepare(QByteArray method, const QUrl &url,
+                                                  const std::optional<QString> &token)
 {
-    QNetworkRequest request(url);
-    request.setRawHeader("Accept", "application/json");
+    platform::supabase::HttpRequest request;
+    request.verb = std::move(method);
+    request.url = url;
+    request.setHeader("Accept", "application/json");
     if (token && !token->isEmpty())
-        request.setRawHeader("Authorization", "Bearer " + headerValue(*token));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
+        request.setHeader("Authorization", "Bearer " + headerValue(*token));
     // The bearer token is the only credential: no cookie is sent or kept.
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    if (!extraCa.isEmpty()) {
-        QSslConfiguration ssl = request.sslConfiguration();
-        ssl.addCaCertificates(extraCa);
-        request.setSslConfiguration(ssl);
-    }
+    request.withoutCookies = true;
     return request;
 }
 
@@ -174,16 +163,15 @@ QCoro::Task<json> ApiClient::request(QByteArray method, QString path, ApiRequest
         std::optional<QString> token;
         if (!options.anonymous)
             token = options.sessionToken ? options.sessionToken : adopted;
-        QNetworkRequest request = prepare(url, token);
+        platform::supabase::HttpRequest request = prepare(method, url, token);
         if (options.idempotencyKey && !options.idempotencyKey->isEmpty())
-            request.setRawHeader("Idempotency-Key", headerValue(*options.idempotencyKey));
-        QByteArray body;
+            request.setHeader("Idempotency-Key", headerValue(*options.idempotencyKey));
         if (options.body) {
-            body = QByteArray::fromStdString(options.body->dump());
-            request.setRawHeader("Content-Type", "application/json");
+            request.body = QByteArray::fromStdString(options.body->dump());
+            request.setHeader("Content-Type", "application/json");
         }
         const std::chrono::milliseconds timeout = requestTimeout(method, path);
-        const Answer answer = co_await send(method, request, body, nullptr, timeout, maxJsonBytes);
+        const Answer answer = co_await send(std::move(request), timeout, maxJsonBytes);
         if (answer.tooLarge)
             throw ApiFailure(QString(api_codes::responseTooLarge), 0);
         if (answer.status == 0)
@@ -201,8 +189,7 @@ QCoro::Task<QByteArray> ApiClient::bytes(QString path, qint64 maxBytes)
 {
     try {
         const QUrl url = uri(path);
-        const QNetworkRequest request = prepare(url, adopted);
-        const Answer answer = co_await send("GET", request, {}, nullptr, 60s, maxBytes);
+        const Answer answer = co_await send(prepare("GET", url, adopted), 60s, maxBytes);
         if (answer.tooLarge)
             throw ApiFailure(QString(api_codes::responseTooLarge), 0);
         if (answer.status == 0)
@@ -226,22 +213,15 @@ QCoro::Task<json> ApiClient::upload(CapturedFile file, QString idempotencyKey,
     try {
         const QUrl url = uri(QStringLiteral("/documents"));
         // Only the caller's token: an upload never falls back to the adopted one.
-        QNetworkRequest request = prepare(url, sessionToken);
+        platform::supabase::HttpRequest request = prepare("POST", url, sessionToken);
         if (!idempotencyKey.isEmpty())
-            request.setRawHeader("Idempotency-Key", headerValue(idempotencyKey));
+            request.setHeader("Idempotency-Key", headerValue(idempotencyKey));
         if (!mimeTypeParses(file.mimeType()))
             throw std::invalid_argument("unparsable MIME type");
+        request.filePart = platform::supabase::HttpRequest::FilePart{
+            dispositionFileName(file.name()), file.mimeType().toLatin1(), file.bytes()};
 
-        QHttpPart part;
-        part.setRawHeader("Content-Disposition",
-                          "form-data; name=\"file\"; filename=\"" +
-                              dispositionFileName(file.name()) + '"');
-        part.setRawHeader("Content-Type", file.mimeType().toLatin1());
-        part.setBody(file.bytes());
-        auto *multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-        multipart->append(part);
-
-        const Answer answer = co_await send("POST", request, {}, multipart, 180s, maxJsonBytes);
+        const Answer answer = co_await send(std::move(request), 180s, maxJsonBytes);
         if (answer.tooLarge)
             throw ApiFailure(QString(api_codes::responseTooLarge), 0);
         if (answer.status == 0)
@@ -255,98 +235,17 @@ QCoro::Task<json> ApiClient::upload(CapturedFile file, QString idempotencyKey,
     }
 }
 
-QCoro::Task<ApiClient::Answer> ApiClient::send(QByteArray method, QNetworkRequest request,
-                                               QByteArray body, QHttpMultiPart *multipart,
+QCoro::Task<ApiClient::Answer> ApiClient::send(platform::supabase::HttpRequest request,
                                                std::chrono::milliseconds timeout, qint64 maxBytes)
 {
-    if (disposed) {
-        delete multipart;
-        co_return Answer{};
-    }
-    QNetworkReply *reply = nullptr;
-    if (multipart) {
-        reply = manager.post(request, multipart);
-        multipart->setParent(reply);
-    } else if (body.isEmpty() && method == "GET") {
-        reply = manager.get(request);
-    } else if (body.isEmpty()) {
-        reply = manager.sendCustomRequest(request, method);
-    } else {
-        reply = manager.sendCustomRequest(request, method, body);
-    }
-    inFlight.insert(reply);
-    QPointer<ApiClient> self(this);
-    const std::shared_ptr<Clock> timers = clock; // outlives this client if need be
-
-    // The timer holds only what outlives this frame: it may fire after the client and this
-    // request are gone, and then finds nothing to abort.
-    const auto timedOut = std::make_shared<bool>(false);
-    const Clock::TimerId timer =
-        timers->startTimer(timeout, [timedOut, target = QPointer<QNetworkReply>(reply)] {
-            if (target && !target->isFinished()) {
-                *timedOut = true;
-                target->abort();
-            }
-        });
-    // The body is read as it arrives, so that one over its bound is refused before it is whole.
-    struct Arrival
-    {
-        QByteArray body;
-        bool tooLarge = false;
-    };
-    const auto arrival = std::make_shared<Arrival>();
-    const auto refuse = [arrival](QNetworkReply *from) {
-        arrival->tooLarge = true;
-        arrival->body.clear();
-        from->abort();
-    };
-    connect(reply, &QNetworkReply::metaDataChanged, reply, [arrival, refuse, reply, maxBytes] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (!arrival->tooLarge && length.isValid() && length.toLongLong() > maxBytes)
-            refuse(reply);
-    });
-    connect(reply, &QNetworkReply::readyRead, reply, [arrival, refuse, reply, maxBytes] {
-        if (arrival->tooLarge)
-            return;
-        arrival->body += reply->readAll();
-        if (arrival->body.size() > maxBytes)
-            refuse(reply);
-    });
-
-    const QPointer<QNetworkReply> guard(reply);
-    if (!reply->isFinished()) {
-        // Not the reply itself: the manager deletes its replies when the client goes, and a wait
-        // on a deleted reply would never resume.
-        const std::unique_ptr<platform::supabase::ReplyDone> done =
-            std::make_unique<platform::supabase::ReplyDone>(reply);
-        co_await qCoro(done.get(), &platform::supabase::ReplyDone::finished);
-    }
-    timers->cancelTimer(timer);
-    if (!guard) {
-        if (self)
-            inFlight.remove(reply);
-        co_return Answer{};
-    }
-
-    Answer answer;
-    answer.tooLarge = arrival->tooLarge;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && !*timedOut && !arrival->tooLarge && self && !disposed &&
-        completeAnswer(reply->error())) {
-        answer.status = status.toInt();
-        answer.body = std::move(arrival->body);
-        answer.body += reply->readAll();
-    }
-    if (self)
-        inFlight.remove(reply);
-    reply->deleteLater();
-    co_return answer;
+    platform::supabase::TransferLimits limits;
+    limits.timeout = timeout;
+    limits.maxBodyBytes = maxBytes;
+    const platform::supabase::HttpResponse response = co_await transport.send(std::move(request), limits);
+    co_return Answer{response.status, response.body, response.tooLarge};
 }
 
 void ApiClient::dispose()
 {
-    disposed = true;
-    const auto replies = inFlight;
-    for (QNetworkReply *reply : replies)
-        reply->abort();
+    transport.dispose();
 }

@@ -4,13 +4,11 @@
 #include "services/capture/captured_file.h"
 #include "services/clock.h"
 #include "models/upload_limits.h"
+#include "platform/supabase/http_transport.h"
 
 #include <QByteArray>
 #include <QList>
-#include <QNetworkAccessManager>
 #include <QObject>
-#include <QSet>
-#include <QSslCertificate>
 #include <QString>
 #include <QUrl>
 
@@ -21,10 +19,6 @@
 #include <memory>
 #include <optional>
 #include <utility>
-
-class QHttpMultiPart;
-class QNetworkReply;
-class QNetworkRequest;
 
 // Query parameters in the order they are sent.
 using ApiQuery = QList<std::pair<QString, QString>>;
@@ -43,9 +37,9 @@ struct ApiClientOptions
 {
     QString baseUrl; // the server's https address, its path ending in "/api"
     std::shared_ptr<Clock> clock; // for the time-outs; none: the system clock
-    // Trusted besides the system's certificate authorities (a local test server). Verification
-    // itself is never relaxed.
-    QList<QSslCertificate> extraCaCertificates;
+    // Trusted besides the system's certificate authorities (a local test server), in PEM.
+    // Verification itself is never relaxed.
+    QList<QByteArray> extraCaCertificates;
 };
 
 // The HTTP client of the REST server. Every failure leaves it as ApiFailure: the server's
@@ -100,17 +94,13 @@ private:
 
     // 75 s for asking an explanation, 30 s for everything else.
     static std::chrono::milliseconds requestTimeout(const QByteArray &method, const QString &path);
-    QNetworkRequest prepare(const QUrl &url, const std::optional<QString> &token) const;
-    // multipart, when given, is sent as the body and then owned by the reply.
-    QCoro::Task<Answer> send(QByteArray method, QNetworkRequest request, QByteArray body,
-                             QHttpMultiPart *multipart, std::chrono::milliseconds timeout,
-                             qint64 maxBytes);
+    static platform::supabase::HttpRequest prepare(QByteArray method, const QUrl &url,
+                                                   const std::optional<QString> &token);
+    QCoro::Task<Answer> send(platform::supabase::HttpRequest request,
+                             std::chrono::milliseconds timeout, qint64 maxBytes);
 
     QString base;
     std::shared_ptr<Clock> clock;
-    QList<QSslCertificate> extraCa;
-    QNetworkAccessManager manager;
-    QSet<QNetworkReply *> inFlight;
+    platform::supabase::HttpTransport transport;
     std::optional<QString> adopted;
-    bool disposed = false;
 };

@@ -13,7 +13,7 @@ QString restApiBaseUrl(const BuildSettings &settings)
 
 std::shared_ptr<VorlindBackend> createRestBackend(const BuildSettings &settings,
                                                   std::shared_ptr<Clock> clock,
-                                                  QList<QSslCertificate> extraCaCertificates)
+                                                  QList<QByteArray> extraCaCertificates)
 {
     ApiClientOptions options;
     options.baseUrl = restApiBaseUrl(settings);

@@ -4,7 +4,7 @@
 #include "services/clock.h"
 
 #include <QList>
-#include <QSslCertificate>
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -17,9 +17,9 @@ QString restApiBaseUrl(const BuildSettings &settings);
 
 // The REST backend over a new API client with a new network client; nothing is awaited. An
 // address that is not https makes every call fail with "connection_error". extraCaCertificates
-// are trusted besides the system's (a local test server); clock drives the time-outs (none: the
+// (PEM) are trusted besides the system's (a local test server); clock drives the time-outs (none: the
 // system clock).
 std::shared_ptr<VorlindBackend>
 createRestBackend(const BuildSettings &settings = BuildSettings::compiled(),
                   std::shared_ptr<Clock> clock = {},
-                  QList<QSslCertificate> extraCaCertificates = {});
+                  QList<QByteArray> extraCaCertificates = {});

@@ -6,7 +6,7 @@
 #include "platform/secure_store/keychain_secure_store.h"
 #include "platform/supabase/client.h"
 
-#include <QSslCertificate>
+#include <QFile>
 #include <QUrl>
 
 #include <stdexcept>
@@ -35,6 +35,9 @@ public:
 private:
     SecureLocalStorage local;
 };
+
+// A certificate authority's file is a few KiB.
+constexpr qint64 maxCaFileBytes = 1024 * 1024;
 
 struct ProcessClient
 {
@@ -69,8 +72,11 @@ BackendConfig::createSupabase(BuildSettings settings,
         if (!caFile.isEmpty()) {
             // A development build: the local server's authority, read once at start-up. An
             // unreadable file adds nothing, so the connection fails rather than trusting more.
-            options.extraCaCertificates = QSslCertificate::fromPath(caFile, QSsl::Pem);
-            if (options.extraCaCertificates.isEmpty())
+            QFile file(caFile);
+            const QByteArray pem = file.open(QIODevice::ReadOnly) ? file.read(maxCaFileBytes) : QByteArray();
+            if (pem.contains("-----BEGIN CERTIFICATE-----"))
+                options.extraCaCertificates = {pem};
+            else
                 qWarning("Vorlind: the development CA file %s holds no certificate",
                          qUtf8Printable(caFile));
         }

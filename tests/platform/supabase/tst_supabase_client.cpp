@@ -53,7 +53,7 @@ private:
         options.sessionStorage = &storage;
         options.autoRefreshToken = false;
         if (trustServer)
-            options.extraCaCertificates = server->caCertificates();
+            options.extraCaCertificates = server->caPem();
         options.clock = [this] { return QDateTime::currentSecsSinceEpoch() + clockOffset; };
         return std::make_unique<Client>(options);
     }

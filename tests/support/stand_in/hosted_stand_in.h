@@ -20,7 +20,7 @@ inline platform::supabase::ClientOptions standInClientOptions(StandInServer &ser
     options.publishableKey = server.publishableKey();
     options.sessionStorage = &storage;
     options.autoRefreshToken = false;
-    options.extraCaCertificates = server.caCertificates();
+    options.extraCaCertificates = server.caPem();
     return options;
 }
 

@@ -42,6 +42,8 @@ public:
     QUrl origin() const; // https://127.0.0.1:port
     QUrl url() const; // the API base: origin + "/api"
     QList<QSslCertificate> caCertificates() const { return {certificate.ca}; }
+    // The same, as clients take them.
+    QList<QByteArray> caPem() const { return {certificate.ca.toPem()}; }
 
     // ---- recording; apiPath is the path below "/api"
     const QList<RecordedRequest> &requests() const { return received; }

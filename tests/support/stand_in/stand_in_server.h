@@ -164,6 +164,8 @@ public:
     QStringList sections() const;
     void restoreState(const nlohmann::json &state);
     QList<QSslCertificate> caCertificates() const { return {certificate.ca}; }
+    // The same, as clients take them.
+    QList<QByteArray> caPem() const { return {certificate.ca.toPem()}; }
 
     // ---- recording
     const QList<RecordedRequest> &requests() const { return received; }

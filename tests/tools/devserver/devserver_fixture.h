@@ -36,7 +36,8 @@ public:
         client.publishableKey = server->publishableKey();
         client.sessionStorage = &storage;
         client.autoRefreshToken = false;
-        client.extraCaCertificates = QSslCertificate::fromPath(server->caFile());
+        for (const QSslCertificate &ca : QSslCertificate::fromPath(server->caFile()))
+            client.extraCaCertificates << ca.toPem();
         this->client = std::make_unique<platform::supabase::Client>(client);
         backend = std::make_unique<SupabaseBackend>(this->client.get(), CaptchaTokenFunction(),
                                                     SupabaseBackendSettings{{}, {}, {}, termsVersion});

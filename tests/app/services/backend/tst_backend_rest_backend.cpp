@@ -60,7 +60,7 @@ private Q_SLOTS:
         server = std::make_unique<stand_in::RestStandInServer>();
         ApiClientOptions options;
         options.baseUrl = server->url().toString();
-        options.extraCaCertificates = server->caCertificates();
+        options.extraCaCertificates = server->caPem();
         backend = std::make_unique<RestBackend>(std::make_unique<ApiClient>(options));
     }
     void cleanup()
@@ -428,13 +428,13 @@ private Q_SLOTS:
         settings.websiteUrl = server->origin().toString() + QLatin1Char('/');
         QCOMPARE(restApiBaseUrl(settings), server->url().toString());
         server->capabilities = json{{"page_previews_enabled", true}};
-        const std::shared_ptr<VorlindBackend> built = createRestBackend(settings, {}, server->caCertificates());
+        const std::shared_ptr<VorlindBackend> built = createRestBackend(settings, {}, server->caPem());
         QVERIFY(dynamic_cast<RestBackend *>(built.get()));
         QVERIFY(await(built->capabilities()).pagePreviewsEnabled);
         QCOMPARE(server->requests().value(0).rawPath, QByteArray("/api/capabilities"));
 
         settings.websiteUrl = QStringLiteral("http://127.0.0.1:%1").arg(server->origin().port());
-        const std::shared_ptr<VorlindBackend> plain = createRestBackend(settings, {}, server->caCertificates());
+        const std::shared_ptr<VorlindBackend> plain = createRestBackend(settings, {}, server->caPem());
         QCOMPARE(failureOf([&] { await(plain->capabilities()); }), ApiFailure::connectionError());
         QCOMPARE(server->requests().size(), 1);
     }

@@ -53,7 +53,7 @@ private:
         options.baseUrl = baseUrl;
         options.clock = clock;
         if (trustStandIn)
-            options.extraCaCertificates = server->caCertificates();
+            options.extraCaCertificates = server->caPem();
         return std::make_unique<ApiClient>(options);
     }
 
