@@ -1,6 +1,7 @@
 #include "host/app_module.h"
 
 #include "host/first_frame.h"
+#include "host/startup_heap.h"
 #include "ui/type_tokens.h"
 
 #include <QCoreApplication>
@@ -184,7 +185,9 @@ void startAfterFirstFrame(HostWindow &window, const QString &path, QStringList a
         if (launch->shown)
             return;
         launch->shown = true;
-        // Free while the library is still loading; the first page would do it anyway.
+        // Free while the library is still loading: the heap's next huge page, which the entry
+        // would otherwise clear, and the text the first page sets.
+        warmStartupHeap();
         warmTextWhileLoading(launch, context);
         startWhenReady(*launch);
     };

@@ -12,6 +12,13 @@
 #include <cstdlib>
 #endif
 
+namespace {
+
+// Whether the heap's free top asks for huge pages.
+bool prepared = false;
+
+} // namespace
+
 void prepareStartupHeap()
 {
 #if defined(Q_OS_LINUX) && defined(__GLIBC__)
@@ -58,5 +65,25 @@ void prepareStartupHeap()
     void *room = std::malloc(boundary - top - 2 * sizeof(std::size_t));
     if (room && end - mallinfo2().keepcost != boundary)
         std::free(room); // Served from elsewhere: nothing gained, nothing kept.
+    prepared = true;
+#endif
+}
+
+void warmStartupHeap(std::size_t bytes)
+{
+#if defined(Q_OS_LINUX) && defined(__GLIBC__)
+    if (!prepared || bytes == 0)
+        return;
+    // Carved from the free top and given back to it: the pages stay with the heap (its trim
+    // threshold is above the stretch), touched.
+    auto *block = static_cast<volatile char *>(std::malloc(bytes));
+    if (!block)
+        return;
+    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    for (std::size_t at = 0; at < bytes; at += page)
+        block[at] = 0;
+    std::free(const_cast<char *>(block));
+#else
+    (void)bytes;
 #endif
 }

@@ -69,6 +69,35 @@ class TestStartupHeap : public QObject
 {
     Q_OBJECT
 private slots:
+    // First, while the heap's top is still untouched: the next 8 MiB, warmed, serve the blocks
+    // carved from them without a page fault, where untouched they cost one for each huge page
+    // (three or more).
+    void warmedHeapServesTheNextBlocksWithoutPageFaults()
+    {
+#if !defined(Q_OS_LINUX) || !defined(__GLIBC__)
+        QSKIP("the heap is prepared only with glibc on Linux");
+#else
+        if (!hugePagesOnRequest())
+            QSKIP("this system gives no huge pages on request");
+        constexpr std::size_t blockSize = 64 * 1024;
+        constexpr int count = 96; // 6 MiB
+        void *blocks[count] = {};
+        warmStartupHeap(std::size_t(8) << 20);
+        const long before = minorFaults();
+        for (void *&block : blocks) {
+            block = std::malloc(blockSize);
+            if (block)
+                std::memset(block, 3, blockSize);
+        }
+        const long faults = minorFaults() - before;
+        for (void *block : blocks) {
+            QVERIFY(block);
+            std::free(block);
+        }
+        QVERIFY2(faults < 2, qPrintable(QStringLiteral("%1 page faults").arg(faults)));
+#endif
+    }
+
     // A window's backing store (1280 × 800 × 4 bytes) allocated after the start's preparation, made
     // first in main as the program makes it,
     // lies in the heap, in huge pages: filling it costs a handful of page faults, not the
