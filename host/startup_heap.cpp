@@ -71,18 +71,21 @@ void prepareStartupHeap()
 
 void warmStartupHeap(std::size_t bytes)
 {
-#if defined(Q_OS_LINUX) && defined(__GLIBC__)
+#if defined(Q_OS_LINUX) && defined(__GLIBC__) && defined(MADV_POPULATE_WRITE)
     if (!prepared || bytes == 0)
         return;
-    // Carved from the free top and given back to it: the pages stay with the heap (its trim
-    // threshold is above the stretch), touched.
-    auto *block = static_cast<volatile char *>(std::malloc(bytes));
-    if (!block)
+    // The free top itself, not a block (which could come from a freed one elsewhere). Its pages
+    // are populated, not written: other threads may be carving blocks from it meanwhile. Older
+    // systems refuse the advice, and nothing happens.
+    const auto end = reinterpret_cast<std::uintptr_t>(sbrk(0));
+    const std::size_t topSize = mallinfo2().keepcost;
+    if (end == std::uintptr_t(-1) || topSize > end)
         return;
-    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
-    for (std::size_t at = 0; at < bytes; at += page)
-        block[at] = 0;
-    std::free(const_cast<char *>(block));
+    const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t from = (end - topSize) & ~(page - 1);
+    const std::uintptr_t to = std::min(end, from + bytes);
+    if (to > from)
+        madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);
 #else
     (void)bytes;
 #endif
