@@ -1,10 +1,7 @@
 #include "platform/supabase/http_transport.h"
 
-#include "platform/code_folder.h"
+#include "platform/module_loading.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QLibrary>
 #include <QTimer>
 
 #include <stdexcept>
@@ -33,42 +30,21 @@ void HttpRequest::setHeader(const QByteArray &name, const QByteArray &value)
 
 QString networkModulePath()
 {
-    const QString folder = codeFolder();
-    if (folder.isEmpty())
-        return QString();
-#ifdef Q_OS_WIN
-    return QDir(folder).filePath(QStringLiteral("vorlind-net.dll"));
-#else
-    return QDir(folder).filePath(QStringLiteral("libvorlind-net.so"));
-#endif
+    return moduleBesideCode(QStringLiteral("vorlind-net"));
 }
 
 std::optional<NetworkModule> loadNetworkModule(const QString &path, QString *error)
 {
-    const auto fail = [error](QString reason) -> std::optional<NetworkModule> {
-        if (error)
-            *error = std::move(reason);
-        return std::nullopt;
-    };
-    // An absolute path only, so nothing along the library search path can stand in for it.
-    if (path.isEmpty() || !QFileInfo(path).isAbsolute())
-        return fail(QStringLiteral("the network module has no absolute path: %1").arg(path));
-    if (!QFileInfo::exists(path))
-        return fail(QStringLiteral("no such file: %1").arg(path));
-    // Never unloaded: the networks it made run on its code until they go.
-    auto *library = new QLibrary(path);
-    if (!library->load()) {
-        const QString reason = library->errorString();
-        delete library;
-        return fail(reason);
-    }
-    auto fill = reinterpret_cast<NetworkModuleFunction>(library->resolve(networkModuleSymbol));
+    const auto fill = reinterpret_cast<NetworkModuleFunction>(loadModuleFunction(path, networkModuleSymbol, error));
     if (!fill)
-        return fail(QStringLiteral("%1 has no function %2").arg(path, QLatin1String(networkModuleSymbol)));
+        return std::nullopt;
     NetworkModule module;
     fill(&module);
-    if (!module.make)
-        return fail(QStringLiteral("%1 gave an incomplete network module").arg(path));
+    if (!module.make) {
+        if (error)
+            *error = QStringLiteral("%1 gave an incomplete network module").arg(path);
+        return std::nullopt;
+    }
     return module;
 }
 

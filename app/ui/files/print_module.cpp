@@ -1,52 +1,29 @@
 #include "ui/files/print_module.h"
 
-#include "platform/code_folder.h"
+#include "platform/module_loading.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QLibrary>
 #include <QtGlobal>
 
 #include <stdexcept>
 
 QString printModulePath()
 {
-    const QString folder = platform::codeFolder();
-    if (folder.isEmpty())
-        return QString();
-#ifdef Q_OS_WIN
-    return QDir(folder).filePath(QStringLiteral("vorlind-print.dll"));
-#else
-    return QDir(folder).filePath(QStringLiteral("libvorlind-print.so"));
-#endif
+    return platform::moduleBesideCode(QStringLiteral("vorlind-print"));
 }
 
 std::optional<PrintModule> loadPrintModule(const QString &path, QString *error)
 {
-    const auto fail = [error](QString reason) -> std::optional<PrintModule> {
-        if (error)
-            *error = std::move(reason);
-        return std::nullopt;
-    };
-    // An absolute path only, so nothing along the library search path can stand in for it.
-    if (path.isEmpty() || !QFileInfo(path).isAbsolute())
-        return fail(QStringLiteral("the print module has no absolute path: %1").arg(path));
-    if (!QFileInfo::exists(path))
-        return fail(QStringLiteral("no such file: %1").arg(path));
-    // Never unloaded: a print may still run on its code when the caller forgets the module.
-    auto *library = new QLibrary(path);
-    if (!library->load()) {
-        const QString reason = library->errorString();
-        delete library;
-        return fail(reason);
-    }
-    auto fill = reinterpret_cast<PrintModuleFunction>(library->resolve(printModuleSymbol));
+    // A print may still run on the module's code when the caller forgets the module.
+    const auto fill = reinterpret_cast<PrintModuleFunction>(platform::loadModuleFunction(path, printModuleSymbol, error));
     if (!fill)
-        return fail(QStringLiteral("%1 has no function %2").arg(path, QLatin1String(printModuleSymbol)));
+        return std::nullopt;
     PrintModule module;
     fill(&module);
-    if (!module.renderPdfToPrinter || !module.printThroughDialog)
-        return fail(QStringLiteral("%1 gave an incomplete print module").arg(path));
+    if (!module.renderPdfToPrinter || !module.printThroughDialog) {
+        if (error)
+            *error = QStringLiteral("%1 gave an incomplete print module").arg(path);
+        return std::nullopt;
+    }
     return module;
 }
 

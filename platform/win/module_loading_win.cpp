@@ -1,5 +1,5 @@
 // The folder of the code on Windows: of the DLL (or program) that holds this very function.
-#include "platform/code_folder.h"
+#include "platform/module_loading.h"
 
 #ifdef Q_OS_WIN
 #include <QFileInfo>
