@@ -31,13 +31,11 @@ QFunctionPointer loadModuleFunction(const QString &path, const char *symbol, QSt
         return fail(QStringLiteral("the module has no absolute path: %1").arg(path));
     if (!QFileInfo::exists(path))
         return fail(QStringLiteral("no such file: %1").arg(path));
-    auto *library = new QLibrary(path);
-    if (!library->load()) {
-        const QString reason = library->errorString();
-        delete library;
-        return fail(reason);
-    }
-    const QFunctionPointer function = library->resolve(symbol);
+    // Stays loaded: a QLibrary unloads only when asked to.
+    QLibrary library(path);
+    if (!library.load())
+        return fail(library.errorString());
+    const QFunctionPointer function = library.resolve(symbol);
     if (!function)
         return fail(QStringLiteral("%1 has no function %2").arg(path, QLatin1String(symbol)));
     return function;
