@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetrics>
-#include <QImageReader>
 #include <QLibrary>
 #include <QPointer>
 #include <QThread>
@@ -166,15 +165,14 @@ void startAfterFirstFrame(HostWindow &window, const QString &path, QStringList a
     });
     loading->start();
 
-    // What the first page needs of Qt and would otherwise do on this thread at its first text and
-    // image: the font database, filled in milliseconds, and the image plugins, loaded once the
-    // library's load lets go of the loader's lock. Asking for the standard sizes first makes the
-    // platform's font database here, on this thread.
+    // What the first page needs of Qt and would otherwise do on this thread at its first text:
+    // the font database, filled in milliseconds. Asking for the standard sizes first makes the
+    // platform's font database here, on this thread. The image plugins are not loaded ahead: no
+    // first page reads an image through them, and their load ran beside the entry.
     QFontDatabase::standardSizes();
     QThreadPool::globalInstance()->start([] {
         QFontDatabase::families();
         warmFallbacks();
-        QImageReader::supportedImageFormats();
     });
 
     auto *page = new FirstFramePage;
