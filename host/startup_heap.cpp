@@ -57,6 +57,7 @@ void prepareStartupHeap()
     // Advice only: where the system has no huge pages to give, the heap stays as it was.
     if (boundary >= end || madvise(reinterpret_cast<void *>(boundary), end - boundary, MADV_HUGEPAGE) != 0)
         return;
+    prepared = true;
     // Blocks are carved from the free top in order, so the top is made to start on that boundary:
     // the room before it is taken by a block that stays, a few KiB of the process's memory and
     // nothing more, as its pages are never touched.
@@ -65,7 +66,6 @@ void prepareStartupHeap()
     void *room = std::malloc(boundary - top - 2 * sizeof(std::size_t));
     if (room && end - mallinfo2().keepcost != boundary)
         std::free(room); // Served from elsewhere: nothing gained, nothing kept.
-    prepared = true;
 #endif
 }
 
