@@ -1,6 +1,7 @@
 #include "host/app_module.h"
 
 #include "host/first_frame.h"
+#include "host/pool_task.h"
 #include "host/startup_heap.h"
 #include "ui/type_tokens.h"
 
@@ -12,7 +13,6 @@
 #include <QLibrary>
 #include <QPointer>
 #include <QThread>
-#include <QThreadPool>
 #include <QTimer>
 
 QString appModulePath(const QString &baseName)
@@ -170,10 +170,15 @@ void startAfterFirstFrame(HostWindow &window, const QString &path, QStringList a
     // platform's font database here, on this thread. The image plugins are not loaded ahead: no
     // first page reads an image through them, and their load ran beside the entry.
     QFontDatabase::standardSizes();
-    QThreadPool::globalInstance()->start([] {
+    auto fonts = std::make_shared<PoolTask>([] {
         QFontDatabase::families();
         warmFallbacks();
     });
+    fonts->start();
+    // Called off or waited for when the window goes, which is before the application object:
+    // Qt ends the process when the font database is asked for after that (a start that fails at
+    // once, or a window closed at once).
+    QObject::connect(&window, &QObject::destroyed, [fonts] { fonts->finish(); });
 
     auto *page = new FirstFramePage;
     window.setChildContent(page);
