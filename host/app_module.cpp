@@ -174,7 +174,6 @@ void startAfterFirstFrame(HostWindow &window, const QString &path, QStringList a
         QFontDatabase::families();
         warmFallbacks();
     });
-    fonts->start();
     // Called off or waited for when the window goes, which is before the application object:
     // Qt ends the process when the font database is asked for after that (a start that fails at
     // once, or a window closed at once).

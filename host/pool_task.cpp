@@ -13,24 +13,11 @@ struct PoolTask::State
     bool started = false;
     bool calledOff = false;
     bool done = false;
-    bool handedOver = false;
 };
 
-PoolTask::PoolTask(std::function<void()> work) : state(std::make_shared<State>())
+PoolTask::PoolTask(std::function<void()> work, QThreadPool *pool) : state(std::make_shared<State>())
 {
     state->work = std::move(work);
-}
-
-PoolTask::~PoolTask()
-{
-    finish();
-}
-
-void PoolTask::start(QThreadPool *pool)
-{
-    if (state->handedOver)
-        return;
-    state->handedOver = true;
     // The pool owns the runnable; the state outlives whichever of the two ends last.
     pool->start(QRunnable::create([state = state] {
         {
@@ -44,6 +31,11 @@ void PoolTask::start(QThreadPool *pool)
         state->done = true;
         state->ended.wakeAll();
     }));
+}
+
+PoolTask::~PoolTask()
+{
+    finish();
 }
 
 bool PoolTask::finish()

@@ -11,14 +11,13 @@
 class PoolTask
 {
 public:
-    explicit PoolTask(std::function<void()> work);
+    // Hands the work to the pool at once.
+    explicit PoolTask(std::function<void()> work, QThreadPool *pool = QThreadPool::globalInstance());
     // Finishes the work.
     ~PoolTask();
     PoolTask(const PoolTask &) = delete;
     PoolTask &operator=(const PoolTask &) = delete;
 
-    // Hands the work to the pool, once.
-    void start(QThreadPool *pool = QThreadPool::globalInstance());
     // Calls the work off when the pool has not begun it (it then never runs), otherwise waits
     // until it has ended. True when the work ran.
     bool finish();

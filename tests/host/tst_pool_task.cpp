@@ -34,8 +34,7 @@ private slots:
         QSemaphore gate;
         pool.start([&gate] { gate.acquire(); });
         std::atomic<bool> ran = false;
-        PoolTask task([&ran] { ran = true; });
-        task.start(&pool);
+        PoolTask task([&ran] { ran = true; }, &pool);
         QVERIFY(!task.finish());
         gate.release();
         QVERIFY(pool.waitForDone(5000));
@@ -51,8 +50,7 @@ private slots:
             begun.release();
             QThread::msleep(100);
             ended = true;
-        });
-        task.start(&pool);
+        }, &pool);
         QVERIFY(begun.tryAcquire(1, 5000));
         QVERIFY(task.finish());
         QVERIFY(ended);
