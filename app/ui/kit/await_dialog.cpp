@@ -1,5 +1,6 @@
 #include "ui/kit/await_dialog.h"
 
+#include "ui/kit/localization_scope.h"
 #include "ui/kit/navigator.h"
 
 #include <QAction>
@@ -78,6 +79,7 @@ QCoro::Task<std::optional<int>> awaitDialog(QDialog *dialog)
                      Qt::QueuedConnection);
     if (const auto &hook = openedHook())
         hook(dialog);
+    LocalizationScope::adopt(dialog);
     dialog->open();
     const std::optional<int> result = co_await qCoro(&waiter, &DialogEnd::done);
     if (guard && deleteAfter)
@@ -105,6 +107,7 @@ QCoro::Task<QAction *> awaitMenu(QMenu *menu, QPoint globalPosition)
                      Qt::QueuedConnection);
     if (Navigator *navigator = Navigator::of(menu->parentWidget()))
         navigator->addOverlay(menu);
+    LocalizationScope::adopt(menu);
     menu->popup(globalPosition);
     QAction *action = co_await qCoro(&waiter, &EndWaiter::chosen);
     if (!guard)

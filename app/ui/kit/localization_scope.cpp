@@ -3,6 +3,8 @@
 #include "l10n/app_localizations.h"
 #include "l10n/locale_codes.h"
 
+#include <QApplication>
+#include <QPointer>
 #include <QtGlobal>
 
 LocalizationScope *LocalizationScope::install(QWidget *root, const QString &locale)
@@ -25,11 +27,15 @@ LocalizationScope *LocalizationScope::install(QWidget *root, const QString &loca
 
 LocalizationScope *LocalizationScope::nearest(const QWidget *w)
 {
+    const QWidget *outermost = nullptr;
     for (; w; w = w->parentWidget()) {
         if (auto *scope = w->findChild<LocalizationScope *>(QString(), Qt::FindDirectChildrenOnly))
             return scope;
+        outermost = w;
     }
-    return nullptr;
+    // Dialogs and menus are windows parented to the program's window, which holds the root view
+    // and its scope below it: that scope is theirs too.
+    return outermost ? outermost->findChild<LocalizationScope *>() : nullptr;
 }
 
 LocalizationScope::LocalizationScope(QWidget *root) : QObject(root) {}
@@ -62,8 +68,38 @@ void LocalizationScope::setLocale(const QString &locale)
     }
     m_current = next;
     // The scope is a child of its root, so the root outlives it.
-    static_cast<QWidget *>(parent())->setLayoutDirection(layoutDirectionFor(lang));
+    auto *root = static_cast<QWidget *>(parent());
+    const Qt::LayoutDirection direction = layoutDirectionFor(lang);
+    root->setLayoutDirection(direction);
     emit changed();
+    // Screens that follow the language through Qt's own event get it too, and so do the open
+    // dialogs and menus of this scope, which sit outside the root's tree.
+    QList<QWidget *> widgets = root->findChildren<QWidget *>();
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top == root || top->isAncestorOf(root) || nearest(top) != this)
+            continue;
+        top->setLayoutDirection(direction);
+        widgets << top << top->findChildren<QWidget *>();
+    }
+    QEvent change(QEvent::LanguageChange);
+    for (const QPointer<QWidget> &widget : QList<QPointer<QWidget>>(widgets.begin(), widgets.end()))
+        if (widget)
+            QCoreApplication::sendEvent(widget, &change);
+}
+
+Qt::LayoutDirection LocalizationScope::direction() const
+{
+    return layoutDirectionFor(m_current->localeName());
+}
+
+void LocalizationScope::adopt(QWidget *window)
+{
+    if (!window)
+        return;
+    if (LocalizationScope *scope = nearest(window))
+        window->setLayoutDirection(scope->direction());
+    else
+        qWarning("LocalizationScope::adopt: no language for the window %s", qPrintable(window->objectName()));
 }
 
 AppLocalizations *AppLocalizations::maybeOf(const QWidget *w)
@@ -74,9 +110,12 @@ AppLocalizations *AppLocalizations::maybeOf(const QWidget *w)
 
 AppLocalizations &AppLocalizations::of(const QWidget *w)
 {
-    AppLocalizations *texts = maybeOf(w);
-    // Both root views install a scope, so a widget without one is a programming error.
-    if (!texts)
-        qFatal("AppLocalizations::of: no LocalizationScope above the widget");
-    return *texts;
+    if (AppLocalizations *texts = maybeOf(w))
+        return *texts;
+    // Both root views install a scope, so a widget without one is a programming error: the
+    // tests fail on this warning, a person sees English rather than a blank or a crash.
+    qWarning("AppLocalizations::of: no LocalizationScope above the widget %s",
+             w ? qPrintable(w->objectName()) : "(none)");
+    static const std::unique_ptr<AppLocalizations> fallback = lookupAppLocalizations(QStringLiteral("en"));
+    return *fallback;
 }

@@ -20,8 +20,11 @@ public:
     // The scope of root, made when it has none yet, set to the locale's language. Throws
     // LocalizationError for an unsupported locale (root then keeps whatever it had).
     static LocalizationScope *install(QWidget *root, const QString &locale);
-    // The scope on w itself or on its nearest ancestor that has one; nullptr when none has.
+    // The scope on w itself or on its nearest ancestor that has one, else the one inside w's
+    // outermost ancestor (the program's window, for a dialog or menu); nullptr when none has.
     static LocalizationScope *nearest(const QWidget *w);
+    // Gives a dialog or menu, a window of its own, the direction of its scope's language.
+    static void adopt(QWidget *window);
 
     ~LocalizationScope() override;
 
@@ -30,7 +33,10 @@ public:
     // Stays valid for the life of the scope, also after a change of language.
     AppLocalizations &localizations() const;
 
-    // Switches to the locale's language; changed() follows only when the language differs.
+    Qt::LayoutDirection direction() const;
+
+    // Switches to the locale's language; changed() follows only when the language differs,
+    // and then every widget of the scope, open dialogs and menus included, gets LanguageChange.
     // Throws LocalizationError for an unsupported locale and keeps the current language.
     void setLocale(const QString &locale);
 

@@ -196,9 +196,4 @@ void OvraApp::followLocale()
     } catch (const LocalizationError &) {
         return; // the texts stay as they are
     }
-    // Screens that follow the language through Qt's own event get it too, sheets included.
-    QEvent change(QEvent::LanguageChange);
-    const QList<QWidget *> widgets = findChildren<QWidget *>();
-    for (QWidget *widget : widgets)
-        QCoreApplication::sendEvent(widget, &change);
 }
