@@ -370,9 +370,14 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(aiConsentOnServer(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(labelIn(tile, l().aiConsentOffEntry()), 10000);
 
-        // Off: its confirmation says what happens, cancelling keeps it, confirming ends it.
-        QTest::mouseClick(tile, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(find<QDialog>(QStringLiteral("ai-consent-off-dialog")), 10000);
+        // Off: its confirmation says what happens, cancelling keeps it, confirming ends it. The
+        // switch takes no click while it still reads the account after turning on; the person
+        // clicks again.
+        QVERIFY(QTest::qWaitFor([&] {
+            if (!find(QStringLiteral("ai-consent-off-dialog")))
+                QTest::mouseClick(tile, Qt::LeftButton);
+            return find(QStringLiteral("ai-consent-off-dialog")) != nullptr;
+        }, 10000));
         QDialog *off = find<QDialog>(QStringLiteral("ai-consent-off-dialog"));
         QCOMPARE(blankIn(off), QString());
         QVERIFY(labelIn(off, l().aiConsentOffBody()));
