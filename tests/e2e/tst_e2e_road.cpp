@@ -298,13 +298,24 @@ private slots:
         QCOMPARE(copy.readAll(), letter);
     }
 
-    void theLetterIsRenamedFromTheList()
+    void theLetterIsFoundInItsFolderAndRenamedFromTheList()
     {
         if (!onRoad)
             QSKIP("an earlier step of the road failed");
         QVERIFY(click(QStringLiteral("document-back")));
         QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("document-detail")), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(listed(documentId), 10000);
+
+        // "My folders" lists the folder; choosing it shows the letter in it, and the tile names it.
+        QVERIFY(click(QStringLiteral("area-folders")));
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("folder-picker")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(buttonReading(folderName) && buttonReading(folderName)->isEnabled(), 10000);
+        buttonReading(folderName)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("folder-picker")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("area-folders"))
+                                     && find(QStringLiteral("area-folders"))->accessibleName().contains(folderName),
+                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(listed(documentId) && documentRows()->model()->rowCount() == 1, 10000);
 
         // A right click on the row opens its menu.
         DocumentRowsView *rows = documentRows();
