@@ -47,8 +47,8 @@ class TestE2eRoad : public QObject, public E2eDriver
     QString documentId;
     QString userId;
     QByteArray letter;
-    FolderSaveFileDialog *saveDialog = nullptr;
-    std::unique_ptr<FolderSaveFileDialog> ownedSaveDialog;
+    // The save dialog of sharing and of "Save on this device", as the person answers it.
+    std::unique_ptr<FolderSaveFileDialog> saveDialog;
     QNetworkAccessManager network;
 
     const AppLocalizations &l() const { return *AppLocalizations::maybeOf(root); }
@@ -72,6 +72,13 @@ class TestE2eRoad : public QObject, public E2eDriver
             if (text(row, "id") == id)
                 return row;
         return std::nullopt;
+    }
+
+    // A text cell of the row, empty when the row or the cell is missing.
+    QString serverText(const QString &table, const QString &id, const char *key) const
+    {
+        const std::optional<json> row = serverRow(table, id);
+        return row ? text(*row, key) : QString();
     }
 
     json serverUser() const
@@ -168,8 +175,7 @@ private slots:
     void initTestCase()
     {
         startServer(100);
-        ownedSaveDialog = std::make_unique<FolderSaveFileDialog>(folder.filePath(QStringLiteral("saved")));
-        saveDialog = ownedSaveDialog.get();
+        saveDialog = std::make_unique<FolderSaveFileDialog>(folder.filePath(QStringLiteral("saved")));
         QVERIFY(QDir().mkpath(saveDialog->folder));
         installDocumentSaveDialog(saveBytesThrough(*saveDialog, QStringLiteral("vorlind-dokument")));
     }
@@ -232,10 +238,10 @@ private slots:
         const QString entry = buttonReading(folderName)->objectName();
         const QString folderId = entry.mid(QStringLiteral("folder-").size());
         QVERIFY2(serverRow(QStringLiteral("folders"), folderId), qPrintable(entry));
-        QCOMPARE(text(*serverRow(QStringLiteral("folders"), folderId), "name"), folderName);
+        QCOMPARE(serverText(QStringLiteral("folders"), folderId, "name"), folderName);
         buttonReading(folderName)->click();
         QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("folder-picker")), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(text(*serverRow(QStringLiteral("documents"), documentId), "folder_id"), folderId, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(serverText(QStringLiteral("documents"), documentId, "folder_id"), folderId, 10000);
 
         // The document's information names its folder.
         QVERIFY(click(QStringLiteral("document-info")));
@@ -263,7 +269,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(deadlineRow(), 15000);
         const QString deadlineId = deadlineRow()->objectName().mid(4);
         QTRY_VERIFY_WITH_TIMEOUT(serverRow(QStringLiteral("document_deadlines"), deadlineId), 10000);
-        QCOMPARE(text(*serverRow(QStringLiteral("document_deadlines"), deadlineId), "due_date"), QStringLiteral("2027-02-15"));
+        QCOMPARE(serverText(QStringLiteral("document_deadlines"), deadlineId, "due_date"), QStringLiteral("2027-02-15"));
         QTest::keyClick(sheetOf(find(QStringLiteral("document-deadlines-content"))), Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("document-deadlines-content")), 10000);
     }
@@ -332,7 +338,7 @@ private slots:
         // The list shows the new title, and the server holds it.
         QTRY_COMPARE_WITH_TIMEOUT(rows->model()->data(rows->model()->index(rows->listModel()->rowOf(documentId), 0)).toString(),
                                   newTitle, 10000);
-        QCOMPARE(text(*serverRow(QStringLiteral("documents"), documentId), "title"), newTitle);
+        QCOMPARE(serverText(QStringLiteral("documents"), documentId, "title"), newTitle);
     }
 
     void theDeadlineIsDoneAndUndoneInTheOverview()
@@ -346,7 +352,7 @@ private slots:
         QVERIFY(click(QStringLiteral("deadline-") + deadlineId));
 
         // Done: the server holds when, the list files it under done and offers to undo it.
-        QTRY_VERIFY_WITH_TIMEOUT(!(*serverRow(QStringLiteral("document_deadlines"), deadlineId))["done_at"].is_null(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!serverText(QStringLiteral("document_deadlines"), deadlineId, "done_at").isEmpty(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(messageReads(l().deadlineMarkedDone()), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("deadlines-done")), 10000);
         QVERIFY(find<QAbstractButton>(QStringLiteral("snack-bar-action")));
@@ -354,7 +360,8 @@ private slots:
         QVERIFY(click(QStringLiteral("snack-bar-action")));
 
         // Undone: open again on the server and in the list.
-        QTRY_VERIFY_WITH_TIMEOUT((*serverRow(QStringLiteral("document_deadlines"), deadlineId))["done_at"].is_null(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(serverText(QStringLiteral("document_deadlines"), deadlineId, "done_at").isEmpty(), 10000);
+        QVERIFY(serverRow(QStringLiteral("document_deadlines"), deadlineId));
         QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("deadlines-done")), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(find<QCheckBox>(QStringLiteral("deadline-") + deadlineId)
                                      && !find<QCheckBox>(QStringLiteral("deadline-") + deadlineId)->isChecked(),
