@@ -48,8 +48,8 @@ void reportUnavailable(const QKeychain::Job &job)
 #else
     const char *needed = "a Secret Service on the session bus (a keyring such as gnome-keyring, unlocked)";
 #endif
-    qWarning("Vorlind: the system's secure store failed (%s). The sign-in and the documents waiting "
-             "on this device are kept there, so neither can be kept now: the program needs %s.",
+    qWarning("Vorlind: the system's secure store failed (%s). The sign-in is not kept and no document "
+             "can be added: the program needs %s.",
              qUtf8Printable(job.errorString()), needed);
 }
 
