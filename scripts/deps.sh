@@ -12,6 +12,7 @@ PACKAGES=(
   python3-icalendar
   forensics-samples-files
   zip
+  dbus-daemon dbus-bin gnome-keyring libsecret-1-0
   g++-mingw-w64-x86-64-posix
 )
 

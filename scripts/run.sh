@@ -5,8 +5,66 @@
 # program configured for it (in build-dev/), starts the server, starts the program and stops the
 # server when the program ends. With --no-server it builds and starts the program of build/ as it
 # is configured (without settings it can only say that it is not fully set up).
+#
+# The program keeps its sign-in and the keys of the documents waiting on this device in the
+# desktop's Secret Service. When none answers on the session bus (a fresh machine, a bare X
+# session), the run gets a private session bus with an unlocked keyring of its own, kept in
+# <build>/dev-keyring (or VORLIND_DEV_KEYRING), and both stop when the program ends.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+
+cleanups=()
+cleanup() {
+  local i
+  for ((i = ${#cleanups[@]} - 1; i >= 0; i--)); do eval "${cleanups[i]}" || true; done
+}
+trap cleanup EXIT
+
+# Whether a name is owned on the session bus the program would use. Without an address and
+# without the user bus socket nothing is asked, so that libdbus never launches a bus of its own.
+bus_has_owner() {
+  if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && [ ! -S "${XDG_RUNTIME_DIR:-/run/user/$(id -u)}/bus" ]; then
+    return 1
+  fi
+  dbus-send --session --print-reply=literal --reply-timeout=3000 --dest=org.freedesktop.DBus \
+    /org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null | grep -q true
+}
+
+# QtKeychain talks to the Secret Service, or to KWallet on a KDE desktop.
+secret_service_answers() {
+  local name
+  for name in org.freedesktop.secrets org.kde.kwalletd5 org.kde.kwalletd; do
+    if bus_has_owner "$name"; then return 0; fi
+  done
+  return 1
+}
+
+use_private_keyring() {
+  local keyring="${VORLIND_DEV_KEYRING:-$1/dev-keyring}" run bus
+  mkdir -p "$keyring/data"
+  chmod 700 "$keyring" "$keyring/data"
+  # The daemon's sockets go to a short folder of its own, never into the desktop's runtime folder.
+  run="$(mktemp -d)"
+  cleanups+=("rm -rf '$run'")
+  bus="$(dbus-daemon --session --fork --print-address=1 --print-pid=1)"
+  cleanups+=("kill ${bus##*$'\n'} 2>/dev/null")
+  export DBUS_SESSION_BUS_ADDRESS="${bus%%$'\n'*}"
+  # The keyring's password is no secret: the keyring holds this development run's data alone.
+  printf 'vorlind-dev' | XDG_RUNTIME_DIR="$run" XDG_DATA_HOME="$keyring/data" \
+    gnome-keyring-daemon --foreground --unlock --components=secrets >"$keyring/daemon.log" 2>&1 &
+  local daemon=$!
+  cleanups+=("kill $daemon 2>/dev/null; wait $daemon 2>/dev/null")
+  local tries=0
+  until bus_has_owner org.freedesktop.secrets; do
+    tries=$((tries + 1))
+    if [ "$tries" -gt 100 ] || ! kill -0 "$daemon" 2>/dev/null; then
+      echo "The keyring daemon did not start; see $keyring/daemon.log." >&2
+      exit 1
+    fi
+    sleep 0.05
+  done
+  echo "No Secret Service answers on the session bus: this run uses a private session bus and an unlocked keyring in $keyring, stopped when the program ends."
+}
 
 if [ "${1:-}" = "--no-server" ]; then
   shift
@@ -14,7 +72,10 @@ if [ "${1:-}" = "--no-server" ]; then
   "$root/scripts/deps.sh"
   "$root/scripts/configure.sh"
   cmake --build "$build" -j2 --target Vorlind
-  exec "$build/host/Vorlind" "$@"
+  if ! secret_service_answers; then use_private_keyring "$build"; fi
+  status=0
+  "$build/host/Vorlind" "$@" || status=$?
+  exit "$status"
 fi
 
 build="${VORLIND_DEV_BUILD_DIR:-$root/build-dev}"
@@ -37,7 +98,7 @@ mkdir -p "$data"
 "$build/tools/devserver/vorlind-devserver" --data "$data" --port "$port" --key "$key" \
   > >(sed -u 's/^/[devserver] /') 2>&1 &
 server=$!
-trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true' EXIT
+cleanups+=("kill $server 2>/dev/null; wait $server 2>/dev/null")
 
 for _ in $(seq 1 100); do
   if ! kill -0 "$server" 2>/dev/null; then
@@ -58,6 +119,7 @@ The development server runs on $origin.
   The server stops when the program ends.
 
 INFO
+if ! secret_service_answers; then use_private_keyring "$build"; fi
 status=0
 "$build/host/Vorlind" "$@" || status=$?
 exit "$status"

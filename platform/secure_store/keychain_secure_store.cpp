@@ -5,6 +5,8 @@
 #include <QCoroSignal>
 #include <qt6keychain/keychain.h>
 
+#include <atomic>
+
 namespace platform {
 
 namespace {
@@ -32,6 +34,31 @@ QCoro::Task<void> runJob(QKeychain::Job *job)
     co_await qCoro(job, &QKeychain::Job::finished);
 }
 
+// The person is told only that a service is unavailable; the program's output says once what
+// is missing, or a machine without a keyring would look like a failing server.
+void reportUnavailable(const QKeychain::Job &job)
+{
+    static std::atomic_bool reported = false;
+    if (reported.exchange(true))
+        return;
+#if defined(Q_OS_WIN)
+    const char *needed = "the Windows Credential Manager";
+#elif defined(Q_OS_MACOS)
+    const char *needed = "the login keychain";
+#else
+    const char *needed = "a Secret Service on the session bus (a keyring such as gnome-keyring, unlocked)";
+#endif
+    qWarning("Vorlind: the system's secure store failed (%s). The sign-in is not kept and no document "
+             "can be added: the program needs %s.",
+             qUtf8Printable(job.errorString()), needed);
+}
+
+[[noreturn]] void fail(const QKeychain::Job &job, const char *what)
+{
+    reportUnavailable(job);
+    throw SecureStoreError(std::string("secure store: ") + what + " failed: " + job.errorString().toStdString());
+}
+
 } // namespace
 
 KeychainSecureStore::KeychainSecureStore(QString service) : service(std::move(service)) { }
@@ -46,7 +73,7 @@ QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
     case QKeychain::EntryNotFound:
         co_return std::nullopt;
     default:
-        throw SecureStoreError("secure store: read failed: " + job->errorString().toStdString());
+        fail(*job, "read");
     }
 }
 
@@ -56,7 +83,7 @@ QCoro::Task<void> KeychainSecureStore::write(QString key, QString value)
     job->setTextData(value);
     co_await runJob(job.get());
     if (job->error() != QKeychain::NoError)
-        throw SecureStoreError("secure store: write failed: " + job->errorString().toStdString());
+        fail(*job, "write");
 }
 
 QCoro::Task<void> KeychainSecureStore::remove(QString key)
@@ -64,7 +91,7 @@ QCoro::Task<void> KeychainSecureStore::remove(QString key)
     auto job = makeJob<QKeychain::DeletePasswordJob>(service, key);
     co_await runJob(job.get());
     if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
-        throw SecureStoreError("secure store: remove failed: " + job->errorString().toStdString());
+        fail(*job, "remove");
 }
 
 std::unique_ptr<SecureStore> makeSystemSecureStore()

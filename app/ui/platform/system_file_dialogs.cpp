@@ -8,6 +8,17 @@
 #include <QPointer>
 #include <QStandardPaths>
 
+QString saveDialogFolder(const std::optional<QString> &wanted)
+{
+    QStringList candidates;
+    if (wanted && !wanted->isEmpty())
+        candidates << *wanted;
+    candidates << QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) << QDir::homePath();
+    for (const QString &candidate : candidates)
+        if (!candidate.isEmpty() && QFileInfo(candidate).isDir())
+            return QDir::cleanPath(candidate);
+    return QDir::currentPath();
+}
 
 QCoro::Task<std::optional<QString>> SystemSaveFileDialog::chooseSavePath(QString suggestedName,
                                                                          QString filter)
@@ -24,9 +35,8 @@ QCoro::Task<std::optional<QString>> SystemSaveFileDialog::chooseSavePathIn(QStri
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilter(filter);
-    const QString start = folder && QFileInfo(*folder).isDir()
-        ? *folder
-        : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString start = saveDialogFolder(folder);
+    dialog->setDirectory(start);
     // Only the bare name is suggested; it never chooses the folder.
     dialog->selectFile(QDir(start).filePath(QFileInfo(suggestedName).fileName()));
     // Resumes when the dialog finishes or when it goes away with its parent.

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 // The system's save dialog, opened without a nested event loop.
 // Resumes also when the dialog goes away with its parent while it is open.
 class SystemSaveFileDialog final : public SaveFileDialog
@@ -30,6 +32,11 @@ public:
 private:
     QPointer<QWidget> parent;
 };
+
+// The folder a save dialog opens in: the wanted one (the folder saved to before), else the
+// documents folder, else the home folder, the first of them that exists. A dialog opened in a
+// missing folder proposes a path that cannot be saved to.
+QString saveDialogFolder(const std::optional<QString> &wanted);
 
 // The process's dialogs without a parent window, for the services the interface hands them to.
 SaveFileDialog &systemSaveFileDialog();

@@ -1,0 +1,116 @@
+// The save dialogs (share, save a copy, calendar export, account export) open in a folder that
+// exists: on a machine without a documents folder a dialog there proposed a path that could not
+// be saved to.
+#include "ui/platform/system_file_dialogs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+
+class TestSaveDialogFolder : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir home;
+
+    QString at(const QString &name) const { return QDir::cleanPath(home.filePath(name)); }
+
+    // A fresh home: no documents folder, the desktop's folder names as given.
+    void setUpHome(const QByteArray &userDirs)
+    {
+        for (const QString &name : QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+            QVERIFY(QFileInfo(home.filePath(name)).isDir() ? QDir(home.filePath(name)).removeRecursively()
+                                                           : QFile::remove(home.filePath(name)));
+        QVERIFY(QDir().mkpath(at(QStringLiteral(".config"))));
+        if (!userDirs.isEmpty()) {
+            QFile file(at(QStringLiteral(".config/user-dirs.dirs")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(userDirs);
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(home.isValid());
+        qputenv("HOME", QFile::encodeName(home.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(at(QStringLiteral(".config"))));
+    }
+
+    void theFirstExistingFolderIsProposed_data()
+    {
+        QTest::addColumn<QByteArray>("userDirs");
+        QTest::addColumn<QStringList>("existing"); // folders and (ending in ".txt") files made first
+        QTest::addColumn<QString>("wanted");       // empty: none
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("no documents folder") << QByteArray() << QStringList() << QString() << QString();
+        QTest::newRow("the documents folder") << QByteArray() << QStringList{QStringLiteral("Documents")} << QString()
+                                              << QStringLiteral("Documents");
+        QTest::newRow("a renamed documents folder that is missing")
+            << QByteArray("XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n") << QStringList{QStringLiteral("Documents")}
+            << QString() << QString();
+        QTest::newRow("a renamed documents folder")
+            << QByteArray("XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n") << QStringList{QStringLiteral("Dokumente")}
+            << QString() << QStringLiteral("Dokumente");
+        QTest::newRow("the folder saved to before")
+            << QByteArray() << QStringList{QStringLiteral("Documents"), QStringLiteral("Steuer")}
+            << QStringLiteral("Steuer") << QStringLiteral("Steuer");
+        QTest::newRow("the folder saved to before is gone")
+            << QByteArray() << QStringList() << QStringLiteral("Steuer") << QString();
+        QTest::newRow("the folder saved to before is a file now")
+            << QByteArray() << QStringList{QStringLiteral("Documents"), QStringLiteral("Steuer.txt")}
+            << QStringLiteral("Steuer.txt") << QStringLiteral("Documents");
+    }
+
+    void theFirstExistingFolderIsProposed()
+    {
+        QFETCH(QByteArray, userDirs);
+        QFETCH(QStringList, existing);
+        QFETCH(QString, wanted);
+        QFETCH(QString, expected);
+        setUpHome(userDirs);
+        for (const QString &name : existing) {
+            if (name.endsWith(QLatin1String(".txt"))) {
+                QFile file(at(name));
+                QVERIFY(file.open(QIODevice::WriteOnly));
+            } else {
+                QVERIFY(QDir().mkpath(at(name)));
+            }
+        }
+        const std::optional<QString> folder = wanted.isEmpty() ? std::nullopt : std::optional<QString>(at(wanted));
+        QCOMPARE(saveDialogFolder(folder), expected.isEmpty() ? at(QString()) : at(expected));
+    }
+
+    // The dialog itself, on a machine without a documents folder, opens in the home folder with
+    // the name in it, so that saving at once writes there.
+    void theDialogOpensInTheHomeFolderWithoutDocuments()
+    {
+        setUpHome({});
+        QVERIFY(!QFileInfo::exists(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)));
+        SystemSaveFileDialog dialogs;
+        std::optional<std::optional<QString>> answer;
+        auto choosing = [&]() -> QCoro::Task<void> {
+            answer = co_await dialogs.chooseSavePathIn(QStringLiteral("Brief.pdf"), QStringLiteral("(*.pdf)"),
+                                                       std::nullopt);
+        }();
+        QFileDialog *dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = [] {
+                                     for (QWidget *w : QApplication::topLevelWidgets())
+                                         if (auto *d = qobject_cast<QFileDialog *>(w); d && d->isVisible())
+                                             return d;
+                                     return static_cast<QFileDialog *>(nullptr);
+                                 }()) != nullptr,
+                                 5000);
+        QCOMPARE(QDir::cleanPath(dialog->directory().absolutePath()), at(QString()));
+        static_cast<QDialog *>(dialog)->accept(); // as the save button does
+        QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 5000);
+        QCOMPARE(*answer, std::optional<QString>(at(QStringLiteral("Brief.pdf"))));
+    }
+};
+
+QTEST_MAIN(TestSaveDialogFolder)
+#include "tst_save_dialog_folder.moc"
