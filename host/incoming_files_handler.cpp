@@ -1,18 +1,23 @@
 #include "host/incoming_files_handler.h"
 
+#include "platform/async/background_task.h"
 #include "platform/channels/channel_names.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QCoroFuture>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QImage>
 #include <QMimeData>
+#include <QRegularExpression>
+#include <QThreadPool>
 #include <QUrl>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
 
 #ifndef Q_OS_WIN
 #include <cerrno>
@@ -25,6 +30,8 @@
 using platform::EncodableList;
 using platform::EncodableMap;
 using platform::EncodableValue;
+using incoming_files::ClipboardContent;
+using incoming_files::SourcePath;
 
 namespace {
 
@@ -41,18 +48,95 @@ EncodableValue failureResult(const QString &code, const QString &name)
 const QString pickFailed = QStringLiteral("pick_failed");
 const QString unsupportedFileType = QStringLiteral("unsupported_file_type");
 const QString fileTooLarge = QStringLiteral("file_too_large");
+// The code of a batch with more files than the application takes at once.
+const QString batchTooLarge = QStringLiteral("batch_too_large");
 
 // Local files of a drop or of the clipboard, in their order.
-QStringList localFiles(const QMimeData *mime)
+QList<SourcePath> localFiles(const QMimeData *mime)
 {
-    QStringList paths;
+    QList<SourcePath> paths;
     if (!mime || !mime->hasUrls())
         return paths;
     for (const QUrl &url : mime->urls()) {
         if (url.isLocalFile())
-            paths << url.toLocalFile();
+            paths << incoming_files::sourceOf(url);
     }
     return paths;
+}
+
+// A new file folder inside the process folder; empty when none can be made.
+QString newFileFolder(const QString &processFolder)
+{
+    if (processFolder.isEmpty() || !incoming_files::ensurePrivateFolder(processFolder))
+        return {};
+    const QString folder =
+        processFolder + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+    return incoming_files::makeNewFolder(folder) ? folder : QString();
+}
+
+EncodableValue importFile(const SourcePath &source, quint64 limit, const QString &processFolder,
+                          const QString &name)
+{
+    using incoming_files::CopyOutcome;
+    if (processFolder.isEmpty())
+        return failureResult(pickFailed, name);
+    QString destination;
+    switch (incoming_files::copyRegularFile(
+        source, limit, [&processFolder] { return newFileFolder(processFolder); }, name, &destination)) {
+    case CopyOutcome::Copied:
+        return okResult(destination, name);
+    case CopyOutcome::NotAFile:
+        return failureResult(unsupportedFileType, name);
+    case CopyOutcome::TooLarge:
+        return failureResult(fileTooLarge, name);
+    case CopyOutcome::Failed:
+        break;
+    }
+    return failureResult(pickFailed, name);
+}
+
+EncodableValue savePngBytes(const QByteArray &png, quint64 limit, const QString &processFolder,
+                            const QString &name)
+{
+    if (quint64(png.size()) > limit)
+        return failureResult(fileTooLarge, name);
+    const QString folder = newFileFolder(processFolder);
+    if (folder.isEmpty())
+        return failureResult(pickFailed, name);
+    const QString path = folder + QLatin1Char('/') + name;
+    if (!incoming_files::writeNewFile(path, png)) {
+        incoming_files::deleteTree(folder);
+        return failureResult(pickFailed, name);
+    }
+    return okResult(path, name);
+}
+
+// What the clipboard holds, in the order files, PNG bytes, other picture.
+ClipboardContent clipboardContent()
+{
+    ClipboardContent content;
+    const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
+    if (!mime)
+        return content;
+    if (mime->hasUrls()) {
+        content.files = localFiles(mime);
+        if (!content.files.isEmpty()) {
+            content.kind = ClipboardContent::Kind::files;
+            return content;
+        }
+    }
+    const QString pngFormat = QStringLiteral("image/png");
+    if (mime->hasFormat(pngFormat)) {
+        content.png = mime->data(pngFormat);
+        if (!content.png.isEmpty())
+            content.kind = ClipboardContent::Kind::png;
+        return content;
+    }
+    if (mime->hasImage()) {
+        content.image = qvariant_cast<QImage>(mime->imageData());
+        content.kind = ClipboardContent::Kind::image;
+    }
+    return content;
 }
 
 } // namespace
@@ -73,6 +157,35 @@ QString fileNameOf(const QString &path)
     return name;
 }
 
+EncodableList importFiles(const QList<SourcePath> &sources, quint64 limit, int maxCopies,
+                          const QString &processFolder, const std::atomic_bool &stop)
+{
+    EncodableList results;
+    results.reserve(size_t(sources.size()));
+    for (qsizetype i = 0; i < sources.size(); ++i) {
+        const QString name = fileNameOf(sources[i].text);
+        if (maxCopies >= 0 && i >= maxCopies)
+            results.push_back(failureResult(batchTooLarge, name));
+        else if (stop.load())
+            results.push_back(failureResult(pickFailed, name));
+        else
+            results.push_back(importFile(sources[i], limit, processFolder, name));
+    }
+    return results;
+}
+
+EncodableValue savePicture(const ClipboardContent &content, quint64 limit, const QString &processFolder,
+                           const QString &name)
+{
+    if (!content.png.isEmpty())
+        return savePngBytes(content.png, limit, processFolder, name);
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (content.image.isNull() || !buffer.open(QIODevice::WriteOnly) || !content.image.save(&buffer, "PNG"))
+        return failureResult(pickFailed, name);
+    return savePngBytes(png, limit, processFolder, name);
+}
+
 #ifndef Q_OS_WIN
 
 namespace {
@@ -84,6 +197,19 @@ bool ownedRealFolder(const QByteArray &path)
 }
 
 } // namespace
+
+SourcePath sourceOf(const QUrl &url)
+{
+    SourcePath source;
+    // The address keeps a name's bytes percent-encoded, also those that are not UTF-8; decoding
+    // it as text first would lose them and the file could not be opened.
+    if (url.host().isEmpty())
+        source.native = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    else
+        source.native = QFile::encodeName(url.toLocalFile());
+    source.text = QFile::decodeName(source.native);
+    return source;
+}
 
 QString defaultInboxRoot()
 {
@@ -155,10 +281,10 @@ private:
 
 } // namespace
 
-CopyOutcome copyRegularFile(const QString &source, quint64 limit, const std::function<QString()> &newFolder,
+CopyOutcome copyRegularFile(const SourcePath &source, quint64 limit, const std::function<QString()> &newFolder,
                             const QString &name, QString *destination)
 {
-    const QByteArray native = QFile::encodeName(source);
+    const QByteArray &native = source.native;
     // O_NONBLOCK: opening a pipe must not hang the window; O_NOFOLLOW: a link is not followed.
     Fd in(::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (in.get() < 0) {
@@ -304,8 +430,17 @@ IncomingFilesHandler::~IncomingFilesHandler()
 {
     qApp->removeEventFilter(this);
     m_channel.removeMethodCallHandler(this);
+    // Work still queued copies nothing; the copy in progress ends before its folder goes.
+    m_stop->store(true);
+    for (QFuture<EncodableList> &work : m_work)
+        work.waitForFinished();
     if (!m_processFolder.isEmpty())
         deleteTree(m_processFolder);
+    // Whoever still waits hears that there are no files.
+    for (const platform::MethodResult &call : m_takePendingCalls)
+        call.success(EncodableValue(EncodableList{}));
+    for (const auto &[id, call] : m_clipboardCalls)
+        call.success(EncodableValue(EncodableList{}));
 }
 
 bool IncomingFilesHandler::eventFilter(QObject *watched, QEvent *event)
@@ -317,18 +452,63 @@ bool IncomingFilesHandler::eventFilter(QObject *watched, QEvent *event)
     if (!widget || !m_window || widget->window() != m_window.data())
         return false;
     auto *drop = static_cast<QDropEvent *>(event);
-    const QStringList paths = localFiles(drop->mimeData());
+    QList<SourcePath> paths = localFiles(drop->mimeData());
     if (paths.isEmpty())
         return false;
     drop->acceptProposedAction();
     if (type == QEvent::Drop)
-        handleDrop(paths);
+        handleDrop(std::move(paths));
     return true;
 }
 
-void IncomingFilesHandler::handleDrop(const QStringList &paths)
+void IncomingFilesHandler::handleDrop(QList<SourcePath> paths)
 {
-    EncodableList results = importFileList(paths, dropLimit);
+    m_drops.push_back(std::move(paths));
+    if (m_copying)
+        return;
+    m_copying = true;
+    startInBackground(copyDrops(), [](std::exception_ptr) { qWarning("incoming files: a drop was not copied"); });
+}
+
+QFuture<EncodableList> IncomingFilesHandler::startCopying(std::function<EncodableList()> work)
+{
+    QThreadPool *pool = m_environment.pool ? m_environment.pool : QThreadPool::globalInstance();
+    m_work.removeIf([](const QFuture<EncodableList> &done) { return done.isFinished(); });
+    QFuture<EncodableList> future = QtConcurrent::run(pool, std::move(work));
+    m_work << future;
+    return future;
+}
+
+QCoro::Task<void> IncomingFilesHandler::copyDrops()
+{
+    QPointer<IncomingFilesHandler> self(this);
+    // One drop after the other, so their files reach the application in the order dropped.
+    while (!m_drops.empty()) {
+        const QList<SourcePath> sources = std::move(m_drops.front());
+        m_drops.pop_front();
+        EncodableList results;
+        try {
+            // Made in a statement of its own: GCC destroys a lambda built inside a co_await twice.
+            const QFuture<EncodableList> work = startCopying(
+                [sources, folder = m_processFolder, stop = m_stop] {
+                    return importFiles(sources, dropLimit, dropFileLimit, folder, *stop);
+                });
+            results = co_await work;
+        } catch (...) {
+            results.clear();
+            for (const SourcePath &source : sources)
+                results.push_back(failureResult(pickFailed, fileNameOf(source.text)));
+        }
+        if (!self)
+            co_return;
+        deliverDrop(std::move(results));
+    }
+    m_copying = false;
+    answerTakePending();
+}
+
+void IncomingFilesHandler::deliverDrop(EncodableList results)
+{
     if (results.empty())
         return;
     if (m_appReady) {
@@ -339,40 +519,18 @@ void IncomingFilesHandler::handleDrop(const QStringList &paths)
         m_pendingFiles.push_back(std::move(result));
 }
 
-EncodableList IncomingFilesHandler::importFileList(const QStringList &paths, quint64 limit)
+void IncomingFilesHandler::answerTakePending()
 {
-    EncodableList results;
-    for (const QString &path : paths)
-        results.push_back(importFile(path, limit));
-    return results;
-}
-
-EncodableValue IncomingFilesHandler::importFile(const QString &source, quint64 limit)
-{
-    const QString name = fileNameOf(source);
-    if (m_processFolder.isEmpty())
-        return failureResult(pickFailed, name);
-    QString destination;
-    switch (copyRegularFile(source, limit, [this] { return newFileFolder(); }, name, &destination)) {
-    case CopyOutcome::Copied:
-        return okResult(destination, name);
-    case CopyOutcome::NotAFile:
-        return failureResult(unsupportedFileType, name);
-    case CopyOutcome::TooLarge:
-        return failureResult(fileTooLarge, name);
-    case CopyOutcome::Failed:
-        break;
-    }
-    return failureResult(pickFailed, name);
-}
-
-QString IncomingFilesHandler::newFileFolder()
-{
-    if (m_processFolder.isEmpty() || !ensurePrivateFolder(m_processFolder))
-        return {};
-    const QString folder =
-        m_processFolder + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
-    return makeNewFolder(folder) ? folder : QString();
+    if (m_copying || m_takePendingCalls.empty())
+        return;
+    m_appReady = true;
+    EncodableList pending;
+    pending.swap(m_pendingFiles);
+    std::vector<platform::MethodResult> calls;
+    calls.swap(m_takePendingCalls);
+    calls.front().success(EncodableValue(std::move(pending)));
+    for (size_t i = 1; i < calls.size(); ++i)
+        calls[i].success(EncodableValue(EncodableList{}));
 }
 
 QString IncomingFilesHandler::clipboardImageName() const
@@ -381,48 +539,37 @@ QString IncomingFilesHandler::clipboardImageName() const
     return now.toString(QStringLiteral("'IMG-'yyyyMMdd-HHmmss'.png'"));
 }
 
-EncodableList IncomingFilesHandler::readClipboard(quint64 limit)
+QCoro::Task<void> IncomingFilesHandler::answerClipboard(quint64 limit, platform::MethodResult result)
 {
-    const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
-    if (!mime)
-        return {};
-    if (mime->hasUrls()) {
-        const QStringList paths = localFiles(mime);
-        if (!paths.isEmpty())
-            return importFileList(paths, limit);
+    QPointer<IncomingFilesHandler> self(this);
+    // The clipboard is read here, on the window's thread; copying and writing happen on a worker.
+    const ClipboardContent content = clipboardContent();
+    if (content.kind == ClipboardContent::Kind::none) {
+        result.success(EncodableValue(EncodableList{}));
+        co_return;
     }
-    const QString pngFormat = QStringLiteral("image/png");
-    if (mime->hasFormat(pngFormat)) {
-        const QByteArray png = mime->data(pngFormat);
-        if (png.isEmpty())
-            return {};
-        return {savePngBytes(png, limit)};
+    const quint64 id = m_nextClipboardCall++;
+    m_clipboardCalls.emplace(id, result);
+    EncodableList files;
+    try {
+        const QFuture<EncodableList> work = startCopying(
+            [content, limit, folder = m_processFolder, name = clipboardImageName(), stop = m_stop] {
+                if (content.kind == ClipboardContent::Kind::files)
+                    return importFiles(content.files, limit, -1, folder, *stop);
+                return EncodableList{savePicture(content, limit, folder, name)};
+            });
+        files = co_await work;
+    } catch (...) {
+        files.clear();
     }
-    if (mime->hasImage()) {
-        const QImage image = qvariant_cast<QImage>(mime->imageData());
-        QByteArray png;
-        QBuffer buffer(&png);
-        if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
-            return {failureResult(pickFailed, clipboardImageName())};
-        return {savePngBytes(png, limit)};
-    }
-    return {};
-}
-
-EncodableValue IncomingFilesHandler::savePngBytes(const QByteArray &png, quint64 limit)
-{
-    const QString name = clipboardImageName();
-    if (quint64(png.size()) > limit)
-        return failureResult(fileTooLarge, name);
-    const QString folder = newFileFolder();
-    if (folder.isEmpty())
-        return failureResult(pickFailed, name);
-    const QString path = folder + QLatin1Char('/') + name;
-    if (!writeNewFile(path, png)) {
-        deleteTree(folder);
-        return failureResult(pickFailed, name);
-    }
-    return okResult(path, name);
+    if (!self)
+        co_return;
+    const auto call = m_clipboardCalls.find(id);
+    if (call == m_clipboardCalls.end())
+        co_return;
+    const platform::MethodResult answer = call->second;
+    m_clipboardCalls.erase(call);
+    answer.success(EncodableValue(std::move(files)));
 }
 
 void IncomingFilesHandler::discard(const EncodableValue &arguments)
@@ -434,7 +581,9 @@ void IncomingFilesHandler::discard(const EncodableValue &arguments)
     const QString processFolder = QDir::cleanPath(m_processFolder);
     for (const auto &element : *list) {
         const auto *text = element.getIf<QString>();
-        if (!text || text->contains(QLatin1String("..")))
+        // A ".." step could lead out of the folder; a name that merely holds two dots is fine.
+        static const QRegularExpression separator(QStringLiteral("[/\\\\]"));
+        if (!text || text->split(separator).contains(QLatin1String("..")))
             continue;
         const QString path = QDir::cleanPath(QDir::fromNativeSeparators(*text));
         const QString folder = QFileInfo(path).path();
@@ -477,10 +626,9 @@ void IncomingFilesHandler::sweepStaleSessions()
 void IncomingFilesHandler::handleMethodCall(const platform::MethodCall &call, const platform::MethodResult &result)
 {
     if (call.method == QLatin1String("takePending")) {
-        m_appReady = true;
-        EncodableList pending;
-        pending.swap(m_pendingFiles);
-        result.success(EncodableValue(std::move(pending)));
+        // Answered once the drops made so far are copied, so none of them is left out.
+        m_takePendingCalls.push_back(result);
+        answerTakePending();
     } else if (call.method == QLatin1String("readClipboard")) {
         quint64 limit = dropLimit;
         if (const auto *max = call.arguments.find(QStringLiteral("maxBytes")); max && max->integer()) {
@@ -488,7 +636,8 @@ void IncomingFilesHandler::handleMethodCall(const platform::MethodCall &call, co
             if (*max->integer() >= 0)
                 limit = quint64(*max->integer());
         }
-        result.success(EncodableValue(readClipboard(limit)));
+        startInBackground(answerClipboard(limit, result),
+                          [](std::exception_ptr) { qWarning("incoming files: the clipboard was not read"); });
     } else if (call.method == QLatin1String("discard")) {
         discard(call.arguments);
         result.success();

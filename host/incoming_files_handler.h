@@ -3,20 +3,56 @@
 #include "platform/channels/method_channel.h"
 #include "models/upload_limits.h"
 
+#include <QByteArray>
+#include <QCoroTask>
 #include <QDateTime>
+#include <QFuture>
+#include <QImage>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
+#include <atomic>
+#include <deque>
 #include <functional>
+#include <map>
+#include <memory>
+#include <vector>
 
 class QMimeData;
+class QThreadPool;
+class QUrl;
+
+namespace incoming_files {
+
+// A path from outside as the system names it. On Unix a file name is bytes that need not be
+// UTF-8: the file is opened by native, and text (invalid bytes shown as U+FFFD) names it.
+struct SourcePath
+{
+    QString text;
+    QByteArray native;
+};
+
+// What the clipboard offers, read on the window's thread; copied or written on a worker.
+struct ClipboardContent
+{
+    enum class Kind { none, files, png, image };
+    Kind kind = Kind::none;
+    QList<SourcePath> files;
+    QByteArray png;
+    QImage image;
+};
+
+} // namespace incoming_files
 
 // The host's end of the incoming-files channel. Files dropped anywhere on the window, and files
 // or pictures on the clipboard, are copied into a temporary inbox folder of this process; the
 // application gets their paths and asks for each copy to be discarded once it has read it.
+// Copies are made on a worker thread, one drop after the other, so a large drop never holds up
+// the window; a drop copies at most dropFileLimit files and refuses the rest as too many.
 //
 // The window creates it with the host's end of the process messenger
 // (platform::BinaryMessenger::hostInstance()) after its content is in place, and deletes it
@@ -28,6 +64,8 @@ class IncomingFilesHandler : public QObject
 public:
     // Largest file a drop copies; the clipboard uses the limit the application passes.
     static constexpr quint64 dropLimit = upload_limits::maxFileBytes;
+    // Most files one drop copies, as many as one batch of the application takes.
+    static constexpr int dropFileLimit = upload_limits::maxBatchFiles;
 
     struct Environment
     {
@@ -39,6 +77,8 @@ public:
         std::function<bool(quint32)> processRunning;
         // Local time, for the names of pasted pictures.
         std::function<QDateTime()> now;
+        // Where the copies are made; none: Qt's global pool.
+        QThreadPool *pool = nullptr;
 
         static Environment system();
     };
@@ -55,14 +95,15 @@ protected:
 
 private:
     void handleMethodCall(const platform::MethodCall &call, const platform::MethodResult &result);
-    void handleDrop(const QStringList &paths);
-    platform::EncodableList importFileList(const QStringList &paths, quint64 limit);
-    platform::EncodableValue importFile(const QString &source, quint64 limit);
-    platform::EncodableList readClipboard(quint64 limit);
-    platform::EncodableValue savePngBytes(const QByteArray &png, quint64 limit);
+    void handleDrop(QList<incoming_files::SourcePath> paths);
+    QCoro::Task<void> copyDrops();
+    void deliverDrop(platform::EncodableList results);
+    void answerTakePending();
+    QCoro::Task<void> answerClipboard(quint64 limit, platform::MethodResult result);
+    // Runs work on the pool; the handler waits for it before it deletes the copies.
+    QFuture<platform::EncodableList> startCopying(std::function<platform::EncodableList()> work);
     void discard(const platform::EncodableValue &arguments);
     void sweepStaleSessions();
-    QString newFileFolder();
     QString clipboardImageName() const;
 
     platform::MethodChannel m_channel;
@@ -72,6 +113,17 @@ private:
     QString m_processFolder;
     platform::EncodableList m_pendingFiles;
     bool m_appReady = false;
+    // Drops waiting to be copied, in order, and whether copying runs.
+    std::deque<QList<incoming_files::SourcePath>> m_drops;
+    bool m_copying = false;
+    // "takePending" calls answered once the drops made before them are copied.
+    std::vector<platform::MethodResult> m_takePendingCalls;
+    // Clipboard reads in progress, answered with no files should the handler go first.
+    std::map<quint64, platform::MethodResult> m_clipboardCalls;
+    quint64 m_nextClipboardCall = 0;
+    // Set when the handler goes: work not yet begun copies nothing more.
+    std::shared_ptr<std::atomic_bool> m_stop = std::make_shared<std::atomic_bool>(false);
+    QList<QFuture<platform::EncodableList>> m_work;
 };
 
 // Pieces that differ between operating systems.
@@ -82,6 +134,17 @@ enum class CopyOutcome { Copied, NotAFile, TooLarge, Failed };
 // The last path component, with separators and control characters removed; "Vorlind" when
 // nothing usable is left.
 QString fileNameOf(const QString &path);
+// The local file a dropped or pasted address names.
+SourcePath sourceOf(const QUrl &url);
+// Copies the sources, in order, each into a new file folder of processFolder; after the first
+// maxCopies (-1: no cap) the rest are refused as too many. Stops copying once stop is set.
+// Safe on any thread.
+platform::EncodableList importFiles(const QList<SourcePath> &sources, quint64 limit, int maxCopies,
+                                    const QString &processFolder, const std::atomic_bool &stop);
+// Writes the clipboard's picture (PNG bytes as they are, else the image as PNG) into a new file
+// folder. Safe on any thread.
+platform::EncodableValue savePicture(const ClipboardContent &content, quint64 limit, const QString &processFolder,
+                                     const QString &name);
 // The user's private default for the inbox root (not yet created).
 QString defaultInboxRoot();
 // Creates the folder when missing (only the user may enter it) and checks that it is a real
@@ -92,7 +155,7 @@ bool makeNewFolder(const QString &path);
 // Copies a regular file (no links followed, no pipes or devices) of at most limit bytes to
 // destination, which must not exist yet. newFolder is called only once the source passed its
 // checks and answers the destination folder, or an empty string when it cannot make one.
-CopyOutcome copyRegularFile(const QString &source, quint64 limit, const std::function<QString()> &newFolder,
+CopyOutcome copyRegularFile(const SourcePath &source, quint64 limit, const std::function<QString()> &newFolder,
                             const QString &name, QString *destination);
 // Writes bytes to a new file.
 bool writeNewFile(const QString &path, const QByteArray &bytes);

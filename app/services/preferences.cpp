@@ -1,5 +1,8 @@
 #include "services/preferences.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 PreferencesError::PreferencesError() : std::runtime_error("preferences unreadable") {}
@@ -23,11 +26,53 @@ QStringList Preferences::keysWithPrefix(const QString &prefix) const
     return matching;
 }
 
-SettingsPreferences::SettingsPreferences() : settings(std::make_unique<QSettings>()) {}
+namespace {
+
+// The preferences hold passages of letters and the profile photo: only the user may read them,
+// whatever the umask, as with the drafts.
+constexpr QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+
+// The store's file, when it is one: on Windows the native store is the registry.
+std::optional<QString> storeFile(const QSettings &settings)
+{
+    const QString path = settings.fileName();
+    if (path.isEmpty() || path.startsWith(QLatin1String("\\HKEY_")))
+        return std::nullopt;
+    return path;
+}
+
+void narrowRights(const QString &path)
+{
+    if (QFileInfo::exists(path) && (QFile::permissions(path) & ~ownerOnly) != 0)
+        QFile::setPermissions(path, ownerOnly);
+}
+
+// The file is made owner-only before anything is written to it; each save replaces it by a new
+// file that keeps the rights of the one before.
+void makeOwnerOnly(const QSettings &settings)
+{
+    const std::optional<QString> path = storeFile(settings);
+    if (!path)
+        return;
+    if (!QFileInfo::exists(*path)) {
+        QDir().mkpath(QFileInfo(*path).absolutePath());
+        QFile file(*path);
+        file.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly);
+    }
+    narrowRights(*path);
+}
+
+} // namespace
+
+SettingsPreferences::SettingsPreferences() : settings(std::make_unique<QSettings>())
+{
+    makeOwnerOnly(*settings);
+}
 
 SettingsPreferences::SettingsPreferences(const QString &iniPath)
     : settings(std::make_unique<QSettings>(iniPath, QSettings::IniFormat))
 {
+    makeOwnerOnly(*settings);
 }
 
 SettingsPreferences::~SettingsPreferences() = default;
@@ -51,6 +96,10 @@ std::optional<QVariant> SettingsPreferences::value(const QString &key) const
 bool SettingsPreferences::commit()
 {
     settings->sync();
+    // A save that could not replace the file wrote into it directly; a file made by someone else
+    // in between is narrowed too.
+    if (const std::optional<QString> path = storeFile(*settings))
+        narrowRights(*path);
     return settings->status() == QSettings::NoError;
 }
 

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <windows.h>
 
@@ -30,9 +31,16 @@ bool makeNewFolder(const QString &path)
     return ::CreateDirectoryW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()), nullptr) != 0;
 }
 
-CopyOutcome copyRegularFile(const QString &source, quint64 limit, const std::function<QString()> &newFolder,
+SourcePath sourceOf(const QUrl &url)
+{
+    // Windows names files in UTF-16, which the address carries whole.
+    return SourcePath{url.toLocalFile(), {}};
+}
+
+CopyOutcome copyRegularFile(const SourcePath &sourcePath, quint64 limit, const std::function<QString()> &newFolder,
                             const QString &name, QString *destination)
 {
+    const QString &source = sourcePath.text;
     const QFileInfo info(source);
     if (!info.exists() && !info.isSymLink())
         return CopyOutcome::Failed;

@@ -9,7 +9,9 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -17,6 +19,7 @@
 
 #include <set>
 
+#include <cstdio>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,12 +77,20 @@ struct Fixture
 
     bool drop(const QStringList &paths, QWidget *target = nullptr)
     {
-        QMimeData mime;
         QList<QUrl> urls;
         for (const QString &path : paths)
             urls << QUrl::fromLocalFile(path);
+        return dropUrls(urls, target);
+    }
+
+    bool dropUrls(const QList<QUrl> &urls, QWidget *target = nullptr)
+    {
+        QMimeData mime;
         mime.setUrls(urls);
-        mime.setText(paths.join('\n'));
+        QStringList texts;
+        for (const QUrl &url : urls)
+            texts << url.toString();
+        mime.setText(texts.join('\n'));
         QWidget *to = target ? target : field;
         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(to, &enter);
@@ -117,6 +128,10 @@ class HostIncomingFilesTest : public QObject
 
 private slots:
     void dropsBeforeAndAfterStart();
+    void copiesOffTheWindowThread();
+    void closingWhileCopying();
+    void dropTakesAtMostOneBatch();
+    void nameNotUtf8();
     void dropResults_data();
     void dropResults();
     void clipboard_data();
@@ -162,6 +177,114 @@ void HostIncomingFilesTest::dropsBeforeAndAfterStart()
     QVERIFY(f.inbox->take().isEmpty());
 }
 
+// A drop returns at once; the files are copied on a worker, and "takePending" waits for them.
+void HostIncomingFilesTest::copiesOffTheWindowThread()
+{
+    QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    QSemaphore release;
+    QSemaphore blocking;
+    pool.start([&] {
+        blocking.release();
+        release.acquire();
+    });
+    blocking.acquire();
+    Fixture f({}, false);
+    IncomingFilesHandler::Environment env;
+    env.inboxRoot = f.root;
+    env.processId = ownPid;
+    env.processRunning = [](quint32) { return false; };
+    env.pool = &pool;
+    f.handler = std::make_unique<IncomingFilesHandler>(&f.hostMessenger, &f.window, env);
+    const QString a = f.source("a.txt", "alpha");
+    const QString b = f.source("b.txt", "beta");
+    QVERIFY(f.drop({a}));
+    QVERIFY(f.drop({b}));
+
+    QSignalSpy changed(f.inbox.get(), &IncomingInbox::changed);
+    auto started = f.inbox->start();
+    QTest::qWait(50);
+    // The worker is busy: nothing is copied and the pending files are not answered yet.
+    QCOMPARE(changed.size(), 0);
+    QVERIFY(QDir(f.handler->processFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    QVERIFY(!started.isReady());
+
+    release.release();
+    stand_in::await(std::move(started));
+    QCOMPARE(names(f.inbox->take()), (QStringList{"a.txt=ok", "b.txt=ok"}));
+    f.handler.reset();
+    pool.waitForDone();
+}
+
+// Closing the window while a drop waits for the worker neither hangs nor leaves copies behind.
+void HostIncomingFilesTest::closingWhileCopying()
+{
+    QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    QSemaphore release;
+    QSemaphore blocking;
+    pool.start([&] {
+        blocking.release();
+        release.acquire();
+    });
+    blocking.acquire();
+    Fixture f({}, false);
+    IncomingFilesHandler::Environment env;
+    env.inboxRoot = f.root;
+    env.processId = ownPid;
+    env.processRunning = [](quint32) { return false; };
+    env.pool = &pool;
+    f.handler = std::make_unique<IncomingFilesHandler>(&f.hostMessenger, &f.window, env);
+    QVERIFY(f.drop({f.source("a.txt", "alpha")}));
+    const QString folder = f.handler->processFolder();
+    f.handler.reset();
+    QVERIFY(!QFileInfo::exists(folder));
+    release.release();
+    pool.waitForDone();
+    QCoreApplication::processEvents();
+    QVERIFY(!QFileInfo::exists(folder));
+}
+
+// A drop of more files than one batch takes copies the first ones only; the rest are refused
+// with the batch limit's code and leave nothing on disk.
+void HostIncomingFilesTest::dropTakesAtMostOneBatch()
+{
+    Fixture f;
+    QStringList paths;
+    QStringList expected;
+    const int count = IncomingFilesHandler::dropFileLimit + 5;
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("f%1.txt").arg(i);
+        paths << f.source(name, QByteArray::number(i));
+        expected << name + (i < IncomingFilesHandler::dropFileLimit ? "=ok" : "=batch_too_large");
+    }
+    QVERIFY(f.drop(paths));
+    const IncomingFiles files = f.takePending();
+    QCOMPARE(names(files), expected);
+    QCOMPARE(readAll(*files[19].path), QByteArray("19"));
+    QVERIFY(!files[20].path);
+    QCOMPARE(QDir(f.handler->processFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(),
+             IncomingFilesHandler::dropFileLimit);
+}
+
+// A file whose name is not UTF-8 is opened by its bytes; its copy is named with the
+// replacement character where the name could not be read.
+void HostIncomingFilesTest::nameNotUtf8()
+{
+    Fixture f;
+    const QString made = f.source("plain.pdf", "%PDF-1.4 bytes");
+    const QByteArray raw = QFile::encodeName(f.dir.filePath("src/")) + "Rechnung-\xfc.pdf";
+    QVERIFY(::rename(QFile::encodeName(made).constData(), raw.constData()) == 0);
+    // Qt cannot remove a name it cannot read: the test does.
+    const auto removeRaw = qScopeGuard([raw] { ::unlink(raw.constData()); });
+    QVERIFY(f.dropUrls({QUrl::fromEncoded("file://" + raw.toPercentEncoding("/"))}));
+    const IncomingFiles files = f.takePending();
+    const QString name = QStringLiteral("Rechnung-") + QChar(0xFFFD) + QStringLiteral(".pdf");
+    QCOMPARE(names(files), QStringList{name + "=ok"});
+    QCOMPARE(readAll(*files[0].path), QByteArray("%PDF-1.4 bytes"));
+    QCOMPARE(QFileInfo(*files[0].path).fileName(), name);
+}
+
 void HostIncomingFilesTest::dropResults_data()
 {
     QTest::addColumn<QString>("kind");
@@ -175,6 +298,7 @@ void HostIncomingFilesTest::dropResults_data()
     QTest::newRow("missing file") << "missing" << "missing.txt=pick_failed";
     QTest::newRow("root") << "root" << "Vorlind=unsupported_file_type";
     QTest::newRow("control characters in the name") << "control" << "badname.txt=ok";
+    QTest::newRow("two dots in the name") << "dots" << "a..b.pdf=ok";
 }
 
 void HostIncomingFilesTest::dropResults()
@@ -207,6 +331,9 @@ void HostIncomingFilesTest::dropResults()
     } else if (kind == "control") {
         path = f.source(QString("bad\x01name\t.txt"), "c");
         content = "c";
+    } else if (kind == "dots") {
+        content = "%PDF-1.4";
+        path = f.source("a..b.pdf", content);
     }
     const QString other = f.source("other.txt", "other");
     QVERIFY(f.drop({path, other}));
@@ -297,6 +424,8 @@ void HostIncomingFilesTest::discardDeletesOnlyOwnCopies_data()
     QTest::newRow("the process folder itself") << "process" << false;
     QTest::newRow("a file folder itself") << "filefolder" << false;
     QTest::newRow("path with ..") << "dotdot" << false;
+    QTest::newRow("own copy with two dots in its name") << "twodots" << true;
+    QTest::newRow("own copy of a name that is not UTF-8") << "notutf8" << true;
     QTest::newRow("another process's copy") << "other" << false;
     QTest::newRow("folder whose name starts with the pid") << "prefix" << false;
     QTest::newRow("different letter case") << "case" << false;
@@ -308,7 +437,22 @@ void HostIncomingFilesTest::discardDeletesOnlyOwnCopies()
     QFETCH(bool, deleted);
 
     Fixture f;
-    QVERIFY(f.drop({f.source("keep.txt", "k")}));
+    QByteArray raw;
+    // Qt cannot remove a name it cannot read: the test does.
+    const auto removeRaw = qScopeGuard([&raw] {
+        if (!raw.isEmpty())
+            ::unlink(raw.constData());
+    });
+    if (kind == "twodots") {
+        QVERIFY(f.drop({f.source("a..b.pdf", "k")}));
+    } else if (kind == "notutf8") {
+        const QString made = f.source("plain.txt", "k");
+        raw = QFile::encodeName(f.dir.filePath("src/")) + "n\xe4me.txt";
+        QVERIFY(::rename(QFile::encodeName(made).constData(), raw.constData()) == 0);
+        QVERIFY(f.dropUrls({QUrl::fromEncoded("file://" + raw.toPercentEncoding("/"))}));
+    } else {
+        QVERIFY(f.drop({f.source("keep.txt", "k")}));
+    }
     const IncomingFiles files = f.takePending();
     QCOMPARE(files.size(), 1);
     const QString copy = *files[0].path;
@@ -325,7 +469,7 @@ void HostIncomingFilesTest::discardDeletesOnlyOwnCopies()
 
     QString target;
     QString victim = copy;
-    if (kind == "own") {
+    if (kind == "own" || kind == "twodots" || kind == "notutf8") {
         target = copy;
     } else if (kind == "doubled") {
         target = QString(copy).replace("/{", "//{");

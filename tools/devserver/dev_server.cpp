@@ -7,7 +7,9 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -193,10 +195,40 @@ json honestExplanation(const QString &locale)
 
 namespace {
 
+// The data folder holds tokens, codes, addresses and uploaded letters: only its owner may enter
+// it or read what is in it, whatever the umask.
+constexpr QFile::Permissions ownerFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+constexpr QFile::Permissions ownerFile = QFile::ReadOwner | QFile::WriteOwner;
+
+// Makes the folder if needed and narrows it and everything in it (left by earlier runs with
+// wider rights) to its owner; links are left as they are.
+void keepPrivate(const QString &folder)
+{
+    if (!QDir().mkpath(folder))
+        throw std::runtime_error("cannot create " + folder.toStdString());
+    QFile::setPermissions(folder, ownerFolder);
+    QDirIterator entries(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        entries.next();
+        const QFileInfo entry = entries.fileInfo();
+        if (!entry.isSymLink())
+            QFile::setPermissions(entry.filePath(), entry.isDir() ? ownerFolder : ownerFile);
+    }
+}
+
+// The database is made owner-only before SQLite opens it; its journal files take its rights.
+void makePrivateFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists())
+        file.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerFile);
+}
+
 // The certificate of an earlier run when it still holds for a week, else a new one.
 stand_in::TestCertificate certificateIn(const QString &folder)
 {
-    QDir().mkpath(folder);
+    keepPrivate(folder);
     const QString caPath = folder + QStringLiteral("/ca.pem");
     const QString serverPath = folder + QStringLiteral("/server.pem");
     const QString keyPath = folder + QStringLiteral("/server-key.pem");
@@ -213,12 +245,11 @@ stand_in::TestCertificate certificateIn(const QString &folder)
         return kept;
 
     stand_in::TestCertificate fresh = stand_in::TestCertificate::generate(365, "Vorlind development CA");
-    auto write = [](const QString &path, const QByteArray &bytes, bool secret) {
+    auto write = [](const QString &path, const QByteArray &bytes, bool) {
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
             throw std::runtime_error("cannot write " + path.toStdString());
-        if (secret)
-            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        file.setPermissions(ownerFile);
         if (!file.commit())
             throw std::runtime_error("cannot write " + path.toStdString());
     };
@@ -235,7 +266,9 @@ DevServer::DevServer(DevServerOptions givenOptions, QObject *parent)
 {
     if (options.dataDirectory.isEmpty())
         throw std::runtime_error("no data directory");
-    QDir().mkpath(options.dataDirectory);
+    keepPrivate(options.dataDirectory);
+    keepPrivate(objectDirectory());
+    makePrivateFile(databaseFile());
     store = std::make_unique<DevStore>(databaseFile());
     const json saved = store->load();
 
@@ -245,9 +278,14 @@ DevServer::DevServer(DevServerOptions givenOptions, QObject *parent)
     setup.publishableKey = options.publishableKey;
     setup.objectDirectory = objectDirectory();
     setup.record = false;
+    setup.screenBeforeBody = true;
     http = std::make_unique<stand_in::StandInServer>(std::move(setup));
     http->restoreState(saved);
     http->maxBodyBytes = options.maxBodyBytes;
+    // As the hosted service: a code holds for an hour, and an address may try 30 in 5 minutes.
+    http->codeLifetimeSecs = 3600;
+    http->verifyAttempts = 30;
+    http->verifyWindowSecs = 300;
     http->makeCode = [] {
         return QString::number(100000 + QRandomGenerator::system()->bounded(900000));
     };

@@ -76,7 +76,7 @@ public:
 // Limits of capture.
 namespace capture {
 inline constexpr qint64 maxFileBytes = upload_limits::maxFileBytes;
-inline constexpr int maxBatchFiles = 20;
+inline constexpr int maxBatchFiles = upload_limits::maxBatchFiles;
 inline constexpr qint64 maxBatchBytes = 104857600;
 inline constexpr int maxPdfPages = upload_limits::maxPdfPages;
 inline constexpr int maxPhotos = 10;

@@ -36,6 +36,31 @@ std::optional<QDateTime> localDeadlineReminder(QDate day, int daysBefore, int ho
     return local;
 }
 
+QDateTime localTimeOrNextValid(QDate date, QTime time, const QTimeZone &zone)
+{
+    const QDateTime local(date, time, zone);
+    if (local.isValid() && local.date() == date && local.time() == time)
+        return local;
+    // The clock reading taken as if it were UTC; a gap is where readings between the offsets
+    // before and after a transition never show. Gaps are at most a day or so wide.
+    const qint64 wall = QDateTime(date, time, QTimeZone::utc()).toMSecsSinceEpoch();
+    QDateTime from = QDateTime::fromMSecsSinceEpoch(wall - 3 * 86'400'000LL, QTimeZone::utc());
+    for (int i = 0; i < 16; ++i) {
+        const QTimeZone::OffsetData transition = zone.nextTransition(from);
+        if (!transition.atUtc.isValid() || transition.atUtc.toMSecsSinceEpoch() > wall + 86'400'000LL)
+            break;
+        const qint64 at = transition.atUtc.toMSecsSinceEpoch();
+        const qint64 before = zone.offsetFromUtc(transition.atUtc.addMSecs(-1)) * 1000LL;
+        const qint64 after = qint64(transition.offsetFromUtc) * 1000LL;
+        if (at + before <= wall && wall < at + after)
+            return transition.atUtc.toTimeZone(zone);
+        from = transition.atUtc;
+    }
+    // No transition explains it (zone data without them): the reading at the zone's offset then.
+    const QDateTime asUtc = QDateTime::fromMSecsSinceEpoch(wall, QTimeZone::utc());
+    return QDateTime::fromMSecsSinceEpoch(wall - zone.offsetFromUtc(asUtc) * 1000LL, zone);
+}
+
 QString calendarText(const QString &text)
 {
     static const QRegularExpression lineEnd(QStringLiteral("\\r\\n?|\\n"));

@@ -34,6 +34,10 @@ QList<DeadlineEvidence> findDeadlineEvidence(const QString &text, int pageCount)
 std::optional<QDateTime> localDeadlineReminder(QDate day, int daysBefore, int hour, int minute,
                                                const QTimeZone &zone = QTimeZone::systemTimeZone());
 
+// The local date-time (date, time) in zone; when the clock skips it (a daylight-saving gap, a
+// skipped day), the first local time after the gap instead.
+QDateTime localTimeOrNextValid(QDate date, QTime time, const QTimeZone &zone);
+
 // An all-day event to hand to a calendar program.
 struct CalendarEvent
 {

@@ -170,10 +170,12 @@ QString cleanFileName(const QString &name, const QString &fallback)
     if (out.isEmpty() || onlyDots(out))
         return fallback;
 
-    if (isReservedDeviceName(out))
-        out.prepend(u'_');
+    // Cutting can leave a device name behind ("CON" + spaces + "x.pdf" becomes "CON.pdf"), so
+    // the check comes after it; the mark may need a second cut, which keeps the mark in front.
     out = withinLength(out);
     if (out.isEmpty() || onlyDots(out))
         return fallback;
+    if (isReservedDeviceName(out))
+        out = withinLength(QStringLiteral("_") + out);
     return out;
 }

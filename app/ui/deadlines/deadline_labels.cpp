@@ -242,8 +242,8 @@ QDateTime calendarReminderFor(QDate due, const QDateTime &now, const QTimeZone &
         return times.first().at;
     if (std::optional<QDateTime> dayBefore = localDeadlineReminder(due, 1, 9, 0, zone))
         return *dayBefore;
-    // 09:00 falls into a gap: let the date-time type move it past the gap.
-    return QDateTime(due.addDays(-1), QTime(9, 0), zone);
+    // 09:00 falls into a gap: the first local time after it, never an invalid time.
+    return localTimeOrNextValid(due.addDays(-1), QTime(9, 0), zone);
 }
 
 std::optional<QString> calendarFeedback(const AppLocalizations &l, CalendarOutcome outcome)

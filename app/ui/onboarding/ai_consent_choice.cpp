@@ -46,7 +46,8 @@ bool clearAiConsentChoice(Preferences &preferences)
 
 std::optional<QString> usableAiConsentChoice(const QString &entry, qint64 nowMs)
 {
-    static const QRegularExpression timePattern(QStringLiteral("^[0-9]{1,15}$"));
+    // Anchored to the whole text: "$" would also match before a final line feed.
+    static const QRegularExpression timePattern(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,15}")));
     const QStringList parts = entry.split(QLatin1Char('|'));
     if (parts.size() != 3)
         return std::nullopt;

@@ -11,6 +11,7 @@
 #include "ui/workspace/workspace_rules.h"
 
 #include <QEvent>
+#include <QFont>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -18,12 +19,27 @@
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 constexpr int wideBand = 56;
 constexpr int narrowBand = 48;
-constexpr int barHeight = 64;
 constexpr int railWidth = 208;
 constexpr int personIconSize = 24;
+
+int barHeight()
+{
+    return notchedTabBarHeight(PlatformPrefs::current().textScale());
+}
+
+// The bottom bar's label, grown with the user's text scale up to its limit.
+QFont barLabelFont()
+{
+    const OvraTextStyle style = OvraType::labelMedium();
+    QFont font = style.font();
+    font.setPixelSize(std::max(1, qRound(style.size * tabLabelScale(PlatformPrefs::current().textScale()))));
+    return font;
+}
 
 void drawIcon(QPainter &p, const QRect &r, bool deadlines, const QColor &color)
 {
@@ -126,7 +142,7 @@ void TabTarget::setState(const QString &label, bool selected, int badgeCount, co
 
 QSize TabTarget::sizeHint() const
 {
-    return shape == Shape::rail ? QSize(railWidth - 16, 48) : QSize(96, barHeight);
+    return shape == Shape::rail ? QSize(railWidth - 16, 48) : QSize(96, barHeight());
 }
 
 void TabTarget::resizeEvent(QResizeEvent *event)
@@ -182,7 +198,7 @@ void TabTarget::paintEvent(QPaintEvent *)
         if (isSelected)
             p.fillRect(QRect(width() / 2 - 10, 35, 20, 3), OvraColors::amber);
         p.setPen(fg);
-        p.setFont(OvraType::labelMedium().font());
+        p.setFont(barLabelFont());
         const QFontMetrics m(p.font());
         const QRect labelRect(4, 40, width() - 8, m.height());
         p.drawText(labelRect, Qt::AlignCenter, m.elidedText(text(), Qt::ElideRight, labelRect.width()));
@@ -302,7 +318,7 @@ HomeFrame::HomeFrame(std::function<void(int)> onSelect, std::function<void()> on
     barWidget->setObjectName(QStringLiteral("nav-bar"));
     barWidget->setAttribute(Qt::WA_StyledBackground, true);
     barWidget->setStyleSheet(QStringLiteral("QWidget#nav-bar { background: %1; }").arg(OvraColors::ink.name()));
-    barWidget->setFixedHeight(barHeight);
+    barWidget->setFixedHeight(barHeight());
     auto *barLayout = new QHBoxLayout(barWidget);
     barLayout->setContentsMargins(0, 0, 0, 0);
     barLayout->setSpacing(0);
@@ -318,6 +334,12 @@ HomeFrame::HomeFrame(std::function<void(int)> onSelect, std::function<void()> on
         connect(t, &QAbstractButton::clicked, this, [this] { select(2); });
 
     add = new AddButton(this);
+    // The bar and its labels grow with a text scale chosen while the frame is open.
+    connect(&PlatformPrefsSignals::instance(), &PlatformPrefsSignals::changed, this, [this] {
+        relayout();
+        barDocuments->update();
+        barDeadlines->update();
+    });
     retranslate();
     relayout();
 }
@@ -395,6 +417,7 @@ void HomeFrame::relayout()
     railWidget->setVisible(wide);
     railDeadlines->setVisible(current.deadlinesActive);
     barWidget->setVisible(!wide && current.deadlinesActive);
+    barWidget->setFixedHeight(barHeight());
     // Keyboard order: wide band, rail, body, add; narrow band, body, Documents, add, Deadlines.
     QList<QWidget *> order{account};
     if (wide) {
@@ -416,7 +439,7 @@ void HomeFrame::placeAddButton()
 {
     const QSize size = add->sizeHint();
     const int margin = OvraSpace::l;
-    const int bottom = height() - margin - (barWidget->isVisible() ? barHeight : 0);
+    const int bottom = height() - margin - (barWidget->isVisible() ? barHeight() : 0);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const int x = rtl ? margin : width() - margin - size.width();
     add->setGeometry(x, bottom - size.height(), size.width(), size.height());

@@ -2,8 +2,10 @@
 
 #include "l10n/app_localizations.h"
 #include "ui/text_helpers.h"
+#include "ui/type_tokens.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 QString orNull(const std::optional<QString> &text) { return text.value_or(QStringLiteral("null")); }
@@ -84,6 +86,19 @@ DeadlineLine deadlineLine(const QList<Deadline> &deadlines, bool hasDocuments, D
                                                           : DeadlineLineState::next;
     }
     return DeadlineLine{state, chosen, daysUntil(*chosen, now)};
+}
+
+double tabLabelScale(double textScale)
+{
+    return std::min(textScale, tabLabelMaxScale);
+}
+
+int notchedTabBarHeight(double textScale)
+{
+    const OvraTextStyle label = OvraType::labelMedium();
+    const double extra = (label.size * tabLabelScale(textScale) - label.size) * label.height;
+    // Rounded up so that the grown label line always fits.
+    return 64 + (extra > 0 ? int(std::ceil(extra - 1e-9)) : 0);
 }
 
 QString badgeText(qint64 count)

@@ -48,6 +48,13 @@ QString badgeText(qint64 count);
 inline constexpr int sideRailMinWidth = 1000;
 inline bool usesSideRail(int width) { return width >= sideRailMinWidth; }
 
+// The bottom tab bar's label follows the user's text scale up to this factor.
+inline constexpr double tabLabelMaxScale = 1.5;
+// The scale the tab label is drawn at.
+double tabLabelScale(double textScale);
+// The bottom tab bar's height: 64 plus what the scaled label adds to one line of it.
+int notchedTabBarHeight(double textScale);
+
 // The page limit of a scanned document.
 inline constexpr int scanPageLimit = 15;
 

@@ -9,6 +9,7 @@
 #include <QHttpServerRequest>
 #include <QPointer>
 #include <QSslConfiguration>
+#include <QSslServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUuid>
@@ -64,6 +65,21 @@ Reply restError(int status, const char *code, const QString &message)
                                     {"message", message.toStdString()},
                                     {"details", nullptr},
                                     {"hint", nullptr}});
+}
+
+// Makes the folders from root down to folder that are missing, each for its owner only.
+bool makeOwnerFolders(const QString &root, const QString &folder)
+{
+    QString path = root;
+    if (!QDir().mkpath(root))
+        return false;
+    for (const QString &segment : QDir(root).relativeFilePath(folder).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        path += QLatin1Char('/') + segment;
+        if (!QFileInfo(path).isDir()
+            && !QDir().mkdir(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+            return false;
+    }
+    return true;
 }
 
 QString cellText(const json &value)
@@ -231,8 +247,12 @@ StandInServer::StandInServer(ServerSetup setup, QObject *parent)
       certificate(setup.certificate ? *setup.certificate : TestCertificate::generate()),
       key(setup.publishableKey), objectDirectory(setup.objectDirectory), record(setup.record)
 {
-    sslSetup(certificate.server, certificate.serverKey);
-    port = listen(QHostAddress::LocalHost, setup.port);
+    if (setup.screenBeforeBody) {
+        port = listenScreened(setup.port);
+    } else {
+        sslSetup(certificate.server, certificate.serverKey);
+        port = listen(QHostAddress::LocalHost, setup.port);
+    }
     if (port == 0)
         throw std::runtime_error("stand-in server: cannot listen");
 }
@@ -529,16 +549,20 @@ Reply StandInServer::auth(const RecordedRequest &request, const QString &subPath
         const QString code =
             makeCode ? makeCode() : QString::number(100000 + (++serial * 7919) % 900000);
         codes.insert(email, code);
+        codeSentAt.insert(email, QDateTime::currentSecsSinceEpoch());
         if (codeSent)
             codeSent(email, code);
         return Reply::json(200, json::object());
     }
     if (subPath == QLatin1String("verify") && request.method == "POST") {
         const QString email = bodyText("email");
+        if (std::optional<Reply> refused = refuseVerification(email))
+            return *refused;
         const std::optional<QString> id = userIdByEmail(email);
-        if (!id || !codes.contains(email) || codes.value(email) != bodyText("token"))
+        if (!id || !codes.contains(email) || codeExpired(email) || codes.value(email) != bodyText("token"))
             return Reply::json(403, authError(403, "otp_expired", "Token has expired or is invalid"));
         codes.remove(email);
+        codeSentAt.remove(email);
         json &account = users[*id];
         if (account["email_confirmed_at"].is_null())
             account["email_confirmed_at"] = nowText().toStdString();
@@ -890,11 +914,13 @@ bool StandInServer::keepObject(const QString &bucket, const QString &path, Store
         return true;
     }
     const QString file = objectFile(bucket, path);
-    if (file.isEmpty() || !QDir().mkpath(QFileInfo(file).absolutePath()))
+    if (file.isEmpty() || !makeOwnerFolders(objectDirectory, QFileInfo(file).absolutePath()))
         return false;
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
         return false;
+    // Objects on disk are letters of the development server's users.
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return out.commit();
 }
 
@@ -1041,6 +1067,8 @@ void StandInServer::restoreState(const json &state)
                 users[key] = value;
             } else if (name == QLatin1String("codes")) {
                 codes.insert(key, text(value));
+                // When it was sent is not kept: it holds from now on.
+                codeSentAt.insert(key, QDateTime::currentSecsSinceEpoch());
             } else if (name == QLatin1String("access") && value.is_object()) {
                 accessTokens.insert(key, Session{text(value.value("user", json())),
                                                  value.value("expires_at", qint64(0))});
@@ -1207,6 +1235,219 @@ Reply StandInServer::functions(const RecordedRequest &request, const QString &su
     if (handler == functionHandlers.end() || request.method != "POST")
         return Reply::json(404, json{{"code", "NOT_FOUND"}, {"message", "Requested function was not found"}});
     return (*handler)(request, *userId);
+}
+
+// ------------------------------------------------------------------ sign-in code rules
+
+void StandInServer::expireCodes()
+{
+    for (qint64 &sentAt : codeSentAt)
+        sentAt = 0;
+}
+
+bool StandInServer::codeExpired(const QString &email) const
+{
+    if (codeLifetimeSecs < 0)
+        return false;
+    const auto sentAt = codeSentAt.constFind(email);
+    return sentAt == codeSentAt.constEnd() || *sentAt + codeLifetimeSecs <= QDateTime::currentSecsSinceEpoch();
+}
+
+std::optional<Reply> StandInServer::refuseVerification(const QString &email)
+{
+    if (verifyAttempts < 0)
+        return std::nullopt;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    // Old attempts of every address go, so that the record stays as small as the window.
+    for (auto it = verifications.begin(); it != verifications.end();) {
+        it->removeIf([&](qint64 at) { return at + verifyWindowSecs <= now; });
+        it = it->isEmpty() ? verifications.erase(it) : std::next(it);
+    }
+    QList<qint64> &recent = verifications[email.toLower()];
+    if (recent.size() >= verifyAttempts)
+        return Reply::json(429, authError(429, "over_request_rate_limit", "Request rate limit reached"));
+    recent.append(now);
+    return std::nullopt;
+}
+
+// ------------------------------------------------------------ screening before the body
+
+namespace {
+
+constexpr qsizetype maxHeadBytes = 64 * 1024;
+// How long, and how much, a refused connection may go on sending the body it announced.
+constexpr int refusedDrainMs = 30'000;
+constexpr qint64 maxDrainedBytes = 32 * 1024 * 1024;
+
+// What the head of one request says.
+struct Head
+{
+    QByteArray method;
+    qint64 length = 0; // of the body; -1 when not announced
+    std::optional<Reply> refusal;
+};
+
+using HeadScreen = std::function<Head(const QByteArray &head)>;
+
+// Follows one connection's stream beside the HTTP server: finds each request's head, has it
+// screened, and skips the body it announces. A refused request is answered here; the HTTP
+// server reads nothing more of the connection, whose further bytes are dropped as they come.
+class RequestGate : public QObject
+{
+public:
+    RequestGate(QTcpSocket *socket, QObject *httpServer, HeadScreen screen)
+        : QObject(socket), socket(socket), httpServer(httpServer), screen(std::move(screen))
+    {
+        connect(socket, &QIODevice::readyRead, this, &RequestGate::read);
+    }
+
+private:
+    void read()
+    {
+        if (refused) {
+            drop();
+            return;
+        }
+        // Runs before the HTTP server reads: what is available is what it has not seen.
+        const QByteArray data = socket->peek(socket->bytesAvailable());
+        qsizetype pos = 0;
+        while (pos < data.size()) {
+            if (bodyLeft > 0) {
+                const qint64 take = std::min<qint64>(bodyLeft, data.size() - pos);
+                bodyLeft -= take;
+                pos += take;
+                continue;
+            }
+            const qsizetype before = head.size();
+            head += data.mid(pos);
+            const qsizetype end = head.indexOf("\r\n\r\n", std::max<qsizetype>(0, before - 3));
+            if (end < 0) {
+                if (head.size() > maxHeadBytes)
+                    refuse(Head{"GET", -1, Reply::json(431, json{{"message", "Request header too large"}})}, 0);
+                return;
+            }
+            pos += end + 4 - before;
+            const Head screened = screen(head.left(end));
+            head.clear();
+            if (screened.refusal) {
+                refuse(screened, data.size() - pos);
+                return;
+            }
+            bodyLeft = screened.length;
+        }
+    }
+
+    void refuse(const Head &request, qint64 bodyBytesHere)
+    {
+        refused = true;
+        QObject::disconnect(socket, &QIODevice::readyRead, httpServer, nullptr);
+        Reply reply = *request.refusal;
+        reply.headers.append(std::pair<QByteArray, QByteArray>("Connection", "close"));
+        writeReply(socket, request.method, reply);
+        // A body of moderate size is read to its end and dropped, so that a client still sending it
+        // hears the answer; the connection of a larger one ends at once.
+        if (socket->isTransactionStarted())
+            socket->commitTransaction();
+        socket->skip(socket->bytesAvailable());
+        bodyLeft = request.length < 0 || request.length > maxDrainedBytes ? 0 : request.length - bodyBytesHere;
+        drop();
+        QTimer::singleShot(refusedDrainMs, this, [this] { socket->abort(); });
+    }
+
+    void drop()
+    {
+        const qint64 available = socket->bytesAvailable();
+        socket->skip(available);
+        bodyLeft -= available;
+        if (!closing && bodyLeft <= 0) {
+            closing = true;
+            socket->disconnectFromHost();
+        }
+    }
+
+    QTcpSocket *socket;
+    QObject *httpServer;
+    HeadScreen screen;
+    QByteArray head;
+    qint64 bodyLeft = 0;
+    bool refused = false;
+    bool closing = false;
+};
+
+// The TLS server whose every connection gets a gate before the HTTP server sees it.
+class ScreenedServer : public QSslServer
+{
+public:
+    ScreenedServer(QObject *httpServer, HeadScreen screen)
+        : QSslServer(httpServer), httpServer(httpServer), screen(std::move(screen))
+    {
+    }
+
+    QTcpSocket *nextPendingConnection() override
+    {
+        QTcpSocket *socket = QSslServer::nextPendingConnection();
+        if (socket)
+            new RequestGate(socket, httpServer, screen);
+        return socket;
+    }
+
+private:
+    QObject *httpServer;
+    HeadScreen screen;
+};
+
+} // namespace
+
+quint16 StandInServer::listenScreened(quint16 wantedPort)
+{
+    auto *server = new ScreenedServer(this, [this](const QByteArray &text) {
+        Head head;
+        const QList<QByteArray> lines = text.split('\n');
+        head.method = lines.value(0).split(' ').value(0);
+        QByteArray apiKey;
+        QList<QByteArray> lengths;
+        bool transferEncoding = false;
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QByteArray line = lines[i].trimmed();
+            const qsizetype colon = line.indexOf(':');
+            if (colon <= 0)
+                continue;
+            const QByteArray name = line.left(colon).trimmed().toLower();
+            const QByteArray value = line.mid(colon + 1).trimmed();
+            if (name == "apikey")
+                apiKey = value;
+            else if (name == "content-length")
+                lengths.append(value);
+            else if (name == "transfer-encoding")
+                transferEncoding = true;
+        }
+        bool lengthOk = lengths.size() <= 1 && !transferEncoding;
+        if (lengthOk && !lengths.isEmpty()) {
+            head.length = lengths.first().toLongLong(&lengthOk);
+            lengthOk = lengthOk && head.length >= 0;
+        }
+        if (!lengthOk)
+            head.length = -1;
+        if (apiKey != key.toUtf8())
+            head.refusal = Reply::json(401, json{{"message", "No API key found in request"}});
+        else if (!lengthOk)
+            head.refusal = Reply::json(411, json{{"message", "The request body needs one announced length"}});
+        else if (maxBodyBytes >= 0 && head.length > maxBodyBytes)
+            head.refusal = Reply::json(413, json{{"code", "payload_too_large"},
+                                                 {"message", "The request body is too large"}});
+        return head;
+    });
+    QSslConfiguration tls;
+    tls.setLocalCertificate(certificate.server);
+    tls.setPrivateKey(certificate.serverKey);
+    tls.setProtocol(QSsl::SecureProtocols);
+    server->setSslConfiguration(tls);
+    if (!server->listen(QHostAddress::LocalHost, wantedPort)) {
+        delete server;
+        return 0;
+    }
+    bind(server);
+    return server->serverPort();
 }
 
 } // namespace stand_in

@@ -131,6 +131,10 @@ struct ServerSetup
     QString publishableKey = QStringLiteral("stand-in-publishable-key");
     QString objectDirectory; // empty: objects in memory; else one file per object below it
     bool record = true; // keep every request for requests()
+    // Read each request's head first and refuse, before any of its body is read, a request
+    // without the key, without an announced length for its body, or announcing more than
+    // maxBodyBytes (the development server: nobody can make it hold a huge body).
+    bool screenBeforeBody = false;
 };
 
 // A local HTTPS stand-in for the hosted backend service: the parts of its authentication, REST,
@@ -189,6 +193,14 @@ public:
     void expireAccessTokens();
     qint64 accessTokenLifetime = 3600;
     bool signupEnabled = true;
+    // Sign-in codes as the hosted service treats them: a code holds for codeLifetimeSecs, and one
+    // address may make at most verifyAttempts verifications in verifyWindowSecs (then 429,
+    // "over_request_rate_limit"). -1: no bound.
+    qint64 codeLifetimeSecs = -1;
+    int verifyAttempts = -1;
+    qint64 verifyWindowSecs = 300;
+    // Every code sent so far has expired.
+    void expireCodes();
 
     // ---- tables: rows as JSON objects; rows with a "user_id" are visible only to that user. A
     // select item "documents(title,category)" embeds the row of table "documents" whose "id" is
@@ -258,6 +270,11 @@ private:
     // the token is neither (expired or unknown).
     std::optional<QString> caller(const RecordedRequest &request) const;
     nlohmann::json sessionFor(const QString &userId);
+    // The refusal of a verification for this address because it made too many; counts this one.
+    std::optional<Reply> refuseVerification(const QString &email);
+    bool codeExpired(const QString &email) const;
+    // Listens with a server that screens each request's head before its body is read.
+    quint16 listenScreened(quint16 port);
     nlohmann::json embedded(const nlohmann::json &row, const QString &item,
                             const std::function<bool(const nlohmann::json &)> &visible);
 
@@ -278,6 +295,8 @@ private:
     FaultScript faults;
     QMap<QString, nlohmann::json> users; // id -> user object
     QHash<QString, QString> codes; // email -> code
+    QHash<QString, qint64> codeSentAt; // email -> seconds since the epoch
+    QHash<QString, QList<qint64>> verifications; // email -> times of its recent verifications
     QHash<QString, Session> accessTokens;
     QHash<QString, QString> refreshTokens; // token -> user id
     QMap<QString, nlohmann::json> tables;

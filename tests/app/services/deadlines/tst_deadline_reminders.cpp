@@ -116,6 +116,48 @@ private slots:
             QCOMPARE(got->toMSecsSinceEpoch(), expected.toMSecsSinceEpoch());
     }
 
+    // A local time the clock skips becomes the first local time after the gap, as an instant.
+    void nextValidLocalTime_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<QTime>("time");
+        QTest::addColumn<QDateTime>("expectedUtc");
+
+        const auto utc = [](int y, int mo, int d, int h, int mi = 0) {
+            return QDateTime(QDate(y, mo, d), QTime(h, mi), QTimeZone::utc());
+        };
+        QTest::newRow("ordinary") << QByteArray("Europe/Berlin") << QDate(2026, 3, 28) << QTime(9, 0)
+                                  << utc(2026, 3, 28, 8);
+        QTest::newRow("spring gap start") << QByteArray("Europe/Berlin") << QDate(2026, 3, 29) << QTime(2, 0)
+                                          << utc(2026, 3, 29, 1);
+        QTest::newRow("inside the spring gap") << QByteArray("Europe/Berlin") << QDate(2026, 3, 29)
+                                               << QTime(2, 59) << utc(2026, 3, 29, 1);
+        QTest::newRow("after the gap") << QByteArray("Europe/Berlin") << QDate(2026, 3, 29) << QTime(3, 0)
+                                       << utc(2026, 3, 29, 1);
+        QTest::newRow("repeated autumn hour") << QByteArray("Europe/Berlin") << QDate(2026, 10, 25)
+                                              << QTime(9, 0) << utc(2026, 10, 25, 8);
+        // Samoa went from 29 December 2011 straight to the 31st.
+        QTest::newRow("skipped day") << QByteArray("Pacific/Apia") << QDate(2011, 12, 30) << QTime(9, 0)
+                                     << utc(2011, 12, 30, 10);
+        QTest::newRow("day after the skipped one")
+            << QByteArray("Pacific/Apia") << QDate(2011, 12, 31) << QTime(9, 0) << utc(2011, 12, 30, 19);
+    }
+
+    void nextValidLocalTime()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDate, day);
+        QFETCH(QTime, time);
+        QFETCH(QDateTime, expectedUtc);
+        const QTimeZone tz(zone);
+        if (!tz.isValid())
+            QSKIP("time zone not in this system's database");
+        const QDateTime got = localTimeOrNextValid(day, time, tz);
+        QVERIFY(got.isValid());
+        QCOMPARE(got.toUTC(), expectedUtc);
+    }
+
     void storedPlans_data()
     {
         QTest::addColumn<QString>("stored");

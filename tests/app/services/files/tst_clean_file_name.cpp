@@ -1,5 +1,7 @@
 #include "services/files/clean_file_name.h"
 
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
 
 class TestCleanFileName : public QObject
@@ -11,6 +13,9 @@ private slots:
     void cleans();
     void bounds_length_data();
     void bounds_length();
+    void device_name_after_cut_data();
+    void device_name_after_cut();
+    void cleaning_again_changes_nothing();
 };
 
 void TestCleanFileName::cleans_data()
@@ -109,6 +114,60 @@ void TestCleanFileName::bounds_length()
     // Whole code points only: the name survives a round trip through UTF-8 unchanged.
     QCOMPARE(QString::fromUtf8(cleaned.toUtf8()), cleaned);
     QVERIFY(cleaned.isValidUtf16());
+}
+
+void TestCleanFileName::device_name_after_cut_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("extension kept") << (QStringLiteral("CON") + QString(300, u' ') + QStringLiteral("x.pdf"))
+                                    << "_CON.pdf";
+    QTest::newRow("no extension") << (QStringLiteral("lpt1") + QString(300, u' ') + QStringLiteral("x")) << "_lpt1";
+    QTest::newRow("dots before the cut") << (QStringLiteral("aux") + QString(300, u'.') + QStringLiteral("x.txt"))
+                                         << "_aux.txt";
+}
+
+// A name that is only a device name once it is cut to length is marked all the same.
+void TestCleanFileName::device_name_after_cut()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    QCOMPARE(cleanFileName(name, QStringLiteral("fallback")), expected);
+}
+
+// Random names built from the pieces that cleaning acts on: whatever comes out is clean, so a
+// second cleaning leaves it as it is.
+void TestCleanFileName::cleaning_again_changes_nothing()
+{
+    const QStringList pieces = {
+        QStringLiteral("CON"), QStringLiteral("nul"), QStringLiteral("Com1"), QStringLiteral("LPT"),
+        QStringLiteral("CLOCK$"), QStringLiteral("a"), QStringLiteral("Brief"), QStringLiteral("x"),
+        QStringLiteral("."), QStringLiteral(".."), QStringLiteral(" "), QString(40, u' '), QString(90, u'.'),
+        QString(120, u'a'), QString(250, u' '), QString(250, u'.'), QStringLiteral(".pdf"), QStringLiteral(".tar.gz"), QStringLiteral("/"),
+        QStringLiteral("\\"), QStringLiteral(":"), QStringLiteral("*"), QStringLiteral("\t"),
+        QString(QChar(0x00A0)), QString(QChar(0x3000)), QString(QChar(0x202E)), QString(QChar(0x200B)),
+        QString(QChar(0x2215)), QString(QChar(0xD800)), QString(QChar(0xDC00)), QString(QChar(0x00B9)),
+        QString(QChar(0x00E4)), QString(QChar(0x0644)), QString::fromUtf8(u8"😀"), QString(QChar(0x0085)),
+        QString(QChar(0x200D)), QString(QChar(0xFFFF))};
+    const QRegularExpression reserved(
+        QStringLiteral("^(CON|PRN|AUX|NUL|CONIN\\$|CONOUT\\$|CLOCK\\$|(COM|LPT)[1-9\\x{B9}\\x{B2}\\x{B3}])\\s*(\\.|$)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    QRandomGenerator random(20240611);
+    for (int round = 0; round < 20000; ++round) {
+        // Most names start with a device name: the pieces after it decide whether it stays one.
+        QString name = random.bounded(3) ? pieces.at(random.bounded(5)) : QString();
+        const int count = random.bounded(1, 14);
+        for (int i = 0; i < count; ++i)
+            name += pieces.at(random.bounded(int(pieces.size())));
+        const QString once = cleanFileName(name, QStringLiteral("fallback"));
+        const QString twice = cleanFileName(once, QStringLiteral("fallback"));
+        const QByteArray shown = name.toUtf8().toPercentEncoding(" ");
+        QVERIFY2(twice == once, qPrintable(shown + " -> " + once + " -> " + twice));
+        QVERIFY2(once.toUtf8().size() <= maxFileNameBytes, shown.constData());
+        QVERIFY2(!reserved.match(once).hasMatch(), qPrintable(shown + " -> " + once));
+        QVERIFY2(once.isValidUtf16(), shown.constData());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCleanFileName)

@@ -517,6 +517,21 @@ private slots:
         QCOMPARE(calendarReminderFor(due, at), expected);
     }
 
+    // The day before falls on the day Samoa skipped: the alarm is the first moment after it, not
+    // an invalid time written as some other instant.
+    void calendarReminderInASkippedDay()
+    {
+        const QTimeZone apia("Pacific/Apia");
+        if (!apia.isValid())
+            QSKIP("time zone not in this system's database");
+        const QDateTime after(QDate(2012, 1, 5), QTime(12, 0), QTimeZone::utc());
+        const QDateTime alarm = calendarReminderFor(QDate(2011, 12, 31), after, apia);
+        QVERIFY(alarm.isValid());
+        QCOMPARE(alarm.toUTC(), QDateTime(QDate(2011, 12, 30), QTime(10, 0), QTimeZone::utc()));
+        QCOMPARE(alarm.toTimeZone(apia).date(), QDate(2011, 12, 31));
+        QCOMPARE(alarm.toTimeZone(apia).time(), QTime(0, 0));
+    }
+
     void calendarFeedback_data()
     {
         QTest::addColumn<int>("outcome");

@@ -50,6 +50,7 @@ private slots:
         QTest::newRow("empty language") << "e2-2026-11-25||%1" << qint64(1000) << "";
         QTest::newRow("time not a number") << "e2-2026-11-25|de|%1x" << qint64(1000) << "";
         QTest::newRow("sixteen digits") << "e2-2026-11-25|de|1000000000000000" << qint64(0) << "";
+        QTest::newRow("final line feed") << "e2-2026-11-25|de|%1\n" << qint64(1000) << "";
     }
     void usableEntries()
     {

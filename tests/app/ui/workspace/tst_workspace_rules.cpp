@@ -180,6 +180,25 @@ private slots:
         QVERIFY(!usesSideRail(360));
     }
 
+    // 64 plus the growth of one label line (12 px at 1.33), the scale held to at most 1.5.
+    void tabBarHeight_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<int>("height");
+        QTest::newRow("smaller") << 0.8 << 64;
+        QTest::newRow("normal") << 1.0 << 64;
+        QTest::newRow("a little larger") << 1.1 << 66;
+        QTest::newRow("1.25") << 1.25 << 68;
+        QTest::newRow("1.5") << 1.5 << 72;
+        QTest::newRow("2.0 as 1.5") << 2.0 << 72;
+    }
+    void tabBarHeight()
+    {
+        QFETCH(double, scale);
+        QFETCH(int, height);
+        QCOMPARE(notchedTabBarHeight(scale), height);
+    }
+
     void outcome_data()
     {
         const AppLocalizations &l = english();

@@ -118,6 +118,44 @@ private slots:
         QVERIFY(deadlines->selected());
     }
 
+    // The bottom bar and its labels grow with the text scale, up to one and a half times.
+    void bottomBarFollowsTheTextScale()
+    {
+        ScreenFixture f(language);
+        f.window.resize(600, 720);
+        QCoreApplication::processEvents();
+        HomeFrame *frame = f.screen->frame();
+        QVERIFY(frame->bottomBar()->isVisible());
+        auto *documents = f.find<TabTarget>(QStringLiteral("nav-documents"));
+        // How many pixel rows the label takes below the icon and the marker.
+        const auto labelRows = [&] {
+            const QImage image = documents->grab().toImage();
+            const QRgb ground = image.pixel(1, image.height() - 1);
+            int rows = 0;
+            for (int y = 40; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (image.pixel(x, y) != ground) {
+                        ++rows;
+                        break;
+                    }
+            return rows;
+        };
+        QCOMPARE(frame->bottomBar()->height(), 64);
+        const int normalRows = labelRows();
+        QVERIFY(normalRows > 0);
+
+        for (const auto &[scale, height] : {std::pair{1.25, 68}, std::pair{2.0, 72}, std::pair{1.0, 64}}) {
+            PlatformPrefs::install(std::make_shared<FixedPlatformPrefs>(true, scale));
+            QCoreApplication::processEvents();
+            QCOMPARE(frame->bottomBar()->height(), height);
+            QVERIFY(documents->geometry().bottom() < frame->bottomBar()->height());
+            // The add button floats above the bar, whatever its height.
+            QVERIFY(frame->addButton()->geometry().bottom() < frame->bottomBar()->geometry().top());
+            if (scale >= 1.5)
+                QVERIFY2(labelRows() >= normalRows * 1.3, qPrintable(QString::number(labelRows())));
+        }
+    }
+
     // The account button shows the person icon whenever no picture covers it.
     void accountButtonShowsThePersonIconWithoutAPicture_data()
     {

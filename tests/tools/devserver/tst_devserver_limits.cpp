@@ -1,0 +1,242 @@
+// What the development server holds a client to before it does any work: the request's head
+// decides before its body is read, sign-in codes expire and cannot be guessed at speed, and its
+// data folder is its owner's alone.
+#include "devserver_fixture.h"
+
+#include "services/backend/api_failure.h"
+
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QSslSocket>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using devserver_test::DevBackend;
+using stand_in::await;
+
+namespace {
+
+constexpr QFile::Permissions ownerFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                           | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
+constexpr QFile::Permissions ownerFile = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+
+// A TLS connection to the server that speaks HTTP by hand.
+struct RawClient
+{
+    QSslSocket socket;
+
+    explicit RawClient(const devserver::DevServer &server)
+    {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.addCaCertificates(QSslCertificate::fromPath(server.caFile()));
+        socket.setSslConfiguration(tls);
+        socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), server.url().port());
+    }
+
+    // Waits in the event loop: the server answers the handshake in this thread.
+    bool ready()
+    {
+        return QTest::qWaitFor([this] { return socket.isEncrypted(); }, 10'000);
+    }
+
+    // The answer's status line and body, or an empty status when none came within five seconds.
+    std::pair<QByteArray, QByteArray> answer()
+    {
+        QByteArray received;
+        qint64 length = -1;
+        qsizetype headEnd = -1;
+        QTest::qWaitFor([&] {
+            received += socket.readAll();
+            if (headEnd < 0) {
+                headEnd = received.indexOf("\r\n\r\n");
+                if (headEnd >= 0) {
+                    for (const QByteArray &line : received.left(headEnd).split('\n'))
+                        if (line.toLower().startsWith("content-length:"))
+                            length = line.mid(15).trimmed().toLongLong();
+                }
+            }
+            return headEnd >= 0 && length >= 0 && received.size() >= headEnd + 4 + length;
+        }, 5000);
+        if (headEnd < 0)
+            return {};
+        return {received.left(received.indexOf("\r\n")), received.mid(headEnd + 4)};
+    }
+};
+
+QByteArray head(const QByteArray &requestLine, const QByteArray &headers)
+{
+    return requestLine + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers + "\r\n";
+}
+
+} // namespace
+
+class TestDevserverLimits : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Only the head is sent: an answer proves the server decided without waiting for the body.
+    void refusedBeforeTheBody_data()
+    {
+        QTest::addColumn<QByteArray>("headers");
+        QTest::addColumn<QByteArray>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<qint64>("drained"); // bytes the server still takes before it closes
+
+        const QByteArray key = "apikey: vorlind-dev-publishable-key\r\n";
+        QTest::newRow("huge body, no key") << QByteArray("Content-Length: 268435456\r\n") << QByteArray("401")
+                                           << QByteArray("No API key") << qint64(0);
+        QTest::newRow("huge body, wrong key") << QByteArray("apikey: guess\r\nContent-Length: 268435456\r\n")
+                                              << QByteArray("401") << QByteArray("No API key") << qint64(0);
+        QTest::newRow("huge body with the key") << (key + "Content-Length: 268435456\r\n") << QByteArray("413")
+                                                << QByteArray("payload_too_large") << qint64(0);
+        QTest::newRow("just above the bound") << (key + "Content-Length: 16777217\r\n") << QByteArray("413")
+                                              << QByteArray("payload_too_large") << qint64(16777217);
+        QTest::newRow("small body, no key") << QByteArray("Content-Length: 2000\r\n") << QByteArray("401")
+                                            << QByteArray("No API key") << qint64(2000);
+        QTest::newRow("body without a length") << (key + "Transfer-Encoding: chunked\r\n") << QByteArray("411")
+                                               << QByteArray("length") << qint64(0);
+        QTest::newRow("two lengths") << (key + "Content-Length: 5\r\nContent-Length: 500000000\r\n")
+                                     << QByteArray("411") << QByteArray("length") << qint64(0);
+    }
+
+    void refusedBeforeTheBody()
+    {
+        QFETCH(QByteArray, headers);
+        QFETCH(QByteArray, status);
+        QFETCH(QByteArray, body);
+        QFETCH(qint64, drained);
+        QTemporaryDir dir;
+        DevBackend s(dir.path());
+        RawClient client(*s.server);
+        QVERIFY(client.ready());
+        client.socket.write(head("POST /functions/v1/search", headers + "Content-Type: application/json\r\n"));
+        const auto [statusLine, answer] = client.answer();
+        QVERIFY2(statusLine.contains(" " + status + " "), statusLine.constData());
+        QVERIFY2(answer.contains(body), answer.constData());
+        // A body of moderate size is taken to its end and dropped; then, or at once for any other,
+        // the connection ends.
+        if (drained > 0) {
+            client.socket.write(QByteArray(drained - 1, 'x'));
+            QTest::qWait(200);
+            QCOMPARE(client.socket.state(), QAbstractSocket::ConnectedState);
+            client.socket.write("x");
+        }
+        QVERIFY(QTest::qWaitFor([&] { return client.socket.state() == QAbstractSocket::UnconnectedState; }, 10'000));
+    }
+
+    // A refused request later on a connection that has already served one is caught as well.
+    void refusedLaterOnTheSameConnection()
+    {
+        QTemporaryDir dir;
+        DevBackend s(dir.path());
+        RawClient client(*s.server);
+        QVERIFY(client.ready());
+        const QByteArray body = R"({"email":"not an address"})";
+        client.socket.write(head("POST /auth/v1/otp",
+                                 "apikey: vorlind-dev-publishable-key\r\nContent-Type: application/json\r\n"
+                                 "Content-Length: " + QByteArray::number(body.size()) + "\r\n")
+                            + body);
+        const auto first = client.answer();
+        QVERIFY2(first.first.contains(" 400 "), first.first.constData());
+        QVERIFY(first.second.contains("email_address_invalid"));
+        client.socket.write(head("POST /auth/v1/otp", "Content-Length: 268435456\r\n"));
+        const auto second = client.answer();
+        QVERIFY2(second.first.contains(" 401 "), second.first.constData());
+        // The server goes on serving new connections.
+        QCOMPARE(s.signIn(QStringLiteral("after@example.org")).user.email, QStringLiteral("after@example.org"));
+    }
+
+    // A code holds for a limited time only, as with the hosted service.
+    void codesExpire()
+    {
+        QTemporaryDir dir;
+        DevBackend s(dir.path());
+        const QString email = QStringLiteral("late@example.org");
+        await(s.backend->requestSignInCode(email, QStringLiteral("de")));
+        s.server->server().expireCodes();
+        try {
+            await(s.backend->verifySignInCode(s.lastCode, email, QStringLiteral("de")));
+            QFAIL("an expired code signed in");
+        } catch (const ApiFailure &failure) {
+            QCOMPARE(failure.code(), QStringLiteral("invalid_verification_code"));
+        }
+        // A new code works.
+        QCOMPARE(s.signIn(email).user.email, email);
+    }
+
+    // After 30 verifications of one address in five minutes even the right code is refused as
+    // too many attempts, so the codes cannot be tried one after the other; other addresses are
+    // not affected.
+    void guessingIsStopped()
+    {
+        QTemporaryDir dir;
+        DevBackend s(dir.path());
+        const QString email = QStringLiteral("target@example.org");
+        await(s.backend->requestSignInCode(email, QStringLiteral("de")));
+        const QString right = s.lastCode;
+        int wrong = 0;
+        for (int guess = 100000; wrong < 30; ++guess) {
+            const QString code = QString::number(guess);
+            if (code == right)
+                continue;
+            ++wrong;
+            try {
+                await(s.backend->verifySignInCode(code, email, QStringLiteral("de")));
+                QFAIL("a wrong code signed in");
+            } catch (const ApiFailure &failure) {
+                QCOMPARE(failure.code(), QStringLiteral("invalid_verification_code"));
+            }
+        }
+        try {
+            await(s.backend->verifySignInCode(right, email, QStringLiteral("de")));
+            QFAIL("the 31st attempt was let through");
+        } catch (const ApiFailure &failure) {
+            QCOMPARE(failure.code(), QStringLiteral("rate_limited"));
+        }
+        QCOMPARE(s.signIn(QStringLiteral("other@example.org")).user.email, QStringLiteral("other@example.org"));
+    }
+
+    // Folders 0700 and files 0600 under the usual umask: for a new folder, for one left by an
+    // earlier run with wider rights, and for what the server writes while it runs.
+    void dataFolderIsTheOwnersAlone()
+    {
+        const mode_t previous = ::umask(022);
+        const auto restore = qScopeGuard([previous] { ::umask(previous); });
+        QTemporaryDir dir;
+        const QString data = dir.filePath(QStringLiteral("data"));
+        QVERIFY(QDir().mkpath(data + QStringLiteral("/objects/documents/someone")));
+        QFile old(data + QStringLiteral("/objects/documents/someone/original"));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("%PDF-1.4 letter");
+        old.close();
+        QCOMPARE(QFileInfo(old).permissions() & QFile::ReadOther, QFile::ReadOther);
+        {
+            DevBackend s(data);
+            s.signIn(QStringLiteral("anna@example.org"));
+            await(s.backend->uploadDocument(CapturedFile(letterPdf({QStringLiteral("Brief")}), QStringLiteral("a.pdf"),
+                                                         QStringLiteral("application/pdf")),
+                                            QStringLiteral("a"), std::nullopt));
+            QVERIFY(s.readingDone());
+            QVERIFY(QFileInfo::exists(s.server->databaseFile()));
+            int files = 0;
+            QDirIterator entries(data, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                                 QDirIterator::Subdirectories);
+            while (entries.hasNext()) {
+                entries.next();
+                const QFileInfo entry = entries.fileInfo();
+                if (!entry.isDir())
+                    ++files;
+                QVERIFY2(entry.permissions() == (entry.isDir() ? ownerFolder : ownerFile),
+                         qPrintable(entry.filePath() + QStringLiteral(" %1").arg(int(entry.permissions()), 0, 16)));
+            }
+            // Database, certificates, the old letter and the new one with its previews.
+            QVERIFY2(files >= 6, qPrintable(QString::number(files)));
+        }
+        QCOMPARE(QFileInfo(data).permissions(), ownerFolder);
+    }
+};
+
+QTEST_MAIN(TestDevserverLimits)
+#include "tst_devserver_limits.moc"
