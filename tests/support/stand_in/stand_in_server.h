@@ -188,6 +188,7 @@ public:
     QList<QByteArray> caPem() const { return {certificate.ca.toPem()}; }
 
     // ---- recording
+    void setRecording(bool on) { record = on; }
     const QList<RecordedRequest> &requests() const { return received; }
     QList<RecordedRequest> requestsTo(const QByteArray &method, const QString &pathPrefix) const;
     void clearRequests() { received.clear(); }
