@@ -639,7 +639,9 @@ QCoro::Task<OvraDocument> SupabaseBackend::uploadBody(CapturedFile file, QString
         // Begun before a restart: resumed where it stopped.
         std::optional<UploadState> recalled = co_await recallUploadState(pair.userId, idempotencyKey);
         check(self, pair);
-        if (recalled && recalled->userId == pair.userId && !uploadStates.contains(idempotencyKey))
+        if (recalled && recalled->userId == pair.userId && !uploadStates.contains(idempotencyKey) &&
+            recalled->path == pair.userId + QLatin1Char('/') + recalled->documentId + QLatin1Char('/') +
+                                  (native ? QLatin1String("original") : QLatin1String("source")))
             uploadStates.insert(idempotencyKey, *recalled);
         kept = uploadStates.find(idempotencyKey);
     }
@@ -836,7 +838,6 @@ SupabaseBackend::recallUploadState(QString userId, QString key)
         return found != parsed->end() && found->is_boolean() ? std::optional<bool>(found->get<bool>())
                                                               : std::nullopt;
     };
-    UploadState state;
     const std::optional<QString> owner = textOf(*parsed, "userId");
     const std::optional<QString> documentId = textOf(*parsed, "documentId");
     const std::optional<QString> path = textOf(*parsed, "path");

@@ -210,9 +210,9 @@ QCoro::Task<HttpResponse> QtHttpNetwork::send(HttpRequest request, TransferLimit
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
     bool whole = status.isValid() && !watch->timedOut && !watch->tooLarge && !isTransportFault(error);
-    // An encoding that was not asked for is not an answer we can read.
+    // A body in an encoding that was not asked for is not an answer we can read.
     const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
-    const bool encoded = !encoding.isEmpty() && encoding != "identity";
+    const bool encoded = verb != "HEAD" && !encoding.isEmpty() && encoding != "identity";
     if (encoded)
         whole = false;
     // A body shorter or longer than announced is not the answer, whatever the reply reports.
