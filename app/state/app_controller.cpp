@@ -16,6 +16,7 @@
 #include "services/deadlines/local_notification_scheduler.h"
 #include "services/deadlines/notification_plan.h"
 #include "services/deadlines/reminder_service.h"
+#include "services/drafts/draft_upload_records.h"
 #include "services/drafts/platform_draft_store.h"
 #include "services/preferences.h"
 #include "platform/async/background_task.h"
@@ -95,6 +96,9 @@ AppController::AppController(AppControllerDeps deps, QObject *parent)
     m_draftStore = std::make_unique<PlatformDraftStore>(
         [supportDirectory] { return supportDirectory; }, m_secureStore,
         [clock] { return Instant::fromDateTime(clock->now()); });
+    // An upload cut off by a crash or a quit resumes after the restart instead of starting over.
+    if (auto *resumable = dynamic_cast<ResumableUploadBackend *>(m_backend.get()))
+        resumable->keepUploadStatesIn(std::make_shared<DraftUploadRecords>(*m_draftStore));
 
     m_reminderScheduler = std::make_unique<LocalNotificationScheduler>();
     m_reminderService =

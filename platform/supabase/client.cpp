@@ -747,9 +747,9 @@ QCoro::Task<HttpResponse> StorageClient::run(QByteArray verb, QByteArray path, Q
     req.setHeader("Authorization", "Bearer " + token);
     for (const auto &[key, value] : headers)
         req.setHeader(key, value);
-    // A transfer may take long on a slow line, but not stand still.
+    // A transfer may take long on a slow line, but not stand still, nor crawl for ever.
     TransferLimits limits;
-    limits.timeout = {};
+    limits.timeout = owner->opts.transferTimeout;
     limits.idleTimeout = owner->opts.requestTimeout;
     limits.maxBodyBytes = maxBytes;
     const HttpResponse response = co_await owner->transport.send(withBody(verb, std::move(req), body), limits);

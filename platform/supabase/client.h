@@ -40,6 +40,9 @@ struct ClientOptions
     // Every request but a server function's ends after this long; transfers of storage objects
     // after this long without progress.
     std::chrono::milliseconds requestTimeout{30'000};
+    // Transfers of storage objects end after this long in all: a server that keeps a transfer
+    // barely moving must not hold it for hours.
+    std::chrono::milliseconds transferTimeout{180'000};
     // The longest JSON answer taken (rows, a procedure's or function's answer, the user).
     qint64 maxJsonBytes = 8 * 1024 * 1024;
 };

@@ -12,6 +12,7 @@
 #include <QCoroAsyncGenerator>
 #include <QCoroTask>
 
+#include <memory>
 #include <optional>
 
 // Features that only the e-mail code backend offers. A caller tests for an interface with
@@ -97,4 +98,24 @@ public:
     virtual QCoro::Task<void> withdrawConsent(QString kind,
                                               std::optional<QString> sessionToken) = 0;
     virtual QCoro::Task<ConsentSnapshot> freshConsents(std::optional<QString> sessionToken) = 0;
+};
+
+// Keeps, on this device, what the server knows of an upload in progress (an opaque record), per
+// user and idempotency key, so that a send after a restart resumes it instead of starting over.
+// Failures are std::exception; a record that cannot be read counts as none.
+class UploadStateKeeper
+{
+public:
+    virtual ~UploadStateKeeper();
+    virtual QCoro::Task<std::optional<QByteArray>> read(QString userId, QString key) = 0;
+    virtual QCoro::Task<void> write(QString userId, QString key, QByteArray record) = 0;
+    virtual QCoro::Task<void> remove(QString userId, QString key) = 0;
+};
+
+// A backend whose uploads keep a state between their steps.
+class ResumableUploadBackend
+{
+public:
+    virtual ~ResumableUploadBackend();
+    virtual void keepUploadStatesIn(std::shared_ptr<UploadStateKeeper> keeper) = 0;
 };

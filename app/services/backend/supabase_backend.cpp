@@ -635,6 +635,16 @@ QCoro::Task<OvraDocument> SupabaseBackend::uploadBody(CapturedFile file, QString
     const bool native = FileFormats::nativeMimeTypes().contains(file.mimeType());
 
     auto kept = uploadStates.find(idempotencyKey);
+    if (kept == uploadStates.end() && uploadStateKeeper) {
+        // Begun before a restart: resumed where it stopped.
+        std::optional<UploadState> recalled = co_await recallUploadState(pair.userId, idempotencyKey);
+        check(self, pair);
+        if (recalled && recalled->userId == pair.userId && !uploadStates.contains(idempotencyKey) &&
+            recalled->path == pair.userId + QLatin1Char('/') + recalled->documentId + QLatin1Char('/') +
+                                  (native ? QLatin1String("original") : QLatin1String("source")))
+            uploadStates.insert(idempotencyKey, *recalled);
+        kept = uploadStates.find(idempotencyKey);
+    }
     if (kept == uploadStates.end() || kept->userId != pair.userId) {
         const QString digest =
             QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
@@ -652,8 +662,13 @@ QCoro::Task<OvraDocument> SupabaseBackend::uploadBody(CapturedFile file, QString
             *path != pair.userId + QLatin1Char('/') + *documentId + QLatin1Char('/') +
                          (native ? QLatin1String("original") : QLatin1String("source")))
             throw ApiFailure::genericError(0);
-        kept = uploadStates.insert(idempotencyKey,
-                                   UploadState{pair.userId, *documentId, *path, *token, false, false});
+        const UploadState started{pair.userId, *documentId, *path, *token, false, false};
+        uploadStates.insert(idempotencyKey, started);
+        co_await keepUploadState(idempotencyKey, started);
+        check(self, pair);
+        kept = uploadStates.find(idempotencyKey);
+        if (kept == uploadStates.end()) // cleared by a session change meanwhile
+            throw ApiFailure::unauthorized(401);
     }
     const UploadState state = *kept;
 
@@ -670,8 +685,10 @@ QCoro::Task<OvraDocument> SupabaseBackend::uploadBody(CapturedFile file, QString
             } catch (const platform::supabase::TransportError &) {
                 throw ApiFailure::connectionError();
             }
-            if (self && uploadStates.contains(idempotencyKey))
+            if (self && uploadStates.contains(idempotencyKey)) {
                 uploadStates[idempotencyKey].uploaded = true;
+                co_await keepUploadState(idempotencyKey, uploadStates.value(idempotencyKey));
+            }
         }
         check(self, pair);
         co_await complete(idempotencyKey, pair);
@@ -683,12 +700,25 @@ QCoro::Task<OvraDocument> SupabaseBackend::uploadBody(CapturedFile file, QString
                                           QStringLiteral("invalid_object"),
                                           QString(api_codes::documentNotFound),
                                           QString(api_codes::unauthorized)};
-        if (self && dropping.contains(failed->code()))
+        if (self && dropping.contains(failed->code())) {
             uploadStates.remove(idempotencyKey);
+            // A session that ended here says nothing of the upload: the device keeps its state
+            // for the next send of the same user.
+            bool signedIn = true;
+            try {
+                check(self, pair);
+            } catch (const ApiFailure &) {
+                signedIn = false;
+            }
+            if (signedIn)
+                co_await forgetUploadState(pair.userId, idempotencyKey);
+        }
         throw *failed;
     }
-    if (self)
+    if (self) {
         uploadStates.remove(idempotencyKey);
+        co_await forgetUploadState(pair.userId, idempotencyKey);
+    }
 
     json record{{"id", utf8(state.documentId)},
                 {"title", utf8(file.name())},
@@ -722,6 +752,11 @@ QCoro::Task<void> SupabaseBackend::complete(QString idempotencyKey, SessionPair 
         if (self && uploadStates.contains(idempotencyKey)) {
             attemptedBefore = uploadStates[idempotencyKey].completeAttempted;
             uploadStates[idempotencyKey].completeAttempted = true;
+            // On the device before the call: after a crash during it, "invalid_state" means done.
+            if (!attemptedBefore) {
+                co_await keepUploadState(idempotencyKey, uploadStates.value(idempotencyKey));
+                check(self, pair);
+            }
         }
         std::optional<ApiFailure> failed;
         try {
@@ -756,6 +791,90 @@ QCoro::Task<void> SupabaseBackend::complete(QString idempotencyKey, SessionPair 
                 co_return;
         }
         throw *failed;
+    }
+}
+
+namespace {
+
+QByteArray encodeUploadState(const QString &userId, const QString &documentId, const QString &path,
+                             const QString &token, bool uploaded, bool completeAttempted)
+{
+    const json record{{"userId", utf8(userId)},     {"documentId", utf8(documentId)},
+                      {"path", utf8(path)},         {"token", utf8(token)},
+                      {"uploaded", uploaded},       {"completeAttempted", completeAttempted}};
+    return QByteArray::fromStdString(record.dump());
+}
+
+// Keeper failures cost only the resumption after a restart; programming errors pass.
+void warnKeeperFailure(const char *what, const std::exception &error)
+{
+    if (dynamic_cast<const std::logic_error *>(&error))
+        throw;
+    qWarning("the upload state could not be %s: %s", what, error.what());
+}
+
+} // namespace
+
+QCoro::Task<std::optional<SupabaseBackend::UploadState>>
+SupabaseBackend::recallUploadState(QString userId, QString key)
+{
+    const std::shared_ptr<UploadStateKeeper> keeper = uploadStateKeeper;
+    if (!keeper)
+        co_return std::nullopt;
+    std::optional<QByteArray> record;
+    try {
+        QCoro::Task<std::optional<QByteArray>> reading = keeper->read(userId, key);
+        record = co_await std::move(reading);
+    } catch (const std::exception &error) {
+        warnKeeperFailure("read", error);
+    }
+    if (!record)
+        co_return std::nullopt;
+    const std::optional<json> parsed = platform::supabase::parseJsonWithin(*record);
+    if (!parsed || !parsed->is_object())
+        co_return std::nullopt;
+    const auto flag = [&parsed](const char *name) {
+        const auto found = parsed->find(name);
+        return found != parsed->end() && found->is_boolean() ? std::optional<bool>(found->get<bool>())
+                                                              : std::nullopt;
+    };
+    const std::optional<QString> owner = textOf(*parsed, "userId");
+    const std::optional<QString> documentId = textOf(*parsed, "documentId");
+    const std::optional<QString> path = textOf(*parsed, "path");
+    const std::optional<QString> token = textOf(*parsed, "token");
+    const std::optional<bool> uploaded = flag("uploaded");
+    const std::optional<bool> completeAttempted = flag("completeAttempted");
+    if (!owner || *owner != userId || !documentId || !path || !token || !uploaded || !completeAttempted)
+        co_return std::nullopt;
+    co_return UploadState{*owner, *documentId, *path, *token, *uploaded, *completeAttempted};
+}
+
+QCoro::Task<void> SupabaseBackend::keepUploadState(QString key, UploadState state)
+{
+    const std::shared_ptr<UploadStateKeeper> keeper = uploadStateKeeper;
+    if (!keeper)
+        co_return;
+    try {
+        QCoro::Task<void> writing = keeper->write(
+            state.userId, key,
+            encodeUploadState(state.userId, state.documentId, state.path, state.token, state.uploaded,
+                              state.completeAttempted));
+        co_await std::move(writing);
+    } catch (const std::exception &error) {
+        warnKeeperFailure("kept", error);
+    }
+}
+
+QCoro::Task<void> SupabaseBackend::forgetUploadState(QString userId, QString key)
+{
+    const std::shared_ptr<UploadStateKeeper> keeper = uploadStateKeeper;
+    if (!keeper)
+        co_return;
+    try {
+        QCoro::Task<void> removing = keeper->remove(userId, key);
+        co_await std::move(removing);
+    } catch (const std::exception &error) {
+        warnKeeperFailure("removed", error);
     }
 }
 

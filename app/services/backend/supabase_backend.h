@@ -45,7 +45,8 @@ class SupabaseBackend : public QObject,
                         public ProfilePhotoBackend,
                         public PasswordlessBackend,
                         public CategoryCountBackend,
-                        public PartedExportBackend
+                        public PartedExportBackend,
+                        public ResumableUploadBackend
 {
     Q_OBJECT
 public:
@@ -162,6 +163,13 @@ public:
 
     // Step of the wait between repeated completions of an upload; injectable for tests.
     std::chrono::milliseconds completionRetryStep{600};
+
+    // ResumableUploadBackend: every change of an upload's state is written there before the next
+    // step, and a send whose state is not in memory looks there first.
+    void keepUploadStatesIn(std::shared_ptr<UploadStateKeeper> keeper) override
+    {
+        uploadStateKeeper = std::move(keeper);
+    }
 
 private:
     struct SessionPair
@@ -292,6 +300,10 @@ private:
     QCoro::Task<OvraDocument> uploadBody(CapturedFile file, QString idempotencyKey,
                                          std::optional<QString> sessionToken);
     QCoro::Task<void> complete(QString idempotencyKey, SessionPair pair);
+    // The device's copies of upload states; their failures only cost the resumption.
+    QCoro::Task<std::optional<UploadState>> recallUploadState(QString userId, QString key);
+    QCoro::Task<void> keepUploadState(QString key, UploadState state);
+    QCoro::Task<void> forgetUploadState(QString userId, QString key);
     QCoro::Task<QByteArray> downloadDocumentObject(QString documentId, QString name, qint64 maxBytes);
 
     platform::supabase::Client *client;
@@ -300,6 +312,7 @@ private:
     std::optional<QString> liveSessionId;
     std::optional<QString> adoptedSessionId;
     QHash<QString, UploadState> uploadStates;
+    std::shared_ptr<UploadStateKeeper> uploadStateKeeper;
     // One metadata write at a time, first come first served.
     AsyncMutex consentWrites{this};
 };

@@ -10,3 +10,5 @@ DeadlineBackend::~DeadlineBackend() = default;
 ProfilePhotoBackend::~ProfilePhotoBackend() = default;
 PartedExportBackend::~PartedExportBackend() = default;
 ConsentBackend::~ConsentBackend() = default;
+UploadStateKeeper::~UploadStateKeeper() = default;
+ResumableUploadBackend::~ResumableUploadBackend() = default;

@@ -35,6 +35,7 @@ using platform::crypto::AesGcm;
 const QString storeFolderName = QStringLiteral("offline-drafts-v1");
 const QString lockFileName = QStringLiteral(".lock");
 const QString draftSuffix = QStringLiteral(".draft");
+const QString recordSuffix = QStringLiteral(".upload");
 const QString temporarySuffix = QStringLiteral(".tmp");
 const QString keyPrefix = QStringLiteral("ovra.offline-drafts.v1.");
 const QByteArray aadPrefix = QByteArrayLiteral("ovra/offline-drafts/v1/");
@@ -73,6 +74,12 @@ QString ownerFolderName(const QString &owner)
 QByteArray associatedData(const QString &folderName, const QString &id)
 {
     return aadPrefix + folderName.toLatin1() + '/' + id.toLatin1();
+}
+
+// Distinct from the draft's, so neither file passes for the other.
+QByteArray recordAssociatedData(const QString &folderName, const QString &id)
+{
+    return associatedData(folderName, id) + "/upload";
 }
 
 // ---- One operation at a time inside the process, in call order --------------------------------
@@ -135,6 +142,7 @@ struct Paths
     }
 
     QString draftFile(const QString &id) const { return QDir(ownerFolder).filePath(id + draftSuffix); }
+    QString recordFile(const QString &id) const { return QDir(ownerFolder).filePath(id + recordSuffix); }
 };
 
 // Drafts are the user's letters: only the user may list or read them, whatever the umask.
@@ -169,6 +177,7 @@ DraftFiles scanOwnerFolder(const QString &folder)
     if (!folderInfo.isDir())
         return found;
     const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::NoSymLinks | QDir::Hidden);
+    QStringList records;
     for (const QFileInfo &entry : entries) {
         const QString name = entry.fileName();
         if (name.endsWith(draftSuffix)) {
@@ -177,11 +186,19 @@ DraftFiles scanOwnerFolder(const QString &folder)
                 found.ids.append(id);
                 found.totalBytes += entry.size();
             }
-        } else if (name.endsWith(draftSuffix + temporarySuffix)) {
-            const QString id = name.chopped(draftSuffix.size() + temporarySuffix.size());
+        } else if (name.endsWith(recordSuffix) && isDraftId(name.chopped(recordSuffix.size()))) {
+            records.append(name.chopped(recordSuffix.size()));
+        } else if (name.endsWith(draftSuffix + temporarySuffix) || name.endsWith(recordSuffix + temporarySuffix)) {
+            const QString stem = name.chopped(temporarySuffix.size());
+            const QString id = stem.left(stem.lastIndexOf(QLatin1Char('.')));
             if (isDraftId(id) && !QFile::remove(entry.filePath()))
                 throw std::runtime_error("cannot delete " + entry.filePath().toStdString());
         }
+    }
+    // A record whose draft is gone (removed by a run that stopped in between) is of no use.
+    for (const QString &id : records) {
+        if (!found.ids.contains(id))
+            QFile::remove(QDir(folder).filePath(id + recordSuffix));
     }
     return found;
 }
@@ -263,6 +280,53 @@ void writeDraftFile(const Paths &paths, const QString &id, const QByteArray &key
         throw;
     }
     syncFolderToDisk(paths.ownerFolder);
+}
+
+// nonce, ciphertext, tag of a small record, written to "<id>.upload.tmp" and renamed.
+void writeRecordFile(const Paths &paths, const QString &id, const QByteArray &key, const QByteArray &record)
+{
+    const QString finalPath = paths.recordFile(id);
+    const QString temporaryPath = finalPath + temporarySuffix;
+    QFile out(temporaryPath);
+    try {
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate, ownerOnlyFile))
+            throw std::runtime_error("cannot create " + temporaryPath.toStdString());
+        const QByteArray nonce = platform::crypto::secureRandomBytes(AesGcm::nonceBytes);
+        const QByteArray sealed = nonce + AesGcm::seal(key, nonce, recordAssociatedData(paths.folderName, id), record);
+        writeFully(out, sealed.constData(), sealed.size());
+        syncFileToDisk(out);
+        out.close();
+        std::error_code error;
+        std::filesystem::rename(std::filesystem::path(temporaryPath.toStdU16String()),
+                                std::filesystem::path(finalPath.toStdU16String()), error);
+        if (error)
+            throw std::runtime_error("cannot rename " + temporaryPath.toStdString() + ": " + error.message());
+    } catch (...) {
+        out.close();
+        QFile::remove(temporaryPath);
+        throw;
+    }
+    syncFolderToDisk(paths.ownerFolder);
+}
+
+std::optional<QByteArray> readRecordFile(const Paths &paths, const QString &id, const QByteArray &key)
+{
+    QFile in(paths.recordFile(id));
+    if (!in.exists())
+        return std::nullopt;
+    if (!in.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot open " + in.fileName().toStdString());
+    if (in.size() < sealOverhead || in.size() > sealOverhead + PlatformDraftStore::maxUploadRecordBytes)
+        fail("draft_unreadable");
+    const QByteArray sealed = in.readAll();
+    if (sealed.size() != in.size())
+        throw std::runtime_error("cannot read " + in.fileName().toStdString());
+    std::optional<QByteArray> record =
+        AesGcm::open(key, QByteArrayView(sealed).first(AesGcm::nonceBytes),
+                     recordAssociatedData(paths.folderName, id), QByteArrayView(sealed).sliced(AesGcm::nonceBytes));
+    if (!record)
+        fail("draft_unreadable");
+    return record;
 }
 
 QByteArray encodeHeader(const CapturedFile &file, Instant createdAt)
@@ -448,6 +512,77 @@ QCoro::Task<void> PlatformDraftStore::clear(QString owner)
     co_await std::move(body);
 }
 
+QCoro::Task<void> PlatformDraftStore::saveUploadRecord(QString owner, QString id, QByteArray record)
+{
+    validateDraftOwner(owner);
+    if (record.isEmpty() || record.size() > maxUploadRecordBytes)
+        throw std::invalid_argument("upload record of impossible size");
+    Settings settings = m_settings;
+    const AsyncMutex::Guard turn = co_await operationTurns().lock();
+    auto body = guarded(saveRecordLocked(std::move(settings), std::move(owner), std::move(id), std::move(record)),
+                        storeFailure);
+    co_await std::move(body);
+}
+
+QCoro::Task<std::optional<QByteArray>> PlatformDraftStore::uploadRecord(QString owner, QString id)
+{
+    validateDraftOwner(owner);
+    Settings settings = m_settings;
+    const AsyncMutex::Guard turn = co_await operationTurns().lock();
+    auto body = guarded(readRecordLocked(std::move(settings), std::move(owner), std::move(id)), storeFailure);
+    co_return co_await std::move(body);
+}
+
+QCoro::Task<void> PlatformDraftStore::removeUploadRecord(QString owner, QString id)
+{
+    validateDraftOwner(owner);
+    if (!isDraftId(id))
+        co_return;
+    Settings settings = m_settings;
+    const AsyncMutex::Guard turn = co_await operationTurns().lock();
+    const Paths paths(settings.baseDirectory(), owner);
+    auto erase = [paths, id] {
+        makeFolder(paths.store);
+        const DraftFileLock lock(paths.lockFile);
+        const QString path = paths.recordFile(id);
+        if (QFileInfo::exists(path) && !QFile::remove(path))
+            throw std::runtime_error("cannot delete " + path.toStdString());
+    };
+    auto body = guarded(onWorker(std::move(erase)), storeFailure);
+    co_await std::move(body);
+}
+
+QCoro::Task<void> PlatformDraftStore::saveRecordLocked(Settings settings, QString owner, QString id,
+                                                       QByteArray record)
+{
+    const Paths paths(settings.baseDirectory(), owner);
+    auto locking = lockAndScan(paths, true);
+    const Locked locked = co_await std::move(locking);
+    if (!isDraftId(id) || !locked.files.ids.contains(id))
+        co_return;
+    auto keying = ownerKey(*settings.secureStore, paths, false);
+    const QByteArray key = co_await std::move(keying);
+    auto write = [paths, id, key, record] { writeRecordFile(paths, id, key, record); };
+    auto writing = onWorker(std::move(write));
+    co_await std::move(writing);
+}
+
+QCoro::Task<std::optional<QByteArray>> PlatformDraftStore::readRecordLocked(Settings settings, QString owner,
+                                                                           QString id)
+{
+    const Paths paths(settings.baseDirectory(), owner);
+    auto locking = lockAndScan(paths, true);
+    const Locked locked = co_await std::move(locking);
+    if (!isDraftId(id) || !locked.files.ids.contains(id) || !QFileInfo::exists(paths.recordFile(id)))
+        co_return std::nullopt;
+    auto keying = ownerKey(*settings.secureStore, paths, false);
+    const QByteArray key = co_await std::move(keying);
+    auto read = [paths, id, key] { return readRecordFile(paths, id, key); };
+    auto reading = onWorker(std::move(read));
+    std::optional<QByteArray> record = co_await std::move(reading);
+    co_return record;
+}
+
 QCoro::Task<LocalDraft> PlatformDraftStore::saveLocked(Settings settings, QString owner, CapturedFile file)
 {
     const Paths paths(settings.baseDirectory(), owner);
@@ -504,10 +639,12 @@ QCoro::Task<void> PlatformDraftStore::removeLocked(Settings settings, QString ow
     const Locked locked = co_await std::move(locking);
     if (!isDraftId(id))
         co_return;
-    auto erase = [path = paths.draftFile(id)] {
-        const QFileInfo info(path);
-        if ((info.exists() || info.isSymLink()) && !QFile::remove(path))
-            throw std::runtime_error("cannot delete " + path.toStdString());
+    auto erase = [draft = paths.draftFile(id), record = paths.recordFile(id)] {
+        for (const QString &path : {draft, record}) {
+            const QFileInfo info(path);
+            if ((info.exists() || info.isSymLink()) && !QFile::remove(path))
+                throw std::runtime_error("cannot delete " + path.toStdString());
+        }
     };
     auto erasing = onWorker(std::move(erase));
     co_await std::move(erasing);

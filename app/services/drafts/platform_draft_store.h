@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // Throws DraftStoreException "invalid_owner" unless owner is 1 to 512 bytes in UTF-8.
 void validateDraftOwner(const QString &owner);
@@ -45,8 +46,19 @@ public:
     QCoro::Task<LocalDraft> save(QString owner, CapturedFile file);
     // Every draft of owner, newest first. Leftovers of interrupted saves are deleted.
     QCoro::Task<QList<LocalDraft>> list(QString owner);
-    // Deletes the draft of that id if there is one; an id of the wrong form does nothing.
+    // Deletes the draft of that id, and its upload record, if there is one; an id of the wrong
+    // form does nothing.
     QCoro::Task<void> remove(QString owner, QString id);
+
+    // A small record beside a draft (what the server knows of its upload in progress), encrypted
+    // under the owner's key like the draft, in a file of its own so that draft files keep their
+    // form. Kept only while the draft exists: without the draft, or with an id of the wrong form,
+    // saving does nothing. Reading answers none without a record; one that does not
+    // authenticate is "draft_unreadable".
+    static constexpr qsizetype maxUploadRecordBytes = 8192;
+    QCoro::Task<void> saveUploadRecord(QString owner, QString id, QByteArray record);
+    QCoro::Task<std::optional<QByteArray>> uploadRecord(QString owner, QString id);
+    QCoro::Task<void> removeUploadRecord(QString owner, QString id);
     // Deletes all drafts of owner and then its key.
     QCoro::Task<void> clear(QString owner);
 
@@ -68,6 +80,8 @@ private:
     static QCoro::Task<QList<LocalDraft>> listLocked(Settings settings, QString owner);
     static QCoro::Task<void> removeLocked(Settings settings, QString owner, QString id);
     static QCoro::Task<void> clearLocked(Settings settings, QString owner);
+    static QCoro::Task<void> saveRecordLocked(Settings settings, QString owner, QString id, QByteArray record);
+    static QCoro::Task<std::optional<QByteArray>> readRecordLocked(Settings settings, QString owner, QString id);
 
     Settings m_settings;
 };

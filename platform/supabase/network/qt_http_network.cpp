@@ -89,6 +89,10 @@ private:
 QNetworkReply *QtHttpNetwork::start(HttpRequest &request)
 {
     QNetworkRequest sent(request.url);
+    // Answers come as they are, never compressed: Qt would inflate them behind our back, where a
+    // stream cut short passes as whole and a small one may inflate far past the body's bound.
+    // What is sent is files already compressed (PDF, JPEG, ZIP) and short JSON, so little is lost.
+    sent.setRawHeader("Accept-Encoding", "identity");
     for (const auto &[name, value] : request.headers)
         sent.setRawHeader(name, value);
     sent.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
@@ -206,10 +210,14 @@ QCoro::Task<HttpResponse> QtHttpNetwork::send(HttpRequest request, TransferLimit
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
     bool whole = status.isValid() && !watch->timedOut && !watch->tooLarge && !isTransportFault(error);
+    // A body in an encoding that was not asked for is not an answer we can read.
+    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+    const bool encoded = verb != "HEAD" && !encoding.isEmpty() && encoding != "identity";
+    if (encoded)
+        whole = false;
     // A body shorter or longer than announced is not the answer, whatever the reply reports.
     const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (whole && verb != "HEAD" && announced.isValid() && reply->rawHeader("Content-Encoding").isEmpty()
-        && announced.toLongLong() != watch->body.size())
+    if (whole && verb != "HEAD" && announced.isValid() && announced.toLongLong() != watch->body.size())
         whole = false;
     if (whole) {
         response.status = status.toInt();
@@ -220,6 +228,7 @@ QCoro::Task<HttpResponse> QtHttpNetwork::send(HttpRequest request, TransferLimit
         response.timedOut = watch->timedOut;
         response.tooLarge = watch->tooLarge;
         response.transportError = watch->tooLarge ? QStringLiteral("answer over its bound")
+                                  : encoded ? QStringLiteral("answer in an encoding not asked for")
                                   : error != QNetworkReply::NoError
                                       ? reply->errorString()
                                       : QStringLiteral("answer cut short");

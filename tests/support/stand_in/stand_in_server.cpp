@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include <zlib.h>
+
 namespace stand_in {
 
 using nlohmann::json;
@@ -325,6 +327,46 @@ Fault Fault::cutShort(qint64 keep)
     return fault;
 }
 
+Fault Fault::gzipCut(qint64 keep)
+{
+    Fault fault;
+    fault.gzip = true;
+    fault.gzipKeep = keep;
+    return fault;
+}
+
+Fault Fault::gzipBomb(qint64 inflated, QByteArray contentType)
+{
+    return answer(Reply{200, gzipOf(QByteArray(inflated, '\0')),
+                        {{"Content-Type", contentType}, {"Content-Encoding", "gzip"}}});
+}
+
+Fault Fault::drip(int intervalMs)
+{
+    Fault fault;
+    fault.dripMs = intervalMs;
+    return fault;
+}
+
+QByteArray gzipOf(const QByteArray &bytes)
+{
+    z_stream stream{};
+    // 15 + 16: a gzip header and trailer around the deflate stream.
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("deflateInit2 failed");
+    QByteArray out(qsizetype(deflateBound(&stream, uLong(bytes.size()))), Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
+    stream.avail_in = uInt(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = uInt(out.size());
+    const int result = deflate(&stream, Z_FINISH);
+    out.truncate(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    if (result != Z_STREAM_END)
+        throw std::runtime_error("deflate did not finish");
+    return out;
+}
+
 Fault Fault::deeplyNested(int depth)
 {
     QByteArray body(depth, '[');
@@ -332,8 +374,10 @@ Fault Fault::deeplyNested(int depth)
     return answer(Reply{200, body, {{"Content-Type", "application/json"}}});
 }
 
-void writeReply(QTcpSocket *socket, const QByteArray &method, const Reply &reply,
-                std::optional<qint64> announcedLength, bool unannounced)
+namespace {
+
+QByteArray replyBytes(const QByteArray &method, const Reply &reply, std::optional<qint64> announcedLength,
+                      bool unannounced)
 {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Stand-in\r\n";
     for (const auto &[key, value] : reply.headers)
@@ -344,7 +388,31 @@ void writeReply(QTcpSocket *socket, const QByteArray &method, const Reply &reply
     else
         out += "Content-Length: " + QByteArray::number(announcedLength.value_or(body.size())) + "\r\n\r\n";
     out += body;
-    socket->write(out);
+    return out;
+}
+
+// Writes the bytes one at a time, one every intervalMs, for as long as the socket lives.
+void dripBytes(QTcpSocket *socket, QByteArray bytes, int intervalMs)
+{
+    auto *timer = new QTimer(socket);
+    auto at = std::make_shared<qsizetype>(0);
+    QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, bytes, at] {
+        if (*at >= bytes.size() || socket->state() != QAbstractSocket::ConnectedState) {
+            timer->stop();
+            return;
+        }
+        socket->write(bytes.constData() + *at, 1);
+        ++*at;
+    });
+    timer->start(intervalMs);
+}
+
+} // namespace
+
+void writeReply(QTcpSocket *socket, const QByteArray &method, const Reply &reply,
+                std::optional<qint64> announcedLength, bool unannounced)
+{
+    socket->write(replyBytes(method, reply, announcedLength, unannounced));
 }
 
 void deliver(QObject *context, QTcpSocket *socket, const RecordedRequest &request,
@@ -360,12 +428,27 @@ void deliver(QObject *context, QTcpSocket *socket, const RecordedRequest &reques
     }
     if (fault && fault->silent)
         return;
+    if (fault && fault->lost) {
+        answer();
+        return;
+    }
     const QByteArray method = request.method;
     auto respond = [target, method, fault, answer = std::move(answer)] {
         if (!target)
             return;
         Reply reply = fault && fault->reply ? *fault->reply : answer();
-        if (fault && fault->cutAt >= 0) {
+        if (fault && fault->gzip) {
+            reply.body = gzipOf(reply.body);
+            if (fault->gzipCorrupt && reply.body.size() > 24)
+                for (qsizetype i = reply.body.size() / 2 - 4; i < reply.body.size() / 2 + 4; ++i)
+                    reply.body[i] = char(reply.body[i] ^ 0x5a);
+            if (fault->gzipKeep >= 0)
+                reply.body.truncate(fault->gzipKeep);
+            reply.headers.append(std::pair<QByteArray, QByteArray>("Content-Encoding", "gzip"));
+        }
+        if (fault && fault->dripMs > 0) {
+            dripBytes(target, replyBytes(method, reply, std::nullopt, false), fault->dripMs);
+        } else if (fault && fault->cutAt >= 0) {
             // At least one byte short, even of an empty answer.
             const qint64 full = std::max<qint64>(reply.body.size(), 1);
             reply.body.truncate(std::min<qint64>(fault->cutAt, full - 1));

@@ -81,7 +81,27 @@ struct Fault
     // Holds the answer: called with the function that sends it, for the test to call when it
     // chooses (after the delay, if any).
     std::function<void(std::function<void()> send)> hold = {};
+    // Sends the body gzip-compressed ("Content-Encoding: gzip", announced at the compressed
+    // length) whatever the request asked for. gzipKeep >= 0 sends only that many bytes of the
+    // stream, as a whole HTTP answer; gzipCorrupt damages the middle of the stream.
+    bool gzip = false;
+    qint64 gzipKeep = -1;
+    bool gzipCorrupt = false;
+    // Sends the answer one byte at a time, one every dripMs milliseconds.
+    int dripMs = 0;
+    // The request takes effect, but its answer never leaves: the connection stays open.
+    bool lost = false;
+
+    // The normal answer, gzip-compressed and then cut to `keep` bytes of the stream.
+    static Fault gzipCut(qint64 keep);
+    // A small gzip body that inflates to `inflated` zero bytes.
+    static Fault gzipBomb(qint64 inflated, QByteArray contentType = "application/octet-stream");
+    // The normal answer, one byte every `intervalMs` milliseconds.
+    static Fault drip(int intervalMs);
 };
+
+// The bytes as one gzip stream (RFC 1952).
+QByteArray gzipOf(const QByteArray &bytes);
 
 // Faults scripted per call: the next `times` requests whose method (empty: any) and path prefix
 // match get the fault.
@@ -172,6 +192,7 @@ public:
     QList<QByteArray> caPem() const { return {certificate.ca.toPem()}; }
 
     // ---- recording
+    void setRecording(bool on) { record = on; }
     const QList<RecordedRequest> &requests() const { return received; }
     QList<RecordedRequest> requestsTo(const QByteArray &method, const QString &pathPrefix) const;
     void clearRequests() { received.clear(); }

@@ -151,6 +151,19 @@ private Q_SLOTS:
         QTest::newRow("export: documents nested deep") << "export" << "deep documents" << "generic_error" << 200;
         QTest::newRow("parted export: documents nested deep") << "parted export" << "deep documents" << "generic_error" << 200;
         QTest::newRow("parted export: folders closed mid-body") << "parted export" << "cut" << "connection_error" << 0;
+        // Compressed answers are whole or nothing, and never inflate past what the call takes.
+        for (const QString &kind : {QStringLiteral("storage"), QStringLiteral("page"), QStringLiteral("table")}) {
+            const QByteArray k = kind.toUtf8();
+            QTest::newRow(k + ": gzip stream cut in half") << kind << "gzip cut" << "connection_error" << 0;
+            QTest::newRow(k + ": gzip stream damaged") << kind << "gzip corrupt" << "connection_error" << 0;
+            QTest::newRow(k + ": gzip bomb") << kind << "gzip bomb" << "connection_error" << 0;
+        }
+        QTest::newRow("export: original's gzip stream cut in half") << "export" << "gzip cut original" << "connection_error" << 0;
+        QTest::newRow("parted export: original's gzip stream cut in half") << "parted export" << "gzip cut original" << "connection_error" << 0;
+        // A byte now and then keeps no transfer alive for ever; the next try gets the file.
+        QTest::newRow("storage: dripping") << "storage" << "drip" << "connection_error" << 0;
+        QTest::newRow("page image dripping") << "page" << "drip" << "connection_error" << 0;
+        QTest::newRow("parted export: original dripping") << "parted export" << "drip original" << "connection_error" << 0;
     }
 
     void hostileAnswersFail()
@@ -241,7 +254,24 @@ private Q_SLOTS:
         }
         if (kind == QStringLiteral("refresh") && fault == QStringLiteral("malformed"))
             scripted = answer(200, "{\"access_token\": ");
-        s.server.scriptFault(target.method, target.pathPrefix, scripted, 100);
+        const bool storageKind = kind == QStringLiteral("storage") || kind == QStringLiteral("page");
+        const qint64 halfStream = stand_in::gzipOf(QByteArray(60000, 'p')).size() / 2;
+        if (fault.startsWith(QStringLiteral("gzip cut"))) {
+            scripted = Fault::gzipCut(storageKind || fault.endsWith(QStringLiteral("original")) ? halfStream : 60);
+            if (fault.endsWith(QStringLiteral("original")))
+                target = {"GET", QStringLiteral("/storage/v1/object/documents/")};
+        } else if (fault == QStringLiteral("gzip corrupt")) {
+            scripted.gzip = true;
+            scripted.gzipCorrupt = true;
+        } else if (fault == QStringLiteral("gzip bomb")) {
+            scripted = Fault::gzipBomb(qint64(64) << 20, storageKind ? "image/jpeg" : "application/json");
+        } else if (fault.startsWith(QStringLiteral("drip"))) {
+            scripted = Fault::drip(5);
+            if (fault.endsWith(QStringLiteral("original")))
+                target = {"GET", QStringLiteral("/storage/v1/object/documents/")};
+        }
+        const bool dripping = fault.startsWith(QStringLiteral("drip"));
+        s.server.scriptFault(target.method, target.pathPrefix, scripted, dripping ? 1 : 100);
         s.server.clearRequests();
 
         auto outcome = std::make_shared<Outcome>();
@@ -251,11 +281,27 @@ private Q_SLOTS:
             QVERIFY2(!outcome->done, qPrintable(outcome->code));
             clock->advance(31s);
         }
+        if (dripping) {
+            QTRY_VERIFY_WITH_TIMEOUT(!s.server.requestsTo(target.method, target.pathPrefix).isEmpty() || outcome->done, 10000);
+            QTest::qWait(1500); // the head is through, the body trickles in
+            // Never 30 s without a byte, for 29 minutes.
+            for (int step = 0; step < 60 && !outcome->done; ++step) {
+                clock->advance(29s);
+                QTest::qWait(60);
+            }
+            QVERIFY2(outcome->done, "a dripping answer kept the call waiting for half an hour");
+        }
         QTRY_VERIFY_WITH_TIMEOUT(outcome->done, 20000);
         QVERIFY2(!s.server.requestsTo(target.method, target.pathPrefix).isEmpty(), "the fault was never hit");
         QVERIFY2(!outcome->succeeded, "a failed answer was taken as success");
         QCOMPARE(outcome->code, code);
         QCOMPARE(outcome->status, status);
+        if (dripping) {
+            auto again = std::make_shared<Outcome>();
+            QCoro::Task<void> retry = runCall(s.backend.get(), kind, documentId, again);
+            QTRY_VERIFY_WITH_TIMEOUT(again->done, 10000);
+            QVERIFY2(again->succeeded, qPrintable(again->code));
+        }
     }
 
     // Nesting up to the bound is ordinary JSON; beyond it the text is refused, not parsed.

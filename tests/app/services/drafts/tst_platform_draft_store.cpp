@@ -553,6 +553,64 @@ private slots:
         }
     }
 
+    // The state of an upload in progress lives in a small file of its own beside its draft,
+    // sealed like it, and goes with it; the draft file is not touched.
+    void uploadRecordsLiveBesideTheirDraft()
+    {
+        Fixture f;
+        const LocalDraft draft = f.save("alice", pdf(3000, 6));
+        QFile draftFile(f.draftPath("alice", draft.id));
+        QVERIFY(draftFile.open(QIODevice::ReadOnly));
+        const QByteArray draftBefore = draftFile.readAll();
+        draftFile.close();
+        const QByteArray record = R"({"documentId":"d-77","token":"secret-upload-token"})";
+        finish(f.store.saveUploadRecord("alice", draft.id, record));
+        QCOMPARE(finish(f.store.uploadRecord("alice", draft.id)), std::optional<QByteArray>(record));
+        const QString recordPath = f.ownerFolder("alice") + '/' + draft.id + ".upload";
+        QFile sealed(recordPath);
+        QVERIFY(sealed.open(QIODevice::ReadOnly));
+        const QByteArray onDisk = sealed.readAll();
+        QVERIFY(!onDisk.contains("secret-upload-token"));
+        QCOMPARE(onDisk.size(), record.size() + 28);
+        QCOMPARE(sealed.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+                 QFile::Permissions());
+        QVERIFY(draftFile.open(QIODevice::ReadOnly));
+        QCOMPARE(draftFile.readAll(), draftBefore);
+        draftFile.close();
+        const QList<LocalDraft> listed = f.list("alice");
+        QCOMPARE(listed.size(), 1);
+        QCOMPARE(listed.front().file.bytes(), draft.file.bytes());
+
+        // No draft, no record; a record whose draft went is swept by the next listing.
+        const QString other(32, 'a');
+        finish(f.store.saveUploadRecord("alice", other, record));
+        QVERIFY(!QFile::exists(f.ownerFolder("alice") + '/' + other + ".upload"));
+        QCOMPARE(finish(f.store.uploadRecord("alice", other)), std::optional<QByteArray>());
+        QVERIFY(QFile::copy(recordPath, f.ownerFolder("alice") + '/' + other + ".upload"));
+        f.list("alice");
+        QVERIFY(!QFile::exists(f.ownerFolder("alice") + '/' + other + ".upload"));
+
+        finish(f.store.remove("alice", draft.id));
+        QVERIFY(!QFile::exists(recordPath));
+        QVERIFY(f.filesOf("alice").isEmpty());
+    }
+
+    // A record moved to another draft, or a draft file passed off as a record, does not open.
+    void uploadRecordsAreTheirDraftsAlone()
+    {
+        Fixture f;
+        const LocalDraft first = f.save("alice", pdf(3000, 7));
+        const LocalDraft second = f.save("alice", pdf(3000, 8));
+        finish(f.store.saveUploadRecord("alice", first.id, "{}"));
+        const QString folder = f.ownerFolder("alice") + '/';
+        QVERIFY(QFile::copy(folder + first.id + ".upload", folder + second.id + ".upload"));
+        QCOMPARE(failureOf(f.store.uploadRecord("alice", second.id)), "draft_unreadable");
+        QVERIFY(QFile::remove(folder + first.id + ".upload"));
+        QVERIFY(QFile::copy(f.draftPath("alice", first.id), folder + first.id + ".upload"));
+        QCOMPARE(failureOf(f.store.uploadRecord("alice", first.id)), "draft_unreadable");
+        QCOMPARE(f.list("alice").size(), 2);
+    }
+
     // Records that authenticate but are malformed inside.
     void malformedRecordsAreUnreadable_data()
     {

@@ -1,0 +1,184 @@
+// An upload cut off between "upload-start" and its end resumes in the next run of the program
+// from the state kept beside its draft: the library holds the document once.
+#include "platform/secure_store/memory_secure_store.h"
+#include "services/backend/supabase_backend.h"
+#include "services/drafts/draft_upload_records.h"
+#include "services/drafts/platform_draft_store.h"
+#include "support/letter_pdf.h"
+#include "support/stand_in/hosted_stand_in.h"
+
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+
+#include <memory>
+
+using nlohmann::json;
+using stand_in::await;
+using stand_in::Fault;
+
+namespace {
+
+// One run of the program: its own client and backend over the session kept in storage.
+struct Run
+{
+    Run(stand_in::StandInServer &server, stand_in::MemorySessionStorage &storage,
+        std::shared_ptr<UploadStateKeeper> keeper)
+    {
+        client = std::make_unique<platform::supabase::Client>(stand_in::standInClientOptions(server, storage));
+        await(client->auth().initialize());
+        backend = std::make_unique<SupabaseBackend>(client.get(), CaptchaTokenFunction(),
+                                                    SupabaseBackendSettings{{}, {}, {}, stand_in::testTermsVersion});
+        backend->completionRetryStep = std::chrono::milliseconds(10);
+        backend->keepUploadStatesIn(std::move(keeper));
+        backend->adoptSession(await(backend->restoreSession()));
+    }
+    // Torn down as a crash would leave it: nothing is tidied.
+    ~Run()
+    {
+        backend.reset();
+        client.reset();
+    }
+
+    std::unique_ptr<platform::supabase::Client> client;
+    std::unique_ptr<SupabaseBackend> backend;
+};
+
+QCoro::Task<void> upload(SupabaseBackend *backend, CapturedFile file, QString key, std::shared_ptr<bool> ended)
+{
+    try {
+        co_await backend->uploadDocument(std::move(file), std::move(key), std::nullopt);
+    } catch (...) {
+    }
+    *ended = true;
+}
+
+} // namespace
+
+class BackendUploadResumeTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void resumesAfterARestart_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<bool>("bytesArrived");
+        // Where the first run stops: its request reached the server, the answer never came.
+        QTest::newRow("during the upload, nothing stored") << QByteArray("PUT") << "/storage/v1/object/upload/sign/" << false;
+        QTest::newRow("after the upload, its answer lost") << QByteArray("PUT") << "/storage/v1/object/upload/sign/" << true;
+        QTest::newRow("after the completion, its answer lost") << QByteArray("POST") << "/functions/v1/upload-complete" << true;
+    }
+
+    void resumesAfterARestart()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, step);
+        QFETCH(bool, bytesArrived);
+
+        stand_in::StandInServer server;
+        stand_in::MemorySessionStorage storage;
+        setUpUploads(server);
+        QTemporaryDir base;
+        auto keys = std::make_shared<platform::MemorySecureStore>();
+        PlatformDraftStore drafts([path = base.path()] { return path; }, keys);
+        auto records = std::make_shared<DraftUploadRecords>(drafts);
+
+        const QString email = QStringLiteral("anna@example.org");
+        QString userId;
+        {
+            Run first(server, storage, records);
+            await(first.backend->requestSignInCode(email, QStringLiteral("de")));
+            userId = server.userIdByEmail(email).value();
+            server.table(QStringLiteral("accounts")).push_back(json{{"user_id", userId.toStdString()}, {"locale", "de"}});
+            first.backend->adoptSession(
+                await(first.backend->verifySignInCode(server.lastCode(email).value(), email, QStringLiteral("de"))).sessionId);
+        }
+        const CapturedFile file(letterPdf({QStringLiteral("Versicherung")}), QStringLiteral("police.pdf"),
+                                QStringLiteral("application/pdf"));
+        const LocalDraft draft = await(drafts.save(userId, file));
+        {
+            Run first(server, storage, records);
+            Fault stop;
+            if (bytesArrived)
+                stop.lost = true;
+            else
+                stop.silent = true;
+            server.scriptFault(method, step, stop);
+            auto ended = std::make_shared<bool>(false);
+            QCoro::Task<void> running = upload(first.backend.get(), file, draft.id, ended);
+            QTRY_VERIFY_WITH_TIMEOUT(!server.requestsTo(method, step).isEmpty(), 10000);
+            QVERIFY(!*ended);
+        } // the program is gone mid-upload
+
+        Run second(server, storage, records);
+        const OvraDocument document = await(second.backend->uploadDocument(file, draft.id, std::nullopt));
+        QCOMPARE(server.requestsTo("POST", QStringLiteral("/functions/v1/upload-start")).size(), 1);
+        QCOMPARE(server.table(QStringLiteral("documents")).size(), std::size_t(1));
+        const json row = server.table(QStringLiteral("documents")).front();
+        QCOMPARE(QString::fromStdString(row["id"].get<std::string>()), document.id);
+        QCOMPARE(QString::fromStdString(row["status"].get<std::string>()), QStringLiteral("processing"));
+        QCOMPARE(server.object(QStringLiteral("documents"), userId + QLatin1Char('/') + document.id + QStringLiteral("/original")),
+                 std::optional<QByteArray>(file.bytes()));
+        // Done: nothing is left to resume.
+        QCOMPARE(await(drafts.uploadRecord(userId, draft.id)), std::optional<QByteArray>());
+    }
+
+    // A record the device cannot read, or one of another user, is no state: the upload starts over.
+    void unusableRecordsStartOver()
+    {
+        stand_in::StandInServer server;
+        stand_in::MemorySessionStorage storage;
+        setUpUploads(server);
+        QTemporaryDir base;
+        auto keys = std::make_shared<platform::MemorySecureStore>();
+        PlatformDraftStore drafts([path = base.path()] { return path; }, keys);
+        auto records = std::make_shared<DraftUploadRecords>(drafts);
+        const QString email = QStringLiteral("anna@example.org");
+        Run run(server, storage, records);
+        await(run.backend->requestSignInCode(email, QStringLiteral("de")));
+        const QString userId = server.userIdByEmail(email).value();
+        server.table(QStringLiteral("accounts")).push_back(json{{"user_id", userId.toStdString()}, {"locale", "de"}});
+        run.backend->adoptSession(
+            await(run.backend->verifySignInCode(server.lastCode(email).value(), email, QStringLiteral("de"))).sessionId);
+        const CapturedFile file(letterPdf({QStringLiteral("Miete")}), QStringLiteral("miete.pdf"),
+                                QStringLiteral("application/pdf"));
+        const LocalDraft draft = await(drafts.save(userId, file));
+        await(drafts.saveUploadRecord(userId, draft.id,
+                                      R"({"userId":"someone-else","documentId":"x","path":"p","token":"t","uploaded":true,"completeAttempted":true})"));
+        const OvraDocument document = await(run.backend->uploadDocument(file, draft.id, std::nullopt));
+        QCOMPARE(server.requestsTo("POST", QStringLiteral("/functions/v1/upload-start")).size(), 1);
+        QCOMPARE(QString::fromStdString(server.table(QStringLiteral("documents")).front()["id"].get<std::string>()), document.id);
+    }
+
+private:
+    // "upload-start" and "upload-complete" as the service has them: a row per start, completed once.
+    static void setUpUploads(stand_in::StandInServer &server)
+    {
+        stand_in::StandInServer *s = &server;
+        server.setFunction(QStringLiteral("upload-start"), [s](const stand_in::RecordedRequest &, const QString &userId) {
+            const QString id = QStringLiteral("doc-%1").arg(s->table(QStringLiteral("documents")).size() + 1);
+            const QString path = userId + QLatin1Char('/') + id + QStringLiteral("/original");
+            s->table(QStringLiteral("documents"))
+                .push_back(json{{"id", id.toStdString()}, {"user_id", userId.toStdString()}, {"status", "uploading"}});
+            const QString token = s->createSignedUploadToken(QStringLiteral("documents"), path);
+            return stand_in::Reply::json(json{{"document_id", id.toStdString()}, {"token", token.toStdString()},
+                                              {"path", path.toStdString()}});
+        });
+        server.setFunction(QStringLiteral("upload-complete"), [s](const stand_in::RecordedRequest &request, const QString &) {
+            const std::string id = request.json().value("document_id", std::string());
+            for (json &row : s->table(QStringLiteral("documents"))) {
+                if (row["id"] != id)
+                    continue;
+                if (row["status"] != "uploading")
+                    return stand_in::Reply::json(409, json{{"error", "invalid_state"}});
+                row["status"] = "processing";
+                return stand_in::Reply::json(json{{"document_id", id}, {"status", "processing"}});
+            }
+            return stand_in::Reply::json(404, json{{"error", "document_not_found"}});
+        });
+    }
+};
+
+QTEST_MAIN(BackendUploadResumeTest)
+#include "tst_backend_upload_resume.moc"
