@@ -16,9 +16,11 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QtTest/QTest>
 
 using namespace std::chrono_literals;
@@ -462,6 +464,7 @@ private slots:
                                              "bis zum 07.01.2027 auf unser Konto.\nBitte reichen Sie die "
                                              "Zählerstände innerhalb von 14 Tagen nach Erhalt ein.\n"));
         QVERIFY(section->shownSuggestions().size() >= 2);
+        QSignalSpy announced(section, &DocumentDeadlinesSection::announced);
         const DeadlineSuggestion dated = section->shownSuggestions().first();
         QVERIFY(dated.date);
         const QString base = "suggestion-" + QString::number(dated.number);
@@ -470,6 +473,10 @@ private slots:
         f.settle();
         QCOMPARE(f.backend.count("create"), 1);
         QCOMPARE(f.messages->text(), f.texts->rememberedWeb());
+        // The confirmation is read out; the bar carries it for assistive technology.
+        QCOMPARE(announced.size(), 1);
+        QCOMPARE(announced.first().first().toString(), f.texts->rememberedWeb());
+        QCOMPARE(f.messages->bar()->accessibleName(), f.texts->rememberedWeb());
         QVERIFY(!section->findChild<QWidget *>(base));
 
         // The undated period opens the sheet instead of saving.
@@ -485,10 +492,70 @@ private slots:
         f.settle();
         QVERIFY(!openSheet(f.window.get()));
         QCOMPARE(f.messages->text(), f.texts->suggestionDismissed());
+        QCOMPARE(announced.size(), 1);
         QVERIFY(!section->findChild<QWidget *>(periodBase));
         find<QPushButton>(f.messages->bar(), "snack-bar-action")->click();
         f.settle();
         QVERIFY(section->findChild<QWidget *>(periodBase));
+    }
+
+    // Saving a reminder kept from the older version confirms it aloud too.
+    void sectionAnnouncesTheSavedLegacyReminder()
+    {
+        DeadlineScreenFixture f("de");
+        const qint64 day = QDateTime(QDate(2027, 1, 7), QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch();
+        f.preferences.setValue("deadline_reminder.doc1",
+                                QString::fromStdString(nlohmann::json{{"title", "Stadtwerke"}, {"day", day},
+                                                                      {"at", day - 86400000}, {"id", 7}}.dump()));
+        f.load();
+        auto *section = addSection(f, letter());
+        QSignalSpy announced(section, &DocumentDeadlinesSection::announced);
+        QVERIFY(shown(section, "legacy-reminder-save"));
+        find<QPushButton>(section, "legacy-reminder-save")->click();
+        f.settle();
+        QCOMPARE(f.backend.count("create"), 1);
+        QCOMPARE(lastCall(f.backend, "create").created.dueDate, QDate(2027, 1, 7));
+        QCOMPARE(announced.size(), 1);
+        QCOMPARE(announced.first().first().toString(), f.messages->text());
+        QCOMPARE(f.messages->text(), f.texts->rememberedWeb());
+    }
+
+    // Every line of a quote on a card is drawn whole: a line drawn on its own never loses its
+    // last word (a clock time such as 10:00) to a second, clipped line.
+    void quoteSnippetDrawsEveryLineWhole()
+    {
+        DeadlineScreenFixture f("de");
+        const QString quote = "Bitte kommen Sie am 12.01.2027 um 10:00 Uhr in unsere Geschäftsstelle in der "
+                              "Hauptstraße 5.";
+        auto *snippet = new QuoteSnippet(quote);
+        f.add(snippet);
+        auto *text = snippet->findChild<ElidedLabel *>("quote-snippet-text");
+        QVERIFY(text);
+        int checked = 0;
+        for (int width = 120; width <= 420; ++width) {
+            text->setFixedSize(width, text->heightForWidth(width));
+            const QStringList lines = text->shownLines(width);
+            QImage image(text->size(), QImage::Format_ARGB32);
+            image.fill(Qt::white);
+            text->render(&image);
+            const QFontMetrics metrics(text->font());
+            const int step = text->height() / std::max<qsizetype>(1, lines.size());
+            for (int k = 0; k < lines.size(); ++k) {
+                // The rightmost inked column of the line's band reaches about as far as its text.
+                int right = -1;
+                for (int y = k * step; y < (k + 1) * step && y < image.height(); ++y)
+                    for (int x = image.width() - 1; x > right; --x)
+                        if (qGray(image.pixel(x, y)) < 200) {
+                            right = x;
+                            break;
+                        }
+                const int expected = std::min(metrics.horizontalAdvance(lines[k]), width) - 6;
+                QVERIFY2(right >= expected, qPrintable(QStringLiteral("width %1, line \"%2\" inked to %3 of %4")
+                                                           .arg(width).arg(lines[k]).arg(right).arg(expected)));
+                ++checked;
+            }
+        }
+        QVERIFY(checked > 300);
     }
 
     void sectionShowsAlreadySavedUnderTheCard()
