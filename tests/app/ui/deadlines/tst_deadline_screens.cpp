@@ -20,8 +20,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest/QTest>
+
+#include <ctime>
 
 using namespace std::chrono_literals;
 
@@ -600,6 +603,63 @@ private slots:
             calendar->parentWidget()->close();
             QCOMPARE(stand_in::await(std::move(picking)), std::optional<QDate>());
         }
+    }
+
+    // The system picker starts on the sheet's calendar day, and a new deadline's on today's local
+    // day, in zones far from UTC on either side and whatever the hour.
+    void datePickerStartsOnTheSheetsDay_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<std::optional<QDate>>("due");
+        QTest::addColumn<QDate>("shown");
+        const QDateTime lateUtc(QDate(2026, 12, 16), QTime(23, 30), QTimeZone::utc());
+        const QDateTime earlyUtc(QDate(2026, 12, 17), QTime(0, 30), QTimeZone::utc());
+        QTest::newRow("Berlin after midnight, new") << QByteArray("Europe/Berlin") << lateUtc
+                                                    << std::optional<QDate>() << QDate(2026, 12, 17);
+        QTest::newRow("Kiritimati, new") << QByteArray("Pacific/Kiritimati") << lateUtc.addSecs(-12 * 3600)
+                                         << std::optional<QDate>() << QDate(2026, 12, 17);
+        QTest::newRow("Los Angeles, new") << QByteArray("America/Los_Angeles") << earlyUtc.addSecs(9 * 3600)
+                                          << std::optional<QDate>() << QDate(2026, 12, 17);
+        QTest::newRow("Berlin, dated") << QByteArray("Europe/Berlin") << lateUtc
+                                       << std::optional<QDate>(QDate(2027, 1, 12)) << QDate(2027, 1, 12);
+        QTest::newRow("Los Angeles, dated") << QByteArray("America/Los_Angeles") << earlyUtc
+                                            << std::optional<QDate>(QDate(2027, 1, 12)) << QDate(2027, 1, 12);
+    }
+    void datePickerStartsOnTheSheetsDay()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDateTime, now);
+        QFETCH(std::optional<QDate>, due);
+        QFETCH(QDate, shown);
+        const QByteArray before = qgetenv("TZ");
+        qputenv("TZ", zone);
+        tzset();
+        const auto restore = qScopeGuard([before] {
+            qputenv("TZ", before);
+            tzset();
+        });
+        QCOMPARE(now.toLocalTime().date(), due ? now.toLocalTime().date() : shown);
+
+        DeadlineScreenFixture f("de");
+        f.clock.advance(std::chrono::milliseconds(f.clock.now().msecsTo(now)));
+        f.load();
+        QWidget *host = addHost(f);
+        DeadlineEnv env = f.env();
+        env.pickDate = systemPickDate;
+        startDeadlineSheetWithActions(host, manual(DeadlineKind::other, "Frist", due), env, std::nullopt);
+        f.settle();
+        OvraSheet *sheet = openSheet(f.window.get());
+        QVERIFY(sheet);
+        QTest::mouseClick(find<QWidget>(sheet, "deadline-date"), Qt::LeftButton);
+        f.settle();
+        auto *calendar = f.window->findChild<QCalendarWidget *>("deadline-date-picker-calendar");
+        QVERIFY(calendar);
+        QCOMPARE(calendar->selectedDate(), shown);
+        QCOMPARE(calendar->yearShown(), shown.year());
+        QCOMPARE(calendar->monthShown(), shown.month());
+        calendar->parentWidget()->close();
+        f.settle();
     }
 
     // Long passages wrap inside the sheet instead of widening it past its edge, and a click on a
