@@ -127,7 +127,7 @@ class TestE2eRoad : public QObject, public E2eDriver
     QWidget *sheetOf(QWidget *inside) const
     {
         for (QWidget *w = inside; w; w = w->parentWidget())
-            if (w->objectName() == QLatin1String("ovra-sheet-panel"))
+            if (w->objectName() == QLatin1String("ovra-sheet-panel") || w->objectName() == QLatin1String("reader-sheet"))
                 return w;
         return nullptr;
     }

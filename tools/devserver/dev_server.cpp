@@ -563,6 +563,13 @@ Reply DevServer::uploadStart(const RecordedRequest &request, const QString &user
         return failure(415, "unsupported_file", "this file type is not accepted");
 
     const bool native = isNativeType(*mime);
+    // A converted document's stored name is its PDF version's, as the hosted service names it;
+    // the uploaded name stays as the source's.
+    QString storedName = *name;
+    if (!native) {
+        const qsizetype dot = storedName.lastIndexOf(QLatin1Char('.'));
+        storedName = (dot > 0 ? storedName.left(dot) : storedName) + QStringLiteral(".pdf");
+    }
     const QString id = newId();
     const QString path = userId + QLatin1Char('/') + id + QLatin1Char('/') +
                          (native ? QStringLiteral("original") : QStringLiteral("source"));
@@ -578,7 +585,7 @@ Reply DevServer::uploadStart(const RecordedRequest &request, const QString &user
                         {"mime_type", native ? utf8(*mime) : std::string("application/pdf")},
                         {"folder_id", nullptr},
                         {"needs_review", true},
-                        {"original_name", utf8(*name)},
+                        {"original_name", utf8(storedName)},
                         {"version", 1},
                         {"pages_unread", 0},
                         {"original_mime", native ? json(nullptr) : json(utf8(*mime))},

@@ -10,10 +10,12 @@
 #include "ui/document/document_detail_screen.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/platform_prefs.h"
+#include "ui/library/reader_sheet.h"
 #include "ui/text_helpers.h"
 
 #include <QBuffer>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QThreadPool>
 
@@ -219,6 +221,53 @@ GALLERY_STATE("document-info", "the information sheet")
         context.settle();
     });
     return o.page;
+}
+
+namespace {
+
+// Drags the open reader sheet's handle up by share of the sheet's height; release: let go.
+void dragReaderSheet(QWidget *window, qreal share, bool release)
+{
+    auto *sheet = window->findChild<ReaderSheet *>();
+    QWidget *handle = sheet ? sheet->findChild<QWidget *>(QStringLiteral("reader-sheet-handle")) : nullptr;
+    if (!handle)
+        return;
+    const QPointF local(handle->width() / 2.0, handle->height() / 2.0);
+    auto send = [handle](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, handle->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(handle, &event);
+    };
+    send(QEvent::MouseButtonPress, local, Qt::LeftButton);
+    const QPointF to = local - QPointF(0, share * sheet->height());
+    send(QEvent::MouseMove, to, Qt::LeftButton);
+    if (release)
+        send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+}
+
+QWidget *openInfoAndDrag(GalleryContext &context, qreal share, bool release)
+{
+    Opened o = open(context, pdf());
+    DocumentDetailScreen *screen = o.screen;
+    context.afterShown([screen, &context, share, release] {
+        context.settle();
+        startInBackground(screen->openInfo(), {});
+        context.settle();
+        dragReaderSheet(context.window(), share, release);
+        context.settle();
+    });
+    return o.page;
+}
+
+} // namespace
+
+GALLERY_STATE("document-info-dragged", "the information sheet while its handle is dragged up")
+{
+    return openInfoAndDrag(context, 0.22, false);
+}
+
+GALLERY_STATE("document-info-expanded", "the information sheet dragged up and let go: it snaps to its top")
+{
+    return openInfoAndDrag(context, 0.3, true);
 }
 
 GALLERY_STATE("document-edit", "the sheet that changes name and category")

@@ -90,5 +90,6 @@ BackendConfig::createSupabase(BuildSettings settings,
     };
     SupabaseBackendSettings backendSettings;
     backendSettings.customerTermsVersion = settings.customerTermsVersion;
+    backendSettings.reviewEmail = settings.reviewEmail;
     co_return std::make_shared<SupabaseBackend>(process.client.get(), captcha, backendSettings);
 }

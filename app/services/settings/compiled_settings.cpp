@@ -11,6 +11,7 @@ BuildSettings BuildSettings::compiled()
         QString::fromUtf8(build_settings::supabasePublishableKey),
         QString::fromUtf8(build_settings::websiteUrl),
         QString::fromUtf8(build_settings::customerTermsVersion),
+        QString::fromUtf8(build_settings::reviewEmail),
     };
 }
 

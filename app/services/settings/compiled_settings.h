@@ -10,6 +10,9 @@ struct BuildSettings
     QString supabasePublishableKey;
     QString websiteUrl;
     QString customerTermsVersion;
+    // The store-review account's address; empty: the build has none. Not one of the four
+    // required settings.
+    QString reviewEmail{};
 
     // The values of this build (CMake cache values).
     static BuildSettings compiled();

@@ -4,6 +4,7 @@
 #include "services/backend/api_failure.h"
 #include "services/deadlines/deadline_controller.h"
 #include "services/preferences.h"
+#include "ui/fit_text.h"
 #include "ui/deadlines/deadline_icons.h"
 #include "ui/deadlines/deadline_reveal.h"
 #include "ui/deadlines/deadline_sheet.h"
@@ -91,7 +92,7 @@ void DeadlineOverview::build()
 
     columnLayout = new QVBoxLayout(column);
     columnLayout->setSpacing(OvraSpace::m);
-    title = kit::heading(QString(), OvraType::headlineLarge(), OvraColors::ink, column);
+    title = scaledDownHeading(OvraType::headlineLarge(), OvraColors::ink, column);
     identified(QStringLiteral("deadlines-title"), title);
     columnLayout->addWidget(title);
     if (!env.remindersSupported) {

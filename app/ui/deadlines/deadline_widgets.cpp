@@ -307,6 +307,9 @@ void ElidedLabel::paintEvent(QPaintEvent *)
     for (const QString &line : shownLines(width())) {
         QTextOption option(align);
         option.setTextDirection(direction());
+        // The lines are broken already: wrapped again, a line a fraction too wide for the
+        // rectangle would move its last word below it, where the rectangle clips it away.
+        option.setWrapMode(QTextOption::NoWrap);
         painter.drawText(QRectF(0, y, width(), step), line, option);
         y += step;
     }

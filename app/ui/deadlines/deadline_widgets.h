@@ -46,13 +46,14 @@ public:
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
+    // The lines shown at a width, the last one cut with an ellipsis when the text goes on.
+    QStringList shownLines(int width) const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
-    QStringList shownLines(int width) const;
     Qt::LayoutDirection direction() const;
 
     QString fullText;

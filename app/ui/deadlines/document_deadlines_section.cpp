@@ -17,6 +17,7 @@
 #include "ui/text_helpers.h"
 #include "ui/theme.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -276,6 +277,21 @@ void DocumentDeadlinesSection::hint(const QString &text, std::optional<MessageAc
         return;
     host->dismiss();
     host->show(text, std::move(action));
+    host->bar()->setAccessibleName(QString());
+}
+
+void DocumentDeadlinesSection::announcedHint(const QString &text)
+{
+    hint(text);
+    // Read out once, as an alert of the bar that shows it (or of the section without one).
+    MessageHost *host = MessageHost::of(this);
+    if (!host && env.messenger)
+        host = env.messenger();
+    QWidget *speaker = host && host->isShowing() ? host->bar() : static_cast<QWidget *>(this);
+    speaker->setAccessibleName(text);
+    QAccessibleEvent event(speaker, QAccessible::Alert);
+    QAccessible::updateAccessibility(&event);
+    emit announced(text);
 }
 
 void DocumentDeadlinesSection::openSheet(const DeadlineDraft &draft,
@@ -338,7 +354,7 @@ QCoro::Task<void> DocumentDeadlinesSection::remember(DeadlineSuggestion s)
         co_return;
     }
     refresh();
-    hint(rememberedMessage(l, attempt.result, *s.date, shared.now()));
+    announcedHint(rememberedMessage(l, attempt.result, *s.date, shared.now()));
 }
 
 void DocumentDeadlinesSection::dismiss(const DeadlineSuggestion &s)
@@ -374,6 +390,10 @@ QCoro::Task<void> DocumentDeadlinesSection::legacySave()
     const DeadlineEnv shared = env;
     DeadlineRemember *remember = shared.remember;
     const OvraDocument doc = document;
+    // Saving removes the old reminder, and the reload that follows forgets it before the wait
+    // ends: its day is kept for the confirmation.
+    const std::optional<QDate> legacyDay =
+        legacy ? std::optional<QDate>(legacy->day.toUTC().date()) : std::nullopt;
     auto pending5 = attemptDeadlineWork<std::optional<RememberOutcome>>(shared, [remember, doc] {
         return remember->legacySave(doc);
     });
@@ -387,7 +407,7 @@ QCoro::Task<void> DocumentDeadlinesSection::legacySave()
         hint(errorMessage(l, attempt.code.value_or(QString())));
         co_return;
     }
-    if (attempt.result && legacy)
-        hint(rememberedMessage(l, *attempt.result, legacy->day.toUTC().date(), shared.now()));
+    if (attempt.result && legacyDay)
+        announcedHint(rememberedMessage(l, *attempt.result, *legacyDay, shared.now()));
     reload();
 }

@@ -40,12 +40,18 @@ public:
     const QList<DeadlineSuggestion> &shownSuggestions() const { return suggestions; }
     int reloadGeneration() const { return generation.current(); }
 
+signals:
+    // A confirmation was sent to assistive technology as an announcement.
+    void announced(const QString &text);
+
 private:
     void build();
     void refresh() override;
     void reload();
     void storeChanged();
     void hint(const QString &text, std::optional<MessageAction> action = std::nullopt) override;
+    // The message bar, its text sent to assistive technology as an announcement.
+    void announcedHint(const QString &text);
     void openSheet(const DeadlineDraft &draft, const std::optional<Deadline> &existing,
                    const std::optional<DeadlineSuggestion> &suggestion);
     QCoro::Task<void> toggle(Deadline deadline, bool done);

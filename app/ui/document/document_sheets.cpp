@@ -10,6 +10,7 @@
 #include "ui/kit/progress_ring.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
+#include "ui/library/reader_sheet.h"
 #include "ui/ovra_sheet.h"
 #include "ui/text_helpers.h"
 #include "ui/theme.h"
@@ -26,6 +27,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <stdexcept>
 
 namespace {
 
@@ -51,26 +54,37 @@ QWidget *whiteCard(QWidget *parent, const QString &id)
 
 // ---- reader sheet
 
+namespace {
+
+// The reader sheet whose page holds context.
+OvraSheet &readerSheetOf(QWidget *context)
+{
+    for (QWidget *up = context; up; up = up->parentWidget())
+        if (auto *sheet = qobject_cast<OvraSheet *>(up))
+            return *sheet;
+    throw std::logic_error("reader sheet page outside its sheet");
+}
+
+} // namespace
+
 QCoro::Task<void> showReaderSheet(QWidget *context, QString label,
                                   std::function<QWidget *(OvraSheet &)> body,
                                   std::function<QWidget *(OvraSheet &)> footer, bool ownMessenger,
                                   std::function<void(MessageHost *)> host)
 {
-    OvraSheet::Builder content = [label, body, ownMessenger, host](OvraSheet &sheet) -> QWidget * {
-        QWidget *made = body(sheet);
+    ReaderSheet::Builder content = [label, body](QWidget *page) -> QWidget * {
+        QWidget *made = body(readerSheetOf(page));
         made->setAccessibleName(label);
-        sheet.panel()->setAccessibleName(label);
-        if (ownMessenger) {
-            MessageHost *messages = MessageHost::install(sheet.panel());
-            if (host)
-                host(messages);
-        }
         return made;
     };
-    OvraSheet::Builder bottom;
+    ReaderSheet::Options options;
     if (footer)
-        bottom = [footer](OvraSheet &sheet) { return footer(sheet); };
-    QCoro::Task<QVariant> showing = showOvraSheetResult(context, std::move(content), std::move(bottom));
+        options.footer = [footer](QWidget *page) { return footer(readerSheetOf(page)); };
+    options.ownMessenger = ownMessenger;
+    options.messenger = std::move(host);
+    // The bodies keep themselves current: nothing asks for a rebuild.
+    QCoro::Task<void> showing =
+        ::showReaderSheet(context, std::move(content), std::move(label), nullptr, std::move(options));
     co_await std::move(showing);
 }
 

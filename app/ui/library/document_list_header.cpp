@@ -6,6 +6,7 @@
 #include "platform/async/background_task.h"
 #include "ui/deadlines/deadline_icons.h"
 #include "ui/deadlines/deadline_widgets.h"
+#include "ui/fit_text.h"
 #include "ui/kit/elements.h"
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/tokens.h"
@@ -44,7 +45,7 @@ DocumentListHeader::DocumentListHeader(AppController &owner, Callbacks cb, QWidg
         },
         [app] { app->setTab(2); }, this);
     layout->addWidget(deadlineLineView);
-    title = kit::heading(QString(), OvraType::headlineMedium());
+    title = scaledDownHeading(OvraType::headlineMedium(), OvraColors::ink);
     layout->addWidget(title);
 
     progress = identified(QStringLiteral("header-progress"), new QProgressBar(this));

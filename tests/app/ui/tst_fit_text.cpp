@@ -2,7 +2,10 @@
 #include "ui/fit_text.h"
 #include "ui/kit/platform_prefs.h"
 
+#include <QAccessible>
 #include <QFontMetricsF>
+#include <QImage>
+#include <QVBoxLayout>
 #include <QtTest/QTest>
 
 #include <cmath>
@@ -106,6 +109,51 @@ private slots:
         QVERIFY(label.drawnFont().pointSizeF() > 0);
         QCOMPARE(label.accessibleName(), QStringLiteral("Drucken"));
         PlatformPrefs::install(nullptr);
+    }
+
+    // A heading too wide for its column is drawn smaller on one line, whole, instead of widening
+    // the column or wrapping; one that fits keeps its size.
+    void aHeadingScalesDownToItsWidth_data()
+    {
+        QTest::addColumn<Qt::LayoutDirection>("direction");
+        QTest::newRow("left to right") << Qt::LeftToRight;
+        QTest::newRow("right to left") << Qt::RightToLeft;
+    }
+    void aHeadingScalesDownToItsWidth()
+    {
+        QFETCH(Qt::LayoutDirection, direction);
+        QWidget column;
+        column.setLayoutDirection(direction);
+        auto *layout = new QVBoxLayout(&column);
+        layout->setContentsMargins(0, 0, 0, 0);
+        ScaledDownLabel *title = scaledDownHeading(OvraType::headlineLarge(), Qt::black);
+        title->setText(QStringLiteral("Dokumentenverwaltungsübersicht"));
+        layout->addWidget(title);
+        QCOMPARE(title->minimumSizeHint().width(), 0);
+        const double natural = QFontMetricsF(title->font()).horizontalAdvance(title->text());
+        column.resize(int(natural / 2), 80);
+        column.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&column));
+        QCOMPARE(title->width(), int(natural / 2));
+        QVERIFY(std::abs(title->scale() - title->width() / natural) < 0.01);
+        QCOMPARE(title->sizeHint().height(), title->height());
+
+        // Drawn whole: ink from near one edge to near the other.
+        QImage image(title->size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        title->render(&image);
+        int left = image.width(), right = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 128) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        QVERIFY2(left <= 6 && right >= image.width() - 7, qPrintable(QStringLiteral("%1..%2").arg(left).arg(right)));
+
+        column.resize(int(natural) + 40, 80);
+        QTRY_COMPARE(title->scale(), 1.0);
+        QCOMPARE(QAccessible::queryAccessibleInterface(title)->role(), QAccessible::Heading);
     }
 };
 

@@ -26,11 +26,12 @@ struct HostedController
         // The terms version the build asks for; none: the build's own, while the backend
         // records testTermsVersion.
         std::optional<QString> customerTermsVersion;
+        QString reviewEmail; // the build's store-review address; empty: none
     };
 
     HostedController() : HostedController(Options()) {}
     explicit HostedController(const Options &options)
-        : hosted(options.customerTermsVersion.value_or(testTermsVersion))
+        : hosted(options.customerTermsVersion.value_or(testTermsVersion), options.reviewEmail)
     {
         AppControllerDeps deps;
         deps.backend = hosted.backend;

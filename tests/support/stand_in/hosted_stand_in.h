@@ -29,12 +29,13 @@ inline platform::supabase::ClientOptions standInClientOptions(StandInServer &ser
 class HostedStandIn
 {
 public:
-    explicit HostedStandIn(const QString &customerTermsVersion = testTermsVersion)
+    explicit HostedStandIn(const QString &customerTermsVersion = testTermsVersion,
+                           const QString &reviewEmail = QString())
     {
         client = std::make_unique<platform::supabase::Client>(standInClientOptions(server, storage));
         await(client->auth().initialize());
         backend = std::make_shared<SupabaseBackend>(client.get(), CaptchaTokenFunction(),
-                                                    SupabaseBackendSettings{{}, {}, {}, customerTermsVersion});
+                                                    SupabaseBackendSettings{reviewEmail, {}, {}, customerTermsVersion});
     }
     ~HostedStandIn()
     {

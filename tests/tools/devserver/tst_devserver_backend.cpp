@@ -5,6 +5,7 @@
 
 #include "support/api_failure_of.h"
 #include "support/test_data.h"
+#include "support/zip_reader.h"
 
 #include <QFile>
 #include <QTest>
@@ -167,6 +168,28 @@ private slots:
         }
         if (mime == QLatin1String("text/plain"))
             QCOMPARE(await(s.backend->originalFile(provisional.id, std::nullopt, true)), bytes);
+    }
+
+    // A converted letter keeps its uploaded name as the source's; its stored name is the PDF
+    // version's, so the export files the two under their own names.
+    void convertedLetterIsExportedAsSourceAndPdfVersion()
+    {
+        QTemporaryDir dir;
+        DevBackend s(dir.path());
+        s.signIn(QStringLiteral("anna@example.org"));
+        const QByteArray text("Stadtwerke Musterstadt\nBitte zahlen Sie bis zum 07.01.2027.\n");
+        const OvraDocument provisional = await(s.backend->uploadDocument(
+            CapturedFile(text, QStringLiteral("Brief.v2.txt"), QStringLiteral("text/plain")), QStringLiteral("k"),
+            std::nullopt));
+        QVERIFY(s.readingDone());
+        const OvraDocument filed = await(s.backend->readDocument(provisional.id, std::nullopt));
+        QCOMPARE(filed.originalName, QStringLiteral("Brief.v2.pdf"));
+        QCOMPARE(filed.sourceName.value_or(QString()), QStringLiteral("Brief.v2.txt"));
+        QStringList names;
+        for (const ZipEntryRead &entry : readZipArchive(await(s.backend->exportAccount())))
+            names << entry.name;
+        QVERIFY2(names.contains(QStringLiteral("originals/Brief.v2.txt")), qPrintable(names.join(u',')));
+        QVERIFY2(names.contains(QStringLiteral("pdf-fassungen/Brief.v2.pdf")), qPrintable(names.join(u',')));
     }
 
     void foldersDeadlinesDuplicatesAndVersions()

@@ -59,10 +59,14 @@ private Q_SLOTS:
                            {"user", {{"id", "u-1"}, {"email", "anna@example.org"}}}};
         store->entries.insert(SecureLocalStorage::storageKey, QString::fromStdString(session.dump()));
 
-        const std::shared_ptr<VorlindBackend> backend = await(BackendConfig::create(
-            settingsWithOrigin(QStringLiteral("https://project.example")), std::move(store)));
+        BuildSettings settings = settingsWithOrigin(QStringLiteral("https://project.example"));
+        settings.reviewEmail = QStringLiteral("review@vorlind.example");
+        const std::shared_ptr<VorlindBackend> backend = await(BackendConfig::create(settings, std::move(store)));
         auto *supabase = dynamic_cast<SupabaseBackend *>(backend.get());
         QVERIFY(supabase);
+        // The build's review address reaches the backend; other addresses are ordinary.
+        QVERIFY(supabase->isReviewAddress(QStringLiteral(" Review@Vorlind.example")));
+        QVERIFY(!supabase->isReviewAddress(QStringLiteral("anna@example.org")));
         QVERIFY(dynamic_cast<DeadlineBackend *>(backend.get()));
         QVERIFY(dynamic_cast<ConsentBackend *>(backend.get()));
         QVERIFY(dynamic_cast<ProfilePhotoBackend *>(backend.get()));

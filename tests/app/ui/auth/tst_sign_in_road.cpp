@@ -14,6 +14,9 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString address = QStringLiteral("ada@example.org");
+// The build's store-review address, as the build setting gives it to the backend.
+const QString reviewAddress = QStringLiteral("review@vorlind.example");
+const QString reviewCode = QStringLiteral("4817305926");
 
 json authError(int status, const char *code, const char *message)
 {
@@ -86,8 +89,9 @@ class SignInRoadTest : public QObject
 private Q_SLOTS:
     void init()
     {
-        app = std::make_unique<stand_in::HostedController>(
-            stand_in::HostedController::Options{screenLanguage() + QStringLiteral("_DE"), testTerms});
+        const bool review = QByteArray(QTest::currentTestFunction()).startsWith("review");
+        app = std::make_unique<stand_in::HostedController>(stand_in::HostedController::Options{
+            screenLanguage() + QStringLiteral("_DE"), testTerms, review ? reviewAddress : QString()});
         server = &app->server;
         controller = app->controller.get();
         server->setFunction(QStringLiteral("search"), [](const stand_in::RecordedRequest &, const QString &) {
@@ -122,6 +126,46 @@ private Q_SLOTS:
         QCOMPARE(controller->user()->email, address);
         QCOMPARE(controller->user()->termsVersion, testTerms);
         QCOMPARE(controller->user()->healthConsentVersion, QStringLiteral("e1-2026-11-26"));
+    }
+
+    // The review account gets no e-mail: "review-login" judges its ten-digit code, and the code
+    // field completes by itself at ten digits, not at eight.
+    void reviewAccountSignsInWithItsTenDigitCode()
+    {
+        QList<json> logins;
+        server->setFunction(QStringLiteral("review-login"),
+                            [this, &logins](const stand_in::RecordedRequest &request, const QString &) {
+            logins << request.json();
+            if (request.json().value("code", std::string()) != reviewCode.toStdString())
+                return Reply::json(401, json{{"error", "review_session_failed"}});
+            QString userId = server->userIdByEmail(reviewAddress).value_or(QString());
+            if (userId.isEmpty()) {
+                userId = server->createUser(reviewAddress);
+                server->table(QStringLiteral("accounts"))
+                    .push_back(json{{"user_id", userId.toStdString()}, {"locale", "de"}});
+            }
+            return Reply::json(json{{"refresh_token", server->issueRefreshToken(userId).toStdString()}});
+        });
+        type(QStringLiteral("auth-email"), QStringLiteral("  Review@Vorlind.example "));
+        click(QStringLiteral("auth-submit"));
+        QTRY_VERIFY_WITH_TIMEOUT(find<QCheckBox>(QStringLiteral("auth-terms")), 10000);
+        find<QCheckBox>(QStringLiteral("auth-terms"))->click();
+        find<QCheckBox>(QStringLiteral("health-consent"))->click();
+        click(QStringLiteral("auth-submit"));
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("auth-code")), 10000);
+        QVERIFY(server->requestsTo("POST", QStringLiteral("/auth/v1/otp")).isEmpty());
+        QVERIFY(!server->lastCode(reviewAddress));
+
+        // Eight digits are a normal account's code length: nothing is sent yet.
+        type(QStringLiteral("auth-code"), reviewCode.left(8));
+        QTest::qWait(200);
+        QVERIFY(logins.isEmpty());
+        QTest::keyClicks(find<QLineEdit>(QStringLiteral("auth-code")), reviewCode.mid(8));
+        QTRY_COMPARE_WITH_TIMEOUT(root->home(), OvraApp::Home::workspace, 15000);
+        QCOMPARE(logins.size(), 1);
+        QVERIFY(logins.first() == (json{{"email", reviewAddress.toStdString()}, {"code", reviewCode.toStdString()}}));
+        QCOMPARE(controller->user()->email, reviewAddress);
+        QVERIFY(server->requestsTo("POST", QStringLiteral("/auth/v1/verify")).isEmpty());
     }
 
     void failuresShowTheirText_data()

@@ -16,10 +16,15 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QtTest/QTest>
+
+#include <ctime>
 
 using namespace std::chrono_literals;
 
@@ -462,6 +467,7 @@ private slots:
                                              "bis zum 07.01.2027 auf unser Konto.\nBitte reichen Sie die "
                                              "Zählerstände innerhalb von 14 Tagen nach Erhalt ein.\n"));
         QVERIFY(section->shownSuggestions().size() >= 2);
+        QSignalSpy announced(section, &DocumentDeadlinesSection::announced);
         const DeadlineSuggestion dated = section->shownSuggestions().first();
         QVERIFY(dated.date);
         const QString base = "suggestion-" + QString::number(dated.number);
@@ -470,6 +476,10 @@ private slots:
         f.settle();
         QCOMPARE(f.backend.count("create"), 1);
         QCOMPARE(f.messages->text(), f.texts->rememberedWeb());
+        // The confirmation is read out; the bar carries it for assistive technology.
+        QCOMPARE(announced.size(), 1);
+        QCOMPARE(announced.first().first().toString(), f.texts->rememberedWeb());
+        QCOMPARE(f.messages->bar()->accessibleName(), f.texts->rememberedWeb());
         QVERIFY(!section->findChild<QWidget *>(base));
 
         // The undated period opens the sheet instead of saving.
@@ -485,10 +495,70 @@ private slots:
         f.settle();
         QVERIFY(!openSheet(f.window.get()));
         QCOMPARE(f.messages->text(), f.texts->suggestionDismissed());
+        QCOMPARE(announced.size(), 1);
         QVERIFY(!section->findChild<QWidget *>(periodBase));
         find<QPushButton>(f.messages->bar(), "snack-bar-action")->click();
         f.settle();
         QVERIFY(section->findChild<QWidget *>(periodBase));
+    }
+
+    // Saving a reminder kept from the older version confirms it aloud too.
+    void sectionAnnouncesTheSavedLegacyReminder()
+    {
+        DeadlineScreenFixture f("de");
+        const qint64 day = QDateTime(QDate(2027, 1, 7), QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch();
+        f.preferences.setValue("deadline_reminder.doc1",
+                                QString::fromStdString(nlohmann::json{{"title", "Stadtwerke"}, {"day", day},
+                                                                      {"at", day - 86400000}, {"id", 7}}.dump()));
+        f.load();
+        auto *section = addSection(f, letter());
+        QSignalSpy announced(section, &DocumentDeadlinesSection::announced);
+        QVERIFY(shown(section, "legacy-reminder-save"));
+        find<QPushButton>(section, "legacy-reminder-save")->click();
+        f.settle();
+        QCOMPARE(f.backend.count("create"), 1);
+        QCOMPARE(lastCall(f.backend, "create").created.dueDate, QDate(2027, 1, 7));
+        QCOMPARE(announced.size(), 1);
+        QCOMPARE(announced.first().first().toString(), f.messages->text());
+        QCOMPARE(f.messages->text(), f.texts->rememberedWeb());
+    }
+
+    // Every line of a quote on a card is drawn whole: a line drawn on its own never loses its
+    // last word (a clock time such as 10:00) to a second, clipped line.
+    void quoteSnippetDrawsEveryLineWhole()
+    {
+        DeadlineScreenFixture f("de");
+        const QString quote = "Bitte kommen Sie am 12.01.2027 um 10:00 Uhr in unsere Geschäftsstelle in der "
+                              "Hauptstraße 5.";
+        auto *snippet = new QuoteSnippet(quote);
+        f.add(snippet);
+        auto *text = snippet->findChild<ElidedLabel *>("quote-snippet-text");
+        QVERIFY(text);
+        int checked = 0;
+        for (int width = 120; width <= 420; ++width) {
+            text->setFixedSize(width, text->heightForWidth(width));
+            const QStringList lines = text->shownLines(width);
+            QImage image(text->size(), QImage::Format_ARGB32);
+            image.fill(Qt::white);
+            text->render(&image);
+            const QFontMetrics metrics(text->font());
+            const int step = text->height() / std::max<qsizetype>(1, lines.size());
+            for (int k = 0; k < lines.size(); ++k) {
+                // The rightmost inked column of the line's band reaches about as far as its text.
+                int right = -1;
+                for (int y = k * step; y < (k + 1) * step && y < image.height(); ++y)
+                    for (int x = image.width() - 1; x > right; --x)
+                        if (qGray(image.pixel(x, y)) < 200) {
+                            right = x;
+                            break;
+                        }
+                const int expected = std::min(metrics.horizontalAdvance(lines[k]), width) - 6;
+                QVERIFY2(right >= expected, qPrintable(QStringLiteral("width %1, line \"%2\" inked to %3 of %4")
+                                                           .arg(width).arg(lines[k]).arg(right).arg(expected)));
+                ++checked;
+            }
+        }
+        QVERIFY(checked > 300);
     }
 
     void sectionShowsAlreadySavedUnderTheCard()
@@ -533,6 +603,63 @@ private slots:
             calendar->parentWidget()->close();
             QCOMPARE(stand_in::await(std::move(picking)), std::optional<QDate>());
         }
+    }
+
+    // The system picker starts on the sheet's calendar day, and a new deadline's on today's local
+    // day, in zones far from UTC on either side and whatever the hour.
+    void datePickerStartsOnTheSheetsDay_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<std::optional<QDate>>("due");
+        QTest::addColumn<QDate>("shown");
+        const QDateTime lateUtc(QDate(2026, 12, 16), QTime(23, 30), QTimeZone::utc());
+        const QDateTime earlyUtc(QDate(2026, 12, 17), QTime(0, 30), QTimeZone::utc());
+        QTest::newRow("Berlin after midnight, new") << QByteArray("Europe/Berlin") << lateUtc
+                                                    << std::optional<QDate>() << QDate(2026, 12, 17);
+        QTest::newRow("Kiritimati, new") << QByteArray("Pacific/Kiritimati") << lateUtc.addSecs(-12 * 3600)
+                                         << std::optional<QDate>() << QDate(2026, 12, 17);
+        QTest::newRow("Los Angeles, new") << QByteArray("America/Los_Angeles") << earlyUtc.addSecs(9 * 3600)
+                                          << std::optional<QDate>() << QDate(2026, 12, 17);
+        QTest::newRow("Berlin, dated") << QByteArray("Europe/Berlin") << lateUtc
+                                       << std::optional<QDate>(QDate(2027, 1, 12)) << QDate(2027, 1, 12);
+        QTest::newRow("Los Angeles, dated") << QByteArray("America/Los_Angeles") << earlyUtc
+                                            << std::optional<QDate>(QDate(2027, 1, 12)) << QDate(2027, 1, 12);
+    }
+    void datePickerStartsOnTheSheetsDay()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDateTime, now);
+        QFETCH(std::optional<QDate>, due);
+        QFETCH(QDate, shown);
+        const QByteArray before = qgetenv("TZ");
+        qputenv("TZ", zone);
+        tzset();
+        const auto restore = qScopeGuard([before] {
+            qputenv("TZ", before);
+            tzset();
+        });
+        QCOMPARE(now.toLocalTime().date(), due ? now.toLocalTime().date() : shown);
+
+        DeadlineScreenFixture f("de");
+        f.clock.advance(std::chrono::milliseconds(f.clock.now().msecsTo(now)));
+        f.load();
+        QWidget *host = addHost(f);
+        DeadlineEnv env = f.env();
+        env.pickDate = systemPickDate;
+        startDeadlineSheetWithActions(host, manual(DeadlineKind::other, "Frist", due), env, std::nullopt);
+        f.settle();
+        OvraSheet *sheet = openSheet(f.window.get());
+        QVERIFY(sheet);
+        QTest::mouseClick(find<QWidget>(sheet, "deadline-date"), Qt::LeftButton);
+        f.settle();
+        auto *calendar = f.window->findChild<QCalendarWidget *>("deadline-date-picker-calendar");
+        QVERIFY(calendar);
+        QCOMPARE(calendar->selectedDate(), shown);
+        QCOMPARE(calendar->yearShown(), shown.year());
+        QCOMPARE(calendar->monthShown(), shown.month());
+        calendar->parentWidget()->close();
+        f.settle();
     }
 
     // Long passages wrap inside the sheet instead of widening it past its edge, and a click on a
