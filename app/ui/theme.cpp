@@ -292,7 +292,7 @@ void OvraTheme::apply(QApplication &application) const
     application.setStyleSheet(styleSheet);
     if (!application.property(appliedProperty).toBool())
         application.installEventFilter(new KeyboardFocusMarker(&application));
-    kit::installButtonKeys(application);
+    kit::installKeyboardRules(application);
     application.setProperty(appliedProperty, true);
 }
 

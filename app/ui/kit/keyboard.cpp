@@ -7,16 +7,18 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QPointer>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QShortcut>
 
 namespace kit {
 
 namespace {
 
-const char *const buttonKeysProperty = "ovraButtonKeys";
+const char *const keyboardRulesProperty = "ovraKeyboardRules";
 
 // The part of the window the owner's shortcuts belong to: its page in the navigator, else the
 // whole window.
@@ -39,16 +41,30 @@ bool focusAllows(QWidget *owner, const QWidget *focus)
     return focus == screen || screen->isAncestorOf(focus) || focus->isAncestorOf(screen);
 }
 
-class ButtonKeys : public QObject
+class KeyboardRules : public QObject
 {
 public:
     using QObject::QObject;
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        // A scroll area is no control: Tab passes it by (a focused child is scrolled into view),
+        // a click still gives it the keys for scrolling.
+        if (event->type() == QEvent::Polish) {
+            if (auto *area = qobject_cast<QScrollArea *>(watched); area && area->focusPolicy() == Qt::StrongFocus)
+                area->setFocusPolicy(Qt::ClickFocus);
+            return false;
+        }
         if (event->type() != QEvent::KeyPress)
             return false;
         auto *key = static_cast<QKeyEvent *>(event);
+        // Space picks a menu entry as Enter does.
+        if (auto *menu = qobject_cast<QMenu *>(watched); menu && key->key() == Qt::Key_Space
+            && key->modifiers() == Qt::NoModifier && menu->activeAction()) {
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QCoreApplication::sendEvent(menu, &enter);
+            return true;
+        }
         if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
             return false;
         if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
@@ -110,12 +126,12 @@ QShortcut *screenShortcut(QWidget *owner, const QList<QKeySequence> &keys, std::
     return shortcut;
 }
 
-void installButtonKeys(QApplication &application)
+void installKeyboardRules(QApplication &application)
 {
-    if (application.property(buttonKeysProperty).toBool())
+    if (application.property(keyboardRulesProperty).toBool())
         return;
-    application.setProperty(buttonKeysProperty, true);
-    application.installEventFilter(new ButtonKeys(&application));
+    application.setProperty(keyboardRulesProperty, true);
+    application.installEventFilter(new KeyboardRules(&application));
 }
 
 void paintFocusRing(QPainter &painter, const QRectF &rect, qreal radius)

@@ -19,9 +19,11 @@ namespace kit {
 // a focused text field keeps the keys it uses (paste, undo).
 QShortcut *screenShortcut(QWidget *owner, const QList<QKeySequence> &keys, std::function<void()> action);
 
-// Enter and Return press the focused button as Space does: Qt's buttons take only Space, and push
-// buttons Enter only inside dialogs. Check boxes keep Enter for the dialog or form around them.
-void installButtonKeys(QApplication &application);
+// The keys of controls, alike everywhere: Enter and Return press the focused button as Space does
+// (Qt's buttons take only Space, push buttons Enter only inside dialogs; check boxes keep Enter
+// for the dialog or form around them), Space picks a menu entry, and Tab passes scroll areas by.
+// Installed once on the application with the theme.
+void installKeyboardRules(QApplication &application);
 
 // The ring that marks keyboard focus on a widget that paints itself: the theme's colour, 2 px,
 // inside rect.
