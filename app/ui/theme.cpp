@@ -72,22 +72,23 @@ QLineEdit, QTextEdit, QPlainTextEdit {
 }
 QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus { border: 2px solid %brand; padding: 15px; }
 /* Buttons keep a 2 px border, transparent until the keyboard focuses them, so that the focus
-   ring never changes their size (the sizes below count it). */
+   ring never changes their size: minimum sizes count the content only, so each rule's border and
+   padding add up to the same box. */
 QPushButton {
   background: %brand; color: white; border: 2px solid transparent; border-radius: 10px;
-  min-width: 44px; min-height: 44px; padding: 0px 14px;
+  min-width: 48px; min-height: 44px; padding: 0px 14px;
 }
 QPushButton:pressed { background: %brandDeep; }
 QPushButton:disabled { background: %disabledFill; color: %disabledInk; }
-QPushButton[keyboardFocus="true"] { background: %brandDeep; border-color: %ink; }
+QPushButton[keyboardFocus="true"] { border-color: %amber; }
 QPushButton[buttonStyle="outlined"] {
   background: transparent; color: %ink; border: 1px solid %outline;
-  min-width: 46px; min-height: 46px; padding: 0px 15px;
+  min-width: 50px; min-height: 48px; padding: 0px 15px;
 }
 QPushButton[buttonStyle="outlined"]:pressed { background: %tint; }
 QPushButton[buttonStyle="outlined"]:disabled { background: transparent; color: %disabledInk; }
 QPushButton[buttonStyle="outlined"][keyboardFocus="true"] {
-  background: transparent; border: 2px solid %brand; min-width: 44px; min-height: 44px; padding: 0px 14px;
+  background: transparent; border: 2px solid %brand; min-width: 50px; min-height: 46px; padding: 0px 14px;
 }
 QPushButton[buttonStyle="text"] { background: transparent; color: %brand; border-color: transparent; padding: 0px 10px; }
 QPushButton[buttonStyle="text"]:pressed { background: %tint; }
@@ -125,7 +126,7 @@ OvraSheet #ovra-sheet-divider { background: %line; }
     const std::pair<const char *, QColor> colours[] = {
         {"%brandDeep", brandDeep}, {"%brand", brand}, {"%ink", ink}, {"%outline", outline},
         {"%disabledFill", disabledFill}, {"%disabledInk", disabledInk}, {"%tint", tint},
-        {"%line", line}, {"%mist", mist},
+        {"%line", line}, {"%mist", mist}, {"%amber", amber},
     };
     for (const auto &[name, colour] : colours)
         css.replace(QLatin1String(name), cssColor(colour));

@@ -47,10 +47,11 @@ class TestE2eKeyboard : public QObject
     std::unique_ptr<HostWindow> window;
     QPointer<OvraApp> root;
     int starts = 0;
-    // The development server, started by the one test that needs a real document.
+    // The development server, for the one test that needs a real document.
     QProcess server;
     QStringList serverLines;
     QUrl serverUrl;
+    QString serverCa;
 
     template <typename W = QWidget> W *find(const QString &id) const
     {
@@ -161,10 +162,17 @@ class TestE2eKeyboard : public QObject
             if (const auto m = ca.match(line); m.hasMatch())
                 caFile = m.captured(1);
         }
-        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-        ssl.addCaCertificates(QSslCertificate::fromPath(caFile));
-        QSslConfiguration::setDefaultConfiguration(ssl);
+        serverCa = caFile;
         return serverUrl.isValid();
+    }
+
+    // What a development build does with its CA file setting, for this process; again before
+    // each start, as a start sets the process's TLS defaults anew.
+    void trustServer()
+    {
+        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        ssl.addCaCertificates(QSslCertificate::fromPath(serverCa));
+        QSslConfiguration::setDefaultConfiguration(ssl);
     }
 
     bool click(const QString &id)
@@ -210,8 +218,7 @@ class TestE2eKeyboard : public QObject
     // the server has filed it: the document screen with its pages in the reader.
     void openAFiledLetter()
     {
-        if (serverUrl.isEmpty())
-            QVERIFY(startServer());
+        trustServer();
         startProgram(true, QStringLiteral("de"), serverUrl);
         const QString address = QStringLiteral("ada@example.org");
         QVERIFY(type(QStringLiteral("auth-email"), address));
@@ -291,6 +298,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(folder.isValid());
+        // Before any window: the program's connections take the server's certificate from the start.
+        QVERIFY(startServer());
     }
 
     void cleanup()
@@ -300,6 +309,8 @@ private slots:
                 QStringLiteral("keyboard-%1.png").arg(QString::fromLatin1(QTest::currentTestFunction())));
             window->grab().save(shot);
             qWarning("screenshot of the failed test: %s", qPrintable(shot));
+            if (!serverLines.isEmpty())
+                qWarning("server said:\n%s", qPrintable(serverLines.mid(std::max<qsizetype>(0, serverLines.size() - 15)).join(u'\n')));
         }
     }
 
@@ -311,6 +322,44 @@ private slots:
             if (!server.waitForFinished(5000))
                 server.kill();
         }
+    }
+
+    // First: a start against the server after starts against an address where nothing listens
+    // fails to connect in the same process (seen with this suite; the program starts once).
+    void theReadersKeysWorkWithoutAClickOnThePage_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("as the screen opens") << QString();
+        QTest::newRow("on the back button") << QStringLiteral("document-back");
+        QTest::newRow("on the menu button") << QStringLiteral("document-more");
+    }
+
+    void theReadersKeysWorkWithoutAClickOnThePage()
+    {
+        QFETCH(QString, focus);
+        if (!find<DocumentReader>(QStringLiteral("document-reader")))
+            openAFiledLetter();
+        QVERIFY(find<DocumentReader>(QStringLiteral("document-reader")));
+        DocumentReader *reader = find<DocumentReader>(QStringLiteral("document-reader"));
+        QTRY_VERIFY_WITH_TIMEOUT(reader->state().viewportHeight() > 0, 5000);
+        if (!focus.isEmpty())
+            placeFocus(focus);
+        QVERIFY(!reader->hasFocus());
+        QCOMPARE(reader->state().zoom(), 1.0);
+
+        press(Qt::Key_Plus, Qt::ControlModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(reader->state().zoom(), 1.25, 3000);
+        press(Qt::Key_Minus, Qt::ControlModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(reader->state().zoom(), 1.0, 3000);
+
+        const int top = reader->verticalScrollBar()->value();
+        QVERIFY(reader->verticalScrollBar()->maximum() > top);
+        press(Qt::Key_PageDown);
+        QTRY_VERIFY_WITH_TIMEOUT(reader->verticalScrollBar()->value() > top, 3000);
+        const int down = reader->verticalScrollBar()->value();
+        press(Qt::Key_PageUp);
+        QTRY_VERIFY_WITH_TIMEOUT(reader->verticalScrollBar()->value() < down, 3000);
+        QVERIFY(find(QStringLiteral("document-detail")));
     }
 
     void enterAndSpacePressTheFocusedControl_data()
@@ -394,7 +443,7 @@ private slots:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("place");
         for (const char *language : {"de", "ar"})
-            for (const char *place : {"main screen", "document screen", "sheet"})
+            for (const char *place : {"main screen", "document screen", "sheet", "sign-in page"})
                 QTest::addRow("%s, %s", place, language) << QString::fromLatin1(language) << QString::fromLatin1(place);
     }
 
@@ -402,7 +451,12 @@ private slots:
     {
         QFETCH(QString, language);
         QFETCH(QString, place);
-        openSampleWorkspace(language);
+        if (place == u"sign-in page") {
+            startProgram(true, language);
+            QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("auth-email")), 15000);
+        } else {
+            openSampleWorkspace(language);
+        }
         window->resize(1280, 720);
         if (place == u"document screen")
             openFirstDocument();
@@ -541,41 +595,6 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("document-detail")), 5000);
     }
 
-    void theReadersKeysWorkWithoutAClickOnThePage_data()
-    {
-        QTest::addColumn<QString>("focus");
-        QTest::newRow("as the screen opens") << QString();
-        QTest::newRow("on the back button") << QStringLiteral("document-back");
-        QTest::newRow("on the menu button") << QStringLiteral("document-more");
-    }
-
-    void theReadersKeysWorkWithoutAClickOnThePage()
-    {
-        QFETCH(QString, focus);
-        if (!find<DocumentReader>(QStringLiteral("document-reader")))
-            openAFiledLetter();
-        QVERIFY(find<DocumentReader>(QStringLiteral("document-reader")));
-        DocumentReader *reader = find<DocumentReader>(QStringLiteral("document-reader"));
-        QTRY_VERIFY_WITH_TIMEOUT(reader->state().viewportHeight() > 0, 5000);
-        if (!focus.isEmpty())
-            placeFocus(focus);
-        QVERIFY(!reader->hasFocus());
-        QCOMPARE(reader->state().zoom(), 1.0);
-
-        press(Qt::Key_Plus, Qt::ControlModifier);
-        QTRY_COMPARE_WITH_TIMEOUT(reader->state().zoom(), 1.25, 3000);
-        press(Qt::Key_Minus, Qt::ControlModifier);
-        QTRY_COMPARE_WITH_TIMEOUT(reader->state().zoom(), 1.0, 3000);
-
-        const int top = reader->verticalScrollBar()->value();
-        QVERIFY(reader->verticalScrollBar()->maximum() > top);
-        press(Qt::Key_PageDown);
-        QTRY_VERIFY_WITH_TIMEOUT(reader->verticalScrollBar()->value() > top, 3000);
-        const int down = reader->verticalScrollBar()->value();
-        press(Qt::Key_PageUp);
-        QTRY_VERIFY_WITH_TIMEOUT(reader->verticalScrollBar()->value() < down, 3000);
-        QVERIFY(find(QStringLiteral("document-detail")));
-    }
 };
 
 QTEST_MAIN(TestE2eKeyboard)
