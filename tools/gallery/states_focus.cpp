@@ -56,6 +56,9 @@ QWidget *controls(GalleryContext &context, const QString &focused)
     QWidget *window = context.window();
     context.afterShown([window, page, focused] {
         QApplication::setActiveWindow(window);
+        // The window gives its first control the focus as it becomes active; Tab brings it back.
+        if (QWidget *first = QApplication::focusWidget())
+            first->clearFocus();
         if (QWidget *target = page->findChild<QWidget *>(focused))
             target->setFocus(Qt::TabFocusReason);
     });
