@@ -112,6 +112,8 @@ class TestE2eKeyboard : public QObject
         });
         QTRY_VERIFY_WITH_TIMEOUT(root, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), 10000);
+        // Offscreen the window is active at once; on X, without a window manager, it asks.
+        window->activateWindow();
         QApplication::setActiveWindow(window.get());
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
     }
