@@ -88,12 +88,12 @@ QPushButton[buttonStyle="outlined"] {
 QPushButton[buttonStyle="outlined"]:pressed { background: %tint; }
 QPushButton[buttonStyle="outlined"]:disabled { background: transparent; color: %disabledInk; }
 QPushButton[buttonStyle="outlined"][keyboardFocus="true"] {
-  background: transparent; border: 2px solid %brand; min-width: 50px; min-height: 46px; padding: 0px 14px;
+  border: 2px solid %brand; min-width: 50px; min-height: 46px; padding: 0px 14px;
 }
 QPushButton[buttonStyle="text"] { background: transparent; color: %brand; border-color: transparent; padding: 0px 10px; }
 QPushButton[buttonStyle="text"]:pressed { background: %tint; }
 QPushButton[buttonStyle="text"]:disabled { background: transparent; color: %disabledInk; }
-QPushButton[buttonStyle="text"][keyboardFocus="true"] { background: transparent; border-color: %brand; }
+QPushButton[buttonStyle="text"][keyboardFocus="true"] { border-color: %brand; }
 QToolButton {
   min-width: 44px; min-height: 44px; border: 2px solid transparent; border-radius: 24px; background: transparent;
 }
