@@ -1,7 +1,7 @@
 // The keyboard in the real window: the host window runs the program's entry over the sample
-// workspace (no server needed) or the sign-in page, the window is active, and every key arrives
-// as a real one does: at the focus widget, or at the window when nothing has the focus, through
-// the window's shortcuts first.
+// workspace or the sign-in page (no server needed), or over the development server for a filed
+// letter's pages; the window is active, and every key arrives as a real one does: at the focus
+// widget, or at the window when nothing has the focus, through the window's shortcuts first.
 #include "app_controller.h"
 #include "host/host_window.h"
 #include "main.h"
@@ -168,8 +168,7 @@ class TestE2eKeyboard : public QObject
         return serverUrl.isValid();
     }
 
-    // What a development build does with its CA file setting, for this process; again before
-    // each start, as a start sets the process's TLS defaults anew.
+    // What a development build does with its CA file setting, for this process.
     void trustServer()
     {
         QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
@@ -326,8 +325,8 @@ private slots:
         }
     }
 
-    // First: a start against the server after starts against an address where nothing listens
-    // fails to connect in the same process (seen with this suite; the program starts once).
+    // First: the process makes its one backend client with the first start's address, so the
+    // start against the server comes before those against an address where nothing listens.
     void theReadersKeysWorkWithoutAClickOnThePage_data()
     {
         QTest::addColumn<QString>("focus");
@@ -351,7 +350,11 @@ private slots:
 
         press(Qt::Key_Plus, Qt::ControlModifier);
         QTRY_COMPARE_WITH_TIMEOUT(reader->state().zoom(), 1.25, 3000);
+        press(Qt::Key_Equal, Qt::ControlModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(reader->state().zoom(), 1.5625, 3000);
         press(Qt::Key_Minus, Qt::ControlModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(reader->state().zoom(), 1.25, 3000);
+        press(Qt::Key_0, Qt::ControlModifier);
         QTRY_COMPARE_WITH_TIMEOUT(reader->state().zoom(), 1.0, 3000);
 
         const int top = reader->verticalScrollBar()->value();
