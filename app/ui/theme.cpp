@@ -1,5 +1,6 @@
 #include "ui/theme.h"
 
+#include "ui/kit/keyboard.h"
 #include "ui/type_tokens.h"
 
 #include <QAccessible>
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QStyle>
+#include <QPushButton>
 #include <QToolButton>
 #include <QLabel>
 
@@ -18,8 +20,8 @@ const char *const headingProperty = "ovraHeading";
 const char *const selectableProperty = "ovraSelectable";
 const char *const keyboardFocusProperty = "keyboardFocus";
 
-// Marks a tool button that the keyboard focused, so the style sheet rings it then, and not when a
-// click or the screen itself put the focus there.
+// Marks a tool or push button that the keyboard focused, so the style sheet rings it then, and not
+// when a click or the screen itself put the focus there.
 class KeyboardFocusMarker : public QObject
 {
 public:
@@ -28,15 +30,20 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         const QEvent::Type type = event->type();
+        // Focus that the screen moves after a key (a sheet opened by Enter) is the keyboard's too.
+        if (type == QEvent::KeyPress)
+            lastInputWasKey = true;
+        else if (type == QEvent::MouseButtonPress || type == QEvent::TouchBegin)
+            lastInputWasKey = false;
         if (type != QEvent::FocusIn && type != QEvent::FocusOut)
             return false;
-        auto *button = qobject_cast<QToolButton *>(watched);
-        if (!button)
+        auto *button = qobject_cast<QAbstractButton *>(watched);
+        if (!qobject_cast<QToolButton *>(button) && !qobject_cast<QPushButton *>(button))
             return false;
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
         const bool keyboard = type == QEvent::FocusIn
             && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
-                || reason == Qt::ShortcutFocusReason);
+                || reason == Qt::ShortcutFocusReason || (lastInputWasKey && reason != Qt::MouseFocusReason));
         if (button->property(keyboardFocusProperty).toBool() != keyboard) {
             button->setProperty(keyboardFocusProperty, keyboard);
             button->style()->unpolish(button);
@@ -45,6 +52,9 @@ public:
         }
         return false;
     }
+
+private:
+    bool lastInputWasKey = false;
 };
 
 QString cssColor(const QColor &color)
@@ -61,26 +71,35 @@ QLineEdit, QTextEdit, QPlainTextEdit {
   border: 1px solid %outline; border-radius: 10px;
 }
 QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus { border: 2px solid %brand; padding: 15px; }
+/* Buttons keep a 2 px border, transparent until the keyboard focuses them, so that the focus
+   ring never changes their size: minimum sizes count the content only, so each rule's border and
+   padding add up to the same box. */
 QPushButton {
-  background: %brand; color: white; border: none; border-radius: 10px;
-  min-width: 48px; min-height: 48px; padding: 0px 16px;
+  background: %brand; color: white; border: 2px solid transparent; border-radius: 10px;
+  min-width: 48px; min-height: 44px; padding: 0px 14px;
 }
 QPushButton:pressed { background: %brandDeep; }
 QPushButton:disabled { background: %disabledFill; color: %disabledInk; }
+QPushButton[keyboardFocus="true"] { border-color: %amber; }
 QPushButton[buttonStyle="outlined"] {
   background: transparent; color: %ink; border: 1px solid %outline;
+  min-width: 50px; min-height: 48px; padding: 0px 15px;
 }
 QPushButton[buttonStyle="outlined"]:pressed { background: %tint; }
 QPushButton[buttonStyle="outlined"]:disabled { background: transparent; color: %disabledInk; }
-QPushButton[buttonStyle="text"] { background: transparent; color: %brand; border: none; padding: 0px 12px; }
+QPushButton[buttonStyle="outlined"][keyboardFocus="true"] {
+  border: 2px solid %brand; min-width: 50px; min-height: 46px; padding: 0px 14px;
+}
+QPushButton[buttonStyle="text"] { background: transparent; color: %brand; border-color: transparent; padding: 0px 10px; }
 QPushButton[buttonStyle="text"]:pressed { background: %tint; }
 QPushButton[buttonStyle="text"]:disabled { background: transparent; color: %disabledInk; }
+QPushButton[buttonStyle="text"][keyboardFocus="true"] { border-color: %brand; }
 QToolButton {
-  min-width: 48px; min-height: 48px; border: none; border-radius: 24px; background: transparent;
+  min-width: 44px; min-height: 44px; border: 2px solid transparent; border-radius: 24px; background: transparent;
 }
 QToolButton:hover { background: rgba(25, 37, 67, 0.06); }
 QToolButton:pressed { background: rgba(25, 37, 67, 0.12); }
-QToolButton[keyboardFocus="true"] { border: 2px solid %brand; }
+QToolButton[keyboardFocus="true"] { border-color: %brand; }
 /* Scroll bars are a slim handle and nothing else, alike on either edge (right to left puts the
    vertical one on the left). */
 QScrollBar:vertical { background: transparent; border: none; width: 12px; margin: 0px; }
@@ -107,7 +126,7 @@ OvraSheet #ovra-sheet-divider { background: %line; }
     const std::pair<const char *, QColor> colours[] = {
         {"%brandDeep", brandDeep}, {"%brand", brand}, {"%ink", ink}, {"%outline", outline},
         {"%disabledFill", disabledFill}, {"%disabledInk", disabledInk}, {"%tint", tint},
-        {"%line", line}, {"%mist", mist},
+        {"%line", line}, {"%mist", mist}, {"%amber", amber},
     };
     for (const auto &[name, colour] : colours)
         css.replace(QLatin1String(name), cssColor(colour));
@@ -274,6 +293,7 @@ void OvraTheme::apply(QApplication &application) const
     application.setStyleSheet(styleSheet);
     if (!application.property(appliedProperty).toBool())
         application.installEventFilter(new KeyboardFocusMarker(&application));
+    kit::installKeyboardRules(application);
     application.setProperty(appliedProperty, true);
 }
 

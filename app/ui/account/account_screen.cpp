@@ -243,8 +243,10 @@ public:
                             kit::textButton(l ? l->authResendCode() : QString(), this));
         confirmButton = identified(QStringLiteral("account-delete-confirm"),
                                    kit::filledButton(l ? l->deleteAction() : QString(), this));
-        confirmButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; border-color: %1; }")
-                                         .arg(OvraColors::danger.name()));
+        // Its own sheet comes before the theme's, so it brings the keyboard's ring along.
+        confirmButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; border-color: %1; }"
+                                                    " QPushButton[keyboardFocus=\"true\"] { border-color: %2; }")
+                                         .arg(OvraColors::danger.name(), OvraColors::amber.name()));
         for (QPushButton *button : {cancel, resend, send, confirmButton})
             actions->addWidget(button);
         outer->addLayout(actions);

@@ -20,6 +20,7 @@
 #include "ui/kit/widgets.h"
 #include "ui/onboarding/ai_consent_choice.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,9 +28,11 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -594,6 +597,24 @@ void AuthScreen::changeMode(AuthMode mode, bool done)
     auth_ui::setLiveText(passwordProblemLabel, QString());
     codeEntry->clearValidation();
     renderForm();
+}
+
+void AuthScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The page opens ready for typing the address, once the window has placed its own focus;
+    // a field of the page that has the focus already keeps it.
+    QPointer<AuthScreen> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self || !self->isVisible() || self->isAncestorOf(QApplication::focusWidget()))
+            return;
+        for (QLineEdit *field : self->findChildren<QLineEdit *>(QStringLiteral("auth-email"))) {
+            if (field->isVisible() && field->isEnabled()) {
+                field->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+        }
+    });
 }
 
 void AuthScreen::editEmail()

@@ -40,6 +40,9 @@ public:
     void submit();
     AuthMode mode() const { return formMode; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void buildStepper();
     void buildPasswordForm();

@@ -5,6 +5,7 @@
 #include "ui/fit_text.h"
 #include "ui/kit/await_dialog.h"
 #include "ui/kit/chevron.h"
+#include "ui/kit/keyboard.h"
 #include "ui/kit/menu.h"
 #include "ui/kit/platform_prefs.h"
 #include "ui/kit/progress_ring.h"
@@ -706,9 +707,7 @@ void CollapseBand::apply()
 
 QShortcut *installPrintShortcut(QWidget *widget, std::function<void()> onPrint)
 {
-    auto *shortcut = new QShortcut(QKeySequence::Print, widget);
-    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-    QObject::connect(shortcut, &QShortcut::activated, widget, [onPrint] { onPrint(); });
+    QShortcut *shortcut = kit::screenShortcut(widget, {QKeySequence::Print}, std::move(onPrint));
     // The screen holds the focus when nothing inside does, so the shortcut works at once.
     widget->setFocusPolicy(Qt::ClickFocus);
     return shortcut;

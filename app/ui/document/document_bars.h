@@ -194,5 +194,5 @@ private:
     QVariantAnimation *animation;
 };
 
-// Ctrl+P anywhere inside the widget runs onPrint.
+// Ctrl+P anywhere in the window while the widget is shown (and no sheet holds the focus) runs onPrint.
 QShortcut *installPrintShortcut(QWidget *widget, std::function<void()> onPrint);

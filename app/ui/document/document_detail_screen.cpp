@@ -21,6 +21,7 @@
 #include "ui/files/document_output.h"
 #include "ui/kit/chevron.h"
 #include "ui/kit/elements.h"
+#include "ui/kit/keyboard.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/platform_prefs.h"
@@ -603,6 +604,11 @@ DocumentDetailScreen::DocumentDetailScreen(AppController &controller, OvraDocume
     installPrintShortcut(this, [guard] {
         if (guard)
             guard->start(guard->print());
+    });
+    // Escape leaves the screen as the back button does; an open sheet keeps Escape for itself.
+    kit::screenShortcut(this, {QKeySequence(Qt::Key_Escape)}, [guard] {
+        if (guard)
+            guard->closeScreen();
     });
 
     connect(state, &DocumentDetailModel::changed, this, &DocumentDetailScreen::render);

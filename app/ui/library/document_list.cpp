@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "l10n/date_format.h"
+#include "ui/kit/keyboard.h"
 #include "ui/kit/tokens.h"
 #include "ui/text_helpers.h"
 #include "ui/theme.h"
@@ -231,6 +232,8 @@ void DocumentRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     const bool rtl = option.direction == Qt::RightToLeft;
     if (option.state & (QStyle::State_MouseOver | QStyle::State_HasFocus))
         painter->fillRect(r, OvraColors::mist);
+    if (option.state & QStyle::State_HasFocus)
+        kit::paintFocusRing(*painter, QRectF(r).adjusted(4, 2, -4, -2), 8);
     const bool processing = !s.processing.isEmpty();
     // The coloured box with a document mark.
     QRect box(rtl ? r.right() - 16 - boxWidth : r.left() + 16, r.top() + rowPadding, boxWidth, boxHeight);

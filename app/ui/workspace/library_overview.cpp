@@ -72,7 +72,10 @@ void AreaTileView::paintEvent(QPaintEvent *)
     outline.addRoundedRect(r, OvraRadius::medium, OvraRadius::medium);
     const bool selected = shown.selected;
     p.fillPath(outline, selected ? OvraColors::ink : QColor(Qt::white));
-    p.setPen(QPen(selected ? OvraColors::ink : OvraColors::line, hasFocus() ? 2.5 : 1));
+    // The focus ring in the theme's focus colours: brand on white, amber on the dark selected tile.
+    const QColor edge = hasFocus() ? (selected ? OvraColors::amber : OvraColors::brand)
+                                   : (selected ? OvraColors::ink : OvraColors::line);
+    p.setPen(QPen(edge, hasFocus() ? 2.5 : 1));
     p.drawPath(outline);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const int pad = 12;

@@ -17,6 +17,7 @@
 #include "ui/document/document_icons.h"
 #include "ui/kit/await_dialog.h"
 #include "ui/kit/elements.h"
+#include "ui/kit/keyboard.h"
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/menu.h"
 #include "ui/kit/message_host.h"
@@ -200,17 +201,13 @@ WorkspaceScreen::WorkspaceScreen(AppController &owner, IncomingInbox *incoming, 
 
     // Keyboard: Ctrl+F to the search; Ctrl+V adds what the clipboard holds (a focused text
     // field keeps its own paste).
-    auto *find = new QShortcut(QKeySequence::Find, this);
-    find->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(find, &QShortcut::activated, this, [this] { focusSearch(); });
+    kit::screenShortcut(this, {QKeySequence::Find}, [this] { focusSearch(); });
     if (inbox) {
-        auto *paste = new QShortcut(QKeySequence::Paste, this);
-        paste->setContext(Qt::WidgetWithChildrenShortcut);
-        paste->setObjectName(QStringLiteral("workspace-paste"));
-        connect(paste, &QShortcut::activated, this, [this] {
+        QShortcut *paste = kit::screenShortcut(this, {QKeySequence::Paste}, [this] {
             if (!imports->importing() && !imports->adding())
                 add(QStringLiteral("paste"));
         });
+        paste->setObjectName(QStringLiteral("workspace-paste"));
         connect(inbox, &IncomingInbox::changed, imports, &WorkspaceIntake::drainIncoming);
     }
 

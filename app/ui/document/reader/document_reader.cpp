@@ -1,6 +1,7 @@
 #include "ui/document/reader/document_reader.h"
 
 #include "l10n/app_localizations.h"
+#include "ui/kit/keyboard.h"
 #include "ui/kit/platform_prefs.h"
 #include "ui/kit/progress_ring.h"
 #include "ui/theme.h"
@@ -195,8 +196,21 @@ DocumentReader::DocumentReader(int pageCount, PageLoader loadPage, int initialPa
     identified(QStringLiteral("document-reader"), this);
     identified(QStringLiteral("document-pages-surface"), viewport());
     setFrameShape(QFrame::NoFrame);
-    // Clicks give the reader focus for its keys; Tab passes it by.
+    // Clicks give the reader focus; Tab passes it by. Its keys work without that click: wherever
+    // the focus is on the screen, they come here as if pressed on the pages.
     setFocusPolicy(Qt::ClickFocus);
+    const std::pair<QList<QKeySequence>, QKeyCombination> readingKeys[] = {
+        {{QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)}, Qt::CTRL | Qt::Key_Plus},
+        {{QKeySequence(Qt::CTRL | Qt::Key_Minus)}, Qt::CTRL | Qt::Key_Minus},
+        {{QKeySequence(Qt::CTRL | Qt::Key_0)}, Qt::CTRL | Qt::Key_0},
+        {{QKeySequence(Qt::Key_PageDown)}, QKeyCombination(Qt::Key_PageDown)},
+        {{QKeySequence(Qt::Key_PageUp)}, QKeyCombination(Qt::Key_PageUp)},
+    };
+    for (const auto &[sequences, combination] : readingKeys)
+        kit::screenShortcut(this, sequences, [this, combination] {
+            QKeyEvent press(QEvent::KeyPress, combination.key(), combination.keyboardModifiers());
+            keyPressEvent(&press);
+        });
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
