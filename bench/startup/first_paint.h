@@ -9,7 +9,13 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define VORLIND_BENCH_CALLGRIND 1
+#endif
 
 namespace startup_bench {
 
@@ -24,6 +30,23 @@ inline long peakKilobytes()
             return line.mid(6).trimmed().split(' ').value(0).toLong();
     }
     return -1;
+}
+
+// Under callgrind: starts the count over, so that it holds what follows (call it first in main).
+inline void countFromHere()
+{
+#ifdef VORLIND_BENCH_CALLGRIND
+    CALLGRIND_ZERO_STATS;
+#endif
+}
+
+// Under callgrind the count ends with the process at once, so that it holds nothing after the paint.
+inline void endCountHere()
+{
+#ifdef VORLIND_BENCH_CALLGRIND
+    if (RUNNING_ON_VALGRIND)
+        std::_Exit(0);
+#endif
 }
 
 // Installed on the application: prints "painted <peak KiB>" at the first paint event of a widget
@@ -41,6 +64,7 @@ protected:
             reported = true;
             std::printf("painted %ld\n", peakKilobytes());
             std::fflush(stdout);
+            endCountHere();
             QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
         }
         return QObject::eventFilter(watched, event);

@@ -23,6 +23,7 @@
 
 int main(int argc, char **argv)
 {
+    startup_bench::countFromHere();
     prepareStartupHeap();
     const bool firstPage = argc < 2 || std::strcmp(argv[1], "first-page") == 0;
     QApplication application(argc, argv);
