@@ -52,6 +52,15 @@ struct Child
     std::vector<double> kilobytes;
 };
 
+QProcessEnvironment childEnvironment(const QString &runtimeFolder)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // A runtime folder of their own, so that none warns about a missing one.
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder);
+    return environment;
+}
+
 Sample runChild(const Child &child, const QString &runtimeFolder)
 {
     QProcess process;
@@ -78,15 +87,6 @@ Sample runChild(const Child &child, const QString &runtimeFolder)
         process.waitForFinished(1000);
     }
     return sample;
-}
-
-QProcessEnvironment childEnvironment(const QString &runtimeFolder)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    // A runtime folder of their own, so that none warns about a missing one.
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder);
-    return environment;
 }
 
 // The instructions the program runs from main to the first paint of the main screen of the
