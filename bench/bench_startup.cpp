@@ -17,7 +17,8 @@
 // workspace at most 2.0 times the time. Times follow the machine's load; so, where valgrind is
 // installed, the instructions of the sample workspace's start are counted too (callgrind, every
 // thread, from the first line of main to the main screen's first paint), which do not: at most
-// 164 M (today's 149 M and a tenth). Fails when a figure is over its bound.
+// 164 M (today's 149 M and a tenth). No start may load Qt Pdf, which only printing needs. Fails
+// when a figure is over its bound.
 //
 //   bench_startup [rounds]      (default 30)
 #include "host/host_window.h"
@@ -40,6 +41,7 @@ struct Sample
 {
     double ms = 0;
     long kilobytes = 0;
+    bool pdf = false;
 };
 
 struct Child
@@ -70,7 +72,7 @@ Sample runChild(const Child &child, const QString &runtimeFolder)
     timer.start();
     process.start(child.program, child.arguments);
     Sample sample;
-    while (sample.ms <= 0 && timer.elapsed() < 60000
+    while (timer.elapsed() < 60000
            && (process.state() != QProcess::NotRunning || process.bytesAvailable())) {
         if (!process.canReadLine() && !process.waitForReadyRead(50))
             continue;
@@ -79,6 +81,8 @@ Sample runChild(const Child &child, const QString &runtimeFolder)
             if (line.startsWith("painted ")) {
                 sample.ms = timer.nsecsElapsed() / 1e6;
                 sample.kilobytes = line.mid(8).toLong();
+            } else if (line == "loaded Qt Pdf") {
+                sample.pdf = true;
             }
         }
     }
@@ -140,6 +144,7 @@ int main(int argc, char **argv)
     };
     const size_t count = children.size();
     QTemporaryDir runtimeFolder;
+    bool pdfLoaded = false;
 
     // The program's runs first: whatever they read from disk (Qt's libraries among it) the
     // bare window then finds cached, which favours the reference, never the program.
@@ -159,6 +164,7 @@ int main(int argc, char **argv)
                 std::fprintf(stderr, "%s did not paint\n", child.label);
                 return 1;
             }
+            pdfLoaded = pdfLoaded || sample.pdf;
             child.ms.push_back(sample.ms);
             child.kilobytes.push_back(double(sample.kilobytes));
         }
@@ -200,6 +206,9 @@ int main(int argc, char **argv)
         }
         std::printf("\n");
     }
+    // Qt Pdf is printing's alone, which loads it with its module on the first print.
+    std::printf("Qt Pdf loaded by a start: %s\n", pdfLoaded ? "yes, which it must not be" : "never");
+    within = within && !pdfLoaded;
     const QString valgrind = QStandardPaths::findExecutable(QStringLiteral("valgrind"));
     if (valgrind.isEmpty()) {
         std::printf("instructions to the main screen's first paint: not counted (no valgrind)\n");

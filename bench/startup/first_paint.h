@@ -32,6 +32,13 @@ inline long peakKilobytes()
     return -1;
 }
 
+// Whether this process has loaded Qt Pdf, which only printing needs: a start never should.
+inline bool pdfLoaded()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6Pdf");
+}
+
 // Under callgrind: starts the count over, so that it holds what follows (call it first in main).
 inline void countFromHere()
 {
@@ -50,7 +57,7 @@ inline void endCountHere()
 }
 
 // Installed on the application: prints "painted <peak KiB>" at the first paint event of a widget
-// that counts, then ends the event loop.
+// that counts, and "loaded Qt Pdf" after it when it has, then ends the event loop.
 class FirstPaint : public QObject
 {
 public:
@@ -63,6 +70,8 @@ protected:
             && counts(static_cast<QWidget *>(watched))) {
             reported = true;
             std::printf("painted %ld\n", peakKilobytes());
+            if (pdfLoaded())
+                std::printf("loaded Qt Pdf\n");
             std::fflush(stdout);
             endCountHere();
             QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
