@@ -113,6 +113,8 @@ void startAfterFirstFrame(HostWindow &window, const QString &path, QStringList a
     window.show();
 
     auto shown = [launch] {
+        if (launch->shown)
+            return;
         launch->shown = true;
         startWhenReady(*launch);
     };
