@@ -14,14 +14,21 @@
 // alike), the program's first; the warm-up figures are printed too, but not judged. "First" is
 // the first timed run of each, "median" the median of the timed runs. Bounds, against the bare
 // window: the first page at most 1.3 times the time and 1.5 times the peak memory; the sample
-// workspace at most 1.5 times the time. Fails when a figure is over its bound.
+// workspace at most 2.0 times the time. Times follow the machine's load; so, where valgrind is
+// installed, the instructions of the sample workspace's start are counted too (callgrind, every
+// thread, from the first line of main to the main screen's first paint), which do not: at most
+// 164 M (today's 149 M and a tenth). No start may load Qt Pdf, which only printing needs. Fails
+// when a figure is over its bound.
 //
-//   bench_startup [rounds]      (default 15)
+//   bench_startup [rounds]      (default 30)
 #include "host/host_window.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -34,6 +41,7 @@ struct Sample
 {
     double ms = 0;
     long kilobytes = 0;
+    bool pdf = false;
 };
 
 struct Child
@@ -46,20 +54,25 @@ struct Child
     std::vector<double> kilobytes;
 };
 
-Sample runChild(const Child &child, const QString &runtimeFolder)
+QProcessEnvironment childEnvironment(const QString &runtimeFolder)
 {
-    QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     // A runtime folder of their own, so that none warns about a missing one.
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder);
-    process.setProcessEnvironment(environment);
+    return environment;
+}
+
+Sample runChild(const Child &child, const QString &runtimeFolder)
+{
+    QProcess process;
+    process.setProcessEnvironment(childEnvironment(runtimeFolder));
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QElapsedTimer timer;
     timer.start();
     process.start(child.program, child.arguments);
     Sample sample;
-    while (sample.ms <= 0 && timer.elapsed() < 60000
+    while (timer.elapsed() < 60000
            && (process.state() != QProcess::NotRunning || process.bytesAvailable())) {
         if (!process.canReadLine() && !process.waitForReadyRead(50))
             continue;
@@ -68,6 +81,8 @@ Sample runChild(const Child &child, const QString &runtimeFolder)
             if (line.startsWith("painted ")) {
                 sample.ms = timer.nsecsElapsed() / 1e6;
                 sample.kilobytes = line.mid(8).toLong();
+            } else if (line == "loaded Qt Pdf") {
+                sample.pdf = true;
             }
         }
     }
@@ -76,6 +91,33 @@ Sample runChild(const Child &child, const QString &runtimeFolder)
         process.waitForFinished(1000);
     }
     return sample;
+}
+
+// The instructions the program runs from main to the first paint of the main screen of the
+// sample workspace, counted by callgrind on every thread; 0 when they cannot be counted.
+double countInstructions(const QString &valgrind, const QString &runtimeFolder)
+{
+    QTemporaryDir folder;
+    const QString out = folder.filePath(QStringLiteral("callgrind.out"));
+    QProcess process;
+    process.setProcessEnvironment(childEnvironment(runtimeFolder));
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(valgrind, {QStringLiteral("--tool=callgrind"), QStringLiteral("--callgrind-out-file=") + out,
+                             QStringLiteral("-q"), QStringLiteral(VORLIND_BENCH_PROGRAM_PATH),
+                             QStringLiteral("sample-workspace")});
+    if (!process.waitForFinished(600000)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return 0;
+    }
+    if (!process.readAllStandardOutput().contains("painted "))
+        return 0;
+    QFile file(out);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QRegularExpression totals(QStringLiteral("^(?:totals|summary): (\\d+)"), QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = totals.match(QString::fromLatin1(file.readAll()));
+    return match.hasMatch() ? match.captured(1).toDouble() : 0;
 }
 
 double median(std::vector<double> values)
@@ -90,7 +132,7 @@ double median(std::vector<double> values)
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
-    const int rounds = argc >= 2 ? std::max(1, atoi(argv[1])) : 15;
+    const int rounds = argc >= 2 ? std::max(1, atoi(argv[1])) : 30;
     const QStringList size = {QString::number(HostWindow::initialSize.width()),
                               QString::number(HostWindow::initialSize.height())};
     std::vector<Child> children = {
@@ -102,6 +144,7 @@ int main(int argc, char **argv)
     };
     const size_t count = children.size();
     QTemporaryDir runtimeFolder;
+    bool pdfLoaded = false;
 
     // The program's runs first: whatever they read from disk (Qt's libraries among it) the
     // bare window then finds cached, which favours the reference, never the program.
@@ -121,6 +164,7 @@ int main(int argc, char **argv)
                 std::fprintf(stderr, "%s did not paint\n", child.label);
                 return 1;
             }
+            pdfLoaded = pdfLoaded || sample.pdf;
             child.ms.push_back(sample.ms);
             child.kilobytes.push_back(double(sample.kilobytes));
         }
@@ -148,7 +192,7 @@ int main(int argc, char **argv)
                         median(child.kilobytes) / median(bare.kilobytes), child.warmUp.ms / bare.warmUp.ms);
             continue;
         }
-        const double timeBound = k == 1 ? 1.3 : 1.5;
+        const double timeBound = k == 1 ? 1.3 : 2.0;
         const double timeFirst = child.ms.front() / bare.ms.front();
         const double timeMedian = median(child.ms) / median(bare.ms);
         const double peakFirst = child.kilobytes.front() / bare.kilobytes.front();
@@ -161,6 +205,25 @@ int main(int argc, char **argv)
             within = within && peakFirst <= 1.5 && peakMedian <= 1.5;
         }
         std::printf("\n");
+    }
+    // Qt Pdf is printing's alone, which loads it with its module on the first print.
+    std::printf("Qt Pdf loaded by a start: %s\n", pdfLoaded ? "yes, which it must not be" : "never");
+    within = within && !pdfLoaded;
+    const QString valgrind = QStandardPaths::findExecutable(QStringLiteral("valgrind"));
+    if (valgrind.isEmpty()) {
+        std::printf("instructions to the main screen's first paint: not counted (no valgrind)\n");
+    } else {
+        constexpr double instructionBound = 164e6;
+        const double instructions = countInstructions(valgrind, runtimeFolder.path());
+        if (instructions <= 0) {
+            std::printf("instructions to the main screen's first paint: callgrind gave no count\n");
+            within = false;
+        } else {
+            std::printf("instructions from main to the main screen's first paint (callgrind, all threads): "
+                        "%.1f M, at most %.0f M\n",
+                        instructions / 1e6, instructionBound / 1e6);
+            within = within && instructions <= instructionBound;
+        }
     }
     std::printf("%s\n", within ? "within the bounds" : "OVER the bounds");
     return within ? 0 : 1;

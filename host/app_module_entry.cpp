@@ -3,8 +3,15 @@
 #include "app/main.h"
 #include "host/app_module.h"
 
-extern "C" Q_DECL_EXPORT void vorlindAppModule(AppModule *module)
+#include <QObject>
+
+class VorlindApp : public QObject, public AppModuleInterface
 {
-    module->channels = HostWindow::systemChannels();
-    module->entry = appMain;
-}
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID "org.vorlind.AppModule/1")
+    Q_INTERFACES(AppModuleInterface)
+public:
+    AppModule appModule() override { return {HostWindow::systemChannels(), appMain}; }
+};
+
+#include "app_module_entry.moc"

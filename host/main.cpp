@@ -1,6 +1,5 @@
 #include "host/app_module.h"
 #include "host/host_window.h"
-#include "host/startup_heap.h"
 
 #include <QApplication>
 
@@ -11,7 +10,6 @@
 // The program links Qt Widgets alone: it paints its first frame, then loads the application.
 int main(int argc, char **argv)
 {
-    prepareStartupHeap();
 #ifdef Q_OS_WIN
     winhost::attachConsole();
     const winhost::ComApartment com;

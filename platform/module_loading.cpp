@@ -1,9 +1,10 @@
 #include "platform/module_loading.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QLibrary>
-#include <QtGlobal>
+#include <QJsonObject>
+#include <QThread>
 
 namespace platform {
 
@@ -19,9 +20,9 @@ QString moduleBesideCode(const QString &baseName)
 #endif
 }
 
-QFunctionPointer loadModuleFunction(const QString &path, const char *symbol, QString *error)
+std::unique_ptr<QPluginLoader> openModule(const QString &path, const char *iid, QString *error)
 {
-    const auto fail = [error](QString reason) -> QFunctionPointer {
+    const auto fail = [error](QString reason) -> std::unique_ptr<QPluginLoader> {
         if (error)
             *error = std::move(reason);
         return nullptr;
@@ -31,14 +32,36 @@ QFunctionPointer loadModuleFunction(const QString &path, const char *symbol, QSt
         return fail(QStringLiteral("the module has no absolute path: %1").arg(path));
     if (!QFileInfo::exists(path))
         return fail(QStringLiteral("no such file: %1").arg(path));
-    // Stays loaded: a QLibrary unloads only when asked to.
-    QLibrary library(path);
-    if (!library.load())
-        return fail(library.errorString());
-    const QFunctionPointer function = library.resolve(symbol);
-    if (!function)
-        return fail(QStringLiteral("%1 has no function %2").arg(path, QLatin1String(symbol)));
-    return function;
+    auto loader = std::make_unique<QPluginLoader>(path);
+    // The plugin's metadata is read from the file, before anything of it runs.
+    const QString declared = loader->metaData().value(QLatin1String("IID")).toString();
+    if (declared.isEmpty())
+        return fail(QStringLiteral("%1 is not a Qt plugin").arg(path));
+    if (declared != QLatin1String(iid))
+        return fail(QStringLiteral("%1 is a module of %2, not of %3").arg(path, declared, QLatin1String(iid)));
+    if (!loader->load())
+        return fail(loader->errorString());
+    if (QCoreApplication *application = QCoreApplication::instance();
+        application && loader->thread() != application->thread())
+        loader->moveToThread(application->thread());
+    return loader;
+}
+
+QObject *moduleObject(QPluginLoader &loader, QString *error)
+{
+    QObject *object = loader.instance();
+    if (!object && error)
+        *error = loader.errorString();
+    return object;
+}
+
+QObject *loadModuleObject(const QString &path, const char *iid, QString *error)
+{
+    std::unique_ptr<QPluginLoader> loader = openModule(path, iid, error);
+    QObject *object = loader ? moduleObject(*loader, error) : nullptr;
+    // Kept: a QPluginLoader never unloads unless asked to, and its object stays with the library.
+    loader.release();
+    return object;
 }
 
 } // namespace platform

@@ -5,10 +5,11 @@
 # Each file gets the flags its target has in the main build (compile_commands.json); a win/ file,
 # which the main build leaves out, borrows those of the nearest source beside it. Files that
 # include their generated .moc are left out: the main build's moc output does not fit Windows.
-# VORLIND_JOBS sets how many compilers run at once (default: all cores).
+# VORLIND_JOBS sets how many compilers run at once (default: all cores). Through ccache where it
+# is installed, as the main build: a file whose inputs have not changed is not checked again.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${VORLIND_BUILD_DIR:-$root/build}"
+build="$(realpath -m "${VORLIND_BUILD_DIR:-$root/build}")"
 jobs="${VORLIND_JOBS:-$(nproc)}"
 cxx="${VORLIND_MINGW_CXX:-x86_64-w64-mingw32-g++-posix}"
 command -v "$cxx" >/dev/null || { echo "missing $cxx (scripts/deps.sh installs it)" >&2; exit 1; }
@@ -86,19 +87,28 @@ mkdir -p "$log"
 check_one() {
   local path="${1%%$'\t'*}" cmd="${1#*$'\t'}"
   local out="$2/${path//\//_}.txt"
-  if ! eval "$cmd" >"$out" 2>&1; then
+  if ! eval "$VORLIND_CHECK_LAUNCHER $cmd" >"$out" 2>&1; then
     echo "FAILED $path"
     cat "$out"
     return 1
   fi
 }
 export -f check_one
+launcher=""
+if command -v ccache >/dev/null; then
+  launcher=ccache
+  # Paths below the source folder count as relative, so a fresh clone elsewhere finds them too.
+  export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
+  export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-include_file_mtime,include_file_ctime,time_macros}"
+fi
+export VORLIND_CHECK_LAUNCHER="$launcher"
 # VORLIND_CHECK_ONLY: a pattern that picks some of the files, for a quick check of one change.
 if [ -n "${VORLIND_CHECK_ONLY:-}" ]; then
   grep -E "$VORLIND_CHECK_ONLY" "$commands" >"$commands.only" || true
   mv "$commands.only" "$commands"
 fi
 count="$(wc -l <"$commands")"
+cd "$build"
 if tr '\n' '\0' <"$commands" | xargs -0 -P "$jobs" -I{} bash -c 'check_one "$1" "$2"' _ {} "$log"; then
   echo "Windows syntax check: $count files compile"
 else

@@ -1,11 +1,12 @@
-// The print module: everything that needs Qt Pdf and Qt PrintSupport. The application library
-// loads it the first time someone prints (ui/files/print_module.h).
+// The print module: everything that needs Qt Pdf and Qt PrintSupport, a Qt plugin. The
+// application library loads it the first time someone prints (ui/files/print_module.h).
 #include "ui/files/print_module.h"
 
 #include "ui/kit/await_dialog.h"
 
 #include <QBuffer>
 #include <QImage>
+#include <QObject>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPrintDialog>
@@ -17,7 +18,7 @@
 
 namespace {
 
-void renderPdfToPrinter(const QByteArray &pdf, QPrinter &printer)
+void renderPages(const QByteArray &pdf, QPrinter &printer)
 {
     QBuffer buffer;
     buffer.setData(pdf);
@@ -57,8 +58,8 @@ void renderPdfToPrinter(const QByteArray &pdf, QPrinter &printer)
     painter.end();
 }
 
-QCoro::Task<void> printThroughDialog(QPointer<QWidget> parent, QString jobName,
-                                     std::function<QByteArray(const QPageLayout &)> makePdf)
+QCoro::Task<void> printWithDialog(QPointer<QWidget> parent, QString jobName,
+                                  std::function<QByteArray(const QPageLayout &)> makePdf)
 {
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
     printer->setDocName(jobName);
@@ -68,13 +69,23 @@ QCoro::Task<void> printThroughDialog(QPointer<QWidget> parent, QString jobName,
     const std::optional<int> result = co_await std::move(waiting);
     if (result != QDialog::Accepted)
         co_return;
-    renderPdfToPrinter(makePdf(printer->pageLayout()), *printer);
+    renderPages(makePdf(printer->pageLayout()), *printer);
 }
 
 } // namespace
 
-extern "C" Q_DECL_EXPORT void vorlindPrintModule(PrintModule *module)
+class VorlindPrint : public QObject, public PrintModule
 {
-    module->renderPdfToPrinter = renderPdfToPrinter;
-    module->printThroughDialog = printThroughDialog;
-}
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID "org.vorlind.PrintModule/1")
+    Q_INTERFACES(PrintModule)
+public:
+    void renderPdfToPrinter(const QByteArray &pdf, QPrinter &printer) override { renderPages(pdf, printer); }
+    QCoro::Task<void> printThroughDialog(QPointer<QWidget> parent, QString jobName,
+                                         std::function<QByteArray(const QPageLayout &)> makePdf) override
+    {
+        return printWithDialog(std::move(parent), std::move(jobName), std::move(makePdf));
+    }
+};
+
+#include "print_module.moc"

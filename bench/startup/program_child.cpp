@@ -14,33 +14,36 @@
 #include "host/app_module.h"
 #include "host/first_frame.h"
 #include "host/host_window.h"
-#include "host/startup_heap.h"
+#include "platform/module_loading.h"
 
 #include <QApplication>
-#include <QLibrary>
 
 #include <cstring>
 
 int main(int argc, char **argv)
 {
-    prepareStartupHeap();
+    startup_bench::countFromHere();
     const bool firstPage = argc < 2 || std::strcmp(argv[1], "first-page") == 0;
     QApplication application(argc, argv);
     application.setApplicationName(QStringLiteral("Vorlind"));
     const QString module = appModulePath(QStringLiteral("bench_startup_module"));
 
     HostWindow window;
-    using Counts = bool (*)(QWidget *, QWidget *);
-    Counts counts = nullptr;
+    QObject *library = nullptr;
     startup_bench::FirstPaint paint([&](QWidget *w) {
         if (firstPage)
             return w == window.childContent() || (window.childContent() && window.childContent()->isAncestorOf(w));
         // Until the root view replaces the first frame, the library may still be loading.
         if (!window.childContent() || qobject_cast<FirstFramePage *>(window.childContent()))
             return false;
-        if (!counts)
-            counts = reinterpret_cast<Counts>(QLibrary(module).resolve("vorlindBenchCounts"));
-        return counts && counts(&window, w);
+        // The library's object, which the window made when it loaded it.
+        if (!library)
+            library = platform::loadModuleObject(module, VorlindAppModuleInterface_iid, nullptr);
+        bool counts = false;
+        return library
+            && QMetaObject::invokeMethod(library, "counts", Q_RETURN_ARG(bool, counts), Q_ARG(QWidget *, &window),
+                                         Q_ARG(QWidget *, w))
+            && counts;
     });
     application.installEventFilter(&paint);
     QObject::connect(&window, &HostWindow::startFailed, &application, [] { QCoreApplication::exit(1); });

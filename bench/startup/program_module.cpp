@@ -56,15 +56,10 @@ QCoro::Task<void> benchEntry(QStringList arguments, std::function<void(QWidget *
 
 } // namespace
 
-extern "C" Q_DECL_EXPORT void vorlindAppModule(AppModule *module)
-{
-    module->entry = benchEntry;
-}
-
 // Whether a paint of w in the window is the frame the benchmark waits for: a paint of the first
 // page the root routes to once the start has read the preferences (onboarding on a fresh
 // start), or with the sample workspace, of the main screen.
-extern "C" Q_DECL_EXPORT bool vorlindBenchCounts(QWidget *window, QWidget *w)
+bool countsAsMainPaint(QWidget *window, QWidget *w)
 {
     auto *root = qobject_cast<OvraApp *>(static_cast<HostWindow *>(window)->childContent());
     QWidget *home = root && root->navigator() ? root->navigator()->home() : nullptr;
@@ -74,3 +69,16 @@ extern "C" Q_DECL_EXPORT bool vorlindBenchCounts(QWidget *window, QWidget *w)
         return false;
     return w == home || home->isAncestorOf(w);
 }
+
+class BenchApp : public QObject, public AppModuleInterface
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID "org.vorlind.AppModule/1")
+    Q_INTERFACES(AppModuleInterface)
+public:
+    AppModule appModule() override { return {{}, benchEntry}; }
+    // Asked by the benchmark's program, which has none of the application's classes.
+    Q_INVOKABLE bool counts(QWidget *window, QWidget *w) const { return countsAsMainPaint(window, w); }
+};
+
+#include "program_module.moc"

@@ -1,8 +1,9 @@
 #include "platform/crypto/aes_gcm.h"
 
 #include "platform/crypto/crypto_error.h"
-#include "platform/crypto/libcrypto.h"
 #include "platform/crypto/secure_random.h"
+
+#include <openssl/evp.h>
 
 #include <algorithm>
 #include <climits>
@@ -21,11 +22,11 @@ namespace detail {
 
 void GcmContext::Free::operator()(evp_cipher_ctx_st *ctx) const
 {
-    libcrypto().EVP_CIPHER_CTX_free(ctx);
+    ::EVP_CIPHER_CTX_free(ctx);
 }
 
 GcmContext::GcmContext(bool encrypt, QByteArrayView key, QByteArrayView nonce, QByteArrayView aad)
-    : m_encrypt(encrypt), m_ctx(libcrypto().EVP_CIPHER_CTX_new())
+    : m_encrypt(encrypt), m_ctx(::EVP_CIPHER_CTX_new())
 {
     if (key.size() != AesGcm::keyBytes)
         throw std::invalid_argument("AES-256-GCM needs a 32-byte key");
@@ -33,10 +34,9 @@ GcmContext::GcmContext(bool encrypt, QByteArrayView key, QByteArrayView nonce, Q
         throw std::invalid_argument("AES-256-GCM needs a 12-byte nonce");
     if (!m_ctx)
         throw CryptoError("AES-GCM context unavailable");
-    const LibCrypto &crypto = libcrypto();
     const int ok = encrypt
-        ? crypto.EVP_EncryptInit_ex(m_ctx.get(), crypto.EVP_aes_256_gcm(), nullptr, bytesOf(key), bytesOf(nonce))
-        : crypto.EVP_DecryptInit_ex(m_ctx.get(), crypto.EVP_aes_256_gcm(), nullptr, bytesOf(key), bytesOf(nonce));
+        ? ::EVP_EncryptInit_ex(m_ctx.get(), ::EVP_aes_256_gcm(), nullptr, bytesOf(key), bytesOf(nonce))
+        : ::EVP_DecryptInit_ex(m_ctx.get(), ::EVP_aes_256_gcm(), nullptr, bytesOf(key), bytesOf(nonce));
     if (ok != 1)
         throw CryptoError("AES-GCM set-up failed");
     // The associated data goes in before any payload.
@@ -46,8 +46,8 @@ GcmContext::GcmContext(bool encrypt, QByteArrayView key, QByteArrayView nonce, Q
         const int chunk = int(std::min<qsizetype>(left, INT_MAX));
         int written = 0;
         const int fed = encrypt
-            ? crypto.EVP_EncryptUpdate(m_ctx.get(), nullptr, &written, reinterpret_cast<const unsigned char *>(p), chunk)
-            : crypto.EVP_DecryptUpdate(m_ctx.get(), nullptr, &written, reinterpret_cast<const unsigned char *>(p), chunk);
+            ? ::EVP_EncryptUpdate(m_ctx.get(), nullptr, &written, reinterpret_cast<const unsigned char *>(p), chunk)
+            : ::EVP_DecryptUpdate(m_ctx.get(), nullptr, &written, reinterpret_cast<const unsigned char *>(p), chunk);
         if (fed != 1)
             throw CryptoError("AES-GCM associated data failed");
         p += chunk;
@@ -72,14 +72,13 @@ void GcmContext::process(QByteArrayView in, char *out)
     qsizetype left = in.size();
     // OpenSSL counts lengths in int.
     constexpr qsizetype maxChunk = qsizetype(1) << 30;
-    const LibCrypto &crypto = libcrypto();
     while (left > 0) {
         const int chunk = int(std::min(left, maxChunk));
         int written = 0;
         auto *dst = reinterpret_cast<unsigned char *>(out);
         auto *src = reinterpret_cast<const unsigned char *>(p);
-        const int ok = m_encrypt ? crypto.EVP_EncryptUpdate(m_ctx.get(), dst, &written, src, chunk)
-                                 : crypto.EVP_DecryptUpdate(m_ctx.get(), dst, &written, src, chunk);
+        const int ok = m_encrypt ? ::EVP_EncryptUpdate(m_ctx.get(), dst, &written, src, chunk)
+                                 : ::EVP_DecryptUpdate(m_ctx.get(), dst, &written, src, chunk);
         if (ok != 1 || written != chunk)
             throw CryptoError("AES-GCM update failed");
         p += chunk;
@@ -107,10 +106,10 @@ QByteArray AesGcmEncryptor::finish()
     m_finished = true;
     unsigned char rest[32];
     int written = 0;
-    if (libcrypto().EVP_EncryptFinal_ex(context(), rest, &written) != 1 || written != 0)
+    if (::EVP_EncryptFinal_ex(context(), rest, &written) != 1 || written != 0)
         throw CryptoError("AES-GCM final failed");
     QByteArray tag(AesGcm::tagBytes, Qt::Uninitialized);
-    if (libcrypto().EVP_CIPHER_CTX_ctrl(context(), EVP_CTRL_GCM_GET_TAG, int(AesGcm::tagBytes), tag.data()) != 1)
+    if (::EVP_CIPHER_CTX_ctrl(context(), EVP_CTRL_GCM_GET_TAG, int(AesGcm::tagBytes), tag.data()) != 1)
         throw CryptoError("AES-GCM tag unavailable");
     return tag;
 }
@@ -133,11 +132,11 @@ bool AesGcmDecryptor::finish(QByteArrayView tag)
     if (tag.size() != AesGcm::tagBytes)
         return false;
     QByteArray expected = tag.toByteArray();
-    if (libcrypto().EVP_CIPHER_CTX_ctrl(context(), EVP_CTRL_GCM_SET_TAG, int(AesGcm::tagBytes), expected.data()) != 1)
+    if (::EVP_CIPHER_CTX_ctrl(context(), EVP_CTRL_GCM_SET_TAG, int(AesGcm::tagBytes), expected.data()) != 1)
         throw CryptoError("AES-GCM tag not accepted");
     unsigned char rest[32];
     int written = 0;
-    return libcrypto().EVP_DecryptFinal_ex(context(), rest, &written) == 1;
+    return ::EVP_DecryptFinal_ex(context(), rest, &written) == 1;
 }
 
 QByteArray AesGcm::generateKey()

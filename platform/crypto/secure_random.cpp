@@ -1,22 +1,19 @@
 #include "platform/crypto/secure_random.h"
 
-#include "platform/crypto/crypto_error.h"
-#include "platform/crypto/libcrypto.h"
+#include <QRandomGenerator>
 
-#include <algorithm>
-#include <climits>
+#include <cstring>
+#include <vector>
 
 namespace platform::crypto {
 
 void fillSecureRandom(char *buffer, std::size_t size)
 {
-    while (size > 0) {
-        const int chunk = int(std::min<std::size_t>(size, INT_MAX));
-        if (libcrypto().RAND_bytes(reinterpret_cast<unsigned char *>(buffer), chunk) != 1)
-            throw CryptoError("secure random source failed");
-        buffer += chunk;
-        size -= std::size_t(chunk);
-    }
+    // The system's source (getrandom, BCryptGenRandom) in whole words; the last one cut to fit.
+    std::vector<quint32> words((size + sizeof(quint32) - 1) / sizeof(quint32));
+    QRandomGenerator::system()->fillRange(words.data(), qsizetype(words.size()));
+    if (size > 0)
+        std::memcpy(buffer, words.data(), size);
 }
 
 QByteArray secureRandomBytes(qsizetype count)

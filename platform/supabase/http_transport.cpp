@@ -1,7 +1,5 @@
 #include "platform/supabase/http_transport.h"
 
-#include "platform/module_loading.h"
-
 #include <QTimer>
 
 #include <stdexcept>
@@ -27,49 +25,6 @@ void HttpRequest::setHeader(const QByteArray &name, const QByteArray &value)
     }
     headers.append({name, value});
 }
-
-QString networkModulePath()
-{
-    return moduleBesideCode(QStringLiteral("vorlind-net"));
-}
-
-std::optional<NetworkModule> loadNetworkModule(const QString &path, QString *error)
-{
-    const auto fill = reinterpret_cast<NetworkModuleFunction>(loadModuleFunction(path, networkModuleSymbol, error));
-    if (!fill)
-        return std::nullopt;
-    NetworkModule module;
-    fill(&module);
-    if (!module.make) {
-        if (error)
-            *error = QStringLiteral("%1 gave an incomplete network module").arg(path);
-        return std::nullopt;
-    }
-    return module;
-}
-
-namespace {
-
-struct LoadedNetworkModule
-{
-    std::optional<NetworkModule> module;
-    QString error;
-};
-
-// Loaded once, by the first request of the process, on whichever thread sends it.
-const LoadedNetworkModule &systemNetworkModule()
-{
-    static const LoadedNetworkModule loaded = [] {
-        LoadedNetworkModule result;
-        result.module = loadNetworkModule(networkModulePath(), &result.error);
-        if (!result.module)
-            qWarning("the network is not available: %s", qUtf8Printable(result.error));
-        return result;
-    }();
-    return loaded;
-}
-
-} // namespace
 
 HttpTransport::HttpTransport(QList<QByteArray> extraCaCertificates, StartTimer timers,
                              QObject *parent)
@@ -101,28 +56,21 @@ HttpTransport::~HttpTransport()
     dispose();
 }
 
-HttpNetwork *HttpTransport::network(QString *error)
+HttpNetwork *HttpTransport::network()
 {
-    if (!made) {
-        const LoadedNetworkModule &loaded = systemNetworkModule();
-        if (!loaded.module) {
-            *error = QStringLiteral("the network is not available: ") + loaded.error;
-            return nullptr;
-        }
-        made = loaded.module->make(extraCa, startTimer);
-    }
+    if (!made)
+        made = makeQtHttpNetwork(extraCa, startTimer);
     return made.get();
 }
 
 QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request, TransferLimits limits)
 {
     HttpResponse response;
-    QString error;
-    HttpNetwork *to = disposed ? nullptr : network(&error);
-    if (!to) {
-        response.transportError = disposed ? QStringLiteral("client disposed") : error;
+    if (disposed) {
+        response.transportError = QStringLiteral("client disposed");
         co_return response;
     }
+    HttpNetwork *to = network();
     // The network answers "client disposed" itself when this transport, and with it the network,
     // goes while the request is in flight.
     response = co_await to->send(std::move(request), limits);

@@ -71,10 +71,7 @@ struct TransferLimits
     qint64 maxBodyBytes = 8 * 1024 * 1024; // 0: none
 };
 
-// What sends the requests: Qt's network stack, in a module of its own (libvorlind-net) beside the
-// library that holds this code. Qt Network and the libraries it needs (Kerberos, proxies) take a
-// few milliseconds to load, which a start that sends nothing (the sample workspace) or sends
-// later should not wait for.
+// What sends the requests: Qt's network stack (network/qt_http_network.cpp).
 class HttpNetwork
 {
 public:
@@ -86,20 +83,9 @@ public:
     virtual void abortAll() = 0;
 };
 
-// The module's one export fills this.
-struct NetworkModule
-{
-    // TLS is verified as usual; the PEM certificates are trusted in addition to the system's.
-    std::unique_ptr<HttpNetwork> (*make)(QList<QByteArray> extraCaPem, StartTimer startTimer) = nullptr;
-};
-using NetworkModuleFunction = void (*)(NetworkModule *module);
-inline constexpr char networkModuleSymbol[] = "vorlindNetworkModule";
-
-// The module's file beside the library (or program) that holds this code.
-QString networkModulePath();
-// Loads the module at path (absolute only) and reads it; nullopt with the reason when the file
-// is missing, cannot be loaded or gives no function. Never unloaded.
-std::optional<NetworkModule> loadNetworkModule(const QString &path, QString *error);
+// The network over Qt's network stack. TLS is verified as usual; the PEM certificates are trusted
+// in addition to the system's.
+std::unique_ptr<HttpNetwork> makeQtHttpNetwork(QList<QByteArray> extraCaPem, StartTimer startTimer);
 
 // Sends the client's requests. extraCaCertificates (PEM) are trusted in addition to the system's
 // (the local test server).
@@ -118,9 +104,9 @@ public:
     void dispose();
 
 private:
-    // Made with the first request: a sample workspace never sends one, and a start does not wait
-    // for the module to load.
-    HttpNetwork *network(QString *error);
+    // Made with the first request: a start that sends nothing (the sample workspace) never makes
+    // its network access manager.
+    HttpNetwork *network();
 
     std::unique_ptr<HttpNetwork> made;
     QList<QByteArray> extraCa;

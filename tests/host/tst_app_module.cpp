@@ -101,8 +101,9 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("reason");
         QTest::newRow("missing file") << QStringLiteral("/nonexistent/libvorlind-app.so") << "no such file";
-        QTest::newRow("relative path") << QStringLiteral("libvorlind-app.so") << "not an absolute path";
-        QTest::newRow("no module function") << QStringLiteral(VORLIND_FIXTURE_MODULE_NO_FUNCTION) << "vorlindAppModule";
+        QTest::newRow("relative path") << QStringLiteral("libvorlind-app.so") << "no absolute path";
+        QTest::newRow("not a plugin") << QStringLiteral(VORLIND_FIXTURE_MODULE_NOT_A_PLUGIN) << "is not a Qt plugin";
+        QTest::newRow("another module") << QStringLiteral(VORLIND_PRINT_MODULE) << "not of org.vorlind.AppModule/1";
         QTest::newRow("no entry") << QStringLiteral(VORLIND_FIXTURE_MODULE_NO_ENTRY) << "gave no entry";
         QTest::newRow("not a library") << QString() << "";
     }

@@ -1,7 +1,5 @@
 #include "services/backend/supabase_export_archive.h"
 
-#include "platform/lazy_library.h"
-
 #include <zip.h>
 
 #ifdef __GLIBC__
@@ -18,61 +16,6 @@
 namespace account_export {
 
 namespace {
-
-// The functions of libzip the archive calls. The library is loaded when the first archive is
-// made, not at start-up; the name comes from the build (the soname of the libzip it found).
-struct LibZip
-{
-    decltype(&::zip_close) zip_close;
-    decltype(&::zip_discard) zip_discard;
-    decltype(&::zip_error_fini) zip_error_fini;
-    decltype(&::zip_error_init) zip_error_init;
-    decltype(&::zip_error_set) zip_error_set;
-    decltype(&::zip_error_strerror) zip_error_strerror;
-    decltype(&::zip_error_to_data) zip_error_to_data;
-    decltype(&::zip_file_add) zip_file_add;
-    decltype(&::zip_open_from_source) zip_open_from_source;
-    decltype(&::zip_set_file_compression) zip_set_file_compression;
-    decltype(&::zip_source_free) zip_source_free;
-    decltype(&::zip_source_function) zip_source_function;
-    decltype(&::zip_source_function_create) zip_source_function_create;
-    decltype(&::zip_source_make_command_bitmap) zip_source_make_command_bitmap;
-    decltype(&::zip_source_seek_compute_offset) zip_source_seek_compute_offset;
-    decltype(&::zip_stat_init) zip_stat_init;
-    decltype(&::zip_strerror) zip_strerror;
-
-    void bind(platform::LibrarySymbols &symbols)
-    {
-        VORLIND_BIND(symbols, zip_close);
-        VORLIND_BIND(symbols, zip_discard);
-        VORLIND_BIND(symbols, zip_error_fini);
-        VORLIND_BIND(symbols, zip_error_init);
-        VORLIND_BIND(symbols, zip_error_set);
-        VORLIND_BIND(symbols, zip_error_strerror);
-        VORLIND_BIND(symbols, zip_error_to_data);
-        VORLIND_BIND(symbols, zip_file_add);
-        VORLIND_BIND(symbols, zip_open_from_source);
-        VORLIND_BIND(symbols, zip_set_file_compression);
-        VORLIND_BIND(symbols, zip_source_free);
-        VORLIND_BIND(symbols, zip_source_function);
-        VORLIND_BIND(symbols, zip_source_function_create);
-        VORLIND_BIND(symbols, zip_source_make_command_bitmap);
-        VORLIND_BIND(symbols, zip_source_seek_compute_offset);
-        VORLIND_BIND(symbols, zip_stat_init);
-        VORLIND_BIND(symbols, zip_strerror);
-    }
-};
-
-// The table; std::runtime_error, the archive's own error, when libzip or a function is missing.
-const LibZip &libzip()
-{
-    static platform::LazyLibrary<LibZip> library(VORLIND_LIBZIP_NAME);
-    try {
-        return library.functions();
-    } catch (const platform::LibraryLoadError &error) {
-        throw std::runtime_error(std::string("zip: ") + error.what());
-    }
-}
 
 // Fixed headers of one entry (local header, central directory record) plus room for extra
 // fields libzip may write; the name appears in both headers.
@@ -110,7 +53,7 @@ zip_int64_t entryCallback(void *state, void *data, zip_uint64_t length, zip_sour
     case ZIP_SOURCE_OPEN:
         if (entry->released) {
             // Read once only: the bytes are gone.
-            libzip().zip_error_set(&entry->error, ZIP_ER_READ, EINVAL);
+            ::zip_error_set(&entry->error, ZIP_ER_READ, EINVAL);
             return -1;
         }
         entry->offset = 0;
@@ -132,28 +75,28 @@ zip_int64_t entryCallback(void *state, void *data, zip_uint64_t length, zip_sour
     case ZIP_SOURCE_STAT: {
         // What ZIP_SOURCE_GET_ARGS does, through the loaded library.
         if (length < sizeof(zip_stat_t)) {
-            libzip().zip_error_set(&entry->error, ZIP_ER_INVAL, 0);
+            ::zip_error_set(&entry->error, ZIP_ER_INVAL, 0);
             return -1;
         }
         auto *stat = static_cast<zip_stat_t *>(data);
-        libzip().zip_stat_init(stat);
+        ::zip_stat_init(stat);
         stat->size = zip_uint64_t(entry->size);
         stat->mtime = entry->modifiedAt;
         stat->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
         return sizeof(zip_stat_t);
     }
     case ZIP_SOURCE_ERROR:
-        return libzip().zip_error_to_data(&entry->error, data, length);
+        return ::zip_error_to_data(&entry->error, data, length);
     case ZIP_SOURCE_FREE:
-        libzip().zip_error_fini(&entry->error);
+        ::zip_error_fini(&entry->error);
         delete entry;
         return 0;
     case ZIP_SOURCE_SUPPORTS:
-        return libzip().zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+        return ::zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
                                               ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
                                               ZIP_SOURCE_SUPPORTS, -1);
     default:
-        libzip().zip_error_set(&entry->error, ZIP_ER_OPNOTSUPP, 0);
+        ::zip_error_set(&entry->error, ZIP_ER_OPNOTSUPP, 0);
         return -1;
     }
 }
@@ -171,8 +114,8 @@ struct ExportArchive::Output
     bool removed = false;
     zip_error_t error;
 
-    Output() { libzip().zip_error_init(&error); }
-    ~Output() { libzip().zip_error_fini(&error); }
+    Output() { ::zip_error_init(&error); }
+    ~Output() { ::zip_error_fini(&error); }
 
     static zip_int64_t callback(void *state, void *data, zip_uint64_t length,
                                 zip_source_cmd_t command)
@@ -185,7 +128,7 @@ struct ExportArchive::Output
         switch (command) {
         case ZIP_SOURCE_STAT:
             // Nothing there yet: libzip starts a new archive.
-            libzip().zip_error_set(&error, ZIP_ER_READ, ENOENT);
+            ::zip_error_set(&error, ZIP_ER_READ, ENOENT);
             return -1;
         case ZIP_SOURCE_OPEN:
             readPosition = 0;
@@ -200,7 +143,7 @@ struct ExportArchive::Output
         case ZIP_SOURCE_CLOSE:
             return 0;
         case ZIP_SOURCE_SEEK: {
-            const zip_int64_t to = libzip().zip_source_seek_compute_offset(
+            const zip_int64_t to = ::zip_source_seek_compute_offset(
                 zip_uint64_t(readPosition), zip_uint64_t(data.size()), args, length, &error);
             if (to < 0)
                 return -1;
@@ -224,7 +167,7 @@ struct ExportArchive::Output
             return zip_int64_t(length);
         }
         case ZIP_SOURCE_SEEK_WRITE: {
-            const zip_int64_t to = libzip().zip_source_seek_compute_offset(
+            const zip_int64_t to = ::zip_source_seek_compute_offset(
                 zip_uint64_t(position), zip_uint64_t(data.size()), args, length, &error);
             if (to < 0)
                 return -1;
@@ -244,13 +187,13 @@ struct ExportArchive::Output
             removed = true;
             return 0;
         case ZIP_SOURCE_ERROR:
-            return libzip().zip_error_to_data(&error, args, length);
+            return ::zip_error_to_data(&error, args, length);
         case ZIP_SOURCE_FREE:
             return 0; // owned by the archive object
         case ZIP_SOURCE_SUPPORTS:
             return ZIP_SOURCE_SUPPORTS_WRITABLE;
         default:
-            libzip().zip_error_set(&error, ZIP_ER_OPNOTSUPP, 0);
+            ::zip_error_set(&error, ZIP_ER_OPNOTSUPP, 0);
             return -1;
         }
     }
@@ -260,24 +203,24 @@ ExportArchive::ExportArchive(qint64 modifiedAt)
     : output(std::make_unique<Output>()), modifiedAt(modifiedAt)
 {
     zip_error_t error;
-    libzip().zip_error_init(&error);
-    zip_source_t *target = libzip().zip_source_function_create(&Output::callback, output.get(), &error);
+    ::zip_error_init(&error);
+    zip_source_t *target = ::zip_source_function_create(&Output::callback, output.get(), &error);
     if (target)
-        archive = libzip().zip_open_from_source(target, ZIP_CREATE | ZIP_TRUNCATE, &error);
+        archive = ::zip_open_from_source(target, ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (!archive) {
         if (target)
-            libzip().zip_source_free(target);
-        const std::string message = libzip().zip_error_strerror(&error);
-        libzip().zip_error_fini(&error);
+            ::zip_source_free(target);
+        const std::string message = ::zip_error_strerror(&error);
+        ::zip_error_fini(&error);
         throw std::runtime_error("zip: " + message);
     }
-    libzip().zip_error_fini(&error);
+    ::zip_error_fini(&error);
 }
 
 ExportArchive::~ExportArchive()
 {
     if (archive)
-        libzip().zip_discard(archive);
+        ::zip_discard(archive);
 }
 
 void ExportArchive::add(const QString &name, QByteArray bytes)
@@ -288,21 +231,21 @@ void ExportArchive::add(const QString &name, QByteArray bytes)
     entry->size = bytes.size();
     entry->bytes = std::move(bytes);
     entry->modifiedAt = time_t(modifiedAt);
-    libzip().zip_error_init(&entry->error);
-    zip_source_t *source = libzip().zip_source_function(archive, &entryCallback, entry);
+    ::zip_error_init(&entry->error);
+    zip_source_t *source = ::zip_source_function(archive, &entryCallback, entry);
     if (!source) {
-        libzip().zip_error_fini(&entry->error);
+        ::zip_error_fini(&entry->error);
         delete entry;
         throw std::runtime_error("zip: no source");
     }
     const QByteArray utf8 = name.toUtf8();
-    const zip_int64_t index = libzip().zip_file_add(archive, utf8.constData(), source, ZIP_FL_ENC_UTF_8);
+    const zip_int64_t index = ::zip_file_add(archive, utf8.constData(), source, ZIP_FL_ENC_UTF_8);
     if (index < 0) {
-        libzip().zip_source_free(source);
-        throw std::runtime_error(std::string("zip: ") + libzip().zip_strerror(archive));
+        ::zip_source_free(source);
+        throw std::runtime_error(std::string("zip: ") + ::zip_strerror(archive));
     }
-    if (libzip().zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0) < 0)
-        throw std::runtime_error(std::string("zip: ") + libzip().zip_strerror(archive));
+    if (::zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0) < 0)
+        throw std::runtime_error(std::string("zip: ") + ::zip_strerror(archive));
     output->expected += entry->size + entryOverhead + 2 * utf8.size();
     content += entry->size;
     entryNames.append(name);
@@ -312,9 +255,9 @@ QByteArray ExportArchive::finish()
 {
     if (!archive)
         throw std::logic_error("zip: archive already finished");
-    if (libzip().zip_close(archive) < 0) {
-        const std::string message = libzip().zip_strerror(archive);
-        libzip().zip_discard(archive);
+    if (::zip_close(archive) < 0) {
+        const std::string message = ::zip_strerror(archive);
+        ::zip_discard(archive);
         archive = nullptr;
         throw std::runtime_error("zip: " + message);
     }

@@ -2,7 +2,9 @@
 
 #include "services/capture/pdf_syntax.h"
 
-#include "platform/crypto/libcrypto.h"
+#include <QCryptographicHash>
+
+#include <openssl/evp.h>
 
 #include <array>
 #include <charconv>
@@ -480,14 +482,10 @@ std::string paddingBytes()
     return std::string(reinterpret_cast<const char *>(padding), 32);
 }
 
-std::string digest(const EVP_MD *md, std::string_view data)
+std::string digest(QCryptographicHash::Algorithm algorithm, std::string_view data)
 {
-    const auto &crypto = platform::crypto::libcrypto();
-    unsigned char out[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (crypto.EVP_Digest(data.data(), data.size(), out, &length, md, nullptr) != 1)
-        throw ParseFailure{"Digest"};
-    return std::string(reinterpret_cast<const char *>(out), length);
+    const QByteArray out = QCryptographicHash::hash(QByteArrayView(data.data(), qsizetype(data.size())), algorithm);
+    return std::string(out.constData(), size_t(out.size()));
 }
 
 std::string rc4(std::string_view key, std::string_view data)
@@ -517,10 +515,9 @@ bool same(std::string_view a, std::string_view b, size_t length)
 // Hash of revision 6 (ISO 32000-2, algorithm 2.B) for a password without a user key.
 std::string hash2B(std::string_view password, std::string_view salt)
 {
-    const auto &crypto = platform::crypto::libcrypto();
-    std::string k = digest(crypto.EVP_sha256(), std::string(password) + std::string(salt));
-    std::unique_ptr<EVP_CIPHER_CTX, decltype(crypto.EVP_CIPHER_CTX_free)> ctx(crypto.EVP_CIPHER_CTX_new(),
-                                                                        crypto.EVP_CIPHER_CTX_free);
+    std::string k = digest(QCryptographicHash::Sha256, std::string(password) + std::string(salt));
+    const std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
+                                                                              &EVP_CIPHER_CTX_free);
     if (!ctx)
         throw ParseFailure{"AES"};
     std::string k1;
@@ -532,20 +529,20 @@ std::string hash2B(std::string_view password, std::string_view salt)
             k1 += unit;
         e.resize(k1.size());
         int written = 0;
-        if (crypto.EVP_EncryptInit_ex(ctx.get(), crypto.EVP_aes_128_cbc(), nullptr,
+        if (EVP_EncryptInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr,
                                reinterpret_cast<const unsigned char *>(k.data()),
                                reinterpret_cast<const unsigned char *>(k.data() + 16)) != 1
-            || crypto.EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1
-            || crypto.EVP_EncryptUpdate(ctx.get(), reinterpret_cast<unsigned char *>(e.data()), &written,
+            || EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1
+            || EVP_EncryptUpdate(ctx.get(), reinterpret_cast<unsigned char *>(e.data()), &written,
                                  reinterpret_cast<const unsigned char *>(k1.data()), int(k1.size())) != 1
             || size_t(written) != k1.size())
             throw ParseFailure{"AES"};
         int sum = 0;
         for (int i = 0; i < 16; ++i)
             sum += uint8_t(e[i]);
-        const EVP_MD *md = sum % 3 == 0   ? crypto.EVP_sha256()
-                           : sum % 3 == 1 ? crypto.EVP_sha384()
-                                          : crypto.EVP_sha512();
+        const QCryptographicHash::Algorithm md = sum % 3 == 0   ? QCryptographicHash::Sha256
+                                                 : sum % 3 == 1 ? QCryptographicHash::Sha384
+                                                                : QCryptographicHash::Sha512;
         k = digest(md, e);
         if (round >= 64 && uint8_t(e[e.size() - 1]) <= round - 32)
             break;
@@ -555,8 +552,6 @@ std::string hash2B(std::string_view password, std::string_view salt)
 
 std::optional<bool> emptyPasswordFails(const Encryption &encryption)
 {
-    // A libcrypto that cannot be loaded throws CryptoError: the test cannot tell.
-    const auto &crypto = platform::crypto::libcrypto();
     const Value &e = encryption.dict;
     const Value *filter = e.get("Filter");
     const Value *r = e.get("R");
@@ -591,15 +586,15 @@ std::optional<bool> emptyPasswordFails(const Encryption &encryption)
         const Value *metadata = e.get("EncryptMetadata");
         if (revision == 4 && metadata && metadata->kind == Value::Boolean && !metadata->boolean)
             input.append(4, char(0xFF));
-        std::string hash = digest(crypto.EVP_md5(), input);
+        std::string hash = digest(QCryptographicHash::Md5, input);
         if (revision >= 3) {
             for (int i = 0; i < 50; ++i)
-                hash = digest(crypto.EVP_md5(), std::string_view(hash).substr(0, size_t(n)));
+                hash = digest(QCryptographicHash::Md5, std::string_view(hash).substr(0, size_t(n)));
         }
         const std::string key = hash.substr(0, size_t(n));
         if (revision == 2)
             return !same(rc4(key, paddingBytes()), u->bytes, 32);
-        std::string x = rc4(key, digest(crypto.EVP_md5(), paddingBytes() + encryption.firstId));
+        std::string x = rc4(key, digest(QCryptographicHash::Md5, paddingBytes() + encryption.firstId));
         for (int pass = 1; pass <= 19; ++pass) {
             std::string passKey = key;
             for (auto &byte : passKey)
@@ -612,7 +607,7 @@ std::optional<bool> emptyPasswordFails(const Encryption &encryption)
         if (u->bytes.size() < 48)
             return std::nullopt;
         const std::string salt = u->bytes.substr(32, 8);
-        const std::string hash = revision == 5 ? digest(crypto.EVP_sha256(), salt) : hash2B({}, salt);
+        const std::string hash = revision == 5 ? digest(QCryptographicHash::Sha256, salt) : hash2B({}, salt);
         return !same(hash, u->bytes, 32);
     }
     return std::nullopt;

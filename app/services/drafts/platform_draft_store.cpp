@@ -4,11 +4,11 @@
 #include "platform/async/guarded.h"
 #include "platform/crypto/aes_gcm.h"
 #include "platform/crypto/secure_random.h"
-#include "platform/crypto/sha256.h"
 #include "models/file_formats.h"
 #include "services/drafts/draft_file_lock.h"
 #include "platform/json/json_text.h"
 
+#include <QCryptographicHash>
 #include <QCoreApplication>
 #include <QCoroFuture>
 #include <QDir>
@@ -66,7 +66,7 @@ bool isDraftId(const QString &text)
 // SHA-256 of the owner in unpadded URL-safe base64: 43 characters, safe as a folder name.
 QString ownerFolderName(const QString &owner)
 {
-    const QByteArray digest = platform::crypto::Sha256::hash(owner.toUtf8());
+    const QByteArray digest = QCryptographicHash::hash(owner.toUtf8(), QCryptographicHash::Sha256);
     return QString::fromLatin1(
         digest.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }

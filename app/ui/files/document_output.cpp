@@ -31,10 +31,10 @@ PlatformDocumentPrinter::PlatformDocumentPrinter(Layout layout) : layout(std::mo
 namespace {
 
 // The module is had only now, on the first print; without it the print fails like any other.
-QCoro::Task<void> printThroughModule(std::function<PrintModule()> module, QPointer<QWidget> parent, QString jobName,
+QCoro::Task<void> printThroughModule(std::function<PrintModule &()> module, QPointer<QWidget> parent, QString jobName,
                                      std::function<QByteArray(const QPageLayout &)> makePdf)
 {
-    const PrintModule print = module();
+    PrintModule &print = module();
     QCoro::Task<void> printing = print.printThroughDialog(parent, std::move(jobName), std::move(makePdf));
     co_await std::move(printing);
 }
@@ -48,7 +48,7 @@ std::unique_ptr<PlatformDocumentPrinter> &installedPrinter()
 } // namespace
 
 PlatformDocumentPrinter::Layout PlatformDocumentPrinter::systemLayout(QWidget *parent,
-                                                                      std::function<PrintModule()> module)
+                                                                      std::function<PrintModule &()> module)
 {
     QPointer<QWidget> guarded(parent);
     return [guarded, module](QString jobName, std::function<QByteArray(const QPageLayout &)> makePdf) {

@@ -11,30 +11,19 @@ QString printModulePath()
     return platform::moduleBesideCode(QStringLiteral("vorlind-print"));
 }
 
-std::optional<PrintModule> loadPrintModule(const QString &path, QString *error)
+PrintModule *loadPrintModule(const QString &path, QString *error)
 {
-    // A print may still run on the module's code when the caller forgets the module.
-    const auto fill = reinterpret_cast<PrintModuleFunction>(platform::loadModuleFunction(path, printModuleSymbol, error));
-    if (!fill)
-        return std::nullopt;
-    PrintModule module;
-    fill(&module);
-    if (!module.renderPdfToPrinter || !module.printThroughDialog) {
-        if (error)
-            *error = QStringLiteral("%1 gave an incomplete print module").arg(path);
-        return std::nullopt;
-    }
-    return module;
+    return platform::loadModule<PrintModule>(path, error);
 }
 
-PrintModule systemPrintModule()
+PrintModule &systemPrintModule()
 {
     struct Loaded
     {
-        std::optional<PrintModule> module;
+        PrintModule *module = nullptr;
         QString error;
     };
-    // Initialised once, by the first caller, whichever thread it is on.
+    // Initialised once, by the first caller.
     static const Loaded loaded = [] {
         Loaded result;
         result.module = loadPrintModule(printModulePath(), &result.error);

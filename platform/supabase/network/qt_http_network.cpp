@@ -1,6 +1,4 @@
-// The network module: the transport's requests over Qt's network stack. Built as a library of its
-// own (libvorlind-net), loaded with the first request; it links Qt Network, and of this project
-// only the headers of the transport's types.
+// The transport's requests over Qt's network stack.
 #include "platform/supabase/http_transport.h"
 
 #include <QBuffer>
@@ -239,17 +237,13 @@ QCoro::Task<HttpResponse> QtHttpNetwork::send(HttpRequest request, TransferLimit
     co_return response;
 }
 
-std::unique_ptr<HttpNetwork> makeNetwork(QList<QByteArray> extraCaPem, StartTimer startTimer)
+} // namespace
+
+std::unique_ptr<HttpNetwork> makeQtHttpNetwork(QList<QByteArray> extraCaPem, StartTimer startTimer)
 {
     return std::make_unique<QtHttpNetwork>(std::move(extraCaPem), std::move(startTimer));
 }
 
-} // namespace
 } // namespace platform::supabase
-
-extern "C" Q_DECL_EXPORT void vorlindNetworkModule(platform::supabase::NetworkModule *module)
-{
-    module->make = &platform::supabase::makeNetwork;
-}
 
 #include "qt_http_network.moc"

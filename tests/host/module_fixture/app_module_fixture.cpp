@@ -1,7 +1,8 @@
 // A stand-in for the application library: its entry shows a label with the arguments it got
-// and counts its runs in an application property; its speech handler's maker notes its window there. Built three ways: whole, without its
-// function (FIXTURE_NO_FUNCTION), with a function that gives no entry (FIXTURE_NO_ENTRY), and
-// slow to load (FIXTURE_SLOW_LOAD: its initialisers take 600 ms, as a cold disk might).
+// and counts its runs in an application property; its speech handler's maker notes its window
+// there. Built four ways: whole, as a library that is no Qt plugin (FIXTURE_NOT_A_PLUGIN), with
+// a module that gives no entry (FIXTURE_NO_ENTRY), and slow to load (FIXTURE_SLOW_LOAD: its
+// initialisers take 600 ms, as a cold disk might).
 #include "host/app_module.h"
 
 #include <QCoreApplication>
@@ -17,7 +18,7 @@ const bool loadedSlowly = [] {
 } // namespace
 #endif
 
-#ifndef FIXTURE_NO_FUNCTION
+#ifndef FIXTURE_NOT_A_PLUGIN
 namespace {
 
 QCoro::Task<void> fixtureEntry(QStringList arguments, std::function<void(QWidget *)> setRootView)
@@ -32,16 +33,27 @@ QCoro::Task<void> fixtureEntry(QStringList arguments, std::function<void(QWidget
 
 } // namespace
 
-extern "C" Q_DECL_EXPORT void vorlindAppModule(AppModule *module)
+class FixtureApp : public QObject, public AppModuleInterface
 {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID "org.vorlind.AppModule/1")
+    Q_INTERFACES(AppModuleInterface)
+public:
+    AppModule appModule() override
+    {
+        AppModule module;
 #ifndef FIXTURE_NO_ENTRY
-    module->entry = fixtureEntry;
+        module.entry = fixtureEntry;
 #endif
-    module->channels.speech = [](QWidget *window) -> std::unique_ptr<QObject> {
-        qApp->setProperty("fixtureSpeechWindow", QVariant::fromValue<QObject *>(window));
-        return std::make_unique<QObject>();
-    };
-}
+        module.channels.speech = [](QWidget *window) -> std::unique_ptr<QObject> {
+            qApp->setProperty("fixtureSpeechWindow", QVariant::fromValue<QObject *>(window));
+            return std::make_unique<QObject>();
+        };
+        return module;
+    }
+};
+
+#include "app_module_fixture.moc"
 #else
 extern "C" Q_DECL_EXPORT int vorlindSomethingElse()
 {

@@ -1,6 +1,5 @@
 #include "platform/crypto/aes_gcm.h"
 #include "platform/crypto/secure_random.h"
-#include "platform/crypto/sha256.h"
 
 #include <QTest>
 
@@ -9,7 +8,6 @@
 using platform::crypto::AesGcm;
 using platform::crypto::AesGcmDecryptor;
 using platform::crypto::AesGcmEncryptor;
-using platform::crypto::Sha256;
 
 namespace {
 QByteArray hex(const char *text)
@@ -124,34 +122,10 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(std::logic_error, encryptor.update("x", out));
     }
 
-    void sha256KnownAnswers_data()
-    {
-        QTest::addColumn<QByteArray>("input");
-        QTest::addColumn<QByteArray>("digest");
-        QTest::newRow("empty") << QByteArray() << hex("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-        QTest::newRow("abc") << QByteArray("abc") << hex("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-        QTest::newRow("two blocks") << QByteArray("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq")
-                                    << hex("248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
-        QTest::newRow("million a") << QByteArray(1'000'000, 'a')
-                                   << hex("cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
-    }
-    void sha256KnownAnswers()
-    {
-        QFETCH(QByteArray, input);
-        QFETCH(QByteArray, digest);
-        QCOMPARE(Sha256::hash(input).toHex(), digest.toHex());
-
-        Sha256 pieces;
-        for (qsizetype at = 0, step = 1; at < input.size(); at += step, step = step * 3 + 1)
-            pieces.update(QByteArrayView(input).sliced(at, std::min(step, input.size() - at)));
-        QCOMPARE(pieces.finish().toHex(), digest.toHex());
-        // finish starts over.
-        QCOMPARE(pieces.finish().toHex(), Sha256::hash({}).toHex());
-    }
-
     void secureRandomBytes()
     {
-        for (qsizetype n : {0, 1, 32, 4096})
+        // Whole words of the system source, the last cut to fit.
+        for (qsizetype n : {0, 1, 3, 5, 32, 4095})
             QCOMPARE(platform::crypto::secureRandomBytes(n).size(), n);
         const QByteArray a = platform::crypto::secureRandomBytes(32);
         const QByteArray b = platform::crypto::secureRandomBytes(32);

@@ -51,7 +51,13 @@ QCoro::Task<void> pathEntry(QStringList arguments, std::function<void(QWidget *)
 
 } // namespace
 
-extern "C" Q_DECL_EXPORT void vorlindAppModule(AppModule *module)
+class StartupPathApp : public QObject, public AppModuleInterface
 {
-    module->entry = pathEntry;
-}
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID "org.vorlind.AppModule/1")
+    Q_INTERFACES(AppModuleInterface)
+public:
+    AppModule appModule() override { return {{}, pathEntry}; }
+};
+
+#include "startup_path_module.moc"

@@ -33,11 +33,11 @@ bool loadedInProcess(const QString &path)
 }
 
 // A module source as the print flow asks it, over a path of the test's choosing.
-std::function<PrintModule()> moduleAt(QString path)
+std::function<PrintModule &()> moduleAt(QString path)
 {
-    return [path] {
+    return [path]() -> PrintModule & {
         QString error;
-        if (std::optional<PrintModule> module = loadPrintModule(path, &error))
+        if (PrintModule *module = loadPrintModule(path, &error))
             return *module;
         throw std::runtime_error(error.toStdString());
     };
@@ -99,8 +99,10 @@ private slots:
         QTest::newRow("missing") << QStringLiteral("%1/libvorlind-print.so") << QStringLiteral("no such file");
         QTest::newRow("relative") << QStringLiteral("libvorlind-print.so") << QStringLiteral("no absolute path");
         QTest::newRow("not a library") << QStringLiteral("%1/garbage.so") << QString();
-        QTest::newRow("no function") << QStringLiteral(VORLIND_APP_LIBRARY) << QStringLiteral("has no function vorlindPrintModule");
-        QTest::newRow("no dialog") << QStringLiteral(VORLIND_PRINT_MODULE_INCOMPLETE) << QStringLiteral("incomplete print module");
+        QTest::newRow("not a plugin") << QStringLiteral(VORLIND_APP_LIBRARY) << QStringLiteral("is not a Qt plugin");
+        QTest::newRow("another module") << QStringLiteral(VORLIND_APP_MODULE) << QStringLiteral("not of org.vorlind.PrintModule/1");
+        QTest::newRow("earlier interface") << QStringLiteral(VORLIND_PRINT_MODULE_EARLIER)
+                                           << QStringLiteral("module of org.vorlind.PrintModule/0");
     }
 
     void aMissingOrBrokenModuleIsRefusedWithItsReason()

@@ -1,13 +1,20 @@
-// A stand-in for the print module that leaves its dialog out: the loader must refuse it.
-#include "app/ui/files/print_module.h"
+// A stand-in for the print module built for an earlier print interface: the loader must refuse it
+// before anything of it runs.
+#include <QObject>
+#include <QtPlugin>
 
-namespace {
-
-void renderNothing(const QByteArray &, QPrinter &) {}
-
-} // namespace
-
-extern "C" Q_DECL_EXPORT void vorlindPrintModule(PrintModule *module)
+class EarlierPrintModule
 {
-    module->renderPdfToPrinter = renderNothing;
-}
+public:
+    virtual ~EarlierPrintModule() = default;
+};
+Q_DECLARE_INTERFACE(EarlierPrintModule, "org.vorlind.PrintModule/0")
+
+class EarlierPrint : public QObject, public EarlierPrintModule
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID "org.vorlind.PrintModule/0")
+    Q_INTERFACES(EarlierPrintModule)
+};
+
+#include "print_module_fixture.moc"
