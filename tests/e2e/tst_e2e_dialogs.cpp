@@ -9,6 +9,7 @@
 #include "platform/secure_store/memory_secure_store.h"
 #include "services/preferences.h"
 #include "support/letter_pdf.h"
+#include "support/stand_in/await.h"
 #include "ui/kit/localization_scope.h"
 #include "ui/library/document_list.h"
 #include "ui/ovra_sheet.h"
@@ -30,6 +31,7 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
@@ -107,7 +109,8 @@ class TestE2eDialogs : public QObject
     QString language;
     QString documentId;
     bool signedIn = false;
-    QList<QRegularExpression> englishTexts;
+    QString otherLanguage = QStringLiteral("en");
+    QList<QRegularExpression> otherTexts;
     QList<QRegularExpression> ownTexts;
 
     // ---- finding and pressing what the person sees
@@ -268,9 +271,10 @@ class TestE2eDialogs : public QObject
         return widget;
     }
 
+    // A text of the other language (English, or the one before a switch) that is none of this one's.
     bool english(const QString &text) const
     {
-        return language != u"en" && matchesAny(englishTexts, text) && !matchesAny(ownTexts, text);
+        return language != otherLanguage && matchesAny(otherTexts, text) && !matchesAny(ownTexts, text);
     }
 
     // What is wrong with what the person sees on the surface.
@@ -280,6 +284,8 @@ class TestE2eDialogs : public QObject
         const Qt::LayoutDirection wanted = language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight;
         if (surface->layoutDirection() != wanted)
             problems << QStringLiteral("lies in the wrong direction");
+        if (surface->isWindow() && english(surface->windowTitle()))
+            problems << QStringLiteral("its title is in %1: %2").arg(otherLanguage, surface->windowTitle());
         if (auto *menu = qobject_cast<QMenu *>(surface)) {
             for (QAction *action : menu->actions()) {
                 if (action->isSeparator() || !action->isVisible())
@@ -287,7 +293,7 @@ class TestE2eDialogs : public QObject
                 if (action->text().isEmpty())
                     problems << QStringLiteral("entry %1 has no text").arg(action->objectName());
                 else if (english(action->text()))
-                    problems << QStringLiteral("entry %1 is in English: %2").arg(action->objectName(), action->text());
+                    problems << QStringLiteral("entry %1 is in %2: %3").arg(action->objectName(), otherLanguage, action->text());
             }
             return problems;
         }
@@ -314,7 +320,7 @@ class TestE2eDialogs : public QObject
             if (said.trimmed().isEmpty())
                 problems << QStringLiteral("%1 has neither text nor name").arg(name);
             else if (english(said.trimmed()))
-                problems << QStringLiteral("%1 is in English: %2").arg(name, said);
+                problems << QStringLiteral("%1 is in %2: %3").arg(name, otherLanguage, said);
         }
         return problems;
     }
@@ -533,7 +539,7 @@ private slots:
         QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
         ssl.addCaCertificates(QSslCertificate::fromPath(caFile));
         QSslConfiguration::setDefaultConfiguration(ssl);
-        englishTexts = cataloguePatterns(QStringLiteral("en"));
+        otherTexts = cataloguePatterns(otherLanguage);
 
         // One program and one account for the whole walk (the program keeps one client to the
         // service for its life); it starts in Arabic, the hardest case.
@@ -588,7 +594,64 @@ private slots:
                 report << opening.name + QStringLiteral(": ") + problem;
             closeEverything();
         }
-        QVERIFY2(report.isEmpty(), qPrintable(QLatin1Char('\n') + report.join(QLatin1Char('\n'))));
+        // One line each: a failure's message would cut a long list short.
+        for (const QString &line : std::as_const(report))
+            qWarning("%s", qPrintable(line));
+        QVERIFY2(report.isEmpty(), qPrintable(QStringLiteral("%1 problems, listed above").arg(report.size())));
+    }
+
+    // A language chosen while they are open (on another screen of the desktop, say) reaches the
+    // open dialogs, sheets and menus at once: texts and direction.
+    void openOnesFollowALanguageSwitch_data()
+    {
+        QTest::addColumn<QString>("opening");
+        for (const Opening &opening : openings())
+            QTest::newRow(qPrintable(opening.name)) << opening.name;
+    }
+
+    void openOnesFollowALanguageSwitch()
+    {
+        QFETCH(QString, opening);
+        QVERIFY(signedIn);
+        QVERIFY(switchLanguage(QStringLiteral("de")));
+        const QList<Opening> all = openings();
+        const auto found = std::find_if(all.cbegin(), all.cend(), [&](const Opening &o) { return o.name == opening; });
+        QVERIFY(found != all.cend());
+        QVERIFY(found->open());
+        QTRY_VERIFY_WITH_TIMEOUT(visibleNamed(found->shows), 10000);
+        QWidget *surface = surfaceOf(visibleNamed(found->shows));
+        QPointer<QWidget> guard(surface);
+
+        stand_in::await(root->controller().setLocale(QStringLiteral("ar")));
+        // What is still German now was not told of the switch.
+        const auto restore = qScopeGuard([this] {
+            otherLanguage = QStringLiteral("en");
+            otherTexts = cataloguePatterns(otherLanguage);
+        });
+        otherLanguage = language;
+        otherTexts = ownTexts;
+        language = QStringLiteral("ar");
+        ownTexts = cataloguePatterns(language);
+        QTest::qWait(20);
+        QVERIFY2(guard && guard->isVisible(), "it stays open");
+        const QStringList problems = problemsOf(surface);
+        // These still build their texts once, when they open: each one taught to follow the
+        // language leaves this list (a pass here fails as an unexpected one).
+        static const QStringList buildOnce{
+            QStringLiteral("the capture sheet from the add button"), QStringLiteral("the folder sheet from the My folders tile"),
+            QStringLiteral("the folder editor from the My folders tile"), QStringLiteral("the row menu"),
+            QStringLiteral("the rename dialog from the row menu"), QStringLiteral("the folder sheet from Move to folder"),
+            QStringLiteral("the folder editor from Move to folder"), QStringLiteral("the delete dialog from the row menu"),
+            QStringLiteral("the document menu"), QStringLiteral("the edit sheet from the document menu"),
+            QStringLiteral("the folder sheet from the document menu"), QStringLiteral("the folder editor from the document menu"),
+            QStringLiteral("the delete dialog from the document menu"), QStringLiteral("the folder editor from the information sheet"),
+            QStringLiteral("the language sheet"), QStringLiteral("the profile photo sheet"), QStringLiteral("the legal information"),
+            QStringLiteral("Withdraw consent for letters"), QStringLiteral("Delete account"),
+            QStringLiteral("the long AI text from Turn on AI"), QStringLiteral("Turn off AI")};
+        if (buildOnce.contains(opening))
+            QEXPECT_FAIL("", "its texts are built once, when it opens", Continue);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
+        closeEverything();
     }
 };
 

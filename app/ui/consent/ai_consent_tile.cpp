@@ -107,10 +107,14 @@ QCoro::Task<void> AiConsentTile::turnOn()
     if (m_busy)
         co_return;
     QPointer<AiConsentTile> self(this);
+    // The controller outlives the tile, which may go while the dialog is open (a reset).
+    AppController &app = m_app;
     m_busy = true;
     try {
-        co_await ensureAiConsent(this, m_app);
-        co_await m_app.refreshAccount();
+        co_await ensureAiConsent(this, app);
+        if (!self)
+            co_return;
+        co_await app.refreshAccount();
     } catch (const ApiFailure &failure) {
         if (self) {
             if (const AppLocalizations *l = AppLocalizations::maybeOf(this))
@@ -138,12 +142,13 @@ QCoro::Task<void> AiConsentTile::turnOff()
     const bool confirmed = co_await confirmTurnOff();
     if (!confirmed || !self)
         co_return;
+    AppController &app = m_app; // outlives the tile
     m_busy = true;
     try {
         QCoro::Task<void> withdrawing =
-            consents->withdrawConsent(QString::fromLatin1(aiConsentKind), m_app.sessionId());
+            consents->withdrawConsent(QString::fromLatin1(aiConsentKind), app.sessionId());
         co_await std::move(withdrawing);
-        co_await m_app.refreshAccount();
+        co_await app.refreshAccount();
     } catch (const ApiFailure &failure) {
         if (self) {
             if (const AppLocalizations *l = AppLocalizations::maybeOf(this))
