@@ -22,7 +22,8 @@ public:
 
     const QString &language() const { return lang; }
     QSize size() const { return windowSize; }
-    // The top-level window (already sized, themed and set to the language). A builder returns
+    // The program's host window (already sized and themed; the root view inside it holds the
+    // language, and dialogs parented to the window find it as in the program). A builder returns
     // the page to put in it, or fills it itself and returns nullptr.
     QWidget *window() const { return frame; }
 
