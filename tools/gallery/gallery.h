@@ -10,7 +10,13 @@
 #include <memory>
 
 struct ControllerFixture;
+class OvraApp;
 class QWidget;
+
+// The program's root view over the sample controller, routed as the program routes it:
+// onboarding done and the signed-in user's consents given first, so that it opens on the main
+// screen. Pages, sheets and dialogs shown over it sit where the program puts them.
+OvraApp *programRoot(ControllerFixture &sample);
 
 // What a state's builder gets: the language and size asked for, the window the state is shown
 // in, and sample application state over the tests' fake backend (made on first use).

@@ -148,6 +148,21 @@ QByteArray offscreenScreenOf(int argc, char **argv, QTemporaryFile &config)
 
 } // namespace
 
+OvraApp *programRoot(ControllerFixture &sample)
+{
+    if (!sample.controller->onboarded())
+        stand_in::await(sample.controller->completeOnboarding());
+    if (const std::optional<OvraUser> user = sample.controller->user();
+        user && (!user->healthConsentVersion || !user->termsVersion)) {
+        if (FakeAccount *account = sample.backend->account(user->id)) {
+            account->user.healthConsentVersion = QStringLiteral("e1-2026-11-26");
+            account->user.termsVersion = QStringLiteral("customer-2026-11-27.1");
+            stand_in::await(sample.controller->refreshAccount());
+        }
+    }
+    return new OvraApp(*sample.controller, nullptr);
+}
+
 GalleryContext::GalleryContext(QString language, QSize size, QWidget *window)
     : lang(std::move(language)), windowSize(size), frame(window)
 {
