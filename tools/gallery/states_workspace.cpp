@@ -125,10 +125,12 @@ GALLERY_STATE("workspace-loading", "the main screen while the first page loads")
     ControllerFixture &sample = context.sample();
     const OvraUser user = sample.startSignedIn();
     stored(sample, user.id, QStringLiteral("Mietvertrag"), QStringLiteral("housing"), 2);
+    // The root first: it reads the account's consents back, which a held load would keep waiting.
+    QWidget *page = navigatorOf(screenIn(context));
     static FakeGate gate;
     sample.backend->next(QStringLiteral("listDocuments")).waitFor(gate);
     startInBackground(sample.controller->reload(), {});
-    return navigatorOf(screenIn(context));
+    return page;
 }
 
 GALLERY_STATE("workspace-error", "the main screen when the library could not be loaded")
