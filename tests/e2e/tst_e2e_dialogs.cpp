@@ -639,15 +639,10 @@ private slots:
         // language leaves this list (a pass here fails as an unexpected one).
         static const QStringList buildOnce{
             QStringLiteral("the capture sheet from the add button"), QStringLiteral("the folder sheet from the My folders tile"),
-            QStringLiteral("the folder editor from the My folders tile"), QStringLiteral("the row menu"),
-            QStringLiteral("the rename dialog from the row menu"), QStringLiteral("the folder sheet from Move to folder"),
-            QStringLiteral("the folder editor from Move to folder"), QStringLiteral("the delete dialog from the row menu"),
+            QStringLiteral("the row menu"), QStringLiteral("the folder sheet from Move to folder"),
             QStringLiteral("the document menu"), QStringLiteral("the edit sheet from the document menu"),
-            QStringLiteral("the folder sheet from the document menu"), QStringLiteral("the folder editor from the document menu"),
-            QStringLiteral("the delete dialog from the document menu"), QStringLiteral("the folder editor from the information sheet"),
-            QStringLiteral("the language sheet"), QStringLiteral("the profile photo sheet"), QStringLiteral("the legal information"),
-            QStringLiteral("Withdraw consent for letters"), QStringLiteral("Delete account"),
-            QStringLiteral("the long AI text from Turn on AI"), QStringLiteral("Turn off AI")};
+            QStringLiteral("the folder sheet from the document menu"), QStringLiteral("the language sheet"),
+            QStringLiteral("the profile photo sheet"), QStringLiteral("the long AI text from Turn on AI")};
         if (buildOnce.contains(opening))
             QEXPECT_FAIL("", "its texts are built once, when it opens", Continue);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));

@@ -11,6 +11,7 @@
 #include "ui/kit/chevron.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/dialog_frame.h"
+#include "ui/kit/localization_scope.h"
 #include "ui/kit/widgets.h"
 #include "ui/text_helpers.h"
 
@@ -35,16 +36,20 @@ public:
     explicit AiConsentOffDialog(QWidget *parent) : QDialog(parent)
     {
         identified(QStringLiteral("ai-consent-off-dialog"), this);
-        const AppLocalizations *l = AppLocalizations::maybeOf(parent);
-        QHBoxLayout *actions = frameConfirmDialog(
-            this, parent, l ? l->aiConsentOffEntry() : QString(),
-            kit::label(l ? l->aiConsentOffBody() : QString(), OvraType::bodyMedium(), OvraColors::ink));
-        auto *cancel = identified(QStringLiteral("ai-consent-off-cancel"),
-                                  kit::textButton(l ? l->cancel() : QString(), this));
-        auto *confirm = identified(QStringLiteral("ai-consent-off-confirm"),
-                                   kit::filledButton(l ? l->aiConsentOffAction() : QString(), this));
+        QLabel *body = kit::label(QString(), OvraType::bodyMedium(), OvraColors::ink);
+        QHBoxLayout *actions = frameConfirmDialog(this, parent, QString(), body);
+        auto *cancel = identified(QStringLiteral("ai-consent-off-cancel"), kit::textButton(QString(), this));
+        auto *confirm = identified(QStringLiteral("ai-consent-off-confirm"), kit::filledButton(QString(), this));
         actions->addWidget(cancel);
         actions->addWidget(confirm);
+        QLabel *heading = frameHeading(this);
+        LocalizationScope::follow(this, [=, this](const AppLocalizations &l) {
+            setWindowTitle(l.aiConsentOffEntry());
+            heading->setText(l.aiConsentOffEntry());
+            body->setText(l.aiConsentOffBody());
+            cancel->setText(l.cancel());
+            confirm->setText(l.aiConsentOffAction());
+        });
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
         connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
     }

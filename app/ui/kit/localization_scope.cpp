@@ -102,6 +102,40 @@ void LocalizationScope::adopt(QWidget *window)
         qWarning("LocalizationScope::adopt: no language for the window %s", qPrintable(window->objectName()));
 }
 
+namespace {
+
+// Lives on the widget it watches and goes with it.
+class LanguageFollower : public QObject
+{
+public:
+    LanguageFollower(QWidget *widget, std::function<void(const AppLocalizations &)> apply)
+        : QObject(widget), widget(widget), apply(std::move(apply))
+    {
+        widget->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == widget && event->type() == QEvent::LanguageChange)
+            apply(AppLocalizations::of(widget));
+        return false;
+    }
+
+private:
+    QWidget *widget;
+    std::function<void(const AppLocalizations &)> apply;
+};
+
+} // namespace
+
+void LocalizationScope::follow(QWidget *widget, std::function<void(const AppLocalizations &)> apply)
+{
+    if (!widget || !apply)
+        return;
+    apply(AppLocalizations::of(widget));
+    new LanguageFollower(widget, std::move(apply));
+}
+
 AppLocalizations *AppLocalizations::maybeOf(const QWidget *w)
 {
     LocalizationScope *scope = LocalizationScope::nearest(w);

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,9 @@ public:
     static LocalizationScope *nearest(const QWidget *w);
     // Gives a dialog or menu, a window of its own, the direction of its scope's language.
     static void adopt(QWidget *window);
+    // Calls apply with widget's texts now and after each change of language, for a dialog or
+    // sheet that sets its texts once (setLocale sends open ones QEvent::LanguageChange).
+    static void follow(QWidget *widget, std::function<void(const AppLocalizations &)> apply);
 
     ~LocalizationScope() override;
 

@@ -6,6 +6,7 @@
 #include "platform/async/background_task.h"
 #include "ui/document/document_icons.h"
 #include "ui/kit/await_dialog.h"
+#include "ui/kit/localization_scope.h"
 #include "ui/kit/menu.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
@@ -422,39 +423,54 @@ QCoro::Task<std::optional<OvraDocument>> showDocumentFolders(QWidget *context, A
 FolderEditor::FolderEditor(std::optional<DocumentFolder> folder, QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("folder-editor"));
-    const AppLocalizations &l = AppLocalizations::of(parent);
-    setWindowTitle(folder ? l.editFolder() : l.createFolder());
     setMinimumWidth(360);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(OvraSpace::xl, OvraSpace::xl, OvraSpace::xl, OvraSpace::l);
     layout->setSpacing(OvraSpace::m);
-    layout->addWidget(kit::heading(folder ? l.editFolder() : l.createFolder(), OvraType::headlineSmall()));
-    layout->addWidget(kit::label(l.folderName(), OvraType::labelLarge(), OvraColors::muted));
+    QLabel *heading = kit::heading(QString(), OvraType::headlineSmall());
+    layout->addWidget(heading);
+    QLabel *nameLabel = kit::label(QString(), OvraType::labelLarge(), OvraColors::muted);
+    layout->addWidget(nameLabel);
     name = identified(QStringLiteral("folder-name"), new QLineEdit(this));
     name->setMaxLength(maxFolderNameLength);
-    name->setAccessibleName(l.folderName());
     name->setText(folder ? folder->name : QString());
     layout->addWidget(name);
     counter = kit::label(QString(), OvraType::bodySmall(), OvraColors::muted);
     counter->setAlignment(Qt::AlignTrailing);
     layout->addWidget(counter);
-    layout->addWidget(kit::label(l.autoFolderCategory(), OvraType::labelLarge(), OvraColors::muted));
+    QLabel *ruleLabel = kit::label(QString(), OvraType::labelLarge(), OvraColors::muted);
+    layout->addWidget(ruleLabel);
     rule = identified(QStringLiteral("folder-rule"), new QComboBox(this));
-    rule->setAccessibleName(l.autoFolderCategory());
-    rule->addItem(l.noFolderRule(), QString());
+    rule->addItem(QString(), QString());
     for (const QString &key : categoryKeys())
-        rule->addItem(categoryLabel(l, key), key);
+        rule->addItem(QString(), key);
     if (folder && folder->autoCategory)
         rule->setCurrentIndex(std::max(0, rule->findData(*folder->autoCategory)));
     layout->addWidget(rule);
-    layout->addWidget(kit::label(l.folderRuleBody(), OvraType::bodyMedium(), OvraColors::muted));
+    QLabel *ruleBody = kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted);
+    layout->addWidget(ruleBody);
     auto *actions = new QHBoxLayout;
     actions->addStretch();
-    auto *cancel = kit::textButton(l.cancel());
-    save = identified(QStringLiteral("folder-save"), kit::filledButton(l.saveChanges()));
+    auto *cancel = kit::textButton(QString());
+    save = identified(QStringLiteral("folder-save"), kit::filledButton(QString()));
     actions->addWidget(cancel);
     actions->addWidget(save);
     layout->addLayout(actions);
+    const bool editing = folder.has_value();
+    LocalizationScope::follow(this, [=, this](const AppLocalizations &l) {
+        setWindowTitle(editing ? l.editFolder() : l.createFolder());
+        heading->setText(editing ? l.editFolder() : l.createFolder());
+        nameLabel->setText(l.folderName());
+        name->setAccessibleName(l.folderName());
+        ruleLabel->setText(l.autoFolderCategory());
+        rule->setAccessibleName(l.autoFolderCategory());
+        rule->setItemText(0, l.noFolderRule());
+        for (int i = 1; i < rule->count(); ++i)
+            rule->setItemText(i, categoryLabel(l, rule->itemData(i).toString()));
+        ruleBody->setText(l.folderRuleBody());
+        cancel->setText(l.cancel());
+        save->setText(l.saveChanges());
+    });
     auto update = [this] {
         save->setEnabled(!name->text().trimmed().isEmpty());
         counter->setText(QStringLiteral("%1/%2").arg(name->text().size()).arg(maxFolderNameLength));
