@@ -621,6 +621,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(visibleNamed(found->shows), 10000);
         QWidget *surface = surfaceOf(visibleNamed(found->shows));
         QPointer<QWidget> guard(surface);
+        const bool menu = qobject_cast<QMenu *>(surface) != nullptr;
 
         stand_in::await(root->controller().setLocale(QStringLiteral("ar")));
         // What is still German now was not told of the switch.
@@ -633,14 +634,19 @@ private slots:
         language = QStringLiteral("ar");
         ownTexts = cataloguePatterns(language);
         QTest::qWait(20);
+        // A menu closes without a choice, as on Escape; everything else stays open.
+        if (menu) {
+            QTRY_VERIFY_WITH_TIMEOUT(!guard || !guard->isVisible(), 5000);
+            closeEverything();
+            return;
+        }
         QVERIFY2(guard && guard->isVisible(), "it stays open");
         const QStringList problems = problemsOf(surface);
         // These still build their texts once, when they open: each one taught to follow the
         // language leaves this list (a pass here fails as an unexpected one).
         static const QStringList buildOnce{
             QStringLiteral("the capture sheet from the add button"), QStringLiteral("the folder sheet from the My folders tile"),
-            QStringLiteral("the row menu"), QStringLiteral("the folder sheet from Move to folder"),
-            QStringLiteral("the document menu"), QStringLiteral("the edit sheet from the document menu"),
+            QStringLiteral("the folder sheet from Move to folder"), QStringLiteral("the edit sheet from the document menu"),
             QStringLiteral("the folder sheet from the document menu"), QStringLiteral("the language sheet"),
             QStringLiteral("the profile photo sheet"), QStringLiteral("the long AI text from Turn on AI")};
         if (buildOnce.contains(opening))

@@ -22,6 +22,7 @@ LocalizationScope *LocalizationScope::install(QWidget *root, const QString &loca
     scope->m_current = texts.get();
     scope->m_loaded.push_back(std::move(texts));
     root->setLayoutDirection(layoutDirectionFor(scope->m_current->localeName()));
+    scope->directWindow();
     return scope;
 }
 
@@ -38,7 +39,26 @@ LocalizationScope *LocalizationScope::nearest(const QWidget *w)
     return outermost ? outermost->findChild<LocalizationScope *>() : nullptr;
 }
 
-LocalizationScope::LocalizationScope(QWidget *root) : QObject(root) {}
+LocalizationScope::LocalizationScope(QWidget *root) : QObject(root)
+{
+    root->installEventFilter(this);
+}
+
+bool LocalizationScope::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parent() && event->type() == QEvent::ParentChange)
+        directWindow();
+    return false;
+}
+
+void LocalizationScope::directWindow()
+{
+    auto *root = static_cast<QWidget *>(parent());
+    QWidget *window = root->window();
+    // Only a window whose language is this scope's: one that holds other scopes keeps its own.
+    if (window != root && nearest(window) == this)
+        window->setLayoutDirection(direction());
+}
 
 LocalizationScope::~LocalizationScope() = default;
 
@@ -71,6 +91,7 @@ void LocalizationScope::setLocale(const QString &locale)
     auto *root = static_cast<QWidget *>(parent());
     const Qt::LayoutDirection direction = layoutDirectionFor(lang);
     root->setLayoutDirection(direction);
+    directWindow();
     emit changed();
     // Screens that follow the language through Qt's own event get it too, and so do the open
     // dialogs and menus of this scope, which sit outside the root's tree.

@@ -47,8 +47,14 @@ public:
 signals:
     void changed();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     explicit LocalizationScope(QWidget *root);
+    // The window that holds the root (the program's window) takes its direction too: dialogs
+    // made with that window as parent copy its direction while they are built.
+    void directWindow();
 
     // Every language this scope has shown; earlier ones are kept so that references handed
     // out before a change never dangle.
