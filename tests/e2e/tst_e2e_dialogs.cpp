@@ -109,6 +109,7 @@ class TestE2eDialogs : public QObject
     QString language;
     QString documentId;
     bool signedIn = false;
+    bool hasFolder = false;
     QString otherLanguage = QStringLiteral("en");
     QList<QRegularExpression> otherTexts;
     QList<QRegularExpression> ownTexts;
@@ -141,6 +142,23 @@ class TestE2eDialogs : public QObject
             button->click();
         else
             QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+        return true;
+    }
+
+    // Presses the first control whose name starts with the prefix (a row keyed by its data).
+    bool pressFirst(const QString &prefix)
+    {
+        auto first = [&]() -> QAbstractButton * {
+            for (QAbstractButton *b : window->findChildren<QAbstractButton *>())
+                if (b->isVisible() && b->isEnabled() && b->objectName().startsWith(prefix))
+                    return b;
+            return nullptr;
+        };
+        if (!QTest::qWaitFor([&] { return first() != nullptr; }, 10000)) {
+            qWarning("nothing to press named %s…", qPrintable(prefix));
+            return false;
+        }
+        first()->click();
         return true;
     }
 
@@ -272,7 +290,7 @@ class TestE2eDialogs : public QObject
     }
 
     // A text of the other language (English, or the one before a switch) that is none of this one's.
-    bool english(const QString &text) const
+    bool foreign(const QString &text) const
     {
         return language != otherLanguage && matchesAny(otherTexts, text) && !matchesAny(ownTexts, text);
     }
@@ -284,7 +302,7 @@ class TestE2eDialogs : public QObject
         const Qt::LayoutDirection wanted = language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight;
         if (surface->layoutDirection() != wanted)
             problems << QStringLiteral("lies in the wrong direction");
-        if (surface->isWindow() && english(surface->windowTitle()))
+        if (surface->isWindow() && foreign(surface->windowTitle()))
             problems << QStringLiteral("its title is in %1: %2").arg(otherLanguage, surface->windowTitle());
         if (auto *menu = qobject_cast<QMenu *>(surface)) {
             for (QAction *action : menu->actions()) {
@@ -292,7 +310,7 @@ class TestE2eDialogs : public QObject
                     continue;
                 if (action->text().isEmpty())
                     problems << QStringLiteral("entry %1 has no text").arg(action->objectName());
-                else if (english(action->text()))
+                else if (foreign(action->text()))
                     problems << QStringLiteral("entry %1 is in %2: %3").arg(action->objectName(), otherLanguage, action->text());
             }
             return problems;
@@ -319,7 +337,7 @@ class TestE2eDialogs : public QObject
             const QString said = text.trimmed().isEmpty() ? widget->accessibleName() : text;
             if (said.trimmed().isEmpty())
                 problems << QStringLiteral("%1 has neither text nor name").arg(name);
-            else if (english(said.trimmed()))
+            else if (foreign(said.trimmed()))
                 problems << QStringLiteral("%1 is in %2: %3").arg(name, otherLanguage, said);
         }
         return problems;
@@ -329,7 +347,6 @@ class TestE2eDialogs : public QObject
     QStringList walkThrough(const Opening &opening)
     {
         QStringList problems;
-        const QList<QWidget *> before = openSurfaces();
         if (!opening.open())
             return {QStringLiteral("could not be opened")};
         QWidget *shown = nullptr;
@@ -342,7 +359,6 @@ class TestE2eDialogs : public QObject
         // A sheet opened from a dialog lies in that dialog, where the person can reach it.
         if (QWidget *modal = QApplication::activeModalWidget(); modal && !modal->isAncestorOf(surface) && modal != surface)
             problems << QStringLiteral("lies behind the dialog %1").arg(modal->objectName());
-        Q_UNUSED(before);
         if (opening.leave && !opening.leave())
             problems << QStringLiteral("could not be left as it was");
         return problems;
@@ -357,7 +373,31 @@ class TestE2eDialogs : public QObject
             {id("the folder sheet from the My folders tile"), id("folder-picker"),
              [this] { return home() && press(id("area-folders")); }},
             {id("the folder editor from the My folders tile"), id("folder-editor"),
-             [this] { return home() && press(id("area-folders")) && press(id("folder-create")); }},
+             [this] { return home() && press(id("area-folders")) && press(id("folder-create")); },
+             // A folder is made the first time, for the folder's own menu below.
+             [this] {
+                 if (hasFolder)
+                     return true;
+                 // Saved once the sheet lists it.
+                 hasFolder = type(id("folder-name"), QStringLiteral("Steuern 2026")) && press(id("folder-save"))
+                             && QTest::qWaitFor([&] { return !visibleNamed(id("folder-editor")); }, 10000)
+                             && pressFirst(id("folder-menu-")) && QTest::qWaitFor([&] {
+                                    return visibleNamed(id("folder-menu")) != nullptr;
+                                }, 10000);
+                 return hasFolder;
+             }},
+            {id("the folder menu"), id("folder-menu"),
+             [this] { return home() && press(id("area-folders")) && pressFirst(id("folder-menu-")); }},
+            {id("the folder delete dialog from the folder menu"), id("folder-delete-dialog"),
+             [this] {
+                 return home() && press(id("area-folders")) && pressFirst(id("folder-menu-"))
+                        && choose(id("folder-menu"), id("folder-delete"));
+             }},
+            {id("the folder editor from the folder menu"), id("folder-editor"),
+             [this] {
+                 return home() && press(id("area-folders")) && pressFirst(id("folder-menu-"))
+                        && choose(id("folder-menu"), id("folder-edit"));
+             }},
             {id("the row menu"), id("row-menu"), [this] { return rowMenu(); }},
             {id("the rename dialog from the row menu"), id("rename-dialog"),
              [this] { return rowMenu() && choose(id("row-menu"), id("row-menu-rename")); }},
@@ -384,6 +424,8 @@ class TestE2eDialogs : public QObject
              [this] { return document() && press(id("document-info")) && press(id("document-folder")) && press(id("folder-create")); }},
             {id("the deadlines sheet"), id("document-deadlines-content"),
              [this] { return document() && press(id("document-deadlines")); }},
+            {id("the deadline sheet from the deadlines sheet"), id("deadline-sheet"),
+             [this] { return document() && press(id("document-deadlines")) && press(id("add-deadline")); }},
             {id("the explanation sheet"), id("document-explain-body"), [this] { return document() && press(id("document-explain")); }},
             {id("Explain with AI off"), id("ai-consent-dialog"),
              [this] { return document() && press(id("document-explain")) && press(id("document-explain-start")); }},
@@ -645,10 +687,9 @@ private slots:
         // These still build their texts once, when they open: each one taught to follow the
         // language leaves this list (a pass here fails as an unexpected one).
         static const QStringList buildOnce{
-            QStringLiteral("the capture sheet from the add button"), QStringLiteral("the folder sheet from the My folders tile"),
-            QStringLiteral("the folder sheet from Move to folder"), QStringLiteral("the edit sheet from the document menu"),
-            QStringLiteral("the folder sheet from the document menu"), QStringLiteral("the language sheet"),
-            QStringLiteral("the profile photo sheet"), QStringLiteral("the long AI text from Turn on AI")};
+            QStringLiteral("the capture sheet from the add button"), QStringLiteral("the edit sheet from the document menu"),
+            QStringLiteral("the profile photo sheet"), QStringLiteral("the long AI text from Turn on AI"),
+            QStringLiteral("the deadline sheet from the deadlines sheet")};
         if (buildOnce.contains(opening))
             QEXPECT_FAIL("", "its texts are built once, when it opens", Continue);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));

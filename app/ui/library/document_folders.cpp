@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -101,21 +102,26 @@ QPushButton *entryButton(const QIcon &icon, const QString &text, const QString &
 
 QCoro::Task<bool> confirmFolderDelete(QWidget *context, QString folderName)
 {
-    const AppLocalizations &l = AppLocalizations::of(context);
     auto *dialog = new QDialog(context->window());
     dialog->setObjectName(QStringLiteral("folder-delete-dialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto *layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(OvraSpace::xl, OvraSpace::xl, OvraSpace::xl, OvraSpace::l);
     layout->addWidget(kit::heading(folderName, OvraType::headlineSmall()));
-    layout->addWidget(kit::label(l.deleteFolderBody(), OvraType::bodyLarge()));
+    QLabel *body = kit::label(QString(), OvraType::bodyLarge());
+    layout->addWidget(body);
     auto *actions = new QHBoxLayout;
     actions->addStretch();
-    auto *cancel = identified(QStringLiteral("folder-delete-cancel"), kit::textButton(l.cancel()));
-    auto *confirm = identified(QStringLiteral("folder-delete-confirm"), kit::filledButton(l.deleteAction()));
+    auto *cancel = identified(QStringLiteral("folder-delete-cancel"), kit::textButton(QString()));
+    auto *confirm = identified(QStringLiteral("folder-delete-confirm"), kit::filledButton(QString()));
     actions->addWidget(cancel);
     actions->addWidget(confirm);
     layout->addLayout(actions);
+    LocalizationScope::follow(dialog, [=](const AppLocalizations &l) {
+        body->setText(l.deleteFolderBody());
+        cancel->setText(l.cancel());
+        confirm->setText(l.deleteAction());
+    });
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
     // Every future is named before it is awaited: GCC 12 destroys temporaries of a co_await
@@ -198,9 +204,18 @@ void FolderPicker::later(std::function<void()> step)
     QTimer::singleShot(0, this, std::move(step));
 }
 
+void FolderPicker::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        later([this] { rebuild(); });
+}
+
 void FolderPicker::rebuild()
 {
     const AppLocalizations &l = AppLocalizations::of(this);
+    title->setText(document ? l.moveToFolder() : l.myFolders());
+    retry->setText(l.retry());
     progress->setVisible(running);
     errorRow->setVisible(error.has_value());
     errorText->setText(error ? errorMessage(l, *error) : QString());
