@@ -684,11 +684,6 @@ private slots:
         }
         QVERIFY2(guard && guard->isVisible(), "it stays open");
         const QStringList problems = problemsOf(surface);
-        // These still build their texts once, when they open: each one taught to follow the
-        // language leaves this list (a pass here fails as an unexpected one).
-        static const QStringList buildOnce{QStringLiteral("the long AI text from Turn on AI")};
-        if (buildOnce.contains(opening))
-            QEXPECT_FAIL("", "its texts are built once, when it opens", Continue);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
         closeEverything();
     }
