@@ -184,6 +184,8 @@ private slots:
     void filedUploadShowsCard_data();
     void filedUploadShowsCard();
     void pollFailures();
+    void pollAnswerForAnEndedSessionIsDropped_data();
+    void pollAnswerForAnEndedSessionIsDropped();
     void unexpectedPollErrorGoesToHost();
     void staleTimersDoNothing();
 
@@ -754,6 +756,54 @@ void TestUploadQueue::pollFailures()
     advance(3s);
     QCOMPARE(clock->pendingTimers(), 0);
     QVERIFY(host->queue.isReading(kept.id));
+}
+
+void TestUploadQueue::pollAnswerForAnEndedSessionIsDropped_data()
+{
+    QTest::addColumn<bool>("signInAgain");
+    QTest::addColumn<bool>("gone");
+    QTest::newRow("filed, signed out") << false << false;
+    QTest::newRow("filed, signed in again") << true << false;
+    QTest::newRow("gone, signed out") << false << true;
+    QTest::newRow("gone, signed in again") << true << true;
+}
+
+void TestUploadQueue::pollAnswerForAnEndedSessionIsDropped()
+{
+    QFETCH(bool, signInAgain);
+    QFETCH(bool, gone);
+    const OvraDocument document = *stand_in::await(host->queue.import(pdf("a.pdf")));
+    QVERIFY(host->queue.isReading(document.id));
+    FakeGate gate;
+    if (gone) {
+        backend->next("readDocument").waitFor(gate).fail("document_not_found", 404);
+    } else {
+        OvraDocument filed = document;
+        filed.status = QStringLiteral("ready");
+        filed.category = QStringLiteral("finance");
+        backend->next("readDocument").waitFor(gate).answer(filed);
+    }
+    clock->advance(2s);
+    QTRY_COMPARE(gate.waiting(), 1);
+
+    host->signOut();
+    if (signInAgain) {
+        host->signIn(userId);
+        host->listed = {document}; // the new session's own list
+    }
+    const int pageLoads = host->pageLoads;
+    const int countRefreshes = host->countRefreshes;
+    gate.open();
+    QTRY_COMPARE(gate.waiting(), 0);
+    QVERIFY(settle());
+    QCoreApplication::processEvents();
+
+    QCOMPARE(host->pageLoads, pageLoads);
+    QCOMPARE(host->countRefreshes, countRefreshes);
+    QVERIFY(!host->queue.filedCard());
+    QCOMPARE(host->listed.size(), signInAgain ? 1 : 0);
+    QCOMPARE(clock->pendingTimers(), 0);
+    QCOMPARE(backend->count("readDocument"), 1);
 }
 
 void TestUploadQueue::unexpectedPollErrorGoesToHost()
