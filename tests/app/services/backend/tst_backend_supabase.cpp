@@ -201,6 +201,9 @@ private Q_SLOTS:
         for (int i = 0; i < 200; ++i)
             emoji += QStringLiteral("\U0001F4C4");
         QTest::newRow("200 emoji") << emoji << 180;
+        QTest::newRow("180 emoji") << emoji.left(360) << 180;
+        QTest::newRow("181 letters") << QString(181, u'm') << 180;
+        QTest::newRow("179 letters") << QString(179, u'm') << 179;
         QTest::newRow("short") << QStringLiteral("Miete") << 5;
         QTest::newRow("empty") << QString() << -1;
     }
