@@ -1,9 +1,33 @@
 #include "app_controller_fixture.h"
 
 #include "services/deadlines/deadline_controller.h"
+#include "services/drafts/platform_draft_store.h"
+
+#include <QDirIterator>
 
 using namespace std::chrono_literals;
 using stand_in::await;
+
+namespace {
+
+// The encrypted draft files on the device, of every owner.
+int draftFilesIn(const QString &base)
+{
+    int count = 0;
+    QDirIterator it(base, {QStringLiteral("*.draft")}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        ++count;
+    }
+    return count;
+}
+
+CapturedFile letter(const QString &name)
+{
+    return CapturedFile(QByteArray("%PDF-1.7 ") + name.toUtf8(), name, QStringLiteral("application/pdf"));
+}
+
+} // namespace
 
 class TestAppControllerSession : public QObject
 {
@@ -402,6 +426,95 @@ private slots:
             QVERIFY(!f.controller->user());
             QCOMPARE(f.controller->lastDeletion().has_value(), pending);
             QCOMPARE(f.backend->count(QStringLiteral("revokeSession")), revokesBefore + 1);
+        }
+    }
+
+    void deletionRemovesTheAccountsDraftsOnly_data()
+    {
+        QTest::addColumn<bool>("userChanges");
+        QTest::newRow("same session") << false;
+        QTest::newRow("another user signed in meanwhile") << true;
+    }
+
+    void deletionRemovesTheAccountsDraftsOnly()
+    {
+        QFETCH(bool, userChanges);
+        ControllerFixture f;
+        const OvraUser ada = f.startSignedIn();
+        const OvraUser bob = f.backend->addUser(QStringLiteral("bob@example.org"));
+        // Another store over the same folder and keys, as a second window of the program would be.
+        const QString base = f.folder.path();
+        PlatformDraftStore store([base] { return base; }, f.secureStore);
+        await(store.save(ada.id, letter(QStringLiteral("eins.pdf"))));
+        await(store.save(ada.id, letter(QStringLiteral("zwei.pdf"))));
+        await(store.save(bob.id, letter(QStringLiteral("bob.pdf"))));
+        QCOMPARE(draftFilesIn(f.folder.path()), 3);
+        const int keysBefore = int(f.secureStore->entries.size());
+
+        FakeGate gate;
+        f.backend->next(QStringLiteral("deleteAccount")).waitFor(gate).answer(DeletionResult{false, std::nullopt});
+        Run<void> deletion;
+        follow(f.controller->deleteAccount(QStringLiteral("123456")), &deletion);
+        if (userChanges) {
+            await(f.controller->signOut());
+            f.signInWithCode(QStringLiteral("bob@example.org"));
+        }
+        const int keysAfterSwitch = int(f.secureStore->entries.size());
+        gate.open();
+        QTRY_VERIFY(deletion.done);
+        QVERIFY(!deletion.failure && !deletion.otherError);
+
+        // The deleted account's drafts and their key are gone from the device; bob's stay.
+        QCOMPARE(draftFilesIn(f.folder.path()), 1);
+        QVERIFY(await(store.list(ada.id)).isEmpty());
+        QCOMPARE(await(store.list(bob.id)).size(), 1);
+        if (!userChanges)
+            QVERIFY(int(f.secureStore->entries.size()) < keysBefore);
+        else
+            QCOMPARE(int(f.secureStore->entries.size()), keysAfterSwitch - 1);
+    }
+
+    void olderLanguageAnswerIsDropped_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("a newer language chosen") << "newer choice";
+        QTest::newRow("signed out") << "sign-out";
+        QTest::newRow("another user signed in") << "other user";
+    }
+
+    void olderLanguageAnswerIsDropped()
+    {
+        QFETCH(QString, meanwhile);
+        ControllerFixture f;
+        const OvraUser ada = f.startSignedIn();
+        // The held answer carries the account as it was then.
+        OvraUser stale = *f.controller->user();
+        stale.aiConsentVersion = QStringLiteral("stale-answer");
+        FakeGate gate;
+        f.backend->next(QStringLiteral("setLanguage")).waitFor(gate).answer(stale);
+        Run<void> first;
+        follow(f.controller->setLocale(QStringLiteral("en")), &first);
+        QCOMPARE(f.backend->count(QStringLiteral("setLanguage")), 1);
+        if (meanwhile == "newer choice") {
+            await(f.controller->setLocale(QStringLiteral("tr")));
+            QCOMPARE(f.backend->count(QStringLiteral("setLanguage")), 2);
+        } else {
+            await(f.controller->signOut());
+            if (meanwhile == "other user")
+                f.signInWithCode(QStringLiteral("bob@example.org"));
+        }
+        const std::optional<OvraUser> before = f.controller->user();
+        gate.open();
+        QTRY_VERIFY(first.done);
+        QVERIFY(!first.failure && !first.otherError);
+        QCOMPARE(f.controller->user().has_value(), before.has_value());
+        if (before) {
+            QCOMPARE(f.controller->user()->id, before->id);
+            QCOMPARE(f.controller->user()->aiConsentVersion, before->aiConsentVersion);
+        }
+        if (meanwhile == "newer choice") {
+            QCOMPARE(f.controller->user()->id, ada.id);
+            QCOMPARE(f.controller->locale(), QStringLiteral("tr"));
         }
     }
 

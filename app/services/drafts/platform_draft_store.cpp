@@ -235,7 +235,8 @@ void writeFully(QFile &file, const char *data, qint64 size)
 // nonce, ciphertext of (length, header, bytes), tag, written to "<id>.draft.tmp" and renamed.
 void writeDraftFile(const Paths &paths, const QString &id, const QByteArray &key,
                     const QByteArray &header, const QByteArray &bytes,
-                    const std::function<void(const QString &)> &beforeRename)
+                    const std::function<void(const QString &)> &beforeRename,
+                    const std::function<void(QFile &)> &syncFile)
 {
     makeFolder(paths.ownerFolder);
     const QString finalPath = paths.draftFile(id);
@@ -263,7 +264,7 @@ void writeDraftFile(const Paths &paths, const QString &id, const QByteArray &key
         seal(bytes);
         const QByteArray tag = encryptor.finish();
         writeFully(out, tag.constData(), tag.size());
-        syncFileToDisk(out);
+        syncFile(out);
         out.close();
 
         if (beforeRename)
@@ -457,7 +458,7 @@ QString newDraftId()
 
 PlatformDraftStore::PlatformDraftStore(BaseDirectory baseDirectory,
                                        std::shared_ptr<platform::SecureStore> secureStore, Clock clock)
-    : m_settings{std::move(baseDirectory), std::move(secureStore), std::move(clock), {}}
+    : m_settings{std::move(baseDirectory), std::move(secureStore), std::move(clock), {}, syncFileToDisk}
 {
     if (!m_settings.clock)
         m_settings.clock = [] { return Instant::fromDateTime(QDateTime::currentDateTimeUtc()); };
@@ -466,6 +467,11 @@ PlatformDraftStore::PlatformDraftStore(BaseDirectory baseDirectory,
 void PlatformDraftStore::setBeforeRenameHook(std::function<void(const QString &)> hook)
 {
     m_settings.beforeRename = std::move(hook);
+}
+
+void PlatformDraftStore::setFileSync(std::function<void(QFile &)> sync)
+{
+    m_settings.syncFile = sync ? std::move(sync) : syncFileToDisk;
 }
 
 QCoro::Task<LocalDraft> PlatformDraftStore::save(QString owner, CapturedFile file)
@@ -600,8 +606,9 @@ QCoro::Task<LocalDraft> PlatformDraftStore::saveLocked(Settings settings, QStrin
 
     auto keying = ownerKey(*settings.secureStore, paths, locked.files.ids.isEmpty());
     const QByteArray key = co_await std::move(keying);
-    auto write = [paths, id, key, header, bytes = file.bytes(), hook = settings.beforeRename] {
-        writeDraftFile(paths, id, key, header, bytes, hook);
+    auto write = [paths, id, key, header, bytes = file.bytes(), hook = settings.beforeRename,
+                  sync = settings.syncFile] {
+        writeDraftFile(paths, id, key, header, bytes, hook, sync);
     };
     auto writing = onWorker(std::move(write));
     co_await std::move(writing);

@@ -10,6 +10,8 @@
 #include <QList>
 #include <QString>
 
+class QFile;
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -65,6 +67,9 @@ public:
     // Called on the writing thread once a draft's temporary file is complete and synced, just
     // before it is renamed into place. Lets a fault test stop a process at that point.
     void setBeforeRenameHook(std::function<void(const QString &temporaryPath)> hook);
+    // Replaces how a written temporary file is pushed to the disk (syncFileToDisk), called on
+    // the writing thread before the rename. Lets a test watch that the sync happens and when.
+    void setFileSync(std::function<void(QFile &file)> sync);
 
 private:
     struct Settings
@@ -73,6 +78,7 @@ private:
         std::shared_ptr<platform::SecureStore> secureStore;
         Clock clock;
         std::function<void(const QString &)> beforeRename;
+        std::function<void(QFile &)> syncFile;
     };
 
     // The bodies work on their own copy of the settings, so they never touch this object.

@@ -203,7 +203,11 @@ QByteArray readPickedPhoto(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return file.read(profilePhotoMaxFileBytes + 1).left(profilePhotoMaxFileBytes);
+    // The file may grow after the size check: past the bound it is refused, never cut.
+    QByteArray bytes = file.read(profilePhotoMaxFileBytes + 1);
+    if (bytes.size() > profilePhotoMaxFileBytes)
+        return {};
+    return bytes;
 }
 
 QCoro::Task<std::optional<QByteArray>> FileDialogPhotoSource::pick(bool camera)

@@ -181,6 +181,10 @@ private Q_SLOTS:
                                            << QList<QList<int>>{{0, 1}, {2}};
         QTest::newRow("larger than the bound alone") << QList<qint64>{10, 200'000'000, 10}
                                                      << QList<QList<int>>{{0}, {1}, {2}};
+        QTest::newRow("the first larger than the bound") << QList<qint64>{200'000'000, 10}
+                                                         << QList<QList<int>>{{0}, {1}};
+        QTest::newRow("the first one past the bound") << QList<qint64>{partBound + 1, partBound}
+                                                      << QList<QList<int>>{{0}, {1}};
         QTest::newRow("no documents") << QList<qint64>{} << QList<QList<int>>{{}};
         QTest::newRow("unknown sizes") << QList<qint64>{0, 0, 0} << QList<QList<int>>{{0, 1, 2}};
     }

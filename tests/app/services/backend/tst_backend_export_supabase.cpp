@@ -1,6 +1,7 @@
 #include "support/api_failure_of.h"
 #include "support/zip_reader.h"
 #include "services/backend/supabase_backend.h"
+#include "services/backend/supabase_export.h"
 #include "support/stand_in/await.h"
 #include "support/stand_in/hosted_stand_in.h"
 #include "support/stand_in/memory_session_storage.h"
@@ -274,6 +275,25 @@ private Q_SLOTS:
         QCOMPARE(metadata["profile_photo"].dump(), std::string(R"({"archive_path":"profile/avatar.jpg"})"));
         for (const auto &row : metadata["documents"])
             QVERIFY(!row.contains("export_part"));
+    }
+
+    // The first document read is counted above a part's bound: it fills the first part, which
+    // is never left empty.
+    void aFirstDocumentLargerThanAPartFillsTheFirstPart()
+    {
+        json &documents = server->table(QStringLiteral("documents"));
+        for (json &row : documents)
+            row["size_bytes"] = row["id"] == "d6" ? account_export::partBound + 1 : 10;
+        const QList<ExportPart> parts = await(collectParts(backend.get()));
+        QCOMPARE(parts.size(), 2);
+        QCOMPARE(parts[0].fileName, QStringLiteral("Vorlind-Export-Teil-1-von-2.zip"));
+        const QList<ZipEntryRead> first = readZipArchive(parts[0].bytes);
+        QCOMPARE(namesOf(first), (QStringList{QStringLiteral("profile/avatar.jpg"), QStringLiteral("originals/a_b"), QStringLiteral("teil.json")}));
+        const QList<ZipEntryRead> second = readZipArchive(parts[1].bytes);
+        QCOMPARE(namesOf(second).first(), QStringLiteral("originals/env"));
+        const nlohmann::ordered_json metadata = entryJson(second, QStringLiteral("metadata.json"));
+        QCOMPARE(documentById(metadata, "d6")->at("export_part").dump(), std::string("1"));
+        QCOMPARE(documentById(metadata, "d4")->at("export_part").dump(), std::string("2"));
     }
 
     void listenerThatStopsGetsNoFurtherPart()

@@ -148,6 +148,51 @@ private Q_SLOTS:
         QCOMPARE(failure, std::optional<ApiFailure>(ApiFailure::unauthorized(401)));
     }
 
+    // The client's auth user changes to another account while an answer is on its way, the
+    // backend's session staying the same: the answer belongs to the first user and is refused.
+    void anotherAuthUserWhileWaitingFailsTheCall_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("account read") << "readAccount" << "/rest/v1/accounts";
+        QTest::newRow("language") << "setLanguage" << "/rest/v1/accounts";
+        QTest::newRow("folders") << "listFolders" << "/rest/v1/folders";
+    }
+
+    void anotherAuthUserWhileWaitingFailsTheCall()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, path);
+        const SignInResult first = signIn(QStringLiteral("erste@example.org"));
+        const QString other = QStringLiteral("zweite@example.org");
+        await(backend->requestSignInCode(other, QStringLiteral("de")));
+        const QString otherCode = server->lastCode(other).value();
+
+        std::optional<QCoro::Task<void>> switching;
+        Fault held;
+        held.hold = [&](std::function<void()> send) {
+            switching.emplace([](platform::supabase::Client *c, QString email, QString code,
+                                 std::function<void()> answer) -> QCoro::Task<void> {
+                co_await c->auth().verifyOtp(email, code);
+                answer();
+            }(client.get(), other, otherCode, std::move(send)));
+        };
+        server->scriptFault(operation == "setLanguage" ? "PATCH" : "GET", path, held);
+        const ApiFailure failure = failureOf([&] {
+            if (operation == "readAccount")
+                await(backend->readAccount(first.sessionId));
+            else if (operation == "setLanguage")
+                await(backend->setLanguage(QStringLiteral("en"), first.sessionId));
+            else
+                await(backend->listFolders(first.sessionId));
+        });
+        QVERIFY(switching.has_value());
+        await(std::move(*switching));
+        QCOMPARE(client->auth().currentUser()->email, std::optional<QString>(other));
+        QCOMPARE(backend->sessionId(), std::optional<QString>(first.sessionId));
+        QCOMPARE(failure, ApiFailure::unauthorized(401));
+    }
+
     void searchCutsTheQuery_data()
     {
         QTest::addColumn<QString>("query");
@@ -156,6 +201,9 @@ private Q_SLOTS:
         for (int i = 0; i < 200; ++i)
             emoji += QStringLiteral("\U0001F4C4");
         QTest::newRow("200 emoji") << emoji << 180;
+        QTest::newRow("180 emoji") << emoji.left(360) << 180;
+        QTest::newRow("181 letters") << QString(181, u'm') << 180;
+        QTest::newRow("179 letters") << QString(179, u'm') << 179;
         QTest::newRow("short") << QStringLiteral("Miete") << 5;
         QTest::newRow("empty") << QString() << -1;
     }

@@ -304,6 +304,48 @@ private Q_SLOTS:
         }
     }
 
+    // A download of exactly its bound arrives whole; one byte more is refused.
+    void downloadBounds_data()
+    {
+        QTest::addColumn<QString>("object");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("taken");
+        const qint64 page = 8 * 1024 * 1024;
+        const qint64 upload = 15 * 1024 * 1024;
+        QTest::newRow("page image of exactly 8 MiB") << "page-1.jpg" << page << true;
+        QTest::newRow("page image one byte past") << "page-1.jpg" << page + 1 << false;
+        QTest::newRow("original of exactly 30 MiB") << "original" << 2 * upload << true;
+        QTest::newRow("original one byte past") << "original" << 2 * upload + 1 << false;
+        QTest::newRow("source of exactly 15 MiB") << "source" << upload << true;
+        QTest::newRow("source one byte past") << "source" << upload + 1 << false;
+    }
+
+    void downloadBounds()
+    {
+        QFETCH(QString, object);
+        QFETCH(qint64, size);
+        QFETCH(bool, taken);
+        SignedInBackend s;
+        const std::string user = s.userId.toStdString();
+        s.server.table(QStringLiteral("documents"))
+            .push_back(json{{"id", "d1"}, {"user_id", user}, {"title", "Brief"}, {"status", "ready"},
+                            {"created_at", "2026-11-02T10:00:00Z"}, {"original_name", "Brief.pdf"},
+                            {"mime_type", "application/pdf"}, {"size_bytes", 60000}, {"version", 1}});
+        const QByteArray bytes(size, 'j');
+        s.server.putObject(QStringLiteral("documents"), s.userId + QStringLiteral("/d1/") + object, bytes,
+                           QStringLiteral("application/octet-stream"));
+        const auto fetch = [&] {
+            if (object == "page-1.jpg")
+                return stand_in::await(s.backend->pagePreview(QStringLiteral("d1"), 1));
+            return stand_in::await(s.backend->originalFile(QStringLiteral("d1"), std::nullopt, object == "source"));
+        };
+        if (taken) {
+            QVERIFY(fetch() == bytes);
+        } else {
+            QCOMPARE(failureOf([&] { fetch(); }), ApiFailure(QStringLiteral("response_too_large"), 0));
+        }
+    }
+
     // Nesting up to the bound is ordinary JSON; beyond it the text is refused, not parsed.
     void nestingBound()
     {

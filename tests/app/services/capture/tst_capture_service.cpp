@@ -281,6 +281,36 @@ private slots:
         QCOMPARE(rejected, CaptureRejections({{QStringLiteral("large.txt"), QStringLiteral("batch_too_large")}}));
     }
 
+    void batchByteLimitHoldsExactly_data()
+    {
+        QTest::addColumn<qint64>("lastSize");
+        QTest::addColumn<bool>("lastTaken");
+        // Six files of the largest size leave exactly this much of the batch.
+        const qint64 rest = capture::maxBatchBytes - 6 * capture::maxFileBytes;
+        QTest::newRow("the batch exactly full") << rest << true;
+        QTest::newRow("one byte past") << rest + 1 << false;
+    }
+
+    void batchByteLimitHoldsExactly()
+    {
+        QFETCH(qint64, lastSize);
+        QFETCH(bool, lastTaken);
+        FakeDialog dialog;
+        const QString large = write(QStringLiteral("large.txt"), QByteArray(capture::maxFileBytes, 'a'));
+        for (int i = 0; i < 6; ++i)
+            dialog.paths.append(large);
+        dialog.paths.append(write(QStringLiteral("last.txt"), QByteArray(lastSize, 'b')));
+        CaptureService service({.dialog = &dialog});
+        CaptureRejections rejected;
+        QList<CapturedFile> files;
+        QCOMPARE(failureOf(service.pickMany(rejected), &files), QString());
+        QCOMPARE(files.size(), lastTaken ? 7 : 6);
+        if (lastTaken)
+            QVERIFY(rejected.isEmpty());
+        else
+            QCOMPARE(rejected, CaptureRejections({{QStringLiteral("last.txt"), QStringLiteral("batch_too_large")}}));
+    }
+
     void dialogFailures_data()
     {
         QTest::addColumn<int>("kind");

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
+#include <QMutex>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -861,6 +863,34 @@ private slots:
         QCOMPARE(failureOf(f.store.save(owner, pdf(2000, 1))), QStringLiteral("storage_unavailable"));
         // Looked at before any listing, which would tidy leftovers away.
         QCOMPARE(f.filesOf(owner), QStringList{existing.id + ".draft"});
+    }
+
+    // The whole temporary file reaches the disk before it takes the draft's name: a power loss
+    // right after the rename must not leave a named draft whose bytes were never written.
+    void theCompleteFileIsSyncedBeforeTheRename()
+    {
+        Fixture f;
+        const QString owner = QStringLiteral("durable");
+        QMutex lock; // the hooks run on the writing thread
+        QStringList steps;
+        f.store.setFileSync([&](QFile &file) {
+            file.flush();
+            const QString step = QStringLiteral("sync %1 %2").arg(QFileInfo(file.fileName()).fileName()).arg(file.size());
+            syncFileToDisk(file);
+            const QMutexLocker locked(&lock);
+            steps << step;
+        });
+        f.store.setBeforeRenameHook([&](const QString &temporaryPath) {
+            const QFileInfo info(temporaryPath);
+            const QMutexLocker locked(&lock);
+            steps << QStringLiteral("rename %1 %2").arg(info.fileName()).arg(info.size());
+        });
+        const LocalDraft draft = f.save(owner, pdf(300 * 1024, 7));
+        const qint64 written = QFileInfo(f.draftPath(owner, draft.id)).size();
+        const QString temporary = draft.id + QStringLiteral(".draft.tmp");
+        QCOMPARE(steps, (QStringList{QStringLiteral("sync %1 %2").arg(temporary).arg(written),
+                                     QStringLiteral("rename %1 %2").arg(temporary).arg(written)}));
+        QCOMPARE(f.list(owner).size(), 1);
     }
 
     // A process killed after writing the temporary file and before renaming it.

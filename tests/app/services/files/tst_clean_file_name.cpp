@@ -26,6 +26,7 @@ void TestCleanFileName::cleans_data()
     const auto u = [](char32_t c) { return QString::fromUcs4(&c, 1); };
 
     QTest::newRow("plain") << "Letter.pdf" << "Letter.pdf";
+    QTest::newRow("255 bytes kept whole") << (QString(251, u'a') + QStringLiteral(".pdf")) << (QString(251, u'a') + QStringLiteral(".pdf"));
     QTest::newRow("unicode kept") << QString::fromUtf8(u8"Steuerbescheid Öl 2024 – März.pdf")
                                   << QString::fromUtf8(u8"Steuerbescheid Öl 2024 – März.pdf");
     QTest::newRow("arabic kept") << QString::fromUtf8(u8"رسالة.pdf") << QString::fromUtf8(u8"رسالة.pdf");
@@ -99,6 +100,11 @@ void TestCleanFileName::bounds_length_data()
     QTest::newRow("no extension") << QString(400, u'b') << "bbb" << "bbb";
     QTest::newRow("huge extension dropped") << (QStringLiteral("x.") + QString(300, u'e')) << "x.e" << "eee";
     QTest::newRow("cut before trailing space") << (QString(254, u'c') + QStringLiteral("  d")) << "ccc" << "ccc";
+    // The last 256-byte name is cut to 255 bytes, keeping its extension.
+    QTest::newRow("256 bytes") << (QString(252, u'a') + QStringLiteral(".pdf")) << "aaaa" << (QString(247, u'a') + QStringLiteral(".pdf"));
+    // An extension of a quarter of the bound (63 bytes) is kept; one byte more and it is not.
+    QTest::newRow("extension of 63 bytes kept") << (QString(300, u'x') + u'.' + QString(62, u'e')) << "xxx" << (QStringLiteral("x.") + QString(62, u'e'));
+    QTest::newRow("extension of 64 bytes dropped") << (QString(300, u'x') + u'.' + QString(63, u'e')) << "xxx" << "xxx";
 }
 
 void TestCleanFileName::bounds_length()

@@ -154,6 +154,8 @@ private slots:
     void cacheReadsAndCleansEntries();
     void cacheWritesAndRemovesOthers();
     void pickedFileIsOnlyRead();
+    void pickedFileSizeBound_data();
+    void pickedFileSizeBound();
     void dialogSourceReadsTheChosenFile_data();
     void dialogSourceReadsTheChosenFile();
 };
@@ -410,6 +412,29 @@ void ProfilePhotoTest::pickedFileIsOnlyRead()
 
     QVERIFY(readPickedPhoto(folder.filePath(QStringLiteral("missing.png"))).isEmpty());
     QVERIFY(readPickedPhoto(folder.path()).isEmpty());
+}
+
+void ProfilePhotoTest::pickedFileSizeBound_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("exactly the bound") << profilePhotoMaxFileBytes << true;
+    QTest::newRow("one byte past") << profilePhotoMaxFileBytes + 1 << false;
+}
+
+void ProfilePhotoTest::pickedFileSizeBound()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, read);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("gross.jpg"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.resize(size));
+    file.close();
+    const QByteArray bytes = readPickedPhoto(path);
+    // Never a photo cut at the bound: the whole file or nothing.
+    QCOMPARE(bytes.size(), read ? size : 0);
 }
 
 void ProfilePhotoTest::dialogSourceReadsTheChosenFile_data()

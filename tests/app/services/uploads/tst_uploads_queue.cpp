@@ -171,6 +171,8 @@ private slots:
     void finishedUploadEndsSlotWaitEarly();
     void listedFiledUploadIsPolledAtOnce();
     void resendAfterSignInKeepsIdempotencyKey();
+    void uploadAnswerForAnEndedSessionIsDropped_data();
+    void uploadAnswerForAnEndedSessionIsDropped();
     void endedSessionsSlotRefusalLeavesTheNewSessionAlone_data();
     void endedSessionsSlotRefusalLeavesTheNewSessionAlone();
     void permanentRefusal_data();
@@ -184,6 +186,8 @@ private slots:
     void filedUploadShowsCard_data();
     void filedUploadShowsCard();
     void pollFailures();
+    void pollAnswerForAnEndedSessionIsDropped_data();
+    void pollAnswerForAnEndedSessionIsDropped();
     void unexpectedPollErrorGoesToHost();
     void staleTimersDoNothing();
 
@@ -427,6 +431,65 @@ void TestUploadQueue::resendAfterSignInKeepsIdempotencyKey()
                                      [&](const FakeDocumentRow &row) { return row.ownerId == userId; });
     QCOMPARE(owned, 1);
     QVERIFY(host->queue.isReading(accepted.id));
+}
+
+void TestUploadQueue::uploadAnswerForAnEndedSessionIsDropped_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("signInAgain");
+    for (const char *answer : {"accepted", "connection_error", "macro_file"}) {
+        QTest::addRow("%s, signed out", answer) << QString::fromLatin1(answer) << false;
+        QTest::addRow("%s, signed in again", answer) << QString::fromLatin1(answer) << true;
+    }
+}
+
+// The upload's answer arrives after its session ended: nothing of it reaches the queue's state
+// for the session now in force (no reading document, retry, refusal mark or reload).
+void TestUploadQueue::uploadAnswerForAnEndedSessionIsDropped()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, signInAgain);
+    FakeGate gate;
+    FakeStep &step = backend->next("uploadDocument").waitFor(gate);
+    if (answer == "accepted") {
+        OvraDocument accepted = makeDocument({}, "a.pdf");
+        accepted.status = "processing";
+        step.answer(backend->addDocument(userId, accepted));
+    } else if (answer == "connection_error") {
+        step.fail(ApiFailure::connectionError());
+    } else {
+        step.fail(answer, 422);
+    }
+    PendingImport pending;
+    importInto(&host->queue, pdf("a.pdf"), &pending);
+    QVERIFY(QTest::qWaitFor([&] { return gate.waiting() == 1; }, 5000));
+    const QString draftId = backend->lastCall("uploadDocument").argument;
+
+    host->signOut();
+    if (signInAgain)
+        host->signIn(userId);
+    const int reloads = host->reloads;
+    const int pageLoads = host->pageLoads;
+    gate.open();
+    QVERIFY(QTest::qWaitFor([&] { return pending.ended(); }, 5000));
+    QVERIFY(settle());
+    QCoreApplication::processEvents();
+
+    if (pending.result)
+        QVERIFY(!pending.result->has_value());
+    QCOMPARE(host->reloads, reloads);
+    QCOMPARE(host->pageLoads, pageLoads);
+    QVERIFY(host->queue.reading().isEmpty());
+    QCOMPARE(host->queue.filedCards().readingCount(), 0);
+    QCOMPARE(host->queue.refusedCode(draftId), std::nullopt);
+    QVERIFY(!host->queue.waitingForSlots());
+    QCOMPARE(clock->pendingTimers(), 0);
+    QCOMPARE(backend->count("uploadDocument"), 1);
+    // Taken by the server: the device's copy goes. Not taken: it stays for its owner.
+    if (answer == "connection_error")
+        QCOMPARE(storedDrafts().size(), 1);
+    else if (answer == "accepted")
+        QVERIFY(storedDrafts().isEmpty());
 }
 
 void TestUploadQueue::endedSessionsSlotRefusalLeavesTheNewSessionAlone_data()
@@ -754,6 +817,54 @@ void TestUploadQueue::pollFailures()
     advance(3s);
     QCOMPARE(clock->pendingTimers(), 0);
     QVERIFY(host->queue.isReading(kept.id));
+}
+
+void TestUploadQueue::pollAnswerForAnEndedSessionIsDropped_data()
+{
+    QTest::addColumn<bool>("signInAgain");
+    QTest::addColumn<bool>("gone");
+    QTest::newRow("filed, signed out") << false << false;
+    QTest::newRow("filed, signed in again") << true << false;
+    QTest::newRow("gone, signed out") << false << true;
+    QTest::newRow("gone, signed in again") << true << true;
+}
+
+void TestUploadQueue::pollAnswerForAnEndedSessionIsDropped()
+{
+    QFETCH(bool, signInAgain);
+    QFETCH(bool, gone);
+    const OvraDocument document = *stand_in::await(host->queue.import(pdf("a.pdf")));
+    QVERIFY(host->queue.isReading(document.id));
+    FakeGate gate;
+    if (gone) {
+        backend->next("readDocument").waitFor(gate).fail("document_not_found", 404);
+    } else {
+        OvraDocument filed = document;
+        filed.status = QStringLiteral("ready");
+        filed.category = QStringLiteral("finance");
+        backend->next("readDocument").waitFor(gate).answer(filed);
+    }
+    clock->advance(2s);
+    QTRY_COMPARE(gate.waiting(), 1);
+
+    host->signOut();
+    if (signInAgain) {
+        host->signIn(userId);
+        host->listed = {document}; // the new session's own list
+    }
+    const int pageLoads = host->pageLoads;
+    const int countRefreshes = host->countRefreshes;
+    gate.open();
+    QTRY_COMPARE(gate.waiting(), 0);
+    QVERIFY(settle());
+    QCoreApplication::processEvents();
+
+    QCOMPARE(host->pageLoads, pageLoads);
+    QCOMPARE(host->countRefreshes, countRefreshes);
+    QVERIFY(!host->queue.filedCard());
+    QCOMPARE(host->listed.size(), signInAgain ? 1 : 0);
+    QCOMPARE(clock->pendingTimers(), 0);
+    QCOMPARE(backend->count("readDocument"), 1);
 }
 
 void TestUploadQueue::unexpectedPollErrorGoesToHost()

@@ -142,6 +142,11 @@ private slots:
         QTest::newRow("en dash between groups") << std::optional<QString>(QStringLiteral("1234\u20135678")) << none << "12345678";
         QTest::newRow("no-break space and hyphen") << std::optional<QString>(QStringLiteral("12\u00A034-56")) << none << "123456";
         QTest::newRow("five digits") << std::optional<QString>("12345") << none << "";
+        QTest::newRow("ten digits in two groups") << std::optional<QString>("12345 67890") << none << "1234567890";
+        QTest::newRow("ten digits with dashes") << std::optional<QString>("123-456-7890") << none << "1234567890";
+        QTest::newRow("eleven digits in groups") << std::optional<QString>("12345 678901") << none << "";
+        QTest::newRow("six digits with a space") << std::optional<QString>("123 456") << none << "123456";
+        QTest::newRow("five digits with a space") << std::optional<QString>("12 345") << none << "";
         QTest::newRow("four groups of four") << std::optional<QString>("1234 5678 9012 3456") << none << "";
         QTest::newRow("Arabic-Indic code") << std::optional<QString>(arabicIndic("87654321", 0x0660)) << none << "87654321";
         QTest::newRow("Persian code in a mail")

@@ -282,6 +282,51 @@ private slots:
         QCOMPARE(s.f.backend->count(QStringLiteral("verifySignInCode")), 3);
     }
 
+    // A ten-digit code with a space or a dash, pasted into the field or with the paste button,
+    // is taken whole and signs in; eleven digits are no code.
+    void separatedCodesArePasted_data()
+    {
+        QTest::addColumn<QString>("clip");
+        QTest::addColumn<bool>("button");
+        QTest::addColumn<QString>("code"); // empty: none taken
+        QTest::newRow("ten with a space, button") << "12345 67890" << true << "1234567890";
+        QTest::newRow("ten with a dash, button") << "12345-67890" << true << "1234567890";
+        QTest::newRow("ten with a space, into the field") << "12345 67890" << false << "1234567890";
+        QTest::newRow("ten with a dash, into the field") << "123-456-7890" << false << "1234567890";
+        QTest::newRow("six with a dash, into the field") << "123-456" << false << "123456";
+        QTest::newRow("eleven with a space, button") << "12345 678901" << true << "";
+        QTest::newRow("five with a space, button") << "12 345" << true << "";
+    }
+
+    void separatedCodesArePasted()
+    {
+        QFETCH(QString, clip);
+        QFETCH(bool, button);
+        QFETCH(QString, code);
+        Fixture s;
+        s.f.backend->addUser(address);
+        s.f.backend->accountByEmail(address)->code = code.isEmpty() ? QStringLiteral("1234567890") : code;
+        toCode(s);
+        auto *field = s.find<QLineEdit>(QStringLiteral("auth-code"));
+        QGuiApplication::clipboard()->setText(clip);
+        if (button) {
+            s.click(QStringLiteral("auth-code-paste"));
+        } else {
+            field->setFocus();
+            QTest::keySequence(field, QKeySequence::Paste);
+            QApplication::processEvents();
+        }
+        if (code.isEmpty()) {
+            QVERIFY(field->text().isEmpty());
+            QCOMPARE(s.f.backend->count(QStringLiteral("verifySignInCode")), 0);
+            return;
+        }
+        QCOMPARE(field->text(), code);
+        s.click(QStringLiteral("auth-submit"));
+        QTRY_VERIFY(s.f.controller->user());
+        QCOMPARE(s.f.controller->user()->email, address);
+    }
+
     void pendingDeletionShowsItsReference()
     {
         Fixture s;

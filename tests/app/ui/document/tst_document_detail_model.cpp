@@ -103,6 +103,118 @@ private slots:
         QVERIFY(!m.loading());
     }
 
+    // Every wait of the screen: the session ends or is replaced while the answer is on its way;
+    // the answer then arrives and nothing of it is used.
+    void anAnswerForAnEndedSessionIsDropped_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<bool>("signInAgain");
+        for (const char *step : {"record", "page image", "stored explanation", "folders"}) {
+            QTest::addRow("%s, signed out", step) << QString::fromLatin1(step) << false;
+            QTest::addRow("%s, signed in again", step) << QString::fromLatin1(step) << true;
+        }
+    }
+
+    void anAnswerForAnEndedSessionIsDropped()
+    {
+        QFETCH(QString, step);
+        QFETCH(bool, signInAgain);
+        Setup s;
+        FakeGate gate;
+        FakeBackend &backend = *s.app->backend;
+        OvraDocument opened = s.document.copyWith({.title = QStringLiteral("as listed")});
+        opened.folderId = QStringLiteral("f1");
+        DocumentDetailModel &m = s.open(opened);
+        if (step == "record") {
+            backend.next(QStringLiteral("readDocument"))
+                .waitFor(gate)
+                .answer(s.document.copyWith({.title = QStringLiteral("from the server")}));
+        } else if (step == "page image") {
+            backend.next(QStringLiteral("pagePreview")).waitFor(gate).answer(QByteArray("\xFF\xD8\xFF page"));
+        } else if (step == "stored explanation") {
+            backend.next(QStringLiteral("storedExplanation"))
+                .waitFor(gate)
+                .answer(std::optional<json>(explanation("of the ended session")));
+        } else {
+            backend.next(QStringLiteral("listFolders"))
+                .waitFor(gate)
+                .answer(QList<DocumentFolder>{{QStringLiteral("f1"), QStringLiteral("Steuern"), std::nullopt}});
+        }
+
+        Run<void> loading;
+        Run<QByteArray> page;
+        if (step == "page image")
+            follow(m.loadPage(1), &page);
+        else if (step == "folders")
+            follow(m.loadFolders(), &loading);
+        else
+            follow(m.load(), &loading);
+        QTRY_COMPARE(gate.waiting(), 1);
+
+        stand_in::await(s.app->controller->signOut());
+        if (signInAgain)
+            s.app->signInWithCode(s.user.email);
+        gate.open();
+        QTRY_COMPARE(gate.waiting(), 0);
+        if (step == "page image") {
+            QTRY_VERIFY(page.done);
+            QVERIFY(!page.value);
+            QCOMPARE(page.failure, std::optional<ApiFailure>(ApiFailure::unauthorized(0)));
+        } else {
+            QTRY_VERIFY(loading.done);
+            QVERIFY(!loading.otherError);
+        }
+        QCoreApplication::processEvents();
+        // The stored explanation is asked for once the record came, still in the first session.
+        QCOMPARE(m.document().title, step == "stored explanation" ? QStringLiteral("Stromrechnung")
+                                                                  : QStringLiteral("as listed"));
+        QVERIFY(!m.explanationShown());
+        QCOMPARE(m.folders(), std::nullopt);
+        QVERIFY(!m.firstPageFailed());
+        QVERIFY(s.messages.isEmpty());
+    }
+
+    // The stored explanation asked for one language or version arrives after the screen has
+    // moved on to another: it is not shown for the new one.
+    void aStoredExplanationOfALeftScopeIsNotShown_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("another language") << "language";
+        QTest::newRow("a new version") << "version";
+    }
+
+    void aStoredExplanationOfALeftScopeIsNotShown()
+    {
+        QFETCH(QString, change);
+        Setup s;
+        FakeGate gate;
+        s.app->backend->next(QStringLiteral("storedExplanation"))
+            .waitFor(gate)
+            .answer(std::optional<json>(explanation("for the old scope")));
+        DocumentDetailModel &m = s.open();
+        stand_in::await(m.load());
+        QTRY_COMPARE(gate.waiting(), 1);
+        const QString oldScope = m.scopeNow();
+        if (change == "language") {
+            stand_in::await(s.app->controller->setLocale(QStringLiteral("en")));
+        } else {
+            for (FakeDocumentRow &row : s.app->backend->rows)
+                if (row.document.id == s.document.id)
+                    ++row.document.version;
+            stand_in::await(m.load());
+            QCOMPARE(m.document().version, s.document.version + 1);
+        }
+        QVERIFY(m.scopeNow() != oldScope);
+        // The new scope's own request has been answered: it has none.
+        QTRY_COMPARE(s.app->backend->count(QStringLiteral("storedExplanation")), 2);
+        gate.open();
+        QTRY_COMPARE(gate.waiting(), 0);
+        QCoreApplication::processEvents();
+        QVERIFY(!m.explanationShown());
+        QCOMPARE(m.storedScope(), std::optional<QString>(m.scopeNow()));
+        QVERIFY(m.canExplain());
+    }
+
     void aGoneDocumentClosesTheSheetsAndShowsTheGoneView()
     {
         Setup s;

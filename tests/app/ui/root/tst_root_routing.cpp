@@ -79,6 +79,8 @@ private slots:
         QTest::newRow("first run") << "first run" << "OnboardingScreen:onboarding-screen";
         QTest::newRow("nobody signed in") << "signed out" << "AuthScreen:auth-screen";
         QTest::newRow("consents missing") << "no consents" << "HealthConsentGate:health-consent-gate";
+        QTest::newRow("health consent only") << "health only" << "HealthConsentGate:health-consent-gate";
+        QTest::newRow("terms only") << "terms only" << "HealthConsentGate:health-consent-gate";
         QTest::newRow("consents being saved") << "saving" << "ConsentSavingScreen:consent-saving";
         QTest::newRow("signed in") << "signed in" << "WorkspaceScreen:workspace-screen";
         QTest::newRow("sample workspace") << "demo" << "WorkspaceScreen:workspace-screen";
@@ -101,6 +103,18 @@ private slots:
             giveConsents(f, user.id);
             f.holdRestorableSession(user.id);
             stand_in::await(f.controller->initialize());
+        } else if (situation == "health only" || situation == "terms only") {
+            // A returning account that gave one of the two consents still meets the gate.
+            const OvraUser user = f.backend->addUser("ada@example.org");
+            giveConsents(f, user.id);
+            FakeAccount *account = f.backend->account(user.id);
+            if (situation == "health only")
+                account->user.termsVersion.reset();
+            else
+                account->user.healthConsentVersion.reset();
+            f.holdRestorableSession(user.id);
+            stand_in::await(f.controller->initialize());
+            QVERIFY(needsConsentGate(*f.controller));
         } else if (situation == "no consents" || situation == "saving") {
             if (situation == "saving")
                 setConsentSaving(true);

@@ -74,6 +74,56 @@ private slots:
         QTRY_COMPARE(f.screen->rows()->listModel()->rowCount(), 2);
     }
 
+    // Files dropped while the sample workspace is shown wait in the inbox; the main screen of
+    // the signed-in account takes them once the sample workspace ends.
+    void droppedFilesWaitWhileTheSampleWorkspaceIsShown()
+    {
+        QTemporaryDir dir;
+        platform::BinaryMessenger messenger;
+        platform::BinaryMessenger hostMessenger;
+        platform::BinaryMessenger::link(messenger, hostMessenger);
+        IncomingInbox inbox(std::make_unique<MethodIncomingChannel>(&messenger));
+        MethodIncomingChannel *channel = static_cast<MethodIncomingChannel *>(&inbox.channel());
+        ScreenFixture f(language, &inbox, [channel] {
+            CaptureService::Sources sources;
+            sources.incoming = channel;
+            return std::make_unique<CaptureService>(sources);
+        });
+        IncomingFilesHandler::Environment env;
+        env.inboxRoot = dir.filePath(QStringLiteral("inbox"));
+        env.processId = 4243;
+        env.processRunning = [](quint32) { return false; };
+        env.now = [] { return QDateTime(QDate(2026, 12, 10), QTime(9, 0)); };
+        IncomingFilesHandler handler(&hostMessenger, &f.window, env);
+        stand_in::await(inbox.start());
+
+        f.app.controller->enterDemo();
+        QVERIFY(f.app.controller->user()); // still signed in behind the samples
+        QCoreApplication::processEvents();
+
+        const QString path = dir.filePath(QStringLiteral("letter.pdf"));
+        QVERIFY(QFile::copy(testDataPath(QStringLiteral("capture/pdf/plain-1.pdf")), path));
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(path)});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&f.window, &enter);
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&f.window, &drop);
+        QVERIFY(drop.isAccepted());
+        QTRY_VERIFY(inbox.hasHeld());
+        QTest::qWait(50);
+        QVERIFY(inbox.hasHeld());
+        QVERIFY(!f.screen->intake().adding());
+        QCOMPARE(f.app.backend->count(QStringLiteral("uploadDocument")), 0);
+
+        stand_in::await(f.app.controller->leaveDemo());
+        QTRY_COMPARE(f.app.backend->count(QStringLiteral("uploadDocument")), 1);
+        QTRY_VERIFY(!f.screen->intake().adding());
+        QVERIFY(!inbox.hasHeld());
+        QCOMPARE(f.app.backend->rows.size(), 1);
+        QCOMPARE(f.app.backend->rows.first().document.originalName, QStringLiteral("letter.pdf"));
+    }
+
 private:
     QString language;
 };
