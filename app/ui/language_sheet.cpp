@@ -4,6 +4,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/locale_codes.h"
 #include "ui/kit/choice_row.h"
+#include "ui/kit/controls.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
 #include "ui/ovra_sheet.h"
@@ -107,7 +108,7 @@ LanguagePicker::LanguagePicker(AppController &controller, QWidget *parent)
     caption = kit::label(QString(), OvraType::labelLarge(), OvraColors::muted, this);
     labelRow->addWidget(caption, 1);
     column->addLayout(labelRow);
-    combo = new QComboBox(this);
+    combo = kit::dropDown(this);
     identified(QStringLiteral("language-picker"), combo);
     combo->setMinimumHeight(OvraSpace::target);
     for (const LanguageChoice &choice : languageChoices()) {

@@ -52,6 +52,55 @@ QString cssColor(const QColor &color)
     return color.name(QColor::HexRgb);
 }
 
+// Choice controls made by the kit (ui/kit/controls.h), keyed by their "ovraControl" property:
+// drop-downs like the text fields, 22-pixel boxes and rings filled with the brand colour and a
+// white mark, and a switch whose knob runs along a rounded track.
+QString controlRules()
+{
+    return QStringLiteral(R"(
+QComboBox[ovraControl="dropDown"] {
+  background: white; color: %ink; border: 1px solid %outline; border-radius: 10px;
+  padding: 0px 12px 0px 16px; min-height: 46px;
+}
+QComboBox[ovraControl="dropDown"]:on { border: 2px solid %brand; padding: 0px 11px 0px 15px; }
+QComboBox[ovraControl="dropDown"]:disabled { color: %disabledInk; border-color: %disabledFill; }
+QComboBox[ovraControl="dropDown"]::drop-down {
+  subcontrol-origin: padding; subcontrol-position: center right; width: 32px; border: none;
+}
+QComboBox[ovraControl="dropDown"]::down-arrow {
+  image: url(:/assets/icons/control-chevron-down.svg); width: 20px; height: 20px;
+}
+QComboBox[ovraControl="dropDown"] QAbstractItemView {
+  background: white; color: %ink; border: 1px solid %line; padding: 4px 0px; outline: none;
+  selection-background-color: %mist; selection-color: %ink;
+}
+QCheckBox[ovraControl="checkBox"], QRadioButton[ovraControl="radio"], QCheckBox[ovraControl="switch"] {
+  color: %ink; spacing: 12px; min-height: 24px;
+}
+QCheckBox[ovraControl="checkBox"]::indicator {
+  width: 18px; height: 18px; border: 2px solid %outline; border-radius: 6px; background: white;
+}
+QCheckBox[ovraControl="checkBox"]::indicator:checked {
+  background: %brand; border-color: %brand; image: url(:/assets/icons/control-check.svg);
+}
+QCheckBox[ovraControl="checkBox"]::indicator:disabled { border-color: %disabledInk; }
+QCheckBox[ovraControl="checkBox"]::indicator:checked:disabled { background: %disabledInk; border-color: %disabledInk; }
+QRadioButton[ovraControl="radio"]::indicator {
+  width: 18px; height: 18px; border: 2px solid %outline; border-radius: 11px; background: white;
+}
+QRadioButton[ovraControl="radio"]::indicator:checked {
+  background: %brand; border-color: %brand; image: url(:/assets/icons/control-dot.svg);
+}
+QRadioButton[ovraControl="radio"]::indicator:disabled { border-color: %disabledInk; }
+QCheckBox[ovraControl="switch"]::indicator {
+  width: 40px; height: 20px; padding: 2px; border: none; border-radius: 12px;
+  background: %outline; image: url(:/assets/icons/control-knob.svg); image-position: left;
+}
+QCheckBox[ovraControl="switch"]::indicator:checked { background: %brand; image-position: right; }
+QCheckBox[ovraControl="switch"]::indicator:disabled { background: %disabledFill; }
+)");
+}
+
 QString buildStyleSheet()
 {
     using namespace OvraColors;
@@ -104,6 +153,7 @@ OvraSheet QScrollArea, OvraSheet QScrollArea > QWidget, OvraSheet QScrollArea > 
 OvraSheet #ovra-sheet-handle { background: %outline; border-radius: 2px; }
 OvraSheet #ovra-sheet-divider { background: %line; }
 )");
+    css += controlRules();
     const std::pair<const char *, QColor> colours[] = {
         {"%brandDeep", brandDeep}, {"%brand", brand}, {"%ink", ink}, {"%outline", outline},
         {"%disabledFill", disabledFill}, {"%disabledInk", disabledInk}, {"%tint", tint},

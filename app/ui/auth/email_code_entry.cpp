@@ -3,6 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "ui/auth/auth_parts.h"
 #include "ui/auth/email_code.h"
+#include "ui/kit/icon_set.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
 
@@ -39,8 +40,7 @@ EmailCodeEntry::EmailCodeEntry(const QString &id, int autoLength, bool autoSubmi
 
     auto *pasteRow = new QHBoxLayout;
     pasteButton = identified(id + QStringLiteral("-paste"), kit::textButton(QString(), this));
-    pasteButton->setIcon(QIcon::fromTheme(QStringLiteral("edit-paste"),
-                                          style()->standardIcon(QStyle::SP_FileDialogDetailedView)));
+    pasteButton->setIcon(kit::icon(KitIcon::paste, OvraColors::brand, 20));
     pasteRow->addWidget(pasteButton);
     pasteRow->addStretch(1);
     layout->addLayout(pasteRow);

@@ -8,6 +8,7 @@
 #include "ui/deadlines/deadline_icons.h"
 #include "ui/deadlines/deadline_labels.h"
 #include "ui/deadlines/deadline_widgets.h"
+#include "ui/kit/controls.h"
 #include "ui/kit/elements.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/progress_ring.h"
@@ -126,7 +127,7 @@ void DeadlineSheet::build()
         auto *layout = new QHBoxLayout(row);
         layout->setContentsMargins(OvraSpace::xs, 0, 0, 0);
         auto *texts = new QVBoxLayout;
-        remindSwitch = new QCheckBox(row);
+        remindSwitch = kit::switchButton(QString(), row);
         identified(QStringLiteral("deadline-remind"), remindSwitch);
         remindSwitch->setChecked(remind);
         remindSubtitle = kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted, row);

@@ -6,6 +6,7 @@
 #include "ui/document/document_icons.h"
 #include "ui/document/document_rules.h"
 #include "ui/kit/chevron.h"
+#include "ui/kit/controls.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/progress_ring.h"
 #include "ui/kit/tokens.h"
@@ -181,7 +182,7 @@ EditDocumentSheet::EditDocumentSheet(QString title, QString categoryKey, Save on
     column->addLayout(under);
     column->addSpacing(OvraSpace::l);
     column->addWidget(kit::label(l.category(), OvraType::bodySmall(), OvraColors::muted, this));
-    category = identified(QStringLiteral("document-category"), new QComboBox(this));
+    category = identified(QStringLiteral("document-category"), kit::dropDown(this));
     category->setAccessibleName(l.category());
     category->setMinimumHeight(OvraSpace::target);
     for (const QString &key : categoryKeys())

@@ -6,6 +6,8 @@
 #include "platform/async/background_task.h"
 #include "ui/document/document_icons.h"
 #include "ui/kit/await_dialog.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/icon_set.h"
 #include "ui/kit/menu.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
@@ -219,7 +221,7 @@ void FolderPicker::rebuild()
     outerLayout->addWidget(entriesBox);
     const std::optional<QString> current = currentFolderId();
     auto *none = identified(QStringLiteral("folder-none"),
-                            entryButton(style()->standardIcon(QStyle::SP_DirLinkIcon),
+                            entryButton(kit::icon(KitIcon::folderAll, OvraColors::ink, 24, layoutDirection() == Qt::RightToLeft),
                                         document ? l.withoutFolder() : l.allDocuments(), QString(), !current),
                             !current);
     none->setEnabled(!running);
@@ -234,7 +236,7 @@ void FolderPicker::rebuild()
                                    : QString();
         const bool selected = current == folder.id;
         auto *entry = identified(QStringLiteral("folder-") + folder.id,
-                                 entryButton(style()->standardIcon(QStyle::SP_DirIcon), folder.name, detail, selected),
+                                 entryButton(kit::icon(KitIcon::folder, OvraColors::ink, 24, layoutDirection() == Qt::RightToLeft), folder.name, detail, selected),
                                  selected);
         entry->setEnabled(!running);
         connect(entry, &QPushButton::clicked, this, [this, folder] { later([this, folder] { startInBackground(select(folder), {}); }); });
@@ -254,7 +256,7 @@ void FolderPicker::rebuild()
         entries->addWidget(row);
     }
     auto *create = identified(QStringLiteral("folder-create"),
-                              entryButton(style()->standardIcon(QStyle::SP_FileDialogNewFolder), l.createFolder(), QString(), false));
+                              entryButton(kit::icon(KitIcon::folderAdd, OvraColors::ink, 24, layoutDirection() == Qt::RightToLeft), l.createFolder(), QString(), false));
     create->setCheckable(false);
     create->setEnabled(!running);
     connect(create, &QPushButton::clicked, this, [this] { later([this] { startInBackground(edit(std::nullopt), {}); }); });
@@ -439,7 +441,7 @@ FolderEditor::FolderEditor(std::optional<DocumentFolder> folder, QWidget *parent
     counter->setAlignment(Qt::AlignTrailing);
     layout->addWidget(counter);
     layout->addWidget(kit::label(l.autoFolderCategory(), OvraType::labelLarge(), OvraColors::muted));
-    rule = identified(QStringLiteral("folder-rule"), new QComboBox(this));
+    rule = identified(QStringLiteral("folder-rule"), kit::dropDown(this));
     rule->setAccessibleName(l.autoFolderCategory());
     rule->addItem(l.noFolderRule(), QString());
     for (const QString &key : categoryKeys())

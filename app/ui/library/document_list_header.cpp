@@ -7,6 +7,7 @@
 #include "ui/deadlines/deadline_icons.h"
 #include "ui/deadlines/deadline_widgets.h"
 #include "ui/kit/elements.h"
+#include "ui/kit/icon_set.h"
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
@@ -149,7 +150,7 @@ void DocumentListHeader::buildFirstRun()
     firstLayout->addWidget(firstRunTitle);
     firstLayout->addWidget(new PromiseSteps(firstRun));
     chooseFile = identified(QStringLiteral("empty-choose-file"), kit::filledButton(QString(), firstRun));
-    chooseFile->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
+    chooseFile->setIcon(kit::icon(KitIcon::upload, Qt::white, 20));
     chooseFile->setMinimumHeight(56);
     connect(chooseFile, &QPushButton::clicked, this, [this] {
         if (callbacks.chooseFile)
@@ -161,7 +162,7 @@ void DocumentListHeader::buildFirstRun()
 void DocumentListHeader::showClearButton(bool shown)
 {
     if (shown && clearButton->icon().isNull())
-        clearButton->setIcon(style()->standardIcon(QStyle::SP_LineEditClearButton));
+        clearButton->setIcon(kit::icon(KitIcon::clear, OvraColors::muted, 20));
     kit::setShown(clearButton, shown);
 }
 

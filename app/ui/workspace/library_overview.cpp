@@ -3,6 +3,7 @@
 #include "app_controller.h"
 #include "l10n/app_localizations.h"
 #include "l10n/number_format.h"
+#include "ui/kit/icon_set.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
 #include "ui/library/document_dialogs.h"
@@ -235,7 +236,7 @@ void SearchIncompleteHint::refresh(const AppLocalizations &l)
             return;
         auto *row = static_cast<QHBoxLayout *>(layout());
         auto *icon = identified(QStringLiteral("search-incomplete-icon"), new QLabel(this));
-        icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(18, 18));
+        icon->setPixmap(kit::iconPixmap(KitIcon::info, OvraColors::muted, 18));
         row->addWidget(icon, 0, Qt::AlignTop);
         text = identified(QStringLiteral("search-incomplete-text"),
                           kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted, this));
