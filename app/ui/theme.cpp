@@ -97,7 +97,23 @@ QCheckBox[ovraControl="switch"]::indicator {
   background: %outline; image: url(:/assets/icons/control-knob.svg); image-position: left;
 }
 QCheckBox[ovraControl="switch"]::indicator:checked { background: %brand; image-position: right; }
+QCheckBox[ovraControl="switch"][mirrored="true"]::indicator { image-position: right; }
+QCheckBox[ovraControl="switch"][mirrored="true"]::indicator:checked { image-position: left; }
 QCheckBox[ovraControl="switch"]::indicator:disabled { background: %disabledFill; }
+)");
+}
+
+// Destructive actions (kit::dangerButton, kit::dangerTextButton). A busy or disabled one keeps a
+// pale danger colour, so the action under way stays marked while the others grey out.
+QString dangerRules()
+{
+    return QStringLiteral(R"(
+QPushButton[buttonStyle="danger"] { background: %danger; color: white; }
+QPushButton[buttonStyle="danger"]:pressed { background: %dangerDeep; }
+QPushButton[buttonStyle="danger"]:disabled { background: %dangerPale; color: white; }
+QPushButton[buttonStyle="dangerText"] { background: transparent; color: %danger; border: none; padding: 0px 12px; }
+QPushButton[buttonStyle="dangerText"]:pressed { background: %dangerTint; }
+QPushButton[buttonStyle="dangerText"]:disabled { background: transparent; color: %dangerPale; }
 )");
 }
 
@@ -154,10 +170,13 @@ OvraSheet #ovra-sheet-handle { background: %outline; border-radius: 2px; }
 OvraSheet #ovra-sheet-divider { background: %line; }
 )");
     css += controlRules();
+    css += dangerRules();
     const std::pair<const char *, QColor> colours[] = {
         {"%brandDeep", brandDeep}, {"%brand", brand}, {"%ink", ink}, {"%outline", outline},
         {"%disabledFill", disabledFill}, {"%disabledInk", disabledInk}, {"%tint", tint},
-        {"%line", line}, {"%mist", mist},
+        {"%line", line}, {"%mist", mist}, {"%dangerDeep", danger.darker(125)},
+        {"%dangerPale", QColor(0xD6, 0x9A, 0x9F)}, {"%dangerTint", QColor(0xF7, 0xE6, 0xE7)},
+        {"%danger", danger},
     };
     for (const auto &[name, colour] : colours)
         css.replace(QLatin1String(name), cssColor(colour));

@@ -242,9 +242,7 @@ public:
         resend = identified(QStringLiteral("account-delete-resend"),
                             kit::textButton(l ? l->authResendCode() : QString(), this));
         confirmButton = identified(QStringLiteral("account-delete-confirm"),
-                                   kit::filledButton(l ? l->deleteAction() : QString(), this));
-        confirmButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; border-color: %1; }")
-                                         .arg(OvraColors::danger.name()));
+                                   kit::dangerButton(l ? l->deleteAction() : QString(), this));
         for (QPushButton *button : {cancel, resend, send, confirmButton})
             actions->addWidget(button);
         outer->addLayout(actions);
@@ -389,8 +387,7 @@ public:
         QPushButton *cancel = identified(QStringLiteral("account-delete-cancel"),
                                          kit::textButton(l ? l->cancel() : QString(), this));
         QPushButton *confirm = identified(QStringLiteral("account-delete-confirm"),
-                                          kit::textButton(l ? l->deleteAction() : QString(), this));
-        kit::setTextColor(confirm, OvraColors::danger);
+                                          kit::dangerButton(l ? l->deleteAction() : QString(), this));
         actions->addWidget(cancel);
         actions->addWidget(confirm);
         column->addLayout(actions);

@@ -335,11 +335,9 @@ DeadlineSheetActions::DeadlineSheetActions(DeadlineSheet &sheet, const Deadline 
     calendarButton->setIcon(deadlineIcon(DeadlineIcon::download, OvraColors::brand, 20));
     connect(calendarButton, &QPushButton::clicked, this, [this] { exportEvent(); });
     column->addWidget(calendarButton, 0, Qt::AlignLeading);
-    deleteButton = kit::textButton(QString(), this);
+    deleteButton = kit::dangerTextButton(QString(), this);
     identified(QStringLiteral("deadline-delete"), deleteButton);
     deleteButton->setIcon(deadlineIcon(DeadlineIcon::remove, OvraColors::danger, 20));
-    kit::setTextColor(deleteButton, OvraColors::danger);
-    deleteButton->setStyleSheet(QStringLiteral("color: %1;").arg(OvraColors::danger.name()));
     connect(deleteButton, &QPushButton::clicked, this, [this] { remove(); });
     column->addWidget(deleteButton, 0, Qt::AlignLeading);
     feedbackLabel = kit::label(QString(), OvraType::bodyMedium(), OvraColors::ink, this);

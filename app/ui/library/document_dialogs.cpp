@@ -78,8 +78,7 @@ DeleteConfirmDialog::DeleteConfirmDialog(const AppLocalizations &l, const QStrin
     column->addWidget(kit::label(body, OvraType::bodyLarge()));
     column->addStretch();
     auto *cancel = identified(QStringLiteral("document-delete-cancel"), kit::textButton(l.cancel()));
-    auto *confirm = identified(QStringLiteral("document-delete-confirm"), kit::textButton(l.deleteAction()));
-    kit::setTextColor(confirm, OvraColors::danger);
+    auto *confirm = identified(QStringLiteral("document-delete-confirm"), kit::dangerButton(l.deleteAction()));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
     actions->addWidget(cancel);

@@ -113,7 +113,7 @@ QCoro::Task<bool> confirmFolderDelete(QWidget *context, QString folderName)
     auto *actions = new QHBoxLayout;
     actions->addStretch();
     auto *cancel = identified(QStringLiteral("folder-delete-cancel"), kit::textButton(l.cancel()));
-    auto *confirm = identified(QStringLiteral("folder-delete-confirm"), kit::filledButton(l.deleteAction()));
+    auto *confirm = identified(QStringLiteral("folder-delete-confirm"), kit::dangerButton(l.deleteAction()));
     actions->addWidget(cancel);
     actions->addWidget(confirm);
     layout->addLayout(actions);
