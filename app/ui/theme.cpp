@@ -58,6 +58,8 @@ QString cssColor(const QColor &color)
 QString controlRules()
 {
     return QStringLiteral(R"(
+QMenu { padding: 4px 8px; }
+QMenu::item:selected { border-radius: 8px; }
 QComboBox[ovraControl="dropDown"] {
   background: white; color: %ink; border: 1px solid %outline; border-radius: 10px;
   padding: 0px 12px 0px 16px; min-height: 46px;
