@@ -5,6 +5,7 @@
 #include "l10n/locale_codes.h"
 #include "ui/kit/choice_row.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/icon_set.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
 #include "ui/ovra_sheet.h"
@@ -86,7 +87,7 @@ public:
         tick->setFixedSize(24, 24);
         tick->setAttribute(Qt::WA_TransparentForMouseEvents);
         if (current)
-            tick->setPixmap(QIcon(QStringLiteral(":/assets/icons/check.svg")).pixmap(24, 24));
+            tick->setPixmap(kit::iconPixmap(KitIcon::check, OvraColors::brand, 24));
         tick->setVisible(current);
         row->addWidget(tick);
     }
@@ -103,7 +104,7 @@ LanguagePicker::LanguagePicker(AppController &controller, QWidget *parent)
     auto *labelRow = new QHBoxLayout;
     labelRow->setSpacing(OvraSpace::s);
     auto *icon = new QLabel(this);
-    icon->setPixmap(QIcon(QStringLiteral(":/assets/icons/language.svg")).pixmap(20, 20));
+    icon->setPixmap(kit::iconPixmap(KitIcon::language, OvraColors::muted, 20));
     labelRow->addWidget(icon);
     caption = kit::label(QString(), OvraType::labelLarge(), OvraColors::muted, this);
     labelRow->addWidget(caption, 1);

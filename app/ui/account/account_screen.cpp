@@ -20,6 +20,7 @@
 #include "ui/kit/await_dialog.h"
 #include "ui/kit/chevron.h"
 #include "ui/kit/elements.h"
+#include "ui/kit/icon_set.h"
 #include "ui/kit/link_opener.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/navigator.h"
@@ -1253,12 +1254,7 @@ void AccountPage::build(AppController &app, BuildSettings settings)
 void AccountPage::render()
 {
     const bool rtl = layoutDirection() == Qt::RightToLeft;
-    QIcon arrow(QStringLiteral(":/assets/icons/back.svg"));
-    if (rtl) {
-        QPixmap mirrored = arrow.pixmap(24, 24).transformed(QTransform().scale(-1, 1));
-        arrow = QIcon(mirrored);
-    }
-    back->setIcon(arrow);
+    back->setIcon(kit::icon(KitIcon::back, OvraColors::ink, 24, rtl));
     if (const AppLocalizations *l = AppLocalizations::maybeOf(this)) {
         title->setText(l->account());
         back->setToolTip(l->back());

@@ -4,6 +4,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QSvgRenderer>
 
 namespace {
 
@@ -31,6 +32,40 @@ QPainterPath pageOutline()
     path.lineTo(18, 7);
     path.closeSubpath();
     return path;
+}
+
+const char *svgFile(KitIcon icon)
+{
+    switch (icon) {
+    case KitIcon::addPhoto: return ":/assets/icons/add-photo.svg";
+    case KitIcon::folderOpen: return ":/assets/icons/folder-open.svg";
+    case KitIcon::eventAvailable: return ":/assets/icons/event-available.svg";
+    case KitIcon::stop: return ":/assets/icons/stop.svg";
+    case KitIcon::volumeUp: return ":/assets/icons/volume-up.svg";
+    case KitIcon::sparkle: return ":/assets/icons/auto-awesome.svg";
+    case KitIcon::download: return ":/assets/icons/download.svg";
+    case KitIcon::check: return ":/assets/icons/check.svg";
+    case KitIcon::language: return ":/assets/icons/language.svg";
+    case KitIcon::back: return ":/assets/icons/back.svg";
+    default: return nullptr;
+    }
+}
+
+QPixmap svgPixmap(const char *file, const QColor &color, int size, bool mirrored)
+{
+    QPixmap pixmap = blankIconPixmap(size);
+    QSvgRenderer renderer(QString::fromLatin1(file));
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (mirrored) {
+        p.translate(size, 0);
+        p.scale(-1, 1);
+    }
+    renderer.render(&p, QRectF(0, 0, size, size));
+    p.resetTransform();
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(QRectF(0, 0, size, size), color);
+    return pixmap;
 }
 
 void drawIcon(QPainter &p, KitIcon icon, const QColor &color)
@@ -91,6 +126,8 @@ void drawIcon(QPainter &p, KitIcon icon, const QColor &color)
         p.setPen(Qt::NoPen);
         p.drawEllipse(QPointF(16, 8.5), 1.5, 1.5);
         break;
+    default:
+        break;
     }
 }
 
@@ -100,6 +137,8 @@ namespace kit {
 
 QPixmap iconPixmap(KitIcon icon, const QColor &color, int size, bool mirrored)
 {
+    if (const char *file = svgFile(icon))
+        return svgPixmap(file, color, size, mirrored);
     return paintLineIcon(color, size, mirrored, [icon, color](QPainter &p) { drawIcon(p, icon, color); });
 }
 

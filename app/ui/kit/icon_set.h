@@ -6,7 +6,8 @@
 
 // The program's own line icons that are not bound to one screen: every glyph is drawn on the
 // 24-unit grid of line_icon.h with its round 2-unit pen, so they match the screens' own sets, and
-// takes its ink from the caller (a theme colour).
+// takes its ink from the caller (a theme colour). A few glyphs come from the SVG files in
+// assets/icons; they are tinted the same way, whatever colour the file draws them in.
 enum class KitIcon {
     folder,
     folderAll,
@@ -19,6 +20,17 @@ enum class KitIcon {
     open,
     scan,
     photo,
+    // Filled glyphs kept as SVG files under assets/icons, tinted like the line glyphs.
+    addPhoto,
+    folderOpen,
+    eventAvailable,
+    stop,
+    volumeUp,
+    sparkle,
+    download,
+    check,
+    language,
+    back,
 };
 
 namespace kit {
