@@ -76,6 +76,9 @@ QComboBox[ovraControl="dropDown"] QAbstractItemView {
   background: white; color: %ink; border: 1px solid %line; padding: 4px 0px; outline: none;
   selection-background-color: %mist; selection-color: %ink;
 }
+QLineEdit[fieldState="error"], QTextEdit[fieldState="error"], QPlainTextEdit[fieldState="error"] {
+  border: 2px solid %danger; padding: 15px;
+}
 QCheckBox[ovraControl="checkBox"], QRadioButton[ovraControl="radio"], QCheckBox[ovraControl="switch"] {
   color: %ink; spacing: 12px; min-height: 24px;
 }

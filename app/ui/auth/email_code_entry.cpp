@@ -3,6 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "ui/auth/auth_parts.h"
 #include "ui/auth/email_code.h"
+#include "ui/kit/controls.h"
 #include "ui/kit/icon_set.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
@@ -36,6 +37,7 @@ EmailCodeEntry::EmailCodeEntry(const QString &id, int autoLength, bool autoSubmi
     layout->addWidget(edit);
     problem = auth_ui::liveLabel(auth_ui::errorInk, this);
     problem->setMaximumHeight(problem->fontMetrics().lineSpacing() * 3 + 4);
+    kit::bindFieldError(edit, problem);
     layout->addWidget(problem);
 
     auto *pasteRow = new QHBoxLayout;

@@ -120,6 +120,7 @@ void DeadlineSheet::build()
     column->addWidget(note);
     noteErrorLabel = liveErrorLabel(this);
     identified(QStringLiteral("deadline-note-error"), noteErrorLabel);
+    kit::bindFieldError(note, noteErrorLabel);
     column->addWidget(noteErrorLabel);
 
     if (env.remindersSupported) {

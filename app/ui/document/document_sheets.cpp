@@ -175,6 +175,7 @@ EditDocumentSheet::EditDocumentSheet(QString title, QString categoryKey, Save on
     nameError = kit::label(QString(), OvraType::bodySmall(), OvraColors::danger, this);
     nameError->setObjectName(QStringLiteral("document-title-error"));
     nameError->hide();
+    kit::bindFieldError(name, nameError);
     under->addWidget(nameError, 1);
     counter = kit::label(QString(), OvraType::bodySmall(), OvraColors::muted, this);
     counter->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);

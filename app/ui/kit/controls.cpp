@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QLabel>
+#include <QPointer>
 #include <QRadioButton>
 #include <QStyle>
 
@@ -19,6 +21,13 @@ Control *marked(Control *control, const char *kind)
     control->setProperty(controlProperty, QString::fromLatin1(kind));
     control->setCursor(Qt::PointingHandCursor);
     return control;
+}
+
+void repolish(QWidget *widget)
+{
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+    widget->update();
 }
 
 // The style sheet places the switch's knob by a visual edge: a right-to-left switch gets the
@@ -35,15 +44,67 @@ public:
             const bool mirrored = widget->layoutDirection() == Qt::RightToLeft;
             if (widget->property("mirrored").toBool() != mirrored) {
                 widget->setProperty("mirrored", mirrored);
-                widget->style()->unpolish(widget);
-                widget->style()->polish(widget);
+                repolish(widget);
             }
         }
         return false;
     }
 };
 
+// Follows a field's message labels: each shown or hidden, and painted again after each change of
+// its text. The field is in error while any of them shows a text.
+class FieldErrorWatcher : public QObject
+{
+public:
+    explicit FieldErrorWatcher(QWidget *field) : QObject(field), field(field)
+    {
+        setObjectName(QString::fromLatin1(name));
+    }
+
+    static constexpr const char *name = "ovra-field-error-watcher";
+
+    void watch(QLabel *message)
+    {
+        messages.append(message);
+        message->installEventFilter(this);
+        sync();
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Show || type == QEvent::Hide || type == QEvent::Paint)
+            sync();
+        return false;
+    }
+
+private:
+    void sync()
+    {
+        bool error = false;
+        for (const QPointer<QLabel> &message : std::as_const(messages))
+            error = error || (message && message->isVisibleTo(message->window()) && !message->text().isEmpty());
+        const QString state = error ? QStringLiteral("error") : QString();
+        if (field->property("fieldState").toString() == state)
+            return;
+        field->setProperty("fieldState", state);
+        repolish(field);
+    }
+
+    QWidget *field;
+    QList<QPointer<QLabel>> messages;
+};
+
 } // namespace
+
+void bindFieldError(QWidget *field, QLabel *message)
+{
+    auto *watcher = static_cast<FieldErrorWatcher *>(
+        field->findChild<QObject *>(QString::fromLatin1(FieldErrorWatcher::name), Qt::FindDirectChildrenOnly));
+    if (!watcher)
+        watcher = new FieldErrorWatcher(field);
+    watcher->watch(message);
+}
 
 QComboBox *dropDown(QWidget *parent)
 {

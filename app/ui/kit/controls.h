@@ -2,6 +2,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QRadioButton;
 class QString;
 class QWidget;
@@ -18,5 +19,10 @@ QCheckBox *checkBox(const QString &text, QWidget *parent = nullptr);
 QRadioButton *radioButton(const QString &text, QWidget *parent = nullptr);
 // An on/off switch: a check box drawn as a track with a knob.
 QCheckBox *switchButton(const QString &text, QWidget *parent = nullptr);
+
+// Gives field the error state ("fieldState" = "error": a border in the danger colour) while
+// message is shown with a text, so every screen that shows a field's problem marks the field.
+// A field can have several messages; it is in error while any of them shows.
+void bindFieldError(QWidget *field, QLabel *message);
 
 } // namespace kit

@@ -5,6 +5,7 @@
 #include "services/backend/api_failure.h"
 #include "ui/document/document_icons.h"
 #include "ui/kit/await_dialog.h"
+#include "ui/kit/controls.h"
 #include "ui/kit/icon_set.h"
 #include "ui/kit/menu.h"
 #include "ui/kit/message_host.h"
@@ -183,6 +184,7 @@ RenameDialog::RenameDialog(const QString &initialTitle, QWidget *parent) : QDial
     error = kit::label(QString(), OvraType::bodySmall(), OvraColors::danger);
     error->setVisible(false);
     layout->addWidget(error);
+    kit::bindFieldError(name, error);
     auto *actions = new QHBoxLayout;
     actions->addStretch();
     auto *cancel = kit::textButton(l.cancel());
