@@ -292,9 +292,16 @@ private slots:
         QVERIFY(field && field->isVisible());
         QVERIFY(clear && !clear->isVisible());
         field->setFocus();
+        const int emptyHeight = field->height();
         QTest::keyClicks(field, QStringLiteral("w"));
         QVERIFY(clear->isVisible());
         QVERIFY(!clear->icon().isNull());
+        // The button lies inside the field at its trailing end, and the field keeps its height.
+        QCoreApplication::processEvents();
+        QCOMPARE(field->height(), emptyHeight);
+        const QRect inField(clear->mapTo(field, QPoint(0, 0)), clear->size());
+        QVERIFY(field->rect().contains(inField));
+        QCOMPARE(inField.center().x() > field->width() / 2, !field->isRightToLeft());
         QCOMPARE(clear->accessibleName(), l.clearSearch());
         QTest::mouseClick(clear, Qt::LeftButton);
         QTRY_VERIFY(field->text().isEmpty());
