@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "ui/kit/icon_set.h"
+#include "ui/kit/tokens.h"
 #include "ui/ovra_sheet.h"
 #include "ui/theme.h"
 #include "models/upload_limits.h"
@@ -28,7 +29,7 @@ QPushButton *sourceRow(QWidget *parent, const QString &id, KitIcon icon,
     row->setAccessibleName(title);
     row->setAccessibleDescription(subtitle);
     auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(12, 8, 12, 8);
+    layout->setContentsMargins(OvraSpace::sheetRowPad, 8, OvraSpace::sheetRowPad, 8);
     layout->setSpacing(12);
     auto *iconLabel = new QLabel(row);
     iconLabel->setPixmap(kit::iconPixmap(icon, OvraColors::ink, iconSize, row->layoutDirection() == Qt::RightToLeft));
@@ -63,6 +64,7 @@ CaptureSheet::CaptureSheet(const AppLocalizations &l, bool pasteOffered, bool ph
     title->setTextFormat(Qt::PlainText);
     title->setText(l.captureSheetTitle());
     title->setWordWrap(true);
+    title->setContentsMargins(OvraSpace::sheetRowPad, 0, OvraSpace::sheetRowPad, 0);
     QFont font = title->font();
     font.setBold(true);
     font.setPointSizeF(font.pointSizeF() * 1.25);

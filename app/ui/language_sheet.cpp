@@ -72,7 +72,7 @@ public:
         : SheetChoiceRow(choice.name, parent)
     {
         auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(OvraSpace::l, 0, OvraSpace::l, 0);
+        row->setContentsMargins(OvraSpace::sheetRowPad, 0, OvraSpace::sheetRowPad, 0);
         QLabel *name = kit::label(choice.name, OvraType::bodyLarge(), OvraColors::ink, this);
         name->setObjectName(QStringLiteral("language-name"));
         name->setAttribute(Qt::WA_TransparentForMouseEvents);

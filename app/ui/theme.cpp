@@ -122,6 +122,17 @@ QPushButton[buttonStyle="dangerText"]:disabled { background: transparent; color:
 )");
 }
 
+// A dialog's scrolling body lies on the dialog's white, viewport and all: the viewport would
+// otherwise fill itself with the window's grey.
+QString dialogRules()
+{
+    return QStringLiteral(R"(
+QDialog QScrollArea, QDialog QScrollArea > QWidget, QDialog QScrollArea > QWidget > QWidget {
+  background: transparent;
+}
+)");
+}
+
 QString buildStyleSheet()
 {
     using namespace OvraColors;
@@ -176,6 +187,7 @@ OvraSheet #ovra-sheet-divider { background: %line; }
 )");
     css += controlRules();
     css += dangerRules();
+    css += dialogRules();
     const std::pair<const char *, QColor> colours[] = {
         {"%brandDeep", brandDeep}, {"%brand", brand}, {"%ink", ink}, {"%outline", outline},
         {"%disabledFill", disabledFill}, {"%disabledInk", disabledInk}, {"%tint", tint},

@@ -206,7 +206,7 @@ public:
         const AppLocalizations *l = AppLocalizations::maybeOf(parent);
         texts = l;
         auto *outer = new QVBoxLayout(this);
-        outer->setContentsMargins(24, 24, 24, 16);
+        outer->setContentsMargins(OvraSpace::sheetInset, 24, OvraSpace::sheetInset, 16);
         outer->setSpacing(OvraSpace::l);
         outer->addWidget(kit::heading(l ? l->deleteAccount() : QString(), OvraType::headlineSmall(),
                                       OvraColors::ink, this));
@@ -369,7 +369,7 @@ public:
             setLayoutDirection(parent->layoutDirection());
         const AppLocalizations *l = AppLocalizations::maybeOf(parent);
         auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(24, 24, 24, 16);
+        column->setContentsMargins(OvraSpace::sheetInset, 24, OvraSpace::sheetInset, 16);
         column->setSpacing(OvraSpace::l);
         column->addWidget(kit::heading(l ? l->deleteAccount() : QString(), OvraType::headlineSmall(),
                                        OvraColors::ink, this));
@@ -1283,7 +1283,7 @@ public:
             setLayoutDirection(parent->layoutDirection());
         const AppLocalizations *l = AppLocalizations::maybeOf(parent);
         auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(24, 24, 24, 16);
+        column->setContentsMargins(OvraSpace::sheetInset, 24, OvraSpace::sheetInset, 16);
         column->setSpacing(OvraSpace::l);
         column->addWidget(kit::heading(title, OvraType::headlineSmall(), OvraColors::ink, this));
         auto *scroll = new QScrollArea(this);

@@ -67,7 +67,7 @@ QVBoxLayout *deadlineSheetColumn(QWidget *content, const QString &titleId, const
                                  QLabel *&title)
 {
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(OvraSpace::xl, 0, OvraSpace::xl, OvraSpace::l);
+    column->setContentsMargins(OvraSpace::sheetRowPad, 0, OvraSpace::sheetRowPad, OvraSpace::l);
     column->setSpacing(OvraSpace::m);
     title = kit::heading(QString(), style, OvraColors::ink, content);
     identified(titleId, title);

@@ -59,6 +59,7 @@ QCoro::Task<void> showReaderSheet(QWidget *context, QString label,
 {
     OvraSheet::Builder content = [label, body, ownMessenger, host](OvraSheet &sheet) -> QWidget * {
         QWidget *made = body(sheet);
+        made->setContentsMargins(OvraSpace::sheetRowPad, 0, OvraSpace::sheetRowPad, 0);
         made->setAccessibleName(label);
         sheet.panel()->setAccessibleName(label);
         if (ownMessenger) {
@@ -160,7 +161,7 @@ EditDocumentSheet::EditDocumentSheet(QString title, QString categoryKey, Save on
     setObjectName(QStringLiteral("document-edit-sheet"));
     const AppLocalizations &l = AppLocalizations::of(parent ? parent : this);
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(OvraSpace::l, OvraSpace::l, OvraSpace::l, OvraSpace::l);
+    column->setContentsMargins(OvraSpace::sheetRowPad, OvraSpace::l, OvraSpace::sheetRowPad, OvraSpace::l);
     column->setSpacing(0);
     column->addWidget(kit::heading(l.editDocument(), OvraType::headlineMedium(), OvraColors::ink, this));
     column->addSpacing(OvraSpace::xl);

@@ -130,7 +130,7 @@ public:
     {
         setObjectName(QStringLiteral("export-sheet"));
         auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(OvraSpace::l, 0, OvraSpace::l, 0);
+        column->setContentsMargins(OvraSpace::sheetRowPad, 0, OvraSpace::sheetRowPad, 0);
         column->setSpacing(OvraSpace::s);
         column->addWidget(kit::heading(l.saveInFolder(), OvraType::titleLarge()));
         QLabel *name = kit::label(this->shareName, OvraType::bodyMedium(), OvraColors::muted);

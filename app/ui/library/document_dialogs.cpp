@@ -34,7 +34,7 @@ QVBoxLayout *dialogFrame(QDialog *dialog, const QString &title, QHBoxLayout **ac
     dialog->setMinimumWidth(320);
     dialog->setMaximumWidth(560);
     auto *outer = new QVBoxLayout(dialog);
-    outer->setContentsMargins(OvraSpace::xl, OvraSpace::xl, OvraSpace::xl, OvraSpace::l);
+    outer->setContentsMargins(OvraSpace::sheetInset, OvraSpace::xl, OvraSpace::sheetInset, OvraSpace::l);
     outer->setSpacing(OvraSpace::l);
     outer->addWidget(kit::heading(title, OvraType::headlineSmall()));
     auto *scroll = new QScrollArea(dialog);

@@ -66,7 +66,7 @@ protected:
             p.drawRoundedRect(frame, OvraRadius::medium, OvraRadius::medium);
         }
         const bool rtl = layoutDirection() == Qt::RightToLeft;
-        const int pad = 12;
+        const int pad = OvraSpace::sheetRowPad;
         const int iconSize = 20;
         const QRect iconRect(rtl ? width() - pad - iconSize : pad, (height() - iconSize) / 2, iconSize, iconSize);
         icon().paint(&p, iconRect, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
@@ -107,7 +107,7 @@ QCoro::Task<bool> confirmFolderDelete(QWidget *context, QString folderName)
     dialog->setObjectName(QStringLiteral("folder-delete-dialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto *layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(OvraSpace::xl, OvraSpace::xl, OvraSpace::xl, OvraSpace::l);
+    layout->setContentsMargins(OvraSpace::sheetInset, OvraSpace::xl, OvraSpace::sheetInset, OvraSpace::l);
     layout->addWidget(kit::heading(folderName, OvraType::headlineSmall()));
     layout->addWidget(kit::label(l.deleteFolderBody(), OvraType::bodyLarge()));
     auto *actions = new QHBoxLayout;
@@ -159,6 +159,7 @@ FolderPicker::FolderPicker(AppController &owner, std::optional<OvraDocument> mov
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(OvraSpace::s);
     title = kit::heading(document ? l.moveToFolder() : l.myFolders(), OvraType::titleLarge());
+    title->setContentsMargins(OvraSpace::sheetRowPad, 0, OvraSpace::sheetRowPad, 0);
     layout->addWidget(title);
     progress = identified(QStringLiteral("folder-progress"), new QProgressBar(this));
     progress->setRange(0, 0);
@@ -428,7 +429,7 @@ FolderEditor::FolderEditor(std::optional<DocumentFolder> folder, QWidget *parent
     setWindowTitle(folder ? l.editFolder() : l.createFolder());
     setMinimumWidth(360);
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(OvraSpace::xl, OvraSpace::xl, OvraSpace::xl, OvraSpace::l);
+    layout->setContentsMargins(OvraSpace::sheetInset, OvraSpace::xl, OvraSpace::sheetInset, OvraSpace::l);
     layout->setSpacing(OvraSpace::m);
     layout->addWidget(kit::heading(folder ? l.editFolder() : l.createFolder(), OvraType::headlineSmall()));
     layout->addWidget(kit::label(l.folderName(), OvraType::labelLarge(), OvraColors::muted));

@@ -8,11 +8,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
 
@@ -222,6 +224,25 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(field->property("fieldState").toString().isEmpty());
         QVERIFY(!borderIsDanger());
+    }
+
+    // A dialog's scrolling body lies on the dialog's white, not on a grey panel of its viewport.
+    void dialogBodyLiesOnTheDialogsWhite()
+    {
+        QDialog dialog;
+        auto *layout = new QVBoxLayout(&dialog);
+        auto *scroll = new QScrollArea(&dialog);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        auto *body = new QWidget;
+        auto *column = new QVBoxLayout(body);
+        column->addWidget(kit::label(QStringLiteral("Body"), OvraType::bodyLarge(), OvraColors::ink, body));
+        column->addStretch();
+        scroll->setWidget(body);
+        layout->addWidget(scroll);
+        const QImage image = shown(&dialog, QSize(320, 200));
+        const QPoint inBody = scroll->geometry().bottomRight() - QPoint(10, 10);
+        QVERIFY2(near(image.pixelColor(inBody), Qt::white, 3), qPrintable(image.pixelColor(inBody).name()));
     }
 
     void dropDownIsDrawnLikeTheFields()
