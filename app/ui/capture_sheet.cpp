@@ -1,6 +1,8 @@
 #include "ui/capture_sheet.h"
 
 #include "l10n/app_localizations.h"
+#include "ui/kit/icon_set.h"
+#include "ui/kit/tokens.h"
 #include "ui/ovra_sheet.h"
 #include "ui/theme.h"
 #include "models/upload_limits.h"
@@ -19,7 +21,7 @@ namespace {
 constexpr int rowHeight = 64;
 constexpr int iconSize = 24;
 
-QPushButton *sourceRow(QWidget *parent, const QString &id, QStyle::StandardPixmap icon,
+QPushButton *sourceRow(QWidget *parent, const QString &id, KitIcon icon,
                        const QString &title, const QString &subtitle)
 {
     auto *row = identified(id, new QPushButton(parent));
@@ -28,10 +30,10 @@ QPushButton *sourceRow(QWidget *parent, const QString &id, QStyle::StandardPixma
     row->setAccessibleName(title);
     row->setAccessibleDescription(subtitle);
     auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(12, 8, 12, 8);
+    layout->setContentsMargins(OvraSpace::sheetRowPad, 8, OvraSpace::sheetRowPad, 8);
     layout->setSpacing(12);
     auto *iconLabel = new QLabel(row);
-    iconLabel->setPixmap(row->style()->standardIcon(icon).pixmap(iconSize, iconSize));
+    iconLabel->setPixmap(kit::iconPixmap(icon, OvraColors::ink, iconSize, row->layoutDirection() == Qt::RightToLeft));
     iconLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(iconLabel);
     auto *texts = new QVBoxLayout;
@@ -64,13 +66,14 @@ CaptureSheet::CaptureSheet(const AppLocalizations &l, bool pasteOffered, bool ph
     title->setTextFormat(Qt::PlainText);
     title->setText(l.captureSheetTitle());
     title->setWordWrap(true);
+    title->setContentsMargins(OvraSpace::sheetRowPad, 0, OvraSpace::sheetRowPad, 0);
     QFont font = title->font();
     font.setBold(true);
     font.setPointSizeF(font.pointSizeF() * 1.25);
     title->setFont(font);
     layout->addWidget(title);
 
-    auto add = [&](const QString &id, const QString &source, QStyle::StandardPixmap icon,
+    auto add = [&](const QString &id, const QString &source, KitIcon icon,
                    const QString &rowTitle, const QString &subtitle) {
         QPushButton *row = sourceRow(this, id, icon, rowTitle, subtitle);
         connect(row, &QPushButton::clicked, this, [this, source, onChoice] {
@@ -83,15 +86,15 @@ CaptureSheet::CaptureSheet(const AppLocalizations &l, bool pasteOffered, bool ph
     };
 
     QPushButton *scanRow = add(QStringLiteral("capture-camera"), QStringLiteral("scan"),
-                               QStyle::SP_FileDialogDetailedView, l.scanDocument(),
+                               KitIcon::scan, l.scanDocument(),
                                l.captureCameraHintLimit(upload_limits::maxPdfPages));
     if (photosOffered)
-        add(QStringLiteral("capture-photos"), QStringLiteral("photos"), QStyle::SP_DirIcon,
+        add(QStringLiteral("capture-photos"), QStringLiteral("photos"), KitIcon::photo,
             l.capturePhotosTitle(), l.capturePhotosHint());
-    add(QStringLiteral("capture-file"), QStringLiteral("file"), QStyle::SP_DialogOpenButton,
+    add(QStringLiteral("capture-file"), QStringLiteral("file"), KitIcon::file,
         l.captureFileTitle(), l.captureFileHint());
     if (pasteOffered)
-        add(QStringLiteral("capture-paste"), QStringLiteral("paste"), QStyle::SP_FileIcon,
+        add(QStringLiteral("capture-paste"), QStringLiteral("paste"), KitIcon::paste,
             l.capturePasteTitle(), l.capturePasteHint());
 
     setFocusProxy(scanRow);

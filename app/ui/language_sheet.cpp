@@ -5,6 +5,8 @@
 #include "l10n/locale_codes.h"
 #include "ui/kit/choice_row.h"
 #include "ui/kit/localization_scope.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/icon_set.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
 #include "ui/ovra_sheet.h"
@@ -71,7 +73,7 @@ public:
         : SheetChoiceRow(choice.name, parent)
     {
         auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(OvraSpace::l, 0, OvraSpace::l, 0);
+        row->setContentsMargins(OvraSpace::sheetRowPad, 0, OvraSpace::sheetRowPad, 0);
         QLabel *name = kit::label(choice.name, OvraType::bodyLarge(), OvraColors::ink, this);
         name->setObjectName(QStringLiteral("language-name"));
         name->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -86,7 +88,7 @@ public:
         tick->setFixedSize(24, 24);
         tick->setAttribute(Qt::WA_TransparentForMouseEvents);
         if (current)
-            tick->setPixmap(QIcon(QStringLiteral(":/assets/icons/check.svg")).pixmap(24, 24));
+            tick->setPixmap(kit::iconPixmap(KitIcon::check, OvraColors::brand, 24));
         tick->setVisible(current);
         row->addWidget(tick);
     }
@@ -103,12 +105,12 @@ LanguagePicker::LanguagePicker(AppController &controller, QWidget *parent)
     auto *labelRow = new QHBoxLayout;
     labelRow->setSpacing(OvraSpace::s);
     auto *icon = new QLabel(this);
-    icon->setPixmap(QIcon(QStringLiteral(":/assets/icons/language.svg")).pixmap(20, 20));
+    icon->setPixmap(kit::iconPixmap(KitIcon::language, OvraColors::muted, 20));
     labelRow->addWidget(icon);
     caption = kit::label(QString(), OvraType::labelLarge(), OvraColors::muted, this);
     labelRow->addWidget(caption, 1);
     column->addLayout(labelRow);
-    combo = new QComboBox(this);
+    combo = kit::dropDown(this);
     identified(QStringLiteral("language-picker"), combo);
     combo->setMinimumHeight(OvraSpace::target);
     for (const LanguageChoice &choice : languageChoices()) {

@@ -2,6 +2,7 @@
 
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/navigator.h"
+#include "ui/kit/tokens.h"
 #include <QApplication>
 
 #include <QCoroSignal>
@@ -240,10 +241,10 @@ void OvraSheet::relayout()
     if (contentPad) {
         const int keyboard = keyboardHeight();
         if (footerPad) {
-            contentPad->layout()->setContentsMargins(8, 0, 8, 0);
-            footerPad->layout()->setContentsMargins(24, 8, 24, 16 + keyboard);
+            contentPad->layout()->setContentsMargins(OvraSpace::sheetFrame, 0, OvraSpace::sheetFrame, 0);
+            footerPad->layout()->setContentsMargins(OvraSpace::sheetInset, 8, OvraSpace::sheetInset, 16 + keyboard);
         } else {
-            contentPad->layout()->setContentsMargins(8, 0, 8, 16 + keyboard);
+            contentPad->layout()->setContentsMargins(OvraSpace::sheetFrame, 0, OvraSpace::sheetFrame, 16 + keyboard);
         }
     }
 

@@ -62,6 +62,88 @@ QString cssColor(const QColor &color)
     return color.name(QColor::HexRgb);
 }
 
+// Choice controls made by the kit (ui/kit/controls.h), keyed by their "ovraControl" property:
+// drop-downs like the text fields, 22-pixel boxes and rings filled with the brand colour and a
+// white mark, and a switch whose knob runs along a rounded track.
+QString controlRules()
+{
+    return QStringLiteral(R"(
+QMenu { padding: 4px 8px; }
+QMenu::item:selected { border-radius: 8px; }
+QComboBox[ovraControl="dropDown"] {
+  background: white; color: %ink; border: 1px solid %outline; border-radius: 10px;
+  padding: 0px 12px 0px 16px; min-height: 46px;
+}
+QComboBox[ovraControl="dropDown"]:on { border: 2px solid %brand; padding: 0px 11px 0px 15px; }
+QComboBox[ovraControl="dropDown"]:disabled { color: %disabledInk; border-color: %disabledFill; }
+QComboBox[ovraControl="dropDown"]::drop-down {
+  subcontrol-origin: padding; subcontrol-position: center right; width: 32px; border: none;
+}
+QComboBox[ovraControl="dropDown"]::down-arrow {
+  image: url(:/assets/icons/control-chevron-down.svg); width: 20px; height: 20px;
+}
+QComboBox[ovraControl="dropDown"] QAbstractItemView {
+  background: white; color: %ink; border: 1px solid %line; padding: 4px 0px; outline: none;
+  selection-background-color: %mist; selection-color: %ink;
+}
+QLineEdit[fieldState="error"], QTextEdit[fieldState="error"], QPlainTextEdit[fieldState="error"] {
+  border: 2px solid %danger; padding: 15px;
+}
+QCheckBox[ovraControl="checkBox"], QRadioButton[ovraControl="radio"], QCheckBox[ovraControl="switch"] {
+  color: %ink; spacing: 12px; min-height: 24px;
+}
+QCheckBox[ovraControl="checkBox"]::indicator {
+  width: 18px; height: 18px; border: 2px solid %outline; border-radius: 6px; background: white;
+}
+QCheckBox[ovraControl="checkBox"]::indicator:checked {
+  background: %brand; border-color: %brand; image: url(:/assets/icons/control-check.svg);
+}
+QCheckBox[ovraControl="checkBox"]::indicator:disabled { border-color: %disabledInk; }
+QCheckBox[ovraControl="checkBox"]::indicator:checked:disabled { background: %disabledInk; border-color: %disabledInk; }
+QRadioButton[ovraControl="radio"]::indicator {
+  width: 18px; height: 18px; border: 2px solid %outline; border-radius: 11px; background: white;
+}
+QRadioButton[ovraControl="radio"]::indicator:checked {
+  background: %brand; border-color: %brand; image: url(:/assets/icons/control-dot.svg);
+}
+QRadioButton[ovraControl="radio"]::indicator:disabled { border-color: %disabledInk; }
+QCheckBox[ovraControl="switch"]::indicator {
+  width: 40px; height: 20px; padding: 2px; border: none; border-radius: 12px;
+  background: %outline; image: url(:/assets/icons/control-knob.svg); image-position: left;
+}
+QCheckBox[ovraControl="switch"]::indicator:checked { background: %brand; image-position: right; }
+QCheckBox[ovraControl="switch"][mirrored="true"]::indicator { image-position: right; }
+QCheckBox[ovraControl="switch"][mirrored="true"]::indicator:checked { image-position: left; }
+QCheckBox[ovraControl="switch"]::indicator:disabled { background: %disabledFill; }
+)");
+}
+
+// Destructive actions (kit::dangerButton, kit::dangerTextButton). A busy or disabled one keeps a
+// pale danger colour, so the action under way stays marked while the others grey out.
+QString dangerRules()
+{
+    return QStringLiteral(R"(
+QPushButton[buttonStyle="danger"] { background: %danger; color: white; }
+QPushButton[buttonStyle="danger"]:pressed { background: %dangerDeep; }
+QPushButton[buttonStyle="danger"]:disabled { background: %dangerPale; color: white; }
+QPushButton[buttonStyle="dangerText"] { background: transparent; color: %danger; border-color: transparent; padding: 0px 10px; }
+QPushButton[buttonStyle="dangerText"][keyboardFocus="true"] { border-color: %danger; }
+QPushButton[buttonStyle="dangerText"]:pressed { background: %dangerTint; }
+QPushButton[buttonStyle="dangerText"]:disabled { background: transparent; color: %dangerPale; }
+)");
+}
+
+// A dialog's scrolling body lies on the dialog's white, viewport and all: the viewport would
+// otherwise fill itself with the window's grey.
+QString dialogRules()
+{
+    return QStringLiteral(R"(
+QDialog QScrollArea, QDialog QScrollArea > QWidget, QDialog QScrollArea > QWidget > QWidget {
+  background: transparent;
+}
+)");
+}
+
 QString buildStyleSheet()
 {
     using namespace OvraColors;
@@ -123,10 +205,15 @@ OvraSheet QScrollArea, OvraSheet QScrollArea > QWidget, OvraSheet QScrollArea > 
 OvraSheet #ovra-sheet-handle { background: %outline; border-radius: 2px; }
 OvraSheet #ovra-sheet-divider { background: %line; }
 )");
+    css += controlRules();
+    css += dangerRules();
+    css += dialogRules();
     const std::pair<const char *, QColor> colours[] = {
         {"%brandDeep", brandDeep}, {"%brand", brand}, {"%ink", ink}, {"%outline", outline},
         {"%disabledFill", disabledFill}, {"%disabledInk", disabledInk}, {"%tint", tint},
-        {"%line", line}, {"%mist", mist}, {"%amber", amber},
+        {"%line", line}, {"%mist", mist}, {"%amber", amber}, {"%dangerDeep", danger.darker(125)},
+        {"%dangerPale", QColor(0xD6, 0x9A, 0x9F)}, {"%dangerTint", QColor(0xF7, 0xE6, 0xE7)},
+        {"%danger", danger},
     };
     for (const auto &[name, colour] : colours)
         css.replace(QLatin1String(name), cssColor(colour));

@@ -20,6 +20,7 @@
 #include "ui/kit/await_dialog.h"
 #include "ui/kit/chevron.h"
 #include "ui/kit/elements.h"
+#include "ui/kit/icon_set.h"
 #include "ui/kit/link_opener.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/localization_scope.h"
@@ -206,7 +207,7 @@ public:
         const AppLocalizations *l = AppLocalizations::maybeOf(parent);
         texts = l;
         auto *outer = new QVBoxLayout(this);
-        outer->setContentsMargins(24, 24, 24, 16);
+        outer->setContentsMargins(OvraSpace::sheetInset, 24, OvraSpace::sheetInset, 16);
         outer->setSpacing(OvraSpace::l);
         QLabel *heading = kit::heading(l ? l->deleteAccount() : QString(), OvraType::headlineSmall(),
                                        OvraColors::ink, this);
@@ -244,11 +245,7 @@ public:
         resend = identified(QStringLiteral("account-delete-resend"),
                             kit::textButton(l ? l->authResendCode() : QString(), this));
         confirmButton = identified(QStringLiteral("account-delete-confirm"),
-                                   kit::filledButton(l ? l->deleteAction() : QString(), this));
-        // Its own sheet comes before the theme's, so it brings the keyboard's ring along.
-        confirmButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; border-color: %1; }"
-                                                    " QPushButton[keyboardFocus=\"true\"] { border-color: %2; }")
-                                         .arg(OvraColors::danger.name(), OvraColors::amber.name()));
+                                   kit::dangerButton(l ? l->deleteAction() : QString(), this));
         for (QPushButton *button : {cancel, resend, send, confirmButton})
             actions->addWidget(button);
         outer->addLayout(actions);
@@ -381,7 +378,7 @@ public:
             setLayoutDirection(parent->layoutDirection());
         const AppLocalizations *l = AppLocalizations::maybeOf(parent);
         auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(24, 24, 24, 16);
+        column->setContentsMargins(OvraSpace::sheetInset, 24, OvraSpace::sheetInset, 16);
         column->setSpacing(OvraSpace::l);
         column->addWidget(kit::heading(l ? l->deleteAccount() : QString(), OvraType::headlineSmall(),
                                        OvraColors::ink, this));
@@ -400,8 +397,7 @@ public:
         QPushButton *cancel = identified(QStringLiteral("account-delete-cancel"),
                                          kit::textButton(l ? l->cancel() : QString(), this));
         QPushButton *confirm = identified(QStringLiteral("account-delete-confirm"),
-                                          kit::textButton(l ? l->deleteAction() : QString(), this));
-        kit::setTextColor(confirm, OvraColors::danger);
+                                          kit::dangerButton(l ? l->deleteAction() : QString(), this));
         actions->addWidget(cancel);
         actions->addWidget(confirm);
         column->addLayout(actions);
@@ -1269,12 +1265,7 @@ void AccountPage::build(AppController &app, BuildSettings settings)
 void AccountPage::render()
 {
     const bool rtl = layoutDirection() == Qt::RightToLeft;
-    QIcon arrow(QStringLiteral(":/assets/icons/back.svg"));
-    if (rtl) {
-        QPixmap mirrored = arrow.pixmap(24, 24).transformed(QTransform().scale(-1, 1));
-        arrow = QIcon(mirrored);
-    }
-    back->setIcon(arrow);
+    back->setIcon(kit::icon(KitIcon::back, OvraColors::ink, 24, rtl));
     if (const AppLocalizations *l = AppLocalizations::maybeOf(this)) {
         title->setText(l->account());
         back->setToolTip(l->back());
@@ -1302,7 +1293,7 @@ public:
         if (parent)
             setLayoutDirection(parent->layoutDirection());
         auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(24, 24, 24, 16);
+        column->setContentsMargins(OvraSpace::sheetInset, 24, OvraSpace::sheetInset, 16);
         column->setSpacing(OvraSpace::l);
         QLabel *heading = kit::heading(QString(), OvraType::headlineSmall(), OvraColors::ink, this);
         column->addWidget(heading);

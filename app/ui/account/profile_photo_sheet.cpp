@@ -28,7 +28,7 @@ public:
         setAccessibleName(text);
         const QColor color = danger ? OvraColors::danger : OvraColors::ink;
         auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(OvraSpace::l, OvraSpace::s, OvraSpace::l, OvraSpace::s);
+        row->setContentsMargins(OvraSpace::sheetRowPad, OvraSpace::s, OvraSpace::sheetRowPad, OvraSpace::s);
         row->setSpacing(OvraSpace::l);
         auto *glyph = new QLabel(this);
         glyph->setPixmap(accountPixmap(icon, color, 24));
@@ -72,6 +72,7 @@ QCoro::Task<std::optional<ProfilePhotoChoice>> showProfilePhotoSheet(QWidget *co
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
         QLabel *title = kit::heading(texts.title, OvraType::titleLarge(), OvraColors::ink, content);
+        title->setContentsMargins(OvraSpace::sheetRowPad, 0, OvraSpace::sheetRowPad, 0);
         column->addWidget(title);
         column->addSpacing(OvraSpace::s);
         QPointer<OvraSheet> owner(&sheet);

@@ -1,6 +1,7 @@
 #include "ui/auth/auth_parts.h"
 
 #include "l10n/app_localizations.h"
+#include "ui/kit/icon_set.h"
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/progress_ring.h"
 #include "ui/kit/tokens.h"
@@ -239,13 +240,7 @@ private:
     void apply()
     {
         // The icon points to the start edge; it is mirrored for right-to-left languages.
-        const QIcon back(QStringLiteral(":/assets/icons/back.svg"));
-        if (button->layoutDirection() != Qt::RightToLeft) {
-            button->setIcon(back);
-            return;
-        }
-        const QPixmap pixmap = back.pixmap(QSize(24, 24), button->devicePixelRatioF());
-        button->setIcon(QIcon(pixmap.transformed(QTransform().scale(-1, 1))));
+        button->setIcon(kit::icon(KitIcon::back, OvraColors::ink, 24, button->layoutDirection() == Qt::RightToLeft));
     }
     QToolButton *button;
 };

@@ -12,6 +12,7 @@
 #include "ui/auth/email_code.h"
 #include "ui/auth/email_code_entry.h"
 #include "ui/auth/sign_in_actions.h"
+#include "ui/kit/controls.h"
 #include "ui/kit/elements.h"
 #include "ui/kit/message_host.h"
 #include "ui/language_sheet.h"
@@ -305,6 +306,7 @@ void AuthScreen::buildPasswordForm()
     emailLabel->setBuddy(emailField);
     emailLayout->addWidget(emailField);
     emailProblem = auth_ui::liveLabel(auth_ui::errorInk, emailBlock);
+    kit::bindFieldError(emailField, emailProblem);
     emailLayout->addWidget(emailProblem);
     column->addWidget(emailBlock);
 
@@ -346,6 +348,7 @@ void AuthScreen::buildPasswordForm()
     passwordHint = kit::label(QString(), OvraType::bodySmall(), auth_ui::mutedInk, passwordBlock);
     passwordLayout->addWidget(passwordHint);
     passwordProblemLabel = auth_ui::liveLabel(auth_ui::errorInk, passwordBlock);
+    kit::bindFieldError(passwordField, passwordProblemLabel);
     passwordLayout->addWidget(passwordProblemLabel);
     column->addWidget(passwordBlock);
 

@@ -5,6 +5,7 @@
 #include "ui/auth/consent_boxes.h"
 #include "ui/auth/email_code.h"
 #include "ui/auth/email_code_entry.h"
+#include "ui/kit/controls.h"
 #include "ui/kit/elements.h"
 #include "ui/kit/platform_prefs.h"
 #include "ui/kit/tokens.h"
@@ -84,6 +85,7 @@ AuthEmailStep::AuthEmailStep(QWidget *parent) : QWidget(parent)
     emailLabel->setBuddy(email);
     field->addWidget(email);
     emailProblem = auth_ui::liveLabel(auth_ui::errorInk, content);
+    kit::bindFieldError(email, emailProblem);
     field->addWidget(emailProblem);
     column->addLayout(field);
 
@@ -173,6 +175,7 @@ AuthCodeStep::AuthCodeStep(const QString &emailAddress, const QString &code, int
     });
     column->addWidget(codeEntry);
     error = auth_ui::liveLabel(auth_ui::errorInk, content);
+    kit::bindFieldError(codeEntry->field(), error);
     column->addWidget(error);
     submit = mainButton(content);
     column->addWidget(submit);

@@ -3,6 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "services/product_config.h"
 #include "ui/auth/auth_parts.h"
+#include "ui/kit/controls.h"
 #include "ui/kit/elements.h"
 #include "ui/kit/link_opener.h"
 #include "ui/kit/message_host.h"
@@ -22,7 +23,7 @@ ConsentCheckbox::ConsentCheckbox(const QString &id, QWidget *parent) : QWidget(p
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, OvraSpace::xs, 0, OvraSpace::xs);
     layout->setSpacing(OvraSpace::m);
-    box = identified(id, new QCheckBox(this));
+    box = identified(id, kit::checkBox(QString(), this));
     box->setCursor(Qt::PointingHandCursor);
     layout->addWidget(box, 0, Qt::AlignTop);
     text = kit::label(QString(), OvraType::bodyMedium(), OvraColors::ink, this);

@@ -3,6 +3,8 @@
 #include "l10n/app_localizations.h"
 #include "ui/auth/auth_parts.h"
 #include "ui/auth/email_code.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/icon_set.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
 
@@ -35,12 +37,12 @@ EmailCodeEntry::EmailCodeEntry(const QString &id, int autoLength, bool autoSubmi
     layout->addWidget(edit);
     problem = auth_ui::liveLabel(auth_ui::errorInk, this);
     problem->setMaximumHeight(problem->fontMetrics().lineSpacing() * 3 + 4);
+    kit::bindFieldError(edit, problem);
     layout->addWidget(problem);
 
     auto *pasteRow = new QHBoxLayout;
     pasteButton = identified(id + QStringLiteral("-paste"), kit::textButton(QString(), this));
-    pasteButton->setIcon(QIcon::fromTheme(QStringLiteral("edit-paste"),
-                                          style()->standardIcon(QStyle::SP_FileDialogDetailedView)));
+    pasteButton->setIcon(kit::icon(KitIcon::paste, OvraColors::brand, 20));
     pasteRow->addWidget(pasteButton);
     pasteRow->addStretch(1);
     layout->addLayout(pasteRow);

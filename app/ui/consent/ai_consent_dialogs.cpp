@@ -6,6 +6,7 @@
 #include "ui/kit/await_dialog.h"
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/message_host.h"
+#include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
 #include "ui/ovra_sheet.h"
 #include "ui/text_helpers.h"
@@ -81,7 +82,7 @@ AiConsentDialog::AiConsentDialog(QWidget *parent) : QDialog(parent)
     if (parent)
         setLayoutDirection(parent->layoutDirection());
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 16);
+    column->setContentsMargins(OvraSpace::sheetInset, 24, OvraSpace::sheetInset, 16);
     column->setSpacing(16);
     title = kit::heading(QString(), OvraType::headlineSmall(), OvraColors::ink, this);
     column->addWidget(title);
@@ -135,7 +136,7 @@ AiConsentLongSheet::AiConsentLongSheet(QWidget *parent) : QWidget(parent)
 {
     identified(QStringLiteral("ai-consent-long"), this);
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 0, 16, 0);
+    column->setContentsMargins(OvraSpace::sheetRowPad, 0, OvraSpace::sheetRowPad, 0);
     column->setSpacing(0);
     fill(textsOf(parent));
 }

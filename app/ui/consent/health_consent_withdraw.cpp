@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "ui/kit/await_dialog.h"
+#include "ui/kit/icon_set.h"
 #include "ui/kit/progress_ring.h"
 #include "ui/kit/dialog_frame.h"
 #include "ui/kit/localization_scope.h"
@@ -33,7 +34,7 @@ public:
         QLabel *body = kit::label(QString(), OvraType::bodyMedium(), OvraColors::ink);
         contentColumn->addWidget(body);
         exportButton = identified(QStringLiteral("withdraw-e1-export"), kit::outlinedButton(QString()));
-        exportButton->setIcon(QIcon(QStringLiteral(":/assets/icons/download.svg")));
+        exportButton->setIcon(kit::icon(KitIcon::download, OvraColors::ink, 18));
         exportButton->setIconSize(QSize(18, 18));
         ring = new ProgressRing(QString(), 18, exportButton);
         ring->hide();
@@ -66,7 +67,7 @@ private:
     {
         exportButton->setEnabled(!isExporting);
         // The ring stands in for the download icon while the export runs.
-        exportButton->setIcon(isExporting ? QIcon() : QIcon(QStringLiteral(":/assets/icons/download.svg")));
+        exportButton->setIcon(isExporting ? QIcon() : kit::icon(KitIcon::download, OvraColors::ink, 18));
         ring->setVisible(isExporting);
         if (isExporting)
             ring->move(14, (exportButton->height() - 18) / 2);

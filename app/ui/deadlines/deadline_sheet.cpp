@@ -8,6 +8,7 @@
 #include "ui/deadlines/deadline_icons.h"
 #include "ui/deadlines/deadline_labels.h"
 #include "ui/deadlines/deadline_widgets.h"
+#include "ui/kit/controls.h"
 #include "ui/kit/elements.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/progress_ring.h"
@@ -119,6 +120,7 @@ void DeadlineSheet::build()
     column->addWidget(note);
     noteErrorLabel = liveErrorLabel(this);
     identified(QStringLiteral("deadline-note-error"), noteErrorLabel);
+    kit::bindFieldError(note, noteErrorLabel);
     column->addWidget(noteErrorLabel);
 
     if (env.remindersSupported) {
@@ -126,7 +128,7 @@ void DeadlineSheet::build()
         auto *layout = new QHBoxLayout(row);
         layout->setContentsMargins(OvraSpace::xs, 0, 0, 0);
         auto *texts = new QVBoxLayout;
-        remindSwitch = new QCheckBox(row);
+        remindSwitch = kit::switchButton(QString(), row);
         identified(QStringLiteral("deadline-remind"), remindSwitch);
         remindSwitch->setChecked(remind);
         remindSubtitle = kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted, row);
@@ -338,11 +340,9 @@ DeadlineSheetActions::DeadlineSheetActions(DeadlineSheet &sheet, const Deadline 
     calendarButton->setIcon(deadlineIcon(DeadlineIcon::download, OvraColors::brand, 20));
     connect(calendarButton, &QPushButton::clicked, this, [this] { exportEvent(); });
     column->addWidget(calendarButton, 0, Qt::AlignLeading);
-    deleteButton = kit::textButton(QString(), this);
+    deleteButton = kit::dangerTextButton(QString(), this);
     identified(QStringLiteral("deadline-delete"), deleteButton);
     deleteButton->setIcon(deadlineIcon(DeadlineIcon::remove, OvraColors::danger, 20));
-    kit::setTextColor(deleteButton, OvraColors::danger);
-    deleteButton->setStyleSheet(QStringLiteral("color: %1;").arg(OvraColors::danger.name()));
     connect(deleteButton, &QPushButton::clicked, this, [this] { remove(); });
     column->addWidget(deleteButton, 0, Qt::AlignLeading);
     feedbackLabel = kit::label(QString(), OvraType::bodyMedium(), OvraColors::ink, this);

@@ -7,6 +7,7 @@
 #include "ui/deadlines/deadline_sheet.h"
 #include "ui/deadlines/deadline_view_models.h"
 #include "ui/kit/chevron.h"
+#include "ui/kit/controls.h"
 #include "ui/kit/platform_prefs.h"
 #include "ui/kit/progress_ring.h"
 #include "ui/kit/tokens.h"
@@ -66,7 +67,7 @@ QVBoxLayout *deadlineSheetColumn(QWidget *content, const QString &titleId, const
                                  QLabel *&title)
 {
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(OvraSpace::xl, 0, OvraSpace::xl, OvraSpace::l);
+    column->setContentsMargins(OvraSpace::sheetRowPad, 0, OvraSpace::sheetRowPad, OvraSpace::l);
     column->setSpacing(OvraSpace::m);
     title = kit::heading(QString(), style, OvraColors::ink, content);
     identified(titleId, title);
@@ -452,16 +453,10 @@ DeadlineRow::DeadlineRow(const Deadline &deadline, const QDateTime &now, Tick ti
 
     leading = new QStackedWidget(this);
     leading->setFixedSize(OvraSpace::target, OvraSpace::target);
-    box = new QCheckBox(leading);
+    box = kit::checkBox(QString(), leading);
     box->setObjectName(QStringLiteral("deadline-") + deadline.id);
-    box->setStyleSheet(QStringLiteral(
-        "QCheckBox { padding-left: 12px; }"
-        "QCheckBox::indicator { width: 18px; height: 18px; border: 2px solid %1; border-radius: 3px; background: white; }"
-        "QCheckBox::indicator:checked { background: %2; border-color: %2; image: none; }"
-        "QCheckBox::indicator:disabled { border-color: %3; }"
-        "QCheckBox::indicator:checked:disabled { background: %3; border-color: %3; }")
-                           .arg(OvraColors::outline.name(), OvraColors::brand.name(),
-                                OvraColors::disabledInk.name()));
+    // The 22-pixel box centred in its 48-pixel target, whichever edge it starts from.
+    box->setStyleSheet(QStringLiteral("QCheckBox { padding: 0px 13px; }"));
     connect(box, &QCheckBox::clicked, this, [this](bool checked) {
         if (this->tick)
             this->tick(current, checked);

@@ -6,6 +6,7 @@
 #include "ui/deadlines/deadline_icons.h"
 #include "ui/deadlines/deadline_labels.h"
 #include "ui/deadlines/deadline_widgets.h"
+#include "ui/kit/controls.h"
 #include "ui/kit/elements.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
@@ -129,7 +130,7 @@ void DocumentCalendarSheet::build()
             auto *line = new QHBoxLayout(choice);
             line->setContentsMargins(0, 0, 0, 0);
             line->setSpacing(OvraSpace::xs);
-            auto *radio = new QRadioButton(choice);
+            auto *radio = kit::radioButton(QString(), choice);
             identified(QStringLiteral("calendar-passage-") + QString::number(i), radio);
             radio->setAccessibleName(evidence[i].quote);
             choices->addButton(radio, i);
@@ -157,7 +158,7 @@ void DocumentCalendarSheet::build()
             chooseTime();
     });
     column->addWidget(timeRow);
-    dayBeforeSwitch = new QCheckBox(this);
+    dayBeforeSwitch = kit::switchButton(QString(), this);
     identified(QStringLiteral("calendar-day-before"), dayBeforeSwitch);
     dayBeforeSwitch->setChecked(dayBefore);
     connect(dayBeforeSwitch, &QCheckBox::toggled, this, [this](bool on) {

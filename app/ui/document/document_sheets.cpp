@@ -6,6 +6,7 @@
 #include "ui/document/document_icons.h"
 #include "ui/document/document_rules.h"
 #include "ui/kit/chevron.h"
+#include "ui/kit/controls.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/progress_ring.h"
 #include "ui/kit/tokens.h"
@@ -74,6 +75,7 @@ QCoro::Task<void> showReaderSheet(QWidget *context, QString label,
 {
     ReaderSheet::Builder content = [label, body](QWidget *page) -> QWidget * {
         QWidget *made = body(readerSheetOf(page));
+        made->setContentsMargins(OvraSpace::sheetRowPad, 0, OvraSpace::sheetRowPad, 0);
         made->setAccessibleName(label);
         return made;
     };
@@ -173,7 +175,7 @@ EditDocumentSheet::EditDocumentSheet(QString title, QString categoryKey, Save on
     setObjectName(QStringLiteral("document-edit-sheet"));
     const AppLocalizations &l = AppLocalizations::of(parent ? parent : this);
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(OvraSpace::l, OvraSpace::l, OvraSpace::l, OvraSpace::l);
+    column->setContentsMargins(OvraSpace::sheetRowPad, OvraSpace::l, OvraSpace::sheetRowPad, OvraSpace::l);
     column->setSpacing(0);
     heading = kit::heading(l.editDocument(), OvraType::headlineMedium(), OvraColors::ink, this);
     column->addWidget(heading);
@@ -190,6 +192,7 @@ EditDocumentSheet::EditDocumentSheet(QString title, QString categoryKey, Save on
     nameError = kit::label(QString(), OvraType::bodySmall(), OvraColors::danger, this);
     nameError->setObjectName(QStringLiteral("document-title-error"));
     nameError->hide();
+    kit::bindFieldError(name, nameError);
     under->addWidget(nameError, 1);
     counter = kit::label(QString(), OvraType::bodySmall(), OvraColors::muted, this);
     counter->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
@@ -198,7 +201,7 @@ EditDocumentSheet::EditDocumentSheet(QString title, QString categoryKey, Save on
     column->addSpacing(OvraSpace::l);
     categoryCaption = kit::label(l.category(), OvraType::bodySmall(), OvraColors::muted, this);
     column->addWidget(categoryCaption);
-    category = identified(QStringLiteral("document-category"), new QComboBox(this));
+    category = identified(QStringLiteral("document-category"), kit::dropDown(this));
     category->setAccessibleName(l.category());
     category->setMinimumHeight(OvraSpace::target);
     for (const QString &key : categoryKeys())

@@ -3,6 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "platform/channels/method_channel.h"
 #include "services/speech/speech_client.h"
+#include "ui/kit/icon_set.h"
 #include "ui/theme.h"
 #include "ui/type_tokens.h"
 
@@ -124,8 +125,7 @@ void ReadAloudButton::applicationPaused()
 void ReadAloudButton::render()
 {
     const AppLocalizations *l = AppLocalizations::maybeOf(this);
-    m_button->setIcon(QIcon(m_speaking ? QStringLiteral(":/assets/icons/stop.svg")
-                                       : QStringLiteral(":/assets/icons/volume-up.svg")));
+    m_button->setIcon(kit::icon(m_speaking ? KitIcon::stop : KitIcon::volumeUp, OvraColors::brand));
     if (l) {
         m_button->setText(m_speaking ? l->stopReading() : l->readAloud());
         switch (m_failure) {

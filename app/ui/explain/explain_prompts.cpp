@@ -5,6 +5,7 @@
 #include "ui/consent/ai_consent_dialogs.h"
 #include "ui/kit/await_dialog.h"
 #include "ui/kit/elements.h"
+#include "ui/kit/icon_set.h"
 #include "ui/kit/platform_prefs.h"
 #include "ui/kit/dialog_frame.h"
 #include "ui/kit/widgets.h"
@@ -328,7 +329,7 @@ ExplainCallout::ExplainCallout(QString label, std::function<void()> onStart, boo
     m_body->setAlignment(Qt::AlignCenter);
     bodyColumn->addWidget(m_body);
     m_start = identified(QStringLiteral("document-explain-start"), kit::filledButton(QString(), bodyBox));
-    m_start->setIcon(QIcon(QStringLiteral(":/assets/icons/auto-awesome.svg")));
+    m_start->setIcon(kit::icon(KitIcon::sparkle, Qt::white, 18));
     m_start->setIconSize(QSize(18, 18));
     OvraTextStyle buttonStyle = OvraType::labelLarge();
     buttonStyle.size *= scale;

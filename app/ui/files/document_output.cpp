@@ -5,6 +5,7 @@
 #include "services/backend/api_failure.h"
 #include "services/backend/vorlind_backend.h"
 #include "ui/files/print_module.h"
+#include "ui/kit/icon_set.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
@@ -129,7 +130,7 @@ public:
     {
         setObjectName(QStringLiteral("export-sheet"));
         auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(OvraSpace::l, 0, OvraSpace::l, 0);
+        column->setContentsMargins(OvraSpace::sheetRowPad, 0, OvraSpace::sheetRowPad, 0);
         column->setSpacing(OvraSpace::s);
         column->addWidget(kit::heading(l.saveInFolder(), OvraType::titleLarge()));
         QLabel *name = kit::label(this->shareName, OvraType::bodyMedium(), OvraColors::muted);
@@ -148,7 +149,7 @@ public:
         column->addWidget(failure);
         choose = kit::textButton(l.chooseFileDestination(), this);
         choose->setObjectName(QStringLiteral("export-sheet-choose"));
-        choose->setIcon(QIcon(QStringLiteral(":/assets/icons/download.svg")));
+        choose->setIcon(kit::icon(KitIcon::download, OvraColors::brand, 20));
         column->addWidget(choose, 0, Qt::AlignLeading);
         connect(choose, &QPushButton::clicked, this, [this] { save(this->bytes, this->shareName); });
     }

@@ -1,5 +1,6 @@
 #include "ui/kit/dialog_frame.h"
 
+#include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
 #include "ui/theme.h"
 
@@ -15,7 +16,7 @@ QHBoxLayout *frameConfirmDialog(QDialog *dialog, QWidget *opener, const QString 
     if (opener)
         dialog->setLayoutDirection(opener->layoutDirection());
     auto *column = new QVBoxLayout(dialog);
-    column->setContentsMargins(24, 24, 24, 16);
+    column->setContentsMargins(OvraSpace::sheetInset, 24, OvraSpace::sheetInset, 16);
     column->setSpacing(16);
     QLabel *heading = kit::heading(title, OvraType::headlineSmall(), OvraColors::ink, dialog);
     heading->setObjectName(QStringLiteral("dialog-frame-heading"));

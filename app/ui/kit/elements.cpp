@@ -3,6 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "services/product_config.h"
 #include "ui/kit/await_dialog.h"
+#include "ui/kit/icon_set.h"
 #include "ui/kit/link_opener.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/tokens.h"
@@ -103,9 +104,7 @@ PromiseSteps::PromiseSteps(QWidget *parent) : QWidget(parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(OvraSpace::m);
-    const char *const icons[] = {":/assets/icons/add-photo.svg", ":/assets/icons/folder-open.svg",
-                                 ":/assets/icons/event-available.svg"};
-    for (const char *icon : icons) {
+    for (KitIcon icon : {KitIcon::addPhoto, KitIcon::folderOpen, KitIcon::eventAvailable}) {
         auto *row = new QWidget(this);
         auto *rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);
@@ -113,7 +112,7 @@ PromiseSteps::PromiseSteps(QWidget *parent) : QWidget(parent)
         auto *box = new QLabel(row);
         box->setFixedSize(40, 40);
         box->setAlignment(Qt::AlignCenter);
-        box->setPixmap(QIcon(QString::fromLatin1(icon)).pixmap(22, 22));
+        box->setPixmap(kit::iconPixmap(icon, OvraColors::brand, 22));
         box->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")
                                .arg(OvraColors::mist.name())
                                .arg(OvraRadius::medium));

@@ -13,6 +13,12 @@ inline constexpr int xxl = 32;
 inline constexpr int xxxl = 48;
 // The smallest target a pointer or finger gets.
 inline constexpr int target = 48;
+// Sheets and dialogs: their content starts this far from the panel's side edges.
+inline constexpr int sheetInset = 24;
+// A sheet's own side pad, inside sheetInset: rows that draw their own highlight start here and
+// pad their content by sheetRowPad, so that it lines up with the rest at sheetInset.
+inline constexpr int sheetFrame = 8;
+inline constexpr int sheetRowPad = sheetInset - sheetFrame;
 } // namespace OvraSpace
 
 namespace OvraRadius {

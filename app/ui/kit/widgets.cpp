@@ -74,6 +74,16 @@ QPushButton *textButton(const QString &text, QWidget *parent)
     return button(text, "text", parent);
 }
 
+QPushButton *dangerButton(const QString &text, QWidget *parent)
+{
+    return button(text, "danger", parent);
+}
+
+QPushButton *dangerTextButton(const QString &text, QWidget *parent)
+{
+    return button(text, "dangerText", parent);
+}
+
 QToolButton *iconButton(const QIcon &icon, const QString &tooltip, QWidget *parent)
 {
     auto *made = new QToolButton(parent);

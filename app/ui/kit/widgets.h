@@ -24,6 +24,9 @@ QLabel *heading(const QString &text, const OvraTextStyle &style = OvraType::titl
 QPushButton *filledButton(const QString &text, QWidget *parent = nullptr);
 QPushButton *outlinedButton(const QString &text, QWidget *parent = nullptr);
 QPushButton *textButton(const QString &text, QWidget *parent = nullptr);
+// Destructive actions: filled in the danger colour (the button that confirms), or its text kind.
+QPushButton *dangerButton(const QString &text, QWidget *parent = nullptr);
+QPushButton *dangerTextButton(const QString &text, QWidget *parent = nullptr);
 // A 48 by 48 target with the icon and a tooltip that is also its accessible name.
 QToolButton *iconButton(const QIcon &icon, const QString &tooltip, QWidget *parent = nullptr);
 // The flat close button of cards and sheets: an icon button with a line cross. label is its

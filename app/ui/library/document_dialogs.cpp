@@ -34,7 +34,7 @@ QVBoxLayout *dialogFrame(QDialog *dialog, const QString &title, QHBoxLayout **ac
     dialog->setMinimumWidth(320);
     dialog->setMaximumWidth(560);
     auto *outer = new QVBoxLayout(dialog);
-    outer->setContentsMargins(OvraSpace::xl, OvraSpace::xl, OvraSpace::xl, OvraSpace::l);
+    outer->setContentsMargins(OvraSpace::sheetInset, OvraSpace::xl, OvraSpace::sheetInset, OvraSpace::l);
     outer->setSpacing(OvraSpace::l);
     QLabel *heading = kit::heading(title, OvraType::headlineSmall());
     heading->setObjectName(QStringLiteral("dialog-heading"));
@@ -75,8 +75,7 @@ DeleteConfirmDialog::DeleteConfirmDialog(const std::optional<DuplicateSide> &tar
     column->addWidget(body);
     column->addStretch();
     auto *cancel = identified(QStringLiteral("document-delete-cancel"), kit::textButton(QString()));
-    auto *confirm = identified(QStringLiteral("document-delete-confirm"), kit::textButton(QString()));
-    kit::setTextColor(confirm, OvraColors::danger);
+    auto *confirm = identified(QStringLiteral("document-delete-confirm"), kit::dangerButton(QString()));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
     actions->addWidget(cancel);

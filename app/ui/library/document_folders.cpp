@@ -7,6 +7,8 @@
 #include "ui/document/document_icons.h"
 #include "ui/kit/await_dialog.h"
 #include "ui/kit/localization_scope.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/icon_set.h"
 #include "ui/kit/menu.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
@@ -66,7 +68,7 @@ protected:
             p.drawRoundedRect(frame, OvraRadius::medium, OvraRadius::medium);
         }
         const bool rtl = layoutDirection() == Qt::RightToLeft;
-        const int pad = 12;
+        const int pad = OvraSpace::sheetRowPad;
         const int iconSize = 20;
         const QRect iconRect(rtl ? width() - pad - iconSize : pad, (height() - iconSize) / 2, iconSize, iconSize);
         icon().paint(&p, iconRect, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
@@ -106,14 +108,14 @@ QCoro::Task<bool> confirmFolderDelete(QWidget *context, QString folderName)
     dialog->setObjectName(QStringLiteral("folder-delete-dialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto *layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(OvraSpace::xl, OvraSpace::xl, OvraSpace::xl, OvraSpace::l);
+    layout->setContentsMargins(OvraSpace::sheetInset, OvraSpace::xl, OvraSpace::sheetInset, OvraSpace::l);
     layout->addWidget(kit::heading(folderName, OvraType::headlineSmall()));
     QLabel *body = kit::label(QString(), OvraType::bodyLarge());
     layout->addWidget(body);
     auto *actions = new QHBoxLayout;
     actions->addStretch();
     auto *cancel = identified(QStringLiteral("folder-delete-cancel"), kit::textButton(QString()));
-    auto *confirm = identified(QStringLiteral("folder-delete-confirm"), kit::filledButton(QString()));
+    auto *confirm = identified(QStringLiteral("folder-delete-confirm"), kit::dangerButton(QString()));
     actions->addWidget(cancel);
     actions->addWidget(confirm);
     layout->addLayout(actions);
@@ -164,6 +166,7 @@ FolderPicker::FolderPicker(AppController &owner, std::optional<OvraDocument> mov
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(OvraSpace::s);
     title = kit::heading(document ? l.moveToFolder() : l.myFolders(), OvraType::titleLarge());
+    title->setContentsMargins(OvraSpace::sheetRowPad, 0, OvraSpace::sheetRowPad, 0);
     layout->addWidget(title);
     progress = identified(QStringLiteral("folder-progress"), new QProgressBar(this));
     progress->setRange(0, 0);
@@ -235,7 +238,7 @@ void FolderPicker::rebuild()
     outerLayout->addWidget(entriesBox);
     const std::optional<QString> current = currentFolderId();
     auto *none = identified(QStringLiteral("folder-none"),
-                            entryButton(style()->standardIcon(QStyle::SP_DirLinkIcon),
+                            entryButton(kit::icon(KitIcon::folderAll, OvraColors::ink, 24, layoutDirection() == Qt::RightToLeft),
                                         document ? l.withoutFolder() : l.allDocuments(), QString(), !current),
                             !current);
     none->setEnabled(!running);
@@ -250,7 +253,7 @@ void FolderPicker::rebuild()
                                    : QString();
         const bool selected = current == folder.id;
         auto *entry = identified(QStringLiteral("folder-") + folder.id,
-                                 entryButton(style()->standardIcon(QStyle::SP_DirIcon), folder.name, detail, selected),
+                                 entryButton(kit::icon(KitIcon::folder, OvraColors::ink, 24, layoutDirection() == Qt::RightToLeft), folder.name, detail, selected),
                                  selected);
         entry->setEnabled(!running);
         connect(entry, &QPushButton::clicked, this, [this, folder] { later([this, folder] { startInBackground(select(folder), {}); }); });
@@ -270,7 +273,7 @@ void FolderPicker::rebuild()
         entries->addWidget(row);
     }
     auto *create = identified(QStringLiteral("folder-create"),
-                              entryButton(style()->standardIcon(QStyle::SP_FileDialogNewFolder), l.createFolder(), QString(), false));
+                              entryButton(kit::icon(KitIcon::folderAdd, OvraColors::ink, 24, layoutDirection() == Qt::RightToLeft), l.createFolder(), QString(), false));
     create->setCheckable(false);
     create->setEnabled(!running);
     connect(create, &QPushButton::clicked, this, [this] { later([this] { startInBackground(edit(std::nullopt), {}); }); });
@@ -440,7 +443,7 @@ FolderEditor::FolderEditor(std::optional<DocumentFolder> folder, QWidget *parent
     setObjectName(QStringLiteral("folder-editor"));
     setMinimumWidth(360);
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(OvraSpace::xl, OvraSpace::xl, OvraSpace::xl, OvraSpace::l);
+    layout->setContentsMargins(OvraSpace::sheetInset, OvraSpace::xl, OvraSpace::sheetInset, OvraSpace::l);
     layout->setSpacing(OvraSpace::m);
     QLabel *heading = kit::heading(QString(), OvraType::headlineSmall());
     layout->addWidget(heading);
@@ -455,7 +458,7 @@ FolderEditor::FolderEditor(std::optional<DocumentFolder> folder, QWidget *parent
     layout->addWidget(counter);
     QLabel *ruleLabel = kit::label(QString(), OvraType::labelLarge(), OvraColors::muted);
     layout->addWidget(ruleLabel);
-    rule = identified(QStringLiteral("folder-rule"), new QComboBox(this));
+    rule = identified(QStringLiteral("folder-rule"), kit::dropDown(this));
     rule->addItem(QString(), QString());
     for (const QString &key : categoryKeys())
         rule->addItem(QString(), key);

@@ -8,6 +8,7 @@
 #include "ui/deadlines/deadline_widgets.h"
 #include "ui/fit_text.h"
 #include "ui/kit/elements.h"
+#include "ui/kit/icon_set.h"
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
@@ -106,13 +107,11 @@ DocumentListHeader::DocumentListHeader(AppController &owner, Callbacks cb, QWidg
     searchIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
     searchIcon->setPixmap(deadlinePixmap(DeadlineIcon::search, OvraColors::muted, 20));
     search->installEventFilter(this);
+    // The clear button sits inside the field at its end, so the field keeps its size with text.
     clearButton = identified(QStringLiteral("document-search-clear"),
-                             kit::iconButton(QIcon(), QString()));
-    auto *fieldRow = new QHBoxLayout;
-    fieldRow->setSpacing(0);
-    fieldRow->addWidget(search, 1);
-    fieldRow->addWidget(clearButton);
-    searchLayout->addLayout(fieldRow);
+                             kit::iconButton(QIcon(), QString(), search));
+    clearButton->hide();
+    searchLayout->addWidget(search);
     connect(search, &QLineEdit::textEdited, this, [this](const QString &text) {
         showClearButton(!text.isEmpty());
         if (callbacks.searchChanged)
@@ -150,7 +149,7 @@ void DocumentListHeader::buildFirstRun()
     firstLayout->addWidget(firstRunTitle);
     firstLayout->addWidget(new PromiseSteps(firstRun));
     chooseFile = identified(QStringLiteral("empty-choose-file"), kit::filledButton(QString(), firstRun));
-    chooseFile->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
+    chooseFile->setIcon(kit::icon(KitIcon::upload, Qt::white, 20));
     chooseFile->setMinimumHeight(56);
     connect(chooseFile, &QPushButton::clicked, this, [this] {
         if (callbacks.chooseFile)
@@ -162,7 +161,7 @@ void DocumentListHeader::buildFirstRun()
 void DocumentListHeader::showClearButton(bool shown)
 {
     if (shown && clearButton->icon().isNull())
-        clearButton->setIcon(style()->standardIcon(QStyle::SP_LineEditClearButton));
+        clearButton->setIcon(kit::icon(KitIcon::clear, OvraColors::muted, 20));
     kit::setShown(clearButton, shown);
 }
 
@@ -173,7 +172,10 @@ void DocumentListHeader::placeSearchIcon()
     const int gap = searchIcon->width() + OvraSpace::s;
     searchIcon->move(rtl ? search->width() - inset - searchIcon->width() : inset,
                      (search->height() - searchIcon->height()) / 2);
-    search->setTextMargins(rtl ? 0 : gap, 0, rtl ? gap : 0, 0);
+    const int clearInset = (search->height() - clearButton->height()) / 2;
+    const int clearGap = clearButton->width() + clearInset - inset + OvraSpace::xs;
+    clearButton->move(rtl ? clearInset : search->width() - clearInset - clearButton->width(), clearInset);
+    search->setTextMargins(rtl ? clearGap : gap, 0, rtl ? gap : clearGap, 0);
 }
 
 bool DocumentListHeader::eventFilter(QObject *watched, QEvent *event)

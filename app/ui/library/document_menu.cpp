@@ -6,6 +6,8 @@
 #include "ui/document/document_icons.h"
 #include "ui/kit/await_dialog.h"
 #include "ui/kit/localization_scope.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/icon_set.h"
 #include "ui/kit/menu.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/tokens.h"
@@ -42,17 +44,18 @@ struct Flag
 
 QIcon iconFor(const QWidget *widget, const QString &action)
 {
-    QStyle *style = widget->style();
+    const bool mirrored = widget->layoutDirection() == Qt::RightToLeft;
+    const QColor ink = OvraColors::ink;
     if (action == QLatin1String("open"))
-        return style->standardIcon(QStyle::SP_DialogOpenButton);
+        return kit::icon(KitIcon::open, ink, 20, mirrored);
     if (action == QLatin1String("share"))
-        return style->standardIcon(QStyle::SP_DialogSaveButton);
+        return documentIcon(DocumentIcon::share, ink, 20);
     if (action == QLatin1String("print"))
-        return style->standardIcon(QStyle::SP_FileDialogDetailedView);
+        return documentIcon(DocumentIcon::printer, ink, 20);
     if (action == QLatin1String("rename"))
-        return style->standardIcon(QStyle::SP_FileDialogContentsView);
+        return documentIcon(DocumentIcon::pencil, ink, 20, mirrored);
     if (action == QLatin1String("move"))
-        return style->standardIcon(QStyle::SP_DirIcon);
+        return documentIcon(DocumentIcon::folderMove, ink, 20, mirrored);
     // Delete is destructive: the dustbin in the danger colour, as its text.
     return documentIcon(DocumentIcon::dustbin, OvraColors::danger, 20);
 }
@@ -181,6 +184,7 @@ RenameDialog::RenameDialog(const QString &initialTitle, QWidget *parent) : QDial
     error = kit::label(QString(), OvraType::bodySmall(), OvraColors::danger);
     error->setVisible(false);
     layout->addWidget(error);
+    kit::bindFieldError(name, error);
     auto *actions = new QHBoxLayout;
     actions->addStretch();
     auto *cancel = kit::textButton(QString());

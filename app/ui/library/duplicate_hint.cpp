@@ -5,6 +5,7 @@
 #include "services/backend/api_failure.h"
 #include "services/backend/failure_code.h"
 #include "platform/async/background_task.h"
+#include "ui/kit/icon_set.h"
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/tokens.h"
@@ -47,7 +48,7 @@ DuplicateHint::DuplicateHint(QString shown, DuplicatePair duplicatePair, Actions
     column->setSpacing(OvraSpace::s);
     auto *top = new QHBoxLayout;
     auto *icon = new QLabel(box);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_FileIcon).pixmap(20, 20));
+    icon->setPixmap(kit::iconPixmap(KitIcon::file, OvraColors::muted, 20, layoutDirection() == Qt::RightToLeft));
     identified(QStringLiteral("duplicate-hint-icon"), icon);
     top->addWidget(icon, 0, Qt::AlignTop);
     text = identified(QStringLiteral("duplicate-hint-text"), kit::label(QString(), OvraType::bodyMedium()));

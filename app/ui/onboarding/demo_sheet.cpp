@@ -16,7 +16,7 @@ DemoSheet::DemoSheet(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("demo-sheet"));
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(OvraSpace::l, 0, OvraSpace::l, OvraSpace::l);
+    layout->setContentsMargins(OvraSpace::sheetRowPad, 0, OvraSpace::sheetRowPad, OvraSpace::l);
     layout->setSpacing(OvraSpace::m);
     title = identified(QStringLiteral("demo-sheet-title"),
                        kit::heading(QString(), OvraType::titleLarge(), OvraColors::ink, this));

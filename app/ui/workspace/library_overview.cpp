@@ -3,6 +3,8 @@
 #include "app_controller.h"
 #include "l10n/app_localizations.h"
 #include "l10n/number_format.h"
+#include "ui/kit/chevron.h"
+#include "ui/kit/icon_set.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
 #include "ui/library/document_dialogs.h"
@@ -16,6 +18,8 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScroller>
+#include <QToolButton>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -141,9 +145,9 @@ AreaTilesRow::AreaTilesRow(std::function<void(std::optional<QString>)> onChoose,
     scroll = identified(QStringLiteral("area-row"), new QScrollArea(this));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    // The row scrolls sideways without a bar of its own: a sideways wheel or swipe, Shift with the
-    // wheel, and Tab to a tile out of sight (the scroll area brings it into view) move it. An
-    // upright wheel scrolls the page as everywhere else.
+    // The row scrolls sideways without a bar of its own: the wheel either way (an upright one
+    // passes to the page once the row is at its end), a swipe, Tab to a tile out of sight (the
+    // scroll area brings it into view) and the arrows over its ends move it.
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFixedHeight(tileHeight);
@@ -157,6 +161,59 @@ AreaTilesRow::AreaTilesRow(std::function<void(std::optional<QString>)> onChoose,
     scroll->setWidget(content);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     layout->addWidget(scroll);
+    QScroller::grabGesture(scroll->viewport(), QScroller::TouchGesture);
+
+    // The arrows tell that more tiles follow and move the row by most of its width. They point
+    // the way the row moves, so each is drawn for the current direction when placed.
+    const auto arrow = [this](const QString &id, int sign) {
+        auto *button = identified(id, kit::iconButton(QIcon(), QString(), this));
+        button->setFixedSize(40, 40);
+        button->setStyleSheet(QStringLiteral("QToolButton { min-width: 40px; min-height: 40px; background: white;"
+                                             " border: 1px solid %1; border-radius: 20px; }")
+                                  .arg(OvraColors::line.name()));
+        button->setFocusPolicy(Qt::NoFocus); // Tab reaches every tile already
+        button->hide();
+        connect(button, &QToolButton::clicked, this,
+                [this, sign] { scrollBy(sign * scroll->viewport()->width() * 3 / 4); });
+        return button;
+    };
+    back = arrow(QStringLiteral("area-row-back"), -1);
+    onwards = arrow(QStringLiteral("area-row-onwards"), 1);
+    QScrollBar *bar = scroll->horizontalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this] { placeArrows(); });
+    connect(bar, &QScrollBar::rangeChanged, this, [this] { placeArrows(); });
+}
+
+void AreaTilesRow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeArrows();
+}
+
+void AreaTilesRow::scrollBy(int pixels)
+{
+    QScrollBar *bar = scroll->horizontalScrollBar();
+    bar->setValue(bar->value() + pixels);
+}
+
+void AreaTilesRow::placeArrows()
+{
+    const QScrollBar *bar = scroll->horizontalScrollBar();
+    const bool rtl = isRightToLeft();
+    const QRect area = scroll->geometry();
+    const int y = area.top() + (area.height() - onwards->height()) / 2;
+    const int start = area.left() + OvraSpace::xs;
+    const int end = area.right() - OvraSpace::xs - onwards->width() + 1;
+    for (QToolButton *button : {back, onwards}) {
+        const bool forward = button == onwards;
+        const bool more = forward ? bar->value() < bar->maximum() : bar->value() > bar->minimum();
+        // Onwards is the trailing end: right, or left right to left.
+        const bool atRight = forward != rtl;
+        button->setIcon(QIcon(kit::chevronPixmap(OvraColors::ink, 20, atRight ? Qt::LeftToRight : Qt::RightToLeft)));
+        button->move(atRight ? end : start, y);
+        button->raise();
+        kit::setShown(button, more);
+    }
 }
 
 void AreaTilesRow::bringIntoView(QWidget *tile)
@@ -184,8 +241,10 @@ bool AreaTilesRow::eventFilter(QObject *watched, QEvent *event)
             bringIntoView(tile);
     if (watched == scroll->viewport() && event->type() == QEvent::Wheel) {
         auto *wheel = static_cast<QWheelEvent *>(event);
-        if (wheel->modifiers() & Qt::ShiftModifier) {
-            const QPoint delta = wheel->angleDelta();
+        // Sideways deltas are the scroll area's own; an upright one (or Shift with it) moves the
+        // row while it can move, and passes to the page at the row's end.
+        const QPoint delta = wheel->angleDelta();
+        if (delta.x() == 0 || (wheel->modifiers() & Qt::ShiftModifier)) {
             const int steps = delta.x() != 0 ? delta.x() : delta.y();
             QScrollBar *bar = scroll->horizontalScrollBar();
             const int before = bar->value();
@@ -238,7 +297,7 @@ void SearchIncompleteHint::refresh(const AppLocalizations &l)
             return;
         auto *row = static_cast<QHBoxLayout *>(layout());
         auto *icon = identified(QStringLiteral("search-incomplete-icon"), new QLabel(this));
-        icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(18, 18));
+        icon->setPixmap(kit::iconPixmap(KitIcon::info, OvraColors::muted, 18));
         row->addWidget(icon, 0, Qt::AlignTop);
         text = identified(QStringLiteral("search-incomplete-text"),
                           kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted, this));

@@ -14,6 +14,7 @@ class AppController;
 class QHBoxLayout;
 class QLabel;
 class QScrollArea;
+class QToolButton;
 class QVBoxLayout;
 class ReadingCard;
 class UnreadableCard;
@@ -49,9 +50,13 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void bringIntoView(QWidget *tile);
+    // Shows the arrows at the ends where more tiles lie out of sight, over the row's edges.
+    void placeArrows();
+    void scrollBy(int pixels);
 
     std::function<void(std::optional<QString>)> choose;
     std::function<void()> folders;
@@ -59,6 +64,8 @@ private:
     QScrollArea *scroll = nullptr;
     QHBoxLayout *row = nullptr;
     QList<AreaTileView *> views;
+    QToolButton *back = nullptr;
+    QToolButton *onwards = nullptr;
 };
 
 // The note that a search page was incomplete ("search-incomplete-hint").

@@ -18,6 +18,7 @@
 #include "ui/kit/await_dialog.h"
 #include "ui/kit/elements.h"
 #include "ui/kit/keyboard.h"
+#include "ui/kit/icon_set.h"
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/menu.h"
 #include "ui/kit/message_host.h"
@@ -458,7 +459,7 @@ void WorkspaceScreen::refreshDrafts()
         auto *layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, OvraSpace::xs, 0, OvraSpace::xs);
         auto *icon = new QLabel(row);
-        icon->setPixmap(style()->standardIcon(QStyle::SP_ArrowUp).pixmap(20, 20));
+        icon->setPixmap(kit::iconPixmap(KitIcon::upload, OvraColors::muted, 20));
         layout->addWidget(icon, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->addWidget(kit::label(draft.file.name(), OvraType::bodyLarge()));

@@ -292,9 +292,16 @@ private slots:
         QVERIFY(field && field->isVisible());
         QVERIFY(clear && !clear->isVisible());
         field->setFocus();
+        const int emptyHeight = field->height();
         QTest::keyClicks(field, QStringLiteral("w"));
         QVERIFY(clear->isVisible());
         QVERIFY(!clear->icon().isNull());
+        // The button lies inside the field at its trailing end, and the field keeps its height.
+        QCoreApplication::processEvents();
+        QCOMPARE(field->height(), emptyHeight);
+        const QRect inField(clear->mapTo(field, QPoint(0, 0)), clear->size());
+        QVERIFY(field->rect().contains(inField));
+        QCOMPARE(inField.center().x() > field->width() / 2, !field->isRightToLeft());
         QCOMPARE(clear->accessibleName(), l.clearSearch());
         QTest::mouseClick(clear, Qt::LeftButton);
         QTRY_VERIFY(field->text().isEmpty());
@@ -575,6 +582,56 @@ private slots:
         }
         QVERIFY(bar->value() != scrolled);
         QVERIFY(!inView(last));
+    }
+
+    // An upright wheel over the row moves it until its end and then leaves the page to scroll;
+    // the arrow over the trailing end shows while more tiles follow and moves the row too.
+    void tileRowFollowsTheWheelAndShowsMore()
+    {
+        ScreenFixture f(language);
+        for (const char *category : {"housing", "finance", "insurance", "health", "work", "authorities", "other"})
+            f.addDocument(QStringLiteral("Brief ") + QLatin1String(category), QString::fromLatin1(category));
+        QTRY_VERIFY(f.find(QStringLiteral("area-folders")) && f.find(QStringLiteral("area-folders"))->isVisible());
+        auto *row = f.find<QScrollArea>(QStringLiteral("area-row"));
+        QVERIFY(row);
+        QTRY_VERIFY(row->widget()->width() > row->viewport()->width());
+        QScrollBar *bar = row->horizontalScrollBar();
+        auto *onwards = f.find<QToolButton>(QStringLiteral("area-row-onwards"));
+        auto *back = f.find<QToolButton>(QStringLiteral("area-row-back"));
+        QVERIFY(onwards && back);
+        QCOMPARE(bar->value(), bar->minimum());
+        QTRY_VERIFY(onwards->isVisible());
+        QVERIFY(!back->isVisible());
+        // The arrow sits over the trailing end of the row.
+        const QPoint arrowAt = onwards->mapTo(row->window(), onwards->rect().center());
+        const QRect rowAt(row->mapTo(row->window(), QPoint(0, 0)), row->size());
+        QVERIFY(rowAt.contains(arrowAt));
+        QCOMPARE(arrowAt.x() > rowAt.center().x(), !row->isRightToLeft());
+
+        const QPoint at = row->viewport()->rect().center();
+        const auto wheel = [&](int delta) {
+            QWheelEvent event(at, row->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            event.setAccepted(false);
+            QCoreApplication::sendEvent(row->viewport(), &event);
+            return event.isAccepted();
+        };
+        wheel(-120);
+        QVERIFY(bar->value() > bar->minimum());
+        QTRY_VERIFY(back->isVisible());
+        for (int i = 0; i < 40 && bar->value() < bar->maximum(); ++i)
+            wheel(-120);
+        QCOMPARE(bar->value(), bar->maximum());
+        QVERIFY(f.find(QStringLiteral("area-folders"))->visibleRegion().boundingRect().width()
+                == f.find(QStringLiteral("area-folders"))->width());
+        QTRY_VERIFY(!onwards->isVisible());
+        // At the end the wheel is the page's again.
+        const int end = bar->value();
+        wheel(-120);
+        QCOMPARE(bar->value(), end);
+
+        QTest::mouseClick(back, Qt::LeftButton);
+        QVERIFY(bar->value() < end);
     }
 
     // The filed card offers the deadline found in the letter written in the screen's language:

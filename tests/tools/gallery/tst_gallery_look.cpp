@@ -1,0 +1,103 @@
+// Every gallery state, rendered with the look guard on, shows only the program's own icons and
+// the theme's choice controls.
+#include <QFileInfo>
+#include <QMap>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestGalleryLook : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void everyStateShowsOnlyOwnIconsAndThemedControls_data();
+    void everyStateShowsOnlyOwnIconsAndThemedControls();
+};
+
+namespace {
+
+QProcess *startGallery(const QStringList &arguments, QObject *parent)
+{
+    auto *gallery = new QProcess(parent);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VORLIND_LOOK_GUARD"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    gallery->setProcessEnvironment(environment);
+    gallery->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    gallery->start(QStringLiteral(VORLIND_GALLERY_PATH), arguments);
+    return gallery;
+}
+
+// The gallery's standard output once it ended well; empty if it failed or ran too long.
+QByteArray finish(QProcess *gallery)
+{
+    if (!gallery->waitForFinished(45'000)) {
+        gallery->kill();
+        gallery->waitForFinished();
+        return {};
+    }
+    if (gallery->exitStatus() != QProcess::NormalExit || gallery->exitCode() != 0)
+        return {};
+    return gallery->readAllStandardOutput();
+}
+
+} // namespace
+
+void TestGalleryLook::everyStateShowsOnlyOwnIconsAndThemedControls_data()
+{
+    QTest::addColumn<QString>("language");
+    // Right to left as well: mirrored screens build some of their icons on their own path.
+    QTest::newRow("de") << QStringLiteral("de");
+    QTest::newRow("ar") << QStringLiteral("ar");
+}
+
+void TestGalleryLook::everyStateShowsOnlyOwnIconsAndThemedControls()
+{
+    QFETCH(QString, language);
+    QStringList states;
+    for (const QByteArray &line : finish(startGallery({QStringLiteral("--list")}, this)).split('\n')) {
+        if (!line.isEmpty())
+            states.append(QString::fromUtf8(line.left(line.indexOf('\t'))));
+    }
+    QVERIFY(states.size() > 50);
+
+    // The states in a few programs side by side: each mostly waits for its screens to settle.
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    constexpr int programs = 6;
+    QList<QProcess *> running;
+    for (int i = 0; i < programs; ++i) {
+        QStringList arguments{QStringLiteral("--lang"), language, QStringLiteral("--size"),
+                              QStringLiteral("800x900"), QStringLiteral("--out"), out.path()};
+        for (qsizetype at = i; at < states.size(); at += programs)
+            arguments.append(states.at(at));
+        running.append(startGallery(arguments, this));
+    }
+    // Each finding belongs to the state whose file follows it.
+    QMap<QString, QStringList> findings;
+    QStringList pending;
+    qsizetype rendered = 0;
+    for (QProcess *gallery : running) {
+        for (const QByteArray &line : finish(gallery).split('\n')) {
+            const QString text = QString::fromUtf8(line);
+            if (text.startsWith(QLatin1String("look: "))) {
+                pending.append(text.mid(6));
+            } else if (text.endsWith(QLatin1String(".png"))) {
+                ++rendered;
+                if (!pending.isEmpty())
+                    findings.insert(QFileInfo(text).completeBaseName(), std::exchange(pending, {}));
+            }
+        }
+        delete gallery;
+    }
+    QCOMPARE(rendered, states.size());
+    QStringList message;
+    for (auto it = findings.cbegin(); it != findings.cend(); ++it)
+        message.append(it.key() + QStringLiteral(": ") + it.value().join(QStringLiteral("; ")));
+    QVERIFY2(findings.isEmpty() && pending.isEmpty(),
+             qPrintable(message.join(u'\n') + pending.join(QStringLiteral("; "))));
+}
+
+QTEST_GUILESS_MAIN(TestGalleryLook)
+#include "tst_gallery_look.moc"
