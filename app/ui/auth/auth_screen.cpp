@@ -98,8 +98,6 @@ public:
         deletionLayout->addWidget(referenceLabel);
         reference = kit::label(QString(), OvraType::bodyMedium(), OvraColors::ink, deletion);
         reference->setObjectName(QStringLiteral("auth-deletion-reference"));
-        reference->setLayoutDirection(Qt::LeftToRight);
-        reference->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         reference->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         deletionLayout->addWidget(reference);
         layout->addWidget(deletion);
@@ -309,8 +307,6 @@ void AuthScreen::buildPasswordForm()
     auto *codeLayout = new QVBoxLayout(codeBlock);
     codeLayout->setContentsMargins(0, 0, 0, 0);
     codeAddress = kit::label(QString(), OvraType::titleMedium(), OvraColors::ink, codeBlock);
-    codeAddress->setLayoutDirection(Qt::LeftToRight);
-    codeAddress->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     codeLayout->addWidget(codeAddress);
     codeEntry = new EmailCodeEntry(QStringLiteral("auth-code"), 8, true, codeBlock);
     codeEntry->setValidator([this](const QString &text) -> std::optional<QString> {

@@ -159,8 +159,6 @@ AuthCodeStep::AuthCodeStep(const QString &emailAddress, const QString &code, int
     body = auth_ui::liveLabel(OvraColors::ink, content);
     column->addWidget(body);
     QLabel *address = kit::label(emailAddress, OvraType::titleMedium(), OvraColors::ink, content);
-    address->setLayoutDirection(Qt::LeftToRight);
-    address->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     column->addWidget(address);
 
     codeEntry = new EmailCodeEntry(QStringLiteral("auth-code"), autoLength, true, content);

@@ -386,9 +386,6 @@ DeadlineQuoteBlock::DeadlineQuoteBlock(const QString &quote, const QString &head
     QLabel *text = kit::label(display(quote), OvraType::bodyLarge(), OvraColors::ink, this);
     text->setObjectName(QStringLiteral("deadline-quote-text"));
     text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    // The letters are German whatever the interface language.
-    text->setLayoutDirection(Qt::LeftToRight);
-    text->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     column->addWidget(text);
     row->addLayout(column, 1);
 }

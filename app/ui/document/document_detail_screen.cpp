@@ -532,7 +532,7 @@ DocumentDetailScreen::DocumentDetailScreen(AppController &controller, OvraDocume
     auto *statusRow = new QHBoxLayout(statusBar);
     statusRow->setContentsMargins(OvraSpace::xs, OvraSpace::xs, OvraSpace::l, OvraSpace::xs + 1);
     auto *statusBack = identified(QStringLiteral("document-status-back"), new QToolButton(statusBar));
-    statusBack->setIcon(documentIcon(DocumentIcon::back, OvraColors::ink, 24));
+    kit::setDirectionalIcon(statusBack, [](bool rtl) { return documentIcon(DocumentIcon::back, OvraColors::ink, 24, rtl); });
     statusBack->setFixedSize(OvraSpace::target, OvraSpace::target);
     statusBack->setAutoRaise(true);
     connect(statusBack, &QToolButton::clicked, this, &DocumentDetailScreen::closeScreen);
