@@ -12,6 +12,7 @@
 #include "ui/auth/email_code.h"
 #include "ui/auth/email_code_entry.h"
 #include "ui/auth/sign_in_actions.h"
+#include "ui/kit/action_row.h"
 #include "ui/kit/elements.h"
 #include "ui/kit/message_host.h"
 #include "ui/language_sheet.h"
@@ -351,14 +352,13 @@ void AuthScreen::buildPasswordForm()
     formSubmit = identified(QStringLiteral("auth-submit"), new auth_ui::BusyButton(content));
     column->addWidget(formSubmit);
 
-    auto *codeLinks = new QHBoxLayout;
+    auto *codeLinks = new ActionRow(content);
     resendButton = identified(QStringLiteral("auth-resend-code"), kit::textButton(QString(), content));
     changeEmailButton =
         identified(QStringLiteral("auth-change-email"), kit::textButton(QString(), content));
-    codeLinks->addWidget(resendButton);
-    codeLinks->addWidget(changeEmailButton);
-    codeLinks->addStretch(1);
-    column->addLayout(codeLinks);
+    codeLinks->addButton(resendButton);
+    codeLinks->addButton(changeEmailButton);
+    column->addWidget(codeLinks);
     forgotButton =
         identified(QStringLiteral("auth-forgot-password"), kit::textButton(QString(), content));
     column->addWidget(forgotButton, 0, Qt::AlignLeading);

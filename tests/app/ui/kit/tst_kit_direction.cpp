@@ -1,4 +1,5 @@
 #include "l10n/app_localizations.h"
+#include "ui/kit/action_row.h"
 #include "ui/kit/await_dialog.h"
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/widgets.h"
@@ -164,6 +165,48 @@ private slots:
         scope->setLocale(QStringLiteral("ru"));
         QCOMPARE(drawn.size(), 2);
         QCOMPARE(again, (QList<bool>{true, false}));
+    }
+
+    // Text buttons stand in a line from the leading edge while they fit, else one under the
+    // other; never narrower than their text.
+    void actionRowsStackRatherThanSqueeze_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("inLine");
+        QTest::newRow("wide, left to right") << "ru" << 900 << true;
+        QTest::newRow("wide, right to left") << "ar" << 900 << true;
+        QTest::newRow("narrow") << "ru" << 300 << false;
+        QTest::newRow("narrow, right to left") << "fa" << 300 << false;
+    }
+    void actionRowsStackRatherThanSqueeze()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, width);
+        QFETCH(bool, inLine);
+        QWidget screen;
+        LocalizationScope::install(&screen, language);
+        auto *column = new QVBoxLayout(&screen);
+        auto *row = new ActionRow(&screen);
+        QPushButton *first = kit::textButton(QStringLiteral("Отправить новый код"));
+        QPushButton *second = kit::textButton(QStringLiteral("Изменить адрес электронной почты"));
+        row->addButton(first);
+        row->addButton(second);
+        column->addWidget(row);
+        column->addStretch();
+        screen.resize(width, 400);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        const bool rtl = language != QLatin1String("ru");
+        for (QPushButton *button : {first, second})
+            QCOMPARE(button->width(), button->sizeHint().width());
+        QCOMPARE(first->y() == second->y(), inLine);
+        QVERIFY(!first->geometry().intersects(second->geometry()));
+        // The first sits at the leading edge.
+        QCOMPARE(rtl ? row->width() - first->geometry().right() - 1 : first->x(), 0);
+        if (inLine)
+            QCOMPARE(rtl ? second->geometry().right() < first->x() : second->x() > first->geometry().right(), true);
+        QVERIFY(row->height() >= second->geometry().bottom());
     }
 
     // A library dialog opened from an Arabic screen puts its confirming action at the trailing
