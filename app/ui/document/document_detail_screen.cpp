@@ -886,6 +886,7 @@ void DocumentDetailScreen::renderReaderArea()
         readerStack->addWidget(reader);
     }
     readerStack->setCurrentWidget(reader);
+    placeExplainButton();
 }
 
 void DocumentDetailScreen::placeExplainButton()
@@ -902,6 +903,16 @@ void DocumentDetailScreen::placeExplainButton()
     explainButton->setGeometry(int(std::round(circle.x())) - ExplainButton::margin,
                                int(std::round(circle.y())) - ExplainButton::margin, size.width(), size.height());
     explainButton->raise();
+    // The page pill stands above the floating button rather than under it.
+    if (reader) {
+        int clearance = 0;
+        if (!explainButton->isHidden()) {
+            const int readerBottom = reader->mapToGlobal(QPoint(0, reader->height())).y();
+            const int buttonTop = explainButton->mapToGlobal(QPoint(0, 0)).y();
+            clearance = std::max(0, readerBottom - buttonTop);
+        }
+        reader->setBottomClearance(clearance);
+    }
 }
 
 MessageHost *DocumentDetailScreen::sheetHost() const

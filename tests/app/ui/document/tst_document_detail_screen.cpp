@@ -343,6 +343,26 @@ private slots:
         QCOMPARE(f.app.backend->count(QStringLiteral("explainDocument")), 0);
     }
 
+    // The page pill of a document of two pages stands above the floating Explain button, not
+    // on it, and the pages lie on the reader's ground colour, not white.
+    void thePagePillClearsTheExplainButton()
+    {
+        Fixture f(language);
+        const OvraDocument d = f.add(QStringLiteral("Zwei Seiten"));
+        DocumentDetailScreen *screen = f.open(d);
+        QTRY_VERIFY(screen->model().fresh() && !screen->model().loading());
+        DocumentReader *reader = nullptr;
+        QTRY_VERIFY((reader = screen->findChild<DocumentReader *>()));
+        QWidget *button = nullptr;
+        QTRY_VERIFY((button = shown(QStringLiteral("document-explain-button"))));
+        QTRY_VERIFY(reader->pagePill()->isVisible());
+        const QRect pill(reader->pagePill()->mapToGlobal(QPoint()), reader->pagePill()->size());
+        const QRect explain(button->mapToGlobal(QPoint()), button->size());
+        QVERIFY2(pill.bottom() < explain.top(), qPrintable(QStringLiteral("pill %1..%2, button from %3")
+                                                               .arg(pill.top()).arg(pill.bottom()).arg(explain.top())));
+        QCOMPARE(reader->viewport()->palette().color(reader->viewport()->backgroundRole()), OvraColors::canvas);
+    }
+
     void tappingThePagesTogglesTheBars()
     {
         Fixture f(language);
