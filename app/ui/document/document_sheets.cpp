@@ -62,6 +62,7 @@ QCoro::Task<void> showReaderSheet(QWidget *context, QString label,
         sheet.panel()->setAccessibleName(label);
         if (ownMessenger) {
             MessageHost *messages = MessageHost::install(sheet.panel());
+            messages->setKeepsContentClear(true);
             if (host)
                 host(messages);
         }

@@ -317,6 +317,44 @@ private slots:
         QVERIFY(!f.app.backend->document(d.id));
     }
 
+    // A message in the explanation sheet takes room of its own: the Explain button stays in view
+    // and uncovered while it shows.
+    void aMessageInTheSheetLeavesTheExplainButtonFree()
+    {
+        Fixture f(language);
+        f.window.resize(800, 560);
+        const OvraDocument d = f.add(QStringLiteral("Bescheid"));
+        DocumentDetailScreen *screen = f.open(d);
+        QTRY_VERIFY(screen->model().fresh() && !screen->model().loading());
+        Run<void> opening;
+        follow(screen->openExplain(), &opening);
+        QPushButton *start = nullptr;
+        QTRY_VERIFY((start = shown<QPushButton>(QStringLiteral("document-explain-start"))));
+        QTest::qWait(400); // the sheet's entry
+        const auto globalRect = [](const QWidget *w) { return QRect(w->mapToGlobal(QPoint()), w->size()); };
+        const auto inView = [&globalRect](QWidget *w) {
+            auto *area = qobject_cast<QAbstractScrollArea *>(w->parentWidget());
+            for (QWidget *up = w->parentWidget(); up && !area; up = up->parentWidget())
+                area = qobject_cast<QAbstractScrollArea *>(up);
+            return area && globalRect(area->viewport()).contains(globalRect(w));
+        };
+        QVERIFY(inView(start));
+        screen->message(QStringLiteral("Die Verbindung hat nicht geklappt."));
+        QWidget *bar = screen->sheetHost()->bar();
+        QTRY_VERIFY2_WITH_TIMEOUT(!globalRect(bar).intersects(globalRect(start)) && inView(start),
+                                  qPrintable(QStringLiteral("bar %1,%2 %3x%4; button %5,%6 %7x%8; in view %9")
+                                                 .arg(globalRect(bar).x()).arg(globalRect(bar).y())
+                                                 .arg(bar->width()).arg(bar->height())
+                                                 .arg(globalRect(start).x()).arg(globalRect(start).y())
+                                                 .arg(start->width()).arg(start->height())
+                                                 .arg(inView(start))),
+                                  2000);
+        screen->sheetHost()->dismiss();
+        for (OvraSheet *sheet : f.window.findChildren<OvraSheet *>())
+            sheet->finish();
+        QTRY_VERIFY(opening.done);
+    }
+
     void theExplanationSheetShowsAStoredExplanation()
     {
         Fixture f(language);
