@@ -189,8 +189,10 @@ QWidget *deadlineNotePanel(const QString &text, QWidget *parent)
     auto *panel = new QWidget(parent);
     panel->setObjectName(QStringLiteral("deadline-note-panel"));
     panel->setAttribute(Qt::WA_StyledBackground, true);
-    panel->setStyleSheet(QStringLiteral("#deadline-note-panel { background: %1; border-radius: %2px; }")
-                             .arg(OvraColors::mist.name())
+    // Mist alone is all but the page's own colour: the line border shows the panel on the page
+    // and in a white sheet alike.
+    panel->setStyleSheet(QStringLiteral("#deadline-note-panel { background: %1; border: 1px solid %2; border-radius: %3px; }")
+                             .arg(OvraColors::mist.name(), OvraColors::line.name())
                              .arg(OvraRadius::medium));
     auto *layout = new QVBoxLayout(panel);
     layout->setContentsMargins(OvraSpace::m, OvraSpace::s + 2, OvraSpace::m, OvraSpace::s + 2);

@@ -161,7 +161,8 @@ private slots:
         const bool rtl = lang == u"ar";
         int checked = 0;
         for (QLabel *label : find<QWidget>(overview, "row-open-soon")->findChildren<QLabel *>()) {
-            if (label->text().startsWith(QStringLiteral("Widerspruch einlegen"))) {
+            // The label stands isolated in the line ahead of "No reminder".
+            if (QString(label->text()).remove(QChar(0x2068)).startsWith(QStringLiteral("Widerspruch einlegen"))) {
                 ++checked;
                 QVERIFY(label->alignment() & Qt::AlignAbsolute);
                 QCOMPARE(bool(label->alignment() & Qt::AlignRight), rtl);

@@ -81,13 +81,16 @@ private slots:
     void textsKeepTheirOwnDirection_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::newRow("sentence") << "Bitte zahlen Sie den Betrag bis zum 07.01.2027.";
-        QTest::newRow("address") << "(mara.beispiel@example.org)";
-        QTest::newRow("Arabic") << "بلا تذكير.";
+        QTest::addColumn<int>("width");
+        QTest::newRow("sentence") << "Bitte zahlen Sie den Betrag bis zum 07.01.2027." << 500;
+        QTest::newRow("wrapped sentence") << "Bitte zahlen Sie den Betrag bis zum 07.01.2027." << 220;
+        QTest::newRow("address") << "(mara.beispiel@example.org)" << 500;
+        QTest::newRow("Arabic") << "بلا تذكير." << 500;
     }
     void textsKeepTheirOwnDirection()
     {
         QFETCH(QString, text);
+        QFETCH(int, width);
         QImage shots[2];
         for (int i = 0; i < 2; ++i) {
             QWidget screen;
@@ -96,7 +99,7 @@ private slots:
             QLabel *label = kit::label(text, OvraType::bodyMedium(), OvraColors::ink, &screen);
             label->setAlignment(Qt::AlignAbsolute | Qt::AlignRight);
             column->addWidget(label);
-            screen.resize(500, 80);
+            screen.resize(width, 120);
             shots[i] = label->grab().toImage();
         }
         QCOMPARE(shots[1], shots[0]);
