@@ -189,9 +189,11 @@ QWidget *deadlineNotePanel(const QString &text, QWidget *parent)
     auto *panel = new QWidget(parent);
     panel->setObjectName(QStringLiteral("deadline-note-panel"));
     panel->setAttribute(Qt::WA_StyledBackground, true);
-    // Mist alone is all but the page's own colour: the line border shows the panel on the page
-    // and in a white sheet alike.
-    panel->setStyleSheet(QStringLiteral("#deadline-note-panel { background: %1; border: 1px solid %2; border-radius: %3px; }")
+    // Chosen by a property, not the name: screens give the panel names of their own. Mist alone
+    // is all but the page's colour: the line border shows the panel on the page and in a white
+    // sheet alike.
+    panel->setProperty("notePanel", true);
+    panel->setStyleSheet(QStringLiteral("QWidget[notePanel=\"true\"] { background: %1; border: 1px solid %2; border-radius: %3px; }")
                              .arg(OvraColors::mist.name(), OvraColors::line.name())
                              .arg(OvraRadius::medium));
     auto *layout = new QVBoxLayout(panel);
