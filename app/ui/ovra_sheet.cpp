@@ -106,6 +106,8 @@ void OvraSheet::buildFrame(const Builder &builder, const Builder &footer)
     }
 
     contentPad->installEventFilter(this);
+    // A message bar inside the panel asks for room below the content (MessageHost).
+    panelWidget->installEventFilter(this);
     if (footerPad)
         footerPad->installEventFilter(this);
 }
@@ -228,6 +230,8 @@ int OvraSheet::panelHeight() const
     int wanted = handleBlockHeight + contentPad->sizeHint().height();
     if (footerPad)
         wanted += 1 + footerPad->sizeHint().height();
+    if (QLayout *column = panelWidget->layout())
+        wanted += column->contentsMargins().bottom();
     return qMin(wanted, height());
 }
 
@@ -257,7 +261,8 @@ bool OvraSheet::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         relayout();
-    else if (watched && (watched == contentPad || watched == footerPad) && event->type() == QEvent::LayoutRequest)
+    else if (watched && (watched == contentPad || watched == footerPad || watched == panelWidget)
+             && event->type() == QEvent::LayoutRequest)
         relayout();
     return QWidget::eventFilter(watched, event);
 }

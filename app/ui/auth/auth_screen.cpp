@@ -13,6 +13,7 @@
 #include "ui/auth/email_code_entry.h"
 #include "ui/auth/sign_in_actions.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/action_row.h"
 #include "ui/kit/elements.h"
 #include "ui/kit/message_host.h"
 #include "ui/language_sheet.h"
@@ -102,8 +103,6 @@ public:
         deletionLayout->addWidget(referenceLabel);
         reference = kit::label(QString(), OvraType::bodyMedium(), OvraColors::ink, deletion);
         reference->setObjectName(QStringLiteral("auth-deletion-reference"));
-        reference->setLayoutDirection(Qt::LeftToRight);
-        reference->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         reference->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         deletionLayout->addWidget(reference);
         layout->addWidget(deletion);
@@ -314,8 +313,6 @@ void AuthScreen::buildPasswordForm()
     auto *codeLayout = new QVBoxLayout(codeBlock);
     codeLayout->setContentsMargins(0, 0, 0, 0);
     codeAddress = kit::label(QString(), OvraType::titleMedium(), OvraColors::ink, codeBlock);
-    codeAddress->setLayoutDirection(Qt::LeftToRight);
-    codeAddress->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     codeLayout->addWidget(codeAddress);
     codeEntry = new EmailCodeEntry(QStringLiteral("auth-code"), 8, true, codeBlock);
     codeEntry->setValidator([this](const QString &text) -> std::optional<QString> {
@@ -361,14 +358,13 @@ void AuthScreen::buildPasswordForm()
     formSubmit = identified(QStringLiteral("auth-submit"), new auth_ui::BusyButton(content));
     column->addWidget(formSubmit);
 
-    auto *codeLinks = new QHBoxLayout;
+    auto *codeLinks = new ActionRow(content);
     resendButton = identified(QStringLiteral("auth-resend-code"), kit::textButton(QString(), content));
     changeEmailButton =
         identified(QStringLiteral("auth-change-email"), kit::textButton(QString(), content));
-    codeLinks->addWidget(resendButton);
-    codeLinks->addWidget(changeEmailButton);
-    codeLinks->addStretch(1);
-    column->addLayout(codeLinks);
+    codeLinks->addButton(resendButton);
+    codeLinks->addButton(changeEmailButton);
+    column->addWidget(codeLinks);
     forgotButton =
         identified(QStringLiteral("auth-forgot-password"), kit::textButton(QString(), content));
     column->addWidget(forgotButton, 0, Qt::AlignLeading);

@@ -6,6 +6,7 @@
 #include "ui/auth/email_code.h"
 #include "ui/auth/email_code_entry.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/action_row.h"
 #include "ui/kit/elements.h"
 #include "ui/kit/platform_prefs.h"
 #include "ui/kit/tokens.h"
@@ -161,8 +162,6 @@ AuthCodeStep::AuthCodeStep(const QString &emailAddress, const QString &code, int
     body = auth_ui::liveLabel(OvraColors::ink, content);
     column->addWidget(body);
     QLabel *address = kit::label(emailAddress, OvraType::titleMedium(), OvraColors::ink, content);
-    address->setLayoutDirection(Qt::LeftToRight);
-    address->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     column->addWidget(address);
 
     codeEntry = new EmailCodeEntry(QStringLiteral("auth-code"), autoLength, true, content);
@@ -181,14 +180,13 @@ AuthCodeStep::AuthCodeStep(const QString &emailAddress, const QString &code, int
     column->addWidget(submit);
     help = kit::label(QString(), OvraType::bodyMedium(), auth_ui::mutedInk, content);
     column->addWidget(help);
-    auto *links = new QHBoxLayout;
+    auto *links = new ActionRow(content);
     resend = identified(QStringLiteral("auth-resend-code"), kit::textButton(QString(), content));
     changeEmail =
         identified(QStringLiteral("auth-change-email"), kit::textButton(QString(), content));
-    links->addWidget(resend);
-    links->addWidget(changeEmail);
-    links->addStretch(1);
-    column->addLayout(links);
+    links->addButton(resend);
+    links->addButton(changeEmail);
+    column->addWidget(links);
 
     connect(back, &QToolButton::clicked, this, &AuthCodeStep::backRequested);
     connect(submit, &QPushButton::clicked, this, &AuthCodeStep::submitted);

@@ -7,6 +7,7 @@
 #include "services/deadlines/deadline_kind_label.h"
 #include "services/deadlines/deadline_text.h"
 #include "services/deadlines/deadline_triggers.h"
+#include "ui/kit/widgets.h"
 #include "ui/text_helpers.h"
 
 #include <QRegularExpression>
@@ -273,7 +274,7 @@ QString deadlineRowDateLine(const AppLocalizations &l, const Deadline &deadline,
 QString deadlineRowLabelLine(const AppLocalizations &l, const Deadline &deadline)
 {
     if (!deadline.isDone() && !deadline.remind)
-        return deadline.label + separator + l.deadlineRemindOff();
+        return kit::isolate(deadline.label) + separator + l.deadlineRemindOff();
     return deadline.label;
 }
 
@@ -282,5 +283,5 @@ std::optional<QString> deadlineRowDocumentLine(const AppLocalizations &l, const 
     const QString category = categoryLabel(l, deadline.documentCategory);
     if (deadline.documentTitle.isEmpty())
         return category;
-    return deadline.documentTitle + separator + category;
+    return kit::isolate(deadline.documentTitle) + separator + category;
 }

@@ -190,8 +190,12 @@ QWidget *deadlineNotePanel(const QString &text, QWidget *parent)
     auto *panel = new QWidget(parent);
     panel->setObjectName(QStringLiteral("deadline-note-panel"));
     panel->setAttribute(Qt::WA_StyledBackground, true);
-    panel->setStyleSheet(QStringLiteral("#deadline-note-panel { background: %1; border-radius: %2px; }")
-                             .arg(OvraColors::mist.name())
+    // Chosen by a property, not the name: screens give the panel names of their own. Mist alone
+    // is all but the page's colour: the line border shows the panel on the page and in a white
+    // sheet alike.
+    panel->setProperty("notePanel", true);
+    panel->setStyleSheet(QStringLiteral("QWidget[notePanel=\"true\"] { background: %1; border: 1px solid %2; border-radius: %3px; }")
+                             .arg(OvraColors::mist.name(), OvraColors::line.name())
                              .arg(OvraRadius::medium));
     auto *layout = new QVBoxLayout(panel);
     layout->setContentsMargins(OvraSpace::m, OvraSpace::s + 2, OvraSpace::m, OvraSpace::s + 2);
@@ -390,9 +394,6 @@ DeadlineQuoteBlock::DeadlineQuoteBlock(const QString &quote, const QString &head
     QLabel *text = kit::label(display(quote), OvraType::bodyLarge(), OvraColors::ink, this);
     text->setObjectName(QStringLiteral("deadline-quote-text"));
     text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    // The letters are German whatever the interface language.
-    text->setLayoutDirection(Qt::LeftToRight);
-    text->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     column->addWidget(text);
     row->addLayout(column, 1);
 }

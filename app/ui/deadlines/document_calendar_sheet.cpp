@@ -44,7 +44,7 @@ public:
     {
         setTextFormat(Qt::PlainText);
         setWordWrap(true);
-        setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        kit::alignToLayout(this);
         setText(text);
         OvraType::bodyMedium().applyTo(this);
         kit::setTextColor(this, OvraColors::ink);
@@ -107,8 +107,6 @@ void DocumentCalendarSheet::build()
         passageHeads.append(head);
         inner->addWidget(head);
         QLabel *quote = kit::label(evidence.first().quote, OvraType::bodyMedium(), OvraColors::ink, passage);
-        quote->setLayoutDirection(Qt::LeftToRight);
-        quote->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         inner->addWidget(quote);
         auto *surface = new Surface(passage, QMargins(16, 12, 16, 12), this);
         identified(QStringLiteral("calendar-passage-0"), surface);
@@ -121,12 +119,10 @@ void DocumentCalendarSheet::build()
             inner->setContentsMargins(0, 0, 0, 0);
             inner->setSpacing(OvraSpace::xxs);
             QLabel *head = kit::label(QString(), OvraType::labelMedium(), OvraColors::muted, row);
-            head->setContentsMargins(28, 0, 0, 0);
             passageHeads.append(head);
             // A radio button's own text never wraps, and a long passage would widen the sheet
             // past its edge: the passage is a wrapped label beside a radio without text.
             auto *choice = new QWidget(row);
-            choice->setLayoutDirection(Qt::LeftToRight);
             auto *line = new QHBoxLayout(choice);
             line->setContentsMargins(0, 0, 0, 0);
             line->setSpacing(OvraSpace::xs);
@@ -137,7 +133,12 @@ void DocumentCalendarSheet::build()
             auto *quote = new PassageLabel(evidence[i].quote, radio, choice);
             line->addWidget(radio, 0, Qt::AlignTop);
             line->addWidget(quote, 1);
-            inner->addWidget(head);
+            // The head stands over the passage, past the radio button at the leading end.
+            auto *headLine = new QHBoxLayout;
+            headLine->setContentsMargins(0, 0, 0, 0);
+            headLine->addSpacing(radio->sizeHint().width() + line->spacing());
+            headLine->addWidget(head, 1);
+            inner->addLayout(headLine);
             inner->addWidget(choice);
             column->addWidget(row);
         }

@@ -267,9 +267,11 @@ void DocumentTool::setLabelScale(std::optional<double> factor)
 
 QSize DocumentTool::sizeHint() const
 {
-    const QFontMetricsF m(labelFont(scale.value_or(1.0)));
+    const QFont f = labelFont(scale.value_or(1.0));
     const int lines = wrap ? 2 : 1;
-    return {48, int(std::ceil(4 + 28 + m.height() * lines + 4))};
+    // Arabic and Persian letters reach further below the line than Latin ones ("ی").
+    const double line = std::max<double>(QFontMetricsF(f).height(), scriptLineSpacing(f, layoutDirection()));
+    return {48, int(std::ceil(4 + 28 + line * lines + 4))};
 }
 
 QSize DocumentTool::minimumSizeHint() const
@@ -350,7 +352,8 @@ void DocumentTool::paintEvent(QPaintEvent *)
             p.drawText(QRectF(labelRect), lines.join(QLatin1Char('\n')), option);
         } else {
             option.setWrapMode(QTextOption::NoWrap);
-            p.setClipRect(labelRect);
+            // Clipped at the sides only: a letter's tail may use the space below.
+            p.setClipRect(labelRect.adjusted(0, 0, 0, height() - labelRect.bottom()));
             p.drawText(QRectF(labelRect), current.label, option);
         }
     } else {

@@ -533,7 +533,7 @@ DocumentDetailScreen::DocumentDetailScreen(AppController &controller, OvraDocume
     auto *statusRow = new QHBoxLayout(statusBar);
     statusRow->setContentsMargins(OvraSpace::xs, OvraSpace::xs, OvraSpace::l, OvraSpace::xs + 1);
     auto *statusBack = identified(QStringLiteral("document-status-back"), new QToolButton(statusBar));
-    statusBack->setIcon(documentIcon(DocumentIcon::back, OvraColors::ink, 24));
+    kit::setDirectionalIcon(statusBack, [](bool rtl) { return documentIcon(DocumentIcon::back, OvraColors::ink, 24, rtl); });
     statusBack->setFixedSize(OvraSpace::target, OvraSpace::target);
     statusBack->setAutoRaise(true);
     connect(statusBack, &QToolButton::clicked, this, &DocumentDetailScreen::closeScreen);
@@ -892,6 +892,7 @@ void DocumentDetailScreen::renderReaderArea()
         readerStack->addWidget(reader);
     }
     readerStack->setCurrentWidget(reader);
+    placeExplainButton();
 }
 
 void DocumentDetailScreen::placeExplainButton()
@@ -908,6 +909,16 @@ void DocumentDetailScreen::placeExplainButton()
     explainButton->setGeometry(int(std::round(circle.x())) - ExplainButton::margin,
                                int(std::round(circle.y())) - ExplainButton::margin, size.width(), size.height());
     explainButton->raise();
+    // The page pill stands above the floating button rather than under it.
+    if (reader) {
+        int clearance = 0;
+        if (!explainButton->isHidden()) {
+            const int readerBottom = reader->mapToGlobal(QPoint(0, reader->height())).y();
+            const int buttonTop = explainButton->mapToGlobal(QPoint(0, 0)).y();
+            clearance = std::max(0, readerBottom - buttonTop);
+        }
+        reader->setBottomClearance(clearance);
+    }
 }
 
 MessageHost *DocumentDetailScreen::sheetHost() const

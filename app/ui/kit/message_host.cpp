@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QTimerEvent>
 #include <QWidget>
@@ -127,6 +128,7 @@ void MessageHost::dismiss()
     ++generation;
     action = {};
     barWidget->hide();
+    releaseSpace();
 }
 
 bool MessageHost::isShowing() const
@@ -149,6 +151,37 @@ void MessageHost::place()
                                                             : barWidget->sizeHint().height();
     barWidget->setGeometry((page->width() - width) / 2, page->height() - height - margin, width,
                            height);
+    if (QLayout *layout = keepsClear ? page->layout() : nullptr) {
+        QMargins margins = layout->contentsMargins();
+        if (!ownBottomMargin)
+            ownBottomMargin = margins.bottom();
+        const int wanted = *ownBottomMargin + height + 2 * margin;
+        if (margins.bottom() != wanted) {
+            margins.setBottom(wanted);
+            layout->setContentsMargins(margins);
+        }
+    }
+}
+
+void MessageHost::setKeepsContentClear(bool keep)
+{
+    keepsClear = keep;
+    if (!keep)
+        releaseSpace();
+    else
+        place();
+}
+
+void MessageHost::releaseSpace()
+{
+    if (!ownBottomMargin)
+        return;
+    if (QLayout *layout = page->layout()) {
+        QMargins margins = layout->contentsMargins();
+        margins.setBottom(*ownBottomMargin);
+        layout->setContentsMargins(margins);
+    }
+    ownBottomMargin.reset();
 }
 
 bool MessageHost::eventFilter(QObject *watched, QEvent *event)

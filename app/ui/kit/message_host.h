@@ -41,6 +41,11 @@ public:
               std::chrono::milliseconds duration = defaultDuration);
     void dismiss();
 
+    // While a bar shows, the page's layout keeps its height free at the bottom, so that the bar
+    // covers none of the page's content: the actions of a sheet stay in view and in reach. For
+    // pages whose content may move while a message shows (a sheet), not a whole screen.
+    void setKeepsContentClear(bool keep);
+
     bool isShowing() const;
     QString text() const;
     // The bar ("snack-bar"), its text ("snack-bar-text") and its action ("snack-bar-action").
@@ -56,6 +61,7 @@ private:
     MessageHost(QWidget *page, Clock *clock);
     void place();
     void stopTimer();
+    void releaseSpace();
 
     QWidget *page;
     Clock *clock;
@@ -66,6 +72,8 @@ private:
     quint64 clockTimer = 0;
     int qtTimer = 0;
     quint64 generation = 0;
+    bool keepsClear = false;
+    std::optional<int> ownBottomMargin; // the layout's own, while a bar's space is kept
 
     void timerEvent(QTimerEvent *event) override;
 };

@@ -3,6 +3,8 @@
 #include "ui/kit/line_icon.h"
 #include "ui/kit/tokens.h"
 
+#include <QAbstractButton>
+#include <QEvent>
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
@@ -19,12 +21,112 @@ void setTextColor(QWidget *widget, const QColor &color)
     widget->setPalette(palette);
 }
 
+namespace {
+
+// The edge of a layout direction: absolute, as a label would otherwise read a left or right
+// edge by the direction of its text.
+Qt::Alignment edgeOf(bool trailing, Qt::LayoutDirection direction)
+{
+    const bool right = (direction == Qt::RightToLeft) != trailing;
+    return Qt::AlignAbsolute | (right ? Qt::AlignRight : Qt::AlignLeft);
+}
+
+// Makes a kit label's leading or trailing alignment mean the edge of its layout direction rather
+// than of its text: an Arabic screen's German title, e-mail address or "12/80" counter sits
+// where the screen's own words do, while the text keeps its own direction. Settled before every
+// paint and on a change of direction, so alignments set at any time count. A label given a
+// centre or an absolute edge of its own keeps it (unless that is the edge it already had: the
+// two cannot be told apart, use a plain QLabel for a fixed edge).
+class EdgeKeeper : public QObject
+{
+public:
+    explicit EdgeKeeper(QLabel *label) : QObject(label)
+    {
+        setObjectName(QStringLiteral("kit-edge-keeper"));
+        label->installEventFilter(this);
+    }
+
+    static EdgeKeeper *of(QLabel *label)
+    {
+        if (auto *keeper = label->findChild<QObject *>(QStringLiteral("kit-edge-keeper"), Qt::FindDirectChildrenOnly))
+            return static_cast<EdgeKeeper *>(keeper);
+        return new EdgeKeeper(label);
+    }
+
+    void settle(QLabel *label)
+    {
+        const Qt::Alignment now = label->alignment();
+        const Qt::Alignment horizontal = now & Qt::AlignHorizontal_Mask;
+        if (!(now & Qt::AlignAbsolute) && (horizontal == Qt::AlignLeading || horizontal == Qt::AlignTrailing)) {
+            edge = horizontal == Qt::AlignTrailing ? Edge::trailing : Edge::leading;
+        } else if (edge == Edge::none || horizontal != applied) {
+            edge = Edge::none; // an alignment of the screen's own
+            return;
+        }
+        applied = edgeOf(edge == Edge::trailing, label->layoutDirection());
+        if (horizontal != applied)
+            label->setAlignment(applied | (now & Qt::AlignVertical_Mask));
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Paint || type == QEvent::LayoutDirectionChange || type == QEvent::Show)
+            settle(static_cast<QLabel *>(watched));
+        return false;
+    }
+
+private:
+    enum class Edge { none, leading, trailing };
+    Edge edge = Edge::none;
+    Qt::Alignment applied;
+};
+
+// Draws a button's icon again for its new layout direction.
+class DirectionalIcon : public QObject
+{
+public:
+    DirectionalIcon(QAbstractButton *button, std::function<QIcon(bool)> make)
+        : QObject(button), make(std::move(make))
+    {
+        button->installEventFilter(this);
+        apply(button);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutDirectionChange)
+            apply(static_cast<QAbstractButton *>(watched));
+        return false;
+    }
+
+private:
+    void apply(QAbstractButton *button) { button->setIcon(make(button->layoutDirection() == Qt::RightToLeft)); }
+    std::function<QIcon(bool)> make;
+};
+
+} // namespace
+
+void setDirectionalIcon(QAbstractButton *button, std::function<QIcon(bool rightToLeft)> make)
+{
+    const QString name = QStringLiteral("kit-directional-icon");
+    delete button->findChild<QObject *>(name, Qt::FindDirectChildrenOnly);
+    (new DirectionalIcon(button, std::move(make)))->setObjectName(name);
+}
+
+QString isolate(const QString &text)
+{
+    // First strong isolate ... pop directional isolate.
+    return QChar(0x2068) + text + QChar(0x2069);
+}
+
 QLabel *label(const QString &text, const OvraTextStyle &style, const QColor &color, QWidget *parent)
 {
     auto *made = new QLabel(parent);
     made->setTextFormat(Qt::PlainText);
     made->setWordWrap(true);
     made->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    EdgeKeeper::of(made)->settle(made);
     made->setText(text);
     style.applyTo(made);
     setTextColor(made, color);
@@ -33,8 +135,8 @@ QLabel *label(const QString &text, const OvraTextStyle &style, const QColor &col
 
 void alignToLayout(QLabel *label, Qt::Alignment vertical)
 {
-    const bool rtl = label->layoutDirection() == Qt::RightToLeft;
-    label->setAlignment(Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft) | vertical);
+    label->setAlignment(Qt::AlignLeading | vertical);
+    EdgeKeeper::of(label)->settle(label);
 }
 
 QLabel *heading(const QString &text, const OvraTextStyle &style, const QColor &color, QWidget *parent)

@@ -5,6 +5,9 @@
 
 #include <QString>
 
+#include <functional>
+
+class QAbstractButton;
 class QIcon;
 class QLabel;
 class QPushButton;
@@ -33,11 +36,24 @@ QToolButton *iconButton(const QIcon &icon, const QString &tooltip, QWidget *pare
 // tooltip and accessible name; set it again when the language changes.
 QToolButton *closeButton(const QString &label, QWidget *parent = nullptr);
 
+// Gives the button the icon make draws for its layout direction (true: right to left), now and
+// whenever that direction changes: arrows and other pictures that point along the reading
+// direction.
+void setDirectionalIcon(QAbstractButton *button, std::function<QIcon(bool rightToLeft)> make);
+
 // Sets a label's colour without touching its font.
 void setTextColor(QWidget *widget, const QColor &color);
-// Aligns the label to the leading edge of its layout direction. A label on its own aligns by the
-// direction of its text's first letter, so a German title would sit left in an Arabic screen.
+// Aligns the label to the leading edge of its layout direction, now and whenever that direction
+// changes. A QLabel on its own aligns by the direction of its text's first letter, so a German
+// title would sit left in an Arabic screen. Every kit label already works so: its leading or
+// trailing alignment (Qt::AlignLeading, Qt::AlignTrailing, set at any time) means the edge of
+// its layout direction, while its text keeps the direction of its own letters; an absolute edge
+// or a centre set by the screen is left alone. This makes any QLabel work so.
 void alignToLayout(QLabel *label, Qt::Alignment vertical = Qt::AlignVCenter);
+// A text from a person or a letter (a title, an address, a quote) set inside a line of the
+// interface's own words: its direction is its own and it does not turn the line's. The line then
+// reads in the interface's direction, whichever script the inserted text begins with.
+QString isolate(const QString &text);
 // Shows or hides the widget unless it already is (or, before its window shows, will be) so. An
 // explicit show of a widget not yet on screen polishes it and lays it out at once, and its
 // layout is laid out again when the window shows.

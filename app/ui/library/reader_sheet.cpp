@@ -132,6 +132,7 @@ ReaderSheet::ReaderSheet(QWidget *window, Builder contentBuilder, const QString 
     }
     if (options.ownMessenger) {
         ownHost = MessageHost::install(page);
+        ownHost->setKeepsContentClear(true);
         if (options.messenger)
             options.messenger(ownHost);
     }

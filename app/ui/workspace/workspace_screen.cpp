@@ -160,7 +160,11 @@ WorkspaceScreen::WorkspaceScreen(AppController &owner, IncomingInbox *incoming, 
     waiting->setRange(0, 0);
     waiting->setTextVisible(false);
     waiting->setMaximumHeight(4);
-    list->addWidget(waiting);
+    // Inset like the header above it, so the line ends where the column's content does.
+    auto *waitingRow = new QHBoxLayout;
+    waitingRow->setContentsMargins(OvraSpace::l, 0, OvraSpace::l, 0);
+    waitingRow->addWidget(waiting);
+    list->addLayout(waitingRow);
 
     noResults = new QWidget(column);
     auto *noLayout = new QVBoxLayout(noResults);

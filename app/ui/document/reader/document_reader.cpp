@@ -218,6 +218,9 @@ DocumentReader::DocumentReader(int pageCount, PageLoader loadPage, int initialPa
     QPalette strip = viewport()->palette();
     strip.setColor(QPalette::Window, OvraColors::canvas);
     viewport()->setPalette(strip);
+    // A scroll area's viewport fills with the Base colour (white) unless told otherwise: the
+    // reader's ground is the page colour, alike while loading and loaded.
+    viewport()->setBackgroundRole(QPalette::Window);
     new StripShadows(viewport());
 
     m_pill = identified(QStringLiteral("document-page-indicator"), new QLabel(this));
@@ -444,7 +447,16 @@ void DocumentReader::placePill()
         return;
     m_pill->adjustSize();
     const QRect area = viewport()->geometry();
-    m_pill->move(area.center().x() - m_pill->width() / 2, area.bottom() + 1 - 16 - m_pill->height());
+    m_pill->move(area.center().x() - m_pill->width() / 2,
+                 area.bottom() + 1 - std::max(0, m_bottomClearance) - 16 - m_pill->height());
+}
+
+void DocumentReader::setBottomClearance(int pixels)
+{
+    if (pixels == m_bottomClearance)
+        return;
+    m_bottomClearance = pixels;
+    placePill();
 }
 
 // ---- decoding

@@ -60,6 +60,10 @@ public:
     void animateZoom(QPointF focal, double target);
     // Overrides the platform's reduced-motion preference (tests, the gallery).
     void setReducedMotion(bool reduced) { m_reducedMotionOverride = reduced; }
+    // How far up from the reader's bottom edge something floats over it (the screen's Explain
+    // button): the page pill stands clear above it.
+    void setBottomClearance(int pixels);
+    QLabel *pagePill() const { return m_pill; }
 
 signals:
     // A page image finished decoding (tests and the gallery wait for it).
@@ -111,6 +115,7 @@ private:
     QSet<int> m_undecodable;
 
     QLabel *m_pill = nullptr;
+    int m_bottomClearance = 0;
     QGraphicsOpacityEffect *m_pillOpacity = nullptr;
     QPropertyAnimation *m_pillAnimation = nullptr;
     QVariantAnimation *m_zoomAnimation = nullptr;

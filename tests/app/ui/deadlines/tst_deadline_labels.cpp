@@ -15,6 +15,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QStringList allLanguages{"ar", "bg", "de", "en", "fa", "hu", "pl", "ro", "ru", "tr", "uk"};
@@ -559,16 +561,32 @@ private slots:
         const auto en = texts("en");
         Deadline open = deadline("d1", QDate(2026, 12, 12), "Pay rent", false);
         QCOMPARE(deadlineRowDateLine(*en, open, now), "Dec 12, 2026 · in 2 days");
-        QCOMPARE(deadlineRowLabelLine(*en, open), "Pay rent · No reminder");
+        QCOMPARE(deadlineRowLabelLine(*en, open), u"\u2068Pay rent\u2069 · No reminder"_s);
         Deadline done = open;
         done.doneAt = Instant::fromUtc(QDate(2026, 12, 9), 12);
         QCOMPARE(deadlineRowDateLine(*en, done, now), "Dec 12, 2026 · Done on Dec 9, 2026");
         QCOMPARE(deadlineRowLabelLine(*en, done), "Pay rent");
         done.documentTitle = "Rent letter";
         done.documentCategory = "housing";
-        QCOMPARE(deadlineRowDocumentLine(*en, done), std::optional<QString>("Rent letter · Home"));
+        QCOMPARE(deadlineRowDocumentLine(*en, done), std::optional<QString>(u"\u2068Rent letter\u2069 · Home"_s));
         done.documentTitle.clear();
         QCOMPARE(deadlineRowDocumentLine(*en, done), std::optional<QString>("Home"));
+    }
+
+    // A German label or title first in an Arabic line must not turn the line left to right:
+    // the line reads from the right, label first, "No reminder" after it.
+    void rowLinesReadInTheInterfaceDirection()
+    {
+        const auto ar = texts("ar");
+        Deadline open = deadline("d1", QDate(2026, 12, 12), "Widerspruch einlegen", false);
+        open.documentTitle = "Bescheid der Krankenkasse";
+        open.documentCategory = "health";
+        const QString label = deadlineRowLabelLine(*ar, open);
+        QVERIFY(label.startsWith(u"\u2068Widerspruch einlegen\u2069"_s));
+        QVERIFY(label.isRightToLeft());
+        QVERIFY(deadlineRowDocumentLine(*ar, open)->isRightToLeft());
+        // The German words keep their own direction inside.
+        QVERIFY(!deadlineRowLabelLine(*texts("de"), open).isRightToLeft());
     }
 };
 

@@ -11,6 +11,7 @@
 #include "ui/deadlines/document_deadlines_section.h"
 #include "ui/ovra_sheet.h"
 #include "ui/text_helpers.h"
+#include "ui/theme.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -166,7 +167,8 @@ private slots:
         const bool rtl = lang == u"ar";
         int checked = 0;
         for (QLabel *label : find<QWidget>(overview, "row-open-soon")->findChildren<QLabel *>()) {
-            if (label->text().startsWith(QStringLiteral("Widerspruch einlegen"))) {
+            // The label stands isolated in the line ahead of "No reminder".
+            if (QString(label->text()).remove(QChar(0x2068)).startsWith(QStringLiteral("Widerspruch einlegen"))) {
                 ++checked;
                 QVERIFY(label->alignment() & Qt::AlignAbsolute);
                 QCOMPARE(bool(label->alignment() & Qt::AlignRight), rtl);
@@ -306,6 +308,9 @@ private slots:
         find<QLineEdit>(sheet, "deadline-note")->setText("Zahlen");
         QVERIFY(!shown(sheet, "deadline-note-error"));
         QVERIFY(shown(sheet, "deadline-web-hint"));
+        // The hint's light panel is painted (a screen's name for it must not lose its fill).
+        const QImage hint = find<QWidget>(sheet, "deadline-web-hint")->grab().toImage();
+        QCOMPARE(hint.pixelColor(4, hint.height() / 2), OvraColors::mist);
         QVERIFY(!sheet->findChild<QWidget *>("deadline-not-a-deadline"));
     }
 

@@ -317,6 +317,44 @@ private slots:
         QVERIFY(!f.app.backend->document(d.id));
     }
 
+    // A message in the explanation sheet takes room of its own: the Explain button stays in view
+    // and uncovered while it shows.
+    void aMessageInTheSheetLeavesTheExplainButtonFree()
+    {
+        Fixture f(language);
+        f.window.resize(800, 560);
+        const OvraDocument d = f.add(QStringLiteral("Bescheid"));
+        DocumentDetailScreen *screen = f.open(d);
+        QTRY_VERIFY(screen->model().fresh() && !screen->model().loading());
+        Run<void> opening;
+        follow(screen->openExplain(), &opening);
+        QPushButton *start = nullptr;
+        QTRY_VERIFY((start = shown<QPushButton>(QStringLiteral("document-explain-start"))));
+        QTest::qWait(400); // the sheet's entry
+        const auto globalRect = [](const QWidget *w) { return QRect(w->mapToGlobal(QPoint()), w->size()); };
+        const auto inView = [&globalRect](QWidget *w) {
+            auto *area = qobject_cast<QAbstractScrollArea *>(w->parentWidget());
+            for (QWidget *up = w->parentWidget(); up && !area; up = up->parentWidget())
+                area = qobject_cast<QAbstractScrollArea *>(up);
+            return area && globalRect(area->viewport()).contains(globalRect(w));
+        };
+        QVERIFY(inView(start));
+        screen->message(QStringLiteral("Die Verbindung hat nicht geklappt."));
+        QWidget *bar = screen->sheetHost()->bar();
+        QTRY_VERIFY2_WITH_TIMEOUT(!globalRect(bar).intersects(globalRect(start)) && inView(start),
+                                  qPrintable(QStringLiteral("bar %1,%2 %3x%4; button %5,%6 %7x%8; in view %9")
+                                                 .arg(globalRect(bar).x()).arg(globalRect(bar).y())
+                                                 .arg(bar->width()).arg(bar->height())
+                                                 .arg(globalRect(start).x()).arg(globalRect(start).y())
+                                                 .arg(start->width()).arg(start->height())
+                                                 .arg(inView(start))),
+                                  2000);
+        screen->sheetHost()->dismiss();
+        for (OvraSheet *sheet : f.window.findChildren<OvraSheet *>())
+            sheet->finish();
+        QTRY_VERIFY(opening.done);
+    }
+
     void theExplanationSheetShowsAStoredExplanation()
     {
         Fixture f(language);
@@ -341,6 +379,26 @@ private slots:
         QTRY_VERIFY(opening.done);
         QVERIFY(!screen->sheetHost());
         QCOMPARE(f.app.backend->count(QStringLiteral("explainDocument")), 0);
+    }
+
+    // The page pill of a document of two pages stands above the floating Explain button, not
+    // on it, and the pages lie on the reader's ground colour, not white.
+    void thePagePillClearsTheExplainButton()
+    {
+        Fixture f(language);
+        const OvraDocument d = f.add(QStringLiteral("Zwei Seiten"));
+        DocumentDetailScreen *screen = f.open(d);
+        QTRY_VERIFY(screen->model().fresh() && !screen->model().loading());
+        DocumentReader *reader = nullptr;
+        QTRY_VERIFY((reader = screen->findChild<DocumentReader *>()));
+        QWidget *button = nullptr;
+        QTRY_VERIFY((button = shown(QStringLiteral("document-explain-button"))));
+        QTRY_VERIFY(reader->pagePill()->isVisible());
+        const QRect pill(reader->pagePill()->mapToGlobal(QPoint()), reader->pagePill()->size());
+        const QRect explain(button->mapToGlobal(QPoint()), button->size());
+        QVERIFY2(pill.bottom() < explain.top(), qPrintable(QStringLiteral("pill %1..%2, button from %3")
+                                                               .arg(pill.top()).arg(pill.bottom()).arg(explain.top())));
+        QCOMPARE(reader->viewport()->palette().color(reader->viewport()->backgroundRole()), OvraColors::canvas);
     }
 
     void tappingThePagesTogglesTheBars()

@@ -1,0 +1,250 @@
+#include "l10n/app_localizations.h"
+#include "ui/kit/action_row.h"
+#include "ui/kit/await_dialog.h"
+#include "ui/kit/localization_scope.h"
+#include "ui/kit/widgets.h"
+#include "ui/library/document_dialogs.h"
+
+#include <QApplication>
+#include <QCoroTask>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+Qt::Alignment horizontal(const QLabel *label)
+{
+    return label->alignment() & Qt::AlignHorizontal_Mask;
+}
+
+const Qt::Alignment absoluteLeft = Qt::AlignAbsolute | Qt::AlignLeft;
+const Qt::Alignment absoluteRight = Qt::AlignAbsolute | Qt::AlignRight;
+
+} // namespace
+
+// Right to left as a rule of the kit: what a screen builds from kit parts mirrors in Arabic
+// without code of its own, and texts from people and letters keep their own direction.
+class TestKitDirection : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { ovraTheme().apply(*qApp); }
+
+    // A QLabel aligns by its text's first letter; a kit label by its screen. Made with and
+    // without a parent, left aligned at its leading or trailing edge, before or after it joins
+    // the screen.
+    void labelsSitAtTheEdgeOfTheirLayout_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("trailing");
+        QTest::addColumn<bool>("addedLater");
+        QTest::addColumn<int>("expected");
+        const int left = int(absoluteLeft);
+        const int right = int(absoluteRight);
+        QTest::newRow("German title in Arabic") << "ar" << "Stromrechnung Dezember" << false << false << right;
+        QTest::newRow("address added later in Arabic") << "ar" << "mara.beispiel@example.org" << false << true << right;
+        QTest::newRow("Arabic words in Arabic") << "ar" << "بلا تذكير" << false << false << right;
+        QTest::newRow("counter in Persian") << "fa" << "12/80" << true << true << left;
+        QTest::newRow("counter in German") << "de" << "12/80" << true << false << right;
+        QTest::newRow("Arabic quote in German") << "de" << "بلا تذكير" << false << false << left;
+    }
+    void labelsSitAtTheEdgeOfTheirLayout()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, text);
+        QFETCH(bool, trailing);
+        QFETCH(bool, addedLater);
+        QFETCH(int, expected);
+        QWidget screen;
+        LocalizationScope::install(&screen, language);
+        auto *column = new QVBoxLayout(&screen);
+        QLabel *label = kit::label(text, OvraType::bodyMedium(), OvraColors::ink, addedLater ? nullptr : &screen);
+        if (trailing)
+            label->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+        column->addWidget(label);
+        screen.resize(400, 200);
+        screen.grab();
+        QCOMPARE(int(horizontal(label)), expected);
+        QCOMPARE(label->alignment() & Qt::AlignVertical_Mask, Qt::AlignVCenter);
+    }
+
+    // A German sentence reads the same in an Arabic screen as in a German one, its full stop
+    // at its end: only its place follows the screen.
+    void textsKeepTheirOwnDirection_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("width");
+        QTest::newRow("sentence") << "Bitte zahlen Sie den Betrag bis zum 07.01.2027." << 500;
+        QTest::newRow("wrapped sentence") << "Bitte zahlen Sie den Betrag bis zum 07.01.2027." << 220;
+        QTest::newRow("address") << "(mara.beispiel@example.org)" << 500;
+        QTest::newRow("Arabic") << "بلا تذكير." << 500;
+    }
+    void textsKeepTheirOwnDirection()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, width);
+        QImage shots[2];
+        for (int i = 0; i < 2; ++i) {
+            QWidget screen;
+            LocalizationScope::install(&screen, i ? QStringLiteral("ar") : QStringLiteral("de"));
+            auto *column = new QVBoxLayout(&screen);
+            QLabel *label = kit::label(text, OvraType::bodyMedium(), OvraColors::ink, &screen);
+            label->setAlignment(Qt::AlignAbsolute | Qt::AlignRight);
+            column->addWidget(label);
+            screen.resize(width, 120);
+            shots[i] = label->grab().toImage();
+        }
+        QCOMPARE(shots[1], shots[0]);
+    }
+
+    // The edge follows a change of language; a centre or an absolute edge the screen chose stays.
+    void edgesFollowTheLanguage()
+    {
+        QWidget screen;
+        LocalizationScope *scope = LocalizationScope::install(&screen, QStringLiteral("de"));
+        auto *column = new QVBoxLayout(&screen);
+        QLabel *title = kit::label(QStringLiteral("Stromrechnung"), OvraType::bodyMedium(), OvraColors::ink, &screen);
+        QLabel *centred = kit::label(QStringLiteral("Vorlind"), OvraType::bodyMedium(), OvraColors::ink, &screen);
+        centred->setAlignment(Qt::AlignCenter);
+        QLabel *pinned = kit::label(QStringLiteral("a@b.de"), OvraType::bodyMedium(), OvraColors::ink, &screen);
+        pinned->setAlignment(absoluteRight);
+        auto *plain = new QLabel(QStringLiteral("Stromrechnung"), &screen);
+        kit::alignToLayout(plain);
+        for (QLabel *label : {title, centred, pinned, plain})
+            column->addWidget(label);
+        screen.grab();
+        QCOMPARE(horizontal(title), absoluteLeft);
+        scope->setLocale(QStringLiteral("ar"));
+        screen.grab();
+        QCOMPARE(horizontal(title), absoluteRight);
+        QCOMPARE(horizontal(plain), absoluteRight);
+        QCOMPARE(horizontal(centred), Qt::AlignHCenter);
+        QCOMPARE(horizontal(pinned), absoluteRight);
+        scope->setLocale(QStringLiteral("en"));
+        screen.grab();
+        QCOMPARE(horizontal(title), absoluteLeft);
+        QCOMPARE(horizontal(plain), absoluteLeft);
+    }
+
+    // A user's text put into a line of the interface's words does not set the line's direction.
+    void isolatedTextLeavesTheLineItsDirection()
+    {
+        const QString german = QStringLiteral("Widerspruch einlegen");
+        const QString arabic = QStringLiteral("بلا تذكير");
+        QVERIFY(!(german + QStringLiteral(" · ") + arabic).isRightToLeft()); // the fault
+        QVERIFY((kit::isolate(german) + QStringLiteral(" · ") + arabic).isRightToLeft());
+        QVERIFY(!kit::isolate(german).isRightToLeft());
+        QVERIFY(!(kit::isolate(arabic) + QStringLiteral(" · Kein Termin")).isRightToLeft());
+    }
+
+    // An arrow is drawn for the direction the button has now, again after every change.
+    void directionalIconsFollowTheLayout()
+    {
+        QWidget screen;
+        LocalizationScope *scope = LocalizationScope::install(&screen, QStringLiteral("de"));
+        auto *back = new QToolButton(&screen);
+        QList<bool> drawn;
+        kit::setDirectionalIcon(back, [&drawn](bool rtl) {
+            drawn << rtl;
+            return QIcon();
+        });
+        QCOMPARE(drawn, QList<bool>{false});
+        scope->setLocale(QStringLiteral("fa"));
+        QCOMPARE(drawn, (QList<bool>{false, true}));
+        // A second call replaces the first: one drawing per change.
+        QList<bool> again;
+        kit::setDirectionalIcon(back, [&again](bool rtl) {
+            again << rtl;
+            return QIcon();
+        });
+        scope->setLocale(QStringLiteral("ru"));
+        QCOMPARE(drawn.size(), 2);
+        QCOMPARE(again, (QList<bool>{true, false}));
+    }
+
+    // Text buttons stand in a line from the leading edge while they fit, else one under the
+    // other; never narrower than their text.
+    void actionRowsStackRatherThanSqueeze_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("inLine");
+        QTest::newRow("wide, left to right") << "ru" << 900 << true;
+        QTest::newRow("wide, right to left") << "ar" << 900 << true;
+        QTest::newRow("narrow") << "ru" << 300 << false;
+        QTest::newRow("narrow, right to left") << "fa" << 300 << false;
+    }
+    void actionRowsStackRatherThanSqueeze()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, width);
+        QFETCH(bool, inLine);
+        QWidget screen;
+        LocalizationScope::install(&screen, language);
+        auto *column = new QVBoxLayout(&screen);
+        auto *row = new ActionRow(&screen);
+        QPushButton *first = kit::textButton(QStringLiteral("Отправить новый код"));
+        QPushButton *second = kit::textButton(QStringLiteral("Изменить адрес электронной почты"));
+        row->addButton(first);
+        row->addButton(second);
+        column->addWidget(row);
+        column->addStretch();
+        screen.resize(width, 400);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        const bool rtl = language != QLatin1String("ru");
+        for (QPushButton *button : {first, second})
+            QCOMPARE(button->width(), button->sizeHint().width());
+        QCOMPARE(first->y() == second->y(), inLine);
+        QVERIFY(!first->geometry().intersects(second->geometry()));
+        // The first sits at the leading edge.
+        QCOMPARE(rtl ? row->width() - first->geometry().right() - 1 : first->x(), 0);
+        if (inLine)
+            QCOMPARE(rtl ? second->geometry().right() < first->x() : second->x() > first->geometry().right(), true);
+        QVERIFY(row->height() >= second->geometry().bottom());
+    }
+
+    // A library dialog opened from an Arabic screen puts its confirming action at the trailing
+    // end, the left, and Cancel before it, to its right.
+    void dialogActionsMirror_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("confirmLeftOfCancel");
+        QTest::newRow("ar") << "ar" << true;
+        QTest::newRow("fa") << "fa" << true;
+        QTest::newRow("de") << "de" << false;
+    }
+    void dialogActionsMirror()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, confirmLeftOfCancel);
+        // The program's window is left to right; the root view inside it holds the language.
+        QWidget window;
+        auto *root = new QWidget(&window);
+        (new QVBoxLayout(&window))->addWidget(root);
+        LocalizationScope::install(root, language);
+        window.resize(800, 600);
+        window.show();
+        auto *dialog = new DeleteConfirmDialog(AppLocalizations::of(root), language, std::nullopt, &window);
+        QCoro::Task<std::optional<int>> waiting = awaitDialog(dialog);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        auto *cancel = dialog->findChild<QPushButton *>(QStringLiteral("document-delete-cancel"));
+        auto *confirm = dialog->findChild<QPushButton *>(QStringLiteral("document-delete-confirm"));
+        QVERIFY(cancel && confirm);
+        QCOMPARE(confirm->mapTo(dialog, QPoint()).x() < cancel->mapTo(dialog, QPoint()).x(), confirmLeftOfCancel);
+        dialog->reject();
+        QTRY_VERIFY(waiting.isReady());
+        delete dialog;
+    }
+};
+
+QTEST_MAIN(TestKitDirection)
+#include "tst_kit_direction.moc"
