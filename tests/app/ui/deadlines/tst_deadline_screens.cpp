@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QtTest/QTest>
 
 #include <ctime>
@@ -603,6 +604,41 @@ private slots:
             calendar->parentWidget()->close();
             QCOMPARE(stand_in::await(std::move(picking)), std::optional<QDate>());
         }
+    }
+
+    // The picker marks the day it starts on, also where the week starts on another day than in
+    // the system's locale (Sunday in English, Saturday in Arabic).
+    void datePickerMarksItsDay_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<Qt::DayOfWeek>("firstDay");
+        QTest::newRow("de") << "de" << Qt::Monday;
+        QTest::newRow("en") << "en" << Qt::Sunday;
+        QTest::newRow("ar") << "ar" << Qt::Saturday;
+    }
+    void datePickerMarksItsDay()
+    {
+        QFETCH(QString, lang);
+        QFETCH(Qt::DayOfWeek, firstDay);
+        DeadlineScreenFixture f(lang);
+        QWidget *host = addHost(f);
+        const QDate day(2026, 12, 17);
+        QCoro::Task<std::optional<QDate>> picking = systemPickDate(host, day, QDate(1900, 1, 1), QDate(9998, 12, 31));
+        f.settle();
+        auto *calendar = host->window()->findChild<QCalendarWidget *>("deadline-date-picker-calendar");
+        QVERIFY(calendar);
+        QCOMPARE(calendar->firstDayOfWeek(), firstDay);
+        auto *grid = calendar->findChild<QTableView *>();
+        QVERIFY(grid);
+        const QModelIndexList marked = grid->selectionModel()->selectedIndexes();
+        QCOMPARE(marked.size(), 1);
+        QCOMPARE(marked.first().data(Qt::DisplayRole).toInt(), day.day());
+        QCOMPARE(grid->currentIndex(), marked.first());
+        // The arrow keys move from the marked day.
+        QTest::keyClick(grid, Qt::Key_Down);
+        QCOMPARE(calendar->selectedDate(), day.addDays(7));
+        calendar->parentWidget()->close();
+        QCOMPARE(stand_in::await(std::move(picking)), std::optional<QDate>());
     }
 
     // The system picker starts on the sheet's calendar day, and a new deadline's on today's local
