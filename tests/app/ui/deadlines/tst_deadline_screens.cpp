@@ -229,6 +229,69 @@ private slots:
         QCOMPARE(f.store->badgeCount(f.now()), 3);
     }
 
+    // Undo on the Deadlines tab restores the done deadline whatever order the server's answers
+    // come in. A background load that overtook the tick's own reload, so that the offer to undo
+    // came before its answer, must not put the row back among the done ones after the undo.
+    void overviewUndoRestoresTheDeadline_data()
+    {
+        QTest::addColumn<QString>("order");
+        QTest::newRow("plain") << "plain";
+        QTest::newRow("load after the tick's reload") << "supersede";
+        QTest::newRow("load from before the tick") << "before";
+        QTest::newRow("undo while another row is ticked") << "other";
+    }
+    void overviewUndoRestoresTheDeadline()
+    {
+        QFETCH(QString, order);
+        DeadlineScreenFixture f("de");
+        f.backend.rows = {row("x", today.addDays(3), "Strom"), row("y", today.addDays(4), "Gas")};
+        f.load();
+        auto *overview = addOverview(f);
+        f.backend.hold = true;
+        const auto waiting = [&f] { return f.backend.waiting(); };
+        QCoro::Task<std::optional<ReconcileResult>> background;
+        bool started = false;
+        if (order == u"before") {
+            background = f.store->load();
+            started = true;
+        }
+        find<QCheckBox>(overview, "deadline-x")->click();
+        f.settle();
+        if (order == u"other") {
+            find<QCheckBox>(overview, "deadline-y")->click();
+            f.settle();
+        }
+        // The tick's update, then its reload.
+        f.backend.release(waiting() - (order == u"other" ? 2 : 1));
+        f.settle();
+        if (order == u"supersede") {
+            background = f.store->load();
+            started = true;
+            f.settle();
+            f.backend.release(waiting() - 2); // the tick's own reload, no longer the newest
+        } else {
+            f.backend.release(waiting() - 1);
+        }
+        f.settle();
+        QCOMPARE(f.messages->text(), f.texts->deadlineMarkedDone());
+        find<QPushButton>(f.messages->bar(), "snack-bar-action")->click();
+        f.settle();
+        QVERIFY2(overview->findChild<QWidget *>("reveal-next_7_days|x"), "undo shows the row open");
+        // Every answer still outstanding, oldest first; the row stays open all along.
+        while (waiting() > 0) {
+            f.backend.release(0);
+            f.settle();
+            QVERIFY2(overview->findChild<QWidget *>("reveal-next_7_days|x"),
+                     qPrintable(QStringLiteral("the row fell back to done with %1 answers left").arg(waiting())));
+        }
+        if (started)
+            stand_in::await(std::move(background));
+        f.settle();
+        QVERIFY(overview->findChild<QWidget *>("reveal-next_7_days|x"));
+        QVERIFY(!f.backend.rows.first().isDone());
+        QCOMPARE(f.backend.rows.first().id, QStringLiteral("x"));
+    }
+
     void overviewEmptyAllDoneAndOffline_data() { addLanguages(); }
     void overviewEmptyAllDoneAndOffline()
     {
