@@ -183,6 +183,9 @@ QCoro::Task<std::optional<ReconcileResult>> DeadlineController::load()
         co_return std::nullopt;
     }
     setAll(std::move(rows));
+    for (const auto &unsaved : std::as_const(unsavedDone))
+        if (find(unsaved.second.id))
+            replace(unsaved.second);
     loadError.reset();
     hasLoaded = true;
     notify();
@@ -217,11 +220,19 @@ QCoro::Task<void> DeadlineController::setDone(QString id, bool done)
     DeadlineBackend *backend = env.backend;
 
     const std::optional<Deadline> before = find(id);
+    const quint64 change = ++doneChanges;
     if (before) {
-        replace(done ? before->copyWith({.doneAt = Instant::fromDateTime(env.clock->now())})
-                     : before->copyWith({.clearDoneAt = true}));
+        const Deadline shown = done ? before->copyWith({.doneAt = Instant::fromDateTime(env.clock->now())})
+                                    : before->copyWith({.clearDoneAt = true});
+        unsavedDone.insert(id, {change, shown});
+        replace(shown);
         notify();
     }
+    // Only this change's own entry goes: a later change of the same row keeps its own.
+    const auto settled = [self, id, change] {
+        if (self && self->unsavedDone.value(id).first == change)
+            self->unsavedDone.remove(id);
+    };
 
     Deadline saved;
     std::exception_ptr failure;
@@ -239,6 +250,7 @@ QCoro::Task<void> DeadlineController::setDone(QString id, bool done)
     } catch (...) {
         failure = std::current_exception();
     }
+    settled();
     if (failure) {
         // A row shown as done that the server never saved would be a wrong answer, whatever
         // went wrong.
@@ -450,6 +462,7 @@ void DeadlineController::reset()
         emit undoWindowClosed(id);
     ++generation;
     deleting.clear();
+    unsavedDone.clear();
     all.clear();
     isLoading = false;
     loadError.reset();

@@ -139,6 +139,10 @@ private:
     std::optional<QString> lastDeleteError;
     QHash<QString, quint64> undoTimers; // deadline id → timer
     QSet<QString> deleting; // sent, not answered yet
+    // Rows marked done or open here whose change the server has not answered yet, with the
+    // number of the change: a list the server sent before it took the change must not undo it.
+    QHash<QString, std::pair<quint64, Deadline>> unsavedDone;
+    quint64 doneChanges = 0;
     int generation = 0;
     quint64 loadSequence = 0;
     bool disposed = false;

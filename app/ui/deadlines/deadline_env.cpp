@@ -201,12 +201,14 @@ QCoro::Task<std::optional<QDate>> systemPickDate(QWidget *context, QDate initial
     dialog->setObjectName(QStringLiteral("deadline-date-picker"));
     auto *calendar = new QCalendarWidget(dialog);
     calendar->setObjectName(QStringLiteral("deadline-date-picker-calendar"));
+    // Month and day names in the screen's language, not the system's. The locale comes before
+    // the day: a later change of the week's first day moves the grid under a kept selection, so
+    // the marked cell would be a day or two off the selected one.
+    if (LocalizationScope *scope = LocalizationScope::nearest(context))
+        calendar->setLocale(QLocale(scope->locale()));
     calendar->setDateRange(first, last);
     calendar->setSelectedDate(initial);
     calendar->setGridVisible(false);
-    // Month and day names in the screen's language, not the system's.
-    if (LocalizationScope *scope = LocalizationScope::nearest(context))
-        calendar->setLocale(QLocale(scope->locale()));
     auto *layout = new QVBoxLayout(dialog);
     layout->addWidget(calendar);
     layout->addWidget(dialogButtons(dialog));

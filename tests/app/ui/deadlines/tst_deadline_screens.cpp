@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QtTest/QTest>
 
 #include <ctime>
@@ -228,6 +229,69 @@ private slots:
         QVERIFY(overview->findChild<QWidget *>("reveal-next_7_days|fin"));
         QVERIFY(!shown(overview, "deadlines-done"));
         QCOMPARE(f.store->badgeCount(f.now()), 3);
+    }
+
+    // Undo on the Deadlines tab restores the done deadline whatever order the server's answers
+    // come in. A background load that overtook the tick's own reload, so that the offer to undo
+    // came before its answer, must not put the row back among the done ones after the undo.
+    void overviewUndoRestoresTheDeadline_data()
+    {
+        QTest::addColumn<QString>("order");
+        QTest::newRow("plain") << "plain";
+        QTest::newRow("load after the tick's reload") << "supersede";
+        QTest::newRow("load from before the tick") << "before";
+        QTest::newRow("undo while another row is ticked") << "other";
+    }
+    void overviewUndoRestoresTheDeadline()
+    {
+        QFETCH(QString, order);
+        DeadlineScreenFixture f("de");
+        f.backend.rows = {row("x", today.addDays(3), "Strom"), row("y", today.addDays(4), "Gas")};
+        f.load();
+        auto *overview = addOverview(f);
+        f.backend.hold = true;
+        const auto waiting = [&f] { return f.backend.waiting(); };
+        QCoro::Task<std::optional<ReconcileResult>> background;
+        bool started = false;
+        if (order == u"before") {
+            background = f.store->load();
+            started = true;
+        }
+        find<QCheckBox>(overview, "deadline-x")->click();
+        f.settle();
+        if (order == u"other") {
+            find<QCheckBox>(overview, "deadline-y")->click();
+            f.settle();
+        }
+        // The tick's update, then its reload.
+        f.backend.release(waiting() - (order == u"other" ? 2 : 1));
+        f.settle();
+        if (order == u"supersede") {
+            background = f.store->load();
+            started = true;
+            f.settle();
+            f.backend.release(waiting() - 2); // the tick's own reload, no longer the newest
+        } else {
+            f.backend.release(waiting() - 1);
+        }
+        f.settle();
+        QCOMPARE(f.messages->text(), f.texts->deadlineMarkedDone());
+        find<QPushButton>(f.messages->bar(), "snack-bar-action")->click();
+        f.settle();
+        QVERIFY2(overview->findChild<QWidget *>("reveal-next_7_days|x"), "undo shows the row open");
+        // Every answer still outstanding, oldest first; the row stays open all along.
+        while (waiting() > 0) {
+            f.backend.release(0);
+            f.settle();
+            QVERIFY2(overview->findChild<QWidget *>("reveal-next_7_days|x"),
+                     qPrintable(QStringLiteral("the row fell back to done with %1 answers left").arg(waiting())));
+        }
+        if (started)
+            stand_in::await(std::move(background));
+        f.settle();
+        QVERIFY(overview->findChild<QWidget *>("reveal-next_7_days|x"));
+        QVERIFY(!f.backend.rows.first().isDone());
+        QCOMPARE(f.backend.rows.first().id, QStringLiteral("x"));
     }
 
     void overviewEmptyAllDoneAndOffline_data() { addLanguages(); }
@@ -608,6 +672,41 @@ private slots:
             calendar->parentWidget()->close();
             QCOMPARE(stand_in::await(std::move(picking)), std::optional<QDate>());
         }
+    }
+
+    // The picker marks the day it starts on, also where the week starts on another day than in
+    // the system's locale (Sunday in English, Saturday in Arabic).
+    void datePickerMarksItsDay_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<Qt::DayOfWeek>("firstDay");
+        QTest::newRow("de") << "de" << Qt::Monday;
+        QTest::newRow("en") << "en" << Qt::Sunday;
+        QTest::newRow("ar") << "ar" << Qt::Saturday;
+    }
+    void datePickerMarksItsDay()
+    {
+        QFETCH(QString, lang);
+        QFETCH(Qt::DayOfWeek, firstDay);
+        DeadlineScreenFixture f(lang);
+        QWidget *host = addHost(f);
+        const QDate day(2026, 12, 17);
+        QCoro::Task<std::optional<QDate>> picking = systemPickDate(host, day, QDate(1900, 1, 1), QDate(9998, 12, 31));
+        f.settle();
+        auto *calendar = host->window()->findChild<QCalendarWidget *>("deadline-date-picker-calendar");
+        QVERIFY(calendar);
+        QCOMPARE(calendar->firstDayOfWeek(), firstDay);
+        auto *grid = calendar->findChild<QTableView *>();
+        QVERIFY(grid);
+        const QModelIndexList marked = grid->selectionModel()->selectedIndexes();
+        QCOMPARE(marked.size(), 1);
+        QCOMPARE(marked.first().data(Qt::DisplayRole).toInt(), day.day());
+        QCOMPARE(grid->currentIndex(), marked.first());
+        // The arrow keys move from the marked day.
+        QTest::keyClick(grid, Qt::Key_Down);
+        QCOMPARE(calendar->selectedDate(), day.addDays(7));
+        calendar->parentWidget()->close();
+        QCOMPARE(stand_in::await(std::move(picking)), std::optional<QDate>());
     }
 
     // The system picker starts on the sheet's calendar day, and a new deadline's on today's local
