@@ -4,6 +4,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/locale_codes.h"
 #include "ui/kit/choice_row.h"
+#include "ui/kit/launch.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
 #include "ui/ovra_sheet.h"
@@ -52,14 +53,8 @@ namespace {
 // even when the account cannot be updated.
 void chooseLanguage(AppController &controller, const QString &code)
 {
-    [](QPointer<AppController> target, QString chosen) -> QCoro::Task<void> {
-        try {
-            if (target)
-                co_await target->setLocale(std::move(chosen));
-        } catch (...) {
-            // setLocale keeps failures of the account update to itself; nothing else can fail.
-        }
-    }(&controller, code);
+    // setLocale keeps failures of the account update to itself; anything else is unexpected.
+    kit::launch(nullptr, controller.setLocale(code), controller.errorReporter());
 }
 
 // One row of the sheet: the name, written in its own direction, and a tick on the current one.

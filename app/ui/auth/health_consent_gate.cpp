@@ -8,6 +8,7 @@
 #include "ui/auth/consent_boxes.h"
 #include "ui/auth/consent_records.h"
 #include "ui/kit/elements.h"
+#include "ui/kit/launch.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
@@ -58,13 +59,7 @@ HealthConsentGate::HealthConsentGate(AppController &controller, QWidget *parent)
     });
     connect(continueButton, &QPushButton::clicked, this, [this] { proceed(); });
     connect(signOut, &QPushButton::clicked, this, [this] {
-        // Sign-out reports its own failures to the controller's error hook.
-        [](AppController *app) -> QCoro::Task<void> {
-            try {
-                co_await app->signOut();
-            } catch (...) {
-            }
-        }(&this->controller);
+        kit::launch(this, this->controller.signOut(), this->controller.errorReporter());
     });
     controller.whenChanged(AppController::Change::session | AppController::Change::account, this, [this] { render(); });
     auth_ui::followLanguage(this, [this] { render(); });

@@ -5,6 +5,7 @@
 #include "services/backend/api_failure.h"
 #include "ui/document/document_icons.h"
 #include "ui/document/document_rules.h"
+#include "ui/kit/launch.h"
 #include "ui/kit/chevron.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/progress_ring.h"
@@ -198,7 +199,7 @@ EditDocumentSheet::EditDocumentSheet(QString title, QString categoryKey, Save on
     column->addWidget(saveButton);
     QPointer<EditDocumentSheet> self(this);
     connect(saveButton, &QPushButton::clicked, this, [this] {
-        startInBackground(save(), {});
+        kit::launch(this, save());
     });
     connect(name, &QLineEdit::textChanged, this, [this] { render(); });
     connect(name, &QLineEdit::returnPressed, saveButton, &QPushButton::click);
