@@ -57,7 +57,7 @@ HealthConsentGate::HealthConsentGate(AppController &controller, QWidget *parent)
         healthAccepted = value;
         render();
     });
-    connect(continueButton, &QPushButton::clicked, this, [this] { proceed(); });
+    connect(continueButton, &QPushButton::clicked, this, [this] { kit::launch(this, proceed(), this->controller.errorReporter()); });
     connect(signOut, &QPushButton::clicked, this, [this] {
         kit::launch(this, this->controller.signOut(), this->controller.errorReporter());
     });

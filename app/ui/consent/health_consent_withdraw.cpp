@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "ui/kit/await_dialog.h"
+#include "ui/kit/launch.h"
 #include "ui/kit/progress_ring.h"
 #include "ui/kit/dialog_frame.h"
 #include "ui/kit/widgets.h"
@@ -50,7 +51,7 @@ public:
         actions->addWidget(continueButton);
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
         connect(continueButton, &QPushButton::clicked, this, &QDialog::accept);
-        connect(exportButton, &QPushButton::clicked, this, [this] { runExport(); });
+        connect(exportButton, &QPushButton::clicked, this, [this] { kit::launch(this, runExport()); });
         render();
     }
 

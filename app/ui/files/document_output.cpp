@@ -5,6 +5,7 @@
 #include "services/backend/api_failure.h"
 #include "services/backend/vorlind_backend.h"
 #include "ui/files/print_module.h"
+#include "ui/kit/launch.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
@@ -150,7 +151,7 @@ public:
         choose->setObjectName(QStringLiteral("export-sheet-choose"));
         choose->setIcon(QIcon(QStringLiteral(":/assets/icons/download.svg")));
         column->addWidget(choose, 0, Qt::AlignLeading);
-        connect(choose, &QPushButton::clicked, this, [this] { save(this->bytes, this->shareName); });
+        connect(choose, &QPushButton::clicked, this, [this] { kit::launch(this, save(this->bytes, this->shareName)); });
     }
 
 private:

@@ -5,6 +5,7 @@
 #include "services/backend/api_failure.h"
 #include "ui/document/document_icons.h"
 #include "ui/kit/await_dialog.h"
+#include "ui/kit/launch.h"
 #include "ui/kit/menu.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/tokens.h"
@@ -90,6 +91,7 @@ QCoro::Task<void> share(QWidget *context, AppController &controller, OvraDocumen
     } catch (...) {
         if (guard && controller.sessionId() == session)
             showMessage(guard, l.genericError());
+        kit::reportUnexpected(std::current_exception(), controller.errorReporter());
     }
 }
 

@@ -1,6 +1,7 @@
 #include "ui/document/reader/document_reader.h"
 
 #include "l10n/app_localizations.h"
+#include "ui/kit/launch.h"
 #include "ui/kit/platform_prefs.h"
 #include "ui/kit/progress_ring.h"
 #include "ui/theme.h"
@@ -452,7 +453,7 @@ void DocumentReader::decodeWanted()
         const QByteArray bytes = m_state->bytes(page);
         if (m_decodedFrom.value(page) == bytes || m_decoding.value(page) == bytes)
             continue;
-        decode(page, bytes);
+        kit::launch(nullptr, decode(page, bytes)); // a page that fails shows its retry
     }
 }
 

@@ -3,10 +3,12 @@
 #include "services/client_error_reporter.h"
 #include "ui/document/document_sheets.h"
 #include "ui/kit/message_host.h"
-#include "ui/library/duplicate_hint.h"
+#include "ui/library/document_list.h"
 #include "ui/library/document_list_header.h"
+#include "ui/library/duplicate_hint.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -59,6 +61,8 @@ enum class EntryPoint {
     categoryTile,
     search,
     foldersSheet,
+    documentMenuShare,
+    documentMenuMove,
     duplicateKeep,
     duplicateRemove,
     editSheetSave,
@@ -97,6 +101,8 @@ private slots:
         QTest::newRow("category tile") << EntryPoint::categoryTile;
         QTest::newRow("search") << EntryPoint::search;
         QTest::newRow("folders sheet") << EntryPoint::foldersSheet;
+        QTest::newRow("document menu: share") << EntryPoint::documentMenuShare;
+        QTest::newRow("document menu: move") << EntryPoint::documentMenuMove;
         QTest::newRow("duplicate hint: keep") << EntryPoint::duplicateKeep;
         QTest::newRow("duplicate hint: delete") << EntryPoint::duplicateRemove;
         QTest::newRow("edit sheet: save") << EntryPoint::editSheetSave;
@@ -105,7 +111,7 @@ private slots:
     {
         QFETCH(EntryPoint, entry);
         ScreenFixture f(QStringLiteral("de"));
-        f.addDocument(QStringLiteral("Rechnung"));
+        const OvraDocument document = f.addDocument(QStringLiteral("Rechnung"));
         QTRY_VERIFY(f.find(QStringLiteral("area-finance")) && f.find(QStringLiteral("area-finance"))->isVisible());
         const QString generic = f.texts().genericError();
         QVERIFY(!shown(generic));
@@ -143,6 +149,21 @@ private slots:
             raise("listFolders");
             QTest::mouseClick(f.find(QStringLiteral("area-folders")), Qt::LeftButton);
             break;
+        case EntryPoint::documentMenuShare:
+        case EntryPoint::documentMenuMove: {
+            raise(entry == EntryPoint::documentMenuShare ? "originalFile" : "listFolders");
+            DocumentRowsView *rows = f.screen->rows();
+            const QRect r = rows->rowRect(document.id);
+            QContextMenuEvent event(QContextMenuEvent::Mouse, r.center(), rows->viewport()->mapToGlobal(r.center()));
+            QCoreApplication::sendEvent(rows->viewport(), &event);
+            QMenu *menu = openPopup();
+            QVERIFY(menu);
+            menu->findChild<QAction *>(entry == EntryPoint::documentMenuShare ? QStringLiteral("row-menu-share")
+                                                                              : QStringLiteral("row-menu-move"))
+                ->trigger();
+            menu->hide();
+            break;
+        }
         case EntryPoint::duplicateKeep:
         case EntryPoint::duplicateRemove: {
             DuplicateHint::Actions actions;
