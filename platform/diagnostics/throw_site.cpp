@@ -3,8 +3,9 @@
 #include <QDir>
 #include <QStringList>
 
-#ifdef VORLIND_HAS_LIBBACKTRACE
+#if defined(VORLIND_HAS_LIBBACKTRACE) && __has_include(<backtrace.h>)
 #include <backtrace.h>
+#define VORLIND_READS_LINE_TABLES 1
 #endif
 
 namespace {
@@ -44,7 +45,7 @@ QString ownPath(const char *file)
     return {};
 }
 
-#ifdef VORLIND_HAS_LIBBACKTRACE
+#ifdef VORLIND_READS_LINE_TABLES
 void ignoreError(void *, const char *, int) {}
 
 backtrace_state *lineTables()
@@ -76,7 +77,7 @@ int collect(void *data, std::uintptr_t, const char *file, int line, const char *
 
 QString ownSourceLocations(const std::uintptr_t *calls, int count, int limit)
 {
-#ifdef VORLIND_HAS_LIBBACKTRACE
+#ifdef VORLIND_READS_LINE_TABLES
     backtrace_state *state = lineTables();
     if (!state || limit <= 0)
         return {};

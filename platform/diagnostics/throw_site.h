@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <exception>
 
-#if __has_include(<unwind.h>)
+// mingw's <unwind.h> brings in <windows.h> and its macros: on Windows nothing is taken yet.
+#if __has_include(<unwind.h>) && !defined(_WIN32)
 #include <unwind.h>
 #define VORLIND_HAS_UNWIND 1
 #endif
