@@ -63,7 +63,8 @@ StartupPlan StartupPlan::decide(const BuildSettings &settings, const QString &ap
     const bool reportErrors = problems.isEmpty()
         && ProductConfig::isCustomerTermsVersion(settings.customerTermsVersion)
         && ClientErrorReporter::versionOk(appVersion);
-    return StartupPlan(std::move(problems), reportErrors, QStringLiteral("windows"), settings);
+    // The system it runs on ("windows", "linux", ...): the reporter sends only from those it names.
+    return StartupPlan(std::move(problems), reportErrors, runningPlatformName(), settings);
 }
 
 QCoro::Task<BuiltRoot> buildRoot(StartupPlan plan, IncomingInbox *inbox,

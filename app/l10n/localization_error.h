@@ -1,12 +1,14 @@
 #pragma once
 
+#include "platform/diagnostics/throw_site.h"
+
 #include <QString>
 
 #include <stdexcept>
 
 // A defect in the localisation set-up, such as a lookup for a language the application has no
 // texts for. Never a user error: the application only ever holds supported languages.
-class LocalizationError : public std::runtime_error
+class LocalizationError : public std::runtime_error, public ThrowSite
 {
 public:
     explicit LocalizationError(const QString &message);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/diagnostics/throw_site.h"
+
 #include <QString>
 
 #include <stdexcept>
@@ -9,7 +11,7 @@
 // argument errors pass through unchanged. Messages are meant for developers (German).
 
 // A JSON value is missing or has the wrong type.
-class TypeError : public std::runtime_error
+class TypeError : public std::runtime_error, public ThrowSite
 {
 public:
     explicit TypeError(const QString &message);
@@ -20,7 +22,7 @@ private:
 };
 
 // A text does not have the expected form; source is the text that was read.
-class FormatError : public std::runtime_error
+class FormatError : public std::runtime_error, public ThrowSite
 {
 public:
     FormatError(const QString &message, const QString &source);
@@ -33,7 +35,7 @@ private:
 };
 
 // A caller passed an argument that the operation does not accept; name is the parameter's name.
-class ArgumentError : public std::logic_error
+class ArgumentError : public std::logic_error, public ThrowSite
 {
 public:
     ArgumentError(const QString &name, const QString &message);

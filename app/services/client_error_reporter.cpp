@@ -2,6 +2,8 @@
 
 #include "services/ascii_digits.h"
 
+#include "platform/diagnostics/throw_site.h"
+
 #include <QLoggingCategory>
 #include <QRegularExpression>
 
@@ -250,7 +252,8 @@ void ClientErrorReporter::report(const std::exception_ptr &error,
             return;
         ClientErrorReport report;
         report.kind = clientErrorKind(exceptionTypeName(error));
-        report.frames = clientErrorFrames(stackTrace);
+        // The hooks' callers have no stack of their own: the error's type keeps where it was thrown.
+        report.frames = clientErrorFrames(stackTrace.isEmpty() ? throwSiteLocations(error) : stackTrace);
         const QString key = report.kind + QLatin1Char('|') + report.frames.join(QLatin1Char('|'));
         if (!seenKeys.insert(key).second)
             return;

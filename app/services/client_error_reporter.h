@@ -27,7 +27,8 @@ struct ClientErrorReport
 };
 
 // A caught error as the hooks pass it on. The stack trace is text in which own source locations
-// appear as "app/<path>.cpp:<line>" (or .h); empty when the platform gives none.
+// appear as "app/<path>.cpp:<line>" (or .h); empty: the one the error keeps of where it was thrown
+// (ThrowSite), if any.
 struct ErrorDetails
 {
     std::exception_ptr exception = {};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/diagnostics/throw_site.h"
+
 #include <QMap>
 #include <QSet>
 #include <QString>
@@ -13,7 +15,7 @@
 class QSettings;
 
 // A read of the preferences store failed.
-class PreferencesError : public std::runtime_error
+class PreferencesError : public std::runtime_error, public ThrowSite
 {
 public:
     PreferencesError();

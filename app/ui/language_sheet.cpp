@@ -7,6 +7,7 @@
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/icon_set.h"
+#include "ui/kit/launch.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
 #include "ui/ovra_sheet.h"
@@ -55,14 +56,8 @@ namespace {
 // even when the account cannot be updated.
 void chooseLanguage(AppController &controller, const QString &code)
 {
-    [](QPointer<AppController> target, QString chosen) -> QCoro::Task<void> {
-        try {
-            if (target)
-                co_await target->setLocale(std::move(chosen));
-        } catch (...) {
-            // setLocale keeps failures of the account update to itself; nothing else can fail.
-        }
-    }(&controller, code);
+    // setLocale keeps failures of the account update to itself; anything else is unexpected.
+    kit::launch(nullptr, controller.setLocale(code), controller.errorReporter());
 }
 
 // One row of the sheet: the name, written in its own direction, and a tick on the current one.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/diagnostics/throw_site.h"
+
 #include "platform/channels/binary_messenger.h"
 #include "platform/channels/encodable_value.h"
 #include "platform/channels/standard_codec.h"
@@ -15,7 +17,7 @@
 namespace platform {
 
 // The other end answered a call with an error.
-class PlatformException : public std::runtime_error
+class PlatformException : public std::runtime_error, public ThrowSite
 {
 public:
     PlatformException(QString code, std::optional<QString> message = std::nullopt, EncodableValue details = {});
@@ -31,7 +33,7 @@ private:
 };
 
 // Nobody serves the channel, or its handler does not know the method.
-class MissingPluginException : public std::runtime_error
+class MissingPluginException : public std::runtime_error, public ThrowSite
 {
 public:
     explicit MissingPluginException(const QString &channel, const QString &method);

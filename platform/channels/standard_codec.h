@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/diagnostics/throw_site.h"
+
 #include "platform/channels/encodable_value.h"
 
 #include <QByteArray>
@@ -11,7 +13,7 @@
 namespace platform {
 
 // A message that is not a well-formed encoding (truncated, unknown type, trailing bytes).
-class CodecError : public std::runtime_error
+class CodecError : public std::runtime_error, public ThrowSite
 {
 public:
     using std::runtime_error::runtime_error;

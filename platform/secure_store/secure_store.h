@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/diagnostics/throw_site.h"
+
 #include <QCoroTask>
 #include <QString>
 
@@ -10,7 +12,7 @@ namespace platform {
 
 // A failure of the operating system's secure store (locked, refused, unavailable). "No such
 // entry" is not a failure: read answers std::nullopt for it.
-class SecureStoreError : public std::runtime_error
+class SecureStoreError : public std::runtime_error, public ThrowSite
 {
 public:
     using std::runtime_error::runtime_error;

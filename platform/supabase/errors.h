@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/diagnostics/throw_site.h"
+
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -13,7 +15,7 @@ namespace platform::supabase {
 // None of them carries a token or a code the user typed.
 
 // A failure of the authentication service, or of the local session handling.
-class AuthError : public std::runtime_error
+class AuthError : public std::runtime_error, public ThrowSite
 {
 public:
     enum class Kind {
@@ -40,7 +42,7 @@ private:
 };
 
 // A refusal of the REST query interface (tables and remote procedures).
-class PostgrestError : public std::runtime_error
+class PostgrestError : public std::runtime_error, public ThrowSite
 {
 public:
     PostgrestError(int httpStatus, QString code, QString message, QString details, QString hint);
@@ -62,7 +64,7 @@ private:
 };
 
 // A failure of the storage service.
-class StorageError : public std::runtime_error
+class StorageError : public std::runtime_error, public ThrowSite
 {
 public:
     StorageError(QString statusText, QString error, QString message);
@@ -80,7 +82,7 @@ private:
 };
 
 // A failure of a server function.
-class FunctionsError : public std::runtime_error
+class FunctionsError : public std::runtime_error, public ThrowSite
 {
 public:
     enum class Kind {
@@ -103,7 +105,7 @@ private:
 };
 
 // A call that ran out of its time; the request was aborted.
-class TimeoutError : public std::runtime_error
+class TimeoutError : public std::runtime_error, public ThrowSite
 {
 public:
     explicit TimeoutError(const QString &message);
@@ -111,7 +113,7 @@ public:
 
 // No answer from the server (refused connection, TLS failure, dropped connection) where the part
 // has no error kind of its own for it.
-class TransportError : public std::runtime_error
+class TransportError : public std::runtime_error, public ThrowSite
 {
 public:
     explicit TransportError(const QString &message);
@@ -119,7 +121,7 @@ public:
 
 // An answer longer than the call can legitimately receive; the request was aborted while it
 // arrived.
-class ResponseTooLargeError : public std::runtime_error
+class ResponseTooLargeError : public std::runtime_error, public ThrowSite
 {
 public:
     explicit ResponseTooLargeError(qint64 limit);
@@ -131,7 +133,7 @@ private:
 
 // A complete answer with a success status that is not what the interface sends: not JSON, nested
 // too deeply, or not of the expected shape.
-class InvalidResponseError : public std::runtime_error
+class InvalidResponseError : public std::runtime_error, public ThrowSite
 {
 public:
     InvalidResponseError(int status, const QString &message);

@@ -149,6 +149,12 @@ FakeStep &FakeStep::fail(const QString &code, int status)
     return fail(ApiFailure(code, status));
 }
 
+FakeStep &FakeStep::raise(std::function<void()> make)
+{
+    thrower = std::move(make);
+    return *this;
+}
+
 FakeStep &FakeStep::succeed()
 {
     answered.reset();
@@ -393,6 +399,8 @@ QCoro::Task<FakeBackend::Turn> FakeBackend::enter(FakeCall call, bool withSessio
     }
     if (step && step->failure)
         throw *step->failure;
+    if (step && step->thrower)
+        step->thrower();
     if (ownBehaviour && withSession)
         recheck(call.session, turn.userId);
     co_return turn;

@@ -17,6 +17,7 @@
 #include <any>
 #include <chrono>
 #include <coroutine>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -76,6 +77,8 @@ public:
     FakeStep &waitFor(FakeGate &gate);
     FakeStep &fail(ApiFailure failure);
     FakeStep &fail(const QString &code, int status);
+    // Calls thrower, which throws an error that no caller expects (not an ApiFailure).
+    FakeStep &raise(std::function<void()> thrower);
     // The value the operation answers instead of its own; for an operation without a result,
     // succeed(). An optional result takes its value type or std::nullopt.
     template <typename T> FakeStep &answer(T &&value)
@@ -101,11 +104,12 @@ private:
     QPointer<FakeGate> gate;
     bool gated = false;
     std::optional<ApiFailure> failure;
+    std::function<void()> thrower;
     bool hasAnswer = false;
     std::any answered;
     bool pageMarked = false;
 
-    bool replacesBehaviour() const { return failure.has_value() || hasAnswer; }
+    bool replacesBehaviour() const { return failure.has_value() || thrower || hasAnswer; }
     template <typename R> R answerAs() const;
 };
 

@@ -1,6 +1,7 @@
 #include "services/backend/failure_code.h"
 
 #include "services/backend/api_failure.h"
+#include "services/client_error_reporter.h"
 
 QCoro::Task<std::optional<QString>> failureCodeOf(std::function<QCoro::Task<void>()> step, QString otherCode)
 {
@@ -10,6 +11,8 @@ QCoro::Task<std::optional<QString>> failureCodeOf(std::function<QCoro::Task<void
     } catch (const ApiFailure &failure) {
         co_return failure.code();
     } catch (...) {
+        // Told to the person as otherCode; the error itself is unexpected and goes to the hook.
+        ErrorHooks::uncaughtError(ErrorDetails{std::current_exception(), QString(), QString()});
         co_return otherCode;
     }
     co_return std::nullopt;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/diagnostics/throw_site.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -17,7 +19,7 @@
 // every request fails at once and the caller goes on without a token.
 
 // Why a token request failed.
-class CaptchaError : public std::runtime_error
+class CaptchaError : public std::runtime_error, public ThrowSite
 {
 public:
     using std::runtime_error::runtime_error;

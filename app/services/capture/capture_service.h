@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/diagnostics/throw_site.h"
+
 #include "services/capture/captured_file.h"
 #include "services/intake/incoming_inbox.h"
 #include "models/upload_limits.h"
@@ -19,7 +21,7 @@ class Clock;
 class OpenFileDialog;
 
 // The failure of one capture, with a code that errorMessage turns into a sentence.
-class CaptureException : public std::runtime_error
+class CaptureException : public std::runtime_error, public ThrowSite
 {
 public:
     explicit CaptureException(const QString &code);
@@ -59,7 +61,7 @@ struct PickedPhoto
 };
 
 // Access to the photo library was refused.
-class PhotoLibraryDenied : public std::runtime_error
+class PhotoLibraryDenied : public std::runtime_error, public ThrowSite
 {
 public:
     PhotoLibraryDenied() : std::runtime_error("photo library access denied") {}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/diagnostics/throw_site.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -7,7 +9,7 @@
 
 // The one failure of the offline draft store. code is one of "invalid_owner", "invalid_file",
 // "file_too_large", "storage_full", "storage_unavailable", "draft_unreadable".
-class DraftStoreException : public std::exception
+class DraftStoreException : public std::exception, public ThrowSite
 {
 public:
     explicit DraftStoreException(QString code);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/diagnostics/throw_site.h"
+
 #include "models/document.h"
 #include "services/backend/backend_results.h"
 
@@ -37,7 +39,7 @@ bool canPrintVersion(const OvraDocument &document);
 bool canPrint(const OvraDocument &document, bool demo);
 
 // The message of a type that cannot be printed: "Nicht druckbarer Typ: " and the type.
-class UnsupportedPrintType : public std::runtime_error
+class UnsupportedPrintType : public std::runtime_error, public ThrowSite
 {
 public:
     explicit UnsupportedPrintType(const QString &mimeType);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/diagnostics/throw_site.h"
+
 #include "platform/channels/method_channel.h"
 
 #include <QCoroTask>
@@ -14,7 +16,7 @@
 #include <stdexcept>
 
 // A result map of the incoming-files channel that is not of the agreed shape.
-class IncomingFormatError : public std::runtime_error
+class IncomingFormatError : public std::runtime_error, public ThrowSite
 {
 public:
     using std::runtime_error::runtime_error;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/diagnostics/throw_site.h"
+
 #include <QByteArray>
 #include <QCoroTask>
 #include <QString>
@@ -56,7 +58,7 @@ private:
 };
 
 // Access to the photos was refused by the system.
-class ProfilePhotoDenied : public std::runtime_error
+class ProfilePhotoDenied : public std::runtime_error, public ThrowSite
 {
 public:
     ProfilePhotoDenied() : std::runtime_error("profile photo access denied") {}

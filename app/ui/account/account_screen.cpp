@@ -21,6 +21,7 @@
 #include "ui/kit/chevron.h"
 #include "ui/kit/elements.h"
 #include "ui/kit/icon_set.h"
+#include "ui/kit/launch.h"
 #include "ui/kit/link_opener.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/localization_scope.h"
@@ -296,7 +297,7 @@ private:
         scroll->setMinimumHeight(std::min(420, content->sizeHint().height()));
     }
 
-    void startRequest() { startInBackground(run(false, true), app.errorReporter()); }
+    void startRequest() { kit::launch(this, run(false, true), app.errorReporter()); }
     void startConfirm()
     {
         if (busy)
@@ -307,7 +308,7 @@ private:
             refresh();
             return;
         }
-        startInBackground(run(true, false, typed), app.errorReporter());
+        kit::launch(this, run(true, false, typed), app.errorReporter());
     }
 
     // Either requests a code (then the second stage) or deletes with the code.
@@ -342,6 +343,7 @@ private:
         } catch (...) {
             if (self)
                 errorCode = QString(api_codes::genericError);
+            kit::reportUnexpected(std::current_exception(), controller->errorReporter());
         }
         if (!self)
             co_return;
@@ -736,7 +738,7 @@ void AccountScreen::build()
     headLayout->addWidget(avatarButton, 0, Qt::AlignHCenter);
     connect(avatarButton, &QAbstractButton::clicked, this, [this] {
         if (!app.profilePhoto().busy())
-            startInBackground(changePhoto(), app.errorReporter());
+            kit::launch(this, changePhoto(), app.errorReporter());
     });
     // An address has no place to wrap: one line, cut with an ellipsis when the column is narrow.
     auto *title = new ElidedLabel(head);
@@ -753,7 +755,7 @@ void AccountScreen::build()
     // Settings.
     settingsSection = makeSection(QStringLiteral("account-card-language"), columnLayout);
     languageRow = new AccountRow(QStringLiteral("language-picker"), AccountIcon::language, AccountRowKind::inApp, false);
-    languageRow->setAction([this] { startInBackground(showLanguageSheet(this, app), app.errorReporter()); });
+    languageRow->setAction([this] { kit::launch(this, showLanguageSheet(this, app), app.errorReporter()); });
     addRow(*settingsSection, languageRow);
     columnLayout->addSpacing(OvraSpace::xl);
 
@@ -797,7 +799,7 @@ void AccountScreen::build()
     addRow(*privacySection, withdrawRow);
     legalRow = new AccountRow(QStringLiteral("account-legal"), AccountIcon::info, AccountRowKind::inApp, false);
     legalRow->setAction([this] {
-        startInBackground(showInformation(
+        kit::launch(this, showInformation(
                               this, [](const AppLocalizations &l) { return l.legalTitle(); },
                               [](const AppLocalizations &l) { return l.legalBodyCustomer(); }),
                           app.errorReporter());
@@ -816,9 +818,9 @@ void AccountScreen::build()
     signOutRow->setAction([this] {
         QPointer<AppController> controller(&app);
         if (app.isDemo())
-            startInBackground(app.leaveDemo(), app.errorReporter());
+            kit::launch(this, app.leaveDemo(), app.errorReporter());
         else
-            startInBackground(app.signOut(), app.errorReporter());
+            kit::launch(this, app.signOut(), app.errorReporter());
     });
     addRow(*sessionSection, signOutRow);
 
@@ -894,11 +896,11 @@ void AccountScreen::render()
     if (QWidget *gap = column->findChild<QWidget *>(QStringLiteral("account-delete-gap")))
         gap->setVisible(!isDemo);
     exportRow->setAction(m_busy ? std::function<void()>()
-                                : [this] { startInBackground(exportAccount(), app.errorReporter()); });
+                                : [this] { kit::launch(this, exportAccount(), app.errorReporter()); });
     withdrawRow->setAction(m_busy ? std::function<void()>()
-                                  : [this] { startInBackground(withdrawHealthConsent(), app.errorReporter()); });
+                                  : [this] { kit::launch(this, withdrawHealthConsent(), app.errorReporter()); });
     deleteRow->setAction(m_busy ? std::function<void()>()
-                                : [this] { startInBackground(deleteAccount(), app.errorReporter()); });
+                                : [this] { kit::launch(this, deleteAccount(), app.errorReporter()); });
     if (l) {
         settingsSection->title->setText(l->accountSectionSettings());
         settingsSection->title->show();
@@ -987,6 +989,7 @@ void AccountScreen::reportFailure(const std::exception_ptr &error)
         message(errorMessage(*l, failure.code()));
     } catch (...) {
         message(l->genericError());
+        kit::reportUnexpected(error, app.errorReporter());
     }
 }
 
@@ -1089,16 +1092,20 @@ QCoro::Task<void> AccountScreen::deleteAccount()
     }
     m_busy = true;
     render();
+    std::exception_ptr failure;
     try {
         QPointer<DeleteWithCodeDialog> dialog = new DeleteWithCodeDialog(app, window());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         co_await awaitDialog(dialog);
     } catch (...) {
+        failure = std::current_exception();
     }
-    if (!self)
-        co_return;
-    m_busy = false;
-    render();
+    if (self) {
+        m_busy = false;
+        render();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 QCoro::Task<void> AccountScreen::deleteWithPassword()
@@ -1160,6 +1167,7 @@ QCoro::Task<void> AccountScreen::changePhoto()
     QPointer<AccountScreen> self(this);
     ProfilePhotoController *controller = &app.profilePhoto();
     QPointer<ProfilePhotoController> photo(controller);
+    const kit::ErrorReport report = app.errorReporter();
     const bool hasPhoto = controller->photo().has_value();
     const std::optional<ProfilePhotoChoice> choice = co_await showProfilePhotoSheet(this, false, hasPhoto);
     if (!choice || !self || !photo)
@@ -1196,6 +1204,7 @@ QCoro::Task<void> AccountScreen::changePhoto()
                 if (const AppLocalizations *l = AppLocalizations::maybeOf(this))
                     message(l->genericError());
             }
+            kit::reportUnexpected(std::current_exception(), report);
             co_return;
         }
         if (!bytes || !self || !photo)

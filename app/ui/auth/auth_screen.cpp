@@ -15,6 +15,7 @@
 #include "ui/kit/controls.h"
 #include "ui/kit/action_row.h"
 #include "ui/kit/elements.h"
+#include "ui/kit/launch.h"
 #include "ui/kit/message_host.h"
 #include "ui/language_sheet.h"
 #include "ui/kit/elements.h"
@@ -403,7 +404,7 @@ void AuthScreen::buildPasswordForm()
         renderForm();
     });
     connect(resendButton, &QPushButton::clicked, this, [this] {
-        run([this] { return requestCode(); });
+        kit::launch(this, run([this] { return requestCode(); }), controller.errorReporter());
     });
     connect(changeEmailButton, &QPushButton::clicked, this, &AuthScreen::editEmail);
     connect(forgotButton, &QPushButton::clicked, this, [this] { changeMode(AuthMode::reset); });
@@ -513,28 +514,30 @@ void AuthScreen::submit()
     const QString email = emailField->text();
     const QString password = passwordField->text();
     const QString code = normalizeEmailCode(codeEntry->text());
+    QCoro::Task<void> running;
     if (!challenge && needsCode()) {
-        run([this] { return requestCode(); });
+        running = run([this] { return requestCode(); });
     } else if (!challenge) {
         const bool registering = formMode == AuthMode::registration;
-        run([app, consents, locale, email, password, registering] {
+        running = run([app, consents, locale, email, password, registering] {
             return signInWithConsents(*app, consents, locale, [app, email, password, registering] {
                 return app->authenticate(email, password, registering);
             });
         });
     } else if (formMode == AuthMode::reset) {
         const QString held = *challenge;
-        run([this, held, code, email, password] {
+        running = run([this, held, code, email, password] {
             return resetPassword(held, code, email, password);
         });
     } else {
         const QString held = *challenge;
-        run([app, consents, locale, held, code, email, password] {
+        running = run([app, consents, locale, held, code, email, password] {
             return signInWithConsents(*app, consents, locale, [app, held, code, email, password] {
                 return app->registerVerifiedEmail(held, code, email, password);
             });
         });
     }
+    kit::launch(this, std::move(running), controller.errorReporter());
 }
 
 QCoro::Task<void> AuthScreen::run(std::function<QCoro::Task<void>()> action)

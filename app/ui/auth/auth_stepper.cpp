@@ -6,6 +6,7 @@
 #include "ui/auth/auth_steps.h"
 #include "ui/auth/email_code.h"
 #include "ui/auth/email_code_entry.h"
+#include "ui/kit/launch.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -98,7 +99,7 @@ void AuthStepper::showStep(AuthStep step)
                 [this] { handle(AuthEvent::changeEmail); });
         connect(codeStep, &AuthCodeStep::resendRequested, this, [this] {
             if (!busy)
-                request(std::nullopt);
+                kit::launch(this, request(std::nullopt));
         });
         page = codeStep;
         break;
@@ -139,7 +140,7 @@ void AuthStepper::handle(AuthEvent event)
         if (current == AuthStep::code) {
             if (!codeStep->validate())
                 return;
-            signIn();
+            kit::launch(this, signIn());
             return;
         }
     }
@@ -150,7 +151,7 @@ void AuthStepper::handle(AuthEvent event)
                                                     .step = current,
                                                     .termsAccepted = termsAccepted});
     if (decision.request) {
-        request(decision.next);
+        kit::launch(this, request(decision.next));
         return;
     }
     const bool clearCode =

@@ -8,6 +8,7 @@
 #include "ui/auth/consent_boxes.h"
 #include "ui/auth/consent_records.h"
 #include "ui/kit/elements.h"
+#include "ui/kit/launch.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
@@ -56,15 +57,9 @@ HealthConsentGate::HealthConsentGate(AppController &controller, QWidget *parent)
         healthAccepted = value;
         render();
     });
-    connect(continueButton, &QPushButton::clicked, this, [this] { proceed(); });
+    connect(continueButton, &QPushButton::clicked, this, [this] { kit::launch(this, proceed(), this->controller.errorReporter()); });
     connect(signOut, &QPushButton::clicked, this, [this] {
-        // Sign-out reports its own failures to the controller's error hook.
-        [](AppController *app) -> QCoro::Task<void> {
-            try {
-                co_await app->signOut();
-            } catch (...) {
-            }
-        }(&this->controller);
+        kit::launch(this, this->controller.signOut(), this->controller.errorReporter());
     });
     controller.whenChanged(AppController::Change::session | AppController::Change::account, this, [this] { render(); });
     auth_ui::followLanguage(this, [this] { render(); });

@@ -5,6 +5,7 @@
 #include "ui/consent/ai_consent.h"
 #include "ui/kit/await_dialog.h"
 #include "ui/kit/localization_scope.h"
+#include "ui/kit/launch.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
@@ -40,7 +41,7 @@ AiConsentShort::AiConsentShort(bool showHint, QWidget *parent) : QWidget(parent)
     readLong = identified(QStringLiteral("ai-step-long"), kit::textButton(QString(), this));
     readLong->setMinimumSize(48, 48);
     column->addWidget(readLong, 0, Qt::AlignLeading);
-    connect(readLong, &QPushButton::clicked, this, [this] { showAiConsentLong(this); });
+    connect(readLong, &QPushButton::clicked, this, [this] { kit::launch(this, showAiConsentLong(this)); });
     if (showHint) {
         hint = kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted, this);
         column->addWidget(hint);

@@ -9,6 +9,7 @@
 #include "ui/consent/ai_consent_dialogs.h"
 #include "ui/kit/await_dialog.h"
 #include "ui/kit/chevron.h"
+#include "ui/kit/launch.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/dialog_frame.h"
 #include "ui/kit/localization_scope.h"
@@ -167,14 +168,14 @@ QCoro::Task<void> AiConsentTile::turnOff()
 void AiConsentTile::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        activate();
+        kit::launch(this, activate(), m_app.errorReporter());
     QWidget::mouseReleaseEvent(event);
 }
 
 void AiConsentTile::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
-        activate();
+        kit::launch(this, activate(), m_app.errorReporter());
         event->accept();
         return;
     }

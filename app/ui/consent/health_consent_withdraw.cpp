@@ -3,6 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "ui/kit/await_dialog.h"
 #include "ui/kit/icon_set.h"
+#include "ui/kit/launch.h"
 #include "ui/kit/progress_ring.h"
 #include "ui/kit/dialog_frame.h"
 #include "ui/kit/localization_scope.h"
@@ -46,7 +47,7 @@ public:
         actions->addWidget(continueButton);
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
         connect(continueButton, &QPushButton::clicked, this, &QDialog::accept);
-        connect(exportButton, &QPushButton::clicked, this, [this] { runExport(); });
+        connect(exportButton, &QPushButton::clicked, this, [this] { kit::launch(this, runExport()); });
         QLabel *heading = frameHeading(this);
         LocalizationScope::follow(this, [=, this](const AppLocalizations &l) {
             setWindowTitle(l.healthConsentWithdrawTitle());

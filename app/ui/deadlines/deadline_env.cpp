@@ -11,6 +11,7 @@
 #include "ui/deadlines/deadline_labels.h"
 #include "ui/deadlines/deadline_view_models.h"
 #include "ui/kit/await_dialog.h"
+#include "ui/kit/launch.h"
 #include "ui/kit/localization_scope.h"
 #include "ui/platform/system_file_dialogs.h"
 #include "ui/text_helpers.h"
@@ -124,7 +125,7 @@ QCoro::Task<void> reloadStore(QPointer<DeadlineController> store, DeadlineEnv en
 
 void reloadDeadlines(QPointer<DeadlineController> store, DeadlineEnv env, bool reportFailures)
 {
-    reloadStore(std::move(store), std::move(env), reportFailures);
+    kit::launch(nullptr, reloadStore(store, env, reportFailures), env.reportError);
 }
 
 QCoro::Task<void> reopenQuietly(QPointer<DeadlineController> store, QString deadlineId)

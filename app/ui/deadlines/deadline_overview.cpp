@@ -10,6 +10,7 @@
 #include "ui/deadlines/deadline_sheet.h"
 #include "ui/deadlines/deadline_widgets.h"
 #include "ui/kit/chevron.h"
+#include "ui/kit/launch.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/progress_ring.h"
 #include "ui/kit/tokens.h"
@@ -307,7 +308,7 @@ void DeadlineOverview::resizeEvent(QResizeEvent *event)
 
 void DeadlineOverview::startToggle(const Deadline &deadline, bool done)
 {
-    toggle(deadline, done);
+    kit::launch(this, toggle(deadline, done), env.reportError);
 }
 
 QCoro::Task<void> DeadlineOverview::toggle(Deadline deadline, bool done)
@@ -323,7 +324,7 @@ QCoro::Task<void> DeadlineOverview::toggle(Deadline deadline, bool done)
              if (self)
                  self->startToggle(deadline, false);
              else
-                 reopenQuietly(store, deadline.id);
+                 kit::launch(nullptr, reopenQuietly(store, deadline.id));
          }});
 }
 

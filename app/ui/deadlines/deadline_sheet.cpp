@@ -10,6 +10,7 @@
 #include "ui/deadlines/deadline_widgets.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/elements.h"
+#include "ui/kit/launch.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/progress_ring.h"
 #include "ui/kit/tokens.h"
@@ -96,7 +97,7 @@ void DeadlineSheet::build()
                                dateSubtitle, true, this);
     connect(dateRow, &TapArea::tapped, this, [this] {
         if (!saving)
-            chooseDate();
+            kit::launch(this, chooseDate());
     });
     column->addWidget(dateRow);
     dateErrorLabel = liveErrorLabel(this);
@@ -260,7 +261,7 @@ QCoro::Task<void> DeadlineSheet::chooseDate()
 
 void DeadlineSheet::startSave()
 {
-    save();
+    kit::launch(this, save());
 }
 
 QCoro::Task<void> DeadlineSheet::save()
@@ -338,7 +339,7 @@ DeadlineSheetActions::DeadlineSheetActions(DeadlineSheet &sheet, const Deadline 
     calendarButton = kit::textButton(QString(), this);
     identified(QStringLiteral("deadline-calendar"), calendarButton);
     calendarButton->setIcon(deadlineIcon(DeadlineIcon::download, OvraColors::brand, 20));
-    connect(calendarButton, &QPushButton::clicked, this, [this] { exportEvent(); });
+    connect(calendarButton, &QPushButton::clicked, this, [this] { kit::launch(this, exportEvent()); });
     column->addWidget(calendarButton, 0, Qt::AlignLeading);
     deleteButton = kit::dangerTextButton(QString(), this);
     identified(QStringLiteral("deadline-delete"), deleteButton);
@@ -485,8 +486,8 @@ void startDeadlineSheetWithActions(QWidget *context, DeadlineDraft draft, Deadli
                                    std::optional<Deadline> existing,
                                    std::function<void()> onNotADeadline)
 {
-    runSheet(context, std::move(draft), std::move(env), std::move(existing),
-             std::move(onNotADeadline));
+    kit::launch(context, runSheet(context, std::move(draft), std::move(env), std::move(existing),
+                                  std::move(onNotADeadline)));
 }
 
 std::optional<DeadlineDeleteHint> &deadlineDeleteHint()

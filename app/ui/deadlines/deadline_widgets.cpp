@@ -8,6 +8,7 @@
 #include "ui/deadlines/deadline_view_models.h"
 #include "ui/kit/chevron.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/launch.h"
 #include "ui/kit/platform_prefs.h"
 #include "ui/kit/progress_ring.h"
 #include "ui/kit/tokens.h"
@@ -159,14 +160,14 @@ void DeadlineListPage::leaveStore(QPointer<DeadlineController> store)
     disconnect(env.controller, nullptr, this, nullptr);
     if (env.controller->hasWaitingDeletes())
         closeDeadlineDeleteHint(messenger);
-    [](QPointer<DeadlineController> target, DeadlineEnv shared) -> QCoro::Task<void> {
+    kit::launch(nullptr, [](QPointer<DeadlineController> target, DeadlineEnv shared) -> QCoro::Task<void> {
         try {
             if (target)
                 co_await target->flushDeletes();
         } catch (...) {
             shared.report(std::current_exception());
         }
-    }(store, env);
+    }(store, env));
 }
 
 void DeadlineListPage::changeEvent(QEvent *event)

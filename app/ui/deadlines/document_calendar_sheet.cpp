@@ -8,6 +8,7 @@
 #include "ui/deadlines/deadline_widgets.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/elements.h"
+#include "ui/kit/launch.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
 #include "ui/ovra_sheet.h"
@@ -149,14 +150,14 @@ void DocumentCalendarSheet::build()
                                dateTitle, dateSubtitle, false, this);
     connect(dateRow, &TapArea::tapped, this, [this] {
         if (!busy())
-            chooseDate();
+            kit::launch(this, chooseDate());
     });
     column->addWidget(dateRow);
     timeRow = deadlineFieldRow(QStringLiteral("calendar-reminder-time"), DeadlineIcon::clock,
                                timeTitle, timeSubtitle, false, this);
     connect(timeRow, &TapArea::tapped, this, [this] {
         if (!busy())
-            chooseTime();
+            kit::launch(this, chooseTime());
     });
     column->addWidget(timeRow);
     dayBeforeSwitch = kit::switchButton(QString(), this);
@@ -188,7 +189,7 @@ void DocumentCalendarSheet::build()
     exportButton = kit::filledButton(QString(), this);
     identified(QStringLiteral("calendar-export-ics"), exportButton);
     exportButton->setIcon(deadlineIcon(DeadlineIcon::download, Qt::white, 20));
-    connect(exportButton, &QPushButton::clicked, this, [this] { exportFile(); });
+    connect(exportButton, &QPushButton::clicked, this, [this] { kit::launch(this, exportFile()); });
     // The row takes the column's spacing, as a row without its own would.
     addDeadlineSheetButtons(column, closeButton, exportButton, column->spacing());
 }

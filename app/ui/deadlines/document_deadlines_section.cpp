@@ -10,6 +10,7 @@
 #include "ui/deadlines/deadline_labels.h"
 #include "ui/deadlines/deadline_sheet.h"
 #include "ui/deadlines/deadline_widgets.h"
+#include "ui/kit/launch.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/progress_ring.h"
 #include "ui/kit/tokens.h"
@@ -96,7 +97,7 @@ void DocumentDeadlinesSection::build()
     identified(QStringLiteral("legacy-reminder"), legacyText);
     legacyButton = kit::textButton(QString(), legacyBox);
     identified(QStringLiteral("legacy-reminder-save"), legacyButton);
-    connect(legacyButton, &QPushButton::clicked, this, [this] { legacySave(); });
+    connect(legacyButton, &QPushButton::clicked, this, [this] { kit::launch(this, legacySave()); });
     legacyLayout->addWidget(legacyText);
     legacyLayout->addWidget(legacyButton, 0, Qt::AlignLeading);
     contentLayout->addWidget(legacyBox);
@@ -160,7 +161,7 @@ void DocumentDeadlinesSection::refresh()
             row->update(d, now, busy, offline);
         } else {
             row = new DeadlineRow(
-                d, now, [this](const Deadline &x, bool done) { toggle(x, done); },
+                d, now, [this](const Deadline &x, bool done) { kit::launch(this, toggle(x, done), env.reportError); },
                 [this](const Deadline &x) {
                     openSheet(DeadlineDraft{x.documentId, x.kind, x.label, x.source, x.dueDate,
                                             x.page, x.quote},
@@ -198,7 +199,7 @@ void DocumentDeadlinesSection::refresh()
             error = suggestionError->second;
         const std::optional<QString> reminder = reminderHintFor(l, env, s.date);
         auto *card = new DeadlineSuggestionCard(
-            s, now, [this, s] { remember(s); },
+            s, now, [this, s] { kit::launch(this, remember(s), env.reportError); },
             [this, s] {
                 openSheet(suggestionDraft(AppLocalizations::of(this), document.id, s), std::nullopt, s);
             },
@@ -319,7 +320,7 @@ QCoro::Task<void> DocumentDeadlinesSection::toggle(Deadline deadline, bool done)
     const AppLocalizations &l = AppLocalizations::of(this);
     if (done)
         hint(l.deadlineMarkedDone(), MessageAction{l.deadlineUndo(), [store, id = deadline.id] {
-                 reopenQuietly(store, id);
+                 kit::launch(nullptr, reopenQuietly(store, id));
              }});
 }
 

@@ -3,6 +3,7 @@
 #include "platform/async/background_task.h"
 #include "ui/deadlines/deadline_widgets.h"
 #include "ui/fit_text.h"
+#include "ui/kit/launch.h"
 #include "ui/kit/await_dialog.h"
 #include "ui/kit/chevron.h"
 #include "ui/kit/keyboard.h"
@@ -220,7 +221,7 @@ void DocumentTopBar::openMenu()
                 break;
             }
     };
-    startInBackground(run(self, menu, at, entries), {});
+    kit::launch(this, run(self, menu, at, entries));
 }
 
 // ---- DocumentTool

@@ -19,6 +19,7 @@
 #include "ui/explain/demo_explanation.h"
 #include "ui/explain/explain_prompts.h"
 #include "ui/files/document_output.h"
+#include "ui/kit/launch.h"
 #include "ui/kit/chevron.h"
 #include "ui/kit/elements.h"
 #include "ui/kit/keyboard.h"
@@ -621,12 +622,12 @@ DocumentDetailScreen::~DocumentDetailScreen()
 {
     // Deletions waiting in their undo window are sent now that nothing lists them.
     if (controller.deadlinesActive())
-        startInBackground(controller.deadlines().flushDeletes(), {});
+        kit::launch(nullptr, controller.deadlines().flushDeletes(), controller.errorReporter());
 }
 
 void DocumentDetailScreen::start(QCoro::Task<void> task)
 {
-    startInBackground(std::move(task), controller.errorReporter());
+    kit::launch(this, std::move(task), controller.errorReporter());
 }
 
 void DocumentDetailScreen::changeEvent(QEvent *event)
@@ -983,6 +984,7 @@ QCoro::Task<void> DocumentDetailScreen::download()
     state->setSharing(true);
     std::optional<ApiFailure> failure;
     bool other = false;
+    const kit::ErrorReport report = controller.errorReporter();
     try {
         QCoro::Task<DocumentFile> loading = loadShareFile(controller.backend(), state->document());
         DocumentFile file = co_await std::move(loading);
@@ -993,7 +995,8 @@ QCoro::Task<void> DocumentDetailScreen::download()
     } catch (const ApiFailure &f) {
         failure = f;
     } catch (...) {
-        other = true;
+        other = true; // told below
+        kit::reportUnexpected(std::current_exception(), report);
     }
     if (!self)
         co_return;
@@ -1141,6 +1144,7 @@ QCoro::Task<void> DocumentDetailScreen::openInfo()
     QPointer<DocumentDetailScreen> self(this);
     start(state->loadFolders());
     const AppLocalizations &l = AppLocalizations::of(this);
+    std::exception_ptr failure;
     try {
         QCoro::Task<void> showing = showReaderSheet(this, displayTitle(l, state->document()),
                                                     [self](OvraSheet &sheet) -> QWidget * {
@@ -1149,9 +1153,12 @@ QCoro::Task<void> DocumentDetailScreen::openInfo()
                                                     {}, false);
         co_await std::move(showing);
     } catch (...) {
+        failure = std::current_exception();
     }
     if (self)
         infoIsOpen = false;
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 QCoro::Task<void> DocumentDetailScreen::showSheetWithMessages(QString label,
@@ -1162,6 +1169,7 @@ QCoro::Task<void> DocumentDetailScreen::showSheetWithMessages(QString label,
     // The messenger belongs to the sheet that set it last; only that one clears it.
     const int owner = ++sheetGeneration;
     sheetOwner = owner;
+    std::exception_ptr failure;
     try {
         QCoro::Task<void> showing = showReaderSheet(this, std::move(label), std::move(body), std::move(footer), true,
                                                     [self, owner](MessageHost *host) {
@@ -1170,9 +1178,12 @@ QCoro::Task<void> DocumentDetailScreen::showSheetWithMessages(QString label,
                                                     });
         co_await std::move(showing);
     } catch (...) {
+        failure = std::current_exception();
     }
     if (self && sheetOwner == owner)
         sheetMessenger = nullptr;
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 QCoro::Task<void> DocumentDetailScreen::openDeadlines()

@@ -5,6 +5,7 @@
 #include "services/backend/api_failure.h"
 #include "ui/document/document_icons.h"
 #include "ui/document/document_rules.h"
+#include "ui/kit/launch.h"
 #include "ui/kit/chevron.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/message_host.h"
@@ -218,7 +219,7 @@ EditDocumentSheet::EditDocumentSheet(QString title, QString categoryKey, Save on
     column->addWidget(saveButton);
     QPointer<EditDocumentSheet> self(this);
     connect(saveButton, &QPushButton::clicked, this, [this] {
-        startInBackground(save(), {});
+        kit::launch(this, save());
     });
     connect(name, &QLineEdit::textChanged, this, [this] { render(); });
     connect(name, &QLineEdit::returnPressed, saveButton, &QPushButton::click);

@@ -6,6 +6,7 @@
 #include "ui/kit/icon_set.h"
 #include "ui/theme.h"
 #include "ui/type_tokens.h"
+#include "ui/kit/launch.h"
 
 #include <QAccessible>
 #include <QEvent>
@@ -44,7 +45,7 @@ ReadAloudButton::ReadAloudButton(QString summary, std::shared_ptr<SpeechClient> 
     m_button->setProperty("buttonStyle", QStringLiteral("text"));
     m_button->setIconSize(QSize(20, 20));
     column->addWidget(m_button, 0, Qt::AlignLeading);
-    connect(m_button, &QPushButton::clicked, this, [this] { toggle(); });
+    connect(m_button, &QPushButton::clicked, this, [this] { kit::launch(this, toggle()); });
 
     m_error = identified(QStringLiteral("read-aloud-failed"), new QLabel(this));
     m_error->setTextFormat(Qt::PlainText);
@@ -65,7 +66,7 @@ ReadAloudButton::ReadAloudButton(QString summary, std::shared_ptr<SpeechClient> 
 ReadAloudButton::~ReadAloudButton()
 {
     if (m_speaking)
-        cancelDetached(m_speech);
+        kit::launch(nullptr, cancelDetached(m_speech));
 }
 
 QString ReadAloudButton::languageTag() const
@@ -119,7 +120,7 @@ QCoro::Task<void> ReadAloudButton::toggle()
 void ReadAloudButton::applicationPaused()
 {
     if (m_speaking)
-        cancelDetached(m_speech);
+        kit::launch(nullptr, cancelDetached(m_speech));
 }
 
 void ReadAloudButton::render()

@@ -6,6 +6,7 @@
 #include "services/backend/vorlind_backend.h"
 #include "ui/files/print_module.h"
 #include "ui/kit/icon_set.h"
+#include "ui/kit/launch.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
@@ -151,7 +152,7 @@ public:
         choose->setObjectName(QStringLiteral("export-sheet-choose"));
         choose->setIcon(kit::icon(KitIcon::download, OvraColors::brand, 20));
         column->addWidget(choose, 0, Qt::AlignLeading);
-        connect(choose, &QPushButton::clicked, this, [this] { save(this->bytes, this->shareName); });
+        connect(choose, &QPushButton::clicked, this, [this] { kit::launch(this, save(this->bytes, this->shareName)); });
     }
 
 private:

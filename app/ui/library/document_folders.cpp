@@ -5,6 +5,7 @@
 #include "services/backend/api_failure.h"
 #include "platform/async/background_task.h"
 #include "ui/document/document_icons.h"
+#include "ui/kit/launch.h"
 #include "ui/kit/await_dialog.h"
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/controls.h"
@@ -181,10 +182,10 @@ FolderPicker::FolderPicker(AppController &owner, std::optional<OvraDocument> mov
     retry = identified(QStringLiteral("folder-retry"), kit::textButton(l.retry()));
     errorLayout->addWidget(retry);
     layout->addWidget(errorRow);
-    connect(retry, &QPushButton::clicked, this, [this] { startInBackground(load(), {}); });
+    connect(retry, &QPushButton::clicked, this, [this] { kit::launch(this, load(), controller.errorReporter()); });
     outerLayout = layout;
     rebuild();
-    startInBackground(load(), {});
+    kit::launch(this, load(), controller.errorReporter());
 }
 
 bool FolderPicker::active() const
@@ -242,7 +243,7 @@ void FolderPicker::rebuild()
                                         document ? l.withoutFolder() : l.allDocuments(), QString(), !current),
                             !current);
     none->setEnabled(!running);
-    connect(none, &QPushButton::clicked, this, [this] { later([this] { startInBackground(select(std::nullopt), {}); }); });
+    connect(none, &QPushButton::clicked, this, [this] { later([this] { kit::launch(this, select(std::nullopt), controller.errorReporter()); }); });
     entries->addWidget(none);
     for (const DocumentFolder &folder : folderList) {
         auto *row = new QWidget(entriesBox);
@@ -256,7 +257,7 @@ void FolderPicker::rebuild()
                                  entryButton(kit::icon(KitIcon::folder, OvraColors::ink, 24, layoutDirection() == Qt::RightToLeft), folder.name, detail, selected),
                                  selected);
         entry->setEnabled(!running);
-        connect(entry, &QPushButton::clicked, this, [this, folder] { later([this, folder] { startInBackground(select(folder), {}); }); });
+        connect(entry, &QPushButton::clicked, this, [this, folder] { later([this, folder] { kit::launch(this, select(folder), controller.errorReporter()); }); });
         rowLayout->addWidget(entry, 1);
         if (!document) {
             auto *more = identified(QStringLiteral("folder-menu-") + folder.id,
@@ -266,7 +267,7 @@ void FolderPicker::rebuild()
             QPointer<FolderPicker> self(this);
             connect(more, &QToolButton::clicked, this, [self, folder, more] {
                 if (self)
-                    startInBackground(showFolderMenu(self, folder, more), {});
+                    kit::launch(self, showFolderMenu(self, folder, more), self->controller.errorReporter());
             });
             rowLayout->addWidget(more);
         }
@@ -276,7 +277,7 @@ void FolderPicker::rebuild()
                               entryButton(kit::icon(KitIcon::folderAdd, OvraColors::ink, 24, layoutDirection() == Qt::RightToLeft), l.createFolder(), QString(), false));
     create->setCheckable(false);
     create->setEnabled(!running);
-    connect(create, &QPushButton::clicked, this, [this] { later([this] { startInBackground(edit(std::nullopt), {}); }); });
+    connect(create, &QPushButton::clicked, this, [this] { later([this] { kit::launch(this, edit(std::nullopt), controller.errorReporter()); }); });
     entries->addWidget(create);
 }
 
@@ -289,13 +290,15 @@ QCoro::Task<void> FolderPicker::run(std::function<QCoro::Task<void>()> action)
     error.reset();
     rebuild();
     std::optional<QString> code;
+    const kit::ErrorReport report = controller.errorReporter();
     try {
         auto acting = action();
         co_await std::move(acting);
     } catch (const ApiFailure &failure) {
         code = failure.code();
     } catch (...) {
-        code = QStringLiteral("generic_error");
+        code = QStringLiteral("generic_error"); // shown in the sheet's own error row
+        kit::reportUnexpected(std::current_exception(), report);
     }
     if (!self || !active())
         co_return;

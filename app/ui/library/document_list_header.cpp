@@ -7,6 +7,7 @@
 #include "ui/deadlines/deadline_icons.h"
 #include "ui/deadlines/deadline_widgets.h"
 #include "ui/fit_text.h"
+#include "ui/kit/launch.h"
 #include "ui/kit/elements.h"
 #include "ui/kit/icon_set.h"
 #include "ui/kit/localization_scope.h"
@@ -64,7 +65,7 @@ DocumentListHeader::DocumentListHeader(AppController &owner, Callbacks cb, QWidg
     errorLayout->addWidget(errorText, 1);
     errorRetry = kit::textButton(QString());
     errorLayout->addWidget(errorRetry);
-    connect(errorRetry, &QPushButton::clicked, this, [app] { startInBackground(app->reload(), {}); });
+    connect(errorRetry, &QPushButton::clicked, this, [this, app] { kit::launch(this, app->reload(), app->errorReporter()); });
     layout->addWidget(errorRow);
 
     cardSlot = new QVBoxLayout;
@@ -77,7 +78,7 @@ DocumentListHeader::DocumentListHeader(AppController &owner, Callbacks cb, QWidg
     loadFailedTitle = kit::heading(QString(), OvraType::titleLarge());
     loadFailedBody = kit::label(QString(), OvraType::bodyLarge(), OvraColors::muted);
     loadFailedRetry = identified(QStringLiteral("header-retry"), kit::filledButton(QString()));
-    connect(loadFailedRetry, &QPushButton::clicked, this, [app] { startInBackground(app->reload(), {}); });
+    connect(loadFailedRetry, &QPushButton::clicked, this, [this, app] { kit::launch(this, app->reload(), app->errorReporter()); });
     failedLayout->addWidget(loadFailedTitle);
     failedLayout->addWidget(loadFailedBody);
     failedLayout->addWidget(loadFailedRetry, 0, Qt::AlignLeading);
@@ -192,7 +193,7 @@ bool DocumentListHeader::eventFilter(QObject *watched, QEvent *event)
 
 void DocumentListHeader::choose(std::optional<QString> category)
 {
-    startInBackground(controller.setLibraryFilters(category, search->text(), true), {});
+    kit::launch(this, controller.setLibraryFilters(category, search->text(), true), controller.errorReporter());
 }
 
 bool DocumentListHeader::blank() const

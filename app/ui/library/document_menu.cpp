@@ -8,6 +8,7 @@
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/icon_set.h"
+#include "ui/kit/launch.h"
 #include "ui/kit/menu.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/tokens.h"
@@ -94,6 +95,7 @@ QCoro::Task<void> share(QWidget *context, AppController &controller, OvraDocumen
     } catch (...) {
         if (guard && controller.sessionId() == session)
             showMessage(guard, l.genericError());
+        kit::reportUnexpected(std::current_exception(), controller.errorReporter());
     }
 }
 

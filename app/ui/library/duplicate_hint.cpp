@@ -6,6 +6,7 @@
 #include "services/backend/failure_code.h"
 #include "platform/async/background_task.h"
 #include "ui/kit/icon_set.h"
+#include "ui/kit/launch.h"
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/tokens.h"
@@ -69,8 +70,8 @@ DuplicateHint::DuplicateHint(QString shown, DuplicatePair duplicatePair, Actions
     keptLine = identified(QStringLiteral("duplicate-kept"), kit::label(QString(), OvraType::bodyMedium()));
     outer->addWidget(keptLine);
 
-    connect(keepButton, &QPushButton::clicked, this, [this] { startInBackground(keep(), {}); });
-    connect(deleteButton, &QPushButton::clicked, this, [this] { startInBackground(remove(), {}); });
+    connect(keepButton, &QPushButton::clicked, this, [this] { kit::launch(this, keep()); });
+    connect(deleteButton, &QPushButton::clicked, this, [this] { kit::launch(this, remove()); });
     refresh();
 }
 
@@ -202,7 +203,8 @@ QCoro::Task<void> DuplicateHint::remove()
     } catch (const ApiFailure &failure) {
         code = failure.code();
     } catch (...) {
-        code = QStringLiteral("unknown");
+        code = QStringLiteral("unknown"); // told below like a failure
+        kit::reportUnexpected(std::current_exception());
     }
     if (!self)
         co_return;

@@ -6,6 +6,7 @@
 #include "ui/consent/ai_consent_dialogs.h"
 #include "ui/kit/elements.h"
 #include "ui/language_sheet.h"
+#include "ui/kit/launch.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
 #include "ui/onboarding/ai_consent_choice.h"
@@ -88,8 +89,8 @@ AiWelcomeStep::AiWelcomeStep(std::function<void()> onBack,
         if (!busy && this->onBack)
             this->onBack();
     });
-    connect(agree, &QPushButton::clicked, this, [this] { choose(true); });
-    connect(without, &QPushButton::clicked, this, [this] { choose(false); });
+    connect(agree, &QPushButton::clicked, this, [this] { kit::launch(this, choose(true)); });
+    connect(without, &QPushButton::clicked, this, [this] { kit::launch(this, choose(false)); });
     auth_ui::followLanguage(this, [this] { render(); });
 }
 
@@ -170,7 +171,7 @@ OnboardingScreen::OnboardingScreen(AppController &controller, QWidget *parent)
     pages->addWidget(welcome);
 
     connect(start, &QPushButton::clicked, this, [this] { setAiStep(true); });
-    connect(demo, &QPushButton::clicked, this, [this] { exploreDemo(); });
+    connect(demo, &QPushButton::clicked, this, [this] { kit::launch(this, exploreDemo()); });
     auth_ui::followLanguage(this, [this] { render(); });
 }
 

@@ -144,7 +144,7 @@ QCoro::Task<void> FiledCardFlow::remember(DeadlineSuggestion suggestion)
         m_errorText = errorMessage(m_hooks.texts(), failure.code());
         emit changed();
         if (failure.code() == QLatin1String("deadline_exists") && m_env.controller)
-            startInBackground(m_env.controller->load(), [](std::exception_ptr) {});
+            startInBackground(m_env.controller->load(), m_hooks.reportError);
     } catch (...) {
         if (self) {
             m_remembering = false;

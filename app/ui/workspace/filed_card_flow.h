@@ -84,6 +84,9 @@ public:
     DeadlineDraft draftFor(const DeadlineSuggestion &suggestion) const;
     DeadlineDraft newDraft() const;
 
+    // Starts one of the card's tasks without awaiting it; what escapes goes to the reportError hook.
+    void startDetached(QCoro::Task<void> task);
+
 signals:
     void changed();
     // The hint was settled: the view moves the focus into the deadline part.
@@ -93,7 +96,6 @@ private:
     void onDeadlinesChanged();
     void finish();
     int ownCount() const;
-    void startDetached(QCoro::Task<void> task);
 
     AppController &m_controller;
     DeadlineEnv m_env;

@@ -7,6 +7,7 @@
 #include "ui/deadlines/deadline_sheet.h"
 #include "ui/deadlines/deadline_widgets.h"
 #include "ui/kit/chevron.h"
+#include "ui/kit/launch.h"
 #include "ui/kit/elements.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/tokens.h"
@@ -70,6 +71,7 @@ FiledCardView::FiledCardView(AppController &owner, OvraDocument document, Action
             host->show(text, MessageAction{action, run});
         }
     };
+    hooks.reportError = kit::unexpectedErrors(this, controller.errorReporter());
     cardFlow = new FiledCardFlow(controller, env, document, hooks, this);
 
     auto *outer = new QVBoxLayout(this);
@@ -260,15 +262,15 @@ void FiledCardView::refresh()
             deadlineLayout->addWidget(kit::label(l.noSuggestionFound(), OvraType::bodyMedium()));
             auto *add = identified(QStringLiteral("filed-card-add"), kit::filledButton(l.addDeadline()));
             FiledCardFlow *f = cardFlow;
-            connect(add, &QPushButton::clicked, f, [f] { startInBackground(f->openSheet(f->newDraft(), std::nullopt), {}); });
+            connect(add, &QPushButton::clicked, f, [f] { f->startDetached(f->openSheet(f->newDraft(), std::nullopt)); });
             deadlineLayout->addWidget(add, 0, Qt::AlignLeading);
         } else {
             const DeadlineSuggestion first = found.first();
             FiledCardFlow *f = cardFlow;
             const QDateTime now = cardFlow->env().now();
             auto *card = new DeadlineSuggestionCard(
-                first, now, [f, first] { startInBackground(f->remember(first), {}); },
-                [f, first] { startInBackground(f->openSheet(f->draftFor(first), first), {}); },
+                first, now, [f, first] { f->startDetached(f->remember(first)); },
+                [f, first] { f->startDetached(f->openSheet(f->draftFor(first), first)); },
                 reminderHintFor(l, cardFlow->env(), first.date), cardFlow->remembering(),
                 cardFlow->errorText(), deadlinePart);
             deadlineLayout->addWidget(card);

@@ -15,6 +15,7 @@
 #include "ui/deadlines/deadline_env.h"
 #include "ui/deadlines/deadline_overview.h"
 #include "ui/document/document_icons.h"
+#include "ui/kit/launch.h"
 #include "ui/kit/await_dialog.h"
 #include "ui/kit/elements.h"
 #include "ui/kit/keyboard.h"
@@ -101,7 +102,7 @@ WorkspaceScreen::WorkspaceScreen(AppController &owner, IncomingInbox *incoming, 
             self->leaveDemo();
     };
     hooks.askLeaveDemo = [](QWidget *context) { return showDemoSheet(context); };
-    hooks.reportError = [](std::exception_ptr) {};
+    hooks.reportError = kit::unexpectedErrors(this, controller.errorReporter());
     imports = new WorkspaceIntake(controller, inbox, captureFactory, hooks, this, this);
     searching = new WorkspaceSearch(controller, *clock, this);
 
@@ -135,7 +136,7 @@ WorkspaceScreen::WorkspaceScreen(AppController &owner, IncomingInbox *incoming, 
     callbacks.clearSearch = [this] { searching->clear(); };
     callbacks.escape = [this] { closeSearch(); };
     callbacks.openDeadline = [this](const Deadline &d) { openDeadlineDocument(d); };
-    callbacks.folders = [this] { startInBackground(showDocumentFolders(this, controller), {}); };
+    callbacks.folders = [this] { kit::launch(this, showDocumentFolders(this, controller), controller.errorReporter()); };
     callbacks.chooseFile = [this] { add(QStringLiteral("file")); };
     listHeader = new DocumentListHeader(controller, callbacks, column);
     list->addWidget(listHeader);
@@ -184,17 +185,18 @@ WorkspaceScreen::WorkspaceScreen(AppController &owner, IncomingInbox *incoming, 
     connect(rowsView, &DocumentRowsView::menuRequested, this,
             [this](const OvraDocument &d, const std::optional<DocumentSearchMatch> &m, QPoint at) {
                 QPointer<WorkspaceScreen> guard(this);
-                startInBackground(showDocumentContextMenu(this, controller, d, at,
-                                                          [guard, d, m] {
-                                                              if (guard)
-                                                                  guard->openDocument(d, m);
-                                                          }),
-                                  {});
+                kit::launch(this,
+                            showDocumentContextMenu(this, controller, d, at,
+                                                    [guard, d, m] {
+                                                        if (guard)
+                                                            guard->openDocument(d, m);
+                                                    }),
+                            controller.errorReporter());
             });
     list->addWidget(rowsView);
 
     loadMore = identified(QStringLiteral("document-load-more"), kit::outlinedButton(QString()));
-    connect(loadMore, &QPushButton::clicked, this, [this] { startInBackground(controller.reload(true), {}); });
+    connect(loadMore, &QPushButton::clicked, this, [this] { kit::launch(this, controller.reload(true), controller.errorReporter()); });
     auto *moreRow = new QHBoxLayout;
     moreRow->setContentsMargins(OvraSpace::l, OvraSpace::m, OvraSpace::l, 0);
     moreRow->addWidget(loadMore);
@@ -304,7 +306,7 @@ QList<OvraDocument> WorkspaceScreen::listed() const
 
 void WorkspaceScreen::add(std::optional<QString> direct)
 {
-    startInBackground(imports->add(direct), {});
+    kit::launch(this, imports->add(direct), controller.errorReporter());
 }
 
 void WorkspaceScreen::refresh()
@@ -476,7 +478,7 @@ void WorkspaceScreen::refreshDrafts()
         layout->addWidget(more, 0, Qt::AlignTop);
         QPointer<QWidget> anchor(more);
         connect(more, &QToolButton::clicked, this, [this, draft, anchor] {
-            startInBackground(showDraftMenu(draft, anchor), {});
+            kit::launch(this, showDraftMenu(draft, anchor), controller.errorReporter());
         });
         draftRows.rows()->addWidget(row);
     }
@@ -551,7 +553,7 @@ void WorkspaceScreen::closeSearch()
 
 void WorkspaceScreen::resetSearchNow()
 {
-    startInBackground(searching->resetSearch(), {});
+    kit::launch(this, searching->resetSearch(), controller.errorReporter());
 }
 
 void WorkspaceScreen::openDocument(const OvraDocument &document, const std::optional<DocumentSearchMatch> &match)
@@ -624,12 +626,7 @@ void WorkspaceScreen::leaveDemo()
     auto leave = [self]() -> QCoro::Task<void> {
         if (!self)
             co_return;
-        try {
-            co_await self->controller.leaveDemo();
-        } catch (...) {
-            if (self && self->shown())
-                self->message(AppLocalizations::of(self).genericError());
-        }
+        co_await self->controller.leaveDemo();
     };
-    startInBackground(leave(), {});
+    kit::launch(this, leave(), controller.errorReporter());
 }

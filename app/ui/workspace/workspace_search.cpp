@@ -1,6 +1,7 @@
 #include "ui/workspace/workspace_search.h"
 
 #include "app_controller.h"
+#include "ui/kit/launch.h"
 #include "platform/async/background_task.h"
 
 #include <QPointer>
@@ -26,7 +27,7 @@ void WorkspaceSearch::cancel()
 void WorkspaceSearch::startSearch(const QString &text)
 {
     // Failures of a search land in the controller's load error, which the header shows.
-    startInBackground(m_controller.search(text), [](std::exception_ptr) {});
+    kit::launch(qobject_cast<QWidget *>(parent()), m_controller.search(text), m_controller.errorReporter());
 }
 
 void WorkspaceSearch::onSearch(const QString &text)

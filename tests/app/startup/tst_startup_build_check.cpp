@@ -219,7 +219,11 @@ private slots:
         const StartupPlan plan = StartupPlan::decide(settings, version);
         QCOMPARE(plan.problems(), problems);
         QCOMPARE(plan.reportErrors(), reportErrors);
+#ifdef Q_OS_WIN
         QCOMPARE(plan.platform(), QStringLiteral("windows"));
+#elif defined(Q_OS_LINUX)
+        QCOMPARE(plan.platform(), QStringLiteral("linux"));
+#endif
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "ui/kit/keyboard.h"
+#include "ui/kit/launch.h"
 #include "ui/kit/platform_prefs.h"
 #include "ui/kit/progress_ring.h"
 #include "ui/theme.h"
@@ -478,7 +479,7 @@ void DocumentReader::decodeWanted()
         const QByteArray bytes = m_state->bytes(page);
         if (m_decodedFrom.value(page) == bytes || m_decoding.value(page) == bytes)
             continue;
-        decode(page, bytes);
+        kit::launch(nullptr, decode(page, bytes)); // a page that fails shows its retry
     }
 }
 

@@ -1,6 +1,7 @@
 #include "ui/document/reader/document_reader_state.h"
 
 #include "ui/image_size.h"
+#include "ui/kit/launch.h"
 
 #include <QLineF>
 
@@ -273,7 +274,7 @@ void DocumentReaderState::pump()
         ++m_inFlight;
         m_loading.insert(page);
         emit changed(Change::pages);
-        fetch(page);
+        kit::launch(nullptr, fetch(page));
     }
 }
 

@@ -1,6 +1,8 @@
+#include "models/calendar_day.h"
 #include "services/backend/api_failure.h"
 #include "services/client_error_reporter.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 #include <stdexcept>
@@ -138,6 +140,54 @@ private slots:
         QFETCH(QString, trace);
         QFETCH(QStringList, frames);
         QCOMPARE(clientErrorFrames(trace), frames);
+    }
+
+    // An error the application throws keeps where it was thrown: its report names at most eight
+    // of the application's own source lines, so one type thrown from two places makes two
+    // reports, and the same place again none.
+    void thrownErrorsNameTheirOwnFrames()
+    {
+        Recorder recorder;
+        ClientErrorReporter reporter(true, [] { return QStringLiteral("de"); }, QStringLiteral("windows"),
+                                     recorder.send(), QStringLiteral("1.1.1"));
+        const auto thrown = [](const QString &text) -> std::exception_ptr {
+            try {
+                parseCalendarDay(text);
+            } catch (...) {
+                return std::current_exception();
+            }
+            return nullptr;
+        };
+        const std::exception_ptr noDay = thrown(QStringLiteral("kein Tag"));
+        const std::exception_ptr noSuchDay = thrown(QStringLiteral("2026-02-30"));
+        QVERIFY(noDay && noSuchDay);
+        reporter.report(noDay, QString());
+        reporter.report(noSuchDay, QString());
+        reporter.report(thrown(QStringLiteral("auch kein Tag")), QString());
+        QCOMPARE(recorder.reports.size(), 2);
+
+        static const QRegularExpression own(QStringLiteral("^app/[A-Za-z0-9_/]+\\.(cpp|h):[0-9]+$"));
+        for (const ClientErrorReport &report : std::as_const(recorder.reports)) {
+            QCOMPARE(report.kind, QStringLiteral("FormatError"));
+            QVERIFY(!report.frames.isEmpty());
+            QVERIFY(report.frames.size() <= 8);
+            for (const QString &frame : report.frames)
+                QVERIFY2(own.match(frame).hasMatch(), qPrintable(frame));
+            QVERIFY2(report.frames.join(u' ').contains(QStringLiteral("app/models/calendar_day.cpp:")),
+                     qPrintable(report.frames.join(u' ')));
+        }
+        QVERIFY(recorder.reports.at(0).frames != recorder.reports.at(1).frames);
+    }
+
+    // An error of a type that keeps no throw site still reports, without frames.
+    void foreignErrorsReportWithoutFrames()
+    {
+        Recorder recorder;
+        ClientErrorReporter reporter(true, [] { return QStringLiteral("de"); }, QStringLiteral("windows"),
+                                     recorder.send(), QStringLiteral("1.1.1"));
+        reporter.report(errorOf(std::runtime_error("x")), QString());
+        QCOMPARE(recorder.reports.size(), 1);
+        QVERIFY(recorder.reports.first().frames.isEmpty());
     }
 
     void inactiveReporters_data()
