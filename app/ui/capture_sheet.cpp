@@ -6,6 +6,7 @@
 #include "models/upload_limits.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -37,6 +38,7 @@ QPushButton *sourceRow(QWidget *parent, const QString &id, QStyle::StandardPixma
     texts->setSpacing(2);
     for (const QString &text : {title, subtitle}) {
         auto *label = new QLabel(row);
+        label->setObjectName(text == title ? QStringLiteral("capture-row-title") : QStringLiteral("capture-row-hint"));
         label->setTextFormat(Qt::PlainText);
         label->setText(text);
         label->setWordWrap(true);
@@ -57,7 +59,7 @@ CaptureSheet::CaptureSheet(const AppLocalizations &l, bool pasteOffered, bool ph
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
 
-    auto *title = identified(QStringLiteral("capture-sheet-title"), new QLabel(this));
+    title = identified(QStringLiteral("capture-sheet-title"), new QLabel(this));
     markAsHeading(title);
     title->setTextFormat(Qt::PlainText);
     title->setText(l.captureSheetTitle());
@@ -97,6 +99,37 @@ CaptureSheet::CaptureSheet(const AppLocalizations &l, bool pasteOffered, bool ph
     QMetaObject::invokeMethod(
         scanRow, [row = QPointer<QPushButton>(scanRow)] { if (row) row->setFocus(Qt::OtherFocusReason); },
         Qt::QueuedConnection);
+}
+
+void CaptureSheet::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        retranslate(AppLocalizations::of(this));
+}
+
+void CaptureSheet::retranslate(const AppLocalizations &l)
+{
+    title->setText(l.captureSheetTitle());
+    const struct
+    {
+        const char *id;
+        QString title, hint;
+    } rows[] = {{"capture-camera", l.scanDocument(), l.captureCameraHintLimit(upload_limits::maxPdfPages)},
+                {"capture-photos", l.capturePhotosTitle(), l.capturePhotosHint()},
+                {"capture-file", l.captureFileTitle(), l.captureFileHint()},
+                {"capture-paste", l.capturePasteTitle(), l.capturePasteHint()}};
+    for (const auto &said : rows) {
+        auto *row = findChild<QPushButton *>(QString::fromLatin1(said.id));
+        if (!row)
+            continue;
+        row->setAccessibleName(said.title);
+        row->setAccessibleDescription(said.hint);
+        if (auto *label = row->findChild<QLabel *>(QStringLiteral("capture-row-title")))
+            label->setText(said.title);
+        if (auto *label = row->findChild<QLabel *>(QStringLiteral("capture-row-hint")))
+            label->setText(said.hint);
+    }
 }
 
 QCoro::Task<std::optional<QString>> showCaptureSheet(QWidget *context,

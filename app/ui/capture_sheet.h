@@ -8,6 +8,7 @@
 #include <optional>
 
 class AppLocalizations;
+class QLabel;
 
 // The add sheet's rows: scan, photos (when offered), file, paste (when offered). Choosing a row
 // hands its source name ("scan", "photos", "file", "paste") to onChoice.
@@ -20,6 +21,15 @@ public:
 
 signals:
     void chosen(const QString &source);
+
+protected:
+    // Writes its texts anew in the language chosen while it is open.
+    void changeEvent(QEvent *event) override;
+
+private:
+    void retranslate(const AppLocalizations &l);
+
+    QLabel *title = nullptr;
 };
 
 // Shows the sheet with showOvraSheet; the chosen source name, or none when it was dismissed.

@@ -4,6 +4,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/locale_codes.h"
 #include "ui/kit/choice_row.h"
+#include "ui/kit/localization_scope.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
 #include "ui/ovra_sheet.h"
@@ -178,6 +179,10 @@ QCoro::Task<void> showLanguageSheet(QWidget *context, AppController &controller)
         QLabel *heading = kit::heading(title, OvraType::titleLarge(), OvraColors::ink, content);
         heading->setContentsMargins(OvraSpace::l, 0, OvraSpace::l, OvraSpace::s);
         column->addWidget(heading);
+        LocalizationScope::follow(&sheet, [label = QPointer<QLabel>(heading)](const AppLocalizations &l) {
+            if (label)
+                label->setText(l.language());
+        });
         for (const LanguageChoice &choice : languageChoices()) {
             const bool selected = choice.code == current;
             auto *row = new LanguageRow(choice, selected, direction, content);

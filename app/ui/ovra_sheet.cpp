@@ -126,7 +126,10 @@ QWidget *sheetHostFor(QWidget *context)
 {
     QWidget *host = context->window();
     if (LocalizationScope *scope = LocalizationScope::nearest(context)) {
-        if (auto *root = qobject_cast<QWidget *>(scope->parent()))
+        // Only a root inside the context's own window: a sheet opened from a dialog lies in that
+        // dialog, not in the window behind it, which the modal dialog keeps out of reach.
+        auto *root = qobject_cast<QWidget *>(scope->parent());
+        if (root && (root == host || host->isAncestorOf(root)))
             host = root;
     }
     return host;

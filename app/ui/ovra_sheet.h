@@ -13,7 +13,8 @@ class QScrollArea;
 // The widgets inside panel that Tab reaches, in focus order: a sheet keeps the focus among them.
 QList<QWidget *> sheetFocusChain(const QWidget *panel);
 // What a sheet opened from context lies over: the root view that holds the texts and the layout
-// direction (it fills the window), else the window itself.
+// direction when it is in context's window (it fills the window), else that window itself (a
+// dialog's).
 QWidget *sheetHostFor(QWidget *context);
 // Shows the sheet on top and registers it with the navigator of context, so a reset closes it.
 void showSheetOver(QWidget *context, QWidget *sheet, std::function<void()> close);

@@ -10,7 +10,13 @@
 #include <memory>
 
 struct ControllerFixture;
+class OvraApp;
 class QWidget;
+
+// The program's root view over the sample controller, routed as the program routes it:
+// onboarding done and the signed-in user's consents given first, so that it opens on the main
+// screen. Pages, sheets and dialogs shown over it sit where the program puts them.
+OvraApp *programRoot(ControllerFixture &sample);
 
 // What a state's builder gets: the language and size asked for, the window the state is shown
 // in, and sample application state over the tests' fake backend (made on first use).
@@ -22,7 +28,8 @@ public:
 
     const QString &language() const { return lang; }
     QSize size() const { return windowSize; }
-    // The top-level window (already sized, themed and set to the language). A builder returns
+    // The program's host window (already sized and themed; the root view inside it holds the
+    // language, and dialogs parented to the window find it as in the program). A builder returns
     // the page to put in it, or fills it itself and returns nullptr.
     QWidget *window() const { return frame; }
 

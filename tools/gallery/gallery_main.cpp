@@ -3,8 +3,10 @@
 #include "gallery.h"
 
 #include "app/app_controller_fixture.h"
+#include "host/host_window.h"
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/platform_prefs.h"
+#include "ui/root/ovra_app.h"
 #include "ui/theme.h"
 
 #include <QApplication>
@@ -13,7 +15,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPainter>
+#include <QTemporaryFile>
 #include <QTextStream>
 #include <QVBoxLayout>
 
@@ -61,19 +67,32 @@ QImage capture(QWidget *frame)
 
 int render(const GalleryState &state, const QString &language, QSize size, const QDir &out)
 {
-    auto *frame = new QWidget;
+    // The program's own window, at the screen's origin and as large as the screen, so that
+    // dialogs are placed over it as over the real one.
+    auto *frame = new HostWindow;
     frame->setAttribute(Qt::WA_DeleteOnClose, false);
+    frame->setMinimumSize(0, 0); // any --size, also below the program's smallest window
+    frame->move(0, 0);
     frame->resize(size);
-    frame->setWindowTitle(QStringLiteral("Vorlind"));
-    auto *layout = new QVBoxLayout(frame);
+    // A root view with its language, as the program's: pages that are not a root of their own
+    // lie in it; dialogs, parented to the window, find its language from there.
+    auto *root = new QWidget;
+    root->setObjectName(QStringLiteral("gallery-root"));
+    auto *layout = new QVBoxLayout(root);
     layout->setContentsMargins(0, 0, 0, 0);
-    LocalizationScope::install(frame, language);
+    LocalizationScope::install(root, language);
+    frame->setChildContent(root);
     int status = 0;
     {
         GalleryContext context(language, size, frame);
         try {
-            if (QWidget *page = state.build(context))
-                layout->addWidget(page);
+            if (QWidget *page = state.build(context)) {
+                // A root view of the program replaces the stand-in root, as the program shows it.
+                if (qobject_cast<OvraApp *>(page))
+                    frame->setChildContent(page);
+                else
+                    layout->addWidget(page);
+            }
             // The pointer stays off the window, so no state shows a hovered control by chance.
             QCursor::setPos(size.width() + 200, size.height() + 200);
             frame->show();
@@ -104,7 +123,45 @@ int render(const GalleryState &state, const QString &language, QSize size, const
     return status;
 }
 
+// The offscreen platform's one screen, as large as the window (its default is 800x600, which
+// moved dialogs of a larger window). Written before Qt starts; empty when the size is unusable.
+QByteArray offscreenScreenOf(int argc, char **argv, QTemporaryFile &config)
+{
+    QSize size(1280, 720);
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (qstrcmp(argv[i], "--size") == 0) {
+            const QList<QByteArray> parts = QByteArray(argv[i + 1]).split('x');
+            if (parts.size() == 2)
+                size = QSize(parts[0].toInt(), parts[1].toInt());
+        }
+    }
+    if (size.width() < 100 || size.height() < 100 || !config.open())
+        return {};
+    QJsonObject screen{{QStringLiteral("name"), QStringLiteral("gallery")}, {QStringLiteral("x"), 0},
+                       {QStringLiteral("y"), 0}, {QStringLiteral("width"), size.width()},
+                       {QStringLiteral("height"), size.height()}, {QStringLiteral("logicalDpi"), 96},
+                       {QStringLiteral("logicalBaseDpi"), 96}, {QStringLiteral("dpr"), 1}};
+    config.write(QJsonDocument(QJsonObject{{QStringLiteral("screens"), QJsonArray{screen}}}).toJson());
+    config.flush();
+    return QFile::encodeName(config.fileName());
+}
+
 } // namespace
+
+OvraApp *programRoot(ControllerFixture &sample)
+{
+    if (!sample.controller->onboarded())
+        stand_in::await(sample.controller->completeOnboarding());
+    if (const std::optional<OvraUser> user = sample.controller->user();
+        user && (!user->healthConsentVersion || !user->termsVersion)) {
+        if (FakeAccount *account = sample.backend->account(user->id)) {
+            account->user.healthConsentVersion = QStringLiteral("e1-2026-11-26");
+            account->user.termsVersion = QStringLiteral("customer-2026-11-27.1");
+            stand_in::await(sample.controller->refreshAccount());
+        }
+    }
+    return new OvraApp(*sample.controller, nullptr);
+}
 
 GalleryContext::GalleryContext(QString language, QSize size, QWidget *window)
     : lang(std::move(language)), windowSize(size), frame(window)
@@ -146,7 +203,9 @@ void registerGalleryState(GalleryState state)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryFile screenConfig(QDir::tempPath() + QStringLiteral("/vorlind-gallery-XXXXXX.json"));
+    const QByteArray configPath = offscreenScreenOf(argc, argv, screenConfig);
+    qputenv("QT_QPA_PLATFORM", configPath.isEmpty() ? QByteArray("offscreen") : "offscreen:configfile=" + configPath);
     // The system language as well, for the screens that follow it (the configuration error
     // screen): read before Qt starts.
     for (int i = 1; i + 1 < argc; ++i) {

@@ -10,6 +10,7 @@
 #include "ui/account/account_screen.h"
 #include "ui/consent/ai_consent.h"
 #include "ui/kit/navigator.h"
+#include "ui/root/ovra_app.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -81,15 +82,15 @@ void settleSample(GalleryContext &context, ControllerFixture &sample)
     context.settle();
 }
 
+// The account page over the main screen of the program's root, as the avatar opens it.
 QWidget *pageIn(ControllerFixture &sample, AccountPage **out = nullptr)
 {
-    auto *navigator = new Navigator;
-    navigator->setHome(new QWidget);
+    OvraApp *root = programRoot(sample);
     auto *page = new AccountPage(*sample.controller);
-    navigator->pushPage(page);
+    root->navigator()->pushPage(page);
     if (out)
         *out = page;
-    return navigator;
+    return root;
 }
 
 // Saves parts in memory; holds none.

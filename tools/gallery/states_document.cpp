@@ -11,6 +11,7 @@
 #include "ui/kit/navigator.h"
 #include "ui/kit/platform_prefs.h"
 #include "ui/library/reader_sheet.h"
+#include "ui/root/ovra_app.h"
 #include "ui/text_helpers.h"
 
 #include <QBuffer>
@@ -62,7 +63,7 @@ OvraDocument stored(ControllerFixture &sample, const OvraUser &user, OvraDocumen
     return sample.backend->addDocument(user.id, d);
 }
 
-// The screen pushed over an empty home page, as the main screen opens it.
+// The screen pushed over the main screen (over an empty page for a document of nobody signed in).
 Opened open(GalleryContext &context, OvraDocument d, bool signIn = true)
 {
     PlatformPrefs::install(std::make_shared<FixedPlatformPrefs>(true));
@@ -73,11 +74,18 @@ Opened open(GalleryContext &context, OvraDocument d, bool signIn = true)
     Opened o;
     o.document = signIn ? stored(sample, user, std::move(d)) : d;
     sample.backend->next(QStringLiteral("pagePreview")).always().answer(letterImage(o.document.title));
-    auto *navigator = new Navigator;
-    navigator->setHome(new QWidget);
     o.screen = new DocumentDetailScreen(*sample.controller, o.document, std::nullopt);
-    navigator->pushPage(o.screen);
-    o.page = navigator;
+    if (signIn) {
+        // Over the main screen of the program's root, as the main screen opens it.
+        OvraApp *root = programRoot(sample);
+        root->navigator()->pushPage(o.screen);
+        o.page = root;
+    } else {
+        auto *navigator = new Navigator;
+        navigator->setHome(new QWidget);
+        navigator->pushPage(o.screen);
+        o.page = navigator;
+    }
     context.afterShown([&context] {
         for (int i = 0; i < 10; ++i)
             context.settle();

@@ -8,6 +8,7 @@
 #include "l10n/app_localizations.h"
 #include "services/clock.h"
 #include "services/speech/speech_client.h"
+#include "ui/account/account_screen.h"
 #include "ui/consent/ai_consent_dialogs.h"
 #include "ui/document/read_aloud_button.h"
 #include "ui/document/reader/document_reader.h"
@@ -15,6 +16,7 @@
 #include "ui/explain/explain_prompts.h"
 #include "ui/kit/elements.h"
 #include "ui/kit/widgets.h"
+#include "ui/root/ovra_app.h"
 
 #include <QBuffer>
 #include <QTest>
@@ -195,11 +197,15 @@ GALLERY_STATE("read-aloud-failed", "the read-aloud button when no voice fits")
     return readAloud(context, false, true);
 }
 
-GALLERY_STATE("ai-consent-dialog", "the AI consent dialog")
+GALLERY_STATE("ai-consent-dialog", "the AI consent dialog over the account screen, as its AI switch opens it")
 {
-    auto *page = new QWidget;
-    context.afterShown([page] { askAiConsent(page); });
-    return page;
+    ControllerFixture &sample = context.sample();
+    sample.startSignedIn();
+    OvraApp *root = programRoot(sample);
+    auto *account = new AccountPage(*sample.controller);
+    root->navigator()->pushPage(account);
+    context.afterShown([account] { askAiConsent(account); });
+    return root;
 }
 
 GALLERY_STATE("explain-button-callout", "the Explain button (enabled, done, focused, disabled) and the callout")

@@ -13,6 +13,7 @@
 #include "ui/library/document_list.h"
 #include "ui/library/document_menu.h"
 #include "ui/library/duplicate_hint.h"
+#include "ui/root/ovra_app.h"
 #include "ui/text_helpers.h"
 #include "ui/workspace/workspace_screen.h"
 
@@ -28,22 +29,24 @@
 
 namespace {
 
-// The main screen in a navigator, as the root shows it.
-WorkspaceScreen *screenIn(GalleryContext &context, Navigator **navigatorOut = nullptr)
+// The main screen as the program's root shows it.
+WorkspaceScreen *screenIn(GalleryContext &context)
 {
     ControllerFixture &sample = context.sample();
-    auto *navigator = new Navigator;
-    auto *screen = new WorkspaceScreen(*sample.controller, nullptr, {}, nullptr, &sample.clock);
-    navigator->setHome(screen);
-    if (navigatorOut)
-        *navigatorOut = navigator;
+    OvraApp *root = programRoot(sample);
+    // Its first page on the sample's clock, so that "in 3 days" agrees with the sample's dates.
+    auto *screen = new WorkspaceScreen(*sample.controller, nullptr, {}, root->navigator()->pageParent(), &sample.clock);
+    QWidget *routed = root->navigator()->home();
+    root->navigator()->setHome(screen);
+    delete routed; // now, so that nothing finds it before the event loop would delete it
     return screen;
 }
 
+// The root view the screen is the first page of.
 QWidget *navigatorOf(WorkspaceScreen *screen)
 {
     QWidget *w = screen;
-    while (w->parentWidget() && !qobject_cast<Navigator *>(w))
+    while (w->parentWidget() && !qobject_cast<OvraApp *>(w))
         w = w->parentWidget();
     return w;
 }
@@ -122,10 +125,12 @@ GALLERY_STATE("workspace-loading", "the main screen while the first page loads")
     ControllerFixture &sample = context.sample();
     const OvraUser user = sample.startSignedIn();
     stored(sample, user.id, QStringLiteral("Mietvertrag"), QStringLiteral("housing"), 2);
+    // The root first: it reads the account's consents back, which a held load would keep waiting.
+    QWidget *page = navigatorOf(screenIn(context));
     static FakeGate gate;
     sample.backend->next(QStringLiteral("listDocuments")).waitFor(gate);
     startInBackground(sample.controller->reload(), {});
-    return navigatorOf(screenIn(context));
+    return page;
 }
 
 GALLERY_STATE("workspace-error", "the main screen when the library could not be loaded")

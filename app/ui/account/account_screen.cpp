@@ -22,6 +22,7 @@
 #include "ui/kit/elements.h"
 #include "ui/kit/link_opener.h"
 #include "ui/kit/message_host.h"
+#include "ui/kit/localization_scope.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/platform_prefs.h"
 #include "ui/kit/progress_ring.h"
@@ -207,8 +208,9 @@ public:
         auto *outer = new QVBoxLayout(this);
         outer->setContentsMargins(24, 24, 24, 16);
         outer->setSpacing(OvraSpace::l);
-        outer->addWidget(kit::heading(l ? l->deleteAccount() : QString(), OvraType::headlineSmall(),
-                                      OvraColors::ink, this));
+        QLabel *heading = kit::heading(l ? l->deleteAccount() : QString(), OvraType::headlineSmall(),
+                                       OvraColors::ink, this);
+        outer->addWidget(heading);
         scroll = new QScrollArea(this);
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
@@ -257,9 +259,16 @@ public:
         connect(code, &EmailCodeEntry::submitted, this, [this] { startConfirm(); });
         setMinimumWidth(440);
         setMaximumWidth(560);
-        if (l)
-            setWindowTitle(l->deleteAccount());
-        refresh();
+        LocalizationScope::follow(this, [this, heading](const AppLocalizations &now) {
+            texts = &now;
+            setWindowTitle(now.deleteAccount());
+            heading->setText(now.deleteAccount());
+            cancel->setText(now.cancel());
+            send->setText(now.authSendCode());
+            resend->setText(now.authResendCode());
+            confirmButton->setText(now.deleteAction());
+            refresh();
+        });
     }
 
     // The code as typed (for tests and the gallery).
@@ -792,8 +801,10 @@ void AccountScreen::build()
     addRow(*privacySection, withdrawRow);
     legalRow = new AccountRow(QStringLiteral("account-legal"), AccountIcon::info, AccountRowKind::inApp, false);
     legalRow->setAction([this] {
-        if (const AppLocalizations *l = AppLocalizations::maybeOf(this))
-            startInBackground(showInformation(this, l->legalTitle(), l->legalBodyCustomer()), app.errorReporter());
+        startInBackground(showInformation(
+                              this, [](const AppLocalizations &l) { return l.legalTitle(); },
+                              [](const AppLocalizations &l) { return l.legalBodyCustomer(); }),
+                          app.errorReporter());
     });
     addRow(*privacySection, legalRow);
     columnLayout->addSpacing(OvraSpace::xl);
@@ -1284,45 +1295,50 @@ namespace {
 class InformationDialog : public QDialog
 {
 public:
-    InformationDialog(const QString &title, const QString &body, QWidget *parent) : QDialog(parent)
+    InformationDialog(InformationText title, InformationText body, QWidget *parent) : QDialog(parent)
     {
         identified(QStringLiteral("information-dialog"), this);
         setModal(true);
         if (parent)
             setLayoutDirection(parent->layoutDirection());
-        const AppLocalizations *l = AppLocalizations::maybeOf(parent);
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(24, 24, 24, 16);
         column->setSpacing(OvraSpace::l);
-        column->addWidget(kit::heading(title, OvraType::headlineSmall(), OvraColors::ink, this));
+        QLabel *heading = kit::heading(QString(), OvraType::headlineSmall(), OvraColors::ink, this);
+        column->addWidget(heading);
         auto *scroll = new QScrollArea(this);
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setWidget(identified(QStringLiteral("information-body"),
-                                     kit::label(body, OvraType::bodyMedium(), OvraColors::ink)));
+        QLabel *text = identified(QStringLiteral("information-body"),
+                                  kit::label(QString(), OvraType::bodyMedium(), OvraColors::ink));
+        scroll->setWidget(text);
         scroll->setMinimumHeight(80);
         column->addWidget(scroll, 1);
         auto *actions = new QHBoxLayout;
         actions->addStretch(1);
-        QPushButton *close = identified(QStringLiteral("information-close"),
-                                        kit::textButton(l ? l->understood() : QString(), this));
+        QPushButton *close = identified(QStringLiteral("information-close"), kit::textButton(QString(), this));
         actions->addWidget(close);
         column->addLayout(actions);
         connect(close, &QPushButton::clicked, this, &QDialog::accept);
         setMinimumWidth(400);
         setMaximumWidth(560);
-        setWindowTitle(title);
+        LocalizationScope::follow(this, [=, this](const AppLocalizations &l) {
+            setWindowTitle(title(l));
+            heading->setText(title(l));
+            text->setText(body(l));
+            close->setText(l.understood());
+        });
     }
 };
 
 } // namespace
 
-QCoro::Task<void> showInformation(QWidget *context, QString title, QString body)
+QCoro::Task<void> showInformation(QWidget *context, InformationText title, InformationText body)
 {
-    if (!context)
+    if (!context || !title || !body)
         co_return;
-    QPointer<InformationDialog> dialog = new InformationDialog(title, body, context->window());
+    QPointer<InformationDialog> dialog = new InformationDialog(std::move(title), std::move(body), context->window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     co_await awaitDialog(dialog);
 }

@@ -18,6 +18,7 @@
 #include <optional>
 
 class AppController;
+class AppLocalizations;
 class ExportSaver;
 class ProfileAvatar;
 class ProgressRing;
@@ -179,5 +180,7 @@ private:
 void openAccountPage(QWidget *context, AppController &app);
 
 // A plain information dialog ("information-dialog") with the body scrollable and one button
-// "Understood" ("information-close").
-QCoro::Task<void> showInformation(QWidget *context, QString title, QString body);
+// "Understood" ("information-close"); title and body are read from the language in force, again
+// when it changes.
+using InformationText = std::function<QString(const AppLocalizations &)>;
+QCoro::Task<void> showInformation(QWidget *context, InformationText title, InformationText body);

@@ -3,6 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "ui/account/account_icons.h"
 #include "ui/kit/choice_row.h"
+#include "ui/kit/localization_scope.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
 #include "ui/ovra_sheet.h"
@@ -33,10 +34,20 @@ public:
         glyph->setPixmap(accountPixmap(icon, color, 24));
         glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(glyph);
-        QLabel *label = kit::label(text, OvraType::bodyLarge(), color, this);
+        label = kit::label(text, OvraType::bodyLarge(), color, this);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(label, 1);
     }
+
+    void retext(const QString &text)
+    {
+        setText(text);
+        setAccessibleName(text);
+        label->setText(text);
+    }
+
+private:
+    QLabel *label = nullptr;
 };
 
 } // namespace
@@ -64,9 +75,11 @@ QCoro::Task<std::optional<ProfilePhotoChoice>> showProfilePhotoSheet(QWidget *co
         column->addWidget(title);
         column->addSpacing(OvraSpace::s);
         QPointer<OvraSheet> owner(&sheet);
+        QList<QPointer<ChoiceRow>> rows;
         auto addRow = [&](const char *id, AccountIcon icon, const QString &text, bool danger,
                           ProfilePhotoChoice choice) {
             auto *row = identified(QString::fromLatin1(id), new ChoiceRow(icon, text, danger, content));
+            rows << row;
             QObject::connect(row, &QAbstractButton::clicked, content, [owner, choice] {
                 if (owner)
                     owner->finishWith(choice);
@@ -87,6 +100,22 @@ QCoro::Task<std::optional<ProfilePhotoChoice>> showProfilePhotoSheet(QWidget *co
                 owner->finish();
         });
         column->addWidget(cancel);
+        // The same texts in the language chosen while the sheet is open.
+        LocalizationScope::follow(&sheet, [title = QPointer<QLabel>(title), rows,
+                                           cancel = QPointer<QPushButton>(cancel)](const AppLocalizations &now) {
+            if (title)
+                title->setText(now.profilePhotoTitle());
+            for (const QPointer<ChoiceRow> &row : rows) {
+                if (!row)
+                    continue;
+                const QString id = row->objectName();
+                row->retext(id == u"profile-photo-camera"    ? now.takePhoto()
+                            : id == u"profile-photo-gallery" ? now.profilePhotoChoose()
+                                                             : now.profilePhotoRemove());
+            }
+            if (cancel)
+                cancel->setText(now.cancel());
+        });
         return content;
     };
     co_return co_await showOvraSheet<ProfilePhotoChoice>(context, std::move(builder));

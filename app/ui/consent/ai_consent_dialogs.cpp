@@ -4,6 +4,7 @@
 #include "l10n/app_localizations.h"
 #include "ui/consent/ai_consent.h"
 #include "ui/kit/await_dialog.h"
+#include "ui/kit/localization_scope.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/widgets.h"
 #include "ui/ovra_sheet.h"
@@ -133,10 +134,27 @@ void AiConsentDialog::changeEvent(QEvent *event)
 AiConsentLongSheet::AiConsentLongSheet(QWidget *parent) : QWidget(parent)
 {
     identified(QStringLiteral("ai-consent-long"), this);
-    const AppLocalizations *l = textsOf(parent);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 0, 16, 0);
     column->setSpacing(0);
+    fill(textsOf(parent));
+}
+
+void AiConsentLongSheet::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        fill(textsOf(this));
+}
+
+void AiConsentLongSheet::fill(const AppLocalizations *l)
+{
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    // Written anew as a whole: the number of paragraphs differs between languages.
+    while (QLayoutItem *item = column->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
     if (!l)
         return;
     column->addWidget(kit::heading(l->aiConsentLongTitle(), OvraType::titleLarge(), OvraColors::ink, this));
@@ -182,8 +200,10 @@ QCoro::Task<void> showAiConsentLong(QWidget *context)
         [](OvraSheet &sheet) -> QWidget * {
             QPushButton *closeButton = identified(QStringLiteral("ai-consent-long-close"),
                                             kit::outlinedButton(QString(), &sheet));
-            if (const AppLocalizations *l = AppLocalizations::maybeOf(&sheet))
-                closeButton->setText(l->close());
+            LocalizationScope::follow(&sheet, [button = QPointer<QPushButton>(closeButton)](const AppLocalizations &l) {
+                if (button)
+                    button->setText(l.close());
+            });
             closeButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
             QObject::connect(closeButton, &QPushButton::clicked, &sheet, [&sheet] { sheet.finish(); });
             return closeButton;

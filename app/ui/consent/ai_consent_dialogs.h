@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class AppController;
+class AppLocalizations;
 class QLabel;
 class QPushButton;
 
@@ -51,6 +52,13 @@ class AiConsentLongSheet : public QWidget
     Q_OBJECT
 public:
     explicit AiConsentLongSheet(QWidget *parent = nullptr);
+
+protected:
+    // Written anew in the language chosen while it is open.
+    void changeEvent(QEvent *event) override;
+
+private:
+    void fill(const AppLocalizations *l);
 };
 
 // Shows the consent dialog over context's window; true only when the person agreed.

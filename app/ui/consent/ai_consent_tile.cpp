@@ -11,6 +11,7 @@
 #include "ui/kit/chevron.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/dialog_frame.h"
+#include "ui/kit/localization_scope.h"
 #include "ui/kit/widgets.h"
 #include "ui/text_helpers.h"
 
@@ -35,16 +36,20 @@ public:
     explicit AiConsentOffDialog(QWidget *parent) : QDialog(parent)
     {
         identified(QStringLiteral("ai-consent-off-dialog"), this);
-        const AppLocalizations *l = AppLocalizations::maybeOf(parent);
-        QHBoxLayout *actions = frameConfirmDialog(
-            this, parent, l ? l->aiConsentOffEntry() : QString(),
-            kit::label(l ? l->aiConsentOffBody() : QString(), OvraType::bodyMedium(), OvraColors::ink));
-        auto *cancel = identified(QStringLiteral("ai-consent-off-cancel"),
-                                  kit::textButton(l ? l->cancel() : QString(), this));
-        auto *confirm = identified(QStringLiteral("ai-consent-off-confirm"),
-                                   kit::filledButton(l ? l->aiConsentOffAction() : QString(), this));
+        QLabel *body = kit::label(QString(), OvraType::bodyMedium(), OvraColors::ink);
+        QHBoxLayout *actions = frameConfirmDialog(this, parent, QString(), body);
+        auto *cancel = identified(QStringLiteral("ai-consent-off-cancel"), kit::textButton(QString(), this));
+        auto *confirm = identified(QStringLiteral("ai-consent-off-confirm"), kit::filledButton(QString(), this));
         actions->addWidget(cancel);
         actions->addWidget(confirm);
+        QLabel *heading = frameHeading(this);
+        LocalizationScope::follow(this, [=, this](const AppLocalizations &l) {
+            setWindowTitle(l.aiConsentOffEntry());
+            heading->setText(l.aiConsentOffEntry());
+            body->setText(l.aiConsentOffBody());
+            cancel->setText(l.cancel());
+            confirm->setText(l.aiConsentOffAction());
+        });
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
         connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
     }
@@ -107,10 +112,14 @@ QCoro::Task<void> AiConsentTile::turnOn()
     if (m_busy)
         co_return;
     QPointer<AiConsentTile> self(this);
+    // The controller outlives the tile, which may go while the dialog is open (a reset).
+    AppController &app = m_app;
     m_busy = true;
     try {
-        co_await ensureAiConsent(this, m_app);
-        co_await m_app.refreshAccount();
+        co_await ensureAiConsent(this, app);
+        if (!self)
+            co_return;
+        co_await app.refreshAccount();
     } catch (const ApiFailure &failure) {
         if (self) {
             if (const AppLocalizations *l = AppLocalizations::maybeOf(this))
@@ -138,12 +147,13 @@ QCoro::Task<void> AiConsentTile::turnOff()
     const bool confirmed = co_await confirmTurnOff();
     if (!confirmed || !self)
         co_return;
+    AppController &app = m_app; // outlives the tile
     m_busy = true;
     try {
         QCoro::Task<void> withdrawing =
-            consents->withdrawConsent(QString::fromLatin1(aiConsentKind), m_app.sessionId());
+            consents->withdrawConsent(QString::fromLatin1(aiConsentKind), app.sessionId());
         co_await std::move(withdrawing);
-        co_await m_app.refreshAccount();
+        co_await app.refreshAccount();
     } catch (const ApiFailure &failure) {
         if (self) {
             if (const AppLocalizations *l = AppLocalizations::maybeOf(this))

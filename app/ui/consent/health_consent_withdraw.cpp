@@ -4,6 +4,7 @@
 #include "ui/kit/await_dialog.h"
 #include "ui/kit/progress_ring.h"
 #include "ui/kit/dialog_frame.h"
+#include "ui/kit/localization_scope.h"
 #include "ui/kit/widgets.h"
 #include "ui/theme.h"
 
@@ -25,32 +26,36 @@ public:
         : QDialog(parent), onExport(std::move(onExport))
     {
         identified(QStringLiteral("withdraw-e1-dialog"), this);
-        const AppLocalizations *l = AppLocalizations::maybeOf(parent);
-
         auto *content = new QWidget;
         auto *contentColumn = new QVBoxLayout(content);
         contentColumn->setContentsMargins(0, 0, 0, 0);
         contentColumn->setSpacing(8);
-        contentColumn->addWidget(kit::label(l ? l->healthConsentWithdrawBody() : QString(),
-                                            OvraType::bodyMedium(), OvraColors::ink));
-        exportButton = identified(QStringLiteral("withdraw-e1-export"),
-                                  kit::outlinedButton(l ? l->exportAccount() : QString()));
+        QLabel *body = kit::label(QString(), OvraType::bodyMedium(), OvraColors::ink);
+        contentColumn->addWidget(body);
+        exportButton = identified(QStringLiteral("withdraw-e1-export"), kit::outlinedButton(QString()));
         exportButton->setIcon(QIcon(QStringLiteral(":/assets/icons/download.svg")));
         exportButton->setIconSize(QSize(18, 18));
-        ring = new ProgressRing(l ? l->loading() : QString(), 18, exportButton);
+        ring = new ProgressRing(QString(), 18, exportButton);
         ring->hide();
         contentColumn->addWidget(exportButton, 0, Qt::AlignLeading);
-        QHBoxLayout *actions =
-            frameConfirmDialog(this, parent, l ? l->healthConsentWithdrawTitle() : QString(), content);
-        auto *cancel = identified(QStringLiteral("withdraw-e1-cancel"),
-                                  kit::textButton(l ? l->cancel() : QString(), this));
-        continueButton = identified(QStringLiteral("withdraw-e1-continue"),
-                                    kit::textButton(l ? l->healthConsentWithdrawContinue() : QString(), this));
+        QHBoxLayout *actions = frameConfirmDialog(this, parent, QString(), content);
+        auto *cancel = identified(QStringLiteral("withdraw-e1-cancel"), kit::textButton(QString(), this));
+        continueButton = identified(QStringLiteral("withdraw-e1-continue"), kit::textButton(QString(), this));
         actions->addWidget(cancel);
         actions->addWidget(continueButton);
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
         connect(continueButton, &QPushButton::clicked, this, &QDialog::accept);
         connect(exportButton, &QPushButton::clicked, this, [this] { runExport(); });
+        QLabel *heading = frameHeading(this);
+        LocalizationScope::follow(this, [=, this](const AppLocalizations &l) {
+            setWindowTitle(l.healthConsentWithdrawTitle());
+            heading->setText(l.healthConsentWithdrawTitle());
+            body->setText(l.healthConsentWithdrawBody());
+            exportButton->setText(l.exportAccount());
+            ring->setLabel(l.loading());
+            cancel->setText(l.cancel());
+            continueButton->setText(l.healthConsentWithdrawContinue());
+        });
         render();
     }
 

@@ -192,6 +192,10 @@ void DeadlineSheet::render()
     const AppLocalizations &l = *found;
     title->setText(deadlineSheetTitle(l, subject));
     source->setText(deadlineSourceLabel(l, subject.source()));
+    if (webHint) {
+        if (auto *hint = webHint->findChild<QLabel *>())
+            hint->setText(l.deadlinesWebHint());
+    }
     setDeadlineField(dateRow, dateTitle, dateSubtitle, deadlineSheetDateTitle(l, subject),
                      deadlineSheetDateSubtitle(l, subject, date), !saving);
     setLiveText(dateErrorLabel, dateError);

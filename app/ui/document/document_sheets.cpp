@@ -175,9 +175,11 @@ EditDocumentSheet::EditDocumentSheet(QString title, QString categoryKey, Save on
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(OvraSpace::l, OvraSpace::l, OvraSpace::l, OvraSpace::l);
     column->setSpacing(0);
-    column->addWidget(kit::heading(l.editDocument(), OvraType::headlineMedium(), OvraColors::ink, this));
+    heading = kit::heading(l.editDocument(), OvraType::headlineMedium(), OvraColors::ink, this);
+    column->addWidget(heading);
     column->addSpacing(OvraSpace::xl);
-    column->addWidget(kit::label(l.titleLabel(), OvraType::bodySmall(), OvraColors::muted, this));
+    nameCaption = kit::label(l.titleLabel(), OvraType::bodySmall(), OvraColors::muted, this);
+    column->addWidget(nameCaption);
     name = identified(QStringLiteral("document-title"), new QLineEdit(this));
     name->setMaxLength(maxLength);
     name->setText(title);
@@ -194,7 +196,8 @@ EditDocumentSheet::EditDocumentSheet(QString title, QString categoryKey, Save on
     under->addWidget(counter);
     column->addLayout(under);
     column->addSpacing(OvraSpace::l);
-    column->addWidget(kit::label(l.category(), OvraType::bodySmall(), OvraColors::muted, this));
+    categoryCaption = kit::label(l.category(), OvraType::bodySmall(), OvraColors::muted, this);
+    column->addWidget(categoryCaption);
     category = identified(QStringLiteral("document-category"), new QComboBox(this));
     category->setAccessibleName(l.category());
     category->setMinimumHeight(OvraSpace::target);
@@ -217,6 +220,27 @@ EditDocumentSheet::EditDocumentSheet(QString title, QString categoryKey, Save on
     connect(name, &QLineEdit::textChanged, this, [this] { render(); });
     connect(name, &QLineEdit::returnPressed, saveButton, &QPushButton::click);
     render();
+}
+
+void EditDocumentSheet::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate(AppLocalizations::of(this));
+        render();
+    }
+}
+
+void EditDocumentSheet::retranslate(const AppLocalizations &l)
+{
+    heading->setText(l.editDocument());
+    nameCaption->setText(l.titleLabel());
+    name->setAccessibleName(l.titleLabel());
+    categoryCaption->setText(l.category());
+    category->setAccessibleName(l.category());
+    for (int i = 0; i < category->count(); ++i)
+        category->setItemText(i, categoryLabel(l, category->itemData(i).toString()));
+    saveButton->setText(l.saveChanges());
 }
 
 void EditDocumentSheet::render()

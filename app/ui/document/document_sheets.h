@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+class AppLocalizations;
 class MessageHost;
 class OvraSheet;
 class QComboBox;
@@ -65,17 +66,25 @@ public:
     QLineEdit *nameField() const { return name; }
     QComboBox *categoryField() const { return category; }
 
+protected:
+    // Writes its texts anew in the language chosen while it is open; what was typed stays.
+    void changeEvent(QEvent *event) override;
+
 private:
     void render();
+    void retranslate(const AppLocalizations &l);
 
     Save onSave;
     std::function<void()> close;
     bool isSaving = false;
     std::optional<QString> failure;
     bool invalid = false;
+    QLabel *heading = nullptr;
+    QLabel *nameCaption = nullptr;
     QLineEdit *name = nullptr;
     QLabel *counter = nullptr;
     QLabel *nameError = nullptr;
+    QLabel *categoryCaption = nullptr;
     QComboBox *category = nullptr;
     QLabel *failureLabel = nullptr;
     QPushButton *saveButton = nullptr;

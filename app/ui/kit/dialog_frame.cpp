@@ -17,7 +17,9 @@ QHBoxLayout *frameConfirmDialog(QDialog *dialog, QWidget *opener, const QString 
     auto *column = new QVBoxLayout(dialog);
     column->setContentsMargins(24, 24, 24, 16);
     column->setSpacing(16);
-    column->addWidget(kit::heading(title, OvraType::headlineSmall(), OvraColors::ink, dialog));
+    QLabel *heading = kit::heading(title, OvraType::headlineSmall(), OvraColors::ink, dialog);
+    heading->setObjectName(QStringLiteral("dialog-frame-heading"));
+    column->addWidget(heading);
     auto *scroll = new QScrollArea(dialog);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -34,4 +36,9 @@ QHBoxLayout *frameConfirmDialog(QDialog *dialog, QWidget *opener, const QString 
     if (!title.isEmpty())
         dialog->setWindowTitle(title);
     return actions;
+}
+
+QLabel *frameHeading(QDialog *dialog)
+{
+    return dialog->findChild<QLabel *>(QStringLiteral("dialog-frame-heading"), Qt::FindDirectChildrenOnly);
 }

@@ -22,6 +22,7 @@ LocalizationScope *LocalizationScope::install(QWidget *root, const QString &loca
     scope->m_current = texts.get();
     scope->m_loaded.push_back(std::move(texts));
     root->setLayoutDirection(layoutDirectionFor(scope->m_current->localeName()));
+    scope->directWindow();
     return scope;
 }
 
@@ -38,7 +39,26 @@ LocalizationScope *LocalizationScope::nearest(const QWidget *w)
     return outermost ? outermost->findChild<LocalizationScope *>() : nullptr;
 }
 
-LocalizationScope::LocalizationScope(QWidget *root) : QObject(root) {}
+LocalizationScope::LocalizationScope(QWidget *root) : QObject(root)
+{
+    root->installEventFilter(this);
+}
+
+bool LocalizationScope::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parent() && event->type() == QEvent::ParentChange)
+        directWindow();
+    return false;
+}
+
+void LocalizationScope::directWindow()
+{
+    auto *root = static_cast<QWidget *>(parent());
+    QWidget *window = root->window();
+    // Only a window whose language is this scope's: one that holds other scopes keeps its own.
+    if (window != root && nearest(window) == this)
+        window->setLayoutDirection(direction());
+}
 
 LocalizationScope::~LocalizationScope() = default;
 
@@ -71,6 +91,7 @@ void LocalizationScope::setLocale(const QString &locale)
     auto *root = static_cast<QWidget *>(parent());
     const Qt::LayoutDirection direction = layoutDirectionFor(lang);
     root->setLayoutDirection(direction);
+    directWindow();
     emit changed();
     // Screens that follow the language through Qt's own event get it too, and so do the open
     // dialogs and menus of this scope, which sit outside the root's tree.
@@ -100,6 +121,40 @@ void LocalizationScope::adopt(QWidget *window)
         window->setLayoutDirection(scope->direction());
     else
         qWarning("LocalizationScope::adopt: no language for the window %s", qPrintable(window->objectName()));
+}
+
+namespace {
+
+// Lives on the widget it watches and goes with it.
+class LanguageFollower : public QObject
+{
+public:
+    LanguageFollower(QWidget *widget, std::function<void(const AppLocalizations &)> apply)
+        : QObject(widget), widget(widget), apply(std::move(apply))
+    {
+        widget->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == widget && event->type() == QEvent::LanguageChange)
+            apply(AppLocalizations::of(widget));
+        return false;
+    }
+
+private:
+    QWidget *widget;
+    std::function<void(const AppLocalizations &)> apply;
+};
+
+} // namespace
+
+void LocalizationScope::follow(QWidget *widget, std::function<void(const AppLocalizations &)> apply)
+{
+    if (!widget || !apply)
+        return;
+    apply(AppLocalizations::of(widget));
+    new LanguageFollower(widget, std::move(apply));
 }
 
 AppLocalizations *AppLocalizations::maybeOf(const QWidget *w)

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,9 @@ public:
     static LocalizationScope *nearest(const QWidget *w);
     // Gives a dialog or menu, a window of its own, the direction of its scope's language.
     static void adopt(QWidget *window);
+    // Calls apply with widget's texts now and after each change of language, for a dialog or
+    // sheet that sets its texts once (setLocale sends open ones QEvent::LanguageChange).
+    static void follow(QWidget *widget, std::function<void(const AppLocalizations &)> apply);
 
     ~LocalizationScope() override;
 
@@ -43,8 +47,14 @@ public:
 signals:
     void changed();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     explicit LocalizationScope(QWidget *root);
+    // The window that holds the root (the program's window) takes its direction too: dialogs
+    // made with that window as parent copy its direction while they are built.
+    void directWindow();
 
     // Every language this scope has shown; earlier ones are kept so that references handed
     // out before a change never dangle.

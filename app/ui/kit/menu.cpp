@@ -3,6 +3,7 @@
 #include "ui/theme.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStyleOptionMenuItem>
@@ -15,6 +16,13 @@ constexpr int itemPadding = 16;
 OvraMenu::OvraMenu(QWidget *parent) : QMenu(parent)
 {
     setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 %1px; }").arg(itemPadding));
+}
+
+void OvraMenu::changeEvent(QEvent *event)
+{
+    QMenu::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange && isVisible())
+        close();
 }
 
 QAction *OvraMenu::addEntry(const QString &text, const QString &name, bool destructive)

@@ -29,6 +29,9 @@ public:
     QStyleOptionMenuItem itemOption(const QAction *action) const;
 
 protected:
+    // An open menu closes without a choice when the language changes: its entries are written
+    // in the language it opened in.
+    void changeEvent(QEvent *event) override;
     void initStyleOption(QStyleOptionMenuItem *option, const QAction *action) const override;
     void paintEvent(QPaintEvent *event) override;
 

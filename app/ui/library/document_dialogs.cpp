@@ -36,7 +36,9 @@ QVBoxLayout *dialogFrame(QDialog *dialog, const QString &title, QHBoxLayout **ac
     auto *outer = new QVBoxLayout(dialog);
     outer->setContentsMargins(OvraSpace::xl, OvraSpace::xl, OvraSpace::xl, OvraSpace::l);
     outer->setSpacing(OvraSpace::l);
-    outer->addWidget(kit::heading(title, OvraType::headlineSmall()));
+    QLabel *heading = kit::heading(title, OvraType::headlineSmall());
+    heading->setObjectName(QStringLiteral("dialog-heading"));
+    outer->addWidget(heading);
     auto *scroll = new QScrollArea(dialog);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -63,27 +65,35 @@ void styleCard(QFrame *frame, const QColor &fill)
                              .arg(OvraRadius::card));
 }
 
-DeleteConfirmDialog::DeleteConfirmDialog(const AppLocalizations &l, const QString &language,
-                                         const std::optional<DuplicateSide> &target, QWidget *parent)
+DeleteConfirmDialog::DeleteConfirmDialog(const std::optional<DuplicateSide> &target, QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("document-delete-dialog"));
     QHBoxLayout *actions = nullptr;
-    QVBoxLayout *column = dialogFrame(this, l.deleteTitle(), &actions);
-    QString body = l.deleteBody();
-    if (target)
-        body = l.duplicateDeleteBody(isolated(target->name),
-                                     formatLocalDayAndTime(language, target->createdAt.toDateTime()))
-               + QStringLiteral("\n\n") + body;
-    column->addWidget(kit::label(body, OvraType::bodyLarge()));
+    QVBoxLayout *column = dialogFrame(this, QString(), &actions);
+    QLabel *body = kit::label(QString(), OvraType::bodyLarge());
+    column->addWidget(body);
     column->addStretch();
-    auto *cancel = identified(QStringLiteral("document-delete-cancel"), kit::textButton(l.cancel()));
-    auto *confirm = identified(QStringLiteral("document-delete-confirm"), kit::textButton(l.deleteAction()));
+    auto *cancel = identified(QStringLiteral("document-delete-cancel"), kit::textButton(QString()));
+    auto *confirm = identified(QStringLiteral("document-delete-confirm"), kit::textButton(QString()));
     kit::setTextColor(confirm, OvraColors::danger);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
     actions->addWidget(cancel);
     actions->addWidget(confirm);
+    auto *heading = findChild<QLabel *>(QStringLiteral("dialog-heading"));
+    LocalizationScope::follow(this, [=, this](const AppLocalizations &texts) {
+        setWindowTitle(texts.deleteTitle());
+        heading->setText(texts.deleteTitle());
+        QString said = texts.deleteBody();
+        if (target)
+            said = texts.duplicateDeleteBody(isolated(target->name),
+                                             formatLocalDayAndTime(languageOf(this), target->createdAt.toDateTime()))
+                   + QStringLiteral("\n\n") + said;
+        body->setText(said);
+        cancel->setText(texts.cancel());
+        confirm->setText(texts.deleteAction());
+    });
 }
 
 QCoro::Task<bool> confirmAndDeleteDocument(QWidget *context,
@@ -92,7 +102,7 @@ QCoro::Task<bool> confirmAndDeleteDocument(QWidget *context,
 {
     QPointer<QWidget> guard(context);
     const AppLocalizations &l = AppLocalizations::of(context);
-    auto *dialog = new DeleteConfirmDialog(l, languageOf(context), target, context->window());
+    auto *dialog = new DeleteConfirmDialog(target, context->window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     const std::optional<int> answer = co_await awaitDialog(dialog);
     if (!guard || answer != QDialog::Accepted)

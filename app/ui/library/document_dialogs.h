@@ -27,8 +27,7 @@ class DeleteConfirmDialog : public QDialog
 {
     Q_OBJECT
 public:
-    DeleteConfirmDialog(const AppLocalizations &l, const QString &language,
-                        const std::optional<DuplicateSide> &target, QWidget *parent);
+    DeleteConfirmDialog(const std::optional<DuplicateSide> &target, QWidget *parent);
 };
 
 // The summary after a batch of files ("import-report").

@@ -6,6 +6,7 @@
 #include "platform/async/background_task.h"
 #include "ui/document/document_icons.h"
 #include "ui/kit/await_dialog.h"
+#include "ui/kit/localization_scope.h"
 #include "ui/kit/menu.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
@@ -15,6 +16,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -100,21 +102,26 @@ QPushButton *entryButton(const QIcon &icon, const QString &text, const QString &
 
 QCoro::Task<bool> confirmFolderDelete(QWidget *context, QString folderName)
 {
-    const AppLocalizations &l = AppLocalizations::of(context);
     auto *dialog = new QDialog(context->window());
     dialog->setObjectName(QStringLiteral("folder-delete-dialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto *layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(OvraSpace::xl, OvraSpace::xl, OvraSpace::xl, OvraSpace::l);
     layout->addWidget(kit::heading(folderName, OvraType::headlineSmall()));
-    layout->addWidget(kit::label(l.deleteFolderBody(), OvraType::bodyLarge()));
+    QLabel *body = kit::label(QString(), OvraType::bodyLarge());
+    layout->addWidget(body);
     auto *actions = new QHBoxLayout;
     actions->addStretch();
-    auto *cancel = identified(QStringLiteral("folder-delete-cancel"), kit::textButton(l.cancel()));
-    auto *confirm = identified(QStringLiteral("folder-delete-confirm"), kit::filledButton(l.deleteAction()));
+    auto *cancel = identified(QStringLiteral("folder-delete-cancel"), kit::textButton(QString()));
+    auto *confirm = identified(QStringLiteral("folder-delete-confirm"), kit::filledButton(QString()));
     actions->addWidget(cancel);
     actions->addWidget(confirm);
     layout->addLayout(actions);
+    LocalizationScope::follow(dialog, [=](const AppLocalizations &l) {
+        body->setText(l.deleteFolderBody());
+        cancel->setText(l.cancel());
+        confirm->setText(l.deleteAction());
+    });
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
     // Every future is named before it is awaited: GCC 12 destroys temporaries of a co_await
@@ -197,9 +204,18 @@ void FolderPicker::later(std::function<void()> step)
     QTimer::singleShot(0, this, std::move(step));
 }
 
+void FolderPicker::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        later([this] { rebuild(); });
+}
+
 void FolderPicker::rebuild()
 {
     const AppLocalizations &l = AppLocalizations::of(this);
+    title->setText(document ? l.moveToFolder() : l.myFolders());
+    retry->setText(l.retry());
     progress->setVisible(running);
     errorRow->setVisible(error.has_value());
     errorText->setText(error ? errorMessage(l, *error) : QString());
@@ -422,39 +438,54 @@ QCoro::Task<std::optional<OvraDocument>> showDocumentFolders(QWidget *context, A
 FolderEditor::FolderEditor(std::optional<DocumentFolder> folder, QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("folder-editor"));
-    const AppLocalizations &l = AppLocalizations::of(parent);
-    setWindowTitle(folder ? l.editFolder() : l.createFolder());
     setMinimumWidth(360);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(OvraSpace::xl, OvraSpace::xl, OvraSpace::xl, OvraSpace::l);
     layout->setSpacing(OvraSpace::m);
-    layout->addWidget(kit::heading(folder ? l.editFolder() : l.createFolder(), OvraType::headlineSmall()));
-    layout->addWidget(kit::label(l.folderName(), OvraType::labelLarge(), OvraColors::muted));
+    QLabel *heading = kit::heading(QString(), OvraType::headlineSmall());
+    layout->addWidget(heading);
+    QLabel *nameLabel = kit::label(QString(), OvraType::labelLarge(), OvraColors::muted);
+    layout->addWidget(nameLabel);
     name = identified(QStringLiteral("folder-name"), new QLineEdit(this));
     name->setMaxLength(maxFolderNameLength);
-    name->setAccessibleName(l.folderName());
     name->setText(folder ? folder->name : QString());
     layout->addWidget(name);
     counter = kit::label(QString(), OvraType::bodySmall(), OvraColors::muted);
     counter->setAlignment(Qt::AlignTrailing);
     layout->addWidget(counter);
-    layout->addWidget(kit::label(l.autoFolderCategory(), OvraType::labelLarge(), OvraColors::muted));
+    QLabel *ruleLabel = kit::label(QString(), OvraType::labelLarge(), OvraColors::muted);
+    layout->addWidget(ruleLabel);
     rule = identified(QStringLiteral("folder-rule"), new QComboBox(this));
-    rule->setAccessibleName(l.autoFolderCategory());
-    rule->addItem(l.noFolderRule(), QString());
+    rule->addItem(QString(), QString());
     for (const QString &key : categoryKeys())
-        rule->addItem(categoryLabel(l, key), key);
+        rule->addItem(QString(), key);
     if (folder && folder->autoCategory)
         rule->setCurrentIndex(std::max(0, rule->findData(*folder->autoCategory)));
     layout->addWidget(rule);
-    layout->addWidget(kit::label(l.folderRuleBody(), OvraType::bodyMedium(), OvraColors::muted));
+    QLabel *ruleBody = kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted);
+    layout->addWidget(ruleBody);
     auto *actions = new QHBoxLayout;
     actions->addStretch();
-    auto *cancel = kit::textButton(l.cancel());
-    save = identified(QStringLiteral("folder-save"), kit::filledButton(l.saveChanges()));
+    auto *cancel = kit::textButton(QString());
+    save = identified(QStringLiteral("folder-save"), kit::filledButton(QString()));
     actions->addWidget(cancel);
     actions->addWidget(save);
     layout->addLayout(actions);
+    const bool editing = folder.has_value();
+    LocalizationScope::follow(this, [=, this](const AppLocalizations &l) {
+        setWindowTitle(editing ? l.editFolder() : l.createFolder());
+        heading->setText(editing ? l.editFolder() : l.createFolder());
+        nameLabel->setText(l.folderName());
+        name->setAccessibleName(l.folderName());
+        ruleLabel->setText(l.autoFolderCategory());
+        rule->setAccessibleName(l.autoFolderCategory());
+        rule->setItemText(0, l.noFolderRule());
+        for (int i = 1; i < rule->count(); ++i)
+            rule->setItemText(i, categoryLabel(l, rule->itemData(i).toString()));
+        ruleBody->setText(l.folderRuleBody());
+        cancel->setText(l.cancel());
+        save->setText(l.saveChanges());
+    });
     auto update = [this] {
         save->setEnabled(!name->text().trimmed().isEmpty());
         counter->setText(QStringLiteral("%1/%2").arg(name->text().size()).arg(maxFolderNameLength));

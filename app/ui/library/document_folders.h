@@ -47,6 +47,10 @@ public:
     QCoro::Task<void> edit(std::optional<DocumentFolder> folder);
     QCoro::Task<void> remove(DocumentFolder folder);
 
+protected:
+    // Its entries are written anew in the language chosen while it is open.
+    void changeEvent(QEvent *event) override;
+
 private:
     QCoro::Task<void> run(std::function<QCoro::Task<void>()> action);
     QCoro::Task<void> loadNow();

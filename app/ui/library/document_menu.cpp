@@ -5,6 +5,7 @@
 #include "services/backend/api_failure.h"
 #include "ui/document/document_icons.h"
 #include "ui/kit/await_dialog.h"
+#include "ui/kit/localization_scope.h"
 #include "ui/kit/menu.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/tokens.h"
@@ -164,17 +165,16 @@ QCoro::Task<void> showDocumentContextMenu(QWidget *context, AppController &contr
 RenameDialog::RenameDialog(const QString &initialTitle, QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("rename-dialog"));
-    const AppLocalizations &l = AppLocalizations::of(parent);
-    setWindowTitle(l.contextRename());
     setMinimumWidth(360);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(OvraSpace::xl, OvraSpace::xl, OvraSpace::xl, OvraSpace::l);
     layout->setSpacing(OvraSpace::m);
-    layout->addWidget(kit::heading(l.contextRename(), OvraType::headlineSmall()));
-    layout->addWidget(kit::label(l.titleLabel(), OvraType::labelLarge(), OvraColors::muted));
+    QLabel *heading = kit::heading(QString(), OvraType::headlineSmall());
+    layout->addWidget(heading);
+    QLabel *nameLabel = kit::label(QString(), OvraType::labelLarge(), OvraColors::muted);
+    layout->addWidget(nameLabel);
     name = identified(QStringLiteral("rename-name"), new QLineEdit(this));
     name->setMaxLength(maxTitleLength);
-    name->setAccessibleName(l.titleLabel());
     name->setText(initialTitle);
     name->selectAll();
     layout->addWidget(name);
@@ -183,11 +183,21 @@ RenameDialog::RenameDialog(const QString &initialTitle, QWidget *parent) : QDial
     layout->addWidget(error);
     auto *actions = new QHBoxLayout;
     actions->addStretch();
-    auto *cancel = kit::textButton(l.cancel());
-    auto *save = identified(QStringLiteral("rename-save"), kit::filledButton(l.saveChanges()));
+    auto *cancel = kit::textButton(QString());
+    auto *save = identified(QStringLiteral("rename-save"), kit::filledButton(QString()));
     actions->addWidget(cancel);
     actions->addWidget(save);
     layout->addLayout(actions);
+    LocalizationScope::follow(this, [=, this](const AppLocalizations &l) {
+        setWindowTitle(l.contextRename());
+        heading->setText(l.contextRename());
+        nameLabel->setText(l.titleLabel());
+        name->setAccessibleName(l.titleLabel());
+        if (error->isVisible())
+            error->setText(l.requiredField());
+        cancel->setText(l.cancel());
+        save->setText(l.saveChanges());
+    });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(save, &QPushButton::clicked, this, &RenameDialog::save);
     connect(name, &QLineEdit::returnPressed, this, &RenameDialog::save);

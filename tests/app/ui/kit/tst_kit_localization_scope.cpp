@@ -110,6 +110,30 @@ private slots:
         scope->setLocale(QStringLiteral("fa"));
         QCOMPARE(child->layoutDirection(), Qt::RightToLeft);
     }
+
+    // A dialog is built with the program's window as its parent and copies that window's
+    // direction: the window holding the root mirrors with it, from the moment it takes the root.
+    void theWindowHoldingTheRootMirrorsToo()
+    {
+        QWidget window;
+        auto *root = new QWidget;
+        LocalizationScope *scope = LocalizationScope::install(root, QStringLiteral("ar"));
+        QCOMPARE(window.layoutDirection(), Qt::LeftToRight);
+        root->setParent(&window);
+        QCOMPARE(window.layoutDirection(), Qt::RightToLeft);
+        scope->setLocale(QStringLiteral("de"));
+        QCOMPARE(window.layoutDirection(), Qt::LeftToRight);
+        scope->setLocale(QStringLiteral("ar"));
+        QCOMPARE(window.layoutDirection(), Qt::RightToLeft);
+
+        // A window with a scope of its own keeps it.
+        QWidget outer;
+        LocalizationScope::install(&outer, QStringLiteral("de"));
+        auto *page = new QWidget(&outer);
+        LocalizationScope::install(page, QStringLiteral("ar"));
+        QCOMPARE(outer.layoutDirection(), Qt::LeftToRight);
+        QCOMPARE(page->layoutDirection(), Qt::RightToLeft);
+    }
 };
 
 QTEST_MAIN(TestLocalizationScope)
