@@ -7,6 +7,7 @@
 #include "l10n/app_localizations.h"
 #include "platform/async/background_task.h"
 #include "services/deadlines/deadline_controller.h"
+#include "ui/explain/demo_explanation.h"
 #include "ui/document/document_detail_screen.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/platform_prefs.h"
@@ -139,15 +140,26 @@ GALLERY_STATE("document-word", "a Word file the server converted, with its origi
     return open(context, d).page;
 }
 
-GALLERY_STATE("document-explained", "the explanation sheet with an explanation")
+GALLERY_STATE("document-explained", "the explanation sheet with the sample payment reminder's explanation")
 {
     ControllerFixture &sample = context.sample();
-    Opened o = open(context, pdf());
+    // The sample workspace's payment reminder and its explanation in the state's language.
+    const QString sampleId = QStringLiteral("sample-energy");
+    OvraDocument reminder = pdf();
+    for (const OvraDocument &s : sampleDocuments())
+        if (s.id == sampleId) {
+            reminder.title = s.title;
+            reminder.category = s.category;
+        }
+    Opened o = open(context, reminder);
+    if (FakeDocumentRow *row = sample.backend->row(o.document.id)) {
+        for (const OvraDocument &s : sampleDocuments())
+            if (s.id == sampleId)
+                row->document.text = s.text;
+    }
     sample.backend->explanations.insert(
         QStringLiteral("%1|%2|%3").arg(o.document.id, sample.controller->locale()).arg(o.document.version),
-        nlohmann::json{{"summary", "Die Stadtwerke verlangen 84,20 € für Strom im Dezember."},
-                       {"actions", nlohmann::json::array({"Betrag bis zum 18.12.2026 überweisen"})},
-                       {"deadline_quotes", nlohmann::json::array({"Bitte zahlen Sie bis zum 18.12.2026."})}});
+        demoExplanation(sampleId, context.language()).value_or(nlohmann::json::object()));
     DocumentDetailScreen *screen = o.screen;
     context.afterShown([screen, &context] {
         // Loaded again now that the server holds the explanation.
