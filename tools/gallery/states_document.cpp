@@ -15,7 +15,12 @@
 #include "ui/root/ovra_app.h"
 #include "ui/text_helpers.h"
 
+#include <QApplication>
 #include <QBuffer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
@@ -309,4 +314,43 @@ GALLERY_STATE("document-gone", "a document that no longer exists")
     const OvraDocument d = stored(sample, user, pdf());
     sample.backend->removeDocument(d.id);
     return open(context, d, false).page;
+}
+
+GALLERY_STATE("document-menu", "the top bar's menu, opened by its more button as a person opens it")
+{
+    Opened o = open(context, pdf());
+    DocumentDetailScreen *screen = o.screen;
+    context.afterShown([screen, &context] {
+        context.settle();
+        for (QToolButton *more : screen->findChildren<QToolButton *>(QStringLiteral("document-more")))
+            if (more->isVisible()) {
+                QTest::mouseClick(more, Qt::LeftButton);
+                break;
+            }
+        context.settle();
+    });
+    return o.page;
+}
+
+GALLERY_STATE("document-edit-empty", "the sheet that changes name and category, saved with an empty name: its field in error")
+{
+    Opened o = open(context, pdf());
+    DocumentDetailScreen *screen = o.screen;
+    context.afterShown([screen, &context] {
+        context.settle();
+        startInBackground(screen->edit(), {});
+        context.settle();
+    });
+    context.afterShown([&context] {
+        for (QWidget *w : QApplication::allWidgets()) {
+            if (w->objectName() != QLatin1String("document-edit-sheet") || !w->isVisible())
+                continue;
+            if (auto *name = w->findChild<QLineEdit *>(QStringLiteral("document-title")))
+                name->clear();
+            if (auto *save = w->findChild<QPushButton *>(QStringLiteral("document-file")))
+                save->click();
+        }
+        context.settle();
+    });
+    return o.page;
 }
