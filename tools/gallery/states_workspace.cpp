@@ -12,7 +12,6 @@
 #include "ui/library/document_folders.h"
 #include "ui/library/document_list.h"
 #include "ui/library/document_menu.h"
-#include "ui/library/duplicate_hint.h"
 #include "ui/root/ovra_app.h"
 #include "ui/text_helpers.h"
 #include "ui/workspace/workspace_screen.h"
@@ -266,33 +265,6 @@ GALLERY_STATE("workspace-folder-editor", "the folder editor over the picker")
     return page;
 }
 
-GALLERY_STATE("workspace-duplicate-hint", "the duplicate hint inside a card")
-{
-    ControllerFixture &sample = context.sample();
-    sample.startSignedIn();
-    auto *holder = new QWidget;
-    auto *layout = new QVBoxLayout(holder);
-    DuplicatePair pair{{QStringLiteral("new"), QStringLiteral("Rechnung Stadtwerke (Kopie)"),
-                        Instant::fromDateTime(sample.clock.now())},
-                       {QStringLiteral("old"), QStringLiteral("Rechnung Stadtwerke"),
-                        Instant::fromDateTime(sample.clock.now().addDays(-12))}};
-    DuplicateHint::Actions actions;
-    actions.keep = []() -> QCoro::Task<void> { co_return; };
-    actions.remove = []() -> QCoro::Task<bool> { co_return false; };
-    auto *card = new QFrame(holder);
-    card->setObjectName(QStringLiteral("gallery-card"));
-    styleCard(card);
-    auto *inner = new QVBoxLayout(card);
-    inner->addWidget(new DuplicateHint(QStringLiteral("new"), pair, actions, DuplicatePlacement::card,
-                                       DuplicateKeptStyle::inline_, sample.clock, card));
-    card->setMaximumWidth(560);
-    layout->addWidget(card);
-    layout->addStretch();
-    holder->setObjectName(QStringLiteral("gallery-holder"));
-    holder->setStyleSheet(QStringLiteral("#gallery-holder { background: #F5F6F8; }"));
-    return holder;
-}
-
 GALLERY_STATE("workspace-delete", "the delete confirmation")
 {
     QWidget *page = listed(context);
@@ -482,4 +454,16 @@ GALLERY_STATE("workspace-folder-name-taken", "the folder picker after a new fold
         context.settle();
     });
     return page;
+}
+
+GALLERY_STATE("workspace-duplicate-hint", "the filed card of an upload that repeats an earlier letter, with its duplicate hint")
+{
+    return withUpload(context, [](ControllerFixture &sample, const OvraDocument &up) {
+        const QString owner = sample.backend->row(up.id) ? sample.backend->row(up.id)->ownerId : QString();
+        const OvraDocument earlier = stored(sample, owner, QStringLiteral("Rechnung Stadtwerke Dezember"),
+                                            QStringLiteral("finance"), 12);
+        if (FakeDocumentRow *row = sample.backend->row(up.id))
+            row->document.duplicateOf = earlier.id;
+        sample.backend->fileDocument(up.id, QStringLiteral("finance"), QStringLiteral("Rechnung Stadtwerke Dezember"));
+    });
 }
