@@ -6,8 +6,10 @@
 #include "app/app_controller_fixture.h"
 #include "l10n/app_localizations.h"
 #include "platform/async/background_task.h"
+#include "services/backend/api_failure.h"
 #include "services/deadlines/deadline_controller.h"
 #include "ui/explain/demo_explanation.h"
+#include "ui/consent/ai_consent.h"
 #include "ui/document/document_detail_screen.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/platform_prefs.h"
@@ -176,16 +178,25 @@ GALLERY_STATE("document-explained", "the explanation sheet with the sample payme
     return o.page;
 }
 
-GALLERY_STATE("document-explain-failed", "the explanation sheet after a failed request")
+GALLERY_STATE("document-explain-failed", "the explanation sheet after its request failed for want of a connection")
 {
+    ControllerFixture &sample = context.sample();
     Opened o = open(context, pdf());
+    // AI on, so that Explain sends the request at once.
+    if (const std::optional<OvraUser> user = sample.controller->user())
+        if (FakeAccount *account = sample.backend->account(user->id)) {
+            account->user.aiConsentVersion = QString::fromLatin1(aiConsentVersion);
+            stand_in::await(sample.controller->refreshAccount());
+        }
+    sample.backend->next(QStringLiteral("explainDocument")).fail(ApiFailure::connectionError());
     DocumentDetailScreen *screen = o.screen;
     context.afterShown([screen, &context] {
         context.settle();
         startInBackground(screen->openExplain(), {});
         context.settle();
-        screen->message(errorMessage(AppLocalizations::of(screen), QStringLiteral("connection_error")));
-        context.settle();
+        startInBackground(screen->explain(), {});
+        for (int i = 0; i < 5; ++i)
+            context.settle();
     });
     return o.page;
 }
