@@ -71,7 +71,8 @@ OvraDocument stored(ControllerFixture &sample, const OvraUser &user, OvraDocumen
     return sample.backend->addDocument(user.id, d);
 }
 
-// The screen pushed over the main screen (over an empty page for a document of nobody signed in).
+// The screen pushed over the main screen (over an empty page while nobody is signed in). Without
+// signIn, the document is the state's own, stored for a user it signed in itself.
 Opened open(GalleryContext &context, OvraDocument d, bool signIn = true)
 {
     PlatformPrefs::install(std::make_shared<FixedPlatformPrefs>(true));
@@ -83,7 +84,7 @@ Opened open(GalleryContext &context, OvraDocument d, bool signIn = true)
     o.document = signIn ? stored(sample, user, std::move(d)) : d;
     sample.backend->next(QStringLiteral("pagePreview")).always().answer(letterImage(o.document.title));
     o.screen = new DocumentDetailScreen(*sample.controller, o.document, std::nullopt);
-    if (signIn) {
+    if (sample.controller->user()) {
         // Over the main screen of the program's root, as the main screen opens it.
         OvraApp *root = programRoot(sample);
         root->navigator()->pushPage(o.screen);
