@@ -115,18 +115,6 @@ GALLERY_STATE("kit-legal-links", "the brand, the promise steps, the legal links 
     return kitPage();
 }
 
-GALLERY_STATE("kit-snack-bar", "a message with an action at the bottom of a page")
-{
-    QWidget *page = kitPage();
-    context.afterShown([page] {
-        // A message the program shows with an action: a deadline marked done, with its undo.
-        const AppLocalizations &l = AppLocalizations::of(page);
-        MessageHost::of(page)->show(l.deadlineMarkedDone(), MessageAction{l.deadlineUndo(), {}},
-                                    std::chrono::minutes(1));
-    });
-    return page;
-}
-
 GALLERY_STATE("kit-notice", "the notice dialog over the main screen")
 {
     OvraApp *root = sampleRoot(context);

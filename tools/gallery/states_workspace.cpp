@@ -16,6 +16,7 @@
 #include "ui/text_helpers.h"
 #include "ui/workspace/workspace_screen.h"
 #include "ui/kit/tokens.h"
+#include "ui/deadlines/deadline_widgets.h"
 #include "services/backend/api_failure.h"
 
 #include <algorithm>
@@ -25,6 +26,7 @@
 
 #include <tuple>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QPushButton>
@@ -466,4 +468,25 @@ GALLERY_STATE("workspace-duplicate-hint", "the filed card of an upload that repe
             row->document.duplicateOf = earlier.id;
         sample.backend->fileDocument(up.id, QStringLiteral("finance"), QStringLiteral("Rechnung Stadtwerke Dezember"));
     });
+}
+
+GALLERY_STATE("kit-snack-bar", "a message with an action at the bottom of a page: a deadline ticked done, with its undo")
+{
+    ControllerFixture &sample = context.sample();
+    withDeadlines(sample, sample.startSignedIn(),
+                  {{QStringLiteral("rent"), QStringLiteral("Miete überweisen"), -2},
+                   {QStringLiteral("meter"), QStringLiteral("Zählerstand melden"), 3}});
+    sample.controller->setTab(2);
+    QWidget *page = navigatorOf(screenIn(context));
+    context.afterShown([page, &context] {
+        context.settle(std::chrono::seconds(1));
+        for (DeadlineRow *row : page->findChildren<DeadlineRow *>())
+            if (auto *box = row->findChild<QCheckBox *>(); box && box->isVisible()) {
+                box->click();
+                break;
+            }
+        for (int i = 0; i < 5; ++i)
+            context.settle();
+    });
+    return page;
 }
