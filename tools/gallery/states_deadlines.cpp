@@ -180,23 +180,3 @@ GALLERY_STATE("deadline-document-section", "a document's deadlines with a saved 
     page->layout()->addWidget(scroll);
     return page;
 }
-
-GALLERY_STATE("deadline-sheet-date-error", "the deadline sheet of a new deadline saved without a date: its date in error")
-{
-    QWidget *page = pageWith(context);
-    DeadlineObjects &objects = sampleFor(context, page);
-    objects.load();
-    DeadlineDraft draft;
-    draft.documentId = QStringLiteral("doc-1");
-    draft.kind = DeadlineKind::other;
-    draft.source = DeadlineSource::manual;
-    const DeadlineEnv env = objects.env();
-    QWidget *window = context.window();
-    context.afterShown([page, draft, env] { startDeadlineSheetWithActions(page, draft, env, std::nullopt, [] {}); });
-    context.afterShown([window] {
-        for (OvraSheet *sheet : window->findChildren<OvraSheet *>())
-            if (auto *save = sheet->findChild<QPushButton *>(QStringLiteral("deadline-save")))
-                save->click();
-    });
-    return page;
-}

@@ -10,6 +10,7 @@
 #include "services/deadlines/deadline_controller.h"
 #include "ui/explain/demo_explanation.h"
 #include "ui/consent/ai_consent.h"
+#include "ui/deadlines/document_deadlines_section.h"
 #include "ui/document/document_detail_screen.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/platform_prefs.h"
@@ -365,4 +366,88 @@ GALLERY_STATE("document-edit-empty", "the sheet that changes name and category, 
         context.settle();
     });
     return o.page;
+}
+
+namespace {
+
+// A letter with a saved deadline due in three days, its deadlines sheet opened by the toolbar;
+// then the step, run in the open sheet.
+QWidget *withDeadlinesSheet(GalleryContext &context, std::function<void(QWidget *sheet)> step = {})
+{
+    ControllerFixture &sample = context.sample();
+    const OvraUser user = sample.startSignedIn();
+    const OvraDocument d = stored(sample, user, pdf());
+    Deadline due;
+    due.id = QStringLiteral("deadline-1");
+    due.documentId = d.id;
+    due.userId = user.id;
+    due.dueDate = sample.clock.now().date().addDays(3);
+    due.label = QStringLiteral("Zählerstand melden");
+    due.documentTitle = d.title;
+    sample.codeBackend->deadlineTable.rows.append(due);
+    stand_in::await(sample.controller->deadlines().load());
+    Opened o = open(context, d, false);
+    DocumentDetailScreen *screen = o.screen;
+    context.afterShown([screen, &context] {
+        context.settle();
+        startInBackground(screen->openDeadlines(), {});
+        for (int i = 0; i < 5; ++i)
+            context.settle();
+    });
+    if (step) {
+        context.afterShown([screen, step, &context] {
+            for (auto *section : screen->window()->findChildren<DocumentDeadlinesSection *>())
+                if (section->isVisible()) {
+                    step(section);
+                    break;
+                }
+            for (int i = 0; i < 5; ++i)
+                context.settle();
+        });
+    }
+    return o.page;
+}
+
+template <typename W = QWidget> W *visibleChild(QWidget *root, const QString &name)
+{
+    for (W *candidate : root->findChildren<W *>(name))
+        if (candidate->isVisible())
+            return candidate;
+    return nullptr;
+}
+
+} // namespace
+
+GALLERY_STATE("document-deadlines", "the deadlines sheet of a letter: a saved deadline and the date found in its text")
+{
+    return withDeadlinesSheet(context);
+}
+
+GALLERY_STATE("document-deadline-sheet", "the deadline sheet of a saved deadline, opened from the letter's deadlines sheet")
+{
+    return withDeadlinesSheet(context, [](QWidget *section) {
+        // The saved deadline's row (its id is the store's).
+        for (QWidget *row : section->findChildren<QWidget *>())
+            if (row->objectName().startsWith(QLatin1String("row-open-")) && row->isVisible()) {
+                QTest::mouseClick(row, Qt::LeftButton);
+                break;
+            }
+    });
+}
+
+GALLERY_STATE("deadline-sheet-date-error", "a deadline added by hand to a letter and saved without a date: its date in error")
+{
+    QWidget *page = withDeadlinesSheet(context, [](QWidget *section) {
+        if (auto *add = visibleChild<QAbstractButton>(section, QStringLiteral("add-deadline")))
+            add->click();
+    });
+    context.afterShown([&context] {
+        for (QWidget *w : QApplication::allWidgets())
+            if (w->objectName() == QLatin1String("deadline-save") && w->isVisible()) {
+                static_cast<QAbstractButton *>(w)->click();
+                break;
+            }
+        context.settle();
+    });
+    return page;
 }
