@@ -110,12 +110,12 @@ GALLERY_STATE("root-consent-saving", "the root while a sign-in records the new a
     return root;
 }
 
-GALLERY_STATE("kit-legal-links", "the brand, the promise steps, the legal links and the maker's signature")
+GALLERY_STATE("kit-legal-links", "the kit's brand, promise steps, legal links and maker's signature on a page of their own")
 {
     return kitPage();
 }
 
-GALLERY_STATE("kit-notice", "the notice dialog over the main screen")
+GALLERY_STATE("kit-notice", "the notice after a scan with more pages than fit into one document, over the main screen")
 {
     OvraApp *root = sampleRoot(context);
     signInWithConsents(context);
@@ -137,7 +137,7 @@ GALLERY_STATE("language-sheet", "the language sheet over the main screen, the cu
     return root;
 }
 
-GALLERY_STATE("language-picker", "the language field of the sign-in screen")
+GALLERY_STATE("language-picker", "the language field of the sign-in screen, alone")
 {
     auto *page = new QWidget;
     auto *column = new QVBoxLayout(page);
