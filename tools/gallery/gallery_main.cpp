@@ -23,6 +23,7 @@
 #include <QTextStream>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -43,16 +44,25 @@ void spin(int milliseconds)
 }
 
 // The window, with every other visible window of the program (dialogs, menus) drawn over it
-// where it lies, on a scrim.
+// where it lies; a dialog on a scrim, a menu or a tool tip without one, as they show.
 QImage capture(QWidget *frame)
 {
     QImage image = frame->grab().toImage();
     QPainter painter(&image);
     bool scrim = false;
+    QList<QWidget *> tops;
     for (QWidget *top : QApplication::topLevelWidgets()) {
-        if (top == frame || !top->isVisible() || top->width() <= 1)
-            continue;
-        if (!scrim) {
+        if (top != frame && top->isVisible() && top->width() > 1)
+            tops.append(top);
+    }
+    // Dialogs first, popups over them.
+    std::stable_sort(tops.begin(), tops.end(), [](QWidget *a, QWidget *b) {
+        return !(a->windowType() == Qt::Popup || a->windowType() == Qt::ToolTip)
+               && (b->windowType() == Qt::Popup || b->windowType() == Qt::ToolTip);
+    });
+    for (QWidget *top : std::as_const(tops)) {
+        const bool popup = top->windowType() == Qt::Popup || top->windowType() == Qt::ToolTip;
+        if (!scrim && !popup) {
             painter.fillRect(image.rect(), QColor(0, 0, 0, 0x52));
             scrim = true;
         }

@@ -8,6 +8,10 @@
 #include "ui/auth/health_consent_gate.h"
 #include "ui/onboarding/demo_sheet.h"
 #include "ui/onboarding/onboarding_screen.h"
+#include "platform/async/background_task.h"
+#include "ui/kit/navigator.h"
+#include "ui/root/ovra_app.h"
+#include "ui/workspace/workspace_screen.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -203,11 +207,18 @@ GALLERY_STATE("onboarding-ai", "first start: the AI choice")
     return screen;
 }
 
-GALLERY_STATE("demo-sheet", "sample workspace: the prompt to create an account")
+GALLERY_STATE("demo-sheet", "sample workspace: the prompt to create an account, over the sample workspace as adding a letter opens it")
 {
-    auto *page = new QWidget;
-    context.afterShown([page] { showDemoSheet(page); });
-    return page;
+    ControllerFixture &sample = context.sample();
+    stand_in::await(sample.controller->initialize());
+    sample.controller->enterDemo();
+    OvraApp *root = programRoot(sample);
+    context.afterShown([root] {
+        QWidget *home = root->navigator()->home();
+        QWidget *screen = qobject_cast<WorkspaceScreen *>(home) ? home : home->findChild<WorkspaceScreen *>();
+        startInBackground(showDemoSheet(screen ? screen : home), {});
+    });
+    return root;
 }
 
 GALLERY_STATE("consent-gate", "consent gate: an account without either consent")

@@ -55,7 +55,7 @@ const QString letter = QStringLiteral(
 
 } // namespace
 
-GALLERY_STATE("deadlines-overview", "the Deadlines tab with overdue, next 7 days, later and done")
+GALLERY_STATE("deadlines-overview", "the deadlines overview alone (no main screen around it): overdue, next 7 days, later and done opened")
 {
     QWidget *page = pageWith(context);
     DeadlineObjects &objects = sampleFor(context, page);
@@ -76,7 +76,7 @@ GALLERY_STATE("deadlines-overview", "the Deadlines tab with overdue, next 7 days
     return page;
 }
 
-GALLERY_STATE("deadlines-overview-empty", "the Deadlines tab with nothing saved")
+GALLERY_STATE("deadlines-overview-empty", "the deadlines overview alone (no main screen around it) with nothing saved")
 {
     QWidget *page = pageWith(context);
     DeadlineObjects &objects = sampleFor(context, page);
@@ -85,7 +85,7 @@ GALLERY_STATE("deadlines-overview-empty", "the Deadlines tab with nothing saved"
     return page;
 }
 
-GALLERY_STATE("deadline-sheet-new", "the deadline sheet for a suggestion from the document")
+GALLERY_STATE("deadline-sheet-new", "the deadline sheet for a suggestion from a letter, over a blank page")
 {
     QWidget *page = pageWith(context);
     DeadlineObjects &objects = sampleFor(context, page);
@@ -105,7 +105,7 @@ GALLERY_STATE("deadline-sheet-new", "the deadline sheet for a suggestion from th
     return page;
 }
 
-GALLERY_STATE("deadline-sheet-edit-error", "the deadline sheet of a saved deadline with an empty note")
+GALLERY_STATE("deadline-sheet-edit-error", "the deadline sheet of a saved deadline saved with an empty note, over a blank page: its note in error")
 {
     QWidget *page = pageWith(context);
     DeadlineObjects &objects = sampleFor(context, page);
@@ -131,7 +131,7 @@ GALLERY_STATE("deadline-sheet-edit-error", "the deadline sheet of a saved deadli
     return page;
 }
 
-GALLERY_STATE("deadline-calendar-sheet", "the document calendar sheet with two dated passages")
+GALLERY_STATE("deadline-calendar-sheet", "the calendar sheet of a letter with two dated passages, the second chosen, over a blank page")
 {
     QWidget *page = pageWith(context);
     DeadlineObjects &objects = sampleFor(context, page);
@@ -156,7 +156,7 @@ GALLERY_STATE("deadline-calendar-sheet", "the document calendar sheet with two d
     return page;
 }
 
-GALLERY_STATE("deadline-document-section", "a document's deadlines with a saved one and suggestion cards")
+GALLERY_STATE("deadline-document-section", "a letter's deadlines section alone: a saved deadline and two suggestion cards")
 {
     QWidget *page = pageWith(context);
     DeadlineObjects &objects = sampleFor(context, page);

@@ -6,7 +6,11 @@
 #include "app/app_controller_fixture.h"
 #include "l10n/app_localizations.h"
 #include "platform/async/background_task.h"
+#include "services/backend/api_failure.h"
 #include "services/deadlines/deadline_controller.h"
+#include "ui/explain/demo_explanation.h"
+#include "ui/consent/ai_consent.h"
+#include "ui/deadlines/document_deadlines_section.h"
 #include "ui/document/document_detail_screen.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/platform_prefs.h"
@@ -14,7 +18,12 @@
 #include "ui/root/ovra_app.h"
 #include "ui/text_helpers.h"
 
+#include <QApplication>
 #include <QBuffer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
@@ -63,7 +72,8 @@ OvraDocument stored(ControllerFixture &sample, const OvraUser &user, OvraDocumen
     return sample.backend->addDocument(user.id, d);
 }
 
-// The screen pushed over the main screen (over an empty page for a document of nobody signed in).
+// The screen pushed over the main screen (over an empty page while nobody is signed in). Without
+// signIn, the document is the state's own, stored for a user it signed in itself.
 Opened open(GalleryContext &context, OvraDocument d, bool signIn = true)
 {
     PlatformPrefs::install(std::make_shared<FixedPlatformPrefs>(true));
@@ -75,7 +85,7 @@ Opened open(GalleryContext &context, OvraDocument d, bool signIn = true)
     o.document = signIn ? stored(sample, user, std::move(d)) : d;
     sample.backend->next(QStringLiteral("pagePreview")).always().answer(letterImage(o.document.title));
     o.screen = new DocumentDetailScreen(*sample.controller, o.document, std::nullopt);
-    if (signIn) {
+    if (sample.controller->user()) {
         // Over the main screen of the program's root, as the main screen opens it.
         OvraApp *root = programRoot(sample);
         root->navigator()->pushPage(o.screen);
@@ -139,15 +149,26 @@ GALLERY_STATE("document-word", "a Word file the server converted, with its origi
     return open(context, d).page;
 }
 
-GALLERY_STATE("document-explained", "the explanation sheet with an explanation")
+GALLERY_STATE("document-explained", "the explanation sheet with the sample payment reminder's explanation")
 {
     ControllerFixture &sample = context.sample();
-    Opened o = open(context, pdf());
+    // The sample workspace's payment reminder and its explanation in the state's language.
+    const QString sampleId = QStringLiteral("sample-energy");
+    OvraDocument reminder = pdf();
+    for (const OvraDocument &s : sampleDocuments())
+        if (s.id == sampleId) {
+            reminder.title = s.title;
+            reminder.category = s.category;
+        }
+    Opened o = open(context, reminder);
+    if (FakeDocumentRow *row = sample.backend->row(o.document.id)) {
+        for (const OvraDocument &s : sampleDocuments())
+            if (s.id == sampleId)
+                row->document.text = s.text;
+    }
     sample.backend->explanations.insert(
         QStringLiteral("%1|%2|%3").arg(o.document.id, sample.controller->locale()).arg(o.document.version),
-        nlohmann::json{{"summary", "Die Stadtwerke verlangen 84,20 € für Strom im Dezember."},
-                       {"actions", nlohmann::json::array({"Betrag bis zum 18.12.2026 überweisen"})},
-                       {"deadline_quotes", nlohmann::json::array({"Bitte zahlen Sie bis zum 18.12.2026."})}});
+        demoExplanation(sampleId, context.language()).value_or(nlohmann::json::object()));
     DocumentDetailScreen *screen = o.screen;
     context.afterShown([screen, &context] {
         // Loaded again now that the server holds the explanation.
@@ -159,16 +180,25 @@ GALLERY_STATE("document-explained", "the explanation sheet with an explanation")
     return o.page;
 }
 
-GALLERY_STATE("document-explain-failed", "the explanation sheet after a failed request")
+GALLERY_STATE("document-explain-failed", "the explanation sheet after its request failed for want of a connection")
 {
+    ControllerFixture &sample = context.sample();
     Opened o = open(context, pdf());
+    // AI on, so that Explain sends the request at once.
+    if (const std::optional<OvraUser> user = sample.controller->user())
+        if (FakeAccount *account = sample.backend->account(user->id)) {
+            account->user.aiConsentVersion = QString::fromLatin1(aiConsentVersion);
+            stand_in::await(sample.controller->refreshAccount());
+        }
+    sample.backend->next(QStringLiteral("explainDocument")).fail(ApiFailure::connectionError());
     DocumentDetailScreen *screen = o.screen;
     context.afterShown([screen, &context] {
         context.settle();
         startInBackground(screen->openExplain(), {});
         context.settle();
-        screen->message(errorMessage(AppLocalizations::of(screen), QStringLiteral("connection_error")));
-        context.settle();
+        startInBackground(screen->explain(), {});
+        for (int i = 0; i < 5; ++i)
+            context.settle();
     });
     return o.page;
 }
@@ -297,4 +327,127 @@ GALLERY_STATE("document-gone", "a document that no longer exists")
     const OvraDocument d = stored(sample, user, pdf());
     sample.backend->removeDocument(d.id);
     return open(context, d, false).page;
+}
+
+GALLERY_STATE("document-menu", "the top bar's menu, opened by its more button as a person opens it")
+{
+    Opened o = open(context, pdf());
+    DocumentDetailScreen *screen = o.screen;
+    context.afterShown([screen, &context] {
+        context.settle();
+        for (QToolButton *more : screen->findChildren<QToolButton *>(QStringLiteral("document-more")))
+            if (more->isVisible()) {
+                QTest::mouseClick(more, Qt::LeftButton);
+                break;
+            }
+        context.settle();
+    });
+    return o.page;
+}
+
+GALLERY_STATE("document-edit-empty", "the sheet that changes name and category, saved with an empty name: its field in error")
+{
+    Opened o = open(context, pdf());
+    DocumentDetailScreen *screen = o.screen;
+    context.afterShown([screen, &context] {
+        context.settle();
+        startInBackground(screen->edit(), {});
+        context.settle();
+    });
+    context.afterShown([&context] {
+        for (QWidget *w : QApplication::allWidgets()) {
+            if (w->objectName() != QLatin1String("document-edit-sheet") || !w->isVisible())
+                continue;
+            if (auto *name = w->findChild<QLineEdit *>(QStringLiteral("document-title")))
+                name->clear();
+            if (auto *save = w->findChild<QPushButton *>(QStringLiteral("document-file")))
+                save->click();
+        }
+        context.settle();
+    });
+    return o.page;
+}
+
+namespace {
+
+// A letter with a saved deadline due in three days, its deadlines sheet opened by the toolbar;
+// then the step, run in the open sheet.
+QWidget *withDeadlinesSheet(GalleryContext &context, std::function<void(QWidget *sheet)> step = {})
+{
+    ControllerFixture &sample = context.sample();
+    const OvraUser user = sample.startSignedIn();
+    const OvraDocument d = stored(sample, user, pdf());
+    Deadline due;
+    due.id = QStringLiteral("deadline-1");
+    due.documentId = d.id;
+    due.userId = user.id;
+    due.dueDate = sample.clock.now().date().addDays(3);
+    due.label = QStringLiteral("Zählerstand melden");
+    due.documentTitle = d.title;
+    sample.codeBackend->deadlineTable.rows.append(due);
+    stand_in::await(sample.controller->deadlines().load());
+    Opened o = open(context, d, false);
+    DocumentDetailScreen *screen = o.screen;
+    context.afterShown([screen, &context] {
+        context.settle();
+        startInBackground(screen->openDeadlines(), {});
+        for (int i = 0; i < 5; ++i)
+            context.settle();
+    });
+    if (step) {
+        context.afterShown([screen, step, &context] {
+            for (auto *section : screen->window()->findChildren<DocumentDeadlinesSection *>())
+                if (section->isVisible()) {
+                    step(section);
+                    break;
+                }
+            for (int i = 0; i < 5; ++i)
+                context.settle();
+        });
+    }
+    return o.page;
+}
+
+template <typename W = QWidget> W *visibleChild(QWidget *root, const QString &name)
+{
+    for (W *candidate : root->findChildren<W *>(name))
+        if (candidate->isVisible())
+            return candidate;
+    return nullptr;
+}
+
+} // namespace
+
+GALLERY_STATE("document-deadlines", "the deadlines sheet of a letter: a saved deadline and the date found in its text")
+{
+    return withDeadlinesSheet(context);
+}
+
+GALLERY_STATE("document-deadline-sheet", "the deadline sheet of a saved deadline, opened from the letter's deadlines sheet")
+{
+    return withDeadlinesSheet(context, [](QWidget *section) {
+        // The saved deadline's row (its id is the store's).
+        for (QWidget *row : section->findChildren<QWidget *>())
+            if (row->objectName().startsWith(QLatin1String("row-open-")) && row->isVisible()) {
+                QTest::mouseClick(row, Qt::LeftButton);
+                break;
+            }
+    });
+}
+
+GALLERY_STATE("deadline-sheet-date-error", "a deadline added by hand to a letter and saved without a date: its date in error")
+{
+    QWidget *page = withDeadlinesSheet(context, [](QWidget *section) {
+        if (auto *add = visibleChild<QAbstractButton>(section, QStringLiteral("add-deadline")))
+            add->click();
+    });
+    context.afterShown([&context] {
+        for (QWidget *w : QApplication::allWidgets())
+            if (w->objectName() == QLatin1String("deadline-save") && w->isVisible()) {
+                static_cast<QAbstractButton *>(w)->click();
+                break;
+            }
+        context.settle();
+    });
+    return page;
 }

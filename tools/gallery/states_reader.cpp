@@ -158,41 +158,41 @@ QWidget *readAloud(GalleryContext &context, bool canSpeak, bool press)
 
 } // namespace
 
-GALLERY_STATE("reader-loading", "the page reader while its first pages load")
+GALLERY_STATE("reader-loading", "the page reader of a three-page letter alone, while its first pages load")
 {
     return reader(context, &neverLoads);
 }
 
-GALLERY_STATE("reader-loaded", "the page reader with its pages loaded and the page pill")
+GALLERY_STATE("reader-loaded", "the page reader of a three-page letter alone, its pages loaded, with the page pill")
 {
     return reader(context, [](int page) { return loadsLetter(page, 3, 0); });
 }
 
-GALLERY_STATE("reader-failed", "the page reader with page 2 failed and its retry")
+GALLERY_STATE("reader-failed", "the page reader of a three-page letter alone, page 2 failed with its retry")
 {
     DocumentReader *r = reader(context, [](int page) { return loadsLetter(page, 3, 2); });
     context.afterShown([r] { r->state().scrollTo(r->state().startOf(1) + r->state().extent(1) / 2 - 300); });
     return r;
 }
 
-GALLERY_STATE("reader-zoomed", "the page reader zoomed to 250 % around the letterhead")
+GALLERY_STATE("reader-zoomed", "the page reader of a three-page letter alone, zoomed to 250 % around the letterhead")
 {
     DocumentReader *r = reader(context, [](int page) { return loadsLetter(page, 3, 0); });
     context.afterShown([r] { r->animateZoom(QPointF(r->viewport()->width() / 3.0, 120), 2.5); });
     return r;
 }
 
-GALLERY_STATE("read-aloud-idle", "the read-aloud button before reading")
+GALLERY_STATE("read-aloud-idle", "the read-aloud button under the sample explanation, alone, before reading")
 {
     return readAloud(context, true, false);
 }
 
-GALLERY_STATE("read-aloud-reading", "the read-aloud button while reading")
+GALLERY_STATE("read-aloud-reading", "the read-aloud button under the sample explanation, alone, while reading")
 {
     return readAloud(context, true, true);
 }
 
-GALLERY_STATE("read-aloud-failed", "the read-aloud button when no voice fits")
+GALLERY_STATE("read-aloud-failed", "the read-aloud button under the sample explanation, alone, when no voice fits")
 {
     return readAloud(context, false, true);
 }

@@ -1,8 +1,9 @@
-// Gallery states of the root: start-up, placeholder pages, the language sheet, the notice
+// Gallery states of the root: start-up, the routed screens, the language sheet, the notice
 // dialog, the legal links with the signature, and the configuration error screen.
 #include "gallery.h"
 
 #include "app/app_controller_fixture.h"
+#include "l10n/app_localizations.h"
 #include "ui/auth/consent_gate_rule.h"
 #include "ui/build_config_error_app.h"
 #include "ui/kit/elements.h"
@@ -11,6 +12,7 @@
 #include "ui/kit/widgets.h"
 #include "ui/language_sheet.h"
 #include "ui/root/ovra_app.h"
+#include "ui/workspace/workspace_rules.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -67,14 +69,14 @@ GALLERY_STATE("root-progress", "the root before the start has read the preferenc
     return sampleRoot(context);
 }
 
-GALLERY_STATE("root-onboarding", "the root routed to onboarding (placeholder)")
+GALLERY_STATE("root-onboarding", "the root routed to onboarding: the welcome page")
 {
     OvraApp *root = sampleRoot(context);
     stand_in::await(context.sample().controller->initialize());
     return root;
 }
 
-GALLERY_STATE("root-sign-in", "the root routed to sign-in (placeholder)")
+GALLERY_STATE("root-sign-in", "the root routed to sign-in: the e-mail step")
 {
     context.sample().preferences.values.insert(QStringLiteral("onboarded"), true);
     OvraApp *root = sampleRoot(context);
@@ -82,14 +84,14 @@ GALLERY_STATE("root-sign-in", "the root routed to sign-in (placeholder)")
     return root;
 }
 
-GALLERY_STATE("root-workspace", "the root routed to the main screen of a signed-in user (placeholder)")
+GALLERY_STATE("root-workspace", "the root routed to the main screen of a signed-in user with an empty library")
 {
     OvraApp *root = sampleRoot(context);
     signInWithConsents(context);
     return root;
 }
 
-GALLERY_STATE("root-consent-gate", "the root routed to the consent gate of an account without consents (placeholder)")
+GALLERY_STATE("root-consent-gate", "the root routed to the consent gate of an account without consents")
 {
     context.sample().preferences.values.insert(QStringLiteral("onboarded"), true);
     OvraApp *root = sampleRoot(context);
@@ -103,32 +105,24 @@ GALLERY_STATE("root-consent-saving", "the root while a sign-in records the new a
     OvraApp *root = sampleRoot(context);
     setConsentSaving(true);
     context.sample().startSignedIn();
-    context.afterShown([] { setConsentSaving(false); });
+    // Held until the picture is taken: the flag is the program's, shared by every root.
+    QObject::connect(root, &QObject::destroyed, [] { setConsentSaving(false); });
     return root;
 }
 
-GALLERY_STATE("kit-legal-links", "the brand, the promise steps, the legal links and the maker's signature")
+GALLERY_STATE("kit-legal-links", "the kit's brand, promise steps, legal links and maker's signature on a page of their own")
 {
     return kitPage();
 }
 
-GALLERY_STATE("kit-snack-bar", "a message with an action at the bottom of a page")
-{
-    QWidget *page = kitPage();
-    context.afterShown([page] {
-        MessageHost::of(page)->show(QStringLiteral("Die Seite konnte nicht geöffnet werden."),
-                                    MessageAction{QStringLiteral("OK"), {}}, std::chrono::minutes(1));
-    });
-    return page;
-}
-
-GALLERY_STATE("kit-notice", "the notice dialog over the main screen")
+GALLERY_STATE("kit-notice", "the notice after a scan with more pages than fit into one document, over the main screen")
 {
     OvraApp *root = sampleRoot(context);
     signInWithConsents(context);
     context.afterShown([root] {
-        showNotice(root->navigator()->home(),
-                   QStringLiteral("3 Seiten passten nicht mehr in das Dokument. Lade sie bitte einzeln hoch."));
+        // The notice the program shows after a scan with more pages than fit into one document.
+        QWidget *home = root->navigator()->home();
+        showNotice(home, AppLocalizations::of(home).scanPagesCut(scanPageLimit, 3));
     });
     return root;
 }
@@ -143,7 +137,7 @@ GALLERY_STATE("language-sheet", "the language sheet over the main screen, the cu
     return root;
 }
 
-GALLERY_STATE("language-picker", "the language field of the sign-in screen")
+GALLERY_STATE("language-picker", "the language field of the sign-in screen, alone")
 {
     auto *page = new QWidget;
     auto *column = new QVBoxLayout(page);

@@ -12,10 +12,12 @@
 #include "ui/library/document_folders.h"
 #include "ui/library/document_list.h"
 #include "ui/library/document_menu.h"
-#include "ui/library/duplicate_hint.h"
 #include "ui/root/ovra_app.h"
 #include "ui/text_helpers.h"
 #include "ui/workspace/workspace_screen.h"
+#include "ui/kit/tokens.h"
+#include "ui/deadlines/deadline_widgets.h"
+#include "services/backend/api_failure.h"
 
 #include <algorithm>
 #include <QContextMenuEvent>
@@ -23,7 +25,10 @@
 #include <QVBoxLayout>
 
 #include <tuple>
+#include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QTest>
 
@@ -262,33 +267,6 @@ GALLERY_STATE("workspace-folder-editor", "the folder editor over the picker")
     return page;
 }
 
-GALLERY_STATE("workspace-duplicate-hint", "the duplicate hint inside a card")
-{
-    ControllerFixture &sample = context.sample();
-    sample.startSignedIn();
-    auto *holder = new QWidget;
-    auto *layout = new QVBoxLayout(holder);
-    DuplicatePair pair{{QStringLiteral("new"), QStringLiteral("Rechnung Stadtwerke (Kopie)"),
-                        Instant::fromDateTime(sample.clock.now())},
-                       {QStringLiteral("old"), QStringLiteral("Rechnung Stadtwerke"),
-                        Instant::fromDateTime(sample.clock.now().addDays(-12))}};
-    DuplicateHint::Actions actions;
-    actions.keep = []() -> QCoro::Task<void> { co_return; };
-    actions.remove = []() -> QCoro::Task<bool> { co_return false; };
-    auto *card = new QFrame(holder);
-    card->setObjectName(QStringLiteral("gallery-card"));
-    styleCard(card);
-    auto *inner = new QVBoxLayout(card);
-    inner->addWidget(new DuplicateHint(QStringLiteral("new"), pair, actions, DuplicatePlacement::card,
-                                       DuplicateKeptStyle::inline_, sample.clock, card));
-    card->setMaximumWidth(560);
-    layout->addWidget(card);
-    layout->addStretch();
-    holder->setObjectName(QStringLiteral("gallery-holder"));
-    holder->setStyleSheet(QStringLiteral("#gallery-holder { background: #F5F6F8; }"));
-    return holder;
-}
-
 GALLERY_STATE("workspace-delete", "the delete confirmation")
 {
     QWidget *page = listed(context);
@@ -310,6 +288,205 @@ GALLERY_STATE("workspace-import-report", "the report after a batch with refused 
                                             {QStringLiteral("Fotos-Urlaub.zip"), QStringLiteral("file_too_large")}},
                                            l->localDraftSaved(), [l](const QString &code) { return errorMessage(*l, code); }, 3),
                           {});
+    });
+    return page;
+}
+
+namespace {
+
+CapturedFile letterFile(const QString &name)
+{
+    QFile file(QStringLiteral(VORLIND_TEST_DATA_DIR "/capture/pdf/plain-1.pdf"));
+    file.open(QIODevice::ReadOnly);
+    return CapturedFile(file.readAll(), name, QStringLiteral("application/pdf"));
+}
+
+// The first visible widget of that name in the window, or none.
+template <typename W = QWidget> W *visibleIn(QWidget *root, const QString &name)
+{
+    for (W *candidate : root->findChildren<W *>(name))
+        if (candidate->isVisible())
+            return candidate;
+    return nullptr;
+}
+
+// Scrolls the page that holds the widget until it is in view, as a person scrolling down would.
+void scrollTo(QWidget *widget)
+{
+    for (QWidget *w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget())
+        if (auto *area = qobject_cast<QScrollArea *>(w)) {
+            area->ensureWidgetVisible(widget, 0, OvraSpace::xl);
+            return;
+        }
+}
+
+// An upload of the library whose reading the server has not finished (or has failed), as the
+// main screen tracks it after the person added it.
+QWidget *withUpload(GalleryContext &context, std::function<void(ControllerFixture &, const OvraDocument &)> server)
+{
+    ControllerFixture &sample = context.sample();
+    const OvraUser user = sample.startSignedIn();
+    fillLibrary(sample, user);
+    stand_in::await(sample.controller->reload());
+    const std::optional<OvraDocument> up = stand_in::await(sample.controller->import(letterFile(QStringLiteral("Rechnung.pdf"))));
+    if (up && server)
+        server(sample, *up);
+    QWidget *page = navigatorOf(screenIn(context));
+    context.settle(std::chrono::seconds(3));
+    return page;
+}
+
+} // namespace
+
+GALLERY_STATE("workspace-waiting-uploads", "two files added without a connection, waiting on this device for their upload")
+{
+    ControllerFixture &sample = context.sample();
+    const OvraUser user = sample.startSignedIn();
+    fillLibrary(sample, user);
+    stand_in::await(sample.controller->reload());
+    for (const QString &name : {QStringLiteral("Kontoauszug November.pdf"), QStringLiteral("Rezept Apotheke.pdf")}) {
+        sample.backend->next(QStringLiteral("uploadDocument")).fail(ApiFailure::connectionError());
+        try {
+            stand_in::await(sample.controller->import(letterFile(name)));
+        } catch (...) {
+        }
+    }
+    QWidget *page = navigatorOf(screenIn(context));
+    context.settle(std::chrono::seconds(1));
+    return page;
+}
+
+GALLERY_STATE("workspace-load-more", "the end of a library page with more to load: its \"load more\" button")
+{
+    ControllerFixture &sample = context.sample();
+    const OvraUser user = sample.startSignedIn();
+    sample.backend->pageSize = 5;
+    fillLibrary(sample, user);
+    stand_in::await(sample.controller->reload());
+    QWidget *page = navigatorOf(screenIn(context));
+    context.afterShown([page, &context] {
+        context.settle();
+        scrollTo(visibleIn(page, QStringLiteral("document-load-more")));
+    });
+    return page;
+}
+
+GALLERY_STATE("workspace-no-results", "a search that finds no document")
+{
+    ControllerFixture &sample = context.sample();
+    const OvraUser user = sample.startSignedIn();
+    fillLibrary(sample, user);
+    stand_in::await(sample.controller->reload());
+    QWidget *page = navigatorOf(screenIn(context));
+    context.afterShown([page, &context] {
+        if (auto *field = visibleIn<QLineEdit>(page, QStringLiteral("document-search"))) {
+            field->setFocus();
+            QTest::keyClicks(field, QStringLiteral("Hundesteuer"));
+        }
+        context.settle(std::chrono::seconds(1));
+        context.settle(std::chrono::seconds(1));
+    });
+    return page;
+}
+
+GALLERY_STATE("workspace-reading-card", "the reading card of an upload the server is still reading")
+{
+    return withUpload(context, {});
+}
+
+GALLERY_STATE("workspace-unreadable-card", "the unreadable card of an upload the server could not read")
+{
+    return withUpload(context, [](ControllerFixture &sample, const OvraDocument &up) { sample.backend->failDocument(up.id); });
+}
+
+GALLERY_STATE("workspace-filed-card-suggestion", "the filed card of a freshly read letter with a payment deadline to save")
+{
+    return withUpload(context, [](ControllerFixture &sample, const OvraDocument &up) {
+        if (FakeDocumentRow *row = sample.backend->row(up.id))
+            row->document.text = QStringLiteral("Stadtwerke Neustadt\n\nBitte zahlen Sie den Betrag von 80,00 EUR bis "
+                                                "zum 07.01.2027 auf unser Konto.\n");
+        sample.backend->fileDocument(up.id, QStringLiteral("finance"), QStringLiteral("Rechnung Stadtwerke Dezember"));
+    });
+}
+
+GALLERY_STATE("workspace-rename-empty", "the rename dialog saved with an empty name: its field in error")
+{
+    QWidget *page = listed(context);
+    ControllerFixture *sample = &context.sample();
+    context.afterShown([page, sample] {
+        auto *screen = page->findChild<WorkspaceScreen *>();
+        startInBackground(renameDocument(screen, *sample->controller, sample->controller->documents().first()), {});
+    });
+    context.afterShown([] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->objectName() == QLatin1String("rename-dialog") && top->isVisible()) {
+                if (auto *name = top->findChild<QLineEdit *>(QStringLiteral("rename-name")))
+                    name->clear();
+                if (auto *save = top->findChild<QPushButton *>(QStringLiteral("rename-save")))
+                    save->click();
+            }
+    });
+    return page;
+}
+
+GALLERY_STATE("workspace-folder-name-taken", "the folder picker after a new folder was named like one that exists")
+{
+    QWidget *page = listed(context);
+    ControllerFixture *sample = &context.sample();
+    context.afterShown([page, sample] {
+        auto *screen = page->findChild<WorkspaceScreen *>();
+        startInBackground(showDocumentFolders(screen, *sample->controller), {});
+    });
+    context.afterShown([] {
+        for (QWidget *w : QApplication::allWidgets())
+            if (w->objectName() == QLatin1String("folder-create") && w->isVisible()) {
+                static_cast<QPushButton *>(w)->click();
+                break;
+            }
+    });
+    context.afterShown([&context] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->objectName() == QLatin1String("folder-editor") && top->isVisible()) {
+                if (auto *name = top->findChild<QLineEdit *>(QStringLiteral("folder-name")))
+                    QTest::keyClicks(name, QStringLiteral("Wohnung"));
+                if (auto *save = top->findChild<QPushButton *>(QStringLiteral("folder-save")))
+                    save->click();
+            }
+        context.settle();
+        context.settle();
+    });
+    return page;
+}
+
+GALLERY_STATE("workspace-duplicate-hint", "the filed card of an upload that repeats an earlier letter, with its duplicate hint")
+{
+    return withUpload(context, [](ControllerFixture &sample, const OvraDocument &up) {
+        const QString owner = sample.backend->row(up.id) ? sample.backend->row(up.id)->ownerId : QString();
+        const OvraDocument earlier = stored(sample, owner, QStringLiteral("Rechnung Stadtwerke Dezember"),
+                                            QStringLiteral("finance"), 12);
+        if (FakeDocumentRow *row = sample.backend->row(up.id))
+            row->document.duplicateOf = earlier.id;
+        sample.backend->fileDocument(up.id, QStringLiteral("finance"), QStringLiteral("Rechnung Stadtwerke Dezember"));
+    });
+}
+
+GALLERY_STATE("kit-snack-bar", "a message with an action at the bottom of a page: a deadline ticked done, with its undo")
+{
+    ControllerFixture &sample = context.sample();
+    withDeadlines(sample, sample.startSignedIn(),
+                  {{QStringLiteral("rent"), QStringLiteral("Miete überweisen"), -2},
+                   {QStringLiteral("meter"), QStringLiteral("Zählerstand melden"), 3}});
+    sample.controller->setTab(2);
+    QWidget *page = navigatorOf(screenIn(context));
+    context.afterShown([page, &context] {
+        context.settle(std::chrono::seconds(1));
+        for (DeadlineRow *row : page->findChildren<DeadlineRow *>())
+            if (auto *box = row->findChild<QCheckBox *>(); box && box->isVisible()) {
+                box->click();
+                break;
+            }
+        for (int i = 0; i < 5; ++i)
+            context.settle();
     });
     return page;
 }

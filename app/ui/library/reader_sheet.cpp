@@ -1,6 +1,7 @@
 #include "ui/library/reader_sheet.h"
 
 #include "l10n/app_localizations.h"
+#include "ui/kit/localization_scope.h"
 #include "ui/kit/message_host.h"
 #include "ui/theme.h"
 
@@ -104,10 +105,6 @@ ReaderSheet::ReaderSheet(QWidget *window, Builder contentBuilder, const QString 
     handle = new SheetHandle(inside);
     handle->installEventFilter(this);
     connect(static_cast<QPushButton *>(handle), &QPushButton::clicked, this, [this] { finish(); });
-    if (const AppLocalizations *l = AppLocalizations::maybeOf(window)) {
-        handle->setAccessibleName(l->close());
-        handle->setToolTip(l->close());
-    }
     insideColumn->addWidget(handle);
     bodySlot = new QVBoxLayout;
     bodySlot->setSpacing(0);
@@ -116,6 +113,14 @@ ReaderSheet::ReaderSheet(QWidget *window, Builder contentBuilder, const QString 
     insideColumn->addLayout(bodySlot);
     insideColumn->addStretch();
     scroll->setWidget(inside);
+    if (AppLocalizations::maybeOf(window)) {
+        // Named anew when the language changes while the sheet is open.
+        QWidget *named = handle;
+        LocalizationScope::follow(handle, [named](const AppLocalizations &l) {
+            named->setAccessibleName(l.close());
+            named->setToolTip(l.close());
+        });
+    }
     pageColumn->addWidget(scroll, 1);
 
     if (options.footer) {
