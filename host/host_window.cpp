@@ -42,7 +42,6 @@ void HostWindow::start(QStringList arguments, Entry entry)
 QCoro::Task<void> HostWindow::run(QStringList arguments, Entry entry)
 {
     QPointer<HostWindow> self(this);
-    // Named rather than temporaries inside the co_await expression: GCC 12 mishandles those.
     const std::function<void(QWidget *)> setRootView = [self](QWidget *view) {
         if (!self) {
             delete view;

@@ -140,7 +140,6 @@ QCoro::Task<std::optional<QString>> showCaptureSheet(QWidget *context,
                                                      bool pasteOffered, bool photosOffered)
 {
     const AppLocalizations *l = &AppLocalizations::of(context);
-    // The builder is named before the wait: GCC 12 mishandles temporaries inside co_await.
     OvraSheet::Builder builder = [l, onChoice, pasteOffered, photosOffered](OvraSheet &sheet) -> QWidget * {
         auto *content = new CaptureSheet(*l, pasteOffered, photosOffered, onChoice);
         QObject::connect(content, &CaptureSheet::chosen, &sheet,

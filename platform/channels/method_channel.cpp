@@ -59,7 +59,6 @@ QCoro::Task<EncodableValue> MethodChannel::invokeMethod(QString method, Encodabl
 {
     const QString channel = m_name;
     const QByteArray message = StandardMethodCodec::encodeMethodCall({method, std::move(arguments)});
-    // A named awaiter: GCC 12 destroys aggregate temporaries inside co_await twice.
     ReplyAwaiter awaiter{m_messenger, channel, message};
     const QByteArray reply = co_await awaiter;
     auto envelope = StandardMethodCodec::decodeEnvelope(reply);

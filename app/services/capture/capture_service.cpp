@@ -173,7 +173,6 @@ QCoro::Task<QList<CapturedFile>> CaptureService::pickMany(CaptureRejections &rej
     } catch (const std::exception &) {
         refuse("pick_failed");
     }
-    // Named, not temporaries of the awaiting expression: GCC 12 mishandles those.
     std::function<QString(int)> nameOf = [paths](int i) { return QFileInfo(paths[i]).fileName(); };
     std::function<QCoro::Task<CapturedFile>(int)> acceptOne = [this, paths](int i) {
         return acceptChosen(paths[i]);

@@ -280,7 +280,6 @@ QCoro::Task<Deadline> DeadlineController::update(QString id, std::optional<QDate
     std::exception_ptr failure;
     bool gone = false;
     try {
-        // A temporary inside the awaited call is destroyed twice by GCC 12: name it.
         const DeadlineUpdate change{.dueDate = dueDate, .label = label, .remind = remind};
         auto updating = backend->updateDeadline(id, stamp.token, change);
         saved = co_await std::move(updating);

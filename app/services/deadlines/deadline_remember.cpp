@@ -71,7 +71,6 @@ QCoro::Task<std::optional<RememberOutcome>> DeadlineRemember::legacySave(OvraDoc
                          true};
     ReminderService *service = &reminderService;
     const QString documentId = document.id;
-    // The callback is named before the wait: GCC 12 mishandles temporaries inside co_await.
     std::function<QCoro::Task<void>()> afterCreate = [service, documentId]() -> QCoro::Task<void> {
         service->remove(documentId);
         co_return;

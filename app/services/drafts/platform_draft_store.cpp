@@ -91,8 +91,6 @@ AsyncMutex &operationTurns()
 }
 
 // ---- Blocking work on a worker thread ------------------------------------------------------
-// GCC 12 mishandles temporaries in an expression that contains co_await (destroying some twice),
-// so throughout this file tasks and callables are named before they are awaited.
 
 template <typename R>
 struct WorkOutcome

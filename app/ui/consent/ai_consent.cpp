@@ -77,7 +77,6 @@ QCoro::Task<bool> ensureAiConsent(AppController &app, AiConsentPrompt prompt)
         if (!backend) // the workspace changed while the dialog was open
             co_return false;
         try {
-            // Arguments are made before the wait: GCC 12 mishandles temporaries inside co_await.
             QCoro::Task<void> recording = backend->recordConsent(
                 QString::fromLatin1(aiConsentKind), prompt.localeName(), app.sessionId(), version());
             co_await std::move(recording);

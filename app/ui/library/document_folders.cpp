@@ -127,8 +127,6 @@ QCoro::Task<bool> confirmFolderDelete(QWidget *context, QString folderName)
     });
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
-    // Every future is named before it is awaited: GCC 12 destroys temporaries of a co_await
-    // expression twice, which broke the heap of the folder sheet.
     auto asking = awaitDialog(dialog);
     const std::optional<int> answer = co_await std::move(asking);
     co_return answer == QDialog::Accepted;

@@ -113,7 +113,6 @@ QCoro::Task<void> remove(QWidget *context, AppController &controller, OvraDocume
     const AppLocalizations &l = AppLocalizations::of(context);
     AppController *owner = &controller;
     try {
-        // The action is named before the wait: GCC 12 mishandles temporaries inside co_await.
         std::function<QCoro::Task<DeletionResult>()> action = [owner, document]() { return owner->deleteDocument(document); };
         auto deleting = confirmAndDeleteDocument(context, std::move(action));
         co_await std::move(deleting);

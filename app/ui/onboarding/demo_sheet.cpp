@@ -45,7 +45,6 @@ void DemoSheet::refresh()
 
 QCoro::Task<bool> showDemoSheet(QWidget *context)
 {
-    // The builder is named before the wait: GCC 12 mishandles temporaries inside co_await.
     OvraSheet::Builder builder = [](OvraSheet &sheet) -> QWidget * {
         auto *content = new DemoSheet;
         QObject::connect(content, &DemoSheet::chosen, &sheet,

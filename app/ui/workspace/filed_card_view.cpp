@@ -58,7 +58,6 @@ FiledCardView::FiledCardView(AppController &owner, OvraDocument document, Action
     hooks.confirmDeleteDuplicate = [self, app](DuplicatePair pair) -> QCoro::Task<bool> {
         if (!self)
             co_return false;
-        // The action is named before the wait: GCC 12 mishandles temporaries inside co_await.
         std::function<QCoro::Task<DeletionResult>()> action = [app, pair]() { return app->deleteDuplicate(pair); };
         auto deleting = confirmAndDeleteDocument(self, std::move(action), pair.duplicate);
         co_return co_await std::move(deleting);

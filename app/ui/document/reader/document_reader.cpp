@@ -489,8 +489,7 @@ QCoro::Task<void> DocumentReader::decode(int page, QByteArray bytes)
     m_decoding.insert(page, bytes);
     QImage image;
     try {
-        // Decoding a page image takes long enough to be felt: never on the UI thread. (The
-        // future is named: GCC 12 mishandles temporaries with captures inside co_await.)
+        // Decoding a page image takes long enough to be felt: never on the UI thread.
         QFuture<QImage> work = QtConcurrent::run(&decodePageImage, bytes);
         image = co_await work;
     } catch (...) {

@@ -36,7 +36,6 @@ public:
         auto pending = std::make_shared<Pending>();
         open.insert(page, pending);
         requested << page;
-        // A named awaiter: GCC 12 destroys a temporary one inside co_await twice.
         Awaiter awaiter{pending};
         co_await awaiter;
         if (pending->fail)
