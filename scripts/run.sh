@@ -49,8 +49,8 @@ use_private_keyring() {
   bus="$(dbus-daemon --session --fork --print-address=1 --print-pid=1)"
   cleanups+=("kill ${bus##*$'\n'} 2>/dev/null")
   export DBUS_SESSION_BUS_ADDRESS="${bus%%$'\n'*}"
-  # The keyring's password is no secret: the keyring holds this development run's data alone.
-  printf 'vorlind-dev' | XDG_RUNTIME_DIR="$run" XDG_DATA_HOME="$keyring/data" \
+  # The keyring holds this development run's data alone; its password is a setting, not a secret.
+  printf '%s' "${VORLIND_DEV_KEYRING_PASSWORD:-vorlind-dev}" | XDG_RUNTIME_DIR="$run" XDG_DATA_HOME="$keyring/data" \
     gnome-keyring-daemon --foreground --unlock --components=secrets >"$keyring/daemon.log" 2>&1 &
   local daemon=$!
   cleanups+=("kill $daemon 2>/dev/null; wait $daemon 2>/dev/null")
