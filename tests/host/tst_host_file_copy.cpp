@@ -66,7 +66,8 @@ private slots:
         };
         QString destination;
         const CopyOutcome outcome =
-            incoming_files::copyRegularFile(source, limit, newFolder, QStringLiteral("growing.pdf"), &destination);
+            incoming_files::copyRegularFile({source, QFile::encodeName(source)}, limit, newFolder,
+                                            QStringLiteral("growing.pdf"), &destination);
 
         if (!copied) {
             QCOMPARE(outcome, CopyOutcome::TooLarge);
