@@ -8,6 +8,7 @@
 class QIcon;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QToolButton;
 class QWidget;
 
@@ -42,5 +43,9 @@ void alignToLayout(QLabel *label, Qt::Alignment vertical = Qt::AlignVCenter);
 // explicit show of a widget not yet on screen polishes it and lays it out at once, and its
 // layout is laid out again when the window shows.
 void setShown(QWidget *widget, bool shown);
+// Gives the widget one of the surfaces of the theme's style sheet (its "surfaceStyle" rules).
+void setSurfaceStyle(QWidget *widget, const char *style);
+// A scroll area that lies on what is under it, its content too.
+void transparentScroll(QScrollArea *scroll);
 
 } // namespace kit
