@@ -144,6 +144,60 @@ QDialog QScrollArea, QDialog QScrollArea > QWidget, QDialog QScrollArea > QWidge
 )");
 }
 
+// Surfaces that screens mark with kit::setSurfaceStyle ("surfaceStyle"), last in the sheet so that
+// they win over the general rules of the same weight above, as a widget's own sheet would.
+QString surfaceRules()
+{
+    return QStringLiteral(R"(
+QScrollArea[surfaceStyle="transparentScroll"], QScrollArea[surfaceStyle="transparentScroll"] > QWidget > QWidget,
+QScrollArea[surfaceStyle="transparentScroll"] QScrollArea,
+QScrollArea[surfaceStyle="transparentScroll"] QScrollArea > QWidget > QWidget {
+  background: transparent;
+}
+QAbstractScrollArea[surfaceStyle="transparent"] { background: transparent; }
+*[surfaceStyle="clear"], *[surfaceStyle="clear"] * { background: transparent; }
+*[surfaceStyle="divider"] { background: %line; border: none; }
+QFrame[surfaceStyle="lineRule"] { color: %line; }
+*[surfaceStyle="quoteBar"] { background: %amber; border-radius: 2px; }
+*[surfaceStyle="quoteBarThin"] { background: %amber; border-radius: 1px; }
+QLabel[surfaceStyle="iconTile"] { background: %mist; border-radius: 8px; }
+QLabel[surfaceStyle="iconBox"] { background: %mist; border-radius: 12px; }
+*[surfaceStyle="savedChip"], *[surfaceStyle="savedChip"] * { background: %mist; border-radius: 8px; }
+*[surfaceStyle="notePanel"] { background: %mist; border: 1px solid %line; border-radius: 12px; }
+*[surfaceStyle="pagesUnread"] { background: %mist; border-radius: 10px; }
+*[surfaceStyle="lineCard"] { background: white; border: 1px solid %line; border-radius: 12px; }
+*[surfaceStyle="card"] { background: white; border: 1px solid %line; border-radius: 16px; }
+*[surfaceStyle="hint"] { background: white; border: 1px solid %line; border-radius: 10px; }
+*[surfaceStyle="hintOnCard"] { background: %mist; border: 1px solid %line; border-radius: 10px; }
+*[surfaceStyle="readerSheet"] { background: white; border-top-left-radius: 18px; border-top-right-radius: 18px; }
+*[surfaceStyle="navInk"] { background: %ink; }
+*[surfaceStyle="actionGround"] { background: %canvas; }
+QLabel[surfaceStyle="dangerText"] { color: %danger; }
+QLabel[surfaceStyle="pagePill"] {
+  background: rgba(25, 37, 67, 0.88); color: white; border-radius: 16px; padding: 6px 14px;
+}
+QCheckBox[surfaceStyle="targetBox"] { padding: 0px 13px; }
+QPushButton[surfaceStyle="flat"] { background: transparent; border: none; }
+QPushButton[surfaceStyle="sheetHandle"] {
+  background: transparent; border: none; padding: 0px; min-height: 24px; max-height: 24px;
+}
+QPushButton[buttonStyle="text"][surfaceStyle="cardTitle"],
+QPushButton[buttonStyle="text"][surfaceStyle="cardTitleRtl"] {
+  text-align: left; color: %ink; padding-left: 12px; padding-right: 40px;
+}
+QPushButton[buttonStyle="text"][surfaceStyle="cardTitleRtl"] { text-align: right; }
+QToolButton[surfaceStyle="scrollArrow"] {
+  min-width: 40px; min-height: 40px; background: white; border: 1px solid %line; border-radius: 20px;
+}
+*[surfaceStyle="snackBar"] { background: %ink; border-radius: 8px; }
+*[surfaceStyle="snackBar"] QLabel { color: white; }
+*[surfaceStyle="snackBar"] QPushButton, *[surfaceStyle="snackBar"] QPushButton[buttonStyle="text"] {
+  background: transparent; color: %snackAction; border: none; padding: 0px 8px;
+}
+OvraMenu::item { min-height: 48px; padding: 0px 16px; }
+)");
+}
+
 QString buildStyleSheet()
 {
     using namespace OvraColors;
@@ -208,12 +262,13 @@ OvraSheet #ovra-sheet-divider { background: %line; }
     css += controlRules();
     css += dangerRules();
     css += dialogRules();
+    css += surfaceRules();
     const std::pair<const char *, QColor> colours[] = {
         {"%brandDeep", brandDeep}, {"%brand", brand}, {"%ink", ink}, {"%outline", outline},
         {"%disabledFill", disabledFill}, {"%disabledInk", disabledInk}, {"%tint", tint},
         {"%line", line}, {"%mist", mist}, {"%amber", amber}, {"%dangerDeep", danger.darker(125)},
         {"%dangerPale", QColor(0xD6, 0x9A, 0x9F)}, {"%dangerTint", QColor(0xF7, 0xE6, 0xE7)},
-        {"%danger", danger},
+        {"%danger", danger}, {"%canvas", canvas}, {"%snackAction", snackAction},
     };
     for (const auto &[name, colour] : colours)
         css.replace(QLatin1String(name), cssColor(colour));

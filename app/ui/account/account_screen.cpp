@@ -217,7 +217,7 @@ public:
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        kit::transparentScroll(scroll);
         content = new QWidget;
         auto *column = new QVBoxLayout(content);
         column->setContentsMargins(0, 0, 0, 0);
@@ -466,9 +466,7 @@ AccountRow::AccountRow(const QString &id, std::optional<AccountIcon> icon, Accou
         iconTile->setFixedSize(32, 32);
         iconTile->setAlignment(Qt::AlignCenter);
         iconTile->setAttribute(Qt::WA_TransparentForMouseEvents);
-        iconTile->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: %2px; }")
-                                    .arg(OvraColors::mist.name())
-                                    .arg(OvraRadius::small));
+        kit::setSurfaceStyle(iconTile, "iconTile");
         row->addWidget(iconTile, 0, Qt::AlignVCenter);
         row->addSpacing(OvraSpace::l);
     }
@@ -700,7 +698,7 @@ void AccountScreen::build()
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    kit::transparentScroll(scroll);
     outer->addWidget(scroll);
     auto *canvas = new QWidget;
     auto *centre = new QHBoxLayout(canvas);
@@ -732,7 +730,6 @@ void AccountScreen::build()
     badgeCamera->setPixmap(accountPixmap(AccountIcon::camera, Qt::white, 18));
     badgeCamera->setGeometry(7, 7, 18, 18);
     badgeRing = new ProgressRing(QString(), 16, badge);
-    badgeRing->setStyleSheet(QString());
     badgeRing->setGeometry(8, 8, 16, 16);
     badgeRing->hide();
     headLayout->addWidget(avatarButton, 0, Qt::AlignHCenter);
@@ -787,9 +784,7 @@ void AccountScreen::build()
         auto *tile = new QLabel;
         tile->setFixedSize(32, 32);
         tile->setAlignment(Qt::AlignCenter);
-        tile->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: %2px; }")
-                                .arg(OvraColors::mist.name())
-                                .arg(OvraRadius::small));
+        kit::setSurfaceStyle(tile, "iconTile");
         tile->setPixmap(accountPixmap(AccountIcon::sparkle, OvraColors::ink, 20));
         aiTile = new AiConsentTile(app, tile, QMargins(16, 8, 16, 8));
         aiTile->setMinimumHeight(56);

@@ -255,7 +255,7 @@ AuthConsentStep::AuthConsentStep(QWidget *parent) : QWidget(parent)
     auto *divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(OvraColors::line.name()));
+    kit::setSurfaceStyle(divider, "divider");
     outer->addWidget(divider);
 
     auto *bottomRow = new QHBoxLayout;

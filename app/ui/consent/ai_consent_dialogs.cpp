@@ -95,7 +95,7 @@ AiConsentDialog::AiConsentDialog(QWidget *parent) : QDialog(parent)
     auto *content = new AiConsentShort(true);
     scroll->setWidget(content);
     // The short text fits without scrolling on a usual window; the scroll area is for large text.
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    kit::transparentScroll(scroll);
     scroll->setMinimumHeight(240);
     column->addWidget(scroll, 1);
 

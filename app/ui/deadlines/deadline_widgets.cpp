@@ -51,9 +51,7 @@ QWidget *quoteBar(QWidget *parent, int width = 4)
     auto *bar = new QWidget(parent);
     bar->setFixedWidth(width);
     bar->setAttribute(Qt::WA_StyledBackground, true);
-    bar->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")
-                           .arg(OvraColors::amber.name())
-                           .arg(width / 2));
+    kit::setSurfaceStyle(bar, width < 4 ? "quoteBarThin" : "quoteBar");
     return bar;
 }
 
@@ -191,13 +189,9 @@ QWidget *deadlineNotePanel(const QString &text, QWidget *parent)
     auto *panel = new QWidget(parent);
     panel->setObjectName(QStringLiteral("deadline-note-panel"));
     panel->setAttribute(Qt::WA_StyledBackground, true);
-    // Chosen by a property, not the name: screens give the panel names of their own. Mist alone
-    // is all but the page's colour: the line border shows the panel on the page and in a white
-    // sheet alike.
-    panel->setProperty("notePanel", true);
-    panel->setStyleSheet(QStringLiteral("QWidget[notePanel=\"true\"] { background: %1; border: 1px solid %2; border-radius: %3px; }")
-                             .arg(OvraColors::mist.name(), OvraColors::line.name())
-                             .arg(OvraRadius::medium));
+    // Mist alone is all but the page's colour: the theme's line border shows the panel on the
+    // page and in a white sheet alike.
+    kit::setSurfaceStyle(panel, "notePanel");
     auto *layout = new QVBoxLayout(panel);
     layout->setContentsMargins(OvraSpace::m, OvraSpace::s + 2, OvraSpace::m, OvraSpace::s + 2);
     layout->addWidget(kit::label(text, OvraType::bodySmall(), OvraColors::muted, panel));
@@ -458,7 +452,7 @@ DeadlineRow::DeadlineRow(const Deadline &deadline, const QDateTime &now, Tick ti
     box = kit::checkBox(QString(), leading);
     box->setObjectName(QStringLiteral("deadline-") + deadline.id);
     // The 22-pixel box centred in its 48-pixel target, whichever edge it starts from.
-    box->setStyleSheet(QStringLiteral("QCheckBox { padding: 0px 13px; }"));
+    kit::setSurfaceStyle(box, "targetBox");
     connect(box, &QCheckBox::clicked, this, [this](bool checked) {
         if (this->tick)
             this->tick(current, checked);
@@ -543,9 +537,7 @@ DeadlineLineView::DeadlineLineView(OpenDocument openDocument, std::function<void
     card = new TapArea(fade);
     card->setObjectName(QStringLiteral("deadline-line"));
     card->setAttribute(Qt::WA_StyledBackground, true);
-    card->setStyleSheet(QStringLiteral("#deadline-line { background: white; border: 1px solid %1; border-radius: %2px; }")
-                            .arg(OvraColors::line.name())
-                            .arg(OvraRadius::medium));
+    kit::setSurfaceStyle(card, "lineCard");
     card->setMinimumHeight(56);
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(OvraSpace::m, OvraSpace::s, OvraSpace::m, OvraSpace::s);
@@ -658,9 +650,7 @@ DeadlineSuggestionCard::DeadlineSuggestionCard(const DeadlineSuggestion &s, cons
     const QString base = QStringLiteral("suggestion-") + QString::number(s.number);
     setObjectName(base);
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid %2; border-radius: %3px; }")
-                      .arg(base, OvraColors::line.name())
-                      .arg(OvraRadius::card));
+    kit::setSurfaceStyle(this, "card");
     const AppLocalizations *found = AppLocalizations::maybeOf(parent);
     std::unique_ptr<AppLocalizations> fallback;
     if (!found)
@@ -804,7 +794,7 @@ void ExplanationDeadlineRow::render()
         auto *chip = new QWidget(actionBox);
         chip->setObjectName(QStringLiteral("explanation-deadline-saved-") + QString::number(index));
         chip->setAttribute(Qt::WA_StyledBackground, true);
-        chip->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(OvraColors::mist.name()));
+        kit::setSurfaceStyle(chip, "savedChip");
         auto *row = new QHBoxLayout(chip);
         row->setContentsMargins(OvraSpace::s, OvraSpace::xs, OvraSpace::m, OvraSpace::xs);
         row->addWidget(iconLabel(DeadlineIcon::check, OvraColors::brand, 18, chip));

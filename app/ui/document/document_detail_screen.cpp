@@ -204,7 +204,7 @@ public:
             column->addSpacing(OvraSpace::l);
             auto *box = new QFrame(this);
             box->setObjectName(QStringLiteral("pages-unread"));
-            box->setStyleSheet(QStringLiteral("#pages-unread { background: #EFF2FA; border-radius: 10px; }"));
+            kit::setSurfaceStyle(box, "pagesUnread");
             auto *row = new QHBoxLayout(box);
             row->setContentsMargins(OvraSpace::l, OvraSpace::l, OvraSpace::l, OvraSpace::l);
             auto *icon = new QLabel(box);
@@ -264,7 +264,7 @@ public:
                 if (i > 0) {
                     auto *divider = new QFrame(this);
                     divider->setFrameShape(QFrame::HLine);
-                    divider->setStyleSheet(QStringLiteral("color: #D1D6E0;"));
+                    kit::setSurfaceStyle(divider, "lineRule");
                     column->addWidget(divider);
                 }
                 column->addWidget(rows[i]);

@@ -4,6 +4,7 @@
 #include "platform/channels/method_channel.h"
 #include "services/speech/speech_client.h"
 #include "ui/kit/icon_set.h"
+#include "ui/kit/widgets.h"
 #include "ui/theme.h"
 #include "ui/type_tokens.h"
 #include "ui/kit/launch.h"
@@ -51,7 +52,7 @@ ReadAloudButton::ReadAloudButton(QString summary, std::shared_ptr<SpeechClient> 
     m_error->setTextFormat(Qt::PlainText);
     m_error->setWordWrap(true);
     OvraType::bodyMedium().applyTo(m_error);
-    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(OvraColors::danger.name()));
+    kit::setSurfaceStyle(m_error, "dangerText");
     column->addWidget(m_error);
 
     if (qGuiApp) {

@@ -25,7 +25,7 @@ QHBoxLayout *frameConfirmDialog(QDialog *dialog, QWidget *opener, const QString 
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    kit::transparentScroll(scroll);
     scroll->setMinimumHeight(160);
     scroll->setWidget(body);
     column->addWidget(scroll, 1);

@@ -113,9 +113,7 @@ PromiseSteps::PromiseSteps(QWidget *parent) : QWidget(parent)
         box->setFixedSize(40, 40);
         box->setAlignment(Qt::AlignCenter);
         box->setPixmap(kit::iconPixmap(icon, OvraColors::brand, 22));
-        box->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")
-                               .arg(OvraColors::mist.name())
-                               .arg(OvraRadius::medium));
+        kit::setSurfaceStyle(box, "iconBox");
         box->setAccessibleName(QString());
         box->setAccessibleDescription(QString());
         rowLayout->addWidget(box, 0, Qt::AlignTop);

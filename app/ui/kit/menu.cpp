@@ -13,10 +13,7 @@ const char *const destructiveProperty = "ovraDestructive";
 constexpr int itemPadding = 16;
 } // namespace
 
-OvraMenu::OvraMenu(QWidget *parent) : QMenu(parent)
-{
-    setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 %1px; }").arg(itemPadding));
-}
+OvraMenu::OvraMenu(QWidget *parent) : QMenu(parent) { }
 
 void OvraMenu::changeEvent(QEvent *event)
 {

@@ -2,6 +2,7 @@
 
 #include "services/clock.h"
 #include "ui/kit/tokens.h"
+#include "ui/kit/widgets.h"
 #include "ui/theme.h"
 #include "ui/type_tokens.h"
 
@@ -24,13 +25,7 @@ MessageHost::MessageHost(QWidget *page, Clock *clock) : QObject(page), page(page
     barWidget = new QWidget(page);
     barWidget->setObjectName(QStringLiteral("snack-bar"));
     barWidget->setAttribute(Qt::WA_StyledBackground, true);
-    barWidget->setStyleSheet(QStringLiteral("#snack-bar { background: %1; border-radius: %2px; }"
-                                            "#snack-bar QLabel { color: white; }"
-                                            "#snack-bar QPushButton { background: transparent; color: %3;"
-                                            " border: none; padding: 0px 8px; }")
-                                 .arg(OvraColors::ink.name())
-                                 .arg(OvraRadius::small)
-                                 .arg(OvraColors::snackAction.name()));
+    kit::setSurfaceStyle(barWidget, "snackBar");
     auto *row = new QHBoxLayout(barWidget);
     row->setContentsMargins(OvraSpace::l, OvraSpace::xs, OvraSpace::s, OvraSpace::xs);
     row->setSpacing(OvraSpace::s);

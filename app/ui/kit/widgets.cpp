@@ -9,9 +9,30 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
 #include <QToolButton>
 
 namespace kit {
+
+void setSurfaceStyle(QWidget *widget, const char *style)
+{
+    const QString value = QString::fromLatin1(style);
+    if (widget->property("surfaceStyle").toString() == value)
+        return;
+    widget->setProperty("surfaceStyle", value);
+    // A polished widget takes a changed property only when polished again.
+    if (widget->testAttribute(Qt::WA_WState_Polished)) {
+        widget->style()->unpolish(widget);
+        widget->style()->polish(widget);
+        widget->update();
+    }
+}
+
+void transparentScroll(QScrollArea *scroll)
+{
+    setSurfaceStyle(scroll, "transparentScroll");
+}
 
 void setTextColor(QWidget *widget, const QColor &color)
 {

@@ -11,6 +11,7 @@ class QAbstractButton;
 class QIcon;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QToolButton;
 class QWidget;
 
@@ -58,5 +59,9 @@ QString isolate(const QString &text);
 // explicit show of a widget not yet on screen polishes it and lays it out at once, and its
 // layout is laid out again when the window shows.
 void setShown(QWidget *widget, bool shown);
+// Gives the widget one of the surfaces of the theme's style sheet (its "surfaceStyle" rules).
+void setSurfaceStyle(QWidget *widget, const char *style);
+// A scroll area that lies on what is under it, its content too.
+void transparentScroll(QScrollArea *scroll);
 
 } // namespace kit

@@ -60,6 +60,11 @@ void styleCard(QFrame *frame, const QColor &fill)
 {
     frame->setObjectName(frame->objectName());
     frame->setAttribute(Qt::WA_StyledBackground, true);
+    if (fill == QColor(Qt::white)) {
+        kit::setSurfaceStyle(frame, "card");
+        return;
+    }
+    // Any other fill is the caller's own colour, so it cannot be a rule of the theme.
     frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: %4px; }")
                              .arg(frame->objectName(), fill.name(), OvraColors::line.name())
                              .arg(OvraRadius::card));

@@ -47,7 +47,7 @@ public:
         setFlat(true);
         setCursor(Qt::PointingHandCursor);
         setMinimumHeight(OvraSpace::target);
-        setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
+        kit::setSurfaceStyle(this, "flat");
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
 

@@ -4,6 +4,7 @@
 #include "l10n/date_format.h"
 #include "ui/kit/keyboard.h"
 #include "ui/kit/tokens.h"
+#include "ui/kit/widgets.h"
 #include "ui/text_helpers.h"
 #include "ui/theme.h"
 #include "ui/type_tokens.h"
@@ -301,7 +302,7 @@ DocumentRowsView::DocumentRowsView(QWidget *parent) : QListView(parent)
     setSelectionMode(QAbstractItemView::NoSelection);
     setUniformItemSizes(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    kit::setSurfaceStyle(this, "transparent");
     // A click opens the row, as a tap does; Enter opens the current row (keyPressEvent).
     connect(this, &QListView::clicked, this, [this](const QModelIndex &index) {
         const DocumentListEntry &entry = listData->entries()[index.row()];

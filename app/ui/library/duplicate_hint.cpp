@@ -40,10 +40,7 @@ DuplicateHint::DuplicateHint(QString shown, DuplicatePair duplicatePair, Actions
     box = new QFrame(this);
     box->setObjectName(QStringLiteral("duplicate-hint"));
     box->setAttribute(Qt::WA_StyledBackground, true);
-    box->setStyleSheet(QStringLiteral("QFrame#duplicate-hint { background: %1; border: 1px solid %2; border-radius: %3px; }")
-                           .arg((placement == DuplicatePlacement::card ? OvraColors::mist : QColor(Qt::white)).name(),
-                                OvraColors::line.name())
-                           .arg(OvraRadius::control));
+    kit::setSurfaceStyle(box, placement == DuplicatePlacement::card ? "hintOnCard" : "hint");
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(OvraSpace::l, OvraSpace::l, OvraSpace::l, OvraSpace::l);
     column->setSpacing(OvraSpace::s);

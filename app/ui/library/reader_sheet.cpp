@@ -3,6 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/message_host.h"
+#include "ui/kit/widgets.h"
 #include "ui/theme.h"
 
 #include <QMouseEvent>
@@ -29,8 +30,7 @@ public:
         setFixedHeight(ReaderSheet::handleHeight);
         setFlat(true);
         setCursor(Qt::SizeVerCursor);
-        setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; padding: 0px;"
-                                     " min-height: 24px; max-height: 24px; }"));
+        kit::setSurfaceStyle(this, "sheetHandle");
     }
 
 protected:
@@ -75,8 +75,7 @@ ReaderSheet::ReaderSheet(QWidget *window, Builder contentBuilder, const QString 
 {
     QWidget *sheet = panel();
     sheet->setObjectName(QStringLiteral("reader-sheet"));
-    sheet->setStyleSheet(QStringLiteral("#reader-sheet { background: white; border-top-left-radius: 18px;"
-                                        " border-top-right-radius: 18px; }"));
+    kit::setSurfaceStyle(sheet, "readerSheet");
     sheet->setAccessibleName(label);
     auto *column = new QVBoxLayout(sheet);
     column->setContentsMargins(0, 0, 0, 0);
@@ -95,7 +94,7 @@ ReaderSheet::ReaderSheet(QWidget *window, Builder contentBuilder, const QString 
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    kit::setSurfaceStyle(scroll, "transparent");
     scroll->viewport()->setAutoFillBackground(false);
     auto *inside = new QWidget;
     inside->setAutoFillBackground(false);
@@ -128,7 +127,7 @@ ReaderSheet::ReaderSheet(QWidget *window, Builder contentBuilder, const QString 
         divider->setObjectName(QStringLiteral("reader-sheet-divider"));
         divider->setFixedHeight(1);
         divider->setAttribute(Qt::WA_StyledBackground, true);
-        divider->setStyleSheet(QStringLiteral("background: %1;").arg(OvraColors::line.name()));
+        kit::setSurfaceStyle(divider, "divider");
         pageColumn->addWidget(divider);
         footerPad = new QWidget(page);
         footerSlot = new QVBoxLayout(footerPad);

@@ -59,12 +59,12 @@ AiWelcomeStep::AiWelcomeStep(std::function<void()> onBack,
 
     auto *divider = new QFrame(this);
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(OvraColors::line.name()));
+    kit::setSurfaceStyle(divider, "divider");
     outer->addWidget(divider);
     auto *ground = new QWidget(this);
     ground->setObjectName(QStringLiteral("ai-step-actions"));
     ground->setAttribute(Qt::WA_StyledBackground, true);
-    ground->setStyleSheet(QStringLiteral("#ai-step-actions { background: #F5F6F8; }"));
+    kit::setSurfaceStyle(ground, "actionGround");
     auto *groundRow = new QHBoxLayout(ground);
     groundRow->setContentsMargins(OvraSpace::xl, OvraSpace::l, OvraSpace::xl, OvraSpace::l);
     groundRow->addStretch(1);

@@ -207,9 +207,7 @@ void FiledCardView::refresh()
     resultClose->setAccessibleName(l.close());
     // The title starts at the card's leading edge; the chevron keeps the trailing end to itself.
     // A style sheet mirrors its paddings in right-to-left layouts, but not the text alignment.
-    const QString leading = layoutDirection() == Qt::RightToLeft ? QStringLiteral("right") : QStringLiteral("left");
-    title->setStyleSheet(QStringLiteral("QPushButton { text-align: %1; color: %2; padding-left: 12px; padding-right: 40px; }")
-                             .arg(leading, OvraColors::ink.name()));
+    kit::setSurfaceStyle(title, layoutDirection() == Qt::RightToLeft ? "cardTitleRtl" : "cardTitle");
     title->setText(displayTitle(l, document));
     title->setAccessibleName(displayTitle(l, document));
 
@@ -254,7 +252,7 @@ void FiledCardView::refresh()
     if (part) {
         auto *divider = new QFrame(deadlinePart);
         divider->setFrameShape(QFrame::HLine);
-        divider->setStyleSheet(QStringLiteral("color: %1").arg(OvraColors::line.name()));
+        kit::setSurfaceStyle(divider, "lineRule");
         deadlineLayout->addWidget(divider);
         const QList<DeadlineSuggestion> &found = *cardFlow->suggestions();
         if (found.isEmpty()) {

@@ -279,7 +279,7 @@ HomeFrame::HomeFrame(std::function<void(int)> onSelect, std::function<void()> on
     band = new QWidget(this);
     band->setObjectName(QStringLiteral("nav-band"));
     band->setAttribute(Qt::WA_StyledBackground, true);
-    band->setStyleSheet(QStringLiteral("QWidget#nav-band { background: %1; }").arg(OvraColors::ink.name()));
+    kit::setSurfaceStyle(band, "navInk");
     auto *bandLayout = new QHBoxLayout(band);
     bandLayout->setContentsMargins(OvraSpace::l, 0, OvraSpace::s, 0);
     brand = new OvraBrand(Qt::white, band);
@@ -301,7 +301,7 @@ HomeFrame::HomeFrame(std::function<void(int)> onSelect, std::function<void()> on
     railWidget = new QWidget(this);
     railWidget->setObjectName(QStringLiteral("side-rail"));
     railWidget->setAttribute(Qt::WA_StyledBackground, true);
-    railWidget->setStyleSheet(QStringLiteral("QWidget#side-rail { background: %1; }").arg(OvraColors::ink.name()));
+    kit::setSurfaceStyle(railWidget, "navInk");
     railWidget->setFixedWidth(railWidth);
     auto *railLayout = new QVBoxLayout(railWidget);
     railLayout->setContentsMargins(8, 8, 8, 8);
@@ -317,7 +317,7 @@ HomeFrame::HomeFrame(std::function<void(int)> onSelect, std::function<void()> on
     barWidget = new QWidget(this);
     barWidget->setObjectName(QStringLiteral("nav-bar"));
     barWidget->setAttribute(Qt::WA_StyledBackground, true);
-    barWidget->setStyleSheet(QStringLiteral("QWidget#nav-bar { background: %1; }").arg(OvraColors::ink.name()));
+    kit::setSurfaceStyle(barWidget, "navInk");
     barWidget->setFixedHeight(barHeight());
     auto *barLayout = new QHBoxLayout(barWidget);
     barLayout->setContentsMargins(0, 0, 0, 0);

@@ -153,13 +153,13 @@ AreaTilesRow::AreaTilesRow(std::function<void(std::optional<QString>)> onChoose,
     scroll->setFixedHeight(tileHeight);
     scroll->viewport()->installEventFilter(this);
     auto *content = new QWidget(scroll);
-    content->setStyleSheet(QStringLiteral("background: transparent;"));
+    kit::setSurfaceStyle(content, "clear");
     row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(OvraSpace::s);
     row->addStretch();
     scroll->setWidget(content);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    kit::setSurfaceStyle(scroll, "transparent");
     layout->addWidget(scroll);
     QScroller::grabGesture(scroll->viewport(), QScroller::TouchGesture);
 
@@ -168,9 +168,7 @@ AreaTilesRow::AreaTilesRow(std::function<void(std::optional<QString>)> onChoose,
     const auto arrow = [this](const QString &id, int sign) {
         auto *button = identified(id, kit::iconButton(QIcon(), QString(), this));
         button->setFixedSize(40, 40);
-        button->setStyleSheet(QStringLiteral("QToolButton { min-width: 40px; min-height: 40px; background: white;"
-                                             " border: 1px solid %1; border-radius: 20px; }")
-                                  .arg(OvraColors::line.name()));
+        kit::setSurfaceStyle(button, "scrollArrow");
         button->setFocusPolicy(Qt::NoFocus); // Tab reaches every tile already
         button->hide();
         connect(button, &QToolButton::clicked, this,

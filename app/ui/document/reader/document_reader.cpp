@@ -5,6 +5,7 @@
 #include "ui/kit/launch.h"
 #include "ui/kit/platform_prefs.h"
 #include "ui/kit/progress_ring.h"
+#include "ui/kit/widgets.h"
 #include "ui/theme.h"
 
 #include <QAccessible>
@@ -228,8 +229,7 @@ DocumentReader::DocumentReader(int pageCount, PageLoader loadPage, int initialPa
     m_pill->setTextFormat(Qt::PlainText);
     m_pill->setAlignment(Qt::AlignCenter);
     m_pill->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_pill->setStyleSheet(QStringLiteral("QLabel { background: rgba(25, 37, 67, 0.88); color: white;"
-                                         " border-radius: 16px; padding: 6px 14px; }"));
+    kit::setSurfaceStyle(m_pill, "pagePill");
     m_pillOpacity = new QGraphicsOpacityEffect(m_pill);
     m_pillOpacity->setOpacity(0);
     m_pill->setGraphicsEffect(m_pillOpacity);

@@ -2,6 +2,7 @@
 #include "support/chevron_way.h"
 #include "ui/kit/chevron.h"
 #include "ui/kit/menu.h"
+#include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
 #include "ui/theme.h"
 
@@ -249,6 +250,73 @@ private slots:
         // Without focus nothing frames it.
         const QImage plain = grabbed(button);
         QCOMPARE(pixelsNear(plain, plain.rect(), OvraColors::brand, 30), 0);
+    }
+
+    // The theme's surface rules win over the general button rules, as the widgets' own sheets
+    // did: the snack bar's action keeps its colour and gets no pressed fill, a card title keeps
+    // its ink, disabled too.
+    void surfaceRulesOutweighButtonRules_data()
+    {
+        QTest::addColumn<QByteArray>("surface");
+        QTest::addColumn<bool>("nested");
+        QTest::addColumn<QColor>("ink");
+        QTest::addColumn<bool>("pressedFill");
+        QTest::newRow("snack bar action") << QByteArray("snackBar") << true << OvraColors::snackAction << false;
+        QTest::newRow("card title") << QByteArray("cardTitle") << false << OvraColors::ink << true;
+    }
+
+    void surfaceRulesOutweighButtonRules()
+    {
+        QFETCH(QByteArray, surface);
+        QFETCH(bool, nested);
+        QFETCH(QColor, ink);
+        QFETCH(bool, pressedFill);
+        QWidget window;
+        window.resize(320, 80);
+        auto *holder = new QWidget(&window);
+        holder->setGeometry(0, 0, 320, 80);
+        holder->setAttribute(Qt::WA_StyledBackground, true);
+        QPushButton *button = kit::textButton(QStringLiteral("WWWWWWWW"), holder);
+        button->setGeometry(10, 10, 300, 56);
+        kit::setSurfaceStyle(nested ? holder : static_cast<QWidget *>(button), surface.constData());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(button->palette().color(QPalette::ButtonText), ink);
+        button->setDown(true);
+        const QImage pressed = grabbed(button);
+        QCOMPARE(pixelsNear(pressed, pressed.rect(), OvraColors::tint, 6) > 0, pressedFill);
+        button->setDown(false);
+        button->setEnabled(false);
+        QCOMPARE(button->palette().color(QPalette::Disabled, QPalette::ButtonText), ink);
+    }
+
+    // A surface changed after the widget is on screen takes effect at once (a card's title
+    // follows the layout direction each time it is filled).
+    void surfaceChangesOnAShownWidget()
+    {
+        QWidget window;
+        window.resize(320, 80);
+        QPushButton *title = kit::textButton(QStringLiteral("Titel"), &window);
+        title->setGeometry(10, 10, 300, 56);
+        kit::setSurfaceStyle(title, "cardTitle");
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QImage left = grabbed(title);
+        QVERIFY(pixelsNear(left, QRect(0, 0, 150, 56), OvraColors::ink, 60) > 10);
+        QCOMPARE(pixelsNear(left, QRect(150, 0, 150, 56), OvraColors::ink, 60), 0);
+        kit::setSurfaceStyle(title, "cardTitleRtl");
+        const QImage right = grabbed(title);
+        QCOMPARE(pixelsNear(right, QRect(0, 0, 150, 56), OvraColors::ink, 60), 0);
+        QVERIFY(pixelsNear(right, QRect(150, 0, 150, 56), OvraColors::ink, 60) > 10);
+    }
+
+    // Menu entries keep the 48-pixel target.
+    void menuEntriesAreTargets()
+    {
+        OvraMenu menu;
+        QAction *entry = menu.addAction(QStringLiteral("Umbenennen"));
+        menu.ensurePolished();
+        QVERIFY(menu.actionGeometry(entry).height() >= OvraSpace::target);
     }
 
     // An entry's text starts at its icon, on the leading side, in either direction (the style
