@@ -74,7 +74,9 @@ QComboBox[ovraControl="dropDown"] {
   background: white; color: %ink; border: 1px solid %outline; border-radius: 10px;
   padding: 0px 12px 0px 16px; min-height: 46px;
 }
-QComboBox[ovraControl="dropDown"]:on { border: 2px solid %brand; padding: 0px 11px 0px 15px; }
+QComboBox[ovraControl="dropDown"]:focus, QComboBox[ovraControl="dropDown"]:on {
+  border: 2px solid %brand; padding: 0px 11px 0px 15px;
+}
 QComboBox[ovraControl="dropDown"]:disabled { color: %disabledInk; border-color: %disabledFill; }
 QComboBox[ovraControl="dropDown"]::drop-down {
   subcontrol-origin: padding; subcontrol-position: center right; width: 32px; border: none;
