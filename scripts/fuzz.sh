@@ -8,7 +8,7 @@ seconds="${VORLIND_FUZZ_SECONDS:-10}"
 ls "$root"/fuzz/fuzz_*.cpp >/dev/null 2>&1 || exit 0
 if [ ! -f "$build/build.ninja" ]; then
   # -O1 with line tables, as libFuzzer's own guide builds: the stacks of a finding stay readable
-  # and the build takes about half as long as with -O2 -g.
+  # and a file compiles in about a sixth less time than with -O2 -g.
   CXX=clang++ CC=clang cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
     -DVORLIND_FUZZ_ENGINE=ON -DVORLIND_BUILD_TESTS=ON
