@@ -5,6 +5,8 @@
 # Each file gets the flags its target has in the main build (compile_commands.json); a win/ file,
 # which the main build leaves out, borrows those of the nearest source beside it. Files that
 # include their generated .moc are left out: the main build's moc output does not fit Windows.
+# Each target's precompiled header is compiled once for Windows too, and its sources use it as in
+# the main build: parsing Qt's headers again for every file took most of the check's time.
 # VORLIND_JOBS sets how many compilers run at once (default: all cores). Through ccache where it
 # is installed, as the main build: a file whose inputs have not changed is not checked again.
 set -euo pipefail
@@ -28,14 +30,28 @@ for f in /usr/include/openssl/* /usr/include/x86_64-linux-gnu/openssl/*; do
 done
 
 commands="$build/check-windows/commands"
-python3 - "$root" "$build/compile_commands.json" "$cxx" "$shim" >"$commands" <<'PY'
-import json, os, re, shlex, subprocess, sys
-root, database, cxx, shim = sys.argv[1:]
+pch_commands="$build/check-windows/pch-commands"
+pch_dir="$build/check-windows/pch"
+rm -rf "$pch_dir"
+python3 - "$root" "$build/compile_commands.json" "$cxx" "$shim" "$pch_dir" "$pch_commands" >"$commands" <<'PY'
+import collections, json, os, re, shlex, shutil, subprocess, sys
+root, database, cxx, shim, pch_dir, pch_commands = sys.argv[1:]
 entries = {}
 for e in json.load(open(database)):
     path = os.path.relpath(e["file"], root)
     if path.split(os.sep)[0] in ("app", "platform", "host"):
-        entries[path] = shlex.split(e["command"]) if "command" in e else e["arguments"]
+        args = shlex.split(e["command"]) if "command" in e else e["arguments"]
+        # A source compiled into more than one target: the one of its own layer, which has the
+        # precompiled header, counts.
+        if path not in entries or "-include" in args:
+            entries[path] = args
+
+def pch_of(args):
+    # The target's precompiled header as CMake writes it, if the source uses one.
+    for i, a in enumerate(args[:-1]):
+        if a == "-include" and args[i + 1].endswith("cmake_pch.hxx"):
+            return args[i + 1]
+    return None
 
 def flags(args):
     # Keeps defines, include paths and language options; drops output, the precompiled header
@@ -71,13 +87,32 @@ def nearest(path):
 sources = subprocess.run(["git", "-C", root, "ls-files", "app", "platform", "host"],
                          capture_output=True, text=True, check=True).stdout.split()
 moc = re.compile(r'^\s*#\s*include\s+"[^"]*\.moc"', re.M)
+checks = []
 for path in sorted(s for s in sources if s.endswith(".cpp")):
     if moc.search(open(os.path.join(root, path), encoding="utf-8").read()):
         continue
     origin = path if path in entries else nearest(path)
     if origin is None:
         continue
-    cmd = [cxx, "-fsyntax-only", "-isystem", shim] + flags(entries[origin]) + [os.path.join(root, path)]
+    checks.append((path, pch_of(entries[origin]), ["-isystem", shim] + flags(entries[origin])))
+
+# A header compiled for Windows pays off from a few sources up; the flags must be the sources' own.
+groups = collections.Counter((pch, tuple(f)) for _, pch, f in checks if pch)
+headers = {}
+with open(pch_commands, "w") as out:
+    for (pch, f), count in sorted(groups.items()):
+        if count < 4:
+            continue
+        folder = os.path.join(pch_dir, str(len(headers)))
+        os.makedirs(folder)
+        header = os.path.join(folder, "cmake_pch.hxx")
+        shutil.copyfile(pch, header)
+        headers[(pch, f)] = header
+        cmd = [cxx] + list(f) + ["-x", "c++-header", header, "-o", header + ".gch"]
+        out.write(os.path.relpath(pch, root) + "\t" + shlex.join(cmd) + "\n")
+for path, pch, f in checks:
+    header = headers.get((pch, tuple(f)))
+    cmd = [cxx, "-fsyntax-only"] + f + (["-include", header] if header else []) + [os.path.join(root, path)]
     print(path + "\t" + shlex.join(cmd))
 PY
 
@@ -99,7 +134,7 @@ if command -v ccache >/dev/null; then
   launcher=ccache
   # Paths below the source folder count as relative, so a fresh clone elsewhere finds them too.
   export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
-  export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-include_file_mtime,include_file_ctime,time_macros}"
+  export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,include_file_mtime,include_file_ctime,time_macros}"
 fi
 export VORLIND_CHECK_LAUNCHER="$launcher"
 # VORLIND_CHECK_ONLY: a pattern that picks some of the files, for a quick check of one change.
@@ -109,6 +144,10 @@ if [ -n "${VORLIND_CHECK_ONLY:-}" ]; then
 fi
 count="$(wc -l <"$commands")"
 cd "$build"
+if ! tr '\n' '\0' <"$pch_commands" | xargs -0 -P "$jobs" -I{} bash -c 'check_one "$1" "$2"' _ {} "$log"; then
+  echo "Windows syntax check failed: a precompiled header does not compile" >&2
+  exit 1
+fi
 if tr '\n' '\0' <"$commands" | xargs -0 -P "$jobs" -I{} bash -c 'check_one "$1" "$2"' _ {} "$log"; then
   echo "Windows syntax check: $count files compile"
 else
