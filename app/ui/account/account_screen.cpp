@@ -19,6 +19,7 @@
 #include "ui/files/document_output.h"
 #include "ui/kit/await_dialog.h"
 #include "ui/kit/chevron.h"
+#include "ui/kit/controls.h"
 #include "ui/kit/elements.h"
 #include "ui/kit/icon_set.h"
 #include "ui/kit/launch.h"
@@ -235,6 +236,7 @@ public:
         error = identified(QStringLiteral("account-delete-error"),
                            kit::label(QString(), OvraType::bodyMedium(), OvraColors::danger, content));
         column->addWidget(error);
+        kit::bindFieldError(code->field(), error);
         column->addStretch(1);
         scroll->setWidget(content);
         outer->addWidget(scroll, 1);

@@ -669,6 +669,8 @@ void AccountScreenTest::deletionByCode()
     if (!error.isEmpty()) {
         QVERIFY(s.shown(QStringLiteral("account-delete-dialog")));
         QCOMPARE(s.find<QLabel>(QStringLiteral("account-delete-error"))->text(), errorMessage(l, error));
+        // The code field is marked while its problem shows, as on the sign-in code step.
+        QCOMPARE(field->property("fieldState").toString(), QStringLiteral("error"));
         QVERIFY(s.app.controller->user());
         // A code the server calls too old is cleared for the next one.
         QCOMPARE(field->text().isEmpty(), error == u"reauth_required");
