@@ -233,7 +233,7 @@ private slots:
         LocalizationScope::install(root, language);
         window.resize(800, 600);
         window.show();
-        auto *dialog = new DeleteConfirmDialog(AppLocalizations::of(root), language, std::nullopt, &window);
+        auto *dialog = new DeleteConfirmDialog(std::nullopt, &window);
         QCoro::Task<std::optional<int>> waiting = awaitDialog(dialog);
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
         auto *cancel = dialog->findChild<QPushButton *>(QStringLiteral("document-delete-cancel"));
