@@ -151,6 +151,9 @@ class TestDeadlineScreens : public QObject
     Q_OBJECT
 
 private slots:
+    // The program's look comes from the theme's one style sheet, panels included.
+    void initTestCase() { ovraTheme().apply(*qApp); }
+
     // On a wide window the rows take the column's width, and their lines start at the leading
     // edge even when the text begins in another script.
     void overviewRowsFillTheColumnAtTheLeadingEdge_data() { addLanguages(); }

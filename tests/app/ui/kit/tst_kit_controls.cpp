@@ -252,7 +252,11 @@ private slots:
         QComboBox *choice = kit::dropDown(&holder);
         choice->addItems({QStringLiteral("Deutsch"), QStringLiteral("English")});
         layout->addWidget(choice);
-        const QImage image = shown(&holder, QSize(240, 80));
+        shown(&holder, QSize(240, 80));
+        // Unfocused: a focused one shows the brand ring, as a field does.
+        choice->clearFocus();
+        QCoreApplication::processEvents();
+        const QImage image = grabbed(&holder);
         QVERIFY(choice->height() >= 48);
         // White ground inside an outline, as a text field.
         QVERIFY(near(image.pixelColor(choice->geometry().center() + QPoint(40, 0)), Qt::white, 6));
