@@ -1,7 +1,7 @@
 #include "main.h"
 
 #include "startup.h"
-#include "ui/build_error_fallback.h"
+#include "ui/root/build_error_fallback.h"
 
 #include "app_controller.h"
 #include "services/client_error_reporter.h"

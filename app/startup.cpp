@@ -12,7 +12,7 @@
 #include "services/clock.h"
 #include "services/preferences.h"
 #include "services/profile/profile_photo.h"
-#include "ui/build_config_error_app.h"
+#include "ui/root/build_config_error_app.h"
 #include "ui/platform/system_file_dialogs.h"
 #include "ui/root/ovra_app.h"
 

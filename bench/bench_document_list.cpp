@@ -4,7 +4,7 @@
 
 #include "l10n/app_localizations.h"
 #include "ui/library/document_list.h"
-#include "ui/theme.h"
+#include "ui/kit/theme.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

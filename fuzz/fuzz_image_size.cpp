@@ -1,5 +1,5 @@
 // The image size probe over arbitrary bytes.
-#include "ui/image_size.h"
+#include "ui/document/reader/image_size.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include "platform/secure_store/memory_secure_store.h"
 #include "services/intake/incoming_inbox.h"
 #include "services/preferences.h"
-#include "ui/onboarding/ai_consent_choice.h"
+#include "ui/consent/ai_consent_choice.h"
 #include "ui/root/ovra_app.h"
 #include "ui/workspace/workspace_screen.h"
 

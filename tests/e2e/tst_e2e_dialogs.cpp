@@ -12,7 +12,7 @@
 #include "support/stand_in/await.h"
 #include "ui/kit/localization_scope.h"
 #include "ui/library/document_list.h"
-#include "ui/ovra_sheet.h"
+#include "ui/kit/ovra_sheet.h"
 #include "ui/root/ovra_app.h"
 
 #include <QAbstractButton>

@@ -10,9 +10,9 @@
 #include "support/letter_pdf.h"
 #include "ui/document/reader/document_reader.h"
 #include "ui/kit/navigator.h"
-#include "ui/ovra_sheet.h"
+#include "ui/kit/ovra_sheet.h"
 #include "ui/root/ovra_app.h"
-#include "ui/theme.h"
+#include "ui/kit/theme.h"
 
 #include <QAbstractButton>
 #include <QApplication>

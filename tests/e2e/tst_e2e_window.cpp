@@ -9,7 +9,7 @@
 #include "support/zip_reader.h"
 #include "ui/account/account_screen.h"
 #include "ui/document/reader/document_reader.h"
-#include "ui/ovra_sheet.h"
+#include "ui/kit/ovra_sheet.h"
 
 #include <QAbstractButton>
 #include <QBuffer>

@@ -7,7 +7,7 @@
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/platform_prefs.h"
 #include "ui/root/ovra_app.h"
-#include "ui/theme.h"
+#include "ui/kit/theme.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -8,7 +8,7 @@
 #include "ui/deadlines/document_calendar_sheet.h"
 #include "ui/deadlines/document_deadlines_section.h"
 #include "ui/kit/message_host.h"
-#include "ui/ovra_sheet.h"
+#include "ui/kit/ovra_sheet.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -16,7 +16,7 @@
 #include "ui/kit/platform_prefs.h"
 #include "ui/library/reader_sheet.h"
 #include "ui/root/ovra_app.h"
-#include "ui/text_helpers.h"
+#include "ui/kit/text_helpers.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -31,10 +31,10 @@
 #include "ui/kit/progress_ring.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
-#include "ui/language_sheet.h"
-#include "ui/text_helpers.h"
-#include "ui/theme.h"
-#include "ui/type_tokens.h"
+#include "ui/kit/language_sheet.h"
+#include "ui/kit/text_helpers.h"
+#include "ui/kit/theme.h"
+#include "ui/kit/type_tokens.h"
 
 #include <QAccessible>
 #include <QDialog>

@@ -2,7 +2,7 @@
 
 #include "services/backend/backend_results.h"
 #include "services/settings/compiled_settings.h"
-#include "ui/account/account_icons.h"
+#include "ui/kit/account_icons.h"
 #include "ui/kit/choice_row.h"
 #include "ui/kit/localized_view.h"
 

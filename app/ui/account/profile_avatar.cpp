@@ -1,8 +1,8 @@
 #include "ui/account/profile_avatar.h"
 
-#include "ui/account/account_icons.h"
-#include "ui/theme.h"
-#include "ui/type_tokens.h"
+#include "ui/kit/account_icons.h"
+#include "ui/kit/theme.h"
+#include "ui/kit/type_tokens.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

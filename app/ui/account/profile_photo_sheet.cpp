@@ -1,13 +1,13 @@
 #include "ui/account/profile_photo_sheet.h"
 
 #include "l10n/app_localizations.h"
-#include "ui/account/account_icons.h"
+#include "ui/kit/account_icons.h"
 #include "ui/kit/choice_row.h"
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
-#include "ui/ovra_sheet.h"
-#include "ui/theme.h"
+#include "ui/kit/ovra_sheet.h"
+#include "ui/kit/theme.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

@@ -5,7 +5,7 @@
 #include "services/backend/failure_code.h"
 #include "services/backend/supabase_backend.h"
 #include "services/backend/vorlind_backend.h"
-#include "ui/auth/auth_parts.h"
+#include "ui/kit/auth_parts.h"
 #include "ui/auth/auth_stepper.h"
 #include "ui/auth/consent_boxes.h"
 #include "ui/auth/consent_records.h"
@@ -17,11 +17,11 @@
 #include "ui/kit/elements.h"
 #include "ui/kit/launch.h"
 #include "ui/kit/message_host.h"
-#include "ui/language_sheet.h"
+#include "ui/kit/language_sheet.h"
 #include "ui/kit/elements.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
-#include "ui/onboarding/ai_consent_choice.h"
+#include "ui/consent/ai_consent_choice.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "services/backend/failure_code.h"
-#include "ui/auth/auth_parts.h"
+#include "ui/kit/auth_parts.h"
 #include "ui/auth/auth_steps.h"
 #include "ui/auth/email_code.h"
 #include "ui/auth/email_code_entry.h"

@@ -2,7 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "services/product_config.h"
-#include "ui/auth/auth_parts.h"
+#include "ui/kit/auth_parts.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/elements.h"
 #include "ui/kit/link_opener.h"

@@ -1,7 +1,7 @@
 #include "ui/auth/email_code_entry.h"
 
 #include "l10n/app_localizations.h"
-#include "ui/auth/auth_parts.h"
+#include "ui/kit/auth_parts.h"
 #include "ui/auth/email_code.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/icon_set.h"

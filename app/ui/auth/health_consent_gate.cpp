@@ -4,7 +4,7 @@
 #include "l10n/app_localizations.h"
 #include "services/backend/api_failure.h"
 #include "services/backend/failure_code.h"
-#include "ui/auth/auth_parts.h"
+#include "ui/kit/auth_parts.h"
 #include "ui/auth/consent_boxes.h"
 #include "ui/auth/consent_records.h"
 #include "ui/kit/elements.h"
@@ -12,7 +12,7 @@
 #include "ui/kit/message_host.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
-#include "ui/text_helpers.h"
+#include "ui/kit/text_helpers.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

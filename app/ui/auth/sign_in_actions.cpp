@@ -6,7 +6,7 @@
 #include "services/backend/vorlind_backend.h"
 #include "ui/auth/consent_gate_rule.h"
 #include "ui/auth/consent_records.h"
-#include "ui/onboarding/ai_consent_choice.h"
+#include "ui/consent/ai_consent_choice.h"
 
 #include <QPointer>
 

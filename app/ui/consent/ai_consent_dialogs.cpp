@@ -9,8 +9,8 @@
 #include "ui/kit/message_host.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
-#include "ui/ovra_sheet.h"
-#include "ui/text_helpers.h"
+#include "ui/kit/ovra_sheet.h"
+#include "ui/kit/text_helpers.h"
 
 #include <QDialogButtonBox>
 #include <QEvent>

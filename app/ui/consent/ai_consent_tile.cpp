@@ -14,7 +14,7 @@
 #include "ui/kit/dialog_frame.h"
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/widgets.h"
-#include "ui/text_helpers.h"
+#include "ui/kit/text_helpers.h"
 
 #include <QDialog>
 #include <QEvent>

@@ -8,7 +8,7 @@
 #include "ui/kit/dialog_frame.h"
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/widgets.h"
-#include "ui/theme.h"
+#include "ui/kit/theme.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

@@ -4,8 +4,8 @@
 #include "services/backend/api_failure.h"
 #include "services/deadlines/deadline_controller.h"
 #include "services/preferences.h"
-#include "ui/fit_text.h"
-#include "ui/deadlines/deadline_icons.h"
+#include "ui/kit/fit_text.h"
+#include "ui/kit/deadline_icons.h"
 #include "ui/deadlines/deadline_reveal.h"
 #include "ui/deadlines/deadline_sheet.h"
 #include "ui/deadlines/deadline_widgets.h"
@@ -15,8 +15,8 @@
 #include "ui/kit/progress_ring.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
-#include "ui/text_helpers.h"
-#include "ui/theme.h"
+#include "ui/kit/text_helpers.h"
+#include "ui/kit/theme.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

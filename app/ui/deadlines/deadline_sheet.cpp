@@ -5,7 +5,7 @@
 #include "services/backend/api_failure.h"
 #include "services/deadlines/deadline_calendar.h"
 #include "services/deadlines/deadline_remember.h"
-#include "ui/deadlines/deadline_icons.h"
+#include "ui/kit/deadline_icons.h"
 #include "ui/deadlines/deadline_labels.h"
 #include "ui/deadlines/deadline_widgets.h"
 #include "ui/kit/controls.h"
@@ -15,9 +15,9 @@
 #include "ui/kit/progress_ring.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
-#include "ui/ovra_sheet.h"
-#include "ui/text_helpers.h"
-#include "ui/theme.h"
+#include "ui/kit/ovra_sheet.h"
+#include "ui/kit/text_helpers.h"
+#include "ui/kit/theme.h"
 
 #include <QCheckBox>
 #include <QEvent>

@@ -3,7 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "services/deadlines/deadline_controller.h"
 #include "services/deadlines/deadline_kind_label.h"
-#include "ui/deadlines/deadline_icons.h"
+#include "ui/kit/deadline_icons.h"
 #include "ui/deadlines/deadline_sheet.h"
 #include "ui/deadlines/deadline_view_models.h"
 #include "ui/kit/chevron.h"
@@ -13,8 +13,8 @@
 #include "ui/kit/progress_ring.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
-#include "ui/text_helpers.h"
-#include "ui/theme.h"
+#include "ui/kit/text_helpers.h"
+#include "ui/kit/theme.h"
 
 #include <QAccessible>
 #include <QCheckBox>

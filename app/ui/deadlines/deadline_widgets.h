@@ -4,7 +4,7 @@
 #include "models/document.h"
 #include "services/deadlines/deadline_suggestions.h"
 #include "ui/deadlines/deadline_env.h"
-#include "ui/deadlines/deadline_icons.h"
+#include "ui/kit/deadline_icons.h"
 #include "ui/deadlines/deadline_labels.h"
 #include "ui/kit/localized_view.h"
 #include "ui/kit/message_host.h"

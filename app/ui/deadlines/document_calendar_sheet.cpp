@@ -3,7 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/date_format.h"
 #include "l10n/number_format.h"
-#include "ui/deadlines/deadline_icons.h"
+#include "ui/kit/deadline_icons.h"
 #include "ui/deadlines/deadline_labels.h"
 #include "ui/deadlines/deadline_widgets.h"
 #include "ui/kit/controls.h"
@@ -11,9 +11,9 @@
 #include "ui/kit/launch.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
-#include "ui/ovra_sheet.h"
-#include "ui/text_helpers.h"
-#include "ui/theme.h"
+#include "ui/kit/ovra_sheet.h"
+#include "ui/kit/text_helpers.h"
+#include "ui/kit/theme.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 
 #include "platform/async/background_task.h"
 #include "ui/deadlines/deadline_widgets.h"
-#include "ui/fit_text.h"
+#include "ui/kit/fit_text.h"
 #include "ui/kit/launch.h"
 #include "ui/kit/await_dialog.h"
 #include "ui/kit/chevron.h"
@@ -11,8 +11,8 @@
 #include "ui/kit/platform_prefs.h"
 #include "ui/kit/progress_ring.h"
 #include "ui/kit/tokens.h"
-#include "ui/theme.h"
-#include "ui/type_tokens.h"
+#include "ui/kit/theme.h"
+#include "ui/kit/type_tokens.h"
 
 #include <QAccessible>
 #include <QApplication>

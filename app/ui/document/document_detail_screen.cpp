@@ -33,9 +33,9 @@
 #include "ui/library/document_dialogs.h"
 #include "ui/library/document_folders.h"
 #include "ui/library/duplicate_hint.h"
-#include "ui/ovra_sheet.h"
-#include "ui/text_helpers.h"
-#include "ui/theme.h"
+#include "ui/kit/ovra_sheet.h"
+#include "ui/kit/text_helpers.h"
+#include "ui/kit/theme.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -3,7 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "platform/async/background_task.h"
 #include "services/backend/api_failure.h"
-#include "ui/document/document_icons.h"
+#include "ui/kit/document_icons.h"
 #include "ui/document/document_rules.h"
 #include "ui/kit/launch.h"
 #include "ui/kit/chevron.h"
@@ -13,9 +13,9 @@
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
 #include "ui/library/reader_sheet.h"
-#include "ui/ovra_sheet.h"
-#include "ui/text_helpers.h"
-#include "ui/theme.h"
+#include "ui/kit/ovra_sheet.h"
+#include "ui/kit/text_helpers.h"
+#include "ui/kit/theme.h"
 
 #include <QComboBox>
 #include <QEvent>

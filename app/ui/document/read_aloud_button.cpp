@@ -5,8 +5,8 @@
 #include "services/speech/speech_client.h"
 #include "ui/kit/icon_set.h"
 #include "ui/kit/widgets.h"
-#include "ui/theme.h"
-#include "ui/type_tokens.h"
+#include "ui/kit/theme.h"
+#include "ui/kit/type_tokens.h"
 #include "ui/kit/launch.h"
 
 #include <QAccessible>

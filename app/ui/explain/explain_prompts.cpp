@@ -9,7 +9,7 @@
 #include "ui/kit/platform_prefs.h"
 #include "ui/kit/dialog_frame.h"
 #include "ui/kit/widgets.h"
-#include "ui/theme.h"
+#include "ui/kit/theme.h"
 
 #include <QDialog>
 #include <QEvent>

@@ -1,7 +1,7 @@
 #include "ui/kit/choice_row.h"
 
 #include "ui/kit/tokens.h"
-#include "ui/theme.h"
+#include "ui/kit/theme.h"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
 #include "ui/kit/controls.h"
 
 #include "ui/kit/tokens.h"
-#include "ui/type_tokens.h"
+#include "ui/kit/type_tokens.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,7 +2,7 @@
 
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
-#include "ui/theme.h"
+#include "ui/kit/theme.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

@@ -8,8 +8,8 @@
 #include "ui/kit/message_host.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
-#include "ui/theme.h"
-#include "ui/type_tokens.h"
+#include "ui/kit/theme.h"
+#include "ui/kit/type_tokens.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -1,7 +1,7 @@
 #include "ui/kit/keyboard.h"
 
 #include "ui/kit/navigator.h"
-#include "ui/theme.h"
+#include "ui/kit/theme.h"
 
 #include <QAbstractButton>
 #include <QApplication>

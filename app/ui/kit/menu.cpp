@@ -1,6 +1,6 @@
 #include "ui/kit/menu.h"
 
-#include "ui/theme.h"
+#include "ui/kit/theme.h"
 
 #include <QAction>
 #include <QEvent>

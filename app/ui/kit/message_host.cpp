@@ -3,8 +3,8 @@
 #include "services/clock.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
-#include "ui/theme.h"
-#include "ui/type_tokens.h"
+#include "ui/kit/theme.h"
+#include "ui/kit/type_tokens.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 
 // The progress ring's drawing and the system's reduced-motion switch, header-only: the program's
 // first frame draws the same ring before the application library is loaded.
-#include "ui/theme.h"
+#include "ui/kit/theme.h"
 
 #include <QApplication>
 #include <QObject>

@@ -9,7 +9,7 @@
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
 #include "ui/library/library_rules.h"
-#include "ui/text_helpers.h"
+#include "ui/kit/text_helpers.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -4,7 +4,7 @@
 #include "l10n/app_localizations.h"
 #include "services/backend/api_failure.h"
 #include "platform/async/background_task.h"
-#include "ui/document/document_icons.h"
+#include "ui/kit/document_icons.h"
 #include "ui/kit/launch.h"
 #include "ui/kit/await_dialog.h"
 #include "ui/kit/localization_scope.h"
@@ -14,8 +14,8 @@
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
 #include "ui/library/library_rules.h"
-#include "ui/ovra_sheet.h"
-#include "ui/text_helpers.h"
+#include "ui/kit/ovra_sheet.h"
+#include "ui/kit/text_helpers.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -3,7 +3,7 @@
 #include "app_controller.h"
 #include "l10n/app_localizations.h"
 #include "services/backend/api_failure.h"
-#include "ui/document/document_icons.h"
+#include "ui/kit/document_icons.h"
 #include "ui/kit/await_dialog.h"
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/controls.h"
@@ -16,7 +16,7 @@
 #include "ui/library/document_dialogs.h"
 #include "ui/library/document_folders.h"
 #include "ui/library/library_rules.h"
-#include "ui/text_helpers.h"
+#include "ui/kit/text_helpers.h"
 #include "services/files/document_file_output.h"
 #include "ui/files/document_output.h"
 

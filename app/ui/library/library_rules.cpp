@@ -1,7 +1,7 @@
 #include "ui/library/library_rules.h"
 
 #include "services/files/document_file_output.h"
-#include "ui/text_helpers.h"
+#include "ui/kit/text_helpers.h"
 
 
 QStringList contextMenuEntries(const OvraDocument &document, bool demo)

@@ -4,7 +4,7 @@
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/widgets.h"
-#include "ui/theme.h"
+#include "ui/kit/theme.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/ovra_sheet.h"
+#include "ui/kit/ovra_sheet.h"
 
 #include <QCoroTask>
 #include <QPointer>

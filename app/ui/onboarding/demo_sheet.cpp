@@ -1,10 +1,10 @@
 #include "ui/onboarding/demo_sheet.h"
 
 #include "l10n/app_localizations.h"
-#include "ui/auth/auth_parts.h"
+#include "ui/kit/auth_parts.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
-#include "ui/ovra_sheet.h"
+#include "ui/kit/ovra_sheet.h"
 
 #include <QLabel>
 #include <QPointer>

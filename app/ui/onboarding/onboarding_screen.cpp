@@ -2,14 +2,14 @@
 
 #include "app_controller.h"
 #include "l10n/app_localizations.h"
-#include "ui/auth/auth_parts.h"
+#include "ui/kit/auth_parts.h"
 #include "ui/consent/ai_consent_dialogs.h"
 #include "ui/kit/elements.h"
-#include "ui/language_sheet.h"
+#include "ui/kit/language_sheet.h"
 #include "ui/kit/launch.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
-#include "ui/onboarding/ai_consent_choice.h"
+#include "ui/consent/ai_consent_choice.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -7,12 +7,12 @@
 #include "ui/auth/consent_gate_rule.h"
 #include "ui/auth/consent_saving_screen.h"
 #include "ui/auth/health_consent_gate.h"
-#include "ui/build_error_fallback.h"
+#include "ui/root/build_error_fallback.h"
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/progress_ring.h"
 #include "ui/onboarding/onboarding_screen.h"
-#include "ui/theme.h"
+#include "ui/kit/theme.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,13 +1,13 @@
 #include "ui/workspace/home_frame.h"
 
 #include "l10n/app_localizations.h"
-#include "ui/account/account_icons.h"
+#include "ui/kit/account_icons.h"
 #include "ui/kit/elements.h"
 #include "ui/kit/platform_prefs.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
-#include "ui/theme.h"
-#include "ui/type_tokens.h"
+#include "ui/kit/theme.h"
+#include "ui/kit/type_tokens.h"
 #include "ui/workspace/workspace_rules.h"
 
 #include <QEvent>

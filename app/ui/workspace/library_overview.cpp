@@ -9,7 +9,7 @@
 #include "ui/kit/widgets.h"
 #include "ui/library/document_dialogs.h"
 #include "ui/library/document_list.h"
-#include "ui/text_helpers.h"
+#include "ui/kit/text_helpers.h"
 #include "ui/workspace/filed_card_view.h"
 
 #include <QHBoxLayout>

@@ -7,7 +7,7 @@
 #include "platform/async/background_task.h"
 #include "services/uploads/upload_queue.h"
 #include "ui/platform/system_file_dialogs.h"
-#include "ui/text_helpers.h"
+#include "ui/kit/text_helpers.h"
 
 WorkspaceIntake::WorkspaceIntake(AppController &controller, IncomingInbox *inbox,
                                  CaptureFactory captureFactory, Hooks hooks, QWidget *context,

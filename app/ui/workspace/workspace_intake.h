@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/add_flow.h"
+#include "ui/workspace/add_flow.h"
 #include "services/capture/capture_service.h"
 #include "services/intake/incoming_inbox.h"
 #include "ui/workspace/workspace_rules.h"

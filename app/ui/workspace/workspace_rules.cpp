@@ -1,8 +1,8 @@
 #include "ui/workspace/workspace_rules.h"
 
 #include "l10n/app_localizations.h"
-#include "ui/text_helpers.h"
-#include "ui/type_tokens.h"
+#include "ui/kit/text_helpers.h"
+#include "ui/kit/type_tokens.h"
 
 #include <algorithm>
 #include <cmath>

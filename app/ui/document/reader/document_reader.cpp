@@ -6,7 +6,7 @@
 #include "ui/kit/platform_prefs.h"
 #include "ui/kit/progress_ring.h"
 #include "ui/kit/widgets.h"
-#include "ui/theme.h"
+#include "ui/kit/theme.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "ui/document/reader/document_reader_state.h"
 
-#include "ui/image_size.h"
+#include "ui/document/reader/image_size.h"
 #include "ui/kit/launch.h"
 
 #include <QLineF>

@@ -1,6 +1,6 @@
 #include "services/capture/capture_service.h"
 
-#include "ui/add_flow.h"
+#include "ui/workspace/add_flow.h"
 
 #include "pdf_builder.h"
 #include "services/capture/pdf_pages.h"

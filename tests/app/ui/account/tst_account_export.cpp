@@ -7,7 +7,7 @@
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/navigator.h"
-#include "ui/text_helpers.h"
+#include "ui/kit/text_helpers.h"
 
 #include <QDir>
 #include <QPushButton>

@@ -15,7 +15,7 @@
 #include "ui/kit/message_host.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/platform_prefs.h"
-#include "ui/text_helpers.h"
+#include "ui/kit/text_helpers.h"
 #include "ui/workspace/workspace_screen.h"
 
 #include <QBuffer>

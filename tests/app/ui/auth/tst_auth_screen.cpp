@@ -3,7 +3,7 @@
 #include "ui/auth/auth_screen.h"
 #include "ui/auth/auth_stepper.h"
 #include "ui/auth/consent_gate_rule.h"
-#include "ui/onboarding/ai_consent_choice.h"
+#include "ui/consent/ai_consent_choice.h"
 
 #include <QCheckBox>
 #include <QClipboard>

@@ -9,9 +9,9 @@
 #include "ui/deadlines/deadline_widgets.h"
 #include "ui/deadlines/document_calendar_sheet.h"
 #include "ui/deadlines/document_deadlines_section.h"
-#include "ui/ovra_sheet.h"
-#include "ui/text_helpers.h"
-#include "ui/theme.h"
+#include "ui/kit/ovra_sheet.h"
+#include "ui/kit/text_helpers.h"
+#include "ui/kit/theme.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>

@@ -13,9 +13,9 @@
 #include "ui/kit/navigator.h"
 #include "ui/kit/platform_prefs.h"
 #include "ui/library/document_dialogs.h"
-#include "ui/ovra_sheet.h"
-#include "ui/text_helpers.h"
-#include "ui/theme.h"
+#include "ui/kit/ovra_sheet.h"
+#include "ui/kit/text_helpers.h"
+#include "ui/kit/theme.h"
 
 #include <QApplication>
 #include <QComboBox>

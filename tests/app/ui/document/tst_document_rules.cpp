@@ -1,8 +1,8 @@
 #include "l10n/app_localizations.h"
 #include "services/files/document_file_output.h"
 #include "ui/document/document_rules.h"
-#include "ui/text_helpers.h"
-#include "ui/theme.h"
+#include "ui/kit/text_helpers.h"
+#include "ui/kit/theme.h"
 
 #include <QRegularExpression>
 #include <QTimeZone>

@@ -3,7 +3,7 @@
 #include "ui/kit/controls.h"
 #include "ui/kit/icon_set.h"
 #include "ui/kit/widgets.h"
-#include "ui/theme.h"
+#include "ui/kit/theme.h"
 
 #include <QApplication>
 #include <QCheckBox>

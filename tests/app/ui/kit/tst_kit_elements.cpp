@@ -5,7 +5,7 @@
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/widgets.h"
-#include "ui/type_tokens.h"
+#include "ui/kit/type_tokens.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -1,8 +1,8 @@
 // The four faults a review of the kit found, each with the behaviour that mends it.
 #include "support/stand_in/await.h"
-#include "ui/ovra_sheet.h"
+#include "ui/kit/ovra_sheet.h"
 #include "ui/platform/system_file_dialogs.h"
-#include "ui/theme.h"
+#include "ui/kit/theme.h"
 
 #include <QAccessible>
 #include <QApplication>

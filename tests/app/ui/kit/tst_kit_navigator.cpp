@@ -3,7 +3,7 @@
 #include "ui/kit/await_dialog.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/navigator.h"
-#include "ui/ovra_sheet.h"
+#include "ui/kit/ovra_sheet.h"
 
 #include <QApplication>
 #include <QDialog>

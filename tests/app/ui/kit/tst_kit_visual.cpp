@@ -4,7 +4,7 @@
 #include "ui/kit/menu.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
-#include "ui/theme.h"
+#include "ui/kit/theme.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "l10n/app_localizations.h"
 #include "ui/library/document_list.h"
-#include "ui/text_helpers.h"
-#include "ui/theme.h"
+#include "ui/kit/text_helpers.h"
+#include "ui/kit/theme.h"
 
 #include <QApplication>
 #include <QTest>

@@ -6,8 +6,8 @@
 #include "ui/library/document_dialogs.h"
 #include "ui/library/document_folders.h"
 #include "ui/library/duplicate_hint.h"
-#include "ui/ovra_sheet.h"
-#include "ui/text_helpers.h"
+#include "ui/kit/ovra_sheet.h"
+#include "ui/kit/text_helpers.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,5 +1,5 @@
 #include "app/app_controller_fixture.h"
-#include "ui/onboarding/ai_consent_choice.h"
+#include "ui/consent/ai_consent_choice.h"
 
 using namespace std::chrono_literals;
 using stand_in::await;

@@ -1,6 +1,6 @@
 #include "app/ui/auth/screen_fixture.h"
 
-#include "ui/onboarding/ai_consent_choice.h"
+#include "ui/consent/ai_consent_choice.h"
 #include "ui/onboarding/demo_sheet.h"
 #include "ui/onboarding/onboarding_screen.h"
 

@@ -5,7 +5,7 @@
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/platform_prefs.h"
-#include "ui/theme.h"
+#include "ui/kit/theme.h"
 #include "ui/workspace/workspace_screen.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 #include "ui/document/document_sheets.h"
 #include "ui/kit/message_host.h"
 #include "ui/library/document_list.h"
-#include "ui/library/document_list_header.h"
+#include "ui/workspace/document_list_header.h"
 #include "ui/library/duplicate_hint.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "ui/ovra_sheet.h"
+#include "ui/kit/ovra_sheet.h"
 
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/navigator.h"

@@ -1,8 +1,8 @@
-#include "ui/fit_text.h"
+#include "ui/kit/fit_text.h"
 
 #include "ui/kit/platform_prefs.h"
 #include "ui/kit/widgets.h"
-#include "ui/theme.h"
+#include "ui/kit/theme.h"
 
 #include <QEvent>
 #include <QFontMetricsF>

@@ -1,10 +1,10 @@
-#include "ui/capture_sheet.h"
+#include "ui/workspace/capture_sheet.h"
 
 #include "l10n/app_localizations.h"
 #include "ui/kit/icon_set.h"
 #include "ui/kit/tokens.h"
-#include "ui/ovra_sheet.h"
-#include "ui/theme.h"
+#include "ui/kit/ovra_sheet.h"
+#include "ui/kit/theme.h"
 #include "models/upload_limits.h"
 
 #include <QApplication>

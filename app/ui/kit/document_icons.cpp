@@ -1,6 +1,6 @@
-#include "ui/document/document_icons.h"
+#include "ui/kit/document_icons.h"
 
-#include "ui/deadlines/deadline_icons.h"
+#include "ui/kit/deadline_icons.h"
 #include "ui/kit/line_icon.h"
 
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "ui/language_sheet.h"
+#include "ui/kit/language_sheet.h"
 
 #include "app_controller.h"
 #include "l10n/app_localizations.h"
@@ -10,8 +10,8 @@
 #include "ui/kit/launch.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
-#include "ui/ovra_sheet.h"
-#include "ui/theme.h"
+#include "ui/kit/ovra_sheet.h"
+#include "ui/kit/theme.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 // The language field and the language sheet, in German and in Arabic.
 #include "app/app_controller_fixture.h"
 #include "ui/kit/localization_scope.h"
-#include "ui/language_sheet.h"
-#include "ui/ovra_sheet.h"
+#include "ui/kit/language_sheet.h"
+#include "ui/kit/ovra_sheet.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

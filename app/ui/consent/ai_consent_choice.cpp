@@ -1,4 +1,4 @@
-#include "ui/onboarding/ai_consent_choice.h"
+#include "ui/consent/ai_consent_choice.h"
 
 #include "app_controller.h"
 #include "services/backend/api_failure.h"

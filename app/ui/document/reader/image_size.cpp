@@ -1,4 +1,4 @@
-#include "ui/image_size.h"
+#include "ui/document/reader/image_size.h"
 
 #include <cstdint>
 

@@ -1,10 +1,10 @@
-#include "ui/build_config_error_app.h"
+#include "ui/root/build_config_error_app.h"
 
 #include "l10n/app_localizations.h"
 #include "l10n/locale_codes.h"
 #include "ui/kit/localization_scope.h"
-#include "ui/theme.h"
-#include "ui/type_tokens.h"
+#include "ui/kit/theme.h"
+#include "ui/kit/type_tokens.h"
 
 #include <QApplication>
 #include <QLabel>

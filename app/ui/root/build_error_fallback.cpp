@@ -1,8 +1,8 @@
-#include "ui/build_error_fallback.h"
+#include "ui/root/build_error_fallback.h"
 
 #include "l10n/app_localizations.h"
-#include "ui/theme.h"
-#include "ui/type_tokens.h"
+#include "ui/kit/theme.h"
+#include "ui/kit/type_tokens.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "ui/ovra_sheet.h"
-#include "ui/theme.h"
-#include "ui/type_tokens.h"
+#include "ui/kit/ovra_sheet.h"
+#include "ui/kit/theme.h"
+#include "ui/kit/type_tokens.h"
 
 #include <QApplication>
 #include <QFontDatabase>

@@ -1,4 +1,4 @@
-#include "ui/account/account_icons.h"
+#include "ui/kit/account_icons.h"
 
 #include "ui/kit/line_icon.h"
 

@@ -1,12 +1,12 @@
-#include "ui/capture_sheet.h"
+#include "ui/workspace/capture_sheet.h"
 
 #include "l10n/app_localizations.h"
-#include "ui/add_flow.h"
+#include "ui/workspace/add_flow.h"
 #include "services/open_file_dialog.h"
 #include "support/stand_in/await.h"
 #include "support/test_data.h"
 #include "ui/kit/localization_scope.h"
-#include "ui/ovra_sheet.h"
+#include "ui/kit/ovra_sheet.h"
 
 #include <QCoroTask>
 #include <QFile>

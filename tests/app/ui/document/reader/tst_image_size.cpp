@@ -1,6 +1,6 @@
 // The image size probe on real images written by Qt, on hand-made headers of the formats Qt
 // cannot write here (WebP, GIF), and on damaged and truncated ones.
-#include "ui/image_size.h"
+#include "ui/document/reader/image_size.h"
 
 #include <QBuffer>
 #include <QImage>

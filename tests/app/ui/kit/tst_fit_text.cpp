@@ -1,5 +1,5 @@
 // Fitted text: where a label may break, and the scale it is drawn with.
-#include "ui/fit_text.h"
+#include "ui/kit/fit_text.h"
 #include "ui/kit/platform_prefs.h"
 
 #include <QAccessible>

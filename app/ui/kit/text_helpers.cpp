@@ -1,4 +1,4 @@
-#include "ui/text_helpers.h"
+#include "ui/kit/text_helpers.h"
 
 #include "l10n/app_localizations.h"
 #include "l10n/number_format.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/type_tokens.h"
+#include "ui/kit/type_tokens.h"
 
 #include <QFont>
 #include <QLabel>

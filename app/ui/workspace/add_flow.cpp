@@ -1,6 +1,6 @@
-#include "ui/add_flow.h"
+#include "ui/workspace/add_flow.h"
 
-#include "ui/capture_sheet.h"
+#include "ui/workspace/capture_sheet.h"
 
 #include <QFile>
 #include <QPointer>

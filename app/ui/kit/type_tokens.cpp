@@ -1,4 +1,4 @@
-#include "ui/type_tokens.h"
+#include "ui/kit/type_tokens.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>

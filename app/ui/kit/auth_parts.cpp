@@ -1,4 +1,4 @@
-#include "ui/auth/auth_parts.h"
+#include "ui/kit/auth_parts.h"
 
 #include "l10n/app_localizations.h"
 #include "ui/kit/icon_set.h"

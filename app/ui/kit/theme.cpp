@@ -1,7 +1,7 @@
-#include "ui/theme.h"
+#include "ui/kit/theme.h"
 
 #include "ui/kit/keyboard.h"
-#include "ui/type_tokens.h"
+#include "ui/kit/type_tokens.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
