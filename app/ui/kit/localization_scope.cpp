@@ -4,8 +4,40 @@
 #include "l10n/locale_codes.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPointer>
+#include <QTranslator>
 #include <QtGlobal>
+
+namespace {
+
+// Qt's own texts (file and print dialogs, standard buttons) follow the language last chosen:
+// one translator for the whole program, reloaded on a change. A language Qt has no file for, or
+// English, leaves it empty, so Qt's English shows.
+void useQtTranslations(const QString &language)
+{
+    auto *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    static QPointer<QTranslator> translator;
+    static QString loaded;
+    if (translator && loaded == language)
+        return;
+    if (!translator) {
+        translator = new QTranslator(app);
+        QCoreApplication::installTranslator(translator);
+    }
+    loaded = language;
+    // Loading clears what the translator held first, also when nothing is found.
+    if (language != QLatin1String("en"))
+        translator->load(QLocale(language), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    else
+        translator->load(QString());
+}
+
+} // namespace
 
 LocalizationScope *LocalizationScope::install(QWidget *root, const QString &locale)
 {
@@ -22,6 +54,7 @@ LocalizationScope *LocalizationScope::install(QWidget *root, const QString &loca
     scope->m_current = texts.get();
     scope->m_loaded.push_back(std::move(texts));
     root->setLayoutDirection(layoutDirectionFor(scope->m_current->localeName()));
+    useQtTranslations(scope->m_current->localeName());
     scope->directWindow();
     return scope;
 }
@@ -87,6 +120,7 @@ void LocalizationScope::setLocale(const QString &locale)
         next = m_loaded.back().get();
     }
     m_current = next;
+    useQtTranslations(lang);
     // The scope is a child of its root, so the root outlives it.
     auto *root = static_cast<QWidget *>(parent());
     const Qt::LayoutDirection direction = layoutDirectionFor(lang);
