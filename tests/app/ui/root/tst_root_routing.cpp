@@ -136,6 +136,11 @@ private slots:
         setConsentSaving(true);
         f.startSignedIn();
         QCOMPARE(root.home(), OvraApp::Home::consentSaving);
+        // Not a bare spinner: the screen says in words that it is working.
+        auto *said = root.findChild<QLabel *>("consent-saving-text");
+        QVERIFY(said);
+        QCOMPARE(said->text(), AppLocalizations::of(&root).loading());
+        QVERIFY(!said->isHidden());
         setConsentSaving(false);
         QCOMPARE(root.home(), OvraApp::Home::consentGate);
         QVERIFY(needsConsentGate(*f.controller));
