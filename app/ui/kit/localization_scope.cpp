@@ -13,28 +13,30 @@
 namespace {
 
 // Qt's own texts (file and print dialogs, standard buttons) follow the language last chosen:
-// one translator for the whole program, reloaded on a change. A language Qt has no file for, or
-// English, leaves it empty, so Qt's English shows.
+// one translator for the whole program, replaced on a change. English, and a language Qt has no
+// translation for, get none, so Qt's English shows.
 void useQtTranslations(const QString &language)
 {
     auto *app = QCoreApplication::instance();
-    if (!app)
-        return;
-    static QPointer<QTranslator> translator;
+    static QPointer<QTranslator> current;
     static QString loaded;
-    if (translator && loaded == language)
+    if (!app || loaded == language)
         return;
-    if (!translator) {
-        translator = new QTranslator(app);
-        QCoreApplication::installTranslator(translator);
-    }
     loaded = language;
-    // Loading clears what the translator held first, also when nothing is found.
-    if (language != QLatin1String("en"))
-        translator->load(QLocale(language), QStringLiteral("qtbase"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath));
-    else
-        translator->load(QString());
+    auto next = std::make_unique<QTranslator>();
+    const bool found = language != QLatin1String("en")
+                       && next->load(QLocale(language), QStringLiteral("qtbase"), QStringLiteral("_"),
+                                     QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    delete current; // takes itself out of the application
+    if (found) {
+        // Qt would turn the whole application right to left with its Arabic texts; here the
+        // scopes give each window its direction, so the application's stays as it is.
+        if (qGuiApp)
+            QGuiApplication::setLayoutDirection(QGuiApplication::layoutDirection());
+        next->setParent(app);
+        QCoreApplication::installTranslator(next.get());
+        current = next.release();
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The root view over the fake backend: which first page shows, and when the navigator starts
 // over.
 #include "app/app_controller_fixture.h"
+#include "l10n/app_localizations.h"
 #include "ui/kit/localization_scope.h"
 #include "ui/auth/auth_screen.h"
 #include "ui/auth/consent_gate_rule.h"
