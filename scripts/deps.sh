@@ -6,6 +6,7 @@ PACKAGES=(
   cmake ninja-build g++ ccache pkg-config git
   qt6-base-dev qt6-declarative-dev qt6-svg-dev qt6-speech-dev qt6-speech-flite-plugin
   qt6-pdf-dev qt6-httpserver-dev qtkeychain-qt6-dev qcoro-qt6-dev libqt6sql6-sqlite
+  qt6-translations-l10n
   libssl-dev libicu-dev zlib1g-dev libzip-dev nlohmann-json3-dev libgl-dev
   clang libclang-rt-14-dev lld
   fonts-noto-core

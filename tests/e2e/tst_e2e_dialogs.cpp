@@ -20,9 +20,11 @@
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -30,6 +32,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSslConfiguration>
@@ -686,6 +689,28 @@ private slots:
         const QStringList problems = problemsOf(surface);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
         closeEverything();
+    }
+
+    // Qt's own dialogs (the program's open and save dialogs, printing) speak the language the
+    // person chose, and an open one follows a switch.
+    void qtsOwnDialogsSpeakTheLanguage()
+    {
+        QVERIFY(signedIn);
+        QVERIFY(switchLanguage(QStringLiteral("de")));
+        auto *dialog = new QFileDialog(window.get());
+        const auto done = qScopeGuard([dialog] { delete dialog; });
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        dialog->show();
+        auto cancel = [dialog] {
+            auto *box = dialog->findChild<QDialogButtonBox *>();
+            return box && box->button(QDialogButtonBox::Cancel)
+                       ? box->button(QDialogButtonBox::Cancel)->text().remove(u'&') : QString();
+        };
+        QCOMPARE(cancel(), QStringLiteral("Abbrechen"));
+        stand_in::await(root->controller().setLocale(QStringLiteral("ru")));
+        QTRY_COMPARE_WITH_TIMEOUT(cancel(), QStringLiteral("Отмена"), 5000);
+        QVERIFY(switchLanguage(QStringLiteral("en")));
+        QCOMPARE(cancel(), QStringLiteral("Cancel"));
     }
 };
 

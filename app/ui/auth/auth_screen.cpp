@@ -300,7 +300,7 @@ void AuthScreen::buildPasswordForm()
     emailLabel = kit::label(QString(), OvraType::labelLarge(), OvraColors::ink, emailBlock);
     emailLayout->addWidget(emailLabel);
     emailField = identified(QStringLiteral("auth-email"), new QLineEdit(emailBlock));
-    emailField->setLayoutDirection(Qt::LeftToRight);
+    kit::leftToRightField(emailField);
     emailField->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
     emailField->setMinimumHeight(OvraSpace::target);
     emailLabel->setBuddy(emailField);

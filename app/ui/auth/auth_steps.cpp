@@ -79,7 +79,7 @@ AuthEmailStep::AuthEmailStep(QWidget *parent) : QWidget(parent)
     emailLabel = kit::label(QString(), OvraType::labelLarge(), OvraColors::ink, content);
     field->addWidget(emailLabel);
     email = identified(QStringLiteral("auth-email"), new QLineEdit(content));
-    email->setLayoutDirection(Qt::LeftToRight);
+    kit::leftToRightField(email);
     email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase
                                | Qt::ImhNoPredictiveText);
     email->setMinimumHeight(OvraSpace::target);

@@ -2,9 +2,14 @@
 
 #include "l10n/app_localizations.h"
 #include "ui/kit/localization_scope.h"
+#include "ui/kit/auth_parts.h"
 #include "ui/kit/progress_ring.h"
+#include "ui/kit/theme.h"
+#include "ui/kit/tokens.h"
+#include "ui/kit/widgets.h"
 
 #include <QEvent>
+#include <QLabel>
 #include <QVBoxLayout>
 
 ConsentSavingScreen::ConsentSavingScreen(QWidget *parent) : QWidget(parent)
@@ -14,14 +19,21 @@ ConsentSavingScreen::ConsentSavingScreen(QWidget *parent) : QWidget(parent)
     layout->addStretch();
     ring = new ProgressRing(QString(), 40, this);
     layout->addWidget(ring, 0, Qt::AlignCenter);
+    layout->addSpacing(OvraSpace::l);
+    caption = identified(QStringLiteral("consent-saving-text"),
+                         kit::label(QString(), OvraType::bodyLarge(), auth_ui::mutedInk, this));
+    caption->setAlignment(Qt::AlignCenter);
+    layout->addWidget(caption);
     layout->addStretch();
     refresh();
 }
 
 void ConsentSavingScreen::refresh()
 {
-    if (AppLocalizations *texts = AppLocalizations::maybeOf(this))
+    if (AppLocalizations *texts = AppLocalizations::maybeOf(this)) {
         ring->setLabel(texts->loading());
+        caption->setText(texts->loading());
+    }
 }
 
 void ConsentSavingScreen::showEvent(QShowEvent *event)

@@ -2,8 +2,10 @@
 
 #include <QWidget>
 
-// Shown while a sign-in records the new account's consents: only a centred progress indicator
-// labelled "Loading…".
+class QLabel;
+
+// Shown while a sign-in records the new account's consents: a centred progress indicator with
+// "Loading…" written under it, so the wait does not look like a stalled screen.
 class ConsentSavingScreen : public QWidget
 {
     Q_OBJECT
@@ -17,4 +19,5 @@ protected:
 private:
     void refresh();
     class ProgressRing *ring = nullptr;
+    QLabel *caption = nullptr;
 };

@@ -28,7 +28,7 @@ EmailCodeEntry::EmailCodeEntry(const QString &id, int autoLength, bool autoSubmi
     fieldLabel = kit::label(QString(), OvraType::labelLarge(), OvraColors::ink, this);
     layout->addWidget(fieldLabel);
     edit = identified(id, new QLineEdit(this));
-    edit->setLayoutDirection(Qt::LeftToRight);
+    kit::leftToRightField(edit);
     edit->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData
                               | Qt::ImhNoAutoUppercase);
     edit->setMinimumHeight(OvraSpace::target);

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
 #include <QStyle>
@@ -95,6 +96,53 @@ private:
     QList<QPointer<QLabel>> messages;
 };
 
+// Puts a left-to-right field's text at the start edge of the layout around it. The field's own
+// direction is fixed, so it hears of no change: the widget around it does.
+class FieldEdge : public QObject
+{
+public:
+    explicit FieldEdge(QLineEdit *field) : QObject(field), field(field)
+    {
+        field->installEventFilter(this);
+        watch(field->parentWidget());
+        settle();
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (watched == field && type == QEvent::ParentChange)
+            watch(field->parentWidget());
+        if (type == QEvent::LayoutDirectionChange || type == QEvent::ParentChange || type == QEvent::Show)
+            settle();
+        return false;
+    }
+
+private:
+    void watch(QWidget *around)
+    {
+        if (around == watched)
+            return;
+        if (watched)
+            watched->removeEventFilter(this);
+        watched = around;
+        if (around)
+            around->installEventFilter(this);
+    }
+
+    void settle()
+    {
+        const bool rightToLeft = watched && watched->layoutDirection() == Qt::RightToLeft;
+        const Qt::Alignment wanted = Qt::AlignAbsolute | (rightToLeft ? Qt::AlignRight : Qt::AlignLeft)
+                                     | (field->alignment() & Qt::AlignVertical_Mask);
+        if (field->alignment() != wanted)
+            field->setAlignment(wanted);
+    }
+
+    QLineEdit *field;
+    QPointer<QWidget> watched;
+};
+
 } // namespace
 
 void bindFieldError(QWidget *field, QLabel *message)
@@ -129,6 +177,12 @@ QCheckBox *switchButton(const QString &text, QWidget *parent)
     auto *made = marked(new QCheckBox(text, parent), "switch");
     made->installEventFilter(new SwitchDirection(made));
     return made;
+}
+
+void leftToRightField(QLineEdit *field)
+{
+    field->setLayoutDirection(Qt::LeftToRight);
+    new FieldEdge(field);
 }
 
 } // namespace kit

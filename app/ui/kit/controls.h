@@ -3,6 +3,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QRadioButton;
 class QString;
 class QWidget;
@@ -24,5 +25,11 @@ QCheckBox *switchButton(const QString &text, QWidget *parent = nullptr);
 // message is shown with a text, so every screen that shows a field's problem marks the field.
 // A field can have several messages; it is in error while any of them shows.
 void bindFieldError(QWidget *field, QLabel *message);
+
+// A field for a text that is always written left to right (an e-mail address, a code): its text
+// keeps that direction, but it starts at the edge where the screen's own texts start, also
+// after a change of direction, so in Arabic it does not sit at the left under right-aligned
+// labels.
+void leftToRightField(QLineEdit *field);
 
 } // namespace kit

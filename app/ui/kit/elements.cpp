@@ -414,8 +414,6 @@ OvraBrand::OvraBrand(QColor color, QWidget *parent)
       symbol(new QSvgRenderer(QStringLiteral(":/assets/brand/vorlind-symbol.svg"), this))
 {
     setObjectName(QStringLiteral("ovra-brand"));
-    // Always left to right, also in Arabic and Persian.
-    setLayoutDirection(Qt::LeftToRight);
     setAccessibleName(QStringLiteral("Vorlind"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
@@ -436,10 +434,15 @@ void OvraBrand::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // The mark reads left to right in every language; only its place follows the layout, so a
+    // brand wider than the mark sits at the start edge, the right in Arabic and Persian.
+    painter.setLayoutDirection(Qt::LeftToRight);
     const QSize natural = sizeHint();
-    // Scaled down to fit, never up; aligned to the start (the left: the mark does not mirror).
+    // Scaled down to fit, never up.
     const qreal scale = qMin(1.0, qMin(qreal(width()) / natural.width(), qreal(height()) / natural.height()));
     painter.scale(scale, scale);
+    if (layoutDirection() == Qt::RightToLeft)
+        painter.translate(qMax(0.0, width() / scale - natural.width()), 0);
     const qreal top = (height() / scale - natural.height()) / 2;
     symbol->render(&painter, QRectF(0, top + (natural.height() - brandSymbolSize) / 2.0,
                                     brandSymbolSize, brandSymbolSize));

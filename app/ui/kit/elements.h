@@ -121,7 +121,8 @@ private:
 };
 
 // The brand mark: the symbol and the word mark "Vorlind", always left to right, scaled down to
-// the space it gets. One image named "Vorlind" for assistive technology.
+// the space it gets. Its place follows the layout direction: it starts at the start edge and
+// lies at the right in right-to-left layouts, unmirrored. One image named "Vorlind" for assistive technology.
 class OvraBrand : public QWidget
 {
     Q_OBJECT

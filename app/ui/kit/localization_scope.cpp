@@ -4,8 +4,42 @@
 #include "l10n/locale_codes.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPointer>
+#include <QTranslator>
 #include <QtGlobal>
+
+namespace {
+
+// Qt's own texts (file and print dialogs, standard buttons) follow the language last chosen:
+// one translator for the whole program, replaced on a change. English, and a language Qt has no
+// translation for, get none, so Qt's English shows.
+void useQtTranslations(const QString &language)
+{
+    auto *app = QCoreApplication::instance();
+    static QPointer<QTranslator> current;
+    static QString loaded;
+    if (!app || loaded == language)
+        return;
+    loaded = language;
+    auto next = std::make_unique<QTranslator>();
+    const bool found = language != QLatin1String("en")
+                       && next->load(QLocale(language), QStringLiteral("qtbase"), QStringLiteral("_"),
+                                     QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    delete current; // takes itself out of the application
+    if (found) {
+        // Qt would turn the whole application right to left with its Arabic texts; here the
+        // scopes give each window its direction, so the application's stays as it is.
+        if (qGuiApp)
+            QGuiApplication::setLayoutDirection(QGuiApplication::layoutDirection());
+        next->setParent(app);
+        QCoreApplication::installTranslator(next.get());
+        current = next.release();
+    }
+}
+
+} // namespace
 
 LocalizationScope *LocalizationScope::install(QWidget *root, const QString &locale)
 {
@@ -22,6 +56,7 @@ LocalizationScope *LocalizationScope::install(QWidget *root, const QString &loca
     scope->m_current = texts.get();
     scope->m_loaded.push_back(std::move(texts));
     root->setLayoutDirection(layoutDirectionFor(scope->m_current->localeName()));
+    useQtTranslations(scope->m_current->localeName());
     scope->directWindow();
     return scope;
 }
@@ -87,6 +122,7 @@ void LocalizationScope::setLocale(const QString &locale)
         next = m_loaded.back().get();
     }
     m_current = next;
+    useQtTranslations(lang);
     // The scope is a child of its root, so the root outlives it.
     auto *root = static_cast<QWidget *>(parent());
     const Qt::LayoutDirection direction = layoutDirectionFor(lang);

@@ -1,6 +1,7 @@
 #include "l10n/app_localizations.h"
 #include "ui/kit/action_row.h"
 #include "ui/kit/await_dialog.h"
+#include "ui/kit/controls.h"
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/widgets.h"
 #include "ui/library/document_dialogs.h"
@@ -12,6 +13,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -132,6 +134,44 @@ private slots:
         screen.grab();
         QCOMPARE(horizontal(title), absoluteLeft);
         QCOMPARE(horizontal(plain), absoluteLeft);
+    }
+
+    // An address or code field writes left to right in every language, but starts where the
+    // labels above it start: at the right in Arabic, also when it joins the screen later or the
+    // language changes while it shows.
+    void leftToRightFieldsStartAtTheLabelsEdge()
+    {
+        QWidget screen;
+        LocalizationScope *scope = LocalizationScope::install(&screen, QStringLiteral("ar"));
+        auto *column = new QVBoxLayout(&screen);
+        auto *page = new QWidget(&screen);
+        column->addWidget(page);
+        auto *pageColumn = new QVBoxLayout(page);
+        auto *made = new QLineEdit(QStringLiteral("mara.beispiel@example.org"), page);
+        kit::leftToRightField(made);
+        auto *later = new QLineEdit(QStringLiteral("48151623"));
+        kit::leftToRightField(later);
+        pageColumn->addWidget(made);
+        pageColumn->addWidget(later);
+        screen.resize(400, 200);
+        screen.show();
+        for (QLineEdit *field : {made, later}) {
+            QCOMPARE(field->layoutDirection(), Qt::LeftToRight);
+            QCOMPARE(field->alignment() & Qt::AlignHorizontal_Mask, absoluteRight);
+            QCOMPARE(field->alignment() & Qt::AlignVertical_Mask, Qt::AlignVCenter);
+        }
+        scope->setLocale(QStringLiteral("de"));
+        for (QLineEdit *field : {made, later}) {
+            QCOMPARE(field->layoutDirection(), Qt::LeftToRight);
+            QCOMPARE(field->alignment() & Qt::AlignHorizontal_Mask, absoluteLeft);
+        }
+        scope->setLocale(QStringLiteral("fa"));
+        QCOMPARE(made->alignment() & Qt::AlignHorizontal_Mask, absoluteRight);
+        // The text still runs left to right: its start lies left of its end.
+        made->home(false);
+        const int start = made->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+        made->end(false);
+        QVERIFY(start < made->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x());
     }
 
     // A user's text put into a line of the interface's words does not set the line's direction.

@@ -16,6 +16,7 @@
 #include <QFontDatabase>
 #include <QLayout>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QtTest/QTest>
 
 namespace {
@@ -112,14 +113,36 @@ private slots:
         QVERIFY(host->isShowing());
     }
 
-    void theBrandStaysLeftToRight()
+    // The mark reads left to right in Arabic too; only its place follows the layout: at the
+    // right of an Arabic column, aligned to the leading edge or given the whole width.
+    void theBrandReadsLeftToRightFromTheStartEdge()
     {
-        QWidget page;
-        LocalizationScope::install(&page, "ar");
-        QCOMPARE(page.layoutDirection(), Qt::RightToLeft);
-        auto *brand = new OvraBrand(Qt::white, &page);
-        QCOMPARE(brand->layoutDirection(), Qt::LeftToRight);
-        QCOMPARE(QAccessible::queryAccessibleInterface(brand)->text(QAccessible::Name), QStringLiteral("Vorlind"));
+        QImage marks[2];
+        for (int i = 0; i < 2; ++i) {
+            QWidget page;
+            LocalizationScope::install(&page, i ? "ar" : "de");
+            auto *column = new QVBoxLayout(&page);
+            column->setContentsMargins(10, 10, 10, 10);
+            auto *leading = new OvraBrand(Qt::black);
+            column->addWidget(leading, 0, Qt::AlignLeading);
+            auto *wide = new OvraBrand(Qt::black);
+            column->addWidget(wide);
+            page.resize(400, 200);
+            column->activate();
+            const QSize natural = leading->sizeHint();
+            QCOMPARE(leading->size(), natural);
+            QCOMPARE(QAccessible::queryAccessibleInterface(leading)->text(QAccessible::Name), QStringLiteral("Vorlind"));
+            if (i)
+                QCOMPARE(leading->geometry().right(), page.width() - 11);
+            else
+                QCOMPARE(leading->x(), 10);
+            marks[i] = leading->grab().toImage();
+            const QImage whole = wide->grab().toImage();
+            QCOMPARE(whole.width(), 380);
+            const QRect start(i ? whole.width() - natural.width() : 0, 0, natural.width(), natural.height());
+            QCOMPARE(whole.copy(start), marks[i]);
+        }
+        QCOMPARE(marks[1], marks[0]);
     }
 
     // The word mark may take its letters from another face than the first of its list (when that

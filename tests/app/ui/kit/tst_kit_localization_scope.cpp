@@ -1,6 +1,8 @@
 #include "l10n/app_localizations.h"
 #include "ui/kit/localization_scope.h"
 
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -133,6 +135,32 @@ private slots:
         LocalizationScope::install(page, QStringLiteral("ar"));
         QCOMPARE(outer.layoutDirection(), Qt::LeftToRight);
         QCOMPARE(page->layoutDirection(), Qt::RightToLeft);
+    }
+
+    // Qt's own dialogs (file, print) and standard buttons take their texts from Qt's translations,
+    // which follow the language: an open button box changes with it, a new one is built in it.
+    void qtsOwnTextsFollowTheLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("cancel");
+        QTest::newRow("German") << "de" << "Abbrechen";
+        QTest::newRow("Russian") << "ru" << "Отмена";
+        QTest::newRow("English") << "en" << "Cancel";
+        // Qt has no Romanian: its English rather than the language before.
+        QTest::newRow("Romanian") << "ro" << "Cancel";
+    }
+    void qtsOwnTextsFollowTheLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, cancel);
+        QWidget root;
+        LocalizationScope *scope = LocalizationScope::install(&root, QStringLiteral("uk"));
+        auto *open = new QDialogButtonBox(QDialogButtonBox::Cancel, &root);
+        QCOMPARE(open->button(QDialogButtonBox::Cancel)->text().remove(u'&'), QStringLiteral("Скасувати"));
+        scope->setLocale(language);
+        QCOMPARE(open->button(QDialogButtonBox::Cancel)->text().remove(u'&'), cancel);
+        QDialogButtonBox fresh(QDialogButtonBox::Cancel);
+        QCOMPARE(fresh.button(QDialogButtonBox::Cancel)->text().remove(u'&'), cancel);
     }
 };
 

@@ -3,8 +3,10 @@
 #include "ui/consent/ai_consent_choice.h"
 #include "ui/onboarding/demo_sheet.h"
 #include "ui/onboarding/onboarding_screen.h"
+#include "support/chevron_way.h"
 
 #include <QPushButton>
+#include <QToolButton>
 
 namespace {
 
@@ -46,6 +48,30 @@ private slots:
                             .arg(s.f.clock.now().toMSecsSinceEpoch()));
         // The buttons stay off until the root replaces the screen.
         QVERIFY(!s.find<QPushButton>(QStringLiteral("ai-step-agree"))->isEnabled());
+    }
+
+    // The AI page's top row starts at the start edge: the back arrow first, pointing there, and
+    // the brand after it; in Arabic both sit at the right and the arrow points right.
+    void theAiPageTopRowStartsAtTheStartEdge()
+    {
+        Fixture s;
+        s.open(*s.f.controller);
+        s.click(QStringLiteral("onboarding-continue"));
+        auto *back = s.find<QToolButton>(QStringLiteral("ai-step-back"));
+        QWidget *page = s.find(QStringLiteral("ai-step"));
+        QVERIFY(back && page);
+        QWidget *brand = nullptr;
+        for (QWidget *candidate : page->findChildren<QWidget *>(QStringLiteral("ovra-brand")))
+            if (candidate->isVisible())
+                brand = candidate;
+        QVERIFY(brand);
+        const bool rtl = screenLanguage() == u"ar";
+        const int backX = back->mapTo(s.window.get(), back->rect().center()).x();
+        const int brandX = brand->mapTo(s.window.get(), brand->rect().center()).x();
+        const int middle = s.window->width() / 2;
+        QCOMPARE(backX > brandX, rtl);
+        QCOMPARE(brandX > middle, rtl);
+        QCOMPARE(chevronWay(back->icon(), 24), rtl ? QStringLiteral("right") : QStringLiteral("left"));
     }
 
     void continuingWithoutAiDropsAnEarlierChoice()

@@ -1,6 +1,7 @@
 // The root view over the fake backend: which first page shows, and when the navigator starts
 // over.
 #include "app/app_controller_fixture.h"
+#include "l10n/app_localizations.h"
 #include "ui/kit/localization_scope.h"
 #include "ui/auth/auth_screen.h"
 #include "ui/auth/consent_gate_rule.h"
@@ -136,6 +137,11 @@ private slots:
         setConsentSaving(true);
         f.startSignedIn();
         QCOMPARE(root.home(), OvraApp::Home::consentSaving);
+        // Not a bare spinner: the screen says in words that it is working.
+        auto *said = root.findChild<QLabel *>("consent-saving-text");
+        QVERIFY(said);
+        QCOMPARE(said->text(), AppLocalizations::of(&root).loading());
+        QVERIFY(!said->isHidden());
         setConsentSaving(false);
         QCOMPARE(root.home(), OvraApp::Home::consentGate);
         QVERIFY(needsConsentGate(*f.controller));
