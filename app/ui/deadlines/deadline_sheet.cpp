@@ -84,7 +84,7 @@ void DeadlineSheet::build()
 {
     const AppLocalizations &l = AppLocalizations::of(this);
     QVBoxLayout *column = deadlineSheetColumn(this, QStringLiteral("deadline-sheet-title"),
-                                              OvraType::titleLarge(), title);
+                                              OvraType::headlineLarge(), title);
     source = kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted, this);
     column->addWidget(source);
     if (!subject.quote().isEmpty()) {
@@ -169,8 +169,6 @@ void DeadlineSheet::build()
 
     if (!subject.quote().isEmpty()) {
         auto *notice = new NoticeFootnote(l.calendarCheckSource(), OvraSpace::s, this);
-        // A sheet's lines all start at its start edge, the small print before the buttons too.
-        notice->label()->setAlignment(Qt::AlignLeading | Qt::AlignTop);
         footnote = identified(QStringLiteral("deadline-check-source"), notice);
         column->addWidget(footnote);
     }

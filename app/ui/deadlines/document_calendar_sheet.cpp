@@ -94,7 +94,7 @@ void DocumentCalendarSheet::build()
 {
     const AppLocalizations &l = AppLocalizations::of(this);
     QVBoxLayout *column = deadlineSheetColumn(this, QStringLiteral("calendar-sheet-title"),
-                                              OvraType::titleLarge(), heading);
+                                              OvraType::headlineSmall(), heading);
 
     if (evidence.isEmpty()) {
         none = kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted, this);
@@ -176,10 +176,8 @@ void DocumentCalendarSheet::build()
     messageLabel->hide();
     column->addWidget(messageLabel);
     if (!evidence.isEmpty()) {
-        auto *notice = new NoticeFootnote(l.calendarCheckSource(), OvraSpace::s, this);
-        // Like the deadline sheet's: at the start edge, as the sheet's other lines.
-        notice->label()->setAlignment(Qt::AlignLeading | Qt::AlignTop);
-        footnote = identified(QStringLiteral("calendar-check-source"), notice);
+        footnote = identified(QStringLiteral("calendar-check-source"),
+                              new NoticeFootnote(l.calendarCheckSource(), OvraSpace::s, this));
         column->addWidget(footnote);
     }
     closeButton = kit::textButton(QString(), this);

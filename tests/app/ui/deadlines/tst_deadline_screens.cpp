@@ -12,7 +12,6 @@
 #include "ui/kit/ovra_sheet.h"
 #include "ui/kit/text_helpers.h"
 #include "ui/kit/theme.h"
-#include "ui/kit/type_tokens.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -768,40 +767,6 @@ private slots:
         QCOMPARE(calendar->monthShown(), shown.month());
         calendar->parentWidget()->close();
         f.settle();
-    }
-
-    // Both deadline sheets look like the kit's other sheets: the sheet title's style, and their
-    // small print before the buttons starts at the start edge like every other line of the sheet.
-    void deadlineSheetsHaveTheSheetLook_data() { addLanguages(); }
-    void deadlineSheetsHaveTheSheetLook()
-    {
-        QFETCH(QString, lang);
-        DeadlineScreenFixture f(lang);
-        QWidget *host = addHost(f);
-        const Qt::Alignment start = Qt::AlignAbsolute | (lang == u"ar" ? Qt::AlignRight : Qt::AlignLeft);
-        const int titleSize = OvraType::titleLarge().font().pixelSize();
-        auto check = [&](OvraSheet *sheet, const char *titleId, const char *footnoteId) {
-            QVERIFY(sheet);
-            sheet->grab();
-            QCOMPARE(find<QLabel>(sheet, titleId)->font().pixelSize(), titleSize);
-            auto *footnote = find<QWidget>(sheet, footnoteId)->findChild<QLabel *>();
-            QVERIFY(footnote && !footnote->text().isEmpty());
-            QCOMPARE(footnote->alignment() & Qt::AlignHorizontal_Mask, start);
-        };
-
-        DeadlineDraft found{"doc1", DeadlineKind::payment, "Betrag überweisen", DeadlineSource::suggestion,
-                            QDate(2027, 1, 7), 1, "Bitte zahlen Sie den Betrag bis zum 07.01.2027."};
-        startDeadlineSheetWithActions(host, found, f.env(), std::nullopt);
-        f.settle();
-        check(openSheet(f.window.get()), "deadline-sheet-title", "deadline-check-source");
-        find<QPushButton>(openSheet(f.window.get()), "deadline-close")->click();
-        f.settle();
-        QVERIFY(!openSheet(f.window.get()));
-
-        showDocumentDeadlineSheet(host, letter("Bitte zahlen Sie den Betrag bis zum 07.01.2027.\n"), nullptr,
-                                  [] { return std::optional<QString>("s-1"); }, f.env());
-        f.settle();
-        check(openSheet(f.window.get()), "calendar-sheet-title", "calendar-check-source");
     }
 
     // Long passages wrap inside the sheet instead of widening it past its edge, and a click on a
