@@ -445,7 +445,7 @@ GALLERY_STATE("workspace-folder-editor", "the folder editor over the picker, for
     return overListed(context, &openFolders, {createFolder});
 }
 
-GALLERY_STATE("workspace-folder-name-taken", "the folder editor saved with the name of a folder that exists: its field in error")
+GALLERY_STATE("workspace-folder-name-taken", "the folder picker after the editor saved a new folder under the name of one that exists: its message (the editor has closed)")
 {
     return overListed(context, &openFolders,
                       {createFolder, saveWith(QStringLiteral("folder-editor"), QStringLiteral("folder-name"),
