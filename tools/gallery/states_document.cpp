@@ -175,10 +175,10 @@ QWidget *explained(GalleryContext &context, std::function<void(QWidget *window)>
     const QString sampleId = QStringLiteral("sample-energy");
     OvraDocument reminder = pdf();
     for (const OvraDocument &s : sampleDocuments())
-        if (s.id == sampleId) {
-            reminder.title = s.title;
+        if (s.id == sampleId)
             reminder.category = s.category;
-        }
+    // Stored under an identifier of its own, so its title is the one the sample workspace shows.
+    reminder.title = lookupAppLocalizations(context.language())->sampleInvoiceTitle();
     Opened o = open(context, reminder);
     if (FakeDocumentRow *row = sample.backend->row(o.document.id)) {
         for (const OvraDocument &s : sampleDocuments())
