@@ -1,7 +1,8 @@
-// What the end-to-end tests share: the development server as its own process, the real host
-// window running the program's entry against it, and the hands of the person in front of it
-// (finding widgets by their identifiers, clicking, typing, dropping files, choosing in menus).
-// A test class derives from QObject and this driver; failed steps leave a screenshot.
+// What the end-to-end tests share: the real host window running the program's entry and the
+// hands of the person in front of it (finding widgets by their identifiers, clicking, typing,
+// choosing in menus: E2eHands), and the development server as its own process with the program
+// started against it, dropping files and signing in (E2eDriver). A test class derives from
+// QObject and one of them; failed steps leave a screenshot.
 #pragma once
 
 #include "app_controller.h"
@@ -59,64 +60,28 @@ public:
     QStringList offered;
 };
 
-class E2eDriver
+// The person's hands on the program's window: finding widgets by their identifiers, clicking,
+// ticking, typing. Also for the program run as a process of its own, which has no server.
+class E2eHands
 {
 public:
-    QTemporaryDir folder;
-    QProcess server;
-    QStringList serverLines;
-    QUrl serverUrl;
-    QString caFile;
     std::unique_ptr<HostWindow> window;
     QPointer<OvraApp> root;
 
-    // Starts the development server and trusts its CA in this process, as a development build does.
-    void startServer(int stepMs)
-    {
-        QVERIFY(folder.isValid());
-        server.setProgram(QStringLiteral(VORLIND_DEVSERVER_PATH));
-        server.setArguments({QStringLiteral("--data"), folder.filePath(QStringLiteral("server")),
-                             QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--step-ms"),
-                             QString::number(stepMs)});
-        server.setProcessChannelMode(QProcess::MergedChannels);
-        QObject::connect(&server, &QProcess::readyReadStandardOutput, &server, [this] {
-            while (server.canReadLine())
-                serverLines << QString::fromUtf8(server.readLine()).trimmed();
-        });
-        server.start();
-        QVERIFY(server.waitForStarted(5000));
-        static const QRegularExpression listening(QStringLiteral("^Listening on (https://\\S+)$"));
-        static const QRegularExpression ca(QStringLiteral("^CA certificate: (.+)$"));
-        QTRY_VERIFY_WITH_TIMEOUT(serverLines.filter(QStringLiteral("CA certificate:")).size() == 1, 10000);
-        for (const QString &line : std::as_const(serverLines)) {
-            if (const auto m = listening.match(line); m.hasMatch())
-                serverUrl = QUrl(m.captured(1));
-            if (const auto m = ca.match(line); m.hasMatch())
-                caFile = m.captured(1);
-        }
-        QVERIFY(serverUrl.isValid());
-        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-        ssl.addCaCertificates(QSslCertificate::fromPath(caFile));
-        QSslConfiguration::setDefaultConfiguration(ssl);
-    }
-
-    void stopServer()
+    // A new host window running the program's entry with the start, as the host starts it; root
+    // follows the root view it shows.
+    void openWindow(AppStart start)
     {
         window.reset();
-        server.terminate();
-        if (!server.waitForFinished(5000))
-            server.kill();
-    }
-
-    // For the cleanup of a failed step: a screenshot of the window and what the server said.
-    void reportFailure(const char *step) const
-    {
-        if (!window)
-            return;
-        const QString shot = QDir::current().filePath(QStringLiteral("e2e-%1.png").arg(QString::fromLatin1(step)));
-        window->grab().save(shot);
-        qWarning("screenshot of the failed step: %s", qPrintable(shot));
-        qWarning("server said:\n%s", qPrintable(serverLines.join(u'\n')));
+        window = std::make_unique<HostWindow>(HostWindow::systemChannels());
+        auto shared = std::make_shared<AppStart>(std::move(start));
+        QPointer<OvraApp> *seen = &root;
+        window->start({}, [shared, seen](QStringList, std::function<void(QWidget *)> setRootView) {
+            return appMainWith(std::move(*shared), [setRootView, seen](QWidget *view) {
+                *seen = qobject_cast<OvraApp *>(view);
+                setRootView(view);
+            });
+        });
     }
 
     template <typename W = QWidget> W *find(const QString &id) const
@@ -198,15 +163,6 @@ public:
         return QTest::qWaitFor([&] { return !find<QMenu>(menuId); }, 10000);
     }
 
-    std::optional<QString> codeFor(const QString &email) const
-    {
-        const QString prefix = QStringLiteral("Sign-in code for %1: ").arg(email);
-        for (auto it = serverLines.crbegin(); it != serverLines.crend(); ++it)
-            if (it->startsWith(prefix))
-                return it->mid(prefix.size()).trimmed();
-        return std::nullopt;
-    }
-
     // Whether a visible label inside the widget reads exactly the text, or holds it in a line.
     static bool labelIn(QWidget *widget, const QString &text)
     {
@@ -217,10 +173,83 @@ public:
                 return true;
         return false;
     }
+};
 
-    // The program as the host starts it, in German. The backend's client lives as long as the
-    // process (as in the program), so a second start signed in is no restart of the program.
-    void startProgram(bool onboarded, const QString &terms, std::optional<QUrl> backend = std::nullopt)
+// The development server as its own process and the real host window running the program's
+// entry against it.
+class E2eDriver : public E2eHands
+{
+public:
+    QTemporaryDir folder;
+    QProcess server;
+    QStringList serverLines;
+    QUrl serverUrl;
+    QString caFile;
+
+    // Starts the development server and trusts its CA in this process, as a development build does.
+    void startServer(int stepMs)
+    {
+        QVERIFY(folder.isValid());
+        server.setProgram(QStringLiteral(VORLIND_DEVSERVER_PATH));
+        server.setArguments({QStringLiteral("--data"), folder.filePath(QStringLiteral("server")),
+                             QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--step-ms"),
+                             QString::number(stepMs)});
+        server.setProcessChannelMode(QProcess::MergedChannels);
+        QObject::connect(&server, &QProcess::readyReadStandardOutput, &server, [this] {
+            while (server.canReadLine())
+                serverLines << QString::fromUtf8(server.readLine()).trimmed();
+        });
+        server.start();
+        QVERIFY(server.waitForStarted(5000));
+        static const QRegularExpression listening(QStringLiteral("^Listening on (https://\\S+)$"));
+        static const QRegularExpression ca(QStringLiteral("^CA certificate: (.+)$"));
+        QTRY_VERIFY_WITH_TIMEOUT(serverLines.filter(QStringLiteral("CA certificate:")).size() == 1, 10000);
+        for (const QString &line : std::as_const(serverLines)) {
+            if (const auto m = listening.match(line); m.hasMatch())
+                serverUrl = QUrl(m.captured(1));
+            if (const auto m = ca.match(line); m.hasMatch())
+                caFile = m.captured(1);
+        }
+        QVERIFY(serverUrl.isValid());
+        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        ssl.addCaCertificates(QSslCertificate::fromPath(caFile));
+        QSslConfiguration::setDefaultConfiguration(ssl);
+    }
+
+    void stopServer()
+    {
+        window.reset();
+        server.terminate();
+        if (!server.waitForFinished(5000))
+            server.kill();
+    }
+
+    // For the cleanup of a failed step: a screenshot of the window and what the server said.
+    void reportFailure(const char *step) const
+    {
+        if (!window)
+            return;
+        const QString shot = QDir::current().filePath(QStringLiteral("e2e-%1.png").arg(QString::fromLatin1(step)));
+        window->grab().save(shot);
+        qWarning("screenshot of the failed step: %s", qPrintable(shot));
+        qWarning("server said:\n%s", qPrintable(serverLines.join(u'\n')));
+    }
+
+    std::optional<QString> codeFor(const QString &email) const
+    {
+        const QString prefix = QStringLiteral("Sign-in code for %1: ").arg(email);
+        for (auto it = serverLines.crbegin(); it != serverLines.crend(); ++it)
+            if (it->startsWith(prefix))
+                return it->mid(prefix.size()).trimmed();
+        return std::nullopt;
+    }
+
+    // The program as the host starts it, in German unless told, its data in the folder's
+    // dataFolder. The backend's client lives as long as the process (as in the program), so a
+    // second start signed in is no restart of the program.
+    void startProgram(bool onboarded, const QString &terms, std::optional<QUrl> backend = std::nullopt,
+                      const QString &language = QStringLiteral("de"),
+                      const QString &dataFolder = QStringLiteral("app"))
     {
         const QString origin = backend.value_or(serverUrl).toString();
         const BuildSettings settings{origin, QStringLiteral("vorlind-dev-publishable-key"), origin, terms};
@@ -231,21 +260,12 @@ public:
         start.services.secureStore = std::make_shared<platform::MemorySecureStore>();
         auto preferences = std::make_unique<MemoryPreferences>();
         preferences->values.insert(QStringLiteral("onboarded"), onboarded);
-        preferences->values.insert(QStringLiteral("locale"), QStringLiteral("de"));
+        preferences->values.insert(QStringLiteral("locale"), language);
         start.services.preferences = std::move(preferences);
-        start.services.applicationDataDirectory = folder.filePath(QStringLiteral("app"));
-        start.services.systemLanguage = QStringLiteral("de_DE");
+        start.services.applicationDataDirectory = folder.filePath(dataFolder);
+        start.services.systemLanguage = language == u"de" ? QStringLiteral("de_DE") : language;
 
-        window.reset();
-        window = std::make_unique<HostWindow>(HostWindow::systemChannels());
-        auto shared = std::make_shared<AppStart>(std::move(start));
-        QPointer<OvraApp> *seen = &root;
-        window->start({}, [shared, seen](QStringList, std::function<void(QWidget *)> setRootView) {
-            return appMainWith(std::move(*shared), [setRootView, seen](QWidget *view) {
-                *seen = qobject_cast<OvraApp *>(view);
-                setRootView(view);
-            });
-        });
+        openWindow(std::move(start));
         QTRY_VERIFY_WITH_TIMEOUT(root, 10000);
     }
 

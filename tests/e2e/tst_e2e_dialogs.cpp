@@ -3,11 +3,7 @@
 // name, keep an English text in another language, lie in the wrong direction, or be built
 // without finding its language. The table in openings() lists what the walk reaches: a new
 // dialog is added there.
-#include "app_controller.h"
-#include "host/host_window.h"
-#include "main.h"
-#include "platform/secure_store/memory_secure_store.h"
-#include "services/preferences.h"
+#include "e2e_support.h"
 #include "support/letter_pdf.h"
 #include "support/stand_in/await.h"
 #include "ui/kit/localization_scope.h"
@@ -88,7 +84,7 @@ bool matchesAny(const QList<QRegularExpression> &patterns, const QString &text)
 
 } // namespace
 
-class TestE2eDialogs : public QObject
+class TestE2eDialogs : public QObject, public E2eDriver
 {
     Q_OBJECT
 
@@ -103,12 +99,6 @@ class TestE2eDialogs : public QObject
         std::function<bool()> leave = {};
     };
 
-    QTemporaryDir folder;
-    QProcess server;
-    QStringList serverLines;
-    QUrl serverUrl;
-    std::unique_ptr<HostWindow> window;
-    QPointer<OvraApp> root;
     QString language;
     QString documentId;
     bool signedIn = false;
@@ -480,42 +470,9 @@ class TestE2eDialogs : public QObject
 
     // ---- the program
 
-    std::optional<QString> codeFor(const QString &email) const
+    void startProgram(bool onboarded)
     {
-        const QString prefix = QStringLiteral("Sign-in code for %1: ").arg(email);
-        for (auto it = serverLines.crbegin(); it != serverLines.crend(); ++it)
-            if (it->startsWith(prefix))
-                return it->mid(prefix.size()).trimmed();
-        return std::nullopt;
-    }
-
-    void startProgram(bool onboarded, std::optional<QUrl> backend = std::nullopt)
-    {
-        const QString origin = backend.value_or(serverUrl).toString();
-        const BuildSettings settings{origin, QStringLiteral("vorlind-dev-publishable-key"), origin, terms};
-        AppStart start;
-        start.plan = StartupPlan::decide(settings);
-        QVERIFY2(start.plan->problems().isEmpty(), qPrintable(start.plan->problems().join(u',')));
-        start.services.sessionStore = std::make_unique<platform::MemorySecureStore>();
-        start.services.secureStore = std::make_shared<platform::MemorySecureStore>();
-        auto preferences = std::make_unique<MemoryPreferences>();
-        preferences->values.insert(QStringLiteral("onboarded"), onboarded);
-        preferences->values.insert(QStringLiteral("locale"), language);
-        start.services.preferences = std::move(preferences);
-        start.services.applicationDataDirectory = folder.filePath(QStringLiteral("app-") + language);
-        start.services.systemLanguage = language;
-
-        window.reset();
-        window = std::make_unique<HostWindow>(HostWindow::systemChannels());
-        auto shared = std::make_shared<AppStart>(std::move(start));
-        QPointer<OvraApp> *seen = &root;
-        window->start({}, [shared, seen](QStringList, std::function<void(QWidget *)> setRootView) {
-            return appMainWith(std::move(*shared), [setRootView, seen](QWidget *view) {
-                *seen = qobject_cast<OvraApp *>(view);
-                setRootView(view);
-            });
-        });
-        QTRY_VERIFY_WITH_TIMEOUT(root, 10000);
+        E2eDriver::startProgram(onboarded, terms, std::nullopt, language, QStringLiteral("app-") + language);
     }
 
     // Signs a new account in with its consents and files one letter.
@@ -559,31 +516,7 @@ private slots:
     {
         QVERIFY(folder.isValid());
         QVERIFY(!cataloguePatterns(QStringLiteral("en")).isEmpty());
-        server.setProgram(QStringLiteral(VORLIND_DEVSERVER_PATH));
-        server.setArguments({QStringLiteral("--data"), folder.filePath(QStringLiteral("server")),
-                             QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--step-ms"),
-                             QStringLiteral("100")});
-        server.setProcessChannelMode(QProcess::MergedChannels);
-        connect(&server, &QProcess::readyReadStandardOutput, this, [this] {
-            while (server.canReadLine())
-                serverLines << QString::fromUtf8(server.readLine()).trimmed();
-        });
-        server.start();
-        QVERIFY(server.waitForStarted(5000));
-        static const QRegularExpression listening(QStringLiteral("^Listening on (https://\\S+)$"));
-        static const QRegularExpression ca(QStringLiteral("^CA certificate: (.+)$"));
-        QTRY_VERIFY_WITH_TIMEOUT(serverLines.filter(QStringLiteral("CA certificate:")).size() == 1, 10000);
-        QString caFile;
-        for (const QString &line : serverLines) {
-            if (const auto m = listening.match(line); m.hasMatch())
-                serverUrl = QUrl(m.captured(1));
-            if (const auto m = ca.match(line); m.hasMatch())
-                caFile = m.captured(1);
-        }
-        QVERIFY(serverUrl.isValid());
-        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-        ssl.addCaCertificates(QSslCertificate::fromPath(caFile));
-        QSslConfiguration::setDefaultConfiguration(ssl);
+        startServer(100);
         otherTexts = cataloguePatterns(otherLanguage);
 
         // One program and one account for the whole walk (the program keeps one client to the
@@ -614,10 +547,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        window.reset();
-        server.terminate();
-        if (!server.waitForFinished(5000))
-            server.kill();
+        stopServer();
     }
 
     void everyDialogSpeaksTheLanguage_data()

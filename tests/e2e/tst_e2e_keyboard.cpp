@@ -2,11 +2,7 @@
 // workspace or the sign-in page (no server needed), or over the development server for a filed
 // letter's pages; the window is active, and every key arrives as a real one does: at the focus
 // widget, or at the window when nothing has the focus, through the window's shortcuts first.
-#include "app_controller.h"
-#include "host/host_window.h"
-#include "main.h"
-#include "platform/secure_store/memory_secure_store.h"
-#include "services/preferences.h"
+#include "e2e_support.h"
 #include "support/letter_pdf.h"
 #include "ui/document/reader/document_reader.h"
 #include "ui/kit/navigator.h"
@@ -39,29 +35,11 @@ const QUrl deadServer(QStringLiteral("https://127.0.0.1:1"));
 
 } // namespace
 
-class TestE2eKeyboard : public QObject
+class TestE2eKeyboard : public QObject, public E2eDriver
 {
     Q_OBJECT
 
-    QTemporaryDir folder;
-    std::unique_ptr<HostWindow> window;
-    QPointer<OvraApp> root;
     int starts = 0;
-    // The development server, for the one test that needs a real document.
-    QProcess server;
-    QStringList serverLines;
-    QUrl serverUrl;
-    QString serverCa;
-
-    template <typename W = QWidget> W *find(const QString &id) const
-    {
-        if (!window)
-            return nullptr;
-        for (W *candidate : window->findChildren<W *>(id))
-            if (candidate->isVisible())
-                return candidate;
-        return nullptr;
-    }
 
     OvraSheet *openSheet() const
     {
@@ -84,33 +62,9 @@ class TestE2eKeyboard : public QObject
 
     void startProgram(bool onboarded, const QString &language, const QUrl &backend = deadServer)
     {
-        const QString origin = backend.toString();
-        const BuildSettings settings{origin, QStringLiteral("vorlind-dev-publishable-key"), origin,
-                                     QStringLiteral("customer-2026-11-27.1")};
-        AppStart start;
-        start.plan = StartupPlan::decide(settings);
-        QVERIFY2(start.plan->problems().isEmpty(), qPrintable(start.plan->problems().join(u',')));
-        start.services.sessionStore = std::make_unique<platform::MemorySecureStore>();
-        start.services.secureStore = std::make_shared<platform::MemorySecureStore>();
-        auto preferences = std::make_unique<MemoryPreferences>();
-        preferences->values.insert(QStringLiteral("onboarded"), onboarded);
-        preferences->values.insert(QStringLiteral("locale"), language);
-        start.services.preferences = std::move(preferences);
         // Each start is a fresh installation.
-        start.services.applicationDataDirectory = folder.filePath(QStringLiteral("app-%1").arg(++starts));
-        start.services.systemLanguage = language;
-
-        window.reset();
-        window = std::make_unique<HostWindow>(HostWindow::systemChannels());
-        auto shared = std::make_shared<AppStart>(std::move(start));
-        QPointer<OvraApp> *seen = &root;
-        window->start({}, [shared, seen](QStringList, std::function<void(QWidget *)> setRootView) {
-            return appMainWith(std::move(*shared), [setRootView, seen](QWidget *view) {
-                *seen = qobject_cast<OvraApp *>(view);
-                setRootView(view);
-            });
-        });
-        QTRY_VERIFY_WITH_TIMEOUT(root, 10000);
+        E2eDriver::startProgram(onboarded, QStringLiteral("customer-2026-11-27.1"), backend, language,
+                                QStringLiteral("app-%1").arg(++starts));
         QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), 10000);
         // Offscreen the window is active at once; on X, without a window manager, it asks.
         window->activateWindow();
@@ -140,98 +94,12 @@ class TestE2eKeyboard : public QObject
         QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("document-detail")), 10000);
     }
 
-    bool startServer()
-    {
-        server.setProgram(QStringLiteral(VORLIND_DEVSERVER_PATH));
-        server.setArguments({QStringLiteral("--data"), folder.filePath(QStringLiteral("server")), QStringLiteral("--port"),
-                             QStringLiteral("0"), QStringLiteral("--step-ms"), QStringLiteral("300")});
-        server.setProcessChannelMode(QProcess::MergedChannels);
-        connect(&server, &QProcess::readyReadStandardOutput, this, [this] {
-            while (server.canReadLine())
-                serverLines << QString::fromUtf8(server.readLine()).trimmed();
-        });
-        server.start();
-        if (!server.waitForStarted(5000))
-            return false;
-        if (!QTest::qWaitFor([this] { return !serverLines.filter(QStringLiteral("CA certificate:")).isEmpty(); }, 10000))
-            return false;
-        static const QRegularExpression listening(QStringLiteral("^Listening on (https://\\S+)$"));
-        static const QRegularExpression ca(QStringLiteral("^CA certificate: (.+)$"));
-        QString caFile;
-        for (const QString &line : std::as_const(serverLines)) {
-            if (const auto m = listening.match(line); m.hasMatch())
-                serverUrl = QUrl(m.captured(1));
-            if (const auto m = ca.match(line); m.hasMatch())
-                caFile = m.captured(1);
-        }
-        serverCa = caFile;
-        return serverUrl.isValid();
-    }
-
-    // What a development build does with its CA file setting, for this process.
-    void trustServer()
-    {
-        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-        ssl.addCaCertificates(QSslCertificate::fromPath(serverCa));
-        QSslConfiguration::setDefaultConfiguration(ssl);
-    }
-
-    bool click(const QString &id)
-    {
-        if (!QTest::qWaitFor([&] { return find<QAbstractButton>(id) && find<QAbstractButton>(id)->isEnabled(); }, 10000))
-            return false;
-        find<QAbstractButton>(id)->click();
-        return true;
-    }
-
-    bool tick(const QString &id)
-    {
-        return QTest::qWaitFor([&] {
-            QCheckBox *box = find<QCheckBox>(id);
-            if (box && box->isEnabled() && !box->isChecked())
-                box->click();
-            return box && box->isChecked();
-        }, 10000);
-    }
-
-    bool type(const QString &id, const QString &text)
-    {
-        if (!QTest::qWaitFor([&] { return find<QLineEdit>(id) != nullptr; }, 10000))
-            return false;
-        QLineEdit *field = find<QLineEdit>(id);
-        field->setFocus();
-        field->selectAll();
-        QTest::keyClick(field, Qt::Key_Backspace);
-        QTest::keyClicks(field, text);
-        return true;
-    }
-
-    std::optional<QString> codeFor(const QString &email) const
-    {
-        const QString prefix = QStringLiteral("Sign-in code for %1: ").arg(email);
-        for (auto it = serverLines.crbegin(); it != serverLines.crend(); ++it)
-            if (it->startsWith(prefix))
-                return it->mid(prefix.size()).trimmed();
-        return std::nullopt;
-    }
-
     // Signs in against the development server, drops a letter on the window and opens it once
     // the server has filed it: the document screen with its pages in the reader.
     void openAFiledLetter()
     {
-        trustServer();
         startProgram(true, QStringLiteral("de"), serverUrl);
-        const QString address = QStringLiteral("ada@example.org");
-        QVERIFY(type(QStringLiteral("auth-email"), address));
-        QVERIFY(click(QStringLiteral("auth-submit")));
-        QVERIFY(tick(QStringLiteral("auth-terms")));
-        QVERIFY(tick(QStringLiteral("health-consent")));
-        QVERIFY(click(QStringLiteral("auth-submit")));
-        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("auth-code")), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(codeFor(address), 10000);
-        QVERIFY(type(QStringLiteral("auth-code"), *codeFor(address)));
-        QVERIFY(click(QStringLiteral("auth-submit")));
-        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("workspace-screen")), 20000);
+        signIn(QStringLiteral("ada@example.org"));
 
         const QString path = folder.filePath(QStringLiteral("Nebenkosten.pdf"));
         QFile file(path);
@@ -239,13 +107,7 @@ class TestE2eKeyboard : public QObject
         file.write(letterPdf({QStringLiteral("Hausverwaltung Lindenhof"), QStringLiteral("Nebenkostenabrechnung 2026"),
                               QStringLiteral("Bitte zahlen Sie bis zum 15.02.2027.")}));
         file.close();
-        QMimeData mime;
-        mime.setUrls({QUrl::fromLocalFile(path)});
-        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(window.get(), &enter);
-        QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(window.get(), &drop);
-        QVERIFY(drop.isAccepted());
+        QVERIFY(drop({path}));
         QTRY_VERIFY_WITH_TIMEOUT(find<QAbstractButton>(QStringLiteral("filed-card-title")), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(find<QAbstractButton>(QStringLiteral("filed-card-title"))->text().contains(
                                      QStringLiteral("Hausverwaltung")), 20000);
@@ -300,7 +162,7 @@ private slots:
     {
         QVERIFY(folder.isValid());
         // Before any window: the program's connections take the server's certificate from the start.
-        QVERIFY(startServer());
+        startServer(300);
     }
 
     void cleanup()
@@ -317,12 +179,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        window.reset();
-        if (server.state() != QProcess::NotRunning) {
-            server.terminate();
-            if (!server.waitForFinished(5000))
-                server.kill();
-        }
+        stopServer();
     }
 
     // First: the process makes its one backend client with the first start's address, so the

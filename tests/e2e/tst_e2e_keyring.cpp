@@ -3,9 +3,7 @@
 // the system's secure store (this test program started again as "the program"), signs in, saves a
 // document as a draft while the server is down and is killed; started again, it is still signed
 // in, reads the draft back with the key kept in the keyring and uploads it.
-#include "app_controller.h"
-#include "host/host_window.h"
-#include "main.h"
+#include "e2e_support.h"
 #include "services/preferences.h"
 #include "support/letter_pdf.h"
 #include "ui/root/ovra_app.h"
@@ -44,7 +42,7 @@ const char *const programMode = "VORLIND_E2E_KEYRING_PROGRAM";
 // The program as the host starts it, but with the development server's settings given at run
 // time. The secure stores, the preferences and the data folder are the system's (the test
 // points them at its own folders and bus). Its steps are told on standard output.
-class Program
+class Program : public E2eHands
 {
 public:
     Program()
@@ -67,15 +65,7 @@ public:
         preferences->setValue(QStringLiteral("locale"), QStringLiteral("de"));
         start.services.preferences = std::move(preferences);
 
-        window = std::make_unique<HostWindow>(HostWindow::systemChannels());
-        auto shared = std::make_shared<AppStart>(std::move(start));
-        QPointer<OvraApp> *seen = &root;
-        window->start({}, [shared, seen](QStringList, std::function<void(QWidget *)> setRootView) {
-            return appMainWith(std::move(*shared), [setRootView, seen](QWidget *view) {
-                *seen = qobject_cast<OvraApp *>(view);
-                setRootView(view);
-            });
-        });
+        openWindow(std::move(start));
         // Never outlives a test that went away without killing it.
         QTimer::singleShot(90'000, [] { QCoreApplication::exit(2); });
         QTimer::singleShot(0, [this, firstRun] {
@@ -94,44 +84,6 @@ private:
     {
         std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
         std::fflush(stdout);
-    }
-
-    template <typename W = QWidget> W *find(const QString &id) const
-    {
-        for (W *candidate : window->findChildren<W *>(id))
-            if (candidate->isVisible())
-                return candidate;
-        return nullptr;
-    }
-
-    bool click(const QString &id)
-    {
-        if (!QTest::qWaitFor([&] { return find<QAbstractButton>(id) && find<QAbstractButton>(id)->isEnabled(); }, 10000))
-            return false;
-        find<QAbstractButton>(id)->click();
-        return true;
-    }
-
-    bool tick(const QString &id)
-    {
-        return QTest::qWaitFor([&] {
-            QCheckBox *box = find<QCheckBox>(id);
-            if (box && box->isEnabled() && !box->isChecked())
-                box->click();
-            return box && box->isChecked();
-        }, 10000);
-    }
-
-    bool type(const QString &id, const QString &text)
-    {
-        if (!QTest::qWaitFor([&] { return find<QLineEdit>(id) != nullptr; }, 10000))
-            return false;
-        QLineEdit *field = find<QLineEdit>(id);
-        field->setFocus();
-        field->selectAll();
-        QTest::keyClick(field, Qt::Key_Backspace);
-        QTest::keyClicks(field, text);
-        return true;
     }
 
     // Waits for a file the test writes, and answers its first line.
@@ -206,8 +158,6 @@ private:
 
     QString origin;
     QString folder;
-    std::unique_ptr<HostWindow> window;
-    QPointer<OvraApp> root;
 };
 
 // ---- The test ------------------------------------------------------------------------------

@@ -3,11 +3,8 @@
 #include "gallery.h"
 
 #include "app/app_controller_fixture.h"
-#include "ui/auth/auth_screen.h"
-#include "ui/auth/consent_saving_screen.h"
-#include "ui/auth/health_consent_gate.h"
+#include "ui/auth/consent_gate_rule.h"
 #include "ui/onboarding/demo_sheet.h"
-#include "ui/onboarding/onboarding_screen.h"
 #include "platform/async/background_task.h"
 #include "ui/kit/navigator.h"
 #include "ui/root/ovra_app.h"
@@ -25,24 +22,44 @@ namespace {
 const QString terms = QStringLiteral("customer-2026-11-27.1");
 const QString sampleAddress = QStringLiteral("mara.beispiel@example.org");
 
-// A controller whose build has terms of use, owned by the gallery window.
+// A controller whose build has terms of use, kept by the root that shows it.
 struct FixtureHolder : QObject
 {
     FixtureHolder(GalleryContext &context, BackendKind kind)
-        : QObject(context.window()), fixture(kind, context.language() + QStringLiteral("_DE"), terms)
+        : fixture(kind, context.language() + QStringLiteral("_DE"), terms)
     {
     }
     ControllerFixture fixture;
 };
 
-ControllerFixture &fixtureFor(GalleryContext &context, BackendKind kind = BackendKind::code)
+struct Routed
 {
-    ControllerFixture &fixture = (new FixtureHolder(context, kind))->fixture;
+    ControllerFixture &fixture;
+    FixtureHolder *holder;
+
+    // The program's root over the controller: it routes to the page the controller's state asks
+    // for (onboarding, sign-in, the consent gate) as at a start. The controller goes after it.
+    OvraApp *root() const
+    {
+        auto *app = new OvraApp(*fixture.controller, nullptr);
+        holder->setParent(app);
+        return app;
+    }
+};
+
+// A started controller in the state's language; onboarded unless the state shows onboarding.
+Routed routed(GalleryContext &context, BackendKind kind = BackendKind::code, bool onboarded = true)
+{
+    auto *holder = new FixtureHolder(context, kind);
+    ControllerFixture &fixture = holder->fixture;
     try {
         stand_in::await(fixture.controller->setLocale(context.language()));
     } catch (...) {
     }
-    return fixture;
+    if (onboarded)
+        fixture.preferences.values.insert(QStringLiteral("onboarded"), true);
+    stand_in::await(fixture.controller->initialize());
+    return {fixture, holder};
 }
 
 template <typename W = QWidget> W *shown(QWidget *root, const QString &id)
@@ -87,28 +104,35 @@ void walk(GalleryContext &context, QWidget *screen, int step, bool tick)
     });
 }
 
+// The root routed to sign-in, walked to the given step.
+OvraApp *signIn(GalleryContext &context, const Routed &r, int step, bool tick)
+{
+    OvraApp *root = r.root();
+    walk(context, root, step, tick);
+    return root;
+}
+
 } // namespace
 
-GALLERY_STATE("auth-email", "sign-in, first step: the e-mail address")
+GALLERY_STATE("auth-email", "sign-in, first step: the e-mail address typed")
 {
-    auto *screen = new AuthScreen(*fixtureFor(context).controller);
-    walk(context, screen, 1, false);
-    return screen;
+    return signIn(context, routed(context), 1, false);
 }
 
-GALLERY_STATE("auth-email-invalid", "sign-in, first step: an address without a dot after the at sign")
+GALLERY_STATE("auth-email-invalid", "sign-in, first step: an address without a dot after the at sign, its field in error")
 {
-    auto *screen = new AuthScreen(*fixtureFor(context).controller);
-    context.afterShown([screen] {
-        typeInto(screen, QStringLiteral("auth-email"), QStringLiteral("mara@beispiel"));
-        press(screen, QStringLiteral("auth-submit"));
+    OvraApp *root = routed(context).root();
+    context.afterShown([root] {
+        typeInto(root, QStringLiteral("auth-email"), QStringLiteral("mara@beispiel"));
+        press(root, QStringLiteral("auth-submit"));
     });
-    return screen;
+    return root;
 }
 
-GALLERY_STATE("auth-email-deletion", "sign-in, first step, while an account deletion is completed")
+GALLERY_STATE("auth-email-deletion", "sign-in, first step, after an account deletion was started: its notice")
 {
-    ControllerFixture &f = fixtureFor(context);
+    const Routed r = routed(context);
+    ControllerFixture &f = r.fixture;
     f.startSignedIn(sampleAddress);
     DeletionResult deletion;
     deletion.pending = true;
@@ -118,93 +142,84 @@ GALLERY_STATE("auth-email-deletion", "sign-in, first step, while an account dele
         stand_in::await(f.controller->deleteAccount(QStringLiteral("12345678")));
     } catch (...) {
     }
-    return new AuthScreen(*f.controller);
+    return r.root();
 }
 
-GALLERY_STATE("auth-consent", "sign-in, second step: the two consents")
+GALLERY_STATE("auth-consent", "sign-in, second step: the two consents, not ticked")
 {
-    auto *screen = new AuthScreen(*fixtureFor(context).controller);
-    walk(context, screen, 2, false);
-    return screen;
+    return signIn(context, routed(context), 2, false);
 }
 
 GALLERY_STATE("auth-consent-missing", "sign-in, second step: \"Send code\" without the terms ticked")
 {
-    auto *screen = new AuthScreen(*fixtureFor(context).controller);
-    walk(context, screen, 2, false);
-    context.afterShown([screen] { press(screen, QStringLiteral("auth-submit")); });
-    return screen;
+    OvraApp *root = signIn(context, routed(context), 2, false);
+    context.afterShown([root] { press(root, QStringLiteral("auth-submit")); });
+    return root;
 }
 
 GALLERY_STATE("auth-consent-error", "sign-in, second step: the code request failed (no connection)")
 {
-    ControllerFixture &f = fixtureFor(context);
-    f.backend->next(QStringLiteral("requestSignInCode")).fail(QStringLiteral("connection_error"), 0);
-    auto *screen = new AuthScreen(*f.controller);
-    walk(context, screen, 3, true);
-    return screen;
+    const Routed r = routed(context);
+    r.fixture.backend->next(QStringLiteral("requestSignInCode")).fail(QStringLiteral("connection_error"), 0);
+    return signIn(context, r, 3, true);
 }
 
-GALLERY_STATE("auth-code", "sign-in, third step: the e-mailed code")
+GALLERY_STATE("auth-code", "sign-in, third step: the field for the e-mailed code")
 {
-    auto *screen = new AuthScreen(*fixtureFor(context).controller);
-    walk(context, screen, 3, true);
-    return screen;
+    return signIn(context, routed(context), 3, true);
 }
 
-GALLERY_STATE("auth-code-error", "sign-in, third step: a wrong code")
+GALLERY_STATE("auth-code-error", "sign-in, third step: a wrong code, its field in error")
 {
-    ControllerFixture &f = fixtureFor(context);
-    f.backend->addUser(sampleAddress);
-    auto *screen = new AuthScreen(*f.controller);
-    walk(context, screen, 3, true);
-    context.afterShown([&context, screen] {
-        typeInto(screen, QStringLiteral("auth-code"), QStringLiteral("48151623"));
+    const Routed r = routed(context);
+    r.fixture.backend->addUser(sampleAddress);
+    OvraApp *root = signIn(context, r, 3, true);
+    context.afterShown([&context, root] {
+        typeInto(root, QStringLiteral("auth-code"), QStringLiteral("48151623"));
         context.settle();
     });
-    return screen;
+    return root;
 }
 
-GALLERY_STATE("auth-code-paste-empty", "sign-in, third step: nothing to paste")
+GALLERY_STATE("auth-code-paste-empty", "sign-in, third step: the paste button pressed with no code on the clipboard")
 {
-    auto *screen = new AuthScreen(*fixtureFor(context).controller);
-    walk(context, screen, 3, true);
-    context.afterShown([screen] {
+    OvraApp *root = signIn(context, routed(context), 3, true);
+    context.afterShown([root] {
         QApplication::clipboard()->setText(QStringLiteral("Hallo"));
-        press(screen, QStringLiteral("auth-code-paste"));
+        press(root, QStringLiteral("auth-code-paste"));
     });
-    return screen;
+    return root;
 }
 
 GALLERY_STATE("auth-password", "password form: sign in")
 {
-    return new AuthScreen(*fixtureFor(context, BackendKind::rest).controller);
+    return routed(context, BackendKind::rest).root();
 }
 
-GALLERY_STATE("auth-password-register", "password form: registration with its consents")
+GALLERY_STATE("auth-password-register", "password form: registration with its consents, a too short password in error")
 {
-    auto *screen = new AuthScreen(*fixtureFor(context, BackendKind::rest).controller);
-    context.afterShown([screen] {
-        press(screen, QStringLiteral("auth-switch"));
-        typeInto(screen, QStringLiteral("auth-email"), sampleAddress);
-        typeInto(screen, QStringLiteral("auth-password"), QStringLiteral("kurz"));
-        press(screen, QStringLiteral("auth-terms"));
-        press(screen, QStringLiteral("health-consent"));
-        press(screen, QStringLiteral("auth-submit"));
+    OvraApp *root = routed(context, BackendKind::rest).root();
+    context.afterShown([root] {
+        press(root, QStringLiteral("auth-switch"));
+        typeInto(root, QStringLiteral("auth-email"), sampleAddress);
+        typeInto(root, QStringLiteral("auth-password"), QStringLiteral("kurz"));
+        press(root, QStringLiteral("auth-terms"));
+        press(root, QStringLiteral("health-consent"));
+        press(root, QStringLiteral("auth-submit"));
     });
-    return screen;
+    return root;
 }
 
 GALLERY_STATE("onboarding-welcome", "first start: the welcome page")
 {
-    return new OnboardingScreen(*fixtureFor(context).controller);
+    return routed(context, BackendKind::code, false).root();
 }
 
 GALLERY_STATE("onboarding-ai", "first start: the AI choice")
 {
-    auto *screen = new OnboardingScreen(*fixtureFor(context).controller);
-    context.afterShown([screen] { press(screen, QStringLiteral("onboarding-continue")); });
-    return screen;
+    OvraApp *root = routed(context, BackendKind::code, false).root();
+    context.afterShown([root] { press(root, QStringLiteral("onboarding-continue")); });
+    return root;
 }
 
 GALLERY_STATE("demo-sheet", "sample workspace: the prompt to create an account, over the sample workspace as adding a letter opens it")
@@ -223,23 +238,38 @@ GALLERY_STATE("demo-sheet", "sample workspace: the prompt to create an account, 
 
 GALLERY_STATE("consent-gate", "consent gate: an account without either consent")
 {
-    ControllerFixture &f = fixtureFor(context);
-    f.signInWithCode(sampleAddress);
-    return new HealthConsentGate(*f.controller);
+    const Routed r = routed(context);
+    r.fixture.signInWithCode(sampleAddress);
+    return r.root();
 }
 
 GALLERY_STATE("consent-gate-health", "consent gate: only the health-data consent missing, ticked")
 {
-    ControllerFixture &f = fixtureFor(context);
-    const OvraUser user = f.backend->addUser(sampleAddress);
-    f.backend->account(user.id)->user.termsVersion = terms;
-    f.signInWithCode(sampleAddress);
-    auto *gate = new HealthConsentGate(*f.controller);
-    context.afterShown([gate] { press(gate, QStringLiteral("health-consent")); });
-    return gate;
+    const Routed r = routed(context);
+    const OvraUser user = r.fixture.backend->addUser(sampleAddress);
+    r.fixture.backend->account(user.id)->user.termsVersion = terms;
+    r.fixture.signInWithCode(sampleAddress);
+    OvraApp *root = r.root();
+    context.afterShown([root] { press(root, QStringLiteral("health-consent")); });
+    return root;
 }
 
-GALLERY_STATE("consent-saving", "while a new account's consents are recorded")
+GALLERY_STATE("consent-saving", "sign-in, the right code entered: the new account's consents being recorded")
 {
-    return new ConsentSavingScreen;
+    const Routed r = routed(context);
+    const OvraUser user = r.fixture.backend->addUser(sampleAddress);
+    // A code of the length the field sends by itself.
+    r.fixture.backend->account(user.id)->code = QStringLiteral("20261217");
+    // The first consent's answer held until the picture is taken.
+    auto *gate = new FakeGate(r.holder);
+    r.fixture.backend->next(QStringLiteral("recordConsent")).waitFor(*gate);
+    OvraApp *root = signIn(context, r, 3, true);
+    context.afterShown([&context, root] {
+        typeInto(root, QStringLiteral("auth-code"), QStringLiteral("20261217"));
+        for (int i = 0; i < 5; ++i)
+            context.settle();
+    });
+    // The flag is the program's, shared by every root: down again for the next state.
+    QObject::connect(root, &QObject::destroyed, [] { setConsentSaving(false); });
+    return root;
 }

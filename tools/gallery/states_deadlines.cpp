@@ -1,16 +1,12 @@
-// Gallery states of the deadline screens: the overview, the deadline sheet, the document
-// calendar sheet and a document's deadlines with a suggestion card.
+// Gallery states of the deadline screens on their own: the overview and a document's deadlines
+// with its suggestion cards. The sheets open over the document screen (states_document.cpp).
 #include "gallery.h"
 
 #include "app/ui/deadlines/deadline_screen_fixture.h"
 #include "ui/deadlines/deadline_overview.h"
-#include "ui/deadlines/deadline_sheet.h"
-#include "ui/deadlines/document_calendar_sheet.h"
 #include "ui/deadlines/document_deadlines_section.h"
 #include "ui/kit/message_host.h"
-#include "ui/kit/ovra_sheet.h"
 
-#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -82,77 +78,6 @@ GALLERY_STATE("deadlines-overview-empty", "the deadlines overview alone (no main
     DeadlineObjects &objects = sampleFor(context, page);
     objects.load();
     page->layout()->addWidget(new DeadlineOverview(objects.env(), {}, page));
-    return page;
-}
-
-GALLERY_STATE("deadline-sheet-new", "the deadline sheet for a suggestion from a letter, over a blank page")
-{
-    QWidget *page = pageWith(context);
-    DeadlineObjects &objects = sampleFor(context, page);
-    objects.load();
-    DeadlineDraft draft;
-    draft.documentId = QStringLiteral("doc-1");
-    draft.kind = DeadlineKind::payment;
-    draft.label = QStringLiteral("Betrag überweisen");
-    draft.source = DeadlineSource::suggestion;
-    draft.dueDate = QDate(2027, 1, 7);
-    draft.page = 1;
-    draft.quote = QStringLiteral("Bitte zahlen Sie den Betrag von 80,00 EUR bis zum 07.01.2027 auf unser Konto.");
-    const DeadlineEnv env = objects.env();
-    context.afterShown([page, draft, env] {
-        startDeadlineSheetWithActions(page, draft, env, std::nullopt, [] {});
-    });
-    return page;
-}
-
-GALLERY_STATE("deadline-sheet-edit-error", "the deadline sheet of a saved deadline saved with an empty note, over a blank page: its note in error")
-{
-    QWidget *page = pageWith(context);
-    DeadlineObjects &objects = sampleFor(context, page);
-    const Deadline saved = sample("a", QDate(2026, 12, 18), QStringLiteral("Miete überweisen"),
-                                  QStringLiteral("Mietvertrag"), QStringLiteral("housing"));
-    objects.backend.rows = {saved};
-    objects.load();
-    const DeadlineEnv env = objects.env();
-    const DeadlineDraft draft{saved.documentId, saved.kind, saved.label, saved.source,
-                              saved.dueDate, saved.page, saved.quote};
-    QWidget *window = context.window();
-    context.afterShown([page, draft, env, saved] {
-        startDeadlineSheetWithActions(page, draft, env, saved);
-    });
-    context.afterShown([window] {
-        for (OvraSheet *sheet : window->findChildren<OvraSheet *>()) {
-            if (auto *note = sheet->findChild<QLineEdit *>(QStringLiteral("deadline-note")))
-                note->clear();
-            if (auto *save = sheet->findChild<QPushButton *>(QStringLiteral("deadline-save")))
-                save->click();
-        }
-    });
-    return page;
-}
-
-GALLERY_STATE("deadline-calendar-sheet", "the calendar sheet of a letter with two dated passages, the second chosen, over a blank page")
-{
-    QWidget *page = pageWith(context);
-    DeadlineObjects &objects = sampleFor(context, page);
-    OvraDocument document;
-    document.id = QStringLiteral("doc-1");
-    document.title = QStringLiteral("Stadtwerke Neustadt");
-    document.pageCount = 2;
-    document.text = QStringLiteral("Bitte zahlen Sie den Betrag bis zum 07.01.2027.\fGegen diesen "
-                                   "Bescheid können Sie bis zum 20.01.2027 Widerspruch einlegen.\n");
-    const DeadlineEnv env = objects.env();
-    QWidget *window = context.window();
-    context.afterShown([page, document, env] {
-        showDocumentDeadlineSheet(page, document, nullptr,
-                                  [] { return std::optional<QString>(QStringLiteral("s-1")); }, env);
-    });
-    context.afterShown([window] {
-        for (OvraSheet *sheet : window->findChildren<OvraSheet *>()) {
-            if (auto *passage = sheet->findChild<QAbstractButton *>(QStringLiteral("calendar-passage-1")))
-                passage->click();
-        }
-    });
     return page;
 }
 

@@ -4,6 +4,8 @@
 #include "gallery.h"
 
 #include "app/app_controller_fixture.h"
+#include "host/speech_handler.h"
+#include "platform/channels/binary_messenger.h"
 #include "l10n/app_localizations.h"
 #include "platform/async/background_task.h"
 #include "services/backend/api_failure.h"
@@ -13,15 +15,18 @@
 #include "ui/deadlines/document_deadlines_section.h"
 #include "ui/document/document_detail_screen.h"
 #include "ui/kit/navigator.h"
+#include "ui/kit/ovra_sheet.h"
 #include "ui/kit/platform_prefs.h"
 #include "ui/library/reader_sheet.h"
 #include "ui/root/ovra_app.h"
 #include "ui/kit/text_helpers.h"
+#include "ui/kit/tokens.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
 #include <QImage>
@@ -149,17 +154,31 @@ GALLERY_STATE("document-word", "a Word file the server converted, with its origi
     return open(context, d).page;
 }
 
-GALLERY_STATE("document-explained", "the explanation sheet with the sample payment reminder's explanation")
+namespace {
+
+// What reads aloud in the gallery: starts, or finds no voice, and then keeps reading.
+class GalleryEngine : public SpeechEngine
+{
+public:
+    explicit GalleryEngine(bool canSpeak) : canSpeak(canSpeak) {}
+    bool speak(const QString &, const QString &) override { return canSpeak; }
+    Progress progress() override { return Progress::Speaking; }
+    void stop() override {}
+    bool canSpeak;
+};
+
+// The sample payment reminder opened with its explanation sheet, the explanation in the state's
+// language; then the step, run in the window once the sheet is open.
+QWidget *explained(GalleryContext &context, std::function<void(QWidget *window)> step = {})
 {
     ControllerFixture &sample = context.sample();
-    // The sample workspace's payment reminder and its explanation in the state's language.
     const QString sampleId = QStringLiteral("sample-energy");
     OvraDocument reminder = pdf();
     for (const OvraDocument &s : sampleDocuments())
-        if (s.id == sampleId) {
-            reminder.title = s.title;
+        if (s.id == sampleId)
             reminder.category = s.category;
-        }
+    // Stored under an identifier of its own, so its title is the one the sample workspace shows.
+    reminder.title = lookupAppLocalizations(context.language())->sampleInvoiceTitle();
     Opened o = open(context, reminder);
     if (FakeDocumentRow *row = sample.backend->row(o.document.id)) {
         for (const OvraDocument &s : sampleDocuments())
@@ -170,14 +189,73 @@ GALLERY_STATE("document-explained", "the explanation sheet with the sample payme
         QStringLiteral("%1|%2|%3").arg(o.document.id, sample.controller->locale()).arg(o.document.version),
         demoExplanation(sampleId, context.language()).value_or(nlohmann::json::object()));
     DocumentDetailScreen *screen = o.screen;
-    context.afterShown([screen, &context] {
+    QWidget *window = context.window();
+    context.afterShown([screen, &context, window, step] {
         // Loaded again now that the server holds the explanation.
         startInBackground(screen->model().load(), {});
         context.settle();
         startInBackground(screen->openExplain(), {});
         context.settle();
+        if (step) {
+            step(window);
+            for (int i = 0; i < 5; ++i)
+                context.settle();
+        }
     });
     return o.page;
+}
+
+// The explanation sheet with the host's speech channel over a gallery engine, its read-aloud
+// button pressed when press is set.
+QWidget *readAloud(GalleryContext &context, bool canSpeak, bool press)
+{
+    QWidget *page = explained(context, [press, &context](QWidget *window) {
+        QPushButton *button = nullptr;
+        for (QPushButton *candidate : window->findChildren<QPushButton *>(QStringLiteral("read-aloud")))
+            if (candidate->isVisible())
+                button = candidate;
+        if (!button)
+            return;
+        if (press) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            for (int i = 0; i < 5; ++i)
+                context.settle();
+        }
+        // Scrolled down to the button and what it says under it, as a person scrolls the sheet.
+        QWidget *readAloud = button->parentWidget();
+        for (QWidget *w = readAloud->parentWidget(); w; w = w->parentWidget())
+            if (auto *area = qobject_cast<QScrollArea *>(w)) {
+                area->ensureWidgetVisible(readAloud, 0, OvraSpace::l);
+                break;
+            }
+    });
+    // The program's window makes it with its root view; the gallery's window has none.
+    auto *handler = new SpeechHandler(&platform::BinaryMessenger::hostInstance(), context.window(),
+                                      std::make_unique<GalleryEngine>(canSpeak));
+    handler->setParent(page);
+    return page;
+}
+
+} // namespace
+
+GALLERY_STATE("document-explained", "the explanation sheet with the sample payment reminder's explanation")
+{
+    return explained(context);
+}
+
+GALLERY_STATE("read-aloud-idle", "the explanation sheet of the sample payment reminder: its read-aloud button before reading")
+{
+    return readAloud(context, true, false);
+}
+
+GALLERY_STATE("read-aloud-reading", "the explanation sheet of the sample payment reminder, read aloud: the button while reading")
+{
+    return readAloud(context, true, true);
+}
+
+GALLERY_STATE("read-aloud-failed", "the explanation sheet of the sample payment reminder, read aloud with no voice of its language: the error")
+{
+    return readAloud(context, false, true);
 }
 
 GALLERY_STATE("document-explain-failed", "the explanation sheet after its request failed for want of a connection")
@@ -418,6 +496,29 @@ template <typename W = QWidget> W *visibleChild(QWidget *root, const QString &na
 
 } // namespace
 
+namespace {
+
+// Clicks the first visible button in the window whose name starts and ends so.
+void clickNamed(QWidget *root, const QString &prefix, const QString &suffix = {})
+{
+    for (QAbstractButton *b : root->findChildren<QAbstractButton *>())
+        if (b->isVisible() && b->objectName().startsWith(prefix) && b->objectName().endsWith(suffix)) {
+            b->click();
+            return;
+        }
+}
+
+void openSavedRow(QWidget *section)
+{
+    for (QWidget *row : section->findChildren<QWidget *>())
+        if (row->objectName().startsWith(QLatin1String("row-open-")) && row->isVisible()) {
+            QTest::mouseClick(row, Qt::LeftButton);
+            break;
+        }
+}
+
+} // namespace
+
 GALLERY_STATE("document-deadlines", "the deadlines sheet of a letter: a saved deadline and the date found in its text")
 {
     return withDeadlinesSheet(context);
@@ -425,14 +526,7 @@ GALLERY_STATE("document-deadlines", "the deadlines sheet of a letter: a saved de
 
 GALLERY_STATE("document-deadline-sheet", "the deadline sheet of a saved deadline, opened from the letter's deadlines sheet")
 {
-    return withDeadlinesSheet(context, [](QWidget *section) {
-        // The saved deadline's row (its id is the store's).
-        for (QWidget *row : section->findChildren<QWidget *>())
-            if (row->objectName().startsWith(QLatin1String("row-open-")) && row->isVisible()) {
-                QTest::mouseClick(row, Qt::LeftButton);
-                break;
-            }
-    });
+    return withDeadlinesSheet(context, &openSavedRow);
 }
 
 GALLERY_STATE("deadline-sheet-date-error", "a deadline added by hand to a letter and saved without a date: its date in error")
@@ -450,4 +544,53 @@ GALLERY_STATE("deadline-sheet-date-error", "a deadline added by hand to a letter
         context.settle();
     });
     return page;
+}
+
+
+GALLERY_STATE("deadline-sheet-new", "the deadline sheet of the date found in a letter's text, opened by its suggestion card's change button")
+{
+    return withDeadlinesSheet(context, [](QWidget *section) {
+        clickNamed(section, QStringLiteral("suggestion-"), QStringLiteral("-change"));
+    });
+}
+
+GALLERY_STATE("deadline-sheet-edit-error", "the deadline sheet of a saved deadline saved with an empty note: its note in error")
+{
+    QWidget *page = withDeadlinesSheet(context, &openSavedRow);
+    context.afterShown([&context] {
+        for (OvraSheet *sheet : context.window()->findChildren<OvraSheet *>()) {
+            auto *note = sheet->findChild<QLineEdit *>(QStringLiteral("deadline-note"));
+            if (!note || !note->isVisible())
+                continue;
+            note->clear();
+            if (auto *save = sheet->findChild<QPushButton *>(QStringLiteral("deadline-save")))
+                save->click();
+        }
+        context.settle();
+    });
+    return page;
+}
+
+GALLERY_STATE("deadline-calendar-sheet", "the calendar sheet of a letter with two dated passages, the second chosen, as the toolbar opens it without saved deadlines")
+{
+    ControllerFixture &sample = context.sample();
+    // The calendar sheet stands in for the deadlines sheet where the service keeps no deadlines.
+    sample.backend->capabilitiesValue.deadlinesEnabled = false;
+    OvraDocument d = pdf();
+    d.title = QStringLiteral("Stadtwerke Neustadt");
+    Opened o = open(context, d);
+    if (FakeDocumentRow *row = sample.backend->row(o.document.id))
+        row->document.text = QStringLiteral("Bitte zahlen Sie den Betrag bis zum 07.01.2027.\fGegen diesen "
+                                            "Bescheid können Sie bis zum 20.01.2027 Widerspruch einlegen.\n");
+    DocumentDetailScreen *screen = o.screen;
+    context.afterShown([screen, &context] {
+        startInBackground(screen->model().load(), {});
+        context.settle();
+        startInBackground(screen->openDeadlines(), {});
+        for (int i = 0; i < 5; ++i)
+            context.settle();
+        clickNamed(context.window(), QStringLiteral("calendar-passage-1"));
+        context.settle();
+    });
+    return o.page;
 }

@@ -1,25 +1,20 @@
 // Gallery states of the pieces the document screen embeds: the page reader (loading, loaded,
-// one page failed, zoomed), the read-aloud button (idle, reading, failed), the AI consent
-// dialog, and the Explain button with its callout.
+// one page failed, zoomed), the AI consent dialog, and the Explain button with its callout.
+// The read-aloud button is shown in the explanation sheet (states_document.cpp).
 #include "gallery.h"
 
 #include "app/app_controller_fixture.h"
-#include "host/speech_handler.h"
 #include "l10n/app_localizations.h"
 #include "services/clock.h"
-#include "services/speech/speech_client.h"
 #include "ui/account/account_screen.h"
 #include "ui/consent/ai_consent_dialogs.h"
-#include "ui/document/read_aloud_button.h"
 #include "ui/document/reader/document_reader.h"
-#include "ui/explain/demo_explanation.h"
 #include "ui/explain/explain_prompts.h"
 #include "ui/kit/elements.h"
 #include "ui/kit/widgets.h"
 #include "ui/root/ovra_app.h"
 
 #include <QBuffer>
-#include <QTest>
 #include <QThreadPool>
 #include <QTimeZone>
 #include <QCoroTask>
@@ -30,7 +25,6 @@
 #include <QVBoxLayout>
 
 #include <coroutine>
-#include <memory>
 
 namespace {
 
@@ -110,52 +104,6 @@ DocumentReader *reader(GalleryContext &context, DocumentReader::PageLoader loade
     return reader;
 }
 
-// The read-aloud button over a host speech channel with a fake engine.
-class GalleryEngine : public SpeechEngine
-{
-public:
-    explicit GalleryEngine(bool canSpeak) : canSpeak(canSpeak) {}
-    bool speak(const QString &, const QString &) override { return canSpeak; }
-    Progress progress() override { return Progress::Speaking; }
-    void stop() override {}
-    bool canSpeak;
-};
-
-struct SpeechSetup
-{
-    platform::BinaryMessenger appEnd;
-    platform::BinaryMessenger hostEnd;
-    QWidget hostWindow;
-    std::unique_ptr<SpeechHandler> handler;
-};
-
-QWidget *readAloud(GalleryContext &context, bool canSpeak, bool press)
-{
-    auto *page = new QWidget;
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(24, 24, 24, 24);
-    auto setup = std::make_shared<SpeechSetup>();
-    platform::BinaryMessenger::link(setup->appEnd, setup->hostEnd);
-    setup->handler = std::make_unique<SpeechHandler>(&setup->hostEnd, &setup->hostWindow,
-                                                     std::make_unique<GalleryEngine>(canSpeak));
-    const std::optional<nlohmann::json> sampleExplanation = demoExplanation(QStringLiteral("sample-energy"), context.language());
-    auto *summary = kit::label(sampleExplanation ? QString::fromStdString(sampleExplanation->value("summary", std::string()))
-                                                 : QString());
-    column->addWidget(summary);
-    auto *button = new ReadAloudButton(summary->text(), std::make_shared<SpeechClient>(&setup->appEnd), page);
-    column->addWidget(button);
-    column->addStretch(1);
-    QObject::connect(page, &QObject::destroyed, [setup] {});
-    if (press) {
-        context.afterShown([button, &context] {
-            QTest::mouseClick(button->button(), Qt::LeftButton);
-            for (int i = 0; i < 10; ++i)
-                QCoreApplication::processEvents();
-        });
-    }
-    return page;
-}
-
 } // namespace
 
 GALLERY_STATE("reader-loading", "the page reader of a three-page letter alone, while its first pages load")
@@ -180,21 +128,6 @@ GALLERY_STATE("reader-zoomed", "the page reader of a three-page letter alone, zo
     DocumentReader *r = reader(context, [](int page) { return loadsLetter(page, 3, 0); });
     context.afterShown([r] { r->animateZoom(QPointF(r->viewport()->width() / 3.0, 120), 2.5); });
     return r;
-}
-
-GALLERY_STATE("read-aloud-idle", "the read-aloud button under the sample explanation, alone, before reading")
-{
-    return readAloud(context, true, false);
-}
-
-GALLERY_STATE("read-aloud-reading", "the read-aloud button under the sample explanation, alone, while reading")
-{
-    return readAloud(context, true, true);
-}
-
-GALLERY_STATE("read-aloud-failed", "the read-aloud button under the sample explanation, alone, when no voice fits")
-{
-    return readAloud(context, false, true);
 }
 
 GALLERY_STATE("ai-consent-dialog", "the AI consent dialog over the account screen, as its AI switch opens it")

@@ -112,11 +112,6 @@ void withDeadlines(ControllerFixture &sample, const OvraUser &user,
     stand_in::await(sample.controller->deadlines().load());
 }
 
-QWidget *rowsOf(QWidget *page)
-{
-    return page->findChild<DocumentRowsView *>();
-}
-
 } // namespace
 
 GALLERY_STATE("workspace-first-run", "the main screen with an empty library")
@@ -195,102 +190,7 @@ GALLERY_STATE("workspace-sample", "the sample workspace")
     return navigatorOf(screenIn(context));
 }
 
-GALLERY_STATE("workspace-filed-card", "the filed card of a freshly read upload")
-{
-    ControllerFixture &sample = context.sample();
-    const OvraUser user = sample.startSignedIn();
-    fillLibrary(sample, user);
-    stand_in::await(sample.controller->reload());
-    QFile file(QStringLiteral(VORLIND_TEST_DATA_DIR "/capture/pdf/plain-1.pdf"));
-    file.open(QIODevice::ReadOnly);
-    const std::optional<OvraDocument> up =
-        stand_in::await(sample.controller->import(CapturedFile(file.readAll(), QStringLiteral("Rechnung.pdf"),
-                                                               QStringLiteral("application/pdf"))));
-    if (up)
-        sample.backend->fileDocument(up->id, QStringLiteral("finance"), QStringLiteral("Rechnung Stadtwerke Dezember"));
-    QWidget *page = navigatorOf(screenIn(context));
-    context.settle(std::chrono::seconds(3));
-    return page;
-}
 
-GALLERY_STATE("workspace-context-menu", "the row menu of a document")
-{
-    QWidget *page = listed(context);
-    context.afterShown([page] {
-        auto *rows = static_cast<DocumentRowsView *>(rowsOf(page));
-        // A filed document, whose menu has every entry down to the destructive one.
-        const QModelIndex index = rows->model()->index(std::min(2, rows->model()->rowCount() - 1), 0);
-        const QRect r = rows->visualRect(index);
-        QContextMenuEvent event(QContextMenuEvent::Mouse, r.center(), rows->viewport()->mapToGlobal(r.center()));
-        QCoreApplication::sendEvent(rows->viewport(), &event);
-    });
-    return page;
-}
-
-GALLERY_STATE("workspace-rename", "the rename dialog")
-{
-    QWidget *page = listed(context);
-    ControllerFixture *sample = &context.sample();
-    context.afterShown([page, sample] {
-        auto *screen = page->findChild<WorkspaceScreen *>();
-        startInBackground(renameDocument(screen, *sample->controller, sample->controller->documents().first()), {});
-    });
-    return page;
-}
-
-GALLERY_STATE("workspace-folders", "the folder picker in filter mode")
-{
-    QWidget *page = listed(context);
-    ControllerFixture *sample = &context.sample();
-    context.afterShown([page, sample] {
-        auto *screen = page->findChild<WorkspaceScreen *>();
-        startInBackground(showDocumentFolders(screen, *sample->controller), {});
-    });
-    return page;
-}
-
-GALLERY_STATE("workspace-folder-editor", "the folder editor over the picker")
-{
-    QWidget *page = listed(context);
-    ControllerFixture *sample = &context.sample();
-    context.afterShown([page, sample] {
-        auto *screen = page->findChild<WorkspaceScreen *>();
-        startInBackground(showDocumentFolders(screen, *sample->controller), {});
-    });
-    context.afterShown([] {
-        for (QWidget *w : QApplication::allWidgets())
-            if (w->objectName() == QLatin1String("folder-create") && w->isVisible()) {
-                static_cast<QPushButton *>(w)->click();
-                break;
-            }
-    });
-    return page;
-}
-
-GALLERY_STATE("workspace-delete", "the delete confirmation")
-{
-    QWidget *page = listed(context);
-    context.afterShown([page] {
-        auto *screen = page->findChild<WorkspaceScreen *>();
-        startInBackground(confirmAndDeleteDocument(screen, []() -> QCoro::Task<DeletionResult> { co_return DeletionResult{}; }), {});
-    });
-    return page;
-}
-
-GALLERY_STATE("workspace-import-report", "the report after a batch with refused files")
-{
-    QWidget *page = listed(context);
-    context.afterShown([page] {
-        auto *screen = page->findChild<WorkspaceScreen *>();
-        const AppLocalizations *l = &AppLocalizations::of(screen);
-        startInBackground(showImportReport(screen, 1,
-                                           {{QStringLiteral("Kontoauszug.exe"), QStringLiteral("unsupported_file")},
-                                            {QStringLiteral("Fotos-Urlaub.zip"), QStringLiteral("file_too_large")}},
-                                           l->localDraftSaved(), [l](const QString &code) { return errorMessage(*l, code); }, 3),
-                          {});
-    });
-    return page;
-}
 
 namespace {
 
@@ -335,6 +235,70 @@ QWidget *withUpload(GalleryContext &context, std::function<void(ControllerFixtur
     context.settle(std::chrono::seconds(3));
     return page;
 }
+
+// The listed library with what the main screen opens over it (a dialog, a sheet, a menu) and
+// then the steps, each run in the window after the one before.
+using Opener = std::function<void(WorkspaceScreen *screen, AppController &controller)>;
+QWidget *overListed(GalleryContext &context, Opener opener, QList<std::function<void(QWidget *window)>> steps = {})
+{
+    QWidget *page = listed(context);
+    AppController *controller = context.sample().controller.get();
+    context.afterShown([page, controller, opener] { opener(page->findChild<WorkspaceScreen *>(), *controller); });
+    for (const auto &step : std::as_const(steps)) {
+        QWidget *window = context.window();
+        context.afterShown([step, window, &context] {
+            step(window);
+            context.settle();
+            context.settle();
+        });
+    }
+    return page;
+}
+
+// The first visible widget of that name in any window of the program.
+template <typename W = QWidget> W *visibleAnywhere(const QString &name)
+{
+    for (QWidget *w : QApplication::allWidgets())
+        if (w->objectName() == name && w->isVisible())
+            if (auto *found = qobject_cast<W *>(w))
+                return found;
+    return nullptr;
+}
+
+void click(const QString &name)
+{
+    if (auto *button = visibleAnywhere<QAbstractButton>(name))
+        button->click();
+}
+
+// Types into the named field of the named dialog (emptied first) and presses its button.
+std::function<void(QWidget *)> saveWith(const QString &dialog, const QString &field, const QString &text,
+                                        const QString &button)
+{
+    return [=](QWidget *) {
+        auto *top = visibleAnywhere(dialog);
+        if (!top)
+            return;
+        if (auto *edit = top->findChild<QLineEdit *>(field)) {
+            edit->clear();
+            QTest::keyClicks(edit, text);
+        }
+        if (auto *save = top->findChild<QPushButton *>(button))
+            save->click();
+    };
+}
+
+void openRename(WorkspaceScreen *screen, AppController &controller)
+{
+    startInBackground(renameDocument(screen, controller, controller.documents().first()), {});
+}
+
+void openFolders(WorkspaceScreen *screen, AppController &controller)
+{
+    startInBackground(showDocumentFolders(screen, controller), {});
+}
+
+const auto createFolder = [](QWidget *) { click(QStringLiteral("folder-create")); };
 
 } // namespace
 
@@ -409,55 +373,6 @@ GALLERY_STATE("workspace-filed-card-suggestion", "the filed card of a freshly re
     });
 }
 
-GALLERY_STATE("workspace-rename-empty", "the rename dialog saved with an empty name: its field in error")
-{
-    QWidget *page = listed(context);
-    ControllerFixture *sample = &context.sample();
-    context.afterShown([page, sample] {
-        auto *screen = page->findChild<WorkspaceScreen *>();
-        startInBackground(renameDocument(screen, *sample->controller, sample->controller->documents().first()), {});
-    });
-    context.afterShown([] {
-        for (QWidget *top : QApplication::topLevelWidgets())
-            if (top->objectName() == QLatin1String("rename-dialog") && top->isVisible()) {
-                if (auto *name = top->findChild<QLineEdit *>(QStringLiteral("rename-name")))
-                    name->clear();
-                if (auto *save = top->findChild<QPushButton *>(QStringLiteral("rename-save")))
-                    save->click();
-            }
-    });
-    return page;
-}
-
-GALLERY_STATE("workspace-folder-name-taken", "the folder picker after a new folder was named like one that exists")
-{
-    QWidget *page = listed(context);
-    ControllerFixture *sample = &context.sample();
-    context.afterShown([page, sample] {
-        auto *screen = page->findChild<WorkspaceScreen *>();
-        startInBackground(showDocumentFolders(screen, *sample->controller), {});
-    });
-    context.afterShown([] {
-        for (QWidget *w : QApplication::allWidgets())
-            if (w->objectName() == QLatin1String("folder-create") && w->isVisible()) {
-                static_cast<QPushButton *>(w)->click();
-                break;
-            }
-    });
-    context.afterShown([&context] {
-        for (QWidget *top : QApplication::topLevelWidgets())
-            if (top->objectName() == QLatin1String("folder-editor") && top->isVisible()) {
-                if (auto *name = top->findChild<QLineEdit *>(QStringLiteral("folder-name")))
-                    QTest::keyClicks(name, QStringLiteral("Wohnung"));
-                if (auto *save = top->findChild<QPushButton *>(QStringLiteral("folder-save")))
-                    save->click();
-            }
-        context.settle();
-        context.settle();
-    });
-    return page;
-}
-
 GALLERY_STATE("workspace-duplicate-hint", "the filed card of an upload that repeats an earlier letter, with its duplicate hint")
 {
     return withUpload(context, [](ControllerFixture &sample, const OvraDocument &up) {
@@ -489,4 +404,69 @@ GALLERY_STATE("kit-snack-bar", "a message with an action at the bottom of a page
             context.settle();
     });
     return page;
+}
+
+GALLERY_STATE("workspace-filed-card", "the filed card of a freshly read upload")
+{
+    return withUpload(context, [](ControllerFixture &sample, const OvraDocument &up) {
+        sample.backend->fileDocument(up.id, QStringLiteral("finance"), QStringLiteral("Rechnung Stadtwerke Dezember"));
+    });
+}
+
+GALLERY_STATE("workspace-context-menu", "the row menu of a filed document, every entry down to the destructive one")
+{
+    return overListed(context, [](WorkspaceScreen *screen, AppController &) {
+        auto *rows = screen->findChild<DocumentRowsView *>();
+        const QModelIndex index = rows->model()->index(std::min(2, rows->model()->rowCount() - 1), 0);
+        const QRect r = rows->visualRect(index);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, r.center(), rows->viewport()->mapToGlobal(r.center()));
+        QCoreApplication::sendEvent(rows->viewport(), &event);
+    });
+}
+
+GALLERY_STATE("workspace-rename", "the rename dialog of a document")
+{
+    return overListed(context, &openRename);
+}
+
+GALLERY_STATE("workspace-rename-empty", "the rename dialog saved with an empty name: its field in error")
+{
+    return overListed(context, &openRename,
+                      {saveWith(QStringLiteral("rename-dialog"), QStringLiteral("rename-name"), {}, QStringLiteral("rename-save"))});
+}
+
+GALLERY_STATE("workspace-folders", "the folder picker in filter mode")
+{
+    return overListed(context, &openFolders);
+}
+
+GALLERY_STATE("workspace-folder-editor", "the folder editor over the picker, for a new folder")
+{
+    return overListed(context, &openFolders, {createFolder});
+}
+
+GALLERY_STATE("workspace-folder-name-taken", "the folder picker after the editor saved a new folder under the name of one that exists: its message (the editor has closed)")
+{
+    return overListed(context, &openFolders,
+                      {createFolder, saveWith(QStringLiteral("folder-editor"), QStringLiteral("folder-name"),
+                                              QStringLiteral("Wohnung"), QStringLiteral("folder-save"))});
+}
+
+GALLERY_STATE("workspace-delete", "the delete confirmation of a document")
+{
+    return overListed(context, [](WorkspaceScreen *screen, AppController &) {
+        startInBackground(confirmAndDeleteDocument(screen, []() -> QCoro::Task<DeletionResult> { co_return DeletionResult{}; }), {});
+    });
+}
+
+GALLERY_STATE("workspace-import-report", "the report after a batch with refused files")
+{
+    return overListed(context, [](WorkspaceScreen *screen, AppController &) {
+        const AppLocalizations *l = &AppLocalizations::of(screen);
+        startInBackground(showImportReport(screen, 1,
+                                           {{QStringLiteral("Kontoauszug.exe"), QStringLiteral("unsupported_file")},
+                                            {QStringLiteral("Fotos-Urlaub.zip"), QStringLiteral("file_too_large")}},
+                                           l->localDraftSaved(), [l](const QString &code) { return errorMessage(*l, code); }, 3),
+                          {});
+    });
 }
