@@ -20,29 +20,46 @@
 #include <type_traits>
 
 // Follows a task that the test does not await: whether it ended, its value or its ApiFailure.
+// A run lives on its test's stack, but the task may end after the test: a sheet that goes with
+// its window resumes its opener from the event loop later, by then in another test's frame. So
+// follow() writes through `self`, which the run clears when it goes.
 template <typename T> struct Run
 {
     bool done = false;
     std::optional<ApiFailure> failure;
     std::exception_ptr otherError;
     std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value{};
+    std::shared_ptr<Run *> self = std::make_shared<Run *>(this);
+
+    Run() = default;
+    Run(const Run &) = delete;
+    Run &operator=(const Run &) = delete;
+    ~Run() { *self = nullptr; }
 };
 
 template <typename T> QCoro::Task<void> follow(QCoro::Task<T> task, Run<T> *run)
 {
+    // Taken before the task first waits.
+    const std::shared_ptr<Run<T> *> target = run->self;
     try {
         if constexpr (std::is_void_v<T>) {
             co_await std::move(task);
-            run->value = true;
+            if (*target)
+                (*target)->value = true;
         } else {
-            run->value = co_await std::move(task);
+            T value = co_await std::move(task);
+            if (*target)
+                (*target)->value = std::move(value);
         }
     } catch (const ApiFailure &failure) {
-        run->failure = failure;
+        if (*target)
+            (*target)->failure = failure;
     } catch (...) {
-        run->otherError = std::current_exception();
+        if (*target)
+            (*target)->otherError = std::current_exception();
     }
-    run->done = true;
+    if (*target)
+        (*target)->done = true;
 }
 
 // "code/status" of the ApiFailure the call throws, or empty.

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -137,6 +138,8 @@ ReaderSheet::ReaderSheet(QWidget *window, Builder contentBuilder, const QString 
     if (options.ownMessenger) {
         ownHost = MessageHost::install(page);
         ownHost->setKeepsContentClear(true);
+        // The room a bar keeps free shrinks the fixed-height sheet's view from below.
+        scroll->viewport()->installEventFilter(this);
         if (options.messenger)
             options.messenger(ownHost);
     }
@@ -186,6 +189,20 @@ qreal ReaderSheet::snapped(qreal share)
 
 bool ReaderSheet::eventFilter(QObject *watched, QEvent *event)
 {
+    if (ownHost && watched == scrollArea()->viewport() && event->type() == QEvent::Resize) {
+        // While a message shows, a view that loses height keeps its lower edge where it was,
+        // so that what stood above the bar (an Explain button) does not slip under it.
+        const auto *resize = static_cast<QResizeEvent *>(event);
+        const int lost = resize->oldSize().height() - resize->size().height();
+        if (ownHost->isShowing() && lost > 0 && resize->oldSize().width() == resize->size().width()) {
+            // The area sets its new range once the event has passed this filter.
+            QPointer<QScrollArea> area(scrollArea());
+            QTimer::singleShot(0, this, [area, lost] {
+                if (area)
+                    area->verticalScrollBar()->setValue(area->verticalScrollBar()->value() + lost);
+            });
+        }
+    }
     if (watched == handle) {
         switch (event->type()) {
         case QEvent::MouseButtonPress: {

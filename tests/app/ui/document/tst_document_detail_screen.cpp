@@ -318,15 +318,19 @@ private slots:
     }
 
     // A message in the explanation sheet takes room of its own: the Explain button stays in view
-    // and uncovered while it shows.
+    // and uncovered while it shows, in a wide window and in a narrow one.
+    void aMessageInTheSheetLeavesTheExplainButtonFree_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << 800;
+        QTest::newRow("narrow") << 360;
+    }
+
     void aMessageInTheSheetLeavesTheExplainButtonFree()
     {
-        // Known faults: in the reader sheet the Explain button is not kept clear of a message, and
-        // this walk leaves the process's memory damaged, so that the next language's pass crashes
-        // (not seen under valgrind). Skipped until both are found.
-        QSKIP("a message over the reader sheet's Explain button: known faults, see the comment");
+        QFETCH(int, width);
         Fixture f(language);
-        f.window.resize(800, 560);
+        f.window.resize(width, 560);
         const OvraDocument d = f.add(QStringLiteral("Bescheid"));
         DocumentDetailScreen *screen = f.open(d);
         QTRY_VERIFY(screen->model().fresh() && !screen->model().loading());
@@ -343,11 +347,8 @@ private slots:
             return area && globalRect(area->viewport()).contains(globalRect(w));
         };
         QVERIFY(inView(start));
-        screen->message(QStringLiteral("Die Verbindung hat nicht geklappt."));
+        screen->message(errorMessage(f.texts(), ApiFailure::connectionError().code()));
         QWidget *bar = screen->sheetHost()->bar();
-        // The reader sheet has a fixed height: the room the bar keeps free lies below the content,
-        // and the Explain button is not scrolled above the bar yet.
-        QEXPECT_FAIL("", "the reader sheet does not yet scroll its content clear of a message", Continue);
         QTRY_VERIFY2_WITH_TIMEOUT(!globalRect(bar).intersects(globalRect(start)) && inView(start),
                                   qPrintable(QStringLiteral("bar %1,%2 %3x%4; button %5,%6 %7x%8; in view %9")
                                                  .arg(globalRect(bar).x()).arg(globalRect(bar).y())
@@ -499,9 +500,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     ovraTheme().apply(app);
     int failures = 0;
-    // Known fault: a second pass in the same process ("fa" after "de") crashes in its first
-    // fixture; until it is found, only the German pass runs here.
-    for (const QString &language : {QStringLiteral("de")}) {
+    for (const QString &language : {QStringLiteral("de"), QStringLiteral("fa")}) {
         TestDocumentDetailScreen test(language);
         failures += QTest::qExec(&test, argc, argv);
     }
