@@ -16,6 +16,7 @@
 #include "ui/platform/system_file_dialogs.h"
 #include "ui/root/ovra_app.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QLocale>
 #include <QStandardPaths>
@@ -97,8 +98,17 @@ QCoro::Task<BuiltRoot> buildRoot(StartupPlan plan, IncomingInbox *inbox, RootSer
                                             : std::shared_ptr<platform::SecureStore>(
                                                   platform::makeSystemSecureStore());
     QString dataFolder = services.applicationDataDirectory;
-    if (dataFolder.isEmpty())
+    if (dataFolder.isEmpty()) {
         dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        // Earlier versions named no organisation, so their data lay where Qt puts it without one.
+        const QString organization = QCoreApplication::organizationName();
+        if (!organization.isEmpty()) {
+            QCoreApplication::setOrganizationName(QString());
+            const QString earlier = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+            QCoreApplication::setOrganizationName(organization);
+            moveDataFolder(earlier, dataFolder);
+        }
+    }
     QDir().mkpath(dataFolder);
     deps.applicationSupportDirectory = dataFolder;
     deps.systemLanguage = services.systemLanguage.isEmpty() ? QLocale::system().name()

@@ -15,6 +15,8 @@ int main(int argc, char **argv)
     const winhost::ComApartment com;
 #endif
     QApplication application(argc, argv);
+    // The organisation names the settings' and data's folders (else Qt's "Unknown Organization").
+    application.setOrganizationName(QStringLiteral("Vorlind"));
     application.setApplicationName(QStringLiteral("Vorlind"));
 
     HostWindow window;

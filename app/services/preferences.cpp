@@ -1,5 +1,6 @@
 #include "services/preferences.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -64,9 +65,56 @@ void makeOwnerOnly(const QSettings &settings)
 
 } // namespace
 
+bool moveSettings(QSettings &earlier, QSettings &current)
+{
+    const QStringList keys = earlier.allKeys();
+    if (keys.isEmpty() || !current.allKeys().isEmpty() || earlier.fileName() == current.fileName())
+        return false;
+    for (const QString &key : keys)
+        current.setValue(key, earlier.value(key));
+    current.sync();
+    if (current.status() != QSettings::NoError)
+        return false;
+    earlier.clear();
+    earlier.sync();
+    if (const std::optional<QString> path = storeFile(earlier)) {
+        QFile::remove(*path);
+        QDir().rmdir(QFileInfo(*path).absolutePath()); // only when nothing else is in it
+    }
+    return true;
+}
+
+bool moveDataFolder(const QString &earlier, const QString &current)
+{
+    const QString from = QDir::cleanPath(earlier);
+    const QString to = QDir::cleanPath(current);
+    if (from == to || !QFileInfo(from).isDir())
+        return false;
+    if (QFileInfo(to).isDir() && !QDir(to).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+        return false;
+    if (!QDir().mkpath(to))
+        return false;
+    bool moved = false;
+    const QDir source(from);
+    for (const QString &entry : source.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+        const QString path = source.filePath(entry);
+        if (to.startsWith(path + QLatin1Char('/')) || to == path)
+            continue; // the new folder inside the old one
+        moved = QDir().rename(path, QDir(to).filePath(entry)) || moved;
+    }
+    return moved;
+}
+
 SettingsPreferences::SettingsPreferences() : settings(std::make_unique<QSettings>())
 {
     makeOwnerOnly(*settings);
+    if (QCoreApplication::organizationName() != QLatin1String(unnamedOrganization)) {
+        QSettings earlier(settings->format(), settings->scope(), QString::fromLatin1(unnamedOrganization),
+                          QCoreApplication::applicationName());
+        if (moveSettings(earlier, *settings))
+            if (const std::optional<QString> path = storeFile(*settings))
+                narrowRights(*path);
+    }
 }
 
 SettingsPreferences::SettingsPreferences(const QString &iniPath)

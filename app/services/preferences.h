@@ -41,11 +41,25 @@ public:
     QStringList keysWithPrefix(const QString &prefix) const;
 };
 
+// What Qt names the organisation of a program that sets none: earlier versions kept their
+// settings under it.
+inline constexpr char unnamedOrganization[] = "Unknown Organization";
+
+// Moves every value of earlier into current when current holds none yet, then empties earlier
+// and removes its file. True when values moved; an earlier store is kept when current could not
+// be written.
+bool moveSettings(QSettings &earlier, QSettings &current);
+
+// Moves the entries of an earlier data folder into current when current holds nothing yet
+// (current may lie inside earlier: that entry stays). True when something moved.
+bool moveDataFolder(const QString &earlier, const QString &current);
+
 // The preferences in a QSettings store.
 class SettingsPreferences final : public Preferences
 {
 public:
-    // The application's default settings store.
+    // The application's default settings store; on the first start under the organisation's name
+    // it takes over the store an earlier version kept without one.
     SettingsPreferences();
     // An INI file at path (tests use a temporary folder).
     explicit SettingsPreferences(const QString &iniPath);

@@ -9,6 +9,7 @@
 #include "services/capture/captured_file.h"
 #include "services/drafts/local_draft.h"
 #include "models/session_key.h"
+#include "platform/async/async_mutex.h"
 #include "platform/async/shared_operation.h"
 #include "services/uploads/filed_card.h"
 
@@ -341,6 +342,9 @@ private:
     QString m_query;
     std::optional<QString> m_category;
     std::optional<DocumentFolder> m_folder;
+    // Folder changes one after another, and a listing after the changes asked before it: a
+    // sheet opened while a save is under way lists the saved folder.
+    AsyncMutex m_folderWork{this};
     std::optional<QString> m_nextCursor;
     bool m_searchIncomplete = false;
     int m_loadGeneration = 0;

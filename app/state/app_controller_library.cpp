@@ -348,6 +348,11 @@ QCoro::Task<QList<DocumentFolder>> AppController::listFolders()
     const SessionKey key = requireSession();
     QPointer<AppController> self(this);
     const std::shared_ptr<VorlindBackend> backend = m_backend;
+    AsyncMutex::Guard turn = co_await m_folderWork.lock();
+    turn.unlock(); // only after the changes asked before; a change asked now need not wait
+    if (!self)
+        throw ApiFailure(api_codes::unauthorized, 0);
+    requireCurrent(key);
     QList<DocumentFolder> folders = co_await backend->listFolders(key.sessionId);
     if (!self)
         throw ApiFailure(api_codes::unauthorized, 0);
@@ -362,6 +367,10 @@ QCoro::Task<DocumentFolder> AppController::saveFolder(QString name,
     const SessionKey key = requireSession();
     QPointer<AppController> self(this);
     const std::shared_ptr<VorlindBackend> backend = m_backend;
+    const AsyncMutex::Guard turn = co_await m_folderWork.lock();
+    if (!self)
+        throw ApiFailure(api_codes::unauthorized, 0);
+    requireCurrent(key);
     DocumentFolder saved = co_await backend->saveFolder(autoCategory, id, name, key.sessionId);
     if (!self)
         throw ApiFailure(api_codes::unauthorized, 0);
@@ -378,7 +387,12 @@ QCoro::Task<void> AppController::deleteFolder(QString id)
     const SessionKey key = requireSession();
     QPointer<AppController> self(this);
     const std::shared_ptr<VorlindBackend> backend = m_backend;
+    AsyncMutex::Guard turn = co_await m_folderWork.lock();
+    if (!self)
+        throw ApiFailure(api_codes::unauthorized, 0);
+    requireCurrent(key);
     co_await backend->deleteFolder(id, key.sessionId);
+    turn.unlock();
     if (!self)
         throw ApiFailure(api_codes::unauthorized, 0);
     requireCurrent(key);

@@ -384,6 +384,39 @@ private slots:
         QVERIFY(f.shownIds().contains(QStringLiteral("d1")));
     }
 
+    // The folder sheet closed during a slow save and opened again at once: its listing waits
+    // for the save and shows the new folder, and one after a slow delete no longer shows it.
+    void listingAfterAFolderChangeShowsIt()
+    {
+        ControllerFixture f;
+        const OvraUser user = f.startSignedIn();
+        FakeGate saving;
+        f.backend->next(QStringLiteral("saveFolder")).waitFor(saving);
+        Run<DocumentFolder> saved;
+        follow(f.controller->saveFolder(QStringLiteral("Steuern"), std::nullopt, std::nullopt), &saved);
+        Run<QList<DocumentFolder>> listed;
+        follow(f.controller->listFolders(), &listed);
+        QCoreApplication::processEvents();
+        saving.open();
+        QTRY_VERIFY(listed.done);
+        QVERIFY(saved.done);
+        QVERIFY(listed.value);
+        QCOMPARE(listed.value->size(), 1);
+        QCOMPARE(listed.value->first().name, QStringLiteral("Steuern"));
+
+        FakeGate deleting;
+        f.backend->next(QStringLiteral("deleteFolder")).waitFor(deleting);
+        Run<void> deleted;
+        follow(f.controller->deleteFolder(listed.value->first().id), &deleted);
+        Run<QList<DocumentFolder>> again;
+        follow(f.controller->listFolders(), &again);
+        QCoreApplication::processEvents();
+        deleting.open();
+        QTRY_VERIFY(again.done);
+        QVERIFY(again.value && again.value->isEmpty());
+        QTRY_VERIFY(deleted.done);
+    }
+
     void accountRefreshFailureIsShown()
     {
         ControllerFixture f;

@@ -1,6 +1,7 @@
 #include "support/fake_backend.h"
 
 #include "services/clock.h"
+#include "ui/library/library_rules.h"
 
 #include <QSet>
 
@@ -90,9 +91,9 @@ bool isBeingRead(const OvraDocument &document)
 // The hit of a search in one document: title, then text, then the original name.
 std::optional<DocumentSearchMatch> searchHit(const OvraDocument &document, const QString &query)
 {
+    // As the service cuts it: whole words around the hit, "…" where the field goes on.
     const auto excerptOf = [&](const QString &field) {
-        const qsizetype at = field.indexOf(query, 0, Qt::CaseInsensitive);
-        return field.mid(std::max<qsizetype>(0, at - 20), query.size() + 40).trimmed();
+        return searchExcerpt(field, field.indexOf(query, 0, Qt::CaseInsensitive), query.size());
     };
     if (document.title.contains(query, Qt::CaseInsensitive))
         return DocumentSearchMatch{SearchMatchSource::title, excerptOf(document.title), {}};

@@ -12,6 +12,7 @@
 #include "ui/kit/progress_ring.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
+#include "ui/library/library_rules.h"
 #include "ui/library/reader_sheet.h"
 #include "ui/kit/ovra_sheet.h"
 #include "ui/kit/text_helpers.h"
@@ -250,7 +251,7 @@ void EditDocumentSheet::retranslate(const AppLocalizations &l)
 void EditDocumentSheet::render()
 {
     const AppLocalizations &l = AppLocalizations::of(this);
-    counter->setText(QStringLiteral("%1/%2").arg(name->text().size()).arg(maxLength));
+    counter->setText(lengthCounter(int(name->text().size()), maxLength));
     nameError->setText(l.requiredField());
     nameError->setVisible(invalid && name->text().trimmed().isEmpty());
     failureLabel->setText(failure ? errorMessage(l, *failure) : QString());

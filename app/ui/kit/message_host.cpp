@@ -14,6 +14,8 @@
 #include <QTimerEvent>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 
 const char *const hostProperty = "ovraMessageHost";
@@ -144,8 +146,10 @@ void MessageHost::place()
     const int width = qMax(0, qMin(maxWidth, page->width() - 2 * margin));
     const int height = barWidget->heightForWidth(width) > 0 ? barWidget->heightForWidth(width)
                                                             : barWidget->sizeHint().height();
-    barWidget->setGeometry((page->width() - width) / 2, page->height() - height - margin, width,
-                           height);
+    int floor = page->height();
+    if (docked && docked->isVisible())
+        floor = std::min(floor, docked->mapTo(page, QPoint(0, 0)).y());
+    barWidget->setGeometry((page->width() - width) / 2, floor - height - margin, width, height);
     if (QLayout *layout = keepsClear ? page->layout() : nullptr) {
         QMargins margins = layout->contentsMargins();
         if (!ownBottomMargin)
@@ -156,6 +160,16 @@ void MessageHost::place()
             layout->setContentsMargins(margins);
         }
     }
+}
+
+void MessageHost::keepAbove(QWidget *bar)
+{
+    if (docked)
+        docked->removeEventFilter(this);
+    docked = bar;
+    if (docked)
+        docked->installEventFilter(this);
+    place();
 }
 
 void MessageHost::setKeepsContentClear(bool keep)
@@ -182,6 +196,10 @@ void MessageHost::releaseSpace()
 bool MessageHost::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == page && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        place();
+    else if (watched == docked && docked
+             && (event->type() == QEvent::Show || event->type() == QEvent::Hide || event->type() == QEvent::Move
+                 || event->type() == QEvent::Resize))
         place();
     return QObject::eventFilter(watched, event);
 }

@@ -46,6 +46,10 @@ public:
     // pages whose content may move while a message shows (a sheet), not a whole screen.
     void setKeepsContentClear(bool keep);
 
+    // A bar docked at the page's bottom (a navigation bar): while it shows, the message sits
+    // above it instead of over it.
+    void keepAbove(QWidget *docked);
+
     bool isShowing() const;
     QString text() const;
     // The bar ("snack-bar"), its text ("snack-bar-text") and its action ("snack-bar-action").
@@ -64,6 +68,7 @@ private:
     void releaseSpace();
 
     QWidget *page;
+    QPointer<QWidget> docked;
     Clock *clock;
     QWidget *barWidget = nullptr;
     QLabel *textLabel = nullptr;

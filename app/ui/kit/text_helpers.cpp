@@ -1,6 +1,7 @@
 #include "ui/kit/text_helpers.h"
 
 #include "l10n/app_localizations.h"
+#include "l10n/locale_codes.h"
 #include "l10n/number_format.h"
 #include "models/file_formats.h"
 #include "models/upload_limits.h"
@@ -102,13 +103,54 @@ const QStringList &categoryKeys()
     return keys;
 }
 
+QString isolatedRuns(const QString &text, Qt::LayoutDirection direction)
+{
+    if (direction != Qt::RightToLeft)
+        return text;
+    const auto strongLeft = [](QChar c) { return c.direction() == QChar::DirL; };
+    const auto digit = [](QChar c) { return c.direction() == QChar::DirEN; };
+    // Inside a run: ASCII spaces and marks between its words ("Power Point", "A-4", "1.5 MB").
+    const auto joins = [](QChar c) { return c.unicode() < 0x80 && !c.isLetterOrNumber(); };
+    QString out;
+    out.reserve(text.size() + 8);
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (!strongLeft(text[i]) && !digit(text[i])) {
+            out += text[i++];
+            continue;
+        }
+        // The run: up to its last left-to-right letter or digit before anything else.
+        qsizetype end = i;
+        bool hasLetter = false;
+        for (qsizetype j = i; j < text.size(); ++j) {
+            const QChar c = text[j];
+            if (strongLeft(c) || digit(c)) {
+                hasLetter = hasLetter || strongLeft(c);
+                end = j + 1;
+            } else if (!joins(c)) {
+                break;
+            }
+        }
+        if (hasLetter) {
+            out += QChar(0x2068) + text.mid(i, end - i) + QChar(0x2069);
+        } else {
+            out += text.mid(i, end - i);
+        }
+        i = end;
+    }
+    return out;
+}
+
 QString errorMessage(const AppLocalizations &l, const QString &code, bool searching)
 {
+    const auto inDirection = [&l](const QString &text) {
+        return isolatedRuns(text, layoutDirectionFor(l.localeName()));
+    };
     if (searching && code == u"search_unavailable")
-        return l.searchTooBroad();
+        return inDirection(l.searchTooBroad());
     if (const Text text = errorTexts().value(code))
-        return text(l);
-    return l.genericError();
+        return inDirection(text(l));
+    return inDirection(l.genericError());
 }
 
 QString categoryLabel(const AppLocalizations &l, const QString &key)

@@ -14,6 +14,11 @@ class AppLocalizations;
 // The seven category keys, in their order.
 const QStringList &categoryKeys();
 
+// Text of a right-to-left language with every run of left-to-right words (with the digits and
+// ASCII marks inside or before it) wrapped in isolate marks, so that a list such as "PDF، Word"
+// keeps the language's order and its punctuation; left-to-right text comes back unchanged.
+QString isolatedRuns(const QString &text, Qt::LayoutDirection direction);
+
 // The sentence for an error code of ApiFailure, CaptureException or DraftStoreException; any
 // unknown code gives genericError. searching: the failure came from a search.
 QString errorMessage(const AppLocalizations &l, const QString &code, bool searching = false);

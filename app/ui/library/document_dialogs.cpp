@@ -19,6 +19,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QString languageOf(const QWidget *widget)
@@ -40,6 +42,7 @@ QVBoxLayout *dialogFrame(QDialog *dialog, const QString &title, QHBoxLayout **ac
     heading->setObjectName(QStringLiteral("dialog-heading"));
     outer->addWidget(heading);
     auto *scroll = new QScrollArea(dialog);
+    scroll->setObjectName(QStringLiteral("dialog-scroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *content = new QWidget(scroll);
@@ -54,20 +57,39 @@ QVBoxLayout *dialogFrame(QDialog *dialog, const QString &title, QHBoxLayout **ac
     return column;
 }
 
+// Sizes the dialog to its text before it shows: as wide as the window allows up to its maximum,
+// so that long lines wrap less, and as high as its wrapped text at that width, scrolling only
+// what the window has no room for. Qt's own size would take the labels' guessed widths, too
+// narrow for long sentences, and cut them off under a scroll bar.
+void fitToText(QDialog *dialog)
+{
+    auto *scroll = dialog->findChild<QScrollArea *>(QStringLiteral("dialog-scroll"));
+    QLayout *outer = dialog->layout();
+    if (!scroll || !scroll->widget() || !outer)
+        return;
+    const QWidget *over = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+    const QSize room = over ? over->size() - QSize(2 * OvraSpace::xl, 2 * OvraSpace::xl) : QSize(560, 720);
+    const int width = std::clamp(room.width(), dialog->minimumWidth(), dialog->maximumWidth());
+    const QMargins margins = outer->contentsMargins();
+    const int inner = width - margins.left() - margins.right();
+    QLayout *content = scroll->widget()->layout();
+    const int textHeight = content && content->hasHeightForWidth() ? content->totalHeightForWidth(inner)
+                                                                    : scroll->widget()->sizeHint().height();
+    const auto total = [&] {
+        return outer->hasHeightForWidth() ? outer->totalHeightForWidth(width) : outer->totalSizeHint().height();
+    };
+    scroll->setFixedHeight(textHeight);
+    const int rest = total() - textHeight;
+    scroll->setFixedHeight(std::max(OvraSpace::target, std::min(textHeight, room.height() - rest)));
+    dialog->resize(width, total());
+}
+
 } // namespace
 
-void styleCard(QFrame *frame, const QColor &fill)
+void styleCard(QFrame *frame)
 {
-    frame->setObjectName(frame->objectName());
     frame->setAttribute(Qt::WA_StyledBackground, true);
-    if (fill == QColor(Qt::white)) {
-        kit::setSurfaceStyle(frame, "card");
-        return;
-    }
-    // Any other fill is the caller's own colour, so it cannot be a rule of the theme.
-    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: %4px; }")
-                             .arg(frame->objectName(), fill.name(), OvraColors::line.name())
-                             .arg(OvraRadius::card));
+    kit::setSurfaceStyle(frame, "card");
 }
 
 DeleteConfirmDialog::DeleteConfirmDialog(const std::optional<DuplicateSide> &target, QWidget *parent)
@@ -149,6 +171,13 @@ ImportReportDialog::ImportReportDialog(const AppLocalizations &l, int imported, 
     auto *close = identified(QStringLiteral("import-report-close"), kit::filledButton(l.close()));
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     actions->addWidget(close);
+}
+
+void ImportReportDialog::setVisible(bool visible)
+{
+    if (visible && !isVisible())
+        fitToText(this);
+    QDialog::setVisible(visible);
 }
 
 QCoro::Task<void> showImportReport(QWidget *context, int imported, CaptureRejections failed,

@@ -38,6 +38,7 @@ public:
     ImportReportDialog(const AppLocalizations &l, int imported, int total, const CaptureRejections &failed,
                        const std::optional<QString> &note,
                        const std::function<QString(const QString &)> &reasonText, QWidget *parent);
+    void setVisible(bool visible) override;
 };
 
 QCoro::Task<void> showImportReport(QWidget *context, int imported, CaptureRejections failed,
@@ -77,5 +78,5 @@ private:
     QWidget *closeButton = nullptr;
 };
 
-// A white card with a thin border and rounded corners.
-void styleCard(QFrame *frame, const QColor &fill = Qt::white);
+// A white card with a thin border and rounded corners: the theme's "card" surface.
+void styleCard(QFrame *frame);

@@ -492,7 +492,7 @@ FolderEditor::FolderEditor(std::optional<DocumentFolder> folder, QWidget *parent
     });
     auto update = [this] {
         save->setEnabled(!name->text().trimmed().isEmpty());
-        counter->setText(QStringLiteral("%1/%2").arg(name->text().size()).arg(maxFolderNameLength));
+        counter->setText(lengthCounter(int(name->text().size()), maxFolderNameLength));
     };
     connect(name, &QLineEdit::textChanged, this, update);
     update();

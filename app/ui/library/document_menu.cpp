@@ -182,10 +182,20 @@ RenameDialog::RenameDialog(const QString &initialTitle, QWidget *parent) : QDial
     name->setText(initialTitle);
     name->selectAll();
     layout->addWidget(name);
+    // Under the field as on the edit sheet: the error at the start, the count of the limit at
+    // the end of the layout's direction.
+    auto *under = new QHBoxLayout;
     error = kit::label(QString(), OvraType::bodySmall(), OvraColors::danger);
     error->setVisible(false);
-    layout->addWidget(error);
+    under->addWidget(error, 1);
     kit::bindFieldError(name, error);
+    counter = identified(QStringLiteral("rename-counter"), kit::label(QString(), OvraType::bodySmall(), OvraColors::muted));
+    counter->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+    under->addWidget(counter);
+    layout->addLayout(under);
+    const auto count = [this] { counter->setText(lengthCounter(int(name->text().size()), maxTitleLength)); };
+    connect(name, &QLineEdit::textChanged, this, count);
+    count();
     auto *actions = new QHBoxLayout;
     actions->addStretch();
     auto *cancel = kit::textButton(QString());

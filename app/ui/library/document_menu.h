@@ -37,6 +37,7 @@ private:
 
     QLineEdit *name = nullptr;
     QLabel *error = nullptr;
+    QLabel *counter = nullptr;
     std::optional<QString> chosen;
 };
 

@@ -1,5 +1,9 @@
 #include "ui/library/library_rules.h"
 
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+
 #include "services/files/document_file_output.h"
 #include "ui/kit/text_helpers.h"
 
@@ -35,4 +39,41 @@ std::optional<DocumentSearchMatch> demoMatch(const AppLocalizations &l, const Ov
 QString isolated(const QString &text)
 {
     return QChar(0x2068) + text + QChar(0x2069);
+}
+
+QString lengthCounter(int used, int limit)
+{
+    return QStringLiteral("%1/%2").arg(used).arg(limit);
+}
+
+QString searchExcerpt(const QString &text, qsizetype at, qsizetype length, qsizetype context)
+{
+    at = std::clamp<qsizetype>(at, 0, text.size());
+    const qsizetype hitEnd = std::min(text.size(), at + std::max<qsizetype>(0, length));
+    QTextBoundaryFinder words(QTextBoundaryFinder::Word, text);
+    // A cut inside a word moves to that word's start when it is near, else past the word, unless
+    // that would cut into the hit: then the whole word is taken.
+    const qsizetype near = std::max<qsizetype>(1, context / 2);
+    qsizetype start = std::max<qsizetype>(0, at - context);
+    words.setPosition(start);
+    if (!words.isAtBoundary()) {
+        const qsizetype previous = words.toPreviousBoundary();
+        words.setPosition(start);
+        const qsizetype next = words.toNextBoundary();
+        start = previous >= 0 && (start - previous <= near || next < 0 || next > at) ? previous : next;
+    }
+    qsizetype end = std::min(text.size(), hitEnd + context);
+    words.setPosition(end);
+    if (!words.isAtBoundary()) {
+        const qsizetype next = words.toNextBoundary();
+        words.setPosition(end);
+        const qsizetype previous = words.toPreviousBoundary();
+        end = next >= 0 && (next - end <= near || previous < 0 || previous < hitEnd) ? next : previous;
+    }
+    QString out = text.mid(start, end - start).trimmed();
+    if (!text.left(start).trimmed().isEmpty())
+        out.prepend(QChar(0x2026));
+    if (!text.mid(end).trimmed().isEmpty())
+        out.append(QChar(0x2026));
+    return out;
 }

@@ -24,6 +24,13 @@ inline constexpr int maxTitleLength = 180;
 // The longest folder name.
 inline constexpr int maxFolderNameLength = 80;
 
+// The passage of text around a hit at at of length characters, with about context characters
+// either side, cut at word boundaries and marked "…" where it is cut.
+QString searchExcerpt(const QString &text, qsizetype at, qsizetype length, qsizetype context = 20);
+
+// The counter under a name field with a limit: "12/180".
+QString lengthCounter(int used, int limit);
+
 // Wraps text from outside in the first-strong isolate marks, so a name in another script does not
 // reorder the sentence around it.
 QString isolated(const QString &text);

@@ -160,11 +160,11 @@ AreaTilesRow::AreaTilesRow(std::function<void(std::optional<QString>)> onChoose,
     row->addStretch();
     scroll->setWidget(content);
     kit::setSurfaceStyle(scroll, "transparent");
-    layout->addWidget(scroll);
     QScroller::grabGesture(scroll->viewport(), QScroller::TouchGesture);
 
-    // The arrows tell that more tiles follow and move the row by most of its width. They point
-    // the way the row moves, so each is drawn for the current direction when placed.
+    // The arrows tell that more tiles follow and move the row by most of its width. They stand
+    // beside the row's ends, not over them, so no tile's count hides under one; they point the
+    // way the row moves, so each is drawn for the current direction when placed.
     const auto arrow = [this](const QString &id, int sign) {
         auto *button = identified(id, kit::iconButton(QIcon(), QString(), this));
         button->setFixedSize(40, 40);
@@ -177,9 +177,25 @@ AreaTilesRow::AreaTilesRow(std::function<void(std::optional<QString>)> onChoose,
     };
     back = arrow(QStringLiteral("area-row-back"), -1);
     onwards = arrow(QStringLiteral("area-row-onwards"), 1);
+    auto *line = new QHBoxLayout;
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(OvraSpace::xs);
+    line->addWidget(back, 0, Qt::AlignVCenter);
+    line->addWidget(scroll, 1);
+    line->addWidget(onwards, 0, Qt::AlignVCenter);
+    layout->addLayout(line);
     QScrollBar *bar = scroll->horizontalScrollBar();
-    connect(bar, &QScrollBar::valueChanged, this, [this] { placeArrows(); });
-    connect(bar, &QScrollBar::rangeChanged, this, [this] { placeArrows(); });
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar] {
+        atEnd = bar->maximum() > bar->minimum() && bar->value() == bar->maximum();
+        placeArrows();
+    });
+    // An arrow that shows or hides changes the row's width; a row at its end stays there, so the
+    // last tile stays whole in view.
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar] {
+        if (atEnd)
+            bar->setValue(bar->maximum());
+        placeArrows();
+    });
 }
 
 void AreaTilesRow::resizeEvent(QResizeEvent *event)
@@ -191,25 +207,26 @@ void AreaTilesRow::resizeEvent(QResizeEvent *event)
 void AreaTilesRow::scrollBy(int pixels)
 {
     QScrollBar *bar = scroll->horizontalScrollBar();
-    bar->setValue(bar->value() + pixels);
+    int target = bar->value() + pixels;
+    // Less than a tile left to either end: the arrow goes all the way, so the last tile (the
+    // folders) is never more than one press away.
+    if (bar->maximum() - target < tileWidth)
+        target = bar->maximum();
+    else if (target - bar->minimum() < tileWidth)
+        target = bar->minimum();
+    bar->setValue(target);
 }
 
 void AreaTilesRow::placeArrows()
 {
     const QScrollBar *bar = scroll->horizontalScrollBar();
     const bool rtl = isRightToLeft();
-    const QRect area = scroll->geometry();
-    const int y = area.top() + (area.height() - onwards->height()) / 2;
-    const int start = area.left() + OvraSpace::xs;
-    const int end = area.right() - OvraSpace::xs - onwards->width() + 1;
     for (QToolButton *button : {back, onwards}) {
         const bool forward = button == onwards;
         const bool more = forward ? bar->value() < bar->maximum() : bar->value() > bar->minimum();
         // Onwards is the trailing end: right, or left right to left.
         const bool atRight = forward != rtl;
         button->setIcon(QIcon(kit::chevronPixmap(OvraColors::ink, 20, atRight ? Qt::LeftToRight : Qt::RightToLeft)));
-        button->move(atRight ? end : start, y);
-        button->raise();
         kit::setShown(button, more);
     }
 }

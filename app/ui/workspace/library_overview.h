@@ -66,6 +66,7 @@ private:
     QList<AreaTileView *> views;
     QToolButton *back = nullptr;
     QToolButton *onwards = nullptr;
+    bool atEnd = false;
 };
 
 // The note that a search page was incomplete ("search-incomplete-hint").

@@ -107,6 +107,7 @@ WorkspaceScreen::WorkspaceScreen(AppController &owner, IncomingInbox *incoming, 
     searching = new WorkspaceSearch(controller, *clock, this);
 
     homeFrame = new HomeFrame([this](int tab) { controller.setTab(tab); }, [this] { openAccount(); }, this);
+    MessageHost::of(this)->keepAbove(homeFrame->bottomBar());
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(homeFrame);

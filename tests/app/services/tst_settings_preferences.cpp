@@ -1,6 +1,8 @@
 #include "services/preferences.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QSettings>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -62,6 +64,76 @@ private slots:
         QCOMPARE(again.value(QStringLiteral("photo")).value_or(QVariant()).toByteArray(), QByteArray(2048, 'x'));
         QVERIFY(!again.value(QStringLiteral("quote")));
         QCOMPARE(QFile::permissions(path), ownerOnly);
+    }
+
+    // Earlier versions named no organisation: the first start under the name takes their
+    // settings over, once, and never over settings the new place already has.
+    void theFirstStartTakesOverTheUnnamedStore_data()
+    {
+        QTest::addColumn<bool>("newPlaceFilled");
+        QTest::newRow("new place empty") << false;
+        QTest::newRow("new place already written") << true;
+    }
+
+    void theFirstStartTakesOverTheUnnamedStore()
+    {
+        QFETCH(bool, newPlaceFilled);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+        QCoreApplication::setApplicationName(QStringLiteral("Vorlind"));
+        QCoreApplication::setOrganizationName(QString());
+        QString earlierFile;
+        {
+            QSettings earlier; // where an earlier version wrote
+            earlier.setValue(QStringLiteral("language"), QStringLiteral("ar"));
+            earlier.setValue(QStringLiteral("drafts/count"), 2);
+            earlier.sync();
+            earlierFile = earlier.fileName();
+        }
+        QVERIFY(earlierFile.contains(QLatin1String(unnamedOrganization)));
+        QVERIFY(QFile::exists(earlierFile));
+        QCoreApplication::setOrganizationName(QStringLiteral("Vorlind"));
+        if (newPlaceFilled) {
+            QSettings current;
+            current.setValue(QStringLiteral("language"), QStringLiteral("de"));
+        }
+        {
+            SettingsPreferences preferences;
+            QCOMPARE(preferences.string(QStringLiteral("language")),
+                     newPlaceFilled ? QStringLiteral("de") : QStringLiteral("ar"));
+            QCOMPARE(preferences.value(QStringLiteral("drafts/count")).has_value(), !newPlaceFilled);
+            if (!newPlaceFilled)
+                QCOMPARE(preferences.value(QStringLiteral("drafts/count"))->toInt(), 2);
+            QCOMPARE(QFile::permissions(QSettings().fileName()), ownerOnly);
+        }
+        QCOMPARE(QFile::exists(earlierFile), newPlaceFilled);
+        // A second start finds nothing left to take over and keeps what it has.
+        SettingsPreferences again;
+        QCOMPARE(again.string(QStringLiteral("language")), newPlaceFilled ? QStringLiteral("de") : QStringLiteral("ar"));
+        QCoreApplication::setOrganizationName(QString());
+    }
+
+    // The data folder moves from the place without the organisation, which on Linux holds the
+    // new one inside it.
+    void theDataFolderMovesIntoTheNamedPlace()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString earlier = dir.filePath(QStringLiteral("Vorlind"));
+        const QString current = dir.filePath(QStringLiteral("Vorlind/Vorlind"));
+        QVERIFY(QDir().mkpath(earlier + QStringLiteral("/drafts")));
+        QFile draft(earlier + QStringLiteral("/drafts/0123.draft"));
+        QVERIFY(draft.open(QIODevice::WriteOnly));
+        draft.write("sealed");
+        draft.close();
+        QVERIFY(moveDataFolder(earlier, current));
+        QVERIFY(QFile::exists(current + QStringLiteral("/drafts/0123.draft")));
+        QVERIFY(!QFile::exists(earlier + QStringLiteral("/drafts")));
+        // Once the new folder holds something, nothing moves again.
+        QVERIFY(QDir().mkpath(earlier + QStringLiteral("/drafts")));
+        QVERIFY(!moveDataFolder(earlier, current));
+        QVERIFY(!moveDataFolder(dir.filePath(QStringLiteral("nowhere")), dir.filePath(QStringLiteral("other"))));
     }
 };
 

@@ -140,6 +140,39 @@ private slots:
         QCOMPARE(errorMessage(english(), code, searching), text);
     }
 
+    // Latin names inside right-to-left text keep the sentence's order and punctuation: each run
+    // of left-to-right words is isolated, the separators between runs stay outside.
+    void isolatedRunsInRightToLeftText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("direction");
+        QTest::addColumn<QString>("isolated");
+        const auto iso = [](const char16_t *run) { return QChar(0x2068) + QString::fromUtf16(run) + QChar(0x2069); };
+        QTest::newRow("list of formats") << QStringLiteral("الصيغ: PDF، Word، Excel.") << int(Qt::RightToLeft)
+                                         << QStringLiteral("الصيغ: ") + iso(u"PDF") + u'،' + u' ' + iso(u"Word")
+                                                + u'،' + u' ' + iso(u"Excel") + u'.';
+        QTest::newRow("words joined by a blank are one run")
+            << QStringLiteral("برنامج Power Point الآن") << int(Qt::RightToLeft)
+            << QStringLiteral("برنامج ") + iso(u"Power Point") + QStringLiteral(" الآن");
+        QTest::newRow("a number before its unit")
+            << QStringLiteral("حتى 15 MB فقط") << int(Qt::RightToLeft)
+            << QStringLiteral("حتى ") + iso(u"15 MB") + QStringLiteral(" فقط");
+        QTest::newRow("a number alone") << QStringLiteral("حتى 15 ميغابايت") << int(Qt::RightToLeft)
+                                        << QStringLiteral("حتى 15 ميغابايت");
+        QTest::newRow("brackets stay outside") << QStringLiteral("(JPEG، PNG)") << int(Qt::RightToLeft)
+                                               << u'(' + iso(u"JPEG") + u'،' + u' ' + iso(u"PNG") + u')';
+        QTest::newRow("left to right unchanged") << QStringLiteral("Supported: PDF, Word") << int(Qt::LeftToRight)
+                                                 << QStringLiteral("Supported: PDF, Word");
+    }
+
+    void isolatedRunsInRightToLeftText()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, direction);
+        QFETCH(QString, isolated);
+        QCOMPARE(isolatedRuns(text, Qt::LayoutDirection(direction)), isolated);
+    }
+
     void numbersInMessagesFollowTheLanguage()
     {
         const auto persian = lookupAppLocalizations(QStringLiteral("fa"));

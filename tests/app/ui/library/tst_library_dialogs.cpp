@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QMenu>
 #include <QTest>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -317,9 +318,25 @@ private slots:
         QVERIFY(dialog->windowTitle() == f.texts().importReportNone());
         for (int i = 0; i < 3; ++i) {
             QVERIFY(dialog->findChild<QLabel *>(QStringLiteral("import-report-name-%1").arg(i))->text().contains(failed[i].name));
-            QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("import-report-reason-%1").arg(i))->text(),
-                     errorMessage(f.texts(), failed[i].code));
+            auto *reason = dialog->findChild<QLabel *>(QStringLiteral("import-report-reason-%1").arg(i));
+            QCOMPARE(reason->text(), errorMessage(f.texts(), failed[i].code));
+            // Every line of the reason shows: none is cut off at the dialog's edge or bottom.
+            QTRY_VERIFY(reason->height() >= reason->heightForWidth(reason->width()));
+            QVERIFY(reason->width() <= reason->parentWidget()->width());
         }
+        // The list of formats reads in the language's order: right to left, "PDF" comes before
+        // "Word", so it stands to their right.
+        const QString formats = dialog->findChild<QLabel *>(QStringLiteral("import-report-reason-0"))->text();
+        QTextLayout line(formats, dialog->font());
+        QTextOption option;
+        option.setTextDirection(f.screen->layoutDirection());
+        line.setTextOption(option);
+        line.beginLayout();
+        line.createLine().setLineWidth(100000);
+        line.endLayout();
+        const qreal pdf = line.lineAt(0).cursorToX(int(formats.indexOf(QLatin1String("PDF"))));
+        const qreal word = line.lineAt(0).cursorToX(int(formats.indexOf(QLatin1String("Word"))));
+        QCOMPARE(pdf > word, f.screen->layoutDirection() == Qt::RightToLeft);
         QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("import-report-close")), Qt::LeftButton);
         stand_in::await(std::move(shown));
     }

@@ -76,6 +76,36 @@ private slots:
         QVERIFY(!m->page);
         QVERIFY(!demoMatch(l, d, QStringLiteral("absent")));
     }
+
+    // A hit's passage never starts or ends inside a word, and says where the text goes on.
+    void excerptAtWordBoundaries_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("excerpt");
+        QTest::newRow("cut inside words both sides")
+            << QStringLiteral("Sehr geehrte Damen und Herren, anbei die Jahresrechnung für das Fahrzeug mit dem "
+                              "Kennzeichen NE AB 123.")
+            << QStringLiteral("Jahresrechnung")
+            << QStringLiteral("…und Herren, anbei die Jahresrechnung für das Fahrzeug mit…");
+        QTest::newRow("a cut near a word's start takes the word")
+            << QStringLiteral("Beitragsanpassung Krankenversicherung") << QStringLiteral("Versicherung")
+            << QStringLiteral("Beitragsanpassung Krankenversicherung");
+        QTest::newRow("the hit inside one long word")
+            << QStringLiteral("Die Kraftfahrzeughaftpflichtversicherungsbeitragsanpassung kommt")
+            << QStringLiteral("beitrag") << QStringLiteral("…Kraftfahrzeughaftpflichtversicherungsbeitragsanpassung kommt");
+        QTest::newRow("Arabic") << QStringLiteral("يرجى دفع فاتورة الكهرباء لشهر ديسمبر قبل نهاية الشهر الجاري")
+                                << QStringLiteral("ديسمبر")
+                                << QStringLiteral("…فاتورة الكهرباء لشهر ديسمبر قبل نهاية الشهر الجاري");
+    }
+
+    void excerptAtWordBoundaries()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, query);
+        QFETCH(QString, excerpt);
+        QCOMPARE(searchExcerpt(text, text.indexOf(query, 0, Qt::CaseInsensitive), query.size()), excerpt);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestLibraryRules)

@@ -13,6 +13,7 @@
 #include "ui/workspace/document_list_header.h"
 #include "ui/library/document_menu.h"
 #include "ui/kit/text_helpers.h"
+#include "ui/kit/tokens.h"
 #include "ui/workspace/home_frame.h"
 #include "ui/workspace/workspace_intake.h"
 #include "ui/workspace/workspace_search.h"
@@ -116,6 +117,28 @@ private slots:
         QTest::mouseClick(deadlines, Qt::LeftButton);
         QCOMPARE(f.app.controller->selectedTab(), 2);
         QVERIFY(deadlines->selected());
+    }
+
+    // A message sits above the bottom bar while that shows, and at the page's foot beside the
+    // rail; it follows a change of width while it shows.
+    void messageSitsAboveTheBottomBar()
+    {
+        ScreenFixture f(language);
+        f.window.resize(800, 900);
+        QCoreApplication::processEvents();
+        HomeFrame *frame = f.screen->frame();
+        QVERIFY(frame->bottomBar()->isVisible());
+        QVERIFY(showMessage(f.screen, f.texts().genericError()));
+        QWidget *bar = MessageHost::of(f.screen)->bar();
+        QVERIFY(bar->isVisible());
+        const auto rectIn = [&](QWidget *w) { return QRect(w->mapTo(&f.window, QPoint(0, 0)), w->size()); };
+        const QRect nav = rectIn(frame->bottomBar());
+        QVERIFY(rectIn(bar).bottom() < nav.top());
+        QVERIFY(!rectIn(bar).intersects(nav));
+        f.window.resize(1280, 720);
+        QCoreApplication::processEvents();
+        QVERIFY(!frame->bottomBar()->isVisible());
+        QCOMPARE(bar->geometry().bottom() + 1 + OvraSpace::l, f.screen->height());
     }
 
     // The bottom bar and its labels grow with the text scale, up to one and a half times.
@@ -585,7 +608,7 @@ private slots:
     }
 
     // An upright wheel over the row moves it until its end and then leaves the page to scroll;
-    // the arrow over the trailing end shows while more tiles follow and moves the row too.
+    // the arrow beside the trailing end shows while more tiles follow and moves the row too.
     void tileRowFollowsTheWheelAndShowsMore()
     {
         ScreenFixture f(language);
@@ -602,11 +625,12 @@ private slots:
         QCOMPARE(bar->value(), bar->minimum());
         QTRY_VERIFY(onwards->isVisible());
         QVERIFY(!back->isVisible());
-        // The arrow sits over the trailing end of the row.
-        const QPoint arrowAt = onwards->mapTo(row->window(), onwards->rect().center());
-        const QRect rowAt(row->mapTo(row->window(), QPoint(0, 0)), row->size());
-        QVERIFY(rowAt.contains(arrowAt));
-        QCOMPARE(arrowAt.x() > rowAt.center().x(), !row->isRightToLeft());
+        // The arrow stands beside the trailing end of the row, over no tile (and no tile's count).
+        const QRect arrowAt(onwards->mapTo(row->window(), QPoint(0, 0)), onwards->size());
+        const QRect rowAt(row->viewport()->mapTo(row->window(), QPoint(0, 0)), row->viewport()->size());
+        QVERIFY(!arrowAt.intersects(rowAt));
+        QVERIFY(arrowAt.top() >= rowAt.top() && arrowAt.bottom() <= rowAt.bottom());
+        QCOMPARE(arrowAt.center().x() > rowAt.center().x(), !row->isRightToLeft());
 
         const QPoint at = row->viewport()->rect().center();
         const auto wheel = [&](int delta) {
@@ -632,6 +656,21 @@ private slots:
 
         QTest::mouseClick(back, Qt::LeftButton);
         QVERIFY(bar->value() < end);
+
+        // From the row's start the folders tile is one press of the arrow away, at 800 px too.
+        for (const int width : {1280, 800}) {
+            f.window.resize(width, 900);
+            QCoreApplication::processEvents();
+            bar->setValue(bar->minimum());
+            QTRY_VERIFY(onwards->isVisible());
+            QTest::mouseClick(onwards, Qt::LeftButton);
+            QWidget *folders = f.find(QStringLiteral("area-folders"));
+            const QRect shown(folders->mapTo(row->viewport(), QPoint(0, 0)), folders->size());
+            QVERIFY2(row->viewport()->rect().contains(shown),
+                     qPrintable(QStringLiteral("%1: %2 of %3, tile at %4, %5 wide, in %6")
+                                    .arg(width).arg(bar->value()).arg(bar->maximum()).arg(shown.left())
+                                    .arg(shown.width()).arg(row->viewport()->width())));
+        }
     }
 
     // The filed card offers the deadline found in the letter written in the screen's language:
