@@ -5,9 +5,9 @@
 #include "ui/kit/keyboard.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
-#include "ui/text_helpers.h"
-#include "ui/theme.h"
-#include "ui/type_tokens.h"
+#include "ui/kit/text_helpers.h"
+#include "ui/kit/theme.h"
+#include "ui/kit/type_tokens.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
