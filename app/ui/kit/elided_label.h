@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+// A label that shows at most a number of lines and ends the last one with an ellipsis.
+class ElidedLabel : public QWidget
+{
+    Q_OBJECT
+public:
+    ElidedLabel(const QString &text, int maxLines, QWidget *parent = nullptr);
+
+    void setText(const QString &text);
+    QString text() const { return fullText; }
+    // Left to right whatever the layout direction (quoted German text).
+    void setForcedLeftToRight(bool on);
+    // Where the lines stand: the leading edge (the default), the centre or the trailing edge.
+    void setAlignment(Qt::Alignment alignment);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    // The lines shown at a width, the last one cut with an ellipsis when the text goes on.
+    QStringList shownLines(int width) const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    Qt::LayoutDirection direction() const;
+
+    QString fullText;
+    int maxLines;
+    bool leftToRight = false;
+    Qt::Alignment horizontal = Qt::AlignLeading;
+};
