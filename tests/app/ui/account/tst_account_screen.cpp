@@ -1,4 +1,5 @@
 #include "ui/account/account_rules.h"
+#include "ui/account/account_row.h"
 #include "ui/account/account_screen.h"
 #include "ui/account/profile_avatar.h"
 #include "ui/account/profile_photo_sheet.h"
@@ -10,6 +11,7 @@
 #include "services/profile/profile_photo.h"
 #include "support/fake_account_backend.h"
 #include "ui/kit/chevron.h"
+#include "ui/kit/elided_label.h"
 #include "ui/kit/link_opener.h"
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/message_host.h"
@@ -359,9 +361,9 @@ void AccountScreenTest::signedInScreen()
         QVERIFY2(row && row->findChild<ChevronMark *>(), id);
         QCOMPARE(row->findChild<ChevronMark *>()->pointsLeft(), language == u"fa");
     }
-    QCOMPARE(s.find<QLabel>(QStringLiteral("account-head-title"))->accessibleName(), email);
+    QCOMPARE(s.find<ElidedLabel>(QStringLiteral("account-head-title"))->accessibleName(), email);
     // The head's title stays left to right, also in Persian.
-    QCOMPARE(s.find<QLabel>(QStringLiteral("account-head-title"))->layoutDirection(), Qt::LeftToRight);
+    QCOMPARE(s.find<ElidedLabel>(QStringLiteral("account-head-title"))->layoutDirection(), Qt::LeftToRight);
     QWidget *avatar = s.find(QStringLiteral("account-avatar"));
     QVERIFY(avatar);
     QCOMPARE(avatar->accessibleName(), l.profilePhotoChange());
@@ -420,7 +422,7 @@ void AccountScreenTest::sampleWorkspace()
     s.app.controller->enterDemo();
     s.open();
     const AppLocalizations &l = s.texts();
-    QCOMPARE(s.find<QLabel>(QStringLiteral("account-head-title"))->accessibleName(), l.demoLabel());
+    QCOMPARE(s.find<ElidedLabel>(QStringLiteral("account-head-title"))->accessibleName(), l.demoLabel());
     QVERIFY(!s.shown(QStringLiteral("account-avatar")));
     const QList<ProfileAvatar *> avatars = s.page->findChildren<ProfileAvatar *>();
     const auto plain = std::find_if(avatars.begin(), avatars.end(), [](ProfileAvatar *a) { return a->isVisible(); });
