@@ -31,8 +31,6 @@ DeleteWithCodeDialog::DeleteWithCodeDialog(AppController &app, QWidget *parent) 
 {
     identified(QStringLiteral("account-delete-dialog"), this);
     setModal(true);
-    if (parent)
-        setLayoutDirection(parent->layoutDirection());
     const AppLocalizations *l = AppLocalizations::maybeOf(parent);
     texts = l;
     auto *outer = new QVBoxLayout(this);

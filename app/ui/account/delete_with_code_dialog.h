@@ -15,6 +15,7 @@ class QPushButton;
 class QScrollArea;
 
 // The dialog that deletes the account with an e-mailed code.
+// Opened through awaitDialog, which gives it the direction of its language.
 class DeleteWithCodeDialog : public QDialog
 {
 public:

@@ -15,8 +15,6 @@ DeleteWithPasswordDialog::DeleteWithPasswordDialog(QWidget *parent) : QDialog(pa
 {
     identified(QStringLiteral("account-delete-password-dialog"), this);
     setModal(true);
-    if (parent)
-        setLayoutDirection(parent->layoutDirection());
     const AppLocalizations *l = AppLocalizations::maybeOf(parent);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(OvraSpace::sheetInset, 24, OvraSpace::sheetInset, 16);

@@ -6,6 +6,7 @@
 class QLineEdit;
 
 // The password confirmation of a backend that signs in with passwords.
+// Opened through awaitDialog, which gives it the direction of its language.
 class DeleteWithPasswordDialog : public QDialog
 {
 public:

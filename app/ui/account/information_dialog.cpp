@@ -19,8 +19,6 @@ InformationDialog::InformationDialog(InformationText title, InformationText body
 {
     identified(QStringLiteral("information-dialog"), this);
     setModal(true);
-    if (parent)
-        setLayoutDirection(parent->layoutDirection());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(OvraSpace::sheetInset, 24, OvraSpace::sheetInset, 16);
     column->setSpacing(OvraSpace::l);

@@ -13,6 +13,7 @@ class AppLocalizations;
 // when it changes.
 using InformationText = std::function<QString(const AppLocalizations &)>;
 
+// Opened through awaitDialog, which gives it the direction of its language.
 class InformationDialog : public QDialog
 {
 public:
