@@ -18,6 +18,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    bool isHovered() const { return hovered; }
 
 private:
     bool hovered = false;
