@@ -94,7 +94,8 @@ QSize ElidedLabel::minimumSizeHint() const
 void ElidedLabel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setPen(palette().color(QPalette::WindowText));
+    // The role a QLabel draws with: in a button, the button text's colour.
+    painter.setPen(palette().color(foregroundRole()));
     painter.setFont(font());
     const int step = scriptLineSpacing(font(), layoutDirection());
     int y = 0;
