@@ -35,10 +35,9 @@ QLabel *rowLabel(const OvraTextStyle &style, QWidget *parent)
     return label;
 }
 
-// A one-line value, cut with an ellipsis to the width it gets.
-ElidedLabel *valueLabel(QWidget *parent)
+ElidedLine *valueLabel(QWidget *parent)
 {
-    auto *label = new ElidedLabel(QString(), 1, parent);
+    auto *label = new ElidedLine(parent);
     label->setFont(OvraType::bodyLarge().scaledFont(textScale()));
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     kit::setTextColor(label, OvraColors::muted);
@@ -84,7 +83,7 @@ AccountRow::AccountRow(const QString &id, std::optional<AccountIcon> icon, Accou
     row->addLayout(texts, 1);
     sideValue = valueLabel(this);
     identified(id + QStringLiteral("-value"), sideValue);
-    sideValue->setAlignment(Qt::AlignTrailing);
+    sideValue->setAlignment(Qt::AlignVCenter | Qt::AlignTrailing);
     sideValue->hide();
     row->addSpacing(OvraSpace::s);
     row->addWidget(sideValue, 0, Qt::AlignVCenter);
@@ -121,8 +120,8 @@ void AccountRow::setTexts(const QString &title, const std::optional<QString> &su
     subtitleLabel->setText(subtitle.value_or(QString()));
     subtitleLabel->setVisible(subtitle.has_value());
     valueText = value;
-    sideValue->setText(value.value_or(QString()));
-    stackedValue->setText(value.value_or(QString()));
+    sideValue->setFullText(value.value_or(QString()));
+    stackedValue->setFullText(value.value_or(QString()));
     QString description;
     if (value)
         description = *value;

@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-class ElidedLabel;
+class ElidedLine;
 class QLabel;
 
 enum class AccountRowKind { inApp, external, plain };
@@ -48,7 +48,7 @@ private:
     QLabel *iconTile = nullptr;
     QLabel *titleLabel = nullptr;
     QLabel *subtitleLabel = nullptr;
-    ElidedLabel *stackedValue = nullptr;
-    ElidedLabel *sideValue = nullptr;
+    ElidedLine *stackedValue = nullptr;
+    ElidedLine *sideValue = nullptr;
     QWidget *trailing = nullptr; // the chevron, or the open-in-new mark of an outside page
 };

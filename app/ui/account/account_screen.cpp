@@ -200,7 +200,7 @@ void AccountScreen::build()
             kit::launch(this, changePhoto(), app.errorReporter());
     });
     // An address has no place to wrap: one line, cut with an ellipsis when the column is narrow.
-    auto *title = new ElidedLabel(QString(), 1, head);
+    auto *title = new ElidedLine(head);
     OvraType::titleLarge().applyTo(title);
     kit::setTextColor(title, OvraColors::ink);
     headTitle = identified(QStringLiteral("account-head-title"), title);
@@ -408,7 +408,7 @@ void AccountScreen::refreshHead()
             }
         }
         const QString title = demo() ? l->demoLabel() : app.user() ? app.user()->email : QString();
-        headTitle->setText(title);
+        headTitle->setFullText(title);
         headTitle->setAccessibleName(title);
     }
 }

@@ -18,7 +18,7 @@
 class AccountRow;
 class AppController;
 class AppLocalizations;
-class ElidedLabel;
+class ElidedLine;
 class ExportSaver;
 class ProfileAvatar;
 class ProgressRing;
@@ -91,7 +91,7 @@ private:
     QWidget *badge = nullptr;
     QLabel *badgeCamera = nullptr;
     ProgressRing *badgeRing = nullptr;
-    ElidedLabel *headTitle = nullptr;
+    ElidedLine *headTitle = nullptr;
     std::vector<std::unique_ptr<Section>> sections;
     Section *settingsSection = nullptr;
     Section *privacySection = nullptr;

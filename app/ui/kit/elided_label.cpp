@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -31,12 +32,6 @@ void ElidedLabel::setText(const QString &text)
 void ElidedLabel::setForcedLeftToRight(bool on)
 {
     leftToRight = on;
-    update();
-}
-
-void ElidedLabel::setAlignment(Qt::Alignment alignment)
-{
-    horizontal = alignment & Qt::AlignHorizontal_Mask;
     update();
 }
 
@@ -94,15 +89,12 @@ QSize ElidedLabel::minimumSizeHint() const
 void ElidedLabel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    // The role a QLabel draws with: in a button, the button text's colour.
-    painter.setPen(palette().color(foregroundRole()));
+    painter.setPen(palette().color(QPalette::WindowText));
     painter.setFont(font());
     const int step = scriptLineSpacing(font(), layoutDirection());
     int y = 0;
     // Absolute: the painter of a right-to-left widget would mirror it once more.
-    const bool right = (direction() == Qt::RightToLeft) != bool(horizontal & Qt::AlignTrailing);
-    const Qt::Alignment edge = horizontal & Qt::AlignHCenter ? Qt::AlignHCenter : right ? Qt::AlignRight : Qt::AlignLeft;
-    const Qt::Alignment align = Qt::AlignAbsolute | edge;
+    const Qt::Alignment align = Qt::AlignAbsolute | (direction() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
     for (const QString &line : shownLines(width())) {
         QTextOption option(align);
         option.setTextDirection(direction());
@@ -119,4 +111,34 @@ void ElidedLabel::changeEvent(QEvent *event)
     if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange)
         updateGeometry();
     QWidget::changeEvent(event);
+}
+
+ElidedLine::ElidedLine(QWidget *parent) : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+}
+
+void ElidedLine::setFullText(const QString &text)
+{
+    full = text;
+    QLabel::setText(text);
+    refit();
+}
+
+QSize ElidedLine::minimumSizeHint() const
+{
+    return QSize(0, QLabel::minimumSizeHint().height());
+}
+
+void ElidedLine::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    refit();
+}
+
+void ElidedLine::refit()
+{
+    const QString shown = fontMetrics().elidedText(full, Qt::ElideRight, std::max(0, width()));
+    if (shown != text())
+        QLabel::setText(shown);
 }

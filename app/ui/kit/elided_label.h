@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLabel>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -15,8 +16,6 @@ public:
     QString text() const { return fullText; }
     // Left to right whatever the layout direction (quoted German text).
     void setForcedLeftToRight(bool on);
-    // Where the lines stand: the leading edge (the default), the centre or the trailing edge.
-    void setAlignment(Qt::Alignment alignment);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -35,5 +34,24 @@ private:
     QString fullText;
     int maxLines;
     bool leftToRight = false;
-    Qt::Alignment horizontal = Qt::AlignLeading;
+};
+
+// A one-line label that cuts its text with an ellipsis to the width it gets; in all else (its
+// alignment, colours and height) a plain-text QLabel.
+class ElidedLine : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit ElidedLine(QWidget *parent = nullptr);
+
+    void setFullText(const QString &text);
+    const QString &fullText() const { return full; }
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void refit();
+    QString full;
 };

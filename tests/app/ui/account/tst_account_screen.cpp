@@ -11,7 +11,6 @@
 #include "services/profile/profile_photo.h"
 #include "support/fake_account_backend.h"
 #include "ui/kit/chevron.h"
-#include "ui/kit/elided_label.h"
 #include "ui/kit/link_opener.h"
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/message_host.h"
@@ -361,9 +360,9 @@ void AccountScreenTest::signedInScreen()
         QVERIFY2(row && row->findChild<ChevronMark *>(), id);
         QCOMPARE(row->findChild<ChevronMark *>()->pointsLeft(), language == u"fa");
     }
-    QCOMPARE(s.find<ElidedLabel>(QStringLiteral("account-head-title"))->accessibleName(), email);
+    QCOMPARE(s.find<QLabel>(QStringLiteral("account-head-title"))->accessibleName(), email);
     // The head's title stays left to right, also in Persian.
-    QCOMPARE(s.find<ElidedLabel>(QStringLiteral("account-head-title"))->layoutDirection(), Qt::LeftToRight);
+    QCOMPARE(s.find<QLabel>(QStringLiteral("account-head-title"))->layoutDirection(), Qt::LeftToRight);
     QWidget *avatar = s.find(QStringLiteral("account-avatar"));
     QVERIFY(avatar);
     QCOMPARE(avatar->accessibleName(), l.profilePhotoChange());
@@ -422,7 +421,7 @@ void AccountScreenTest::sampleWorkspace()
     s.app.controller->enterDemo();
     s.open();
     const AppLocalizations &l = s.texts();
-    QCOMPARE(s.find<ElidedLabel>(QStringLiteral("account-head-title"))->accessibleName(), l.demoLabel());
+    QCOMPARE(s.find<QLabel>(QStringLiteral("account-head-title"))->accessibleName(), l.demoLabel());
     QVERIFY(!s.shown(QStringLiteral("account-avatar")));
     const QList<ProfileAvatar *> avatars = s.page->findChildren<ProfileAvatar *>();
     const auto plain = std::find_if(avatars.begin(), avatars.end(), [](ProfileAvatar *a) { return a->isVisible(); });
