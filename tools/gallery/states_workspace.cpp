@@ -16,7 +16,7 @@
 #include "ui/kit/text_helpers.h"
 #include "ui/workspace/workspace_screen.h"
 #include "ui/kit/tokens.h"
-#include "ui/deadlines/deadline_widgets.h"
+#include "ui/deadlines/deadline_row.h"
 #include "services/backend/api_failure.h"
 
 #include <algorithm>

@@ -9,17 +9,22 @@
 #include "services/backend/vorlind_backend.h"
 #include "services/files/document_file_output.h"
 #include "services/product_config.h"
+#include "ui/account/account_row.h"
 #include "ui/account/account_rules.h"
+#include "ui/account/avatar_button.h"
+#include "ui/account/badge_disc.h"
+#include "ui/account/delete_with_code_dialog.h"
+#include "ui/account/delete_with_password_dialog.h"
+#include "ui/account/export_progress.h"
+#include "ui/account/information_dialog.h"
 #include "ui/account/profile_avatar.h"
 #include "ui/account/profile_photo_sheet.h"
-#include "ui/auth/email_code.h"
-#include "ui/auth/email_code_entry.h"
 #include "ui/consent/ai_consent_tile.h"
 #include "ui/consent/health_consent_withdraw.h"
 #include "ui/files/document_output.h"
 #include "ui/kit/await_dialog.h"
-#include "ui/kit/chevron.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/elided_label.h"
 #include "ui/kit/elements.h"
 #include "ui/kit/icon_set.h"
 #include "ui/kit/launch.h"
@@ -37,14 +42,9 @@
 #include "ui/kit/type_tokens.h"
 
 #include <QAccessible>
-#include <QDialog>
 #include <QEvent>
-#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -57,541 +57,7 @@ namespace {
 
 constexpr int columnMaxWidth = 680;
 
-QFont scaledFont(const OvraTextStyle &style, double scale)
-{
-    QFont font = style.font();
-    if (scale != 1.0) {
-        if (font.pixelSize() > 0)
-            font.setPixelSize(std::max(1, int(font.pixelSize() * scale + 0.5)));
-        else
-            font.setPointSizeF(font.pointSizeF() * scale);
-    }
-    return font;
-}
-
-double textScale()
-{
-    return PlatformPrefs::current().textScale();
-}
-
-QLabel *rowLabel(const OvraTextStyle &style, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(scaledFont(style, textScale()));
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return label;
-}
-
-void setColor(QLabel *label, const QColor &color)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
-
-// A one-line label that cuts its text with an ellipsis to the width it gets.
-class ElidedLabel : public QLabel
-{
-public:
-    using QLabel::QLabel;
-    void setFullText(const QString &text)
-    {
-        full = text;
-        QLabel::setText(text);
-        refit();
-    }
-    const QString &fullText() const { return full; }
-    QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        refit();
-    }
-
-private:
-    void refit()
-    {
-        const QString shown = fontMetrics().elidedText(full, Qt::ElideRight, std::max(0, width()));
-        if (shown != text())
-            QLabel::setText(shown);
-    }
-    QString full;
-};
-
-ElidedLabel *valueLabel(QWidget *parent)
-{
-    auto *label = new ElidedLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(scaledFont(OvraType::bodyLarge(), textScale()));
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    setColor(label, OvraColors::muted);
-    return label;
-}
-
-// The 1-pixel line between neighbouring rows of a card.
-QWidget *divider(QWidget *parent)
-{
-    auto *line = new QWidget(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, OvraColors::line);
-    line->setPalette(palette);
-    return line;
-}
-
-// The 96-pixel avatar that opens the photo sheet, with its camera badge.
-class AvatarButton : public QAbstractButton
-{
-public:
-    explicit AvatarButton(QWidget *parent) : QAbstractButton(parent)
-    {
-        setFixedSize(96, 96);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-    }
-    void setBusyState(bool value)
-    {
-        busyState = value;
-        setCursor(value ? Qt::ArrowCursor : Qt::PointingHandCursor);
-    }
-    bool busyState = false;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        if (!hasFocus())
-            return;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(OvraColors::amber, 3));
-        painter.drawEllipse(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5));
-    }
-    void nextCheckState() override {}
-    bool hitButton(const QPoint &pos) const override
-    {
-        const QPointF centre = QRectF(rect()).center();
-        const QPointF d = QPointF(pos) - centre;
-        return !busyState && d.x() * d.x() + d.y() * d.y() <= 48.0 * 48.0;
-    }
-};
-
-// The badge disc behind the camera icon or the progress ring.
-class BadgeDisc : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(OvraColors::brand);
-        painter.drawEllipse(rect());
-    }
-};
-
-// The dialog that deletes the account with an e-mailed code.
-class DeleteWithCodeDialog : public QDialog
-{
-public:
-    DeleteWithCodeDialog(AppController &app, QWidget *parent) : QDialog(parent), app(app)
-    {
-        identified(QStringLiteral("account-delete-dialog"), this);
-        setModal(true);
-        if (parent)
-            setLayoutDirection(parent->layoutDirection());
-        const AppLocalizations *l = AppLocalizations::maybeOf(parent);
-        texts = l;
-        auto *outer = new QVBoxLayout(this);
-        outer->setContentsMargins(OvraSpace::sheetInset, 24, OvraSpace::sheetInset, 16);
-        outer->setSpacing(OvraSpace::l);
-        QLabel *heading = kit::heading(l ? l->deleteAccount() : QString(), OvraType::headlineSmall(),
-                                       OvraColors::ink, this);
-        outer->addWidget(heading);
-        scroll = new QScrollArea(this);
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        kit::transparentScroll(scroll);
-        content = new QWidget;
-        auto *column = new QVBoxLayout(content);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(OvraSpace::m);
-        body = identified(QStringLiteral("account-delete-body"),
-                          kit::label(QString(), OvraType::bodyMedium(), OvraColors::ink, content));
-        column->addWidget(body);
-        code = new EmailCodeEntry(QStringLiteral("account-delete-code"), emailCodeAutoLength(false), false, content);
-        column->addWidget(code);
-        progress = identified(QStringLiteral("account-delete-progress"), new QProgressBar(content));
-        progress->setRange(0, 0);
-        progress->setTextVisible(false);
-        progress->setFixedHeight(4);
-        column->addWidget(progress);
-        error = identified(QStringLiteral("account-delete-error"),
-                           kit::label(QString(), OvraType::bodyMedium(), OvraColors::danger, content));
-        column->addWidget(error);
-        kit::bindFieldError(code->field(), error);
-        column->addStretch(1);
-        scroll->setWidget(content);
-        outer->addWidget(scroll, 1);
-
-        auto *actions = new QHBoxLayout;
-        actions->addStretch(1);
-        cancel = identified(QStringLiteral("account-delete-cancel"), kit::textButton(l ? l->cancel() : QString(), this));
-        send = identified(QStringLiteral("account-delete-send"), kit::filledButton(l ? l->authSendCode() : QString(), this));
-        resend = identified(QStringLiteral("account-delete-resend"),
-                            kit::textButton(l ? l->authResendCode() : QString(), this));
-        confirmButton = identified(QStringLiteral("account-delete-confirm"),
-                                   kit::dangerButton(l ? l->deleteAction() : QString(), this));
-        for (QPushButton *button : {cancel, resend, send, confirmButton})
-            actions->addWidget(button);
-        outer->addLayout(actions);
-        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-        connect(send, &QPushButton::clicked, this, [this] { startRequest(); });
-        connect(resend, &QPushButton::clicked, this, [this] { startRequest(); });
-        connect(confirmButton, &QPushButton::clicked, this, [this] { startConfirm(); });
-        connect(code, &EmailCodeEntry::submitted, this, [this] { startConfirm(); });
-        setMinimumWidth(440);
-        setMaximumWidth(560);
-        LocalizationScope::follow(this, [this, heading](const AppLocalizations &now) {
-            texts = &now;
-            setWindowTitle(now.deleteAccount());
-            heading->setText(now.deleteAccount());
-            cancel->setText(now.cancel());
-            send->setText(now.authSendCode());
-            resend->setText(now.authResendCode());
-            confirmButton->setText(now.deleteAction());
-            refresh();
-        });
-    }
-
-    // The code as typed (for tests and the gallery).
-    EmailCodeEntry *codeEntry() const { return code; }
-
-private:
-    void refresh()
-    {
-        if (texts)
-            body->setText(sent ? texts->authCodeBodyFlexible() : texts->deleteAccountBodyCode());
-        code->setVisible(sent);
-        code->setBusy(busy);
-        send->setVisible(!sent);
-        resend->setVisible(sent);
-        confirmButton->setVisible(sent);
-        for (QPushButton *button : {cancel, send, resend, confirmButton})
-            button->setEnabled(!busy);
-        progress->setVisible(busy);
-        const QString message = errorCode && texts ? errorMessage(*texts, *errorCode) : QString();
-        error->setText(message);
-        error->setVisible(!message.isEmpty());
-        if (!message.isEmpty()) {
-            QAccessibleEvent announce(error, QAccessible::Alert);
-            QAccessible::updateAccessibility(&announce);
-        }
-        // Scroll only when the content is taller than a dialog should be.
-        content->adjustSize();
-        scroll->setMinimumHeight(std::min(420, content->sizeHint().height()));
-    }
-
-    void startRequest() { kit::launch(this, run(false, true), app.errorReporter()); }
-    void startConfirm()
-    {
-        if (busy)
-            return;
-        const QString typed = normalizeEmailCode(code->text());
-        if (!isDeletionCode(typed)) {
-            errorCode = QString(api_codes::invalidVerificationCode);
-            refresh();
-            return;
-        }
-        kit::launch(this, run(true, false, typed), app.errorReporter());
-    }
-
-    // Either requests a code (then the second stage) or deletes with the code.
-    QCoro::Task<void> run(bool deleting, bool markSent, QString typed = {})
-    {
-        if (busy)
-            co_return;
-        QPointer<DeleteWithCodeDialog> self(this);
-        busy = true;
-        errorCode.reset();
-        refresh();
-        AppController *controller = &app;
-        try {
-            if (deleting) {
-                QCoro::Task<void> deleting = controller->deleteAccount(std::move(typed));
-                co_await std::move(deleting);
-                if (self) {
-                    busy = false;
-                    done(QDialog::Accepted);
-                }
-                co_return;
-            }
-            co_await controller->requestDeletionCode();
-            if (self && markSent)
-                sent = true;
-        } catch (const ApiFailure &failure) {
-            if (self) {
-                if (failure.code() == QLatin1String("reauth_required"))
-                    code->setText(QString());
-                errorCode = failure.code();
-            }
-        } catch (...) {
-            if (self)
-                errorCode = QString(api_codes::genericError);
-            kit::reportUnexpected(std::current_exception(), controller->errorReporter());
-        }
-        if (!self)
-            co_return;
-        busy = false;
-        refresh();
-    }
-
-    AppController &app;
-    const AppLocalizations *texts = nullptr;
-    bool sent = false;
-    bool busy = false;
-    std::optional<QString> errorCode;
-    QScrollArea *scroll = nullptr;
-    QWidget *content = nullptr;
-    QLabel *body = nullptr;
-    EmailCodeEntry *code = nullptr;
-    QProgressBar *progress = nullptr;
-    QLabel *error = nullptr;
-    QPushButton *cancel = nullptr;
-    QPushButton *send = nullptr;
-    QPushButton *resend = nullptr;
-    QPushButton *confirmButton = nullptr;
-};
-
-// The password confirmation of a backend that signs in with passwords.
-class DeleteWithPasswordDialog : public QDialog
-{
-public:
-    explicit DeleteWithPasswordDialog(QWidget *parent) : QDialog(parent)
-    {
-        identified(QStringLiteral("account-delete-password-dialog"), this);
-        setModal(true);
-        if (parent)
-            setLayoutDirection(parent->layoutDirection());
-        const AppLocalizations *l = AppLocalizations::maybeOf(parent);
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(OvraSpace::sheetInset, 24, OvraSpace::sheetInset, 16);
-        column->setSpacing(OvraSpace::l);
-        column->addWidget(kit::heading(l ? l->deleteAccount() : QString(), OvraType::headlineSmall(),
-                                       OvraColors::ink, this));
-        column->addWidget(kit::label(l ? l->deleteAccountBody() : QString(), OvraType::bodyMedium(),
-                                     OvraColors::ink, this));
-        column->addWidget(kit::label(l ? l->deleteConfirmPassword() : QString(), OvraType::labelLarge(),
-                                     OvraColors::muted, this));
-        password = identified(QStringLiteral("account-delete-password"), new QLineEdit(this));
-        password->setEchoMode(QLineEdit::Password);
-        password->setMinimumHeight(OvraSpace::target);
-        if (l)
-            password->setAccessibleName(l->deleteConfirmPassword());
-        column->addWidget(password);
-        auto *actions = new QHBoxLayout;
-        actions->addStretch(1);
-        QPushButton *cancel = identified(QStringLiteral("account-delete-cancel"),
-                                         kit::textButton(l ? l->cancel() : QString(), this));
-        QPushButton *confirm = identified(QStringLiteral("account-delete-confirm"),
-                                          kit::dangerButton(l ? l->deleteAction() : QString(), this));
-        actions->addWidget(cancel);
-        actions->addWidget(confirm);
-        column->addLayout(actions);
-        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-        connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
-        setMinimumWidth(440);
-        setMaximumWidth(560);
-    }
-    QString typed() const { return password->text(); }
-
-private:
-    QLineEdit *password = nullptr;
-};
-
-// The parts as they pass from the server to the saver, counting each one the saver asks past
-// (it asks for the next part only once it saved the one before), and ending the stream when
-// the person stopped the export.
-struct PartCounter
-{
-    int saved = 0;
-    int total = 0;
-    bool stopRequested = false;
-    std::function<void()> changed;
-};
-
-QCoro::AsyncGenerator<ExportPart> countedParts(QCoro::AsyncGenerator<ExportPart> parts,
-                                               std::shared_ptr<PartCounter> counter)
-{
-    auto it = co_await parts.begin();
-    while (it != parts.end()) {
-        ExportPart part = *it;
-        counter->total = part.partCount;
-        if (counter->stopRequested)
-            co_return;
-        if (counter->changed)
-            counter->changed();
-        co_yield part;
-        ++counter->saved;
-        if (counter->changed)
-            counter->changed();
-        if (counter->stopRequested)
-            co_return;
-        co_await ++it;
-    }
-}
-
 } // namespace
-
-// --- rows ---
-
-AccountRow::AccountRow(const QString &id, std::optional<AccountIcon> icon, AccountRowKind kind, bool danger,
-                       QWidget *parent)
-    : TintedButton(parent), iconKind(icon), kind(kind), danger(danger)
-{
-    identified(id, this);
-    setFocusPolicy(Qt::StrongFocus);
-    setMinimumHeight(56);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(OvraSpace::l, OvraSpace::s, OvraSpace::l, OvraSpace::s);
-    row->setSpacing(0);
-    if (icon) {
-        iconTile = new QLabel(this);
-        iconTile->setFixedSize(32, 32);
-        iconTile->setAlignment(Qt::AlignCenter);
-        iconTile->setAttribute(Qt::WA_TransparentForMouseEvents);
-        kit::setSurfaceStyle(iconTile, "iconTile");
-        row->addWidget(iconTile, 0, Qt::AlignVCenter);
-        row->addSpacing(OvraSpace::l);
-    }
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(0);
-    titleLabel = rowLabel(OvraType::bodyLarge(), this);
-    titleLabel->setWordWrap(true);
-    texts->addWidget(titleLabel);
-    subtitleLabel = rowLabel(OvraType::bodyMedium(), this);
-    subtitleLabel->setWordWrap(true);
-    setColor(subtitleLabel, OvraColors::muted);
-    subtitleLabel->hide();
-    texts->addWidget(subtitleLabel);
-    stackedValue = valueLabel(this);
-    identified(id + QStringLiteral("-value-below"), stackedValue);
-    stackedValue->hide();
-    texts->addWidget(stackedValue);
-    row->addLayout(texts, 1);
-    sideValue = valueLabel(this);
-    identified(id + QStringLiteral("-value"), sideValue);
-    sideValue->setAlignment(Qt::AlignVCenter | Qt::AlignTrailing);
-    sideValue->hide();
-    row->addSpacing(OvraSpace::s);
-    row->addWidget(sideValue, 0, Qt::AlignVCenter);
-    if (kind == AccountRowKind::external) {
-        trailing = new QLabel(this);
-        trailing->setFixedSize(24, 24);
-        trailing->setAttribute(Qt::WA_TransparentForMouseEvents);
-    } else if (kind != AccountRowKind::plain) {
-        trailing = kit::chevron(OvraColors::muted, 24, this);
-    }
-    if (trailing) {
-        row->addSpacing(OvraSpace::s);
-        row->addWidget(trailing, 0, Qt::AlignVCenter);
-    }
-    connect(this, &QAbstractButton::clicked, this, [this] {
-        if (action)
-            action();
-    });
-    setEnabled(false);
-    restyle();
-}
-
-QString AccountRow::title() const
-{
-    return titleLabel->text();
-}
-
-void AccountRow::setTexts(const QString &title, const std::optional<QString> &subtitle,
-                          const std::optional<QString> &value)
-{
-    titleLabel->setText(title);
-    setText(title);
-    setAccessibleName(title);
-    subtitleLabel->setText(subtitle.value_or(QString()));
-    subtitleLabel->setVisible(subtitle.has_value());
-    valueText = value;
-    static_cast<ElidedLabel *>(sideValue)->setFullText(value.value_or(QString()));
-    static_cast<ElidedLabel *>(stackedValue)->setFullText(value.value_or(QString()));
-    QString description;
-    if (value)
-        description = *value;
-    if (kind == AccountRowKind::external) {
-        if (const AppLocalizations *l = AppLocalizations::maybeOf(this))
-            description = l->opensInBrowser();
-    }
-    setAccessibleDescription(description);
-    relayout();
-}
-
-void AccountRow::setAction(std::function<void()> newAction)
-{
-    action = std::move(newAction);
-    setEnabled(bool(action));
-    setCursor(action ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    restyle();
-}
-
-void AccountRow::restyle()
-{
-    const QColor color = !action ? OvraColors::disabledInk : danger ? OvraColors::danger : OvraColors::ink;
-    setColor(titleLabel, color);
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    if (iconTile && iconKind)
-        iconTile->setPixmap(accountPixmap(*iconKind, danger ? OvraColors::danger : OvraColors::ink, 20, rtl));
-    if (auto *mark = qobject_cast<QLabel *>(trailing))
-        mark->setPixmap(accountPixmap(AccountIcon::openInNew, OvraColors::muted, 24, rtl));
-}
-
-void AccountRow::relayout()
-{
-    AccountRowMeasure measure;
-    measure.rowWidth = width();
-    measure.textScale = textScale();
-    measure.hasValue = valueText.has_value() && !valueText->isEmpty();
-    measure.hasIcon = iconKind.has_value();
-    measure.hasTrailingIcon = kind != AccountRowKind::plain;
-    const QFontMetricsF titleMetrics(titleLabel->font());
-    for (const QString &word : accountTitleWords(titleLabel->text()))
-        measure.widestWord = std::max(measure.widestWord, titleMetrics.horizontalAdvance(word));
-    measure.valueWidth = QFontMetricsF(sideValue->font()).horizontalAdvance(valueText.value_or(QString()));
-    isStacked = accountRowStacked(measure);
-    stackedValue->setVisible(measure.hasValue && isStacked);
-    sideValue->setVisible(measure.hasValue && !isStacked);
-    if (measure.hasValue && !isStacked) {
-        const int limit = std::max(0, int(0.4 * width()));
-        sideValue->setMaximumWidth(limit);
-        sideValue->setMinimumWidth(std::min(limit, int(std::ceil(measure.valueWidth))));
-    }
-}
-
-void AccountRow::resizeEvent(QResizeEvent *event)
-{
-    QAbstractButton::resizeEvent(event);
-    relayout();
-}
-
-void AccountRow::changeEvent(QEvent *event)
-{
-    QAbstractButton::changeEvent(event);
-    if (event->type() == QEvent::LayoutDirectionChange)
-        restyle();
-}
 
 // --- screen ---
 
@@ -604,12 +70,6 @@ struct AccountScreen::Section
     QVBoxLayout *rows = nullptr;
     QList<QWidget *> entries;
     QList<QWidget *> dividers; // dividers[i] stands before entries[i + 1]
-};
-
-struct AccountScreen::ExportProgress
-{
-    std::shared_ptr<PartCounter> counter = std::make_shared<PartCounter>();
-    bool parted = false;
 };
 
 AccountScreen::AccountScreen(AppController &app, QWidget *parent)
@@ -672,7 +132,7 @@ void AccountScreen::addRow(Section &section, QWidget *row)
 {
     QWidget *holder = section.rows->parentWidget();
     if (!section.entries.isEmpty()) {
-        QWidget *line = divider(holder);
+        QWidget *line = kit::divider(holder);
         section.rows->addWidget(line);
         section.dividers.append(line);
     }
@@ -740,10 +200,9 @@ void AccountScreen::build()
             kit::launch(this, changePhoto(), app.errorReporter());
     });
     // An address has no place to wrap: one line, cut with an ellipsis when the column is narrow.
-    auto *title = new ElidedLabel(head);
-    title->setTextFormat(Qt::PlainText);
+    auto *title = new ElidedLine(head);
     OvraType::titleLarge().applyTo(title);
-    setColor(title, OvraColors::ink);
+    kit::setTextColor(title, OvraColors::ink);
     headTitle = identified(QStringLiteral("account-head-title"), title);
     headTitle->setAlignment(Qt::AlignHCenter);
     headTitle->setLayoutDirection(Qt::LeftToRight);
@@ -949,7 +408,7 @@ void AccountScreen::refreshHead()
             }
         }
         const QString title = demo() ? l->demoLabel() : app.user() ? app.user()->email : QString();
-        static_cast<ElidedLabel *>(headTitle)->setFullText(title);
+        headTitle->setFullText(title);
         headTitle->setAccessibleName(title);
     }
 }
@@ -1283,59 +742,4 @@ void openAccountPage(QWidget *context, AppController &app)
 {
     if (Navigator *navigator = Navigator::of(context))
         navigator->pushPage(new AccountPage(app));
-}
-
-// --- information dialog ---
-
-namespace {
-
-class InformationDialog : public QDialog
-{
-public:
-    InformationDialog(InformationText title, InformationText body, QWidget *parent) : QDialog(parent)
-    {
-        identified(QStringLiteral("information-dialog"), this);
-        setModal(true);
-        if (parent)
-            setLayoutDirection(parent->layoutDirection());
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(OvraSpace::sheetInset, 24, OvraSpace::sheetInset, 16);
-        column->setSpacing(OvraSpace::l);
-        QLabel *heading = kit::heading(QString(), OvraType::headlineSmall(), OvraColors::ink, this);
-        column->addWidget(heading);
-        auto *scroll = new QScrollArea(this);
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        QLabel *text = identified(QStringLiteral("information-body"),
-                                  kit::label(QString(), OvraType::bodyMedium(), OvraColors::ink));
-        scroll->setWidget(text);
-        scroll->setMinimumHeight(80);
-        column->addWidget(scroll, 1);
-        auto *actions = new QHBoxLayout;
-        actions->addStretch(1);
-        QPushButton *close = identified(QStringLiteral("information-close"), kit::textButton(QString(), this));
-        actions->addWidget(close);
-        column->addLayout(actions);
-        connect(close, &QPushButton::clicked, this, &QDialog::accept);
-        setMinimumWidth(400);
-        setMaximumWidth(560);
-        LocalizationScope::follow(this, [=, this](const AppLocalizations &l) {
-            setWindowTitle(title(l));
-            heading->setText(title(l));
-            text->setText(body(l));
-            close->setText(l.understood());
-        });
-    }
-};
-
-} // namespace
-
-QCoro::Task<void> showInformation(QWidget *context, InformationText title, InformationText body)
-{
-    if (!context || !title || !body)
-        co_return;
-    QPointer<InformationDialog> dialog = new InformationDialog(std::move(title), std::move(body), context->window());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    co_await awaitDialog(dialog);
 }

@@ -2,8 +2,6 @@
 
 #include "services/backend/backend_results.h"
 #include "services/settings/compiled_settings.h"
-#include "ui/kit/account_icons.h"
-#include "ui/kit/choice_row.h"
 #include "ui/kit/localized_view.h"
 
 #include <QAbstractButton>
@@ -15,10 +13,12 @@
 #include <exception>
 #include <functional>
 #include <memory>
-#include <optional>
+#include <vector>
 
+class AccountRow;
 class AppController;
 class AppLocalizations;
+class ElidedLine;
 class ExportSaver;
 class ProfileAvatar;
 class ProgressRing;
@@ -26,48 +26,6 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
-
-enum class AccountRowKind { inApp, external, plain };
-
-// One tappable row of the account screen: icon tile, title with subtitle, a value at the end
-// (under the title when enlarged text would break a word of the title), trailing icon.
-// Disabled without an action.
-class AccountRow : public TintedButton
-{
-    Q_OBJECT
-public:
-    AccountRow(const QString &id, std::optional<AccountIcon> icon, AccountRowKind kind, bool danger,
-               QWidget *parent = nullptr);
-
-    void setTexts(const QString &title, const std::optional<QString> &subtitle = std::nullopt,
-                  const std::optional<QString> &value = std::nullopt);
-    void setAction(std::function<void()> action);
-    // Whether the value stands under the title.
-    bool stacked() const { return isStacked; }
-    QString title() const;
-    std::optional<QString> value() const { return valueText; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-    void changeEvent(QEvent *event) override;
-
-private:
-    void restyle();
-    void relayout();
-
-    std::optional<AccountIcon> iconKind;
-    AccountRowKind kind;
-    bool danger;
-    std::function<void()> action;
-    std::optional<QString> valueText;
-    bool isStacked = false;
-    QLabel *iconTile = nullptr;
-    QLabel *titleLabel = nullptr;
-    QLabel *subtitleLabel = nullptr;
-    QLabel *stackedValue = nullptr;
-    QLabel *sideValue = nullptr;
-    QWidget *trailing = nullptr; // the chevron, or the open-in-new mark of an outside page
-};
 
 // The account screen: head with the profile picture, settings, data and privacy, help and
 // legal, sign-out and deletion. In the sample workspace only the language, the legal notice and
@@ -133,7 +91,7 @@ private:
     QWidget *badge = nullptr;
     QLabel *badgeCamera = nullptr;
     ProgressRing *badgeRing = nullptr;
-    QLabel *headTitle = nullptr;
+    ElidedLine *headTitle = nullptr;
     std::vector<std::unique_ptr<Section>> sections;
     Section *settingsSection = nullptr;
     Section *privacySection = nullptr;
@@ -178,9 +136,3 @@ private:
 
 // Pushes the account page on the navigator of context.
 void openAccountPage(QWidget *context, AppController &app);
-
-// A plain information dialog ("information-dialog") with the body scrollable and one button
-// "Understood" ("information-close"); title and body are read from the language in force, again
-// when it changes.
-using InformationText = std::function<QString(const AppLocalizations &)>;
-QCoro::Task<void> showInformation(QWidget *context, InformationText title, InformationText body);

@@ -6,6 +6,7 @@
 #include "ui/kit/deadline_icons.h"
 #include "ui/deadlines/deadline_labels.h"
 #include "ui/deadlines/deadline_widgets.h"
+#include "ui/kit/tap_area.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/elements.h"
 #include "ui/kit/launch.h"

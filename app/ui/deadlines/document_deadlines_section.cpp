@@ -9,6 +9,7 @@
 #include "ui/kit/deadline_icons.h"
 #include "ui/deadlines/deadline_labels.h"
 #include "ui/deadlines/deadline_sheet.h"
+#include "ui/deadlines/deadline_suggestion_card.h"
 #include "ui/deadlines/deadline_widgets.h"
 #include "ui/kit/launch.h"
 #include "ui/kit/message_host.h"

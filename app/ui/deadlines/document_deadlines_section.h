@@ -6,7 +6,8 @@
 #include "services/deadlines/reminder_service.h"
 #include "ui/deadlines/deadline_env.h"
 #include "ui/deadlines/deadline_view_models.h"
-#include "ui/deadlines/deadline_widgets.h"
+#include "ui/deadlines/deadline_list_page.h"
+#include "ui/deadlines/deadline_row.h"
 #include "ui/kit/message_host.h"
 
 #include <QCoroTask>

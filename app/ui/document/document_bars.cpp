@@ -1,7 +1,7 @@
 #include "ui/document/document_bars.h"
 
 #include "platform/async/background_task.h"
-#include "ui/deadlines/deadline_widgets.h"
+#include "ui/kit/elided_label.h"
 #include "ui/kit/fit_text.h"
 #include "ui/kit/launch.h"
 #include "ui/kit/await_dialog.h"

@@ -95,7 +95,7 @@ QCoro::Task<void> showReaderSheet(QWidget *context, QString label,
 // ---- InfoRow
 
 InfoRow::InfoRow(const QString &id, std::function<void()> onTap, QWidget *parent)
-    : QWidget(parent), onTap(std::move(onTap))
+    : TapArea(parent), onTap(std::move(onTap))
 {
     setObjectName(id);
     setMinimumHeight(OvraSpace::target);
@@ -111,8 +111,12 @@ InfoRow::InfoRow(const QString &id, std::function<void()> onTap, QWidget *parent
     row->addLayout(column, 1);
     if (this->onTap) {
         row->addWidget(kit::chevron(OvraColors::muted, 20, this));
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
+        connect(this, &TapArea::tapped, this, [this] { this->onTap(); });
+    } else {
+        // Only a row that does something is a target.
+        unsetCursor();
+        setFocusPolicy(Qt::NoFocus);
+        setAttribute(Qt::WA_Hover, false);
     }
 }
 
@@ -128,24 +132,9 @@ void InfoRow::setTexts(const QString &labelText, const QString &valueText)
     setAccessibleName(labelText + QStringLiteral(": ") + valueText);
 }
 
-void InfoRow::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (onTap && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        onTap();
-}
-
-void InfoRow::keyPressEvent(QKeyEvent *event)
-{
-    if (onTap && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
-        onTap();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
 void InfoRow::paintEvent(QPaintEvent *)
 {
-    if (!onTap || !(hovered || hasFocus()))
+    if (!onTap || !(isHovered() || hasFocus()))
         return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -154,18 +143,6 @@ void InfoRow::paintEvent(QPaintEvent *)
     p.setPen(hasFocus() ? QPen(OvraColors::brand, 2) : Qt::NoPen);
     p.setBrush(overlay);
     p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), OvraRadius::small, OvraRadius::small);
-}
-
-void InfoRow::enterEvent(QEnterEvent *)
-{
-    hovered = true;
-    update();
-}
-
-void InfoRow::leaveEvent(QEvent *)
-{
-    hovered = false;
-    update();
 }
 
 // ---- EditDocumentSheet

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/tap_area.h"
+
 #include <QCoroTask>
 #include <QPointer>
 #include <QString>
@@ -27,7 +29,7 @@ QCoro::Task<void> showReaderSheet(QWidget *context, QString label,
 
 // One row of facts in the information sheet: label over value, with a chevron when it does
 // something.
-class InfoRow : public QWidget
+class InfoRow : public TapArea
 {
     Q_OBJECT
 public:
@@ -36,17 +38,12 @@ public:
     QLabel *valueLabel() const { return value; }
 
 protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     std::function<void()> onTap;
     QLabel *label = nullptr;
     QLabel *value = nullptr;
-    bool hovered = false;
 };
 
 // The form that changes a document's name and category. onSave writes the change; an

@@ -1,8 +1,7 @@
 #include "ui/kit/account_icons.h"
 
-#include "ui/kit/line_icon.h"
+#include "ui/kit/icon_set.h"
 
-#include <QPainter>
 #include <QSvgRenderer>
 
 namespace {
@@ -60,16 +59,8 @@ QPixmap accountPixmap(AccountIcon icon, const QColor &color, int size, bool mirr
         + color.name().toLatin1()
         + QByteArrayLiteral("\" stroke-width=\"1.8\" stroke-linecap=\"round\" stroke-linejoin=\"round\">")
         + QByteArray(iconBody(icon)) + QByteArrayLiteral("</g></svg>");
-    QPixmap pixmap = blankIconPixmap(size);
     QSvgRenderer renderer(svg);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (mirrored && points(icon)) {
-        painter.translate(size, 0);
-        painter.scale(-1, 1);
-    }
-    renderer.render(&painter, QRectF(0, 0, size, size));
-    return pixmap;
+    return kit::svgIconPixmap(renderer, size, mirrored && points(icon));
 }
 
 QIcon accountIcon(AccountIcon icon, const QColor &color, int size, bool mirrored)

@@ -18,18 +18,10 @@ void drawIcon(QPainter &p, DeadlineIcon icon)
         p.drawEllipse(QPointF(12, 12), 8.5, 8.5);
         drawLines(p, {{12, 7, 12, 12}, {12, 12, 15.5, 14}});
         break;
-    case DeadlineIcon::edit: {
-        QPainterPath path;
-        path.moveTo(5, 19);
-        path.lineTo(5.8, 15.2);
-        path.lineTo(15.5, 5.5);
-        path.lineTo(18.5, 8.5);
-        path.lineTo(8.8, 18.2);
-        path.closeSubpath();
-        p.drawPath(path);
+    case DeadlineIcon::edit:
+        p.drawPath(closedPath({{5, 19}, {5.8, 15.2}, {15.5, 5.5}, {18.5, 8.5}, {8.8, 18.2}}));
         p.drawLine(QPointF(13.5, 7.5), QPointF(16.5, 10.5));
         break;
-    }
     case DeadlineIcon::remove:
         drawLines(p, {{4.5, 7, 19.5, 7}, {9.5, 7, 10, 4.5}, {10, 4.5, 14, 4.5}, {14, 4.5, 14.5, 7}});
         p.drawRoundedRect(QRectF(6.5, 7, 11, 13), 1.5, 1.5);

@@ -1,6 +1,7 @@
 #include "ui/kit/document_icons.h"
 
 #include "ui/kit/deadline_icons.h"
+#include "ui/kit/icon_set.h"
 #include "ui/kit/line_icon.h"
 
 #include <QPainter>
@@ -10,18 +11,6 @@ namespace {
 
 void drawIcon(QPainter &p, DocumentIcon icon, const QColor &color, int size, bool mirrored)
 {
-    const auto folder = [&p] {
-        QPainterPath path;
-        path.moveTo(3, 7);
-        path.lineTo(3, 19);
-        path.lineTo(21, 19);
-        path.lineTo(21, 8);
-        path.lineTo(12, 8);
-        path.lineTo(10, 5);
-        path.lineTo(3, 5);
-        path.closeSubpath();
-        p.drawPath(path);
-    };
     switch (icon) {
     case DocumentIcon::back:
         p.drawLine(QPointF(20, 12), QPointF(4, 12));
@@ -34,12 +23,12 @@ void drawIcon(QPainter &p, DocumentIcon icon, const QColor &color, int size, boo
             p.drawEllipse(QPointF(x, 12), 2, 2);
         break;
     case DocumentIcon::folderMove:
-        folder();
+        p.drawPath(kit::folderOutline());
         p.drawLine(QPointF(8, 13.5), QPointF(15, 13.5));
         p.drawPolyline(QPolygonF({QPointF(12.5, 11), QPointF(15, 13.5), QPointF(12.5, 16)}));
         break;
     case DocumentIcon::folderCopy:
-        folder();
+        p.drawPath(kit::folderOutline());
         p.drawLine(QPointF(12, 10.5), QPointF(12, 16.5));
         p.drawPolyline(QPolygonF({QPointF(9.5, 14), QPointF(12, 16.5), QPointF(14.5, 14)}));
         break;
@@ -53,11 +42,6 @@ void drawIcon(QPainter &p, DocumentIcon icon, const QColor &color, int size, boo
         p.drawPixmap(0, 0, deadlinePixmap(DeadlineIcon::calendar, color, size, mirrored));
         p.scale(size / 24.0, size / 24.0);
         p.drawPolyline(QPolygonF({QPointF(8.5, 15), QPointF(11, 17.5), QPointF(15.5, 13)}));
-        break;
-    case DocumentIcon::info:
-        p.drawEllipse(QPointF(12, 12), 9, 9);
-        p.drawLine(QPointF(12, 11), QPointF(12, 16.5));
-        p.drawPoint(QPointF(12, 7.5));
         break;
     case DocumentIcon::share:
         p.drawPolyline(QPolygonF({QPointF(8, 8), QPointF(12, 4), QPointF(16, 8)}));
@@ -105,11 +89,12 @@ void drawIcon(QPainter &p, DocumentIcon icon, const QColor &color, int size, boo
 
 QPixmap documentPixmap(DocumentIcon icon, const QColor &color, int size, bool mirrored)
 {
-    // The glyphs the deadline screens draw already.
+    // The glyphs the deadline screens and the kit draw already.
     switch (icon) {
     case DocumentIcon::pencil: return deadlinePixmap(DeadlineIcon::edit, color, size, mirrored);
     case DocumentIcon::dustbin: return deadlinePixmap(DeadlineIcon::remove, color, size, mirrored);
     case DocumentIcon::event: return deadlinePixmap(DeadlineIcon::calendar, color, size, mirrored);
+    case DocumentIcon::info: return kit::iconPixmap(KitIcon::info, color, size, mirrored);
     default: break;
     }
     return paintLineIcon(color, size, mirrored, [icon, color, size, mirrored](QPainter &p) {

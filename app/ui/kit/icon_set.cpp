@@ -8,30 +8,9 @@
 
 namespace {
 
-QPainterPath folderOutline()
-{
-    QPainterPath path;
-    path.moveTo(3, 7);
-    path.lineTo(3, 19);
-    path.lineTo(21, 19);
-    path.lineTo(21, 8);
-    path.lineTo(12, 8);
-    path.lineTo(10, 5);
-    path.lineTo(3, 5);
-    path.closeSubpath();
-    return path;
-}
-
 QPainterPath pageOutline()
 {
-    QPainterPath path;
-    path.moveTo(14, 3);
-    path.lineTo(6, 3);
-    path.lineTo(6, 21);
-    path.lineTo(18, 21);
-    path.lineTo(18, 7);
-    path.closeSubpath();
-    return path;
+    return closedPath({{14, 3}, {6, 3}, {6, 21}, {18, 21}, {18, 7}});
 }
 
 const char *svgFile(KitIcon icon)
@@ -51,35 +30,18 @@ const char *svgFile(KitIcon icon)
     }
 }
 
-QPixmap svgPixmap(const char *file, const QColor &color, int size, bool mirrored)
-{
-    QPixmap pixmap = blankIconPixmap(size);
-    QSvgRenderer renderer(QString::fromLatin1(file));
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    if (mirrored) {
-        p.translate(size, 0);
-        p.scale(-1, 1);
-    }
-    renderer.render(&p, QRectF(0, 0, size, size));
-    p.resetTransform();
-    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    p.fillRect(QRectF(0, 0, size, size), color);
-    return pixmap;
-}
-
 void drawIcon(QPainter &p, KitIcon icon, const QColor &color)
 {
     switch (icon) {
     case KitIcon::folder:
-        p.drawPath(folderOutline());
+        p.drawPath(kit::folderOutline());
         break;
     case KitIcon::folderAll:
-        p.drawPath(folderOutline());
+        p.drawPath(kit::folderOutline());
         p.drawLine(QPointF(3, 11), QPointF(21, 11));
         break;
     case KitIcon::folderAdd:
-        p.drawPath(folderOutline());
+        p.drawPath(kit::folderOutline());
         p.drawLine(QPointF(12, 11), QPointF(12, 16));
         p.drawLine(QPointF(9.5, 13.5), QPointF(14.5, 13.5));
         break;
@@ -135,10 +97,35 @@ void drawIcon(QPainter &p, KitIcon icon, const QColor &color)
 
 namespace kit {
 
+QPainterPath folderOutline()
+{
+    return closedPath({{3, 7}, {3, 19}, {21, 19}, {21, 8}, {12, 8}, {10, 5}, {3, 5}});
+}
+
+QPixmap svgIconPixmap(QSvgRenderer &renderer, int size, bool mirrored, const std::optional<QColor> &tint)
+{
+    QPixmap pixmap = blankIconPixmap(size);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (mirrored) {
+        p.translate(size, 0);
+        p.scale(-1, 1);
+    }
+    renderer.render(&p, QRectF(0, 0, size, size));
+    if (tint) {
+        p.resetTransform();
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(QRectF(0, 0, size, size), *tint);
+    }
+    return pixmap;
+}
+
 QPixmap iconPixmap(KitIcon icon, const QColor &color, int size, bool mirrored)
 {
-    if (const char *file = svgFile(icon))
-        return svgPixmap(file, color, size, mirrored);
+    if (const char *file = svgFile(icon)) {
+        QSvgRenderer renderer(QString::fromLatin1(file));
+        return svgIconPixmap(renderer, size, mirrored, color);
+    }
     return paintLineIcon(color, size, mirrored, [icon, color](QPainter &p) { drawIcon(p, icon, color); });
 }
 

@@ -29,6 +29,19 @@ QPixmap paintLineIcon(const QColor &color, int size, bool mirrored,
     return pixmap;
 }
 
+QPainterPath closedPath(std::initializer_list<QPointF> corners)
+{
+    QPainterPath path;
+    for (const QPointF &corner : corners) {
+        if (path.elementCount() == 0)
+            path.moveTo(corner);
+        else
+            path.lineTo(corner);
+    }
+    path.closeSubpath();
+    return path;
+}
+
 void drawLines(QPainter &painter, std::initializer_list<QLineF> lines)
 {
     for (const QLineF &line : lines)

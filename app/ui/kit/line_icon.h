@@ -2,6 +2,8 @@
 
 #include <QColor>
 #include <QLineF>
+#include <QPainterPath>
+#include <QPointF>
 #include <QPixmap>
 
 #include <functional>
@@ -16,6 +18,9 @@ QPixmap blankIconPixmap(int size);
 // grid (flipped for right-to-left when mirrored) with a round 2-unit pen in color and no brush.
 QPixmap paintLineIcon(const QColor &color, int size, bool mirrored,
                       const std::function<void(QPainter &)> &draw);
+
+// A closed outline through the corners, in their order.
+QPainterPath closedPath(std::initializer_list<QPointF> corners);
 
 // Strokes each line with the painter's pen.
 void drawLines(QPainter &painter, std::initializer_list<QLineF> lines);

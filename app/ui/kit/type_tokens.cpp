@@ -6,6 +6,7 @@
 #include <QRawFont>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 int scriptLineSpacing(const QFont &font, Qt::LayoutDirection direction)
@@ -71,6 +72,18 @@ QFont OvraTextStyle::font() const
         font.setWeight(*fontWeight);
     font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
     return font;
+}
+
+QFont OvraTextStyle::scaledFont(double scale) const
+{
+    QFont scaled = font();
+    if (scale != 1.0) {
+        if (scaled.pixelSize() > 0)
+            scaled.setPixelSize(std::max(1, int(scaled.pixelSize() * scale + 0.5)));
+        else
+            scaled.setPointSizeF(scaled.pointSizeF() * scale);
+    }
+    return scaled;
 }
 
 void OvraTextStyle::applyTo(QWidget *widget) const

@@ -24,6 +24,8 @@ struct OvraTextStyle
     std::optional<QFont::Weight> weight;
 
     QFont font() const;
+    // The style's font grown or shrunk by scale (the system's text size).
+    QFont scaledFont(double scale) const;
     // Sets the style's font on the widget.
     void applyTo(QWidget *widget) const;
 };

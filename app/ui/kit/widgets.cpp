@@ -34,6 +34,17 @@ void transparentScroll(QScrollArea *scroll)
     setSurfaceStyle(scroll, "transparentScroll");
 }
 
+QWidget *divider(QWidget *parent)
+{
+    auto *line = new QWidget(parent);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, OvraColors::line);
+    line->setPalette(palette);
+    return line;
+}
+
 void setTextColor(QWidget *widget, const QColor &color)
 {
     QPalette palette = widget->palette();

@@ -37,6 +37,9 @@ QToolButton *iconButton(const QIcon &icon, const QString &tooltip, QWidget *pare
 // tooltip and accessible name; set it again when the language changes.
 QToolButton *closeButton(const QString &label, QWidget *parent = nullptr);
 
+// The 1-pixel line between neighbouring rows of a card.
+QWidget *divider(QWidget *parent = nullptr);
+
 // Gives the button the icon make draws for its layout direction (true: right to left), now and
 // whenever that direction changes: arrows and other pictures that point along the reading
 // direction.

@@ -5,7 +5,7 @@
 #include "services/deadlines/deadline_controller.h"
 #include "platform/async/background_task.h"
 #include "ui/kit/deadline_icons.h"
-#include "ui/deadlines/deadline_widgets.h"
+#include "ui/deadlines/deadline_line_view.h"
 #include "ui/kit/fit_text.h"
 #include "ui/kit/launch.h"
 #include "ui/kit/elements.h"

@@ -5,7 +5,7 @@
 #include "platform/async/background_task.h"
 #include "ui/deadlines/deadline_env.h"
 #include "ui/deadlines/deadline_sheet.h"
-#include "ui/deadlines/deadline_widgets.h"
+#include "ui/deadlines/deadline_suggestion_card.h"
 #include "ui/kit/chevron.h"
 #include "ui/kit/launch.h"
 #include "ui/kit/elements.h"

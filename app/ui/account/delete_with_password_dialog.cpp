@@ -1,0 +1,52 @@
+#include "ui/account/delete_with_password_dialog.h"
+
+#include "l10n/app_localizations.h"
+#include "ui/kit/theme.h"
+#include "ui/kit/tokens.h"
+#include "ui/kit/type_tokens.h"
+#include "ui/kit/widgets.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+DeleteWithPasswordDialog::DeleteWithPasswordDialog(QWidget *parent) : QDialog(parent)
+{
+    identified(QStringLiteral("account-delete-password-dialog"), this);
+    setModal(true);
+    const AppLocalizations *l = AppLocalizations::maybeOf(parent);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(OvraSpace::sheetInset, 24, OvraSpace::sheetInset, 16);
+    column->setSpacing(OvraSpace::l);
+    column->addWidget(kit::heading(l ? l->deleteAccount() : QString(), OvraType::headlineSmall(),
+                                   OvraColors::ink, this));
+    column->addWidget(kit::label(l ? l->deleteAccountBody() : QString(), OvraType::bodyMedium(),
+                                 OvraColors::ink, this));
+    column->addWidget(kit::label(l ? l->deleteConfirmPassword() : QString(), OvraType::labelLarge(),
+                                 OvraColors::muted, this));
+    password = identified(QStringLiteral("account-delete-password"), new QLineEdit(this));
+    password->setEchoMode(QLineEdit::Password);
+    password->setMinimumHeight(OvraSpace::target);
+    if (l)
+        password->setAccessibleName(l->deleteConfirmPassword());
+    column->addWidget(password);
+    auto *actions = new QHBoxLayout;
+    actions->addStretch(1);
+    QPushButton *cancel = identified(QStringLiteral("account-delete-cancel"),
+                                     kit::textButton(l ? l->cancel() : QString(), this));
+    QPushButton *confirm = identified(QStringLiteral("account-delete-confirm"),
+                                      kit::dangerButton(l ? l->deleteAction() : QString(), this));
+    actions->addWidget(cancel);
+    actions->addWidget(confirm);
+    column->addLayout(actions);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
+    setMinimumWidth(440);
+    setMaximumWidth(560);
+}
+
+QString DeleteWithPasswordDialog::typed() const
+{
+    return password->text();
+}

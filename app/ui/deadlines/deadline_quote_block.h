@@ -1,0 +1,19 @@
+#pragma once
+
+#include "ui/deadlines/deadline_labels.h"
+
+#include <QString>
+#include <QWidget>
+
+// A passage of a letter beside a yellow bar, under a muted heading when there is one.
+class DeadlineQuoteBlock : public QWidget
+{
+    Q_OBJECT
+public:
+    DeadlineQuoteBlock(const QString &quote, const QString &heading, QWidget *parent = nullptr);
+
+    static QString display(const QString &quote) { return deadlineQuoteDisplay(quote); }
+};
+
+// The yellow bar that marks a quotation.
+QWidget *deadlineQuoteBar(QWidget *parent, int width = 4);

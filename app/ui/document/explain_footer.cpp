@@ -1,0 +1,34 @@
+#include "ui/document/explain_footer.h"
+
+#include "l10n/app_localizations.h"
+#include "ui/kit/elements.h"
+#include "ui/kit/ovra_sheet.h"
+#include "ui/kit/theme.h"
+#include "ui/kit/tokens.h"
+#include "ui/kit/type_tokens.h"
+#include "ui/kit/widgets.h"
+
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+DocumentDetailScreen::ExplainFooter::ExplainFooter(DocumentDetailScreen &screen, OvraSheet &sheet, QWidget *parent)
+    : QWidget(parent), screen(screen)
+{
+    const AppLocalizations &l = AppLocalizations::of(&screen);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(OvraSpace::xl - OvraSpace::l, OvraSpace::s, OvraSpace::xl - OvraSpace::l, OvraSpace::s);
+    column->setSpacing(OvraSpace::xs);
+    auto *note = new NoticeFootnote(l.aiDisclaimer(), 0, this);
+    note->setObjectName(QStringLiteral("explanation-ai-notice"));
+    column->addWidget(note);
+    QPushButton *close = identified(QStringLiteral("explanation-close"), kit::textButton(l.close(), this));
+    QPointer<OvraSheet> guarded(&sheet);
+    connect(close, &QPushButton::clicked, this, [guarded] {
+        if (guarded)
+            guarded->finish();
+    });
+    column->addWidget(close, 0, Qt::AlignHCenter);
+    connect(screen.state, &DocumentDetailModel::changed, this, [this] { setVisible(this->screen.state->explanationShown()); });
+    setVisible(screen.state->explanationShown());
+}

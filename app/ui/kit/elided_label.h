@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QLabel>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+// A label that shows at most a number of lines and ends the last one with an ellipsis.
+class ElidedLabel : public QWidget
+{
+    Q_OBJECT
+public:
+    ElidedLabel(const QString &text, int maxLines, QWidget *parent = nullptr);
+
+    void setText(const QString &text);
+    QString text() const { return fullText; }
+    // Left to right whatever the layout direction (quoted German text).
+    void setForcedLeftToRight(bool on);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    // The lines shown at a width, the last one cut with an ellipsis when the text goes on.
+    QStringList shownLines(int width) const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    Qt::LayoutDirection direction() const;
+
+    QString fullText;
+    int maxLines;
+    bool leftToRight = false;
+};
+
+// A one-line label that cuts its text with an ellipsis to the width it gets; in all else (its
+// alignment, colours and height) a plain-text QLabel.
+class ElidedLine : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit ElidedLine(QWidget *parent = nullptr);
+
+    void setFullText(const QString &text);
+    const QString &fullText() const { return full; }
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void refit();
+    QString full;
+};

@@ -1,0 +1,56 @@
+#include "ui/kit/tap_area.h"
+
+#include "ui/kit/theme.h"
+#include "ui/kit/tokens.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+TapArea::TapArea(QWidget *parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover, true);
+}
+
+void TapArea::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit tapped();
+}
+
+void TapArea::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter
+        || event->key() == Qt::Key_Space) {
+        emit tapped();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TapArea::paintEvent(QPaintEvent *)
+{
+    if (!hovered && !hasFocus())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor overlay = OvraColors::tint;
+    overlay.setAlphaF(hasFocus() ? 0.5 : 0.35);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(overlay);
+    painter.drawRoundedRect(rect(), OvraRadius::small, OvraRadius::small);
+}
+
+void TapArea::enterEvent(QEnterEvent *)
+{
+    hovered = true;
+    update();
+}
+
+void TapArea::leaveEvent(QEvent *)
+{
+    hovered = false;
+    update();
+}
