@@ -259,24 +259,24 @@ bool writeAll(int fd, const char *data, qsizetype size)
 class Fd
 {
 public:
-    explicit Fd(int fd) : m_fd(fd) {}
+    explicit Fd(int fd) : descriptor(fd) {}
     ~Fd()
     {
-        if (m_fd >= 0)
-            ::close(m_fd);
+        if (descriptor >= 0)
+            ::close(descriptor);
     }
     Fd(const Fd &) = delete;
     Fd &operator=(const Fd &) = delete;
-    int get() const { return m_fd; }
+    int get() const { return descriptor; }
     bool closeChecked()
     {
-        const int fd = m_fd;
-        m_fd = -1;
+        const int fd = descriptor;
+        descriptor = -1;
         return ::close(fd) == 0;
     }
 
 private:
-    int m_fd;
+    int descriptor;
 };
 
 } // namespace
@@ -407,21 +407,21 @@ IncomingFilesHandler::Environment IncomingFilesHandler::Environment::system()
 
 IncomingFilesHandler::IncomingFilesHandler(platform::BinaryMessenger *messenger, QWidget *window,
                                            Environment environment)
-    : m_channel(platform::incomingChannelName(), messenger), m_window(window), m_environment(std::move(environment))
+    : channel(platform::incomingChannelName(), messenger), hostWindow(window), hostEnvironment(std::move(environment))
 {
-    m_inboxRoot = QDir::cleanPath(m_environment.inboxRoot.isEmpty() ? defaultInboxRoot() : m_environment.inboxRoot);
+    inboxRoot = QDir::cleanPath(hostEnvironment.inboxRoot.isEmpty() ? defaultInboxRoot() : hostEnvironment.inboxRoot);
     // Nothing is made, swept or deleted in a root that is not the user's own real folder.
-    if (ensurePrivateFolder(m_inboxRoot))
-        m_processFolder = m_inboxRoot + QLatin1Char('/') + QString::number(m_environment.processId);
+    if (ensurePrivateFolder(inboxRoot))
+        processDir = inboxRoot + QLatin1Char('/') + QString::number(hostEnvironment.processId);
     else
-        m_inboxRoot.clear();
+        inboxRoot.clear();
 
     sweepStaleSessions();
-    m_channel.setMethodCallHandler(
+    channel.setMethodCallHandler(
         [this](const platform::MethodCall &call, const platform::MethodResult &result) { handleMethodCall(call, result); },
         this);
-    if (m_window)
-        m_window->setAcceptDrops(true);
+    if (hostWindow)
+        hostWindow->setAcceptDrops(true);
     // Application-wide, so no widget of the window (a text field) takes a dropped file as text.
     qApp->installEventFilter(this);
 }
@@ -429,17 +429,17 @@ IncomingFilesHandler::IncomingFilesHandler(platform::BinaryMessenger *messenger,
 IncomingFilesHandler::~IncomingFilesHandler()
 {
     qApp->removeEventFilter(this);
-    m_channel.removeMethodCallHandler(this);
+    channel.removeMethodCallHandler(this);
     // Work still queued copies nothing; the copy in progress ends before its folder goes.
-    m_stop->store(true);
-    for (QFuture<EncodableList> &work : m_work)
+    stopFlag->store(true);
+    for (QFuture<EncodableList> &work : importJobs)
         work.waitForFinished();
-    if (!m_processFolder.isEmpty())
-        deleteTree(m_processFolder);
+    if (!processDir.isEmpty())
+        deleteTree(processDir);
     // Whoever still waits hears that there are no files.
-    for (const platform::MethodResult &call : m_takePendingCalls)
+    for (const platform::MethodResult &call : takePendingCalls)
         call.success(EncodableValue(EncodableList{}));
-    for (const auto &[id, call] : m_clipboardCalls)
+    for (const auto &[id, call] : clipboardCalls)
         call.success(EncodableValue(EncodableList{}));
 }
 
@@ -449,7 +449,7 @@ bool IncomingFilesHandler::eventFilter(QObject *watched, QEvent *event)
     if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
         return false;
     auto *widget = qobject_cast<QWidget *>(watched);
-    if (!widget || !m_window || widget->window() != m_window.data())
+    if (!widget || !hostWindow || widget->window() != hostWindow.data())
         return false;
     auto *drop = static_cast<QDropEvent *>(event);
     QList<SourcePath> paths = localFiles(drop->mimeData());
@@ -463,19 +463,19 @@ bool IncomingFilesHandler::eventFilter(QObject *watched, QEvent *event)
 
 void IncomingFilesHandler::handleDrop(QList<SourcePath> paths)
 {
-    m_drops.push_back(std::move(paths));
-    if (m_copying)
+    drops.push_back(std::move(paths));
+    if (copying)
         return;
-    m_copying = true;
+    copying = true;
     startInBackground(copyDrops(), [](std::exception_ptr) { qWarning("incoming files: a drop was not copied"); });
 }
 
 QFuture<EncodableList> IncomingFilesHandler::startCopying(std::function<EncodableList()> work)
 {
-    QThreadPool *pool = m_environment.pool ? m_environment.pool : QThreadPool::globalInstance();
-    m_work.removeIf([](const QFuture<EncodableList> &done) { return done.isFinished(); });
+    QThreadPool *pool = hostEnvironment.pool ? hostEnvironment.pool : QThreadPool::globalInstance();
+    importJobs.removeIf([](const QFuture<EncodableList> &done) { return done.isFinished(); });
     QFuture<EncodableList> future = QtConcurrent::run(pool, std::move(work));
-    m_work << future;
+    importJobs << future;
     return future;
 }
 
@@ -483,14 +483,14 @@ QCoro::Task<void> IncomingFilesHandler::copyDrops()
 {
     QPointer<IncomingFilesHandler> self(this);
     // One drop after the other, so their files reach the application in the order dropped.
-    while (!m_drops.empty()) {
-        const QList<SourcePath> sources = std::move(m_drops.front());
-        m_drops.pop_front();
+    while (!drops.empty()) {
+        const QList<SourcePath> sources = std::move(drops.front());
+        drops.pop_front();
         EncodableList results;
         try {
             // Made in a statement of its own: GCC destroys a lambda built inside a co_await twice.
             const QFuture<EncodableList> work = startCopying(
-                [sources, folder = m_processFolder, stop = m_stop] {
+                [sources, folder = processDir, stop = stopFlag] {
                     return importFiles(sources, dropLimit, dropFileLimit, folder, *stop);
                 });
             results = co_await work;
@@ -503,7 +503,7 @@ QCoro::Task<void> IncomingFilesHandler::copyDrops()
             co_return;
         deliverDrop(std::move(results));
     }
-    m_copying = false;
+    copying = false;
     answerTakePending();
 }
 
@@ -511,23 +511,23 @@ void IncomingFilesHandler::deliverDrop(EncodableList results)
 {
     if (results.empty())
         return;
-    if (m_appReady) {
-        m_channel.invokeMethodWithoutReply(QStringLiteral("files"), EncodableValue(std::move(results)));
+    if (appReady) {
+        channel.invokeMethodWithoutReply(QStringLiteral("files"), EncodableValue(std::move(results)));
         return;
     }
     for (auto &result : results)
-        m_pendingFiles.push_back(std::move(result));
+        pendingFiles.push_back(std::move(result));
 }
 
 void IncomingFilesHandler::answerTakePending()
 {
-    if (m_copying || m_takePendingCalls.empty())
+    if (copying || takePendingCalls.empty())
         return;
-    m_appReady = true;
+    appReady = true;
     EncodableList pending;
-    pending.swap(m_pendingFiles);
+    pending.swap(pendingFiles);
     std::vector<platform::MethodResult> calls;
-    calls.swap(m_takePendingCalls);
+    calls.swap(takePendingCalls);
     calls.front().success(EncodableValue(std::move(pending)));
     for (size_t i = 1; i < calls.size(); ++i)
         calls[i].success(EncodableValue(EncodableList{}));
@@ -535,7 +535,7 @@ void IncomingFilesHandler::answerTakePending()
 
 QString IncomingFilesHandler::clipboardImageName() const
 {
-    const QDateTime now = m_environment.now ? m_environment.now() : QDateTime::currentDateTime();
+    const QDateTime now = hostEnvironment.now ? hostEnvironment.now() : QDateTime::currentDateTime();
     return now.toString(QStringLiteral("'IMG-'yyyyMMdd-HHmmss'.png'"));
 }
 
@@ -548,12 +548,12 @@ QCoro::Task<void> IncomingFilesHandler::answerClipboard(quint64 limit, platform:
         result.success(EncodableValue(EncodableList{}));
         co_return;
     }
-    const quint64 id = m_nextClipboardCall++;
-    m_clipboardCalls.emplace(id, result);
+    const quint64 id = nextClipboardCall++;
+    clipboardCalls.emplace(id, result);
     EncodableList files;
     try {
         const QFuture<EncodableList> work = startCopying(
-            [content, limit, folder = m_processFolder, name = clipboardImageName(), stop = m_stop] {
+            [content, limit, folder = processDir, name = clipboardImageName(), stop = stopFlag] {
                 if (content.kind == ClipboardContent::Kind::files)
                     return importFiles(content.files, limit, -1, folder, *stop);
                 return EncodableList{savePicture(content, limit, folder, name)};
@@ -564,11 +564,11 @@ QCoro::Task<void> IncomingFilesHandler::answerClipboard(quint64 limit, platform:
     }
     if (!self)
         co_return;
-    const auto call = m_clipboardCalls.find(id);
-    if (call == m_clipboardCalls.end())
+    const auto call = clipboardCalls.find(id);
+    if (call == clipboardCalls.end())
         co_return;
     const platform::MethodResult answer = call->second;
-    m_clipboardCalls.erase(call);
+    clipboardCalls.erase(call);
     answer.success(EncodableValue(std::move(files)));
 }
 
@@ -576,9 +576,9 @@ void IncomingFilesHandler::discard(const EncodableValue &arguments)
 {
     const auto *paths = arguments.find(QStringLiteral("paths"));
     const auto *list = paths ? paths->getIf<EncodableList>() : nullptr;
-    if (!list || m_processFolder.isEmpty())
+    if (!list || processDir.isEmpty())
         return;
-    const QString processFolder = QDir::cleanPath(m_processFolder);
+    const QString processFolder = QDir::cleanPath(processDir);
     for (const auto &element : *list) {
         const auto *text = element.getIf<QString>();
         // A ".." step could lead out of the folder; a name that merely holds two dots is fine.
@@ -599,10 +599,10 @@ void IncomingFilesHandler::discard(const EncodableValue &arguments)
 
 void IncomingFilesHandler::sweepStaleSessions()
 {
-    if (m_inboxRoot.isEmpty())
+    if (inboxRoot.isEmpty())
         return;
     const QFileInfoList entries =
-        QDir(m_inboxRoot).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        QDir(inboxRoot).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     for (const QFileInfo &entry : entries) {
         const QString name = entry.fileName();
         if (entry.isSymLink() || name.isEmpty())
@@ -615,9 +615,9 @@ void IncomingFilesHandler::sweepStaleSessions()
         bool ok = false;
         const qulonglong value = name.toULongLong(&ok);
         const quint32 pid = (!ok || value > 0xffffffffull) ? 0xffffffffu : quint32(value);
-        if (pid == 0 || pid == m_environment.processId)
+        if (pid == 0 || pid == hostEnvironment.processId)
             continue;
-        const bool running = m_environment.processRunning ? m_environment.processRunning(pid) : true;
+        const bool running = hostEnvironment.processRunning ? hostEnvironment.processRunning(pid) : true;
         if (!running)
             deleteTree(entry.absoluteFilePath());
     }
@@ -627,7 +627,7 @@ void IncomingFilesHandler::handleMethodCall(const platform::MethodCall &call, co
 {
     if (call.method == QLatin1String("takePending")) {
         // Answered once the drops made so far are copied, so none of them is left out.
-        m_takePendingCalls.push_back(result);
+        takePendingCalls.push_back(result);
         answerTakePending();
     } else if (call.method == QLatin1String("readClipboard")) {
         quint64 limit = dropLimit;

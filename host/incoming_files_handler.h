@@ -88,7 +88,7 @@ public:
     ~IncomingFilesHandler() override;
 
     // This process's folder (no trailing separator); empty when the inbox root is not usable.
-    QString processFolder() const { return m_processFolder; }
+    QString processFolder() const { return processDir; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -106,24 +106,24 @@ private:
     void sweepStaleSessions();
     QString clipboardImageName() const;
 
-    platform::MethodChannel m_channel;
-    QPointer<QWidget> m_window;
-    Environment m_environment;
-    QString m_inboxRoot;
-    QString m_processFolder;
-    platform::EncodableList m_pendingFiles;
-    bool m_appReady = false;
+    platform::MethodChannel channel;
+    QPointer<QWidget> hostWindow;
+    Environment hostEnvironment;
+    QString inboxRoot;
+    QString processDir;
+    platform::EncodableList pendingFiles;
+    bool appReady = false;
     // Drops waiting to be copied, in order, and whether copying runs.
-    std::deque<QList<incoming_files::SourcePath>> m_drops;
-    bool m_copying = false;
+    std::deque<QList<incoming_files::SourcePath>> drops;
+    bool copying = false;
     // "takePending" calls answered once the drops made before them are copied.
-    std::vector<platform::MethodResult> m_takePendingCalls;
+    std::vector<platform::MethodResult> takePendingCalls;
     // Clipboard reads in progress, answered with no files should the handler go first.
-    std::map<quint64, platform::MethodResult> m_clipboardCalls;
-    quint64 m_nextClipboardCall = 0;
+    std::map<quint64, platform::MethodResult> clipboardCalls;
+    quint64 nextClipboardCall = 0;
     // Set when the handler goes: work not yet begun copies nothing more.
-    std::shared_ptr<std::atomic_bool> m_stop = std::make_shared<std::atomic_bool>(false);
-    QList<QFuture<platform::EncodableList>> m_work;
+    std::shared_ptr<std::atomic_bool> stopFlag = std::make_shared<std::atomic_bool>(false);
+    QList<QFuture<platform::EncodableList>> importJobs;
 };
 
 // Pieces that differ between operating systems.

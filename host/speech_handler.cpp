@@ -29,20 +29,20 @@ bool QtSpeechEngine::speak(const QString &languageTag, const QString &text)
     const QLocale wanted(languageTag);
     if (languageTag.isEmpty() || wanted.language() == QLocale::C || wanted.language() == QLocale::AnyLanguage)
         return false;
-    if (!m_speech) {
-        m_speech = std::make_unique<QTextToSpeech>();
-        QObject::connect(m_speech.get(), &QTextToSpeech::stateChanged, m_speech.get(),
+    if (!speech) {
+        speech = std::make_unique<QTextToSpeech>();
+        QObject::connect(speech.get(), &QTextToSpeech::stateChanged, speech.get(),
                          [this](QTextToSpeech::State state) {
                              if (state == QTextToSpeech::Speaking)
-                                 m_started = true;
+                                 started = true;
                          });
     }
-    if (m_speech->state() == QTextToSpeech::Error)
+    if (speech->state() == QTextToSpeech::Error)
         return false;
 
     // A voice of the language, of the same region when there is one.
     std::optional<QLocale> chosen;
-    for (const QLocale &locale : m_speech->availableLocales()) {
+    for (const QLocale &locale : speech->availableLocales()) {
         if (locale.language() != wanted.language())
             continue;
         if (!chosen || locale.territory() == wanted.territory())
@@ -50,70 +50,70 @@ bool QtSpeechEngine::speak(const QString &languageTag, const QString &text)
     }
     if (!chosen)
         return false;
-    m_speech->setLocale(*chosen);
-    const QList<QVoice> voices = m_speech->availableVoices();
+    speech->setLocale(*chosen);
+    const QList<QVoice> voices = speech->availableVoices();
     if (voices.isEmpty())
         return false;
-    m_speech->setVoice(voices.first());
+    speech->setVoice(voices.first());
 
-    m_started = false;
-    m_emptyText = text.trimmed().isEmpty();
-    if (!m_emptyText)
-        m_speech->say(text);
-    return m_speech->state() != QTextToSpeech::Error;
+    started = false;
+    emptyText = text.trimmed().isEmpty();
+    if (!emptyText)
+        speech->say(text);
+    return speech->state() != QTextToSpeech::Error;
 }
 
 SpeechEngine::Progress QtSpeechEngine::progress()
 {
-    if (!m_speech || m_emptyText)
+    if (!speech || emptyText)
         return Progress::Done;
-    switch (m_speech->state()) {
+    switch (speech->state()) {
     case QTextToSpeech::Error:
         return Progress::Failed;
     case QTextToSpeech::Speaking:
     case QTextToSpeech::Paused:
-        m_started = true;
+        started = true;
         return Progress::Speaking;
     case QTextToSpeech::Ready:
         break;
     }
-    return m_started ? Progress::Done : Progress::Starting;
+    return started ? Progress::Done : Progress::Starting;
 }
 
 void QtSpeechEngine::stop()
 {
-    if (m_speech && m_speech->state() != QTextToSpeech::Ready)
-        m_speech->stop(QTextToSpeech::BoundaryHint::Immediate);
-    m_started = false;
-    m_emptyText = false;
+    if (speech && speech->state() != QTextToSpeech::Ready)
+        speech->stop(QTextToSpeech::BoundaryHint::Immediate);
+    started = false;
+    emptyText = false;
 }
 
 SpeechHandler::SpeechHandler(platform::BinaryMessenger *messenger, QWidget *window,
                              std::unique_ptr<SpeechEngine> engine, std::function<qint64()> clockMs)
-    : m_channel(platform::speechChannelName(), messenger), m_window(window),
-      m_engine(engine ? std::move(engine) : std::make_unique<QtSpeechEngine>()), m_clock(std::move(clockMs))
+    : channel(platform::speechChannelName(), messenger), window(window),
+      engine(engine ? std::move(engine) : std::make_unique<QtSpeechEngine>()), clock(std::move(clockMs))
 {
-    if (!m_clock) {
+    if (!clock) {
         auto elapsed = std::make_shared<QElapsedTimer>();
         elapsed->start();
-        m_clock = [elapsed] { return elapsed->elapsed(); };
+        clock = [elapsed] { return elapsed->elapsed(); };
     }
-    m_timer.setInterval(pollIntervalMs);
-    connect(&m_timer, &QTimer::timeout, this, &SpeechHandler::poll);
-    m_channel.setMethodCallHandler(
+    timer.setInterval(pollIntervalMs);
+    connect(&timer, &QTimer::timeout, this, &SpeechHandler::poll);
+    channel.setMethodCallHandler(
         [this](const platform::MethodCall &call, const platform::MethodResult &result) { handleMethodCall(call, result); },
         this);
 }
 
 SpeechHandler::~SpeechHandler()
 {
-    m_channel.removeMethodCallHandler(this);
+    channel.removeMethodCallHandler(this);
     finish(QStringLiteral("cancelled"));
 }
 
 qint64 SpeechHandler::now() const
 {
-    return m_clock();
+    return clock();
 }
 
 void SpeechHandler::handleMethodCall(const platform::MethodCall &call, const platform::MethodResult &result)
@@ -129,28 +129,28 @@ void SpeechHandler::handleMethodCall(const platform::MethodCall &call, const pla
     }
     // An open request is answered before the new one starts.
     finish(QStringLiteral("cancelled"));
-    m_pendingResult = result;
+    pendingResult = result;
     const QString text = stringArgument(call.arguments, "text");
     const QString locale = stringArgument(call.arguments, "locale");
-    m_engineActive = m_engine->speak(locale, text);
-    if (!m_engineActive) {
+    engineActive = engine->speak(locale, text);
+    if (!engineActive) {
         finish(QStringLiteral("unavailable"));
         return;
     }
-    m_startedAt = now();
-    m_deadline = m_startedAt + timeLimitMs;
-    m_timer.start();
+    startedAt = now();
+    deadline = startedAt + timeLimitMs;
+    timer.start();
 }
 
 void SpeechHandler::poll()
 {
-    if (!m_pendingResult)
+    if (!pendingResult)
         return;
-    if (now() >= m_deadline) {
+    if (now() >= deadline) {
         finish(std::nullopt);
         return;
     }
-    switch (m_engine->progress()) {
+    switch (engine->progress()) {
     case SpeechEngine::Progress::Done:
         finish(std::nullopt);
         break;
@@ -158,7 +158,7 @@ void SpeechHandler::poll()
         finish(QStringLiteral("unavailable"));
         break;
     case SpeechEngine::Progress::Starting:
-        if (now() - m_startedAt >= startLimitMs)
+        if (now() - startedAt >= startLimitMs)
             finish(QStringLiteral("unavailable"));
         break;
     case SpeechEngine::Progress::Speaking:
@@ -168,15 +168,15 @@ void SpeechHandler::poll()
 
 void SpeechHandler::finish(const std::optional<QString> &errorCode)
 {
-    m_timer.stop();
-    if (m_engineActive) {
-        m_engineActive = false;
-        m_engine->stop();
+    timer.stop();
+    if (engineActive) {
+        engineActive = false;
+        engine->stop();
     }
-    if (!m_pendingResult)
+    if (!pendingResult)
         return;
-    const platform::MethodResult result = *m_pendingResult;
-    m_pendingResult.reset();
+    const platform::MethodResult result = *pendingResult;
+    pendingResult.reset();
     if (errorCode)
         result.error(*errorCode);
     else

@@ -40,9 +40,9 @@ public:
     void stop() override;
 
 private:
-    std::unique_ptr<QTextToSpeech> m_speech;
-    bool m_started = false;
-    bool m_emptyText = false;
+    std::unique_ptr<QTextToSpeech> speech;
+    bool started = false;
+    bool emptyText = false;
 };
 
 // The host's end of the speech channel: reads one text at a time and answers each "speak" once
@@ -74,13 +74,13 @@ private:
     void finish(const std::optional<QString> &errorCode);
     qint64 now() const;
 
-    platform::MethodChannel m_channel;
-    QPointer<QWidget> m_window;
-    std::unique_ptr<SpeechEngine> m_engine;
-    std::function<qint64()> m_clock;
-    QTimer m_timer;
-    std::optional<platform::MethodResult> m_pendingResult;
-    bool m_engineActive = false;
-    qint64 m_startedAt = 0;
-    qint64 m_deadline = 0;
+    platform::MethodChannel channel;
+    QPointer<QWidget> window;
+    std::unique_ptr<SpeechEngine> engine;
+    std::function<qint64()> clock;
+    QTimer timer;
+    std::optional<platform::MethodResult> pendingResult;
+    bool engineActive = false;
+    qint64 startedAt = 0;
+    qint64 deadline = 0;
 };

@@ -15,29 +15,29 @@ class FileFormat
 public:
     FileFormat(QString id, QStringList extensions, QString mimeType, FileFamily family,
                std::optional<QString> label)
-        : m_id(std::move(id)), m_extensions(std::move(extensions)), m_mimeType(std::move(mimeType)),
-          m_family(family), m_label(std::move(label))
+        : formatId(std::move(id)), extensionList(std::move(extensions)), mime(std::move(mimeType)),
+          formatFamily(family), labelText(std::move(label))
     {
     }
 
-    const QString &id() const { return m_id; }
+    const QString &id() const { return formatId; }
     // Lower case, without the dot, the preferred one first; never empty.
-    const QStringList &extensions() const { return m_extensions; }
+    const QStringList &extensions() const { return extensionList; }
     // Empty for HEIC, which is never uploaded as such.
-    const QString &mimeType() const { return m_mimeType; }
-    FileFamily family() const { return m_family; }
+    const QString &mimeType() const { return mime; }
+    FileFamily family() const { return formatFamily; }
     // Display name of the kind; absent for PDF, JPEG, PNG and plain text.
-    const std::optional<QString> &label() const { return m_label; }
-    const QString &extension() const { return m_extensions.front(); }
+    const std::optional<QString> &label() const { return labelText; }
+    const QString &extension() const { return extensionList.front(); }
 
-    friend bool operator==(const FileFormat &a, const FileFormat &b) { return a.m_id == b.m_id; }
+    friend bool operator==(const FileFormat &a, const FileFormat &b) { return a.formatId == b.formatId; }
 
 private:
-    QString m_id;
-    QStringList m_extensions;
-    QString m_mimeType;
-    FileFamily m_family;
-    std::optional<QString> m_label;
+    QString formatId;
+    QStringList extensionList;
+    QString mime;
+    FileFamily formatFamily;
+    std::optional<QString> labelText;
 };
 
 // The one table of accepted formats. All members are pure and safe to call from any thread.

@@ -45,18 +45,18 @@ public:
     explicit QueueHost(AppController &owner) : owner(owner) {}
 
     std::optional<SessionKey> activeSession() const override { return owner.activeSession(); }
-    bool isDisposed() const override { return owner.m_disposed; }
-    VorlindBackend &uploadBackend() override { return *owner.m_backend; }
-    PlatformDraftStore &uploadDraftStore() override { return *owner.m_draftStore; }
-    Clock &uploadClock() override { return owner.m_clock; }
-    const QList<OvraDocument> &listedDocuments() const override { return owner.m_documents; }
+    bool isDisposed() const override { return owner.disposed; }
+    VorlindBackend &uploadBackend() override { return *owner.activeBackend; }
+    PlatformDraftStore &uploadDraftStore() override { return *owner.draftStorage; }
+    Clock &uploadClock() override { return owner.timeSource; }
+    const QList<OvraDocument> &listedDocuments() const override { return owner.documentList; }
     void dropListedDocument(const QString &documentId) override
     {
-        owner.m_documents.removeIf(
+        owner.documentList.removeIf(
             [&documentId](const OvraDocument &document) { return document.id == documentId; });
     }
-    void setWaitingDrafts(QList<LocalDraft> drafts) override { owner.m_drafts = std::move(drafts); }
-    const QList<LocalDraft> &waitingDrafts() const override { return owner.m_drafts; }
+    void setWaitingDrafts(QList<LocalDraft> drafts) override { owner.draftList = std::move(drafts); }
+    const QList<LocalDraft> &waitingDrafts() const override { return owner.draftList; }
     void notifyChanged() override
     {
         owner.notify(Change::uploads | Change::filedCards | Change::library);
@@ -82,38 +82,38 @@ const QStringList &AppController::supportedLanguageCodes()
 
 AppController::AppController(AppControllerDeps deps, QObject *parent)
     : QObject(parent),
-      m_backend(std::move(deps.backend)),
-      m_clock(*deps.clock),
-      m_preferences(*deps.preferences),
-      m_secureStore(std::move(deps.secureStore)),
-      m_systemLanguage(std::move(deps.systemLanguage)),
-      m_customerTermsVersion(std::move(deps.customerTermsVersion)),
-      m_reportError(std::move(deps.reportError)),
-      m_profilePhotoSource(std::move(deps.profilePhotoSource))
+      activeBackend(std::move(deps.backend)),
+      timeSource(*deps.clock),
+      preferenceStore(*deps.preferences),
+      secureStore(std::move(deps.secureStore)),
+      systemLanguage(std::move(deps.systemLanguage)),
+      termsVersion(std::move(deps.customerTermsVersion)),
+      reportError(std::move(deps.reportError)),
+      profilePhotoSource(std::move(deps.profilePhotoSource))
 {
-    Clock *clock = &m_clock;
+    Clock *clock = &timeSource;
     const QString supportDirectory = deps.applicationSupportDirectory;
-    m_draftStore = std::make_unique<PlatformDraftStore>(
-        [supportDirectory] { return supportDirectory; }, m_secureStore,
+    draftStorage = std::make_unique<PlatformDraftStore>(
+        [supportDirectory] { return supportDirectory; }, secureStore,
         [clock] { return Instant::fromDateTime(clock->now()); });
     // An upload cut off by a crash or a quit resumes after the restart instead of starting over.
-    if (auto *resumable = dynamic_cast<ResumableUploadBackend *>(m_backend.get()))
-        resumable->keepUploadStatesIn(std::make_shared<DraftUploadRecords>(*m_draftStore));
+    if (auto *resumable = dynamic_cast<ResumableUploadBackend *>(activeBackend.get()))
+        resumable->keepUploadStatesIn(std::make_shared<DraftUploadRecords>(*draftStorage));
 
-    m_reminderScheduler = std::make_unique<LocalNotificationScheduler>();
-    m_reminderService =
-        std::make_unique<ReminderService>(*m_reminderScheduler, m_clock, m_preferences);
-    m_deadlineScheduler = std::make_unique<LocalNotificationScheduler>();
-    m_deadlineReminders = std::make_unique<DeadlineReminders>(
-        *m_deadlineScheduler, NotificationPlan(m_preferences), m_preferences);
-    m_dismissedSuggestions =
-        std::make_unique<DismissedSuggestions>(m_preferences, *m_reminderService);
+    reminderScheduler = std::make_unique<LocalNotificationScheduler>();
+    reminderRunner =
+        std::make_unique<ReminderService>(*reminderScheduler, timeSource, preferenceStore);
+    deadlineScheduler = std::make_unique<LocalNotificationScheduler>();
+    reminderAccess = std::make_unique<DeadlineReminders>(
+        *deadlineScheduler, NotificationPlan(preferenceStore), preferenceStore);
+    dismissed =
+        std::make_unique<DismissedSuggestions>(preferenceStore, *reminderRunner);
 
     DeadlineController::Environment environment;
-    environment.backend = isCodeSignInBackend(*m_backend)
-        ? dynamic_cast<DeadlineBackend *>(m_backend.get())
+    environment.backend = isCodeSignInBackend(*activeBackend)
+        ? dynamic_cast<DeadlineBackend *>(activeBackend.get())
         : nullptr;
-    environment.reminders = m_deadlineReminders.get();
+    environment.reminders = reminderAccess.get();
     environment.localizations = [this]() -> const AppLocalizations * { return &texts(); };
     environment.isActive = [this] { return deadlinesActive(); };
     environment.sessionToken = [this]() -> std::optional<QString> {
@@ -121,44 +121,44 @@ AppController::AppController(AppControllerDeps deps, QObject *parent)
         return key ? std::optional<QString>(key->sessionId) : std::nullopt;
     };
     environment.ensureDateFormats = [this] { return ensureDateFormats(); };
-    environment.clock = &m_clock;
-    m_deadlines = std::make_unique<DeadlineController>(std::move(environment));
-    connect(m_deadlines.get(), &DeadlineController::changed, this,
+    environment.clock = &timeSource;
+    deadlineController = std::make_unique<DeadlineController>(std::move(environment));
+    connect(deadlineController.get(), &DeadlineController::changed, this,
             [this] { notify(Change::deadlines); },
             Qt::DirectConnection);
 
-    m_deadlineRemember = std::make_unique<DeadlineRemember>(
-        *m_deadlines, *m_deadlineReminders, *m_deadlineScheduler, *m_dismissedSuggestions,
-        *m_reminderService, [this]() -> const AppLocalizations & { return texts(); });
+    deadlineRememberer = std::make_unique<DeadlineRemember>(
+        *deadlineController, *reminderAccess, *deadlineScheduler, *dismissed,
+        *reminderRunner, [this]() -> const AppLocalizations & { return texts(); });
 
-    m_queueHost = std::make_unique<QueueHost>(*this);
-    m_queue = std::make_unique<UploadQueue>(*m_queueHost);
+    queueHost = std::make_unique<QueueHost>(*this);
+    queue = std::make_unique<UploadQueue>(*queueHost);
     // The queue waits for the work it gets back, so these run directly.
-    connect(m_queue.get(), &UploadQueue::libraryReloadRequested, this,
+    connect(queue.get(), &UploadQueue::libraryReloadRequested, this,
             [this](UploadQueue::OwnerWork *work) { work->task = reload(false); },
             Qt::DirectConnection);
-    connect(m_queue.get(), &UploadQueue::firstPageRequested, this,
+    connect(queue.get(), &UploadQueue::firstPageRequested, this,
             [this](SessionKey key, UploadQueue::OwnerWork *work) {
                 work->task = loadDocuments(std::move(key), false);
             },
             Qt::DirectConnection);
-    connect(m_queue.get(), &UploadQueue::countRefreshRequested, this,
+    connect(queue.get(), &UploadQueue::countRefreshRequested, this,
             [this](SessionKey key) { startCountRefresh(std::move(key)); }, Qt::DirectConnection);
 }
 
 AppController::~AppController()
 {
     // Timers of the queue and the deadlines must not fire into a dead object.
-    if (!m_disposed) {
-        m_disposed = true;
-        m_deadlines->dispose();
-        m_queue->dispose();
+    if (!disposed) {
+        disposed = true;
+        deadlineController->dispose();
+        queue->dispose();
     }
 }
 
 void AppController::notify(Changes what)
 {
-    if (m_disposed)
+    if (disposed)
         return;
     emit changed();
     emit changedParts(what);
@@ -171,30 +171,30 @@ void AppController::reportBackground(std::exception_ptr error) const
 
 const AppLocalizations &AppController::texts()
 {
-    auto found = m_texts.find(m_locale);
-    if (found == m_texts.end())
-        found = m_texts.emplace(m_locale, lookupAppLocalizations(m_locale)).first;
+    auto found = localizations.find(currentLocale);
+    if (found == localizations.end())
+        found = localizations.emplace(currentLocale, lookupAppLocalizations(currentLocale)).first;
     return *found->second;
 }
 
 QString AppController::languageCode() const
 {
-    return canonicalLanguageCode(m_locale);
+    return canonicalLanguageCode(currentLocale);
 }
 
 std::optional<QString> AppController::sessionId() const
 {
-    return m_backend->sessionId();
+    return activeBackend->sessionId();
 }
 
 std::optional<SessionKey> AppController::activeSession() const
 {
-    if (m_disposed || m_isDemo || !m_user)
+    if (disposed || demoMode || !currentUser)
         return std::nullopt;
-    const std::optional<QString> backendSession = m_backend->sessionId();
+    const std::optional<QString> backendSession = activeBackend->sessionId();
     if (!backendSession)
         return std::nullopt;
-    return SessionKey{m_sessionGeneration, m_user->id, *backendSession};
+    return SessionKey{sessionGeneration, currentUser->id, *backendSession};
 }
 
 SessionKey AppController::requireSession() const
@@ -213,8 +213,8 @@ void AppController::requireCurrent(const SessionKey &key) const
 
 std::function<void(std::exception_ptr)> AppController::backgroundReporter() const
 {
-    if (m_reportError)
-        return m_reportError;
+    if (reportError)
+        return reportError;
     return [](std::exception_ptr error) {
         ErrorHooks::uncaughtError(ErrorDetails{error, QString(), QString()});
     };
@@ -224,58 +224,58 @@ std::function<void(std::exception_ptr)> AppController::backgroundReporter() cons
 
 QCoro::Task<std::optional<OvraDocument>> AppController::import(CapturedFile file)
 {
-    return m_queue->import(std::move(file));
+    return queue->import(std::move(file));
 }
 
 QCoro::Task<void> AppController::uploadDraft(LocalDraft draft)
 {
-    return m_queue->uploadDraft(std::move(draft));
+    return queue->uploadDraft(std::move(draft));
 }
 
 QCoro::Task<void> AppController::removeDraft(LocalDraft draft)
 {
-    return m_queue->removeDraft(std::move(draft));
+    return queue->removeDraft(std::move(draft));
 }
 
 void AppController::kickQueue()
 {
-    m_queue->kickQueue();
+    queue->kickQueue();
 }
 
 void AppController::dismissFiledCard()
 {
-    m_queue->dismissFiledCard();
+    queue->dismissFiledCard();
 }
 
 FiledCardTracker &AppController::filedCards()
 {
-    return m_queue->filedCards();
+    return queue->filedCards();
 }
 
 const FiledCardTracker &AppController::filedCards() const
 {
-    return m_queue->filedCards();
+    return queue->filedCards();
 }
 
 std::optional<FiledCard> AppController::filedCard() const
 {
-    return m_queue->filedCard();
+    return queue->filedCard();
 }
 
 // Lifecycle.
 
 void AppController::didChangeAppLifecycleState(AppLifecycleState state)
 {
-    if (m_disposed)
+    if (disposed)
         return;
     switch (state) {
     case AppLifecycleState::resumed:
-        startInBackground(m_deadlines->refreshPermission(), backgroundReporter());
-        startInBackground(m_deadlines->load(), backgroundReporter());
+        startInBackground(deadlineController->refreshPermission(), backgroundReporter());
+        startInBackground(deadlineController->load(), backgroundReporter());
         kickQueue();
         break;
     case AppLifecycleState::paused:
-        startInBackground(m_deadlines->flushDeletes(), backgroundReporter());
+        startInBackground(deadlineController->flushDeletes(), backgroundReporter());
         break;
     case AppLifecycleState::detached:
     case AppLifecycleState::inactive:
@@ -286,27 +286,27 @@ void AppController::didChangeAppLifecycleState(AppLifecycleState state)
 
 void AppController::dispose()
 {
-    if (m_disposed)
+    if (disposed)
         return;
-    m_disposed = true;
-    m_observing = false;
-    m_deadlines->dispose();
+    disposed = true;
+    observing = false;
+    deadlineController->dispose();
     // Stops the polling and cancels the slot wait and the connection retries.
-    m_queue->dispose();
-    ++m_sessionGeneration;
-    if (m_profilePhoto)
-        m_profilePhoto->dispose();
-    m_backend->dispose();
+    queue->dispose();
+    ++sessionGeneration;
+    if (photoController)
+        photoController->dispose();
+    activeBackend->dispose();
 }
 
 ProfilePhotoController &AppController::profilePhoto()
 {
-    if (!m_profilePhoto) {
-        m_profilePhoto = std::make_unique<ProfilePhotoController>(*this);
-        if (m_profilePhotoSource)
-            m_profilePhoto->setSource(m_profilePhotoSource);
+    if (!photoController) {
+        photoController = std::make_unique<ProfilePhotoController>(*this);
+        if (profilePhotoSource)
+            photoController->setSource(profilePhotoSource);
     }
-    return *m_profilePhoto;
+    return *photoController;
 }
 
 void followApplicationLifecycle(AppController &controller, QWindow *window)

@@ -118,43 +118,43 @@ public:
     ~AppController() override;
 
     // Fields the screens read.
-    VorlindBackend &backend() const { return *m_backend; }
-    ReminderService &reminderService() const { return *m_reminderService; }
-    DeadlineController &deadlines() const { return *m_deadlines; }
-    DeadlineRemember &deadlineRemember() const { return *m_deadlineRemember; }
-    DeadlineReminders &deadlineReminders() const { return *m_deadlineReminders; }
-    DismissedSuggestions &dismissedSuggestions() const { return *m_dismissedSuggestions; }
-    Clock &clock() const { return m_clock; }
-    Preferences &preferences() const { return m_preferences; }
+    VorlindBackend &backend() const { return *activeBackend; }
+    ReminderService &reminderService() const { return *reminderRunner; }
+    DeadlineController &deadlines() const { return *deadlineController; }
+    DeadlineRemember &deadlineRemember() const { return *deadlineRememberer; }
+    DeadlineReminders &deadlineReminders() const { return *reminderAccess; }
+    DismissedSuggestions &dismissedSuggestions() const { return *dismissed; }
+    Clock &clock() const { return timeSource; }
+    Preferences &preferences() const { return preferenceStore; }
     // Where unexpected errors of work that nobody awaits go.
     std::function<void(std::exception_ptr)> errorReporter() const { return backgroundReporter(); }
-    const QString &locale() const { return m_locale; }
-    bool initialized() const { return m_initialized; }
-    bool onboarded() const { return m_onboarded; }
-    bool isDemo() const { return m_isDemo; }
-    bool busy() const { return m_busy; }
-    std::optional<AuthEntry> authEntry() const { return m_authEntry; }
-    bool localExplanationProcessing() const { return m_localExplanationProcessing; }
-    bool pagePreviewsEnabled() const { return m_pagePreviewsEnabled; }
-    bool emailVerificationEnabled() const { return m_emailVerificationEnabled; }
-    const std::optional<OvraUser> &user() const { return m_user; }
-    const std::optional<DeletionResult> &lastDeletion() const { return m_lastDeletion; }
-    bool isDisposed() const { return m_disposed; }
+    const QString &locale() const { return currentLocale; }
+    bool initialized() const { return isInitialized; }
+    bool onboarded() const { return isOnboarded; }
+    bool isDemo() const { return demoMode; }
+    bool busy() const { return isBusy; }
+    std::optional<AuthEntry> authEntry() const { return currentAuthEntry; }
+    bool localExplanationProcessing() const { return localExplanationsOn; }
+    bool pagePreviewsEnabled() const { return pagePreviewsOn; }
+    bool emailVerificationEnabled() const { return emailVerificationOn; }
+    const std::optional<OvraUser> &user() const { return currentUser; }
+    const std::optional<DeletionResult> &lastDeletion() const { return deletionResult; }
+    bool isDisposed() const { return disposed; }
     // The customer terms version of the build; none without a web site.
-    const std::optional<QString> &customerTermsVersion() const { return m_customerTermsVersion; }
+    const std::optional<QString> &customerTermsVersion() const { return termsVersion; }
 
     // The library.
-    const QList<OvraDocument> &documents() const { return m_documents; }
-    const QList<LocalDraft> &drafts() const { return m_drafts; }
-    bool loading() const { return m_loading; }
-    const std::optional<QString> &loadError() const { return m_loadError; }
-    const std::optional<QString> &accountError() const { return m_accountError; }
-    const QString &query() const { return m_query; }
-    const std::optional<QString> &category() const { return m_category; }
-    const std::optional<DocumentFolder> &folder() const { return m_folder; }
-    const std::optional<QString> &nextCursor() const { return m_nextCursor; }
-    bool searchIncomplete() const { return m_searchIncomplete; }
-    CountStatus countStatus() const { return m_countStatus; }
+    const QList<OvraDocument> &documents() const { return documentList; }
+    const QList<LocalDraft> &drafts() const { return draftList; }
+    bool loading() const { return isLoading; }
+    const std::optional<QString> &loadError() const { return lastLoadError; }
+    const std::optional<QString> &accountError() const { return lastAccountError; }
+    const QString &query() const { return searchQuery; }
+    const std::optional<QString> &category() const { return categoryFilter; }
+    const std::optional<DocumentFolder> &folder() const { return folderFilter; }
+    const std::optional<QString> &nextCursor() const { return pageCursor; }
+    bool searchIncomplete() const { return isSearchIncomplete; }
+    CountStatus countStatus() const { return categoryCountStatus; }
 
     // The backend's current session identifier.
     std::optional<QString> sessionId() const;
@@ -225,7 +225,7 @@ public:
     FiledCardTracker &filedCards();
     const FiledCardTracker &filedCards() const;
     std::optional<FiledCard> filedCard() const;
-    const UploadQueue &uploadQueue() const { return *m_queue; }
+    const UploadQueue &uploadQueue() const { return *queue; }
 
     // The profile picture of the signed-in person, made on first use.
     ProfilePhotoController &profilePhoto();
@@ -265,7 +265,7 @@ private:
     bool isCurrent(const SessionKey &key) const { return activeSession() == key; }
     const AppLocalizations &texts();
     QString languageCode() const;
-    PlatformDraftStore &draftStore() const { return *m_draftStore; }
+    PlatformDraftStore &draftStore() const { return *draftStorage; }
 
     void clearWorkspace();
     // What clearWorkspace() changes.
@@ -289,74 +289,74 @@ private:
     void openReminderDocument(const QString &documentId);
 
     // Injected.
-    std::shared_ptr<VorlindBackend> m_backend;
-    Clock &m_clock;
-    Preferences &m_preferences;
-    std::shared_ptr<platform::SecureStore> m_secureStore;
-    QString m_systemLanguage;
-    std::optional<QString> m_customerTermsVersion;
-    std::function<void(std::exception_ptr)> m_reportError;
-    std::shared_ptr<ProfilePhotoSource> m_profilePhotoSource;
+    std::shared_ptr<VorlindBackend> activeBackend;
+    Clock &timeSource;
+    Preferences &preferenceStore;
+    std::shared_ptr<platform::SecureStore> secureStore;
+    QString systemLanguage;
+    std::optional<QString> termsVersion;
+    std::function<void(std::exception_ptr)> reportError;
+    std::shared_ptr<ProfilePhotoSource> profilePhotoSource;
 
     // Owned helpers, set once by the constructor.
-    std::unique_ptr<PlatformDraftStore> m_draftStore;
-    std::unique_ptr<LocalNotificationScheduler> m_reminderScheduler;
-    std::unique_ptr<LocalNotificationScheduler> m_deadlineScheduler;
-    std::unique_ptr<ReminderService> m_reminderService;
-    std::unique_ptr<DeadlineReminders> m_deadlineReminders;
-    std::unique_ptr<DismissedSuggestions> m_dismissedSuggestions;
-    std::unique_ptr<DeadlineController> m_deadlines;
-    std::unique_ptr<DeadlineRemember> m_deadlineRemember;
-    std::unique_ptr<QueueHost> m_queueHost;
-    std::unique_ptr<UploadQueue> m_queue;
-    std::map<QString, std::unique_ptr<AppLocalizations>> m_texts; // kept: references handed out
+    std::unique_ptr<PlatformDraftStore> draftStorage;
+    std::unique_ptr<LocalNotificationScheduler> reminderScheduler;
+    std::unique_ptr<LocalNotificationScheduler> deadlineScheduler;
+    std::unique_ptr<ReminderService> reminderRunner;
+    std::unique_ptr<DeadlineReminders> reminderAccess;
+    std::unique_ptr<DismissedSuggestions> dismissed;
+    std::unique_ptr<DeadlineController> deadlineController;
+    std::unique_ptr<DeadlineRemember> deadlineRememberer;
+    std::unique_ptr<QueueHost> queueHost;
+    std::unique_ptr<UploadQueue> queue;
+    std::map<QString, std::unique_ptr<AppLocalizations>> localizations; // kept: references handed out
 
     // Session, start and account.
-    QString m_locale = QStringLiteral("de");
-    bool m_initialized = false;
-    bool m_onboarded = false;
-    bool m_isDemo = false;
-    bool m_busy = false;
-    std::optional<AuthEntry> m_authEntry;
-    bool m_localExplanationProcessing = false;
-    bool m_pagePreviewsEnabled = false;
-    bool m_emailVerificationEnabled = false;
-    std::optional<OvraUser> m_user;
-    std::optional<DeletionResult> m_lastDeletion;
-    int m_sessionGeneration = 0;
-    bool m_disposed = false;
-    bool m_observing = false;
-    SharedOperation<void> m_dateFormats;
-    bool m_deadlinesEnabled = false;
-    bool m_onboardedStored = false;
-    std::optional<QString> m_reminderDocumentId;
-    SharedOperation<void> m_persistChain = SharedOperation<void>::completed();
-    SharedOperation<void> m_signOutRun;
+    QString currentLocale = QStringLiteral("de");
+    bool isInitialized = false;
+    bool isOnboarded = false;
+    bool demoMode = false;
+    bool isBusy = false;
+    std::optional<AuthEntry> currentAuthEntry;
+    bool localExplanationsOn = false;
+    bool pagePreviewsOn = false;
+    bool emailVerificationOn = false;
+    std::optional<OvraUser> currentUser;
+    std::optional<DeletionResult> deletionResult;
+    int sessionGeneration = 0;
+    bool disposed = false;
+    bool observing = false;
+    SharedOperation<void> dateFormats;
+    bool deadlinesEnabled = false;
+    bool onboardedStored = false;
+    std::optional<QString> reminderDocumentId;
+    SharedOperation<void> persistChain = SharedOperation<void>::completed();
+    SharedOperation<void> signOutRun;
 
     // Library.
-    QList<OvraDocument> m_documents;
-    QList<LocalDraft> m_drafts;
-    bool m_loading = false;
-    std::optional<QString> m_loadError;
-    std::optional<QString> m_accountError;
-    QString m_query;
-    std::optional<QString> m_category;
-    std::optional<DocumentFolder> m_folder;
+    QList<OvraDocument> documentList;
+    QList<LocalDraft> draftList;
+    bool isLoading = false;
+    std::optional<QString> lastLoadError;
+    std::optional<QString> lastAccountError;
+    QString searchQuery;
+    std::optional<QString> categoryFilter;
+    std::optional<DocumentFolder> folderFilter;
     // Folder changes one after another, and a listing after the changes asked before it: a
     // sheet opened while a save is under way lists the saved folder.
-    AsyncMutex m_folderWork{this};
-    std::optional<QString> m_nextCursor;
-    bool m_searchIncomplete = false;
-    int m_loadGeneration = 0;
-    int m_accountGeneration = 0;
-    int m_countGeneration = 0;
-    CountStatus m_countStatus = CountStatus::loading;
-    std::optional<qint64> m_serverTotal;
-    QMap<QString, qint64> m_counts;
-    int m_tab = 0;
+    AsyncMutex folderWork{this};
+    std::optional<QString> pageCursor;
+    bool isSearchIncomplete = false;
+    int loadGeneration = 0;
+    int accountGeneration = 0;
+    int countGeneration = 0;
+    CountStatus categoryCountStatus = CountStatus::loading;
+    std::optional<qint64> serverTotal;
+    QMap<QString, qint64> countsByCategory;
+    int tab = 0;
 
     // Last, so that it goes first: it listens to this object.
-    std::unique_ptr<ProfilePhotoController> m_profilePhoto;
+    std::unique_ptr<ProfilePhotoController> photoController;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(AppController::Changes)

@@ -33,12 +33,12 @@ QCoro::Task<void> AppController::reload(bool append)
     if (!key)
         co_return;
     if (append) {
-        if (m_loading || !m_nextCursor)
+        if (isLoading || !pageCursor)
             co_return;
         co_await loadDocuments(*key, true);
         co_return;
     }
-    m_queue->resetPollSchedule();
+    queue->resetPollSchedule();
     QCoro::Task<void> page = loadDocuments(*key, false);
     QCoro::Task<void> context = refreshLibraryContext(*key);
     auto both = awaitAll(std::move(page), std::move(context));
@@ -48,23 +48,23 @@ QCoro::Task<void> AppController::reload(bool append)
 QCoro::Task<void> AppController::loadDocuments(SessionKey key, bool append)
 {
     QPointer<AppController> self(this);
-    const int generation = ++m_loadGeneration;
+    const int generation = ++loadGeneration;
     DocumentQuery request;
-    request.category = m_category;
-    request.cursor = append ? m_nextCursor : std::nullopt;
-    request.folderId = m_folder ? std::optional<QString>(m_folder->id) : std::nullopt;
-    request.query = m_query;
+    request.category = categoryFilter;
+    request.cursor = append ? pageCursor : std::nullopt;
+    request.folderId = folderFilter ? std::optional<QString>(folderFilter->id) : std::nullopt;
+    request.query = searchQuery;
     const bool unfiltered = request.query.isEmpty() && !request.category && !request.folderId;
-    const bool codeSignIn = isCodeSignInBackend(*m_backend);
+    const bool codeSignIn = isCodeSignInBackend(*activeBackend);
     const auto current = [&] {
-        return self && m_loadGeneration == generation && isCurrent(key);
+        return self && loadGeneration == generation && isCurrent(key);
     };
 
-    m_loading = true;
-    m_loadError.reset();
+    isLoading = true;
+    lastLoadError.reset();
     notify(Change::library);
 
-    const std::shared_ptr<VorlindBackend> backend = m_backend;
+    const std::shared_ptr<VorlindBackend> backend = activeBackend;
     bool listed = false;
     PageFollowUp followUp = PageFollowUp::none;
     std::exception_ptr otherError;
@@ -82,15 +82,15 @@ QCoro::Task<void> AppController::loadDocuments(SessionKey key, bool append)
             else if (codeSignIn && failure.code() == api_codes::unauthorized)
                 followUp = PageFollowUp::signOut;
             else
-                m_loadError = failure.code();
+                lastLoadError = failure.code();
         }
     } catch (...) {
         otherError = std::current_exception();
     }
 
     if (current()) {
-        m_loading = false;
-        m_queue->syncPolling(key, listed);
+        isLoading = false;
+        queue->syncPolling(key, listed);
         notify(Change::library | Change::uploads);
     }
     if (otherError)
@@ -99,8 +99,8 @@ QCoro::Task<void> AppController::loadDocuments(SessionKey key, bool append)
         co_return;
     if (followUp == PageFollowUp::firstPage) {
         // The cursor went stale: start again from the top without a message.
-        m_nextCursor.reset();
-        m_searchIncomplete = false;
+        pageCursor.reset();
+        isSearchIncomplete = false;
         co_await loadDocuments(key, false);
     } else {
         co_await signOut();
@@ -114,67 +114,67 @@ void AppController::applyPage(DocumentPage &page, bool append, bool unfiltered)
     shown.reserve(page.documents.size());
     for (const OvraDocument &document : std::as_const(page.documents)) {
         // An upload of another device, or one this device no longer follows, is not shown.
-        if (document.status == uploadingStatus && !m_queue->isReading(document.id))
+        if (document.status == uploadingStatus && !queue->isReading(document.id))
             continue;
         shown << document;
     }
     if (append) {
-        m_documents += shown;
-        m_searchIncomplete = m_searchIncomplete || incomplete;
+        documentList += shown;
+        isSearchIncomplete = isSearchIncomplete || incomplete;
     } else {
-        m_documents = std::move(shown);
-        m_searchIncomplete = incomplete;
+        documentList = std::move(shown);
+        isSearchIncomplete = incomplete;
     }
-    m_nextCursor = page.nextCursor;
+    pageCursor = page.nextCursor;
     if (!append)
         mergeReading(unfiltered);
 }
 
 void AppController::mergeReading(bool unfiltered)
 {
-    for (const OvraDocument &document : std::as_const(m_documents))
-        if (!document.isProcessing() && !m_queue->filedCards().tracks(document.id))
-            m_queue->removeReading(document.id);
+    for (const OvraDocument &document : std::as_const(documentList))
+        if (!document.isProcessing() && !queue->filedCards().tracks(document.id))
+            queue->removeReading(document.id);
     if (!unfiltered)
         return;
     QSet<QString> listedIds;
-    for (const OvraDocument &document : std::as_const(m_documents))
+    for (const OvraDocument &document : std::as_const(documentList))
         listedIds.insert(document.id);
     QList<OvraDocument> merged;
-    const QList<OvraDocument> reading = m_queue->reading();
+    const QList<OvraDocument> reading = queue->reading();
     for (const OvraDocument &document : reading)
         if (!listedIds.contains(document.id))
             merged << document;
     if (merged.isEmpty())
         return;
-    merged += m_documents;
-    m_documents = std::move(merged);
+    merged += documentList;
+    documentList = std::move(merged);
 }
 
 QCoro::Task<void> AppController::refreshLibraryContext(SessionKey key)
 {
     QPointer<AppController> self(this);
     startCountRefresh(key);
-    const int generation = ++m_accountGeneration;
-    m_accountError.reset();
+    const int generation = ++accountGeneration;
+    lastAccountError.reset();
     const auto current = [&] {
-        return self && m_accountGeneration == generation && isCurrent(key);
+        return self && accountGeneration == generation && isCurrent(key);
     };
 
-    const std::shared_ptr<VorlindBackend> backend = m_backend;
+    const std::shared_ptr<VorlindBackend> backend = activeBackend;
     std::exception_ptr otherError;
     try {
         const OvraUser account = co_await backend->readAccount(key.sessionId);
         if (current() && account.id == key.userId) {
-            QCoro::Task<QList<LocalDraft>> listing = m_draftStore->list(key.userId);
+            QCoro::Task<QList<LocalDraft>> listing = draftStorage->list(key.userId);
             QList<LocalDraft> drafts = co_await std::move(listing);
             if (current()) {
-                m_user = account;
+                currentUser = account;
                 const bool found = !drafts.isEmpty();
-                m_drafts = std::move(drafts);
-                if (found && m_queue->startQueueOnceFor(key.sessionId)) {
+                draftList = std::move(drafts);
+                if (found && queue->startQueueOnceFor(key.sessionId)) {
                     // A separate task: the queue starts after this refresh has notified.
-                    Clock::TimerId unused = m_clock.startTimer(std::chrono::milliseconds(0), [self] {
+                    Clock::TimerId unused = timeSource.startTimer(std::chrono::milliseconds(0), [self] {
                         if (self)
                             self->kickQueue();
                     });
@@ -184,10 +184,10 @@ QCoro::Task<void> AppController::refreshLibraryContext(SessionKey key)
         }
     } catch (const ApiFailure &failure) {
         if (current())
-            m_accountError = failure.code();
+            lastAccountError = failure.code();
     } catch (const DraftStoreException &failure) {
         if (current())
-            m_accountError = failure.code();
+            lastAccountError = failure.code();
     } catch (...) {
         otherError = std::current_exception();
     }
@@ -204,33 +204,33 @@ void AppController::startCountRefresh(SessionKey key)
 
 QCoro::Task<void> AppController::refreshCounts(SessionKey key)
 {
-    if (!isCodeSignInBackend(*m_backend))
+    if (!isCodeSignInBackend(*activeBackend))
         co_return;
-    const std::shared_ptr<VorlindBackend> backend = m_backend;
+    const std::shared_ptr<VorlindBackend> backend = activeBackend;
     auto *counter = dynamic_cast<CategoryCountBackend *>(backend.get());
     if (!counter)
         co_return;
     QPointer<AppController> self(this);
-    const int generation = ++m_countGeneration;
+    const int generation = ++countGeneration;
     const auto current = [&] {
-        return self && m_countGeneration == generation && isCurrent(key);
+        return self && countGeneration == generation && isCurrent(key);
     };
     try {
         const CategoryCounts counts = co_await counter->categoryCounts(key.sessionId);
         if (!current())
             co_return;
-        m_serverTotal = counts.total;
-        m_counts = counts.byCategory;
-        m_countStatus = CountStatus::known;
+        serverTotal = counts.total;
+        countsByCategory = counts.byCategory;
+        categoryCountStatus = CountStatus::known;
         notify(Change::counts);
     } catch (const ApiFailure &failure) {
         if (!current())
             co_return;
         // A lost connection keeps the numbers already shown.
-        if (!(failure.code() == api_codes::connectionError && m_countStatus == CountStatus::known)) {
-            m_counts.clear();
-            m_serverTotal.reset();
-            m_countStatus = CountStatus::unknown;
+        if (!(failure.code() == api_codes::connectionError && categoryCountStatus == CountStatus::known)) {
+            countsByCategory.clear();
+            serverTotal.reset();
+            categoryCountStatus = CountStatus::unknown;
         }
         notify(Change::counts);
     }
@@ -238,40 +238,40 @@ QCoro::Task<void> AppController::refreshCounts(SessionKey key)
 
 void AppController::resetCounts()
 {
-    ++m_countGeneration;
-    m_countStatus = CountStatus::loading;
-    m_serverTotal.reset();
-    m_counts.clear();
+    ++countGeneration;
+    categoryCountStatus = CountStatus::loading;
+    serverTotal.reset();
+    countsByCategory.clear();
 }
 
 QMap<QString, qint64> AppController::categoryCounts() const
 {
-    if (m_isDemo) {
+    if (demoMode) {
         QMap<QString, qint64> counted;
-        for (const OvraDocument &document : m_documents)
+        for (const OvraDocument &document : documentList)
             if (document.status != uploadingStatus && !document.category.isEmpty())
                 ++counted[document.category];
         return counted;
     }
-    if (isCodeSignInBackend(*m_backend) && m_countStatus == CountStatus::known)
-        return m_counts;
+    if (isCodeSignInBackend(*activeBackend) && categoryCountStatus == CountStatus::known)
+        return countsByCategory;
     return {};
 }
 
 std::optional<qint64> AppController::countTotal() const
 {
-    if (m_isDemo) {
+    if (demoMode) {
         qint64 total = 0;
-        for (const OvraDocument &document : m_documents)
+        for (const OvraDocument &document : documentList)
             if (document.status != uploadingStatus)
                 ++total;
         return total;
     }
-    if (isCodeSignInBackend(*m_backend) && m_countStatus == CountStatus::known && m_serverTotal) {
+    if (isCodeSignInBackend(*activeBackend) && categoryCountStatus == CountStatus::known && serverTotal) {
         // Uploads of this device that the server does not count yet.
-        qint64 total = *m_serverTotal;
-        for (const OvraDocument &document : m_documents)
-            if (document.status == uploadingStatus && m_queue->isReading(document.id))
+        qint64 total = *serverTotal;
+        for (const OvraDocument &document : documentList)
+            if (document.status == uploadingStatus && queue->isReading(document.id))
                 ++total;
         return total;
     }
@@ -280,12 +280,12 @@ std::optional<qint64> AppController::countTotal() const
 
 bool AppController::deadlinesActive() const
 {
-    return isCodeSignInBackend(*m_backend) && m_deadlinesEnabled && activeSession().has_value();
+    return isCodeSignInBackend(*activeBackend) && deadlinesEnabled && activeSession().has_value();
 }
 
 bool AppController::duplicatesActive() const
 {
-    return isCodeSignInBackend(*m_backend) && !m_isDemo && activeSession().has_value();
+    return isCodeSignInBackend(*activeBackend) && !demoMode && activeSession().has_value();
 }
 
 // Filters.
@@ -294,51 +294,51 @@ QCoro::Task<void> AppController::setLibraryFilters(std::optional<QString> catego
                                                    bool clearFolder)
 {
     const QString trimmed = query.trimmed();
-    if (trimmed == m_query && category == m_category && !(clearFolder && m_folder))
+    if (trimmed == searchQuery && category == categoryFilter && !(clearFolder && folderFilter))
         co_return;
     if (clearFolder)
-        m_folder.reset();
-    m_query = trimmed;
-    m_category = category;
+        folderFilter.reset();
+    searchQuery = trimmed;
+    categoryFilter = category;
     const std::optional<SessionKey> key = activeSession();
     if (!key) {
         notify(Change::library);
         co_return;
     }
-    m_documents.clear();
-    m_nextCursor.reset();
-    m_searchIncomplete = false;
+    documentList.clear();
+    pageCursor.reset();
+    isSearchIncomplete = false;
     co_await loadDocuments(*key, false);
 }
 
 QCoro::Task<void> AppController::search(QString query)
 {
-    const std::optional<QString> category = m_category;
+    const std::optional<QString> category = categoryFilter;
     co_await setLibraryFilters(category, query);
 }
 
 QCoro::Task<void> AppController::filterByFolder(std::optional<DocumentFolder> folder)
 {
     const SessionKey key = requireSession();
-    m_folder = std::move(folder);
-    m_category.reset();
-    m_documents.clear();
-    m_nextCursor.reset();
-    m_searchIncomplete = false;
+    folderFilter = std::move(folder);
+    categoryFilter.reset();
+    documentList.clear();
+    pageCursor.reset();
+    isSearchIncomplete = false;
     co_await loadDocuments(key, false);
 }
 
 void AppController::setTab(int index)
 {
-    m_tab = index;
+    tab = index;
     notify(Change::tab);
     if (index == 2)
-        startInBackground(m_deadlines->load(), backgroundReporter());
+        startInBackground(deadlineController->load(), backgroundReporter());
 }
 
 int AppController::selectedTab() const
 {
-    return m_tab == 2 && !deadlinesActive() ? 0 : m_tab;
+    return tab == 2 && !deadlinesActive() ? 0 : tab;
 }
 
 // Folders.
@@ -347,8 +347,8 @@ QCoro::Task<QList<DocumentFolder>> AppController::listFolders()
 {
     const SessionKey key = requireSession();
     QPointer<AppController> self(this);
-    const std::shared_ptr<VorlindBackend> backend = m_backend;
-    AsyncMutex::Guard turn = co_await m_folderWork.lock();
+    const std::shared_ptr<VorlindBackend> backend = activeBackend;
+    AsyncMutex::Guard turn = co_await folderWork.lock();
     turn.unlock(); // only after the changes asked before; a change asked now need not wait
     if (!self)
         throw ApiFailure(api_codes::unauthorized, 0);
@@ -366,8 +366,8 @@ QCoro::Task<DocumentFolder> AppController::saveFolder(QString name,
 {
     const SessionKey key = requireSession();
     QPointer<AppController> self(this);
-    const std::shared_ptr<VorlindBackend> backend = m_backend;
-    const AsyncMutex::Guard turn = co_await m_folderWork.lock();
+    const std::shared_ptr<VorlindBackend> backend = activeBackend;
+    const AsyncMutex::Guard turn = co_await folderWork.lock();
     if (!self)
         throw ApiFailure(api_codes::unauthorized, 0);
     requireCurrent(key);
@@ -375,8 +375,8 @@ QCoro::Task<DocumentFolder> AppController::saveFolder(QString name,
     if (!self)
         throw ApiFailure(api_codes::unauthorized, 0);
     requireCurrent(key);
-    if (m_folder && m_folder->id == saved.id) {
-        m_folder = saved;
+    if (folderFilter && folderFilter->id == saved.id) {
+        folderFilter = saved;
         notify(Change::library);
     }
     co_return saved;
@@ -386,8 +386,8 @@ QCoro::Task<void> AppController::deleteFolder(QString id)
 {
     const SessionKey key = requireSession();
     QPointer<AppController> self(this);
-    const std::shared_ptr<VorlindBackend> backend = m_backend;
-    AsyncMutex::Guard turn = co_await m_folderWork.lock();
+    const std::shared_ptr<VorlindBackend> backend = activeBackend;
+    AsyncMutex::Guard turn = co_await folderWork.lock();
     if (!self)
         throw ApiFailure(api_codes::unauthorized, 0);
     requireCurrent(key);
@@ -396,8 +396,8 @@ QCoro::Task<void> AppController::deleteFolder(QString id)
     if (!self)
         throw ApiFailure(api_codes::unauthorized, 0);
     requireCurrent(key);
-    if (m_folder && m_folder->id == id)
-        m_folder.reset();
+    if (folderFilter && folderFilter->id == id)
+        folderFilter.reset();
     co_await reload();
 }
 
@@ -405,11 +405,11 @@ QCoro::Task<void> AppController::deleteFolder(QString id)
 
 QCoro::Task<OvraDocument> AppController::detail(OvraDocument document)
 {
-    if (m_isDemo)
+    if (demoMode)
         co_return document;
     const SessionKey key = requireSession();
     QPointer<AppController> self(this);
-    const std::shared_ptr<VorlindBackend> backend = m_backend;
+    const std::shared_ptr<VorlindBackend> backend = activeBackend;
     OvraDocument full = co_await backend->readDocument(document.id, key.sessionId);
     if (!self)
         throw ApiFailure(api_codes::unauthorized, 0);
@@ -423,7 +423,7 @@ QCoro::Task<OvraDocument> AppController::update(OvraDocument document,
                                                 std::optional<QString> title)
 {
     QPointer<AppController> self(this);
-    const bool sample = m_isDemo;
+    const bool sample = demoMode;
     std::optional<SessionKey> key;
     OvraDocument result;
     if (sample) {
@@ -436,7 +436,7 @@ QCoro::Task<OvraDocument> AppController::update(OvraDocument document,
         change.folderId = folderId;
         change.title = title;
         change.version = document.version;
-        const std::shared_ptr<VorlindBackend> backend = m_backend;
+        const std::shared_ptr<VorlindBackend> backend = activeBackend;
         QCoro::Task<OvraDocument> updating = backend->updateDocument(document.id, change, key->sessionId);
         result = co_await std::move(updating);
         if (!self)
@@ -446,17 +446,17 @@ QCoro::Task<OvraDocument> AppController::update(OvraDocument document,
             startCountRefresh(*key);
     }
 
-    m_queue->filedCards().replace(result);
-    for (OvraDocument &listed : m_documents)
+    queue->filedCards().replace(result);
+    for (OvraDocument &listed : documentList)
         if (listed.id == result.id)
             listed = result;
-    if (!sample && m_category) {
-        const QString filter = *m_category;
-        m_documents.removeIf([&filter](const OvraDocument &listed) { return listed.category != filter; });
+    if (!sample && categoryFilter) {
+        const QString filter = *categoryFilter;
+        documentList.removeIf([&filter](const OvraDocument &listed) { return listed.category != filter; });
     }
     notify(Change::library | Change::filedCards);
 
-    if (!sample && (!m_query.isEmpty() || m_category || m_folder)) {
+    if (!sample && (!searchQuery.isEmpty() || categoryFilter || folderFilter)) {
         // The change may have taken the document out of the filtered list or into it.
         co_await loadDocuments(*key, false);
         if (!self)
@@ -479,34 +479,34 @@ QCoro::Task<DeletionResult> AppController::deleteDuplicate(DuplicatePair pair)
 QCoro::Task<DeletionResult> AppController::deleteById(QString documentId)
 {
     QPointer<AppController> self(this);
-    const bool sample = m_isDemo;
+    const bool sample = demoMode;
     std::optional<SessionKey> key;
     DeletionResult result;
     if (!sample) {
         key = requireSession();
-        const std::shared_ptr<VorlindBackend> backend = m_backend;
+        const std::shared_ptr<VorlindBackend> backend = activeBackend;
         result = co_await backend->deleteDocument(documentId, key->sessionId);
         if (!self)
             throw ApiFailure(api_codes::unauthorized, 0);
         requireCurrent(*key);
     }
 
-    m_documents.removeIf([&documentId](const OvraDocument &listed) { return listed.id == documentId; });
-    m_queue->removeReading(documentId);
-    m_reminderService->remove(documentId);
+    documentList.removeIf([&documentId](const OvraDocument &listed) { return listed.id == documentId; });
+    queue->removeReading(documentId);
+    reminderRunner->remove(documentId);
 
     if (!sample) {
         co_await cleanupDeadlines(documentId);
         if (!self)
             co_return result;
-        m_deadlines->forgetDocument(documentId);
-        m_queue->filedCards().forget(documentId);
-        startInBackground(m_deadlines->load(), backgroundReporter());
+        deadlineController->forgetDocument(documentId);
+        queue->filedCards().forget(documentId);
+        startInBackground(deadlineController->load(), backgroundReporter());
         startCountRefresh(*key);
     }
 
     const std::optional<SessionKey> now = activeSession();
-    if (!sample && m_loading && now) {
+    if (!sample && isLoading && now) {
         // The running load may still list the document: a newer one supersedes it.
         startInBackground(loadDocuments(*now, false), backgroundReporter());
     } else {
@@ -521,7 +521,7 @@ QCoro::Task<std::optional<DuplicatePair>> AppController::duplicatePair(OvraDocum
 {
     if (!duplicatesActive() || document.shared)
         co_return std::nullopt;
-    const std::shared_ptr<VorlindBackend> backend = m_backend;
+    const std::shared_ptr<VorlindBackend> backend = activeBackend;
     auto *duplicates = dynamic_cast<DuplicateBackend *>(backend.get());
     if (!duplicates)
         co_return std::nullopt;
@@ -539,7 +539,7 @@ QCoro::Task<std::optional<DuplicatePair>> AppController::duplicatePair(OvraDocum
 
 QCoro::Task<void> AppController::keepDuplicate(DuplicatePair pair)
 {
-    const std::shared_ptr<VorlindBackend> backend = m_backend;
+    const std::shared_ptr<VorlindBackend> backend = activeBackend;
     auto *duplicates = dynamic_cast<DuplicateBackend *>(backend.get());
     if (!duplicatesActive() || !duplicates)
         throw ApiFailure(api_codes::unauthorized, 0);
@@ -550,12 +550,12 @@ QCoro::Task<void> AppController::keepDuplicate(DuplicatePair pair)
     if (!self)
         throw ApiFailure(api_codes::unauthorized, 0);
     requireCurrent(key);
-    for (OvraDocument &listed : m_documents)
+    for (OvraDocument &listed : documentList)
         if (listed.id == id)
             listed = listed.copyWith({.duplicateKept = true});
-    const std::optional<FiledCard> card = m_queue->filedCard();
+    const std::optional<FiledCard> card = queue->filedCard();
     if (card && card->document.id == id)
-        m_queue->filedCards().replace(card->document.copyWith({.duplicateKept = true}));
+        queue->filedCards().replace(card->document.copyWith({.duplicateKept = true}));
     notify(Change::library | Change::filedCards);
 }
 
@@ -563,11 +563,11 @@ QCoro::Task<void> AppController::keepDuplicate(DuplicatePair pair)
 
 std::optional<QString> AppController::takeReminderDocument()
 {
-    return std::exchange(m_reminderDocumentId, std::nullopt);
+    return std::exchange(reminderDocumentId, std::nullopt);
 }
 
 void AppController::openReminderDocument(const QString &documentId)
 {
-    m_reminderDocumentId = documentId;
+    reminderDocumentId = documentId;
     notify(Change::deadlines);
 }

@@ -62,41 +62,41 @@ bool writePreference(Preferences &preferences, const QString &key, const QVarian
 
 QCoro::Task<void> AppController::initialize()
 {
-    const int startGeneration = m_sessionGeneration;
-    if (m_disposed)
+    const int startGeneration = sessionGeneration;
+    if (disposed)
         co_return;
     QPointer<AppController> self(this);
 
     // Language: the saved choice, else the system's when supported, else English.
-    const std::optional<QVariant> saved = readPreference(m_preferences, localeKey);
-    QString code = canonicalLanguageCode(m_systemLanguage);
+    const std::optional<QVariant> saved = readPreference(preferenceStore, localeKey);
+    QString code = canonicalLanguageCode(systemLanguage);
     if (saved && saved->typeId() == QMetaType::QString)
         code = saved->toString();
-    m_locale = supportedLanguageCodes().contains(code) ? code : QStringLiteral("en");
+    currentLocale = supportedLanguageCodes().contains(code) ? code : QStringLiteral("en");
 
-    const std::optional<QVariant> onboardedValue = readPreference(m_preferences, onboardedKey);
-    m_onboarded = onboardedValue && onboardedValue->toBool();
-    m_onboardedStored = m_onboarded;
+    const std::optional<QVariant> onboardedValue = readPreference(preferenceStore, onboardedKey);
+    isOnboarded = onboardedValue && onboardedValue->toBool();
+    onboardedStored = isOnboarded;
 
     startInBackground(ensureDateFormats(), backgroundReporter());
-    m_observing = true;
-    auto reminders = m_reminderService->start([self](QString documentId) {
+    observing = true;
+    auto reminders = reminderRunner->start([self](QString documentId) {
         if (self)
             self->openReminderDocument(documentId);
     });
     startInBackground(std::move(reminders), backgroundReporter());
 
     std::optional<QString> restored;
-    if (auto *passwordless = dynamic_cast<PasswordlessBackend *>(m_backend.get())) {
+    if (auto *passwordless = dynamic_cast<PasswordlessBackend *>(activeBackend.get())) {
         try {
             restored = co_await passwordless->restoreSession();
         } catch (...) {
             restored.reset();
         }
     } else {
-        const std::optional<QVariant> signedOut = readPreference(m_preferences, signedOutKey);
+        const std::optional<QVariant> signedOut = readPreference(preferenceStore, signedOutKey);
         if (!(signedOut && signedOut->toBool())) {
-            const std::shared_ptr<platform::SecureStore> store = m_secureStore;
+            const std::shared_ptr<platform::SecureStore> store = secureStore;
             try {
                 restored = co_await store->read(sessionStoreKey);
             } catch (...) {
@@ -104,22 +104,22 @@ QCoro::Task<void> AppController::initialize()
             }
         }
     }
-    if (!self || m_disposed)
+    if (!self || disposed)
         co_return;
 
-    m_busy = true;
-    m_initialized = true;
+    isBusy = true;
+    isInitialized = true;
     notify(Change::session | Change::locale);
 
     try {
         bool capabilitiesRead = false;
         try {
-            const BackendCapabilities capabilities = co_await m_backend->capabilities();
-            if (self && !m_disposed) {
-                m_localExplanationProcessing = capabilities.localExplanationProcessing;
-                m_pagePreviewsEnabled = capabilities.pagePreviewsEnabled;
-                m_emailVerificationEnabled = capabilities.emailVerificationEnabled;
-                m_deadlinesEnabled = capabilities.deadlinesEnabled;
+            const BackendCapabilities capabilities = co_await activeBackend->capabilities();
+            if (self && !disposed) {
+                localExplanationsOn = capabilities.localExplanationProcessing;
+                pagePreviewsOn = capabilities.pagePreviewsEnabled;
+                emailVerificationOn = capabilities.emailVerificationEnabled;
+                deadlinesEnabled = capabilities.deadlinesEnabled;
                 capabilitiesRead = true;
             }
         } catch (const ApiFailure &) {
@@ -127,20 +127,20 @@ QCoro::Task<void> AppController::initialize()
         if (!self)
             co_return;
 
-        if (capabilitiesRead && restored && m_sessionGeneration == startGeneration && !m_isDemo) {
+        if (capabilitiesRead && restored && sessionGeneration == startGeneration && !demoMode) {
             std::optional<OvraUser> account;
             try {
-                account = co_await m_backend->readAccount(*restored);
+                account = co_await activeBackend->readAccount(*restored);
             } catch (const ApiFailure &) {
                 // Signed out; the stored session itself stays as it is.
             }
             if (!self)
                 co_return;
-            if (account && !m_disposed && m_sessionGeneration == startGeneration && !m_isDemo) {
-                m_backend->adoptSession(*restored);
-                m_user = *account;
-                m_onboarded = true;
-                startInBackground(m_deadlines->load(), backgroundReporter());
+            if (account && !disposed && sessionGeneration == startGeneration && !demoMode) {
+                activeBackend->adoptSession(*restored);
+                currentUser = *account;
+                isOnboarded = true;
+                startInBackground(deadlineController->load(), backgroundReporter());
                 co_await reload();
                 if (!self)
                     co_return;
@@ -148,20 +148,20 @@ QCoro::Task<void> AppController::initialize()
         }
     } catch (...) {
         if (self) {
-            m_busy = false;
+            isBusy = false;
             notify(Change::session | Change::account);
         }
         throw;
     }
-    m_busy = false;
+    isBusy = false;
     notify(Change::session | Change::account);
 }
 
 QCoro::Task<void> AppController::ensureDateFormats()
 {
-    if (!m_dateFormats.isValid())
-        m_dateFormats = SharedOperation<void>::start(prepareDateFormats());
-    return m_dateFormats.wait();
+    if (!dateFormats.isValid())
+        dateFormats = SharedOperation<void>::start(prepareDateFormats());
+    return dateFormats.wait();
 }
 
 QCoro::Task<void> AppController::prepareDateFormats()
@@ -183,16 +183,16 @@ QCoro::Task<void> AppController::setLocale(QString code)
         co_return;
     QPointer<AppController> self(this);
     const std::optional<SessionKey> key = activeSession();
-    m_locale = code;
-    writePreference(m_preferences, localeKey, code);
+    currentLocale = code;
+    writePreference(preferenceStore, localeKey, code);
     notify(Change::locale);
 
     if (!key || !isCurrent(*key) || languageCode() != code)
         co_return;
     try {
-        const OvraUser account = co_await m_backend->setLanguage(code, key->sessionId);
-        if (self && isCurrent(*key) && account.id == key->userId && m_locale == code)
-            m_user = account;
+        const OvraUser account = co_await activeBackend->setLanguage(code, key->sessionId);
+        if (self && isCurrent(*key) && account.id == key->userId && currentLocale == code)
+            currentUser = account;
     } catch (const ApiFailure &) {
         // The language stays changed on this device.
     }
@@ -200,40 +200,40 @@ QCoro::Task<void> AppController::setLocale(QString code)
 
 QCoro::Task<void> AppController::completeOnboarding()
 {
-    m_onboarded = true;
-    m_onboardedStored = true;
-    writePreference(m_preferences, onboardedKey, true);
+    isOnboarded = true;
+    onboardedStored = true;
+    writePreference(preferenceStore, onboardedKey, true);
     notify(Change::session);
     co_return;
 }
 
 void AppController::enterDemo()
 {
-    ++m_sessionGeneration;
+    ++sessionGeneration;
     clearWorkspace();
-    m_isDemo = true;
-    m_documents = sampleDocuments();
+    demoMode = true;
+    documentList = sampleDocuments();
     notify(Change::session | clearedParts());
 }
 
 QCoro::Task<void> AppController::leaveDemo()
 {
     QPointer<AppController> self(this);
-    ++m_sessionGeneration;
+    ++sessionGeneration;
     clearWorkspace();
-    m_isDemo = false;
+    demoMode = false;
     for (const OvraDocument &sample : sampleDocuments())
-        m_reminderService->remove(sample.id);
+        reminderRunner->remove(sample.id);
     notify(Change::session | clearedParts());
 
-    if (!m_user) {
+    if (!currentUser) {
         co_await initialize();
         if (!self)
             co_return;
-        m_onboarded = true;
+        isOnboarded = true;
         notify(Change::session);
     } else {
-        startInBackground(m_deadlines->load(), backgroundReporter());
+        startInBackground(deadlineController->load(), backgroundReporter());
         co_await reload();
     }
 }
@@ -247,24 +247,24 @@ AppController::Changes AppController::clearedParts()
 void AppController::clearWorkspace()
 {
     // Polling, slot wait, retries, in-flight, sent and reading uploads, and the filed cards.
-    m_queue->clearWorkspace();
-    m_reminderDocumentId.reset();
-    ++m_loadGeneration;
-    ++m_accountGeneration;
+    queue->clearWorkspace();
+    reminderDocumentId.reset();
+    ++loadGeneration;
+    ++accountGeneration;
     resetCounts();
-    m_documents.clear();
-    m_drafts.clear();
-    m_query.clear();
-    m_folder.reset();
-    m_category.reset();
-    m_nextCursor.reset();
-    m_searchIncomplete = false;
-    m_loadError.reset();
-    m_accountError.reset();
-    m_loading = false;
-    m_tab = 0;
-    m_deadlines->reset();
-    m_queue->filedCards().clear();
+    documentList.clear();
+    draftList.clear();
+    searchQuery.clear();
+    folderFilter.reset();
+    categoryFilter.reset();
+    pageCursor.reset();
+    isSearchIncomplete = false;
+    lastLoadError.reset();
+    lastAccountError.reset();
+    isLoading = false;
+    tab = 0;
+    deadlineController->reset();
+    queue->filedCards().clear();
 }
 
 // Sign-in.
@@ -284,14 +284,14 @@ PasswordlessBackend &passwordlessOf(VorlindBackend &backend)
 
 QCoro::Task<void> AppController::requestSignInCode(QString email)
 {
-    PasswordlessBackend &passwordless = passwordlessOf(*m_backend);
+    PasswordlessBackend &passwordless = passwordlessOf(*activeBackend);
     const QString language = languageCode();
     co_await passwordless.requestSignInCode(email, language);
 }
 
 QCoro::Task<void> AppController::signInWithCode(QString email, QString code)
 {
-    PasswordlessBackend &passwordless = passwordlessOf(*m_backend);
+    PasswordlessBackend &passwordless = passwordlessOf(*activeBackend);
     const QString language = languageCode();
     std::function<QCoro::Task<SignInResult>()> operation = [&passwordless, code, email, language] {
         return passwordless.verifySignInCode(code, email, language);
@@ -301,9 +301,9 @@ QCoro::Task<void> AppController::signInWithCode(QString email, QString code)
 
 QCoro::Task<void> AppController::authenticate(QString email, QString password, bool registerAccount)
 {
-    VorlindBackend *backend = m_backend.get();
+    VorlindBackend *backend = activeBackend.get();
     const QString language = languageCode();
-    const std::optional<QString> terms = m_customerTermsVersion;
+    const std::optional<QString> terms = termsVersion;
     std::function<QCoro::Task<SignInResult>()> operation;
     if (registerAccount)
         operation = [backend, email, language, password, terms] {
@@ -316,7 +316,7 @@ QCoro::Task<void> AppController::authenticate(QString email, QString password, b
 
 QCoro::Task<QString> AppController::requestEmailCode(QString email, EmailCodePurpose purpose)
 {
-    const std::shared_ptr<VorlindBackend> backend = m_backend;
+    const std::shared_ptr<VorlindBackend> backend = activeBackend;
     const QString language = languageCode();
     QString challenge = co_await backend->requestEmailCode(email, language, purpose);
     co_return challenge;
@@ -325,9 +325,9 @@ QCoro::Task<QString> AppController::requestEmailCode(QString email, EmailCodePur
 QCoro::Task<void> AppController::registerVerifiedEmail(QString challenge, QString code,
                                                        QString email, QString password)
 {
-    VorlindBackend *backend = m_backend.get();
+    VorlindBackend *backend = activeBackend.get();
     const QString language = languageCode();
-    const std::optional<QString> terms = m_customerTermsVersion;
+    const std::optional<QString> terms = termsVersion;
     std::function<QCoro::Task<SignInResult>()> operation =
         [backend, challenge, code, email, language, password, terms] {
             return backend->registerVerified(challenge, code, email, language, password, terms);
@@ -338,7 +338,7 @@ QCoro::Task<void> AppController::registerVerifiedEmail(QString challenge, QStrin
 QCoro::Task<void> AppController::resetPassword(QString challenge, QString code, QString email,
                                                QString password)
 {
-    const std::shared_ptr<VorlindBackend> backend = m_backend;
+    const std::shared_ptr<VorlindBackend> backend = activeBackend;
     co_await backend->resetPassword(challenge, code, email, password);
 }
 
@@ -346,31 +346,31 @@ QCoro::Task<void> AppController::authenticateWith(
     std::function<QCoro::Task<SignInResult>()> operation)
 {
     QPointer<AppController> self(this);
-    const int generation = ++m_sessionGeneration;
+    const int generation = ++sessionGeneration;
     QCoro::Task<SignInResult> signingIn = operation();
     const SignInResult result = co_await std::move(signingIn);
-    if (!self || m_disposed)
+    if (!self || disposed)
         co_return;
-    if (m_sessionGeneration != generation) {
+    if (sessionGeneration != generation) {
         // Someone else changed who is signed in meanwhile: this session must not live on.
         co_await revoke(result.sessionId);
         co_return;
     }
 
     clearWorkspace();
-    m_lastDeletion.reset();
-    m_backend->adoptSession(result.sessionId);
-    m_user = result.user;
-    m_isDemo = false;
+    deletionResult.reset();
+    activeBackend->adoptSession(result.sessionId);
+    currentUser = result.user;
+    demoMode = false;
     const SharedOperation<void> storing = persistSession(generation, result.sessionId);
     notify(Change::session | clearedParts());
     co_await storing.wait();
-    if (!self || m_disposed || m_sessionGeneration != generation)
+    if (!self || disposed || sessionGeneration != generation)
         co_return;
 
-    if (!m_onboardedStored && writePreference(m_preferences, onboardedKey, true))
-        m_onboardedStored = true;
-    startInBackground(m_deadlines->load(), backgroundReporter());
+    if (!onboardedStored && writePreference(preferenceStore, onboardedKey, true))
+        onboardedStored = true;
+    startInBackground(deadlineController->load(), backgroundReporter());
     co_await reload();
 }
 
@@ -379,18 +379,18 @@ QCoro::Task<void> AppController::authenticateWith(
 
 SharedOperation<void> AppController::persistSession(int generation, std::optional<QString> sessionId)
 {
-    if (isCodeSignInBackend(*m_backend))
+    if (isCodeSignInBackend(*activeBackend))
         return SharedOperation<void>::completed();
-    m_persistChain = SharedOperation<void>::start(persistStep(m_persistChain, generation, sessionId));
-    return m_persistChain;
+    persistChain = SharedOperation<void>::start(persistStep(persistChain, generation, sessionId));
+    return persistChain;
 }
 
 QCoro::Task<void> AppController::persistStep(SharedOperation<void> previous, int generation,
                                              std::optional<QString> sessionId)
 {
     QPointer<AppController> self(this);
-    Preferences &preferences = m_preferences;
-    const std::shared_ptr<platform::SecureStore> store = m_secureStore;
+    Preferences &preferences = preferenceStore;
+    const std::shared_ptr<platform::SecureStore> store = secureStore;
     try {
         co_await previous.wait();
     } catch (...) {
@@ -407,7 +407,7 @@ QCoro::Task<void> AppController::persistStep(SharedOperation<void> previous, int
     }
 
     const auto stillCurrent = [&] {
-        return self && !self->m_disposed && self->m_sessionGeneration == generation;
+        return self && !self->disposed && self->sessionGeneration == generation;
     };
     if (!stillCurrent())
         co_return;
@@ -429,20 +429,20 @@ QCoro::Task<void> AppController::persistStep(SharedOperation<void> previous, int
 
 QCoro::Task<void> AppController::signOut()
 {
-    if (!m_signOutRun.isValid() || m_signOutRun.isDone())
-        m_signOutRun = SharedOperation<void>::start(runSignOut());
-    return m_signOutRun.wait();
+    if (!signOutRun.isValid() || signOutRun.isDone())
+        signOutRun = SharedOperation<void>::start(runSignOut());
+    return signOutRun.wait();
 }
 
 QCoro::Task<void> AppController::runSignOut()
 {
     QPointer<AppController> self(this);
-    if (m_deadlines->hasWaitingDeletes()) {
+    if (deadlineController->hasWaitingDeletes()) {
         // Deletions still in their undo window go out now; the sign-out does not wait for them
         // longer than a moment, and their failure does not keep the user signed in.
-        const SharedOperation<void> flushing = SharedOperation<void>::start(m_deadlines->flushDeletes());
+        const SharedOperation<void> flushing = SharedOperation<void>::start(deadlineController->flushDeletes());
         try {
-            const bool inTime = co_await awaitWithin(m_clock, flushing, deadlineFlushLimit);
+            const bool inTime = co_await awaitWithin(timeSource, flushing, deadlineFlushLimit);
             if (!inTime)
                 qCWarning(sessionLog) << "sign-out: pending deadline deletions still running";
         } catch (...) {
@@ -453,16 +453,16 @@ QCoro::Task<void> AppController::runSignOut()
             co_return;
     }
 
-    const std::optional<QString> oldSession = m_backend->sessionId();
-    const int generation = ++m_sessionGeneration;
-    m_backend->adoptSession(std::nullopt);
-    m_user.reset();
-    m_isDemo = false;
+    const std::optional<QString> oldSession = activeBackend->sessionId();
+    const int generation = ++sessionGeneration;
+    activeBackend->adoptSession(std::nullopt);
+    currentUser.reset();
+    demoMode = false;
     clearWorkspace();
     const SharedOperation<void> storing = persistSession(generation, std::nullopt);
     notify(Change::session | clearedParts());
 
-    m_reminderService->removeAll();
+    reminderRunner->removeAll();
     QCoro::Task<void> cleaning = cleanupDeadlines();
     std::optional<QCoro::Task<void>> revoking;
     if (oldSession)
@@ -493,7 +493,7 @@ QCoro::Task<void> AppController::runSignOut()
 
 QCoro::Task<void> AppController::revoke(QString sessionId)
 {
-    const std::shared_ptr<VorlindBackend> backend = m_backend;
+    const std::shared_ptr<VorlindBackend> backend = activeBackend;
     try {
         co_await backend->revokeSession(sessionId);
     } catch (const ApiFailure &) {
@@ -503,17 +503,17 @@ QCoro::Task<void> AppController::revoke(QString sessionId)
 QCoro::Task<void> AppController::cleanupDeadlines(std::optional<QString> documentId)
 {
     if (!documentId) {
-        QCoro::Task<void> clearing = m_deadlineReminders->clearAll();
-        m_dismissedSuggestions->clearAll();
+        QCoro::Task<void> clearing = reminderAccess->clearAll();
+        dismissed->clearAll();
         co_await std::move(clearing);
         co_return;
     }
     QList<QString> ids;
-    for (const Deadline &deadline : m_deadlines->allDeadlines())
+    for (const Deadline &deadline : deadlineController->allDeadlines())
         if (deadline.documentId == *documentId)
             ids << deadline.id;
-    QCoro::Task<void> clearing = m_deadlineReminders->clearDocument(ids);
-    m_dismissedSuggestions->clearDocument(*documentId);
+    QCoro::Task<void> clearing = reminderAccess->clearDocument(ids);
+    dismissed->clearDocument(*documentId);
     co_await std::move(clearing);
 }
 
@@ -526,10 +526,10 @@ QCoro::Task<bool> AppController::refreshAccount()
         co_return false;
     QPointer<AppController> self(this);
     try {
-        const OvraUser account = co_await m_backend->readAccount(key->sessionId);
+        const OvraUser account = co_await activeBackend->readAccount(key->sessionId);
         if (!self || !isCurrent(*key) || account.id != key->userId)
             co_return false;
-        m_user = account;
+        currentUser = account;
         notify(Change::account);
         co_return true;
     } catch (const ApiFailure &) {
@@ -540,7 +540,7 @@ QCoro::Task<bool> AppController::refreshAccount()
 QCoro::Task<void> AppController::requestDeletionCode()
 {
     const SessionKey key = requireSession();
-    PasswordlessBackend &passwordless = passwordlessOf(*m_backend);
+    PasswordlessBackend &passwordless = passwordlessOf(*activeBackend);
     QPointer<AppController> self(this);
     co_await passwordless.requestReauthCode(key.sessionId);
     if (!self)
@@ -552,20 +552,20 @@ QCoro::Task<void> AppController::deleteAccount(QString code)
 {
     const SessionKey key = requireSession();
     QPointer<AppController> self(this);
-    const DeletionResult result = co_await m_backend->deleteAccount(code, key.sessionId);
+    const DeletionResult result = co_await activeBackend->deleteAccount(code, key.sessionId);
     if (!self)
         co_return;
 
     std::exception_ptr cleanupFailure;
     try {
-        co_await m_draftStore->clear(key.userId);
+        co_await draftStorage->clear(key.userId);
         if (self)
-            m_reminderService->removeAll();
+            reminderRunner->removeAll();
     } catch (...) {
         cleanupFailure = std::current_exception();
     }
     if (self && isCurrent(key)) {
-        m_lastDeletion = result.pending ? std::optional<DeletionResult>(result) : std::nullopt;
+        deletionResult = result.pending ? std::optional<DeletionResult>(result) : std::nullopt;
         co_await signOut();
     }
     if (cleanupFailure)

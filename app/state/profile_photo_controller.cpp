@@ -21,11 +21,11 @@ ProfilePhotoBackend *photoBackend(AppController &app)
 } // namespace
 
 ProfilePhotoController::ProfilePhotoController(AppController &app, Normalize normalize, QObject *parent)
-    : QObject(parent), m_app(app), m_cache(app.preferences()), m_normalize(std::move(normalize))
+    : QObject(parent), controller(app), cache(app.preferences()), normalizer(std::move(normalize))
 {
-    if (!m_normalize)
-        m_normalize = [](QByteArray bytes) { return normalizeProfilePhotoInBackground(std::move(bytes)); };
-    m_listening = m_app.whenChanged(AppController::Change::session | AppController::Change::account, this,
+    if (!normalizer)
+        normalizer = [](QByteArray bytes) { return normalizeProfilePhotoInBackground(std::move(bytes)); };
+    listening = controller.whenChanged(AppController::Change::session | AppController::Change::account, this,
                                    [this] { onApp(); });
     onApp();
 }
@@ -37,43 +37,43 @@ ProfilePhotoController::~ProfilePhotoController()
 
 QString ProfilePhotoController::initials() const
 {
-    if (m_app.isDemo() || !m_app.user())
+    if (controller.isDemo() || !controller.user())
         return {};
-    return profileInitials(m_app.user()->email);
+    return profileInitials(controller.user()->email);
 }
 
 ProfilePhotoSource &ProfilePhotoController::source()
 {
-    if (!m_source)
-        m_source = std::make_shared<FileDialogPhotoSource>(nullptr);
-    return *m_source;
+    if (!photoSource)
+        photoSource = std::make_shared<FileDialogPhotoSource>(nullptr);
+    return *photoSource;
 }
 
 void ProfilePhotoController::setSource(std::shared_ptr<ProfilePhotoSource> source)
 {
-    m_source = std::move(source);
+    photoSource = std::move(source);
 }
 
 void ProfilePhotoController::dispose()
 {
-    if (m_disposed)
+    if (disposed)
         return;
-    m_disposed = true;
-    ++m_generation;
-    disconnect(m_listening);
+    disposed = true;
+    ++currentGeneration;
+    disconnect(listening);
 }
 
 void ProfilePhotoController::notify()
 {
-    if (!m_disposed)
+    if (!disposed)
         emit changed();
 }
 
 void ProfilePhotoController::setBusy(bool busy)
 {
-    if (m_busy == busy)
+    if (isBusy == busy)
         return;
-    m_busy = busy;
+    isBusy = busy;
     notify();
 }
 
@@ -98,63 +98,63 @@ ProfilePhotoResult ProfilePhotoController::failedUnlessOvertaken(const QPointer<
 
 void ProfilePhotoController::onApp()
 {
-    if (m_disposed)
+    if (disposed)
         return;
     const std::optional<QString> userId =
-        m_app.user() ? std::optional<QString>(m_app.user()->id) : std::nullopt;
-    const bool demo = m_app.isDemo();
-    const bool ready = m_app.initialized() && !m_app.busy();
-    if (m_seen && userId == m_lastUserId && demo == m_lastDemo && ready == m_lastReady)
+        controller.user() ? std::optional<QString>(controller.user()->id) : std::nullopt;
+    const bool demo = controller.isDemo();
+    const bool ready = controller.initialized() && !controller.busy();
+    if (seen && userId == lastUserId && demo == lastDemo && ready == lastReady)
         return;
-    const bool justReady = m_seen && ready && !m_lastReady;
-    m_seen = true;
-    m_lastUserId = userId;
-    m_lastDemo = demo;
-    m_lastReady = ready;
+    const bool justReady = seen && ready && !lastReady;
+    seen = true;
+    lastUserId = userId;
+    lastDemo = demo;
+    lastReady = ready;
 
     if (justReady && !userId)
-        forget([this] { m_cache.removeOthers(std::nullopt); });
+        forget([this] { cache.removeOthers(std::nullopt); });
 
     const std::optional<QString> target = demo ? std::nullopt : userId;
-    if (target == m_userId)
+    if (target == photoUserId)
         return;
-    const std::optional<QString> old = m_userId;
-    ++m_generation;
-    m_userId = target;
-    m_busy = false;
+    const std::optional<QString> old = photoUserId;
+    ++currentGeneration;
+    photoUserId = target;
+    isBusy = false;
     if (old) {
-        m_photo.reset();
-        m_stamp.reset();
+        photoBytes.reset();
+        photoStamp.reset();
         notify();
-        forget([this, old] { m_cache.remove(*old); });
+        forget([this, old] { cache.remove(*old); });
     }
     if (target)
-        startInBackground(attach(*target, m_generation), m_app.errorReporter());
+        startInBackground(attach(*target, currentGeneration), controller.errorReporter());
 }
 
 QCoro::Task<void> ProfilePhotoController::attach(QString userId, int generation)
 {
     QPointer<ProfilePhotoController> self(this);
-    const int changes = m_changes;
-    auto stillCurrent = [&] { return self && current(generation) && m_changes == changes; };
+    const int changes = changeCount;
+    auto stillCurrent = [&] { return self && current(generation) && changeCount == changes; };
 
-    forget([&] { m_cache.removeOthers(userId); });
+    forget([&] { cache.removeOthers(userId); });
     std::optional<CachedProfilePhoto> cached;
     try {
-        cached = m_cache.read(userId);
+        cached = cache.read(userId);
     } catch (...) {
         cached.reset();
     }
     if (!stillCurrent())
         co_return;
-    m_photo = cached ? std::optional<QByteArray>(cached->bytes) : std::nullopt;
-    m_stamp = cached ? std::optional<QString>(cached->stamp) : std::nullopt;
+    photoBytes = cached ? std::optional<QByteArray>(cached->bytes) : std::nullopt;
+    photoStamp = cached ? std::optional<QString>(cached->stamp) : std::nullopt;
     notify();
 
-    ProfilePhotoBackend *backend = photoBackend(m_app);
+    ProfilePhotoBackend *backend = photoBackend(controller);
     if (!backend)
         co_return;
-    const std::optional<QString> session = m_app.sessionId();
+    const std::optional<QString> session = controller.sessionId();
     std::optional<QString> stamp;
     try {
         QCoro::Task<std::optional<QString>> asking = backend->profilePhotoStamp(session);
@@ -165,10 +165,10 @@ QCoro::Task<void> ProfilePhotoController::attach(QString userId, int generation)
     if (!stillCurrent())
         co_return;
     if (!stamp) {
-        m_photo.reset();
-        m_stamp.reset();
+        photoBytes.reset();
+        photoStamp.reset();
         notify();
-        forget([&] { m_cache.remove(userId); });
+        forget([&] { cache.remove(userId); });
         co_return;
     }
     if (!stamp->isEmpty() && cached && cached->stamp == *stamp)
@@ -183,29 +183,29 @@ QCoro::Task<void> ProfilePhotoController::attach(QString userId, int generation)
     }
     if (!stillCurrent())
         co_return;
-    m_photo = bytes;
-    m_stamp = stamp;
+    photoBytes = bytes;
+    photoStamp = stamp;
     notify();
-    forget([&] { m_cache.write(userId, *stamp, bytes); });
+    forget([&] { cache.write(userId, *stamp, bytes); });
 }
 
 QCoro::Task<ProfilePhotoResult> ProfilePhotoController::save(QByteArray bytes)
 {
-    if (m_busy)
+    if (isBusy)
         co_return ProfilePhotoResult{ProfilePhotoOutcome::busy};
-    ProfilePhotoBackend *backend = photoBackend(m_app);
-    if (!m_userId || !backend || m_disposed)
+    ProfilePhotoBackend *backend = photoBackend(controller);
+    if (!photoUserId || !backend || disposed)
         co_return ProfilePhotoResult{ProfilePhotoOutcome::failed, QStringLiteral("unauthorized")};
 
     QPointer<ProfilePhotoController> self(this);
-    const int generation = m_generation;
-    const QString userId = *m_userId;
-    const std::optional<QString> session = m_app.sessionId();
+    const int generation = currentGeneration;
+    const QString userId = *photoUserId;
+    const std::optional<QString> session = controller.sessionId();
     setBusy(true);
 
     std::optional<QByteArray> normalised;
     try {
-        QCoro::Task<std::optional<QByteArray>> work = m_normalize(std::move(bytes));
+        QCoro::Task<std::optional<QByteArray>> work = normalizer(std::move(bytes));
         normalised = co_await std::move(work);
     } catch (...) {
         normalised.reset();
@@ -219,7 +219,7 @@ QCoro::Task<ProfilePhotoResult> ProfilePhotoController::save(QByteArray bytes)
     }
     if (!current(generation))
         co_return ProfilePhotoResult{ProfilePhotoOutcome::busy};
-    if (m_app.sessionId() != session) {
+    if (controller.sessionId() != session) {
         setBusy(false);
         co_return ProfilePhotoResult{ProfilePhotoOutcome::busy};
     }
@@ -231,8 +231,8 @@ QCoro::Task<ProfilePhotoResult> ProfilePhotoController::save(QByteArray bytes)
     if (!self || !current(generation))
         co_return ProfilePhotoResult{ProfilePhotoOutcome::busy};
 
-    ++m_changes;
-    m_photo = *normalised;
+    ++changeCount;
+    photoBytes = *normalised;
     notify();
 
     QString newStamp;
@@ -245,12 +245,12 @@ QCoro::Task<ProfilePhotoResult> ProfilePhotoController::save(QByteArray bytes)
     if (!self)
         co_return ProfilePhotoResult{ProfilePhotoOutcome::saved};
     // The same stamp as before cannot tell this photo from the old one: download it next time.
-    if (m_stamp && newStamp == *m_stamp)
+    if (photoStamp && newStamp == *photoStamp)
         newStamp.clear();
-    m_stamp = newStamp;
+    photoStamp = newStamp;
     if (current(generation)) {
         const QByteArray photo = *normalised;
-        forget([&] { m_cache.write(userId, newStamp, photo); });
+        forget([&] { cache.write(userId, newStamp, photo); });
         setBusy(false);
     }
     co_return ProfilePhotoResult{ProfilePhotoOutcome::saved};
@@ -258,26 +258,26 @@ QCoro::Task<ProfilePhotoResult> ProfilePhotoController::save(QByteArray bytes)
 
 QCoro::Task<ProfilePhotoResult> ProfilePhotoController::remove()
 {
-    if (m_busy)
+    if (isBusy)
         co_return ProfilePhotoResult{ProfilePhotoOutcome::busy};
-    ProfilePhotoBackend *backend = photoBackend(m_app);
-    if (!m_userId || !backend || m_disposed)
+    ProfilePhotoBackend *backend = photoBackend(controller);
+    if (!photoUserId || !backend || disposed)
         co_return ProfilePhotoResult{ProfilePhotoOutcome::failed, QStringLiteral("unauthorized")};
 
     QPointer<ProfilePhotoController> self(this);
-    const int generation = m_generation;
-    const QString userId = *m_userId;
+    const int generation = currentGeneration;
+    const QString userId = *photoUserId;
     setBusy(true);
     QCoro::Task<std::optional<QString>> deleting = failureCodeOf(
-        [backend, session = m_app.sessionId()] { return backend->deleteProfilePhoto(session); });
+        [backend, session = controller.sessionId()] { return backend->deleteProfilePhoto(session); });
     if (const std::optional<QString> code = co_await std::move(deleting))
         co_return failedUnlessOvertaken(self, generation, *code);
     if (!self || !current(generation))
         co_return ProfilePhotoResult{ProfilePhotoOutcome::busy};
-    ++m_changes;
-    m_photo.reset();
+    ++changeCount;
+    photoBytes.reset();
     notify();
-    forget([&] { m_cache.remove(userId); });
+    forget([&] { cache.remove(userId); });
     if (current(generation))
         setBusy(false);
     co_return ProfilePhotoResult{ProfilePhotoOutcome::removed};

@@ -40,12 +40,12 @@ public:
                                     QObject *parent = nullptr);
     ~ProfilePhotoController() override;
 
-    const std::optional<QByteArray> &photo() const { return m_photo; }
-    bool busy() const { return m_busy; }
+    const std::optional<QByteArray> &photo() const { return photoBytes; }
+    bool busy() const { return isBusy; }
     // Empty in the sample workspace or signed out.
     QString initials() const;
     // Whether a user is attached (signed in, not the sample workspace).
-    bool hasUser() const { return m_userId.has_value(); }
+    bool hasUser() const { return photoUserId.has_value(); }
 
     QCoro::Task<ProfilePhotoResult> save(QByteArray bytes);
     QCoro::Task<ProfilePhotoResult> remove();
@@ -56,7 +56,7 @@ public:
     void setSource(std::shared_ptr<ProfilePhotoSource> source);
 
     void dispose();
-    bool isDisposed() const { return m_disposed; }
+    bool isDisposed() const { return disposed; }
 
 signals:
     void changed();
@@ -66,26 +66,26 @@ private:
     QCoro::Task<void> attach(QString userId, int generation);
     void setBusy(bool busy);
     void notify();
-    bool current(int generation) const { return !m_disposed && generation == m_generation; }
+    bool current(int generation) const { return !disposed && generation == currentGeneration; }
     void forget(const std::function<void()> &cacheStep) const;
     ProfilePhotoResult failedUnlessOvertaken(const QPointer<ProfilePhotoController> &self, int generation,
                                              const QString &code);
 
-    AppController &m_app;
-    ProfilePhotoCache m_cache;
-    Normalize m_normalize;
-    std::shared_ptr<ProfilePhotoSource> m_source;
-    QMetaObject::Connection m_listening;
+    AppController &controller;
+    ProfilePhotoCache cache;
+    Normalize normalizer;
+    std::shared_ptr<ProfilePhotoSource> photoSource;
+    QMetaObject::Connection listening;
 
-    std::optional<QByteArray> m_photo;
-    bool m_busy = false;
-    bool m_disposed = false;
-    std::optional<QString> m_userId;
-    bool m_seen = false;
-    std::optional<QString> m_lastUserId;
-    bool m_lastDemo = false;
-    bool m_lastReady = false;
-    int m_changes = 0;
-    std::optional<QString> m_stamp;
-    int m_generation = 0;
+    std::optional<QByteArray> photoBytes;
+    bool isBusy = false;
+    bool disposed = false;
+    std::optional<QString> photoUserId;
+    bool seen = false;
+    std::optional<QString> lastUserId;
+    bool lastDemo = false;
+    bool lastReady = false;
+    int changeCount = 0;
+    std::optional<QString> photoStamp;
+    int currentGeneration = 0;
 };

@@ -29,8 +29,8 @@ struct BinaryReply::State
 
 void BinaryReply::operator()(const QByteArray &reply) const
 {
-    if (m_state)
-        m_state->answer(reply);
+    if (state)
+        state->answer(reply);
 }
 
 BinaryMessenger::BinaryMessenger(QObject *parent) : QObject(parent) {}
@@ -70,17 +70,17 @@ BinaryMessenger &BinaryMessenger::hostInstance()
 
 void BinaryMessenger::link(BinaryMessenger &a, BinaryMessenger &b)
 {
-    a.m_peer = &b;
-    b.m_peer = &a;
+    a.peer = &b;
+    b.peer = &a;
 }
 
 BinaryReply BinaryMessenger::makeReply(std::function<void(const QByteArray &)> handler, QObject *context)
 {
     BinaryReply reply;
-    reply.m_state = std::make_shared<BinaryReply::State>();
-    reply.m_state->handler = std::move(handler);
-    reply.m_state->context = context;
-    reply.m_state->hasContext = context != nullptr;
+    reply.state = std::make_shared<BinaryReply::State>();
+    reply.state->handler = std::move(handler);
+    reply.state->context = context;
+    reply.state->hasContext = context != nullptr;
     return reply;
 }
 
@@ -88,13 +88,13 @@ void BinaryMessenger::send(const QString &channel, const QByteArray &message,
                            std::function<void(const QByteArray &)> replyHandler, QObject *replyContext)
 {
     const BinaryReply reply = makeReply(std::move(replyHandler), replyContext ? replyContext : this);
-    BinaryMessenger *receiver = m_peer ? m_peer.data() : this;
+    BinaryMessenger *receiver = peer ? peer.data() : this;
     QObject *target = receiver;
     quint64 id = 0;
     {
-        QMutexLocker lock(&receiver->m_mutex);
-        const auto it = receiver->m_handlers.constFind(channel);
-        if (it != receiver->m_handlers.constEnd() && it->context) {
+        QMutexLocker lock(&receiver->mutex);
+        const auto it = receiver->handlers.constFind(channel);
+        if (it != receiver->handlers.constEnd() && it->context) {
             target = it->context.data();
             id = it->id;
         }
@@ -116,9 +116,9 @@ void BinaryMessenger::deliver(const QString &channel, quint64 id, const QByteArr
 {
     std::shared_ptr<BinaryMessageHandler> handler;
     {
-        QMutexLocker lock(&m_mutex);
-        const auto it = m_handlers.constFind(channel);
-        if (id != 0 && it != m_handlers.constEnd() && it->id == id && it->context)
+        QMutexLocker lock(&mutex);
+        const auto it = handlers.constFind(channel);
+        if (id != 0 && it != handlers.constEnd() && it->id == id && it->context)
             handler = it->handler;
     }
     if (handler)
@@ -129,24 +129,24 @@ void BinaryMessenger::deliver(const QString &channel, quint64 id, const QByteArr
 
 void BinaryMessenger::setMessageHandler(const QString &channel, BinaryMessageHandler handler, QObject *context)
 {
-    QMutexLocker lock(&m_mutex);
+    QMutexLocker lock(&mutex);
     if (!handler) {
-        m_handlers.remove(channel);
+        handlers.remove(channel);
         return;
     }
     Entry entry;
-    entry.id = m_nextId++;
+    entry.id = nextId++;
     entry.handler = std::make_shared<BinaryMessageHandler>(std::move(handler));
     entry.context = context ? context : this;
-    m_handlers.insert(channel, entry);
+    handlers.insert(channel, entry);
 }
 
 void BinaryMessenger::removeMessageHandler(const QString &channel, QObject *context)
 {
-    QMutexLocker lock(&m_mutex);
-    const auto it = m_handlers.find(channel);
-    if (it != m_handlers.end() && it->context == context)
-        m_handlers.erase(it);
+    QMutexLocker lock(&mutex);
+    const auto it = handlers.find(channel);
+    if (it != handlers.end() && it->context == context)
+        handlers.erase(it);
 }
 
 } // namespace platform

@@ -20,12 +20,12 @@ class BinaryReply
 public:
     BinaryReply() = default;
     void operator()(const QByteArray &reply) const;
-    explicit operator bool() const { return bool(m_state); }
+    explicit operator bool() const { return bool(state); }
 
 private:
     friend class BinaryMessenger;
     struct State;
-    std::shared_ptr<State> m_state;
+    std::shared_ptr<State> state;
 };
 
 using BinaryMessageHandler = std::function<void(const QByteArray &message, const BinaryReply &reply)>;
@@ -72,10 +72,10 @@ private:
     void deliver(const QString &channel, quint64 id, const QByteArray &message, const BinaryReply &reply);
     static BinaryReply makeReply(std::function<void(const QByteArray &)> handler, QObject *context);
 
-    QPointer<BinaryMessenger> m_peer;
-    QMutex m_mutex;
-    QHash<QString, Entry> m_handlers;
-    quint64 m_nextId = 1;
+    QPointer<BinaryMessenger> peer;
+    QMutex mutex;
+    QHash<QString, Entry> handlers;
+    quint64 nextId = 1;
 };
 
 } // namespace platform

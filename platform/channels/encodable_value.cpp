@@ -4,16 +4,16 @@ namespace platform {
 
 std::optional<std::int64_t> EncodableValue::integer() const
 {
-    if (const auto *v = std::get_if<std::int32_t>(&m_value))
+    if (const auto *v = std::get_if<std::int32_t>(&value))
         return *v;
-    if (const auto *v = std::get_if<std::int64_t>(&m_value))
+    if (const auto *v = std::get_if<std::int64_t>(&value))
         return *v;
     return std::nullopt;
 }
 
 const EncodableValue *EncodableValue::find(const QString &key) const
 {
-    const auto *map = std::get_if<EncodableMap>(&m_value);
+    const auto *map = std::get_if<EncodableMap>(&value);
     if (!map)
         return nullptr;
     const auto it = map->find(EncodableValue(key));
@@ -22,12 +22,12 @@ const EncodableValue *EncodableValue::find(const QString &key) const
 
 bool operator==(const EncodableValue &a, const EncodableValue &b)
 {
-    return a.m_value == b.m_value;
+    return a.value == b.value;
 }
 
 bool operator<(const EncodableValue &a, const EncodableValue &b)
 {
-    return a.m_value < b.m_value;
+    return a.value < b.value;
 }
 
 } // namespace platform

@@ -28,31 +28,31 @@ public:
 
     EncodableValue() = default;
     EncodableValue(std::nullptr_t) {}
-    EncodableValue(bool v) : m_value(v) {}
-    EncodableValue(std::int32_t v) : m_value(v) {}
-    EncodableValue(std::int64_t v) : m_value(v) {}
+    EncodableValue(bool v) : value(v) {}
+    EncodableValue(std::int32_t v) : value(v) {}
+    EncodableValue(std::int64_t v) : value(v) {}
     // qint64 is long long, which is not std::int64_t everywhere.
     template<typename T, std::enable_if_t<std::is_same_v<T, long long> && !std::is_same_v<long long, std::int64_t>, int> = 0>
-    EncodableValue(T v) : m_value(std::int64_t(v))
+    EncodableValue(T v) : value(std::int64_t(v))
     {
     }
-    EncodableValue(double v) : m_value(v) {}
-    EncodableValue(const QString &v) : m_value(v) {}
-    EncodableValue(const char *utf8) : m_value(QString::fromUtf8(utf8)) {}
-    EncodableValue(const QByteArray &bytes) : m_value(bytes) {}
-    EncodableValue(std::vector<std::int32_t> v) : m_value(std::move(v)) {}
-    EncodableValue(std::vector<std::int64_t> v) : m_value(std::move(v)) {}
-    EncodableValue(std::vector<double> v) : m_value(std::move(v)) {}
-    EncodableValue(EncodableList v) : m_value(std::move(v)) {}
-    EncodableValue(EncodableMap v) : m_value(std::move(v)) {}
+    EncodableValue(double v) : value(v) {}
+    EncodableValue(const QString &v) : value(v) {}
+    EncodableValue(const char *utf8) : value(QString::fromUtf8(utf8)) {}
+    EncodableValue(const QByteArray &bytes) : value(bytes) {}
+    EncodableValue(std::vector<std::int32_t> v) : value(std::move(v)) {}
+    EncodableValue(std::vector<std::int64_t> v) : value(std::move(v)) {}
+    EncodableValue(std::vector<double> v) : value(std::move(v)) {}
+    EncodableValue(EncodableList v) : value(std::move(v)) {}
+    EncodableValue(EncodableMap v) : value(std::move(v)) {}
 
-    const Variant &variant() const { return m_value; }
-    Variant &variant() { return m_value; }
+    const Variant &variant() const { return value; }
+    Variant &variant() { return value; }
 
-    bool isNull() const { return std::holds_alternative<std::monostate>(m_value); }
-    template<typename T> bool is() const { return std::holds_alternative<T>(m_value); }
+    bool isNull() const { return std::holds_alternative<std::monostate>(value); }
+    template<typename T> bool is() const { return std::holds_alternative<T>(value); }
     // nullptr when the value holds another alternative.
-    template<typename T> const T *getIf() const { return std::get_if<T>(&m_value); }
+    template<typename T> const T *getIf() const { return std::get_if<T>(&value); }
 
     // The value as a 64-bit integer when it holds a 32- or 64-bit integer.
     std::optional<std::int64_t> integer() const;
@@ -63,7 +63,7 @@ public:
     friend bool operator<(const EncodableValue &a, const EncodableValue &b);
 
 private:
-    Variant m_value;
+    Variant value;
 };
 
 inline bool operator!=(const EncodableValue &a, const EncodableValue &b) { return !(a == b); }

@@ -6,7 +6,7 @@ namespace platform {
 
 PlatformException::PlatformException(QString code, std::optional<QString> message, EncodableValue details)
     : std::runtime_error(("platform error " + code + (message ? ": " + *message : QString())).toStdString()),
-      m_code(std::move(code)), m_message(std::move(message)), m_details(std::move(details))
+      errorCode(std::move(code)), messageText(std::move(message)), errorDetails(std::move(details))
 {
 }
 
@@ -17,20 +17,20 @@ MissingPluginException::MissingPluginException(const QString &channel, const QSt
 
 void MethodResult::success(const EncodableValue &value) const
 {
-    m_reply(StandardMethodCodec::encodeSuccessEnvelope(value));
+    reply(StandardMethodCodec::encodeSuccessEnvelope(value));
 }
 
 void MethodResult::error(const QString &code, const std::optional<QString> &message, const EncodableValue &details) const
 {
-    m_reply(StandardMethodCodec::encodeErrorEnvelope(code, message, details));
+    reply(StandardMethodCodec::encodeErrorEnvelope(code, message, details));
 }
 
 void MethodResult::notImplemented() const
 {
-    m_reply(QByteArray());
+    reply(QByteArray());
 }
 
-MethodChannel::MethodChannel(QString name, BinaryMessenger *messenger) : m_name(std::move(name)), m_messenger(messenger) {}
+MethodChannel::MethodChannel(QString name, BinaryMessenger *messenger) : channelName(std::move(name)), messenger(messenger) {}
 
 namespace {
 
@@ -57,9 +57,9 @@ struct ReplyAwaiter
 
 QCoro::Task<EncodableValue> MethodChannel::invokeMethod(QString method, EncodableValue arguments) const
 {
-    const QString channel = m_name;
+    const QString channel = channelName;
     const QByteArray message = StandardMethodCodec::encodeMethodCall({method, std::move(arguments)});
-    ReplyAwaiter awaiter{m_messenger, channel, message};
+    ReplyAwaiter awaiter{messenger, channel, message};
     const QByteArray reply = co_await awaiter;
     auto envelope = StandardMethodCodec::decodeEnvelope(reply);
     if (auto *error = std::get_if<ErrorEnvelope>(&envelope))
@@ -71,17 +71,17 @@ QCoro::Task<EncodableValue> MethodChannel::invokeMethod(QString method, Encodabl
 
 void MethodChannel::invokeMethodWithoutReply(const QString &method, const EncodableValue &arguments) const
 {
-    m_messenger->send(m_name, StandardMethodCodec::encodeMethodCall({method, arguments}));
+    messenger->send(channelName, StandardMethodCodec::encodeMethodCall({method, arguments}));
 }
 
 void MethodChannel::setMethodCallHandler(MethodCallHandler handler, QObject *context) const
 {
     if (!handler) {
-        m_messenger->setMessageHandler(m_name, {});
+        messenger->setMessageHandler(channelName, {});
         return;
     }
-    m_messenger->setMessageHandler(
-        m_name,
+    messenger->setMessageHandler(
+        channelName,
         [handler = std::move(handler)](const QByteArray &message, const BinaryReply &reply) {
             const MethodResult result(reply);
             MethodCall call;
@@ -98,7 +98,7 @@ void MethodChannel::setMethodCallHandler(MethodCallHandler handler, QObject *con
 
 void MethodChannel::removeMethodCallHandler(QObject *context) const
 {
-    m_messenger->removeMessageHandler(m_name, context);
+    messenger->removeMessageHandler(channelName, context);
 }
 
 } // namespace platform

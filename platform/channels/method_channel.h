@@ -22,14 +22,14 @@ class PlatformException : public std::runtime_error, public ThrowSite
 public:
     PlatformException(QString code, std::optional<QString> message = std::nullopt, EncodableValue details = {});
 
-    const QString &code() const { return m_code; }
-    const std::optional<QString> &message() const { return m_message; }
-    const EncodableValue &details() const { return m_details; }
+    const QString &code() const { return errorCode; }
+    const std::optional<QString> &message() const { return messageText; }
+    const EncodableValue &details() const { return errorDetails; }
 
 private:
-    QString m_code;
-    std::optional<QString> m_message;
-    EncodableValue m_details;
+    QString errorCode;
+    std::optional<QString> messageText;
+    EncodableValue errorDetails;
 };
 
 // Nobody serves the channel, or its handler does not know the method.
@@ -45,7 +45,7 @@ class MethodResult
 {
 public:
     MethodResult() = default;
-    explicit MethodResult(BinaryReply reply) : m_reply(std::move(reply)) {}
+    explicit MethodResult(BinaryReply reply) : reply(std::move(reply)) {}
 
     void success(const EncodableValue &value = {}) const;
     void error(const QString &code, const std::optional<QString> &message = std::nullopt,
@@ -53,7 +53,7 @@ public:
     void notImplemented() const;
 
 private:
-    BinaryReply m_reply;
+    BinaryReply reply;
 };
 
 using MethodCallHandler = std::function<void(const MethodCall &call, const MethodResult &result)>;
@@ -64,7 +64,7 @@ class MethodChannel
 public:
     MethodChannel(QString name, BinaryMessenger *messenger);
 
-    const QString &name() const { return m_name; }
+    const QString &name() const { return channelName; }
 
     // The success value of the call. Throws PlatformException for an error answer,
     // MissingPluginException when nobody serves the channel or the method, CodecError for a
@@ -80,8 +80,8 @@ public:
     void removeMethodCallHandler(QObject *context) const;
 
 private:
-    QString m_name;
-    BinaryMessenger *m_messenger;
+    QString channelName;
+    BinaryMessenger *messenger;
 };
 
 } // namespace platform

@@ -78,7 +78,7 @@ template<typename T> void writeNumericList(QByteArray &out, std::uint8_t type, c
 class Reader
 {
 public:
-    Reader(const QByteArray &in, qsizetype &position) : m_in(in), m_pos(position) {}
+    Reader(const QByteArray &in, qsizetype &position) : in(in), pos(position) {}
 
     EncodableValue value(int depth)
     {
@@ -137,7 +137,7 @@ public:
     }
 
 private:
-    qsizetype remaining() const { return m_in.size() - m_pos; }
+    qsizetype remaining() const { return in.size() - pos; }
 
     void need(qsizetype n) const
     {
@@ -148,14 +148,14 @@ private:
     std::uint8_t byte()
     {
         need(1);
-        return std::uint8_t(m_in.at(m_pos++));
+        return std::uint8_t(in.at(pos++));
     }
 
     template<typename T> T scalar()
     {
         need(sizeof(T));
-        const T v = qFromLittleEndian<T>(m_in.constData() + m_pos);
-        m_pos += sizeof(T);
+        const T v = qFromLittleEndian<T>(in.constData() + pos);
+        pos += sizeof(T);
         return v;
     }
 
@@ -177,17 +177,17 @@ private:
     QByteArray bytes(qsizetype n)
     {
         need(n);
-        QByteArray out(m_in.constData() + m_pos, n);
-        m_pos += n;
+        QByteArray out(in.constData() + pos, n);
+        pos += n;
         return out;
     }
 
     void alignTo(int alignment)
     {
-        const auto mod = m_pos % alignment;
+        const auto mod = pos % alignment;
         if (mod != 0) {
             need(alignment - mod);
-            m_pos += alignment - mod;
+            pos += alignment - mod;
         }
     }
 
@@ -204,8 +204,8 @@ private:
         return list;
     }
 
-    const QByteArray &m_in;
-    qsizetype &m_pos;
+    const QByteArray &in;
+    qsizetype &pos;
 };
 
 } // namespace

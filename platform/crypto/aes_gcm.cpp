@@ -26,17 +26,17 @@ void GcmContext::Free::operator()(evp_cipher_ctx_st *ctx) const
 }
 
 GcmContext::GcmContext(bool encrypt, QByteArrayView key, QByteArrayView nonce, QByteArrayView aad)
-    : m_encrypt(encrypt), m_ctx(::EVP_CIPHER_CTX_new())
+    : encrypt(encrypt), ctx(::EVP_CIPHER_CTX_new())
 {
     if (key.size() != AesGcm::keyBytes)
         throw std::invalid_argument("AES-256-GCM needs a 32-byte key");
     if (nonce.size() != AesGcm::nonceBytes)
         throw std::invalid_argument("AES-256-GCM needs a 12-byte nonce");
-    if (!m_ctx)
+    if (!ctx)
         throw CryptoError("AES-GCM context unavailable");
     const int ok = encrypt
-        ? ::EVP_EncryptInit_ex(m_ctx.get(), ::EVP_aes_256_gcm(), nullptr, bytesOf(key), bytesOf(nonce))
-        : ::EVP_DecryptInit_ex(m_ctx.get(), ::EVP_aes_256_gcm(), nullptr, bytesOf(key), bytesOf(nonce));
+        ? ::EVP_EncryptInit_ex(ctx.get(), ::EVP_aes_256_gcm(), nullptr, bytesOf(key), bytesOf(nonce))
+        : ::EVP_DecryptInit_ex(ctx.get(), ::EVP_aes_256_gcm(), nullptr, bytesOf(key), bytesOf(nonce));
     if (ok != 1)
         throw CryptoError("AES-GCM set-up failed");
     // The associated data goes in before any payload.
@@ -46,8 +46,8 @@ GcmContext::GcmContext(bool encrypt, QByteArrayView key, QByteArrayView nonce, Q
         const int chunk = int(std::min<qsizetype>(left, INT_MAX));
         int written = 0;
         const int fed = encrypt
-            ? ::EVP_EncryptUpdate(m_ctx.get(), nullptr, &written, reinterpret_cast<const unsigned char *>(p), chunk)
-            : ::EVP_DecryptUpdate(m_ctx.get(), nullptr, &written, reinterpret_cast<const unsigned char *>(p), chunk);
+            ? ::EVP_EncryptUpdate(ctx.get(), nullptr, &written, reinterpret_cast<const unsigned char *>(p), chunk)
+            : ::EVP_DecryptUpdate(ctx.get(), nullptr, &written, reinterpret_cast<const unsigned char *>(p), chunk);
         if (fed != 1)
             throw CryptoError("AES-GCM associated data failed");
         p += chunk;
@@ -61,12 +61,12 @@ GcmContext &GcmContext::operator=(GcmContext &&) noexcept = default;
 
 evp_cipher_ctx_st *GcmContext::context()
 {
-    return m_ctx.get();
+    return ctx.get();
 }
 
 void GcmContext::process(QByteArrayView in, char *out)
 {
-    if (m_finished)
+    if (finished)
         throw std::logic_error("AES-GCM used after finish");
     const char *p = in.data();
     qsizetype left = in.size();
@@ -77,8 +77,8 @@ void GcmContext::process(QByteArrayView in, char *out)
         int written = 0;
         auto *dst = reinterpret_cast<unsigned char *>(out);
         auto *src = reinterpret_cast<const unsigned char *>(p);
-        const int ok = m_encrypt ? ::EVP_EncryptUpdate(m_ctx.get(), dst, &written, src, chunk)
-                                 : ::EVP_DecryptUpdate(m_ctx.get(), dst, &written, src, chunk);
+        const int ok = encrypt ? ::EVP_EncryptUpdate(ctx.get(), dst, &written, src, chunk)
+                                 : ::EVP_DecryptUpdate(ctx.get(), dst, &written, src, chunk);
         if (ok != 1 || written != chunk)
             throw CryptoError("AES-GCM update failed");
         p += chunk;
@@ -101,9 +101,9 @@ void AesGcmEncryptor::update(QByteArrayView in, char *out)
 
 QByteArray AesGcmEncryptor::finish()
 {
-    if (m_finished)
+    if (finished)
         throw std::logic_error("AES-GCM finished twice");
-    m_finished = true;
+    finished = true;
     unsigned char rest[32];
     int written = 0;
     if (::EVP_EncryptFinal_ex(context(), rest, &written) != 1 || written != 0)
@@ -126,9 +126,9 @@ void AesGcmDecryptor::update(QByteArrayView in, char *out)
 
 bool AesGcmDecryptor::finish(QByteArrayView tag)
 {
-    if (m_finished)
+    if (finished)
         throw std::logic_error("AES-GCM finished twice");
-    m_finished = true;
+    finished = true;
     if (tag.size() != AesGcm::tagBytes)
         return false;
     QByteArray expected = tag.toByteArray();

@@ -42,12 +42,12 @@ protected:
     void process(QByteArrayView in, char *out);
     evp_cipher_ctx_st *context();
 
-    bool m_encrypt;
-    bool m_finished = false;
+    bool encrypt;
+    bool finished = false;
 
 private:
     struct Free { void operator()(evp_cipher_ctx_st *ctx) const; };
-    std::unique_ptr<evp_cipher_ctx_st, Free> m_ctx;
+    std::unique_ptr<evp_cipher_ctx_st, Free> ctx;
 };
 } // namespace detail
 

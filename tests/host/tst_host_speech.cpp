@@ -18,17 +18,17 @@ struct EngineLog
 class FakeEngine : public SpeechEngine
 {
 public:
-    explicit FakeEngine(std::shared_ptr<EngineLog> log) : m_log(std::move(log)) {}
+    explicit FakeEngine(std::shared_ptr<EngineLog> log) : log(std::move(log)) {}
     bool speak(const QString &tag, const QString &text) override
     {
-        m_log->spoken << tag + "|" + text;
-        return m_log->canSpeak;
+        log->spoken << tag + "|" + text;
+        return log->canSpeak;
     }
-    Progress progress() override { return m_log->progress; }
-    void stop() override { ++m_log->stops; }
+    Progress progress() override { return log->progress; }
+    void stop() override { ++log->stops; }
 
 private:
-    std::shared_ptr<EngineLog> m_log;
+    std::shared_ptr<EngineLog> log;
 };
 
 // Runs one call and writes its answer to the shared log when it arrives.

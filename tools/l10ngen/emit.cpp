@@ -213,7 +213,7 @@ OutputFile baseHeader(const Catalogue &cat)
         << "    AppLocalizations(const AppLocalizations &) = delete;\n"
         << "    AppLocalizations &operator=(const AppLocalizations &) = delete;\n\n"
         << "    // The language code of the class (\"de\"); plural forms and numbers follow it.\n"
-        << "    QString localeName() const { return m_localeName; }\n\n"
+        << "    QString localeName() const { return localeCode; }\n\n"
         << "    // ar bg de en fa hu pl ro ru tr uk, in this order.\n"
         << "    static const QStringList &supportedLocales();\n"
         << "    // Whether the locale's language (deprecated codes replaced) has texts.\n"
@@ -228,7 +228,7 @@ OutputFile baseHeader(const Catalogue &cat)
         out << "    // " << commentText(en.texts.at(m.key), m) << "\n"
             << "    virtual QString " << signature(m, nullptr) << " = 0;\n";
     out << "\nprotected:\n    explicit AppLocalizations(const QString &localeName);\n\n"
-        << "private:\n    QString m_localeName;\n};\n\n"
+        << "private:\n    QString localeCode;\n};\n\n"
         << "// A new instance for the locale's language: \"de\", \"de_CH\", \"de-AT\" give German,\n"
         << "// \"mo\" Romanian. Throws LocalizationError for a language without texts.\n"
         << "std::unique_ptr<AppLocalizations> lookupAppLocalizations(const QString &locale);\n";
@@ -242,7 +242,7 @@ OutputFile baseSource()
     for (const Language &l : languages())
         out << "#include \"l10n/app_localizations_" << lowerSuffix(l) << ".h\"\n";
     out << "#include \"l10n/locale_codes.h\"\n\n"
-        << "AppLocalizations::AppLocalizations(const QString &localeName) : m_localeName(localeName) {}\n\n"
+        << "AppLocalizations::AppLocalizations(const QString &localeName) : localeCode(localeName) {}\n\n"
         << "AppLocalizations::~AppLocalizations() = default;\n\n"
         << "const QStringList &AppLocalizations::supportedLocales()\n{\n"
         << "    static const QStringList locales{";

@@ -57,13 +57,13 @@ QCoro::Task<void> discardQuietly(std::shared_ptr<IncomingChannel> keep, Incoming
 } // namespace
 
 CaptureException::CaptureException(const QString &code)
-    : std::runtime_error(("CaptureException(" + code + ")").toStdString()), m_code(code)
+    : std::runtime_error(("CaptureException(" + code + ")").toStdString()), failureCode(code)
 {
 }
 
 QString CaptureException::toString() const
 {
-    return QString::fromLatin1("CaptureException(") + m_code + u')';
+    return QString::fromLatin1("CaptureException(") + failureCode + u')';
 }
 
 namespace capture {
@@ -129,40 +129,40 @@ QByteArray readBounded(const QString &path, qint64 limit)
 
 CaptureService::CaptureService() : CaptureService(Sources{}) {}
 
-CaptureService::CaptureService(Sources sources) : m_sources(std::move(sources)) {}
+CaptureService::CaptureService(Sources sources) : sources(std::move(sources)) {}
 
 CaptureService::~CaptureService() = default;
 
 IncomingChannel &CaptureService::channel()
 {
-    if (m_sources.incoming)
-        return *m_sources.incoming;
-    if (!m_defaultChannel)
-        m_defaultChannel = m_sources.defaultChannel ? m_sources.defaultChannel()
+    if (sources.incoming)
+        return *sources.incoming;
+    if (!defaultChannel)
+        defaultChannel = sources.defaultChannel ? sources.defaultChannel()
                                                     : std::make_unique<MethodIncomingChannel>();
-    return *m_defaultChannel;
+    return *defaultChannel;
 }
 
 const Clock &CaptureService::clock() const
 {
-    if (m_sources.clock)
-        return *m_sources.clock;
-    if (!m_defaultClock)
-        const_cast<CaptureService *>(this)->m_defaultClock = std::make_unique<SystemClock>();
-    return *m_defaultClock;
+    if (sources.clock)
+        return *sources.clock;
+    if (!defaultClock)
+        const_cast<CaptureService *>(this)->defaultClock = std::make_unique<SystemClock>();
+    return *defaultClock;
 }
 
 void CaptureService::discardLater(const QString &path)
 {
     // Not awaited; the task catches its own failures.
     IncomingChannel &host = channel();
-    discardQuietly(m_defaultChannel, &host, QStringList{path});
+    discardQuietly(defaultChannel, &host, QStringList{path});
 }
 
 QCoro::Task<QList<CapturedFile>> CaptureService::pickMany(CaptureRejections &rejected)
 {
     InProgressGuard guard;
-    OpenFileDialog *dialog = m_sources.dialog;
+    OpenFileDialog *dialog = sources.dialog;
     if (!dialog)
         refuse("pick_failed");
     QStringList paths;
@@ -216,7 +216,7 @@ QCoro::Task<CapturedFile> CaptureService::acceptPicked(QByteArray bytes, QString
         }
         const QStringList copies(1, *converted);
         IncomingChannel &host = channel();
-        QCoro::Task<void> discarding = discardQuietly(m_defaultChannel, &host, copies);
+        QCoro::Task<void> discarding = discardQuietly(defaultChannel, &host, copies);
         co_await std::move(discarding);
         if (failure)
             throw *failure;
@@ -369,12 +369,12 @@ QCoro::Task<QList<CapturedFile>> CaptureService::paste(CaptureRejections &reject
 
 QCoro::Task<QList<CapturedFile>> CaptureService::pickPhotos(CaptureRejections &rejected)
 {
-    if (!m_sources.photos)
+    if (!sources.photos)
         refuse("pick_failed");
     InProgressGuard guard;
     QList<PickedPhoto> photos;
     try {
-        photos = co_await m_sources.photos->pick(capture::maxPhotos);
+        photos = co_await sources.photos->pick(capture::maxPhotos);
     } catch (const PhotoLibraryDenied &) {
         refuse("photos_denied");
     } catch (const std::exception &) {

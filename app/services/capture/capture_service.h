@@ -25,12 +25,12 @@ class CaptureException : public std::runtime_error, public ThrowSite
 {
 public:
     explicit CaptureException(const QString &code);
-    const QString &code() const { return m_code; }
+    const QString &code() const { return failureCode; }
     // "CaptureException(" + code + ")"
     QString toString() const;
 
 private:
-    QString m_code;
+    QString failureCode;
 };
 
 // One refused file of an add action, by the name its source gave it.
@@ -126,8 +126,8 @@ public:
     CaptureService(const CaptureService &) = delete;
     CaptureService &operator=(const CaptureService &) = delete;
 
-    bool supportsPaste() const { return m_sources.incoming != nullptr; }
-    bool supportsPhotos() const { return m_sources.photos != nullptr; }
+    bool supportsPaste() const { return sources.incoming != nullptr; }
+    bool supportsPhotos() const { return sources.photos != nullptr; }
 
     // The file dialog. Refusals are appended to rejected; fails only with "capture_in_progress"
     // or "pick_failed" of the dialog itself.
@@ -162,9 +162,9 @@ private:
                                                 std::function<QCoro::Task<CapturedFile>(int)> accept,
                                                 CaptureRejections &rejected);
 
-    Sources m_sources;
-    std::shared_ptr<IncomingChannel> m_defaultChannel;
-    std::unique_ptr<Clock> m_defaultClock;
+    Sources sources;
+    std::shared_ptr<IncomingChannel> defaultChannel;
+    std::unique_ptr<Clock> defaultClock;
 };
 
 // Deletes the file at path when there is one; never fails.

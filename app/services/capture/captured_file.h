@@ -11,20 +11,20 @@ class CapturedFile
 public:
     CapturedFile() = default;
     CapturedFile(QByteArray bytes, QString name, QString mimeType)
-        : m_bytes(std::move(bytes)), m_name(std::move(name)), m_mimeType(std::move(mimeType))
+        : content(std::move(bytes)), fileName(std::move(name)), contentType(std::move(mimeType))
     {
     }
 
-    const QByteArray &bytes() const { return m_bytes; }
-    const QString &name() const { return m_name; }
-    const QString &mimeType() const { return m_mimeType; }
+    const QByteArray &bytes() const { return content; }
+    const QString &name() const { return fileName; }
+    const QString &mimeType() const { return contentType; }
 
     friend bool operator==(const CapturedFile &a, const CapturedFile &b) = default;
 
 private:
-    QByteArray m_bytes;
-    QString m_name;
-    QString m_mimeType;
+    QByteArray content;
+    QString fileName;
+    QString contentType;
 };
 
 Q_DECLARE_METATYPE(CapturedFile)

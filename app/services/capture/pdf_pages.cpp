@@ -58,14 +58,14 @@ constexpr int maxNumberDigits = 15;
 class PdfPages
 {
 public:
-    explicit PdfPages(ByteView data) : m_data(data), m_budget(2 * data.size() + 1048576) {}
+    explicit PdfPages(ByteView data) : data(data), budget(2 * data.size() + 1048576) {}
 
     std::optional<int64_t> count()
     {
-        if (m_data.size() < 16 || !m_data.startsWith("%PDF-"))
+        if (data.size() < 16 || !data.startsWith("%PDF-"))
             return std::nullopt;
         try {
-            if (containsEither(m_data, "/ObjStm", "/Encrypt"))
+            if (containsEither(data, "/ObjStm", "/Encrypt"))
                 return std::nullopt;
             scan();
             return evaluate();
@@ -75,19 +75,19 @@ public:
     }
 
 private:
-    const uint8_t *d() const { return m_data.data(); }
-    int64_t size() const { return m_data.size(); }
+    const uint8_t *d() const { return data.data(); }
+    int64_t size() const { return data.size(); }
 
     void charge(int64_t units)
     {
-        m_work += units;
-        if (m_work > m_budget)
+        work += units;
+        if (work > budget)
             throw Gave{};
     }
 
     void failed()
     {
-        if (++m_failures > maxFailures)
+        if (++failures > maxFailures)
             throw Gave{};
     }
 
@@ -96,13 +96,13 @@ private:
         int64_t pos = 0;
         while (pos < size()) {
             const uint8_t b = d()[pos];
-            if (b == 'o' && pos > 0 && d()[pos - 1] != 'd' && m_data.matches(pos + 1, "bj")) {
+            if (b == 'o' && pos > 0 && d()[pos - 1] != 'd' && data.matches(pos + 1, "bj")) {
                 const auto number = objectNumberBefore(pos);
                 if (number && pos + 3 < size() && (isWhite(d()[pos + 3]) || isDelimiter(d()[pos + 3])))
                     pos = object(*number, pos + 3);
                 else
                     pos += 3;
-            } else if (b == 't' && (pos == 0 || !isRegular(d()[pos - 1])) && m_data.matches(pos, "trailer")) {
+            } else if (b == 't' && (pos == 0 || !isRegular(d()[pos - 1])) && data.matches(pos, "trailer")) {
                 pos = trailer(pos + 7);
             } else if (b == '%') {
                 int64_t end = pos;
@@ -110,7 +110,7 @@ private:
                     ++end;
                 const ByteView comment(d() + pos, end - pos);
                 if (find(comment, "obj") >= 0 || find(comment, "trailer") >= 0)
-                    m_suspicious = true;
+                    suspicious = true;
                 charge(end - pos);
                 pos = end;
             } else {
@@ -152,15 +152,15 @@ private:
 
     void setRoot(int64_t number)
     {
-        if (m_suspicious && m_root && *m_root != number)
+        if (suspicious && rootRef && *rootRef != number)
             throw Gave{};
-        m_root = number;
+        rootRef = number;
     }
 
     int64_t trailer(int64_t after)
     {
         int64_t p = skipSpace(after);
-        if (!m_data.matches(p, "<<"))
+        if (!data.matches(p, "<<"))
             return after;
         int64_t end = 0;
         const auto dict = dictAt(p, &end);
@@ -174,7 +174,7 @@ private:
     int64_t object(int64_t number, int64_t afterObj)
     {
         const int64_t start = skipSpace(afterObj);
-        if (!m_data.matches(start, "<<")) {
+        if (!data.matches(start, "<<")) {
             int64_t p = start;
             try {
                 value(p, 0, false);
@@ -183,27 +183,27 @@ private:
             } catch (const ParseFailure &) {
                 charge(p - start);
                 failed();
-                m_suspicious = true;
+                suspicious = true;
                 return afterObj;
             }
         }
         int64_t end = 0;
         const auto dict = dictAt(start, &end);
         if (!dict) {
-            m_suspicious = true;
+            suspicious = true;
             return afterObj;
         }
-        const bool known = m_objects.count(number) > 0;
-        if (!known && int64_t(m_objects.size()) >= maxObjects)
+        const bool known = objects.count(number) > 0;
+        if (!known && int64_t(objects.size()) >= maxObjects)
             throw Gave{};
-        if (m_suspicious && known)
+        if (suspicious && known)
             throw Gave{};
-        m_objects.insert_or_assign(number, start);
+        objects.insert_or_assign(number, start);
 
         int64_t p = end;
         while (p < size() && isWhite(d()[p]))
             ++p;
-        if (!m_data.matches(p, "stream"))
+        if (!data.matches(p, "stream"))
             return end;
         const Value *type = dict->get("Type");
         const Value *root = dict->get("Root");
@@ -220,11 +220,11 @@ private:
             int64_t q = dataStart + length->integer;
             while (q < size() && isWhite(d()[q]))
                 ++q;
-            if (m_data.matches(q, "endstream"))
+            if (data.matches(q, "endstream"))
                 return q + 9;
         }
-        m_suspicious = true;
-        const int64_t endStream = find(m_data, "endstream", dataStart);
+        suspicious = true;
+        const int64_t endStream = find(data, "endstream", dataStart);
         return endStream < 0 ? size() : endStream + 9;
     }
 
@@ -282,7 +282,7 @@ private:
             throw ParseFailure{"Zeichenkette"};
         }
         if (b == '<') {
-            const int64_t close = find(m_data, ">", p + 1);
+            const int64_t close = find(data, ">", p + 1);
             if (close < 0) {
                 // The search read to the end; the callers charge what the position passed.
                 p = size();
@@ -323,7 +323,7 @@ private:
         while (p < size() && isRegular(d()[p]))
             ++p;
         Value v;
-        if (m_data.matches(start, "null") && p - start == 4)
+        if (data.matches(start, "null") && p - start == 4)
             v.kind = Value::Null;
         return v;
     }
@@ -406,8 +406,8 @@ private:
 
     std::optional<Value> objectDict(int64_t number)
     {
-        const auto it = m_objects.find(number);
-        if (it == m_objects.end())
+        const auto it = objects.find(number);
+        if (it == objects.end())
             return std::nullopt;
         int64_t end = 0;
         return dictAt(it->second, &end);
@@ -415,9 +415,9 @@ private:
 
     std::optional<int64_t> evaluate()
     {
-        if (!m_root)
+        if (!rootRef)
             return std::nullopt;
-        const auto catalog = objectDict(*m_root);
+        const auto catalog = objectDict(*rootRef);
         if (!catalog)
             return std::nullopt;
         const Value *type = catalog->get("Type");
@@ -441,13 +441,13 @@ private:
         return count->integer;
     }
 
-    ByteView m_data;
-    std::unordered_map<int64_t, int64_t> m_objects;
-    std::optional<int64_t> m_root;
-    bool m_suspicious = false;
-    int64_t m_work = 0;
-    int64_t m_budget;
-    int m_failures = 0;
+    ByteView data;
+    std::unordered_map<int64_t, int64_t> objects;
+    std::optional<int64_t> rootRef;
+    bool suspicious = false;
+    int64_t work = 0;
+    int64_t budget;
+    int failures = 0;
 };
 
 } // namespace

@@ -79,35 +79,35 @@ constexpr int maxDepth = 24;
 class Parser
 {
 public:
-    Parser(ByteView data, int64_t &work, int64_t budget) : m_data(data), m_work(work), m_budget(budget) {}
+    Parser(ByteView data, int64_t &work, int64_t budget) : data(data), work(work), budget(budget) {}
 
     // One value at offset; the bytes looked at are charged to the shared work budget.
     Value parseAt(int64_t offset)
     {
-        m_pos = offset;
+        pos = offset;
         struct Charge
         {
             Parser &p;
             int64_t start;
-            ~Charge() { p.m_work += std::max<int64_t>(1, p.m_pos - start); }
+            ~Charge() { p.work += std::max<int64_t>(1, p.pos - start); }
         } charge{*this, offset};
-        if (m_work > m_budget)
+        if (work > budget)
             throw OutOfWork{};
         skipSpace();
         return value(0);
     }
 
-    int64_t position() const { return m_pos; }
+    int64_t position() const { return pos; }
 
     void skipSpace()
     {
-        while (m_pos < m_data.size()) {
-            const uint8_t b = m_data.data()[m_pos];
+        while (pos < data.size()) {
+            const uint8_t b = data.data()[pos];
             if (isWhite(b)) {
-                ++m_pos;
+                ++pos;
             } else if (b == '%') {
-                while (m_pos < m_data.size() && m_data.data()[m_pos] != '\n' && m_data.data()[m_pos] != '\r')
-                    ++m_pos;
+                while (pos < data.size() && data.data()[pos] != '\n' && data.data()[pos] != '\r')
+                    ++pos;
             } else {
                 break;
             }
@@ -115,12 +115,12 @@ public:
     }
 
 private:
-    bool atEnd() const { return m_pos >= m_data.size(); }
+    bool atEnd() const { return pos >= data.size(); }
     uint8_t peek(int64_t ahead = 0) const
     {
-        return m_pos + ahead < m_data.size() ? m_data.data()[m_pos + ahead] : 0;
+        return pos + ahead < data.size() ? data.data()[pos + ahead] : 0;
     }
-    bool has(int64_t ahead) const { return m_pos + ahead < m_data.size(); }
+    bool has(int64_t ahead) const { return pos + ahead < data.size(); }
 
     Value value(int depth)
     {
@@ -142,10 +142,10 @@ private:
             return number();
         if (isDelimiter(b))
             throw ParseFailure{"Zeichen"};
-        const int64_t start = m_pos;
+        const int64_t start = pos;
         while (!atEnd() && isRegular(peek()))
-            ++m_pos;
-        const std::string_view word(reinterpret_cast<const char *>(m_data.data() + start), size_t(m_pos - start));
+            ++pos;
+        const std::string_view word(reinterpret_cast<const char *>(data.data() + start), size_t(pos - start));
         Value v;
         if (word == "true" || word == "false") {
             v.kind = Value::Boolean;
@@ -156,7 +156,7 @@ private:
 
     Value literalString()
     {
-        ++m_pos;
+        ++pos;
         Value v;
         v.kind = Value::String;
         int nesting = 1;
@@ -164,7 +164,7 @@ private:
             if (atEnd())
                 throw ParseFailure{"Zeichenkette"};
             const uint8_t b = peek();
-            ++m_pos;
+            ++pos;
             if (b == '(') {
                 ++nesting;
             } else if (b == ')') {
@@ -174,17 +174,17 @@ private:
                 if (atEnd())
                     throw ParseFailure{"Zeichenkette"};
                 const uint8_t e = peek();
-                ++m_pos;
+                ++pos;
                 if (e == '\n')
                     continue;
                 if (e == '\r') {
                     if (!atEnd() && peek() == '\n')
-                        ++m_pos;
+                        ++pos;
                     continue;
                 }
                 if (e >= '0' && e <= '7') {
                     int code = e - '0';
-                    for (int i = 0; i < 2 && !atEnd() && peek() >= '0' && peek() <= '7'; ++i, ++m_pos)
+                    for (int i = 0; i < 2 && !atEnd() && peek() >= '0' && peek() <= '7'; ++i, ++pos)
                         code = code * 8 + (peek() - '0');
                     v.bytes.push_back(char(code & 0xFF));
                     continue;
@@ -205,7 +205,7 @@ private:
 
     Value hexString()
     {
-        ++m_pos;
+        ++pos;
         Value v;
         v.kind = Value::String;
         int pending = -1;
@@ -213,7 +213,7 @@ private:
             if (atEnd())
                 throw ParseFailure{"Hex"};
             const uint8_t b = peek();
-            ++m_pos;
+            ++pos;
             if (b == '>')
                 break;
             const int h = hexValue(b);
@@ -233,17 +233,17 @@ private:
 
     Value name()
     {
-        ++m_pos;
+        ++pos;
         Value v;
         v.kind = Value::Name;
         while (!atEnd() && isRegular(peek())) {
             const uint8_t b = peek();
             if (b == '#' && has(2) && hexValue(peek(1)) >= 0 && hexValue(peek(2)) >= 0) {
                 v.bytes.push_back(char(hexValue(peek(1)) * 16 + hexValue(peek(2))));
-                m_pos += 3;
+                pos += 3;
             } else {
                 v.bytes.push_back(char(b));
-                ++m_pos;
+                ++pos;
             }
         }
         return v;
@@ -253,7 +253,7 @@ private:
     {
         if (depth >= maxDepth)
             throw ParseFailure{"zu tief"};
-        ++m_pos;
+        ++pos;
         Value v;
         v.kind = Value::Array;
         while (true) {
@@ -261,7 +261,7 @@ private:
             if (atEnd())
                 throw ParseFailure{"Feld"};
             if (peek() == ']') {
-                ++m_pos;
+                ++pos;
                 return v;
             }
             // Only the first item is ever read (the first file identifier); keeping no more
@@ -276,7 +276,7 @@ private:
     {
         if (depth >= maxDepth)
             throw ParseFailure{"zu tief"};
-        m_pos += 2;
+        pos += 2;
         Value v;
         v.kind = Value::Dict;
         while (true) {
@@ -284,7 +284,7 @@ private:
             if (atEnd())
                 throw ParseFailure{"Ende"};
             if (peek() == '>' && has(1) && peek(1) == '>') {
-                m_pos += 2;
+                pos += 2;
                 return v;
             }
             if (peek() != '/')
@@ -299,13 +299,13 @@ private:
 
     Value number()
     {
-        const int64_t start = m_pos;
+        const int64_t start = pos;
         if (peek() == '+' || peek() == '-')
-            ++m_pos;
+            ++pos;
         bool point = false;
         while (!atEnd() && (isDigit(peek()) || peek() == '.')) {
             point = point || peek() == '.';
-            ++m_pos;
+            ++pos;
         }
         Value v;
         if (point) {
@@ -315,36 +315,36 @@ private:
         }
         v.kind = Value::Integer;
         // A sign and decimal digits; one that does not fit, or a sign alone, reads as 0.
-        std::string_view text(reinterpret_cast<const char *>(m_data.data() + start), size_t(m_pos - start));
+        std::string_view text(reinterpret_cast<const char *>(data.data() + start), size_t(pos - start));
         if (!text.empty() && text.front() == '+')
             text.remove_prefix(1);
         const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v.integer);
         if (error != std::errc() || end != text.data() + text.size())
             v.integer = 0;
         // "n g R": a reference; otherwise the look-ahead is left alone.
-        int64_t at = m_pos;
+        int64_t at = pos;
         int64_t spaces = 0;
-        while (at < m_data.size() && isWhite(m_data.data()[at]))
+        while (at < data.size() && isWhite(data.data()[at]))
             ++at, ++spaces;
         int64_t digits = 0;
-        while (at < m_data.size() && isDigit(m_data.data()[at]))
+        while (at < data.size() && isDigit(data.data()[at]))
             ++at, ++digits;
         if (spaces >= 1 && digits >= 1 && digits <= 5) {
-            while (at < m_data.size() && isWhite(m_data.data()[at]))
+            while (at < data.size() && isWhite(data.data()[at]))
                 ++at;
-            if (at < m_data.size() && m_data.data()[at] == 'R'
-                && (at + 1 >= m_data.size() || !isRegular(m_data.data()[at + 1]))) {
+            if (at < data.size() && data.data()[at] == 'R'
+                && (at + 1 >= data.size() || !isRegular(data.data()[at + 1]))) {
                 v.kind = Value::Ref;
-                m_pos = at + 1;
+                pos = at + 1;
             }
         }
         return v;
     }
 
-    ByteView m_data;
-    int64_t &m_work;
-    int64_t m_budget;
-    int64_t m_pos = 0;
+    ByteView data;
+    int64_t &work;
+    int64_t budget;
+    int64_t pos = 0;
 };
 
 struct Encryption
@@ -357,15 +357,15 @@ class EncryptionFinder
 {
 public:
     explicit EncryptionFinder(ByteView data)
-        : m_data(data), m_budget(4 * data.size() + 1048576), m_parser(data, m_work, m_budget)
+        : data(data), budget(4 * data.size() + 1048576), parser(data, work, budget)
     {
     }
 
     std::optional<Encryption> find()
     {
         std::optional<Value> trailer;
-        for (int64_t at = findLast(m_data, "trailer", m_data.size()); at >= 0;
-             at = findLast(m_data, "trailer", at)) {
+        for (int64_t at = findLast(data, "trailer", data.size()); at >= 0;
+             at = findLast(data, "trailer", at)) {
             auto v = tryParse(at + 7);
             if (v && v->kind == Value::Dict && v->get("Encrypt")) {
                 trailer = std::move(*v);
@@ -392,7 +392,7 @@ private:
     std::optional<Value> tryParse(int64_t offset)
     {
         try {
-            return m_parser.parseAt(offset);
+            return parser.parseAt(offset);
         } catch (const ParseFailure &) {
             return std::nullopt;
         }
@@ -405,7 +405,7 @@ private:
         int64_t p = at - 1;
         auto run = [&](auto predicate) {
             int64_t n = 0;
-            while (p >= 0 && predicate(m_data.data()[p]))
+            while (p >= 0 && predicate(data.data()[p]))
                 --p, ++n;
             return n;
         };
@@ -421,14 +421,14 @@ private:
     std::optional<Value> lastXrefStreamDictionary()
     {
         std::optional<Value> candidate;
-        for (int64_t at = pdfsyntax::find(m_data, "obj"); at >= 0; at = pdfsyntax::find(m_data, "obj", at + 3)) {
+        for (int64_t at = pdfsyntax::find(data, "obj"); at >= 0; at = pdfsyntax::find(data, "obj", at + 3)) {
             int64_t numberEnd = 0;
             if (objectHeaderStart(at, &numberEnd) < 0)
                 continue;
             int64_t p = at + 3;
-            while (p < m_data.size() && isWhite(m_data.data()[p]))
+            while (p < data.size() && isWhite(data.data()[p]))
                 ++p;
-            if (!m_data.matches(p, "<<"))
+            if (!data.matches(p, "<<"))
                 continue;
             auto v = tryParse(p);
             if (v && v->kind == Value::Dict) {
@@ -445,32 +445,32 @@ private:
         if (value.kind != Value::Ref)
             return value;
         const std::string number = std::to_string(value.integer);
-        for (int64_t at = findLast(m_data, "obj", m_data.size()); at >= 0; at = findLast(m_data, "obj", at)) {
+        for (int64_t at = findLast(data, "obj", data.size()); at >= 0; at = findLast(data, "obj", at)) {
             int64_t numberEnd = 0;
             const int64_t start = objectHeaderStart(at, &numberEnd);
             if (start < 0)
                 continue;
             // The object number must stand alone: at the file's start or after white space, ">" or "]".
             const int64_t numberStart = numberEnd - int64_t(number.size());
-            if (numberStart < start || !m_data.matches(numberStart, number.data(), int64_t(number.size())))
+            if (numberStart < start || !data.matches(numberStart, number.data(), int64_t(number.size())))
                 continue;
             if (numberStart > 0) {
-                const uint8_t before = m_data.data()[numberStart - 1];
+                const uint8_t before = data.data()[numberStart - 1];
                 if (!isWhite(before) && before != '>' && before != ']')
                     continue;
             }
             int64_t p = at + 3;
-            while (p < m_data.size() && isWhite(m_data.data()[p]))
+            while (p < data.size() && isWhite(data.data()[p]))
                 ++p;
             return tryParse(p);
         }
         return std::nullopt;
     }
 
-    ByteView m_data;
-    int64_t m_work = 0;
-    int64_t m_budget;
-    Parser m_parser;
+    ByteView data;
+    int64_t work = 0;
+    int64_t budget;
+    Parser parser;
 };
 
 const uint8_t padding[32] = {0x28, 0xBF, 0x4E, 0x5E, 0x4E, 0x75, 0x8A, 0x41, 0x64, 0x00, 0x4E,

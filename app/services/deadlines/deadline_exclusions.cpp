@@ -339,32 +339,32 @@ struct SentenceRules {
     static bool negated(SentenceScan &scan) { return scan.negationEnd().has_value(); }
 };
 
-SentenceScan::SentenceScan(QString sentence) : m_text(deadline_regex::withoutLoneSurrogates(sentence)) {}
+SentenceScan::SentenceScan(QString sentence) : sentenceText(deadline_regex::withoutLoneSurrogates(sentence)) {}
 
 SentenceScan::SentenceScan(QString sentence, QList<TextSpan> dateBounds)
-    : m_text(std::move(sentence)), m_dateBounds(std::move(dateBounds))
+    : sentenceText(std::move(sentence)), dateSpans(std::move(dateBounds))
 {
 }
 
 bool SentenceScan::isFor(const QString &sentence) const
 {
-    if (sentence.constData() == m_text.constData() && sentence.size() == m_text.size())
+    if (sentence.constData() == sentenceText.constData() && sentence.size() == sentenceText.size())
         return true;
-    return deadline_regex::withoutLoneSurrogates(sentence) == m_text;
+    return deadline_regex::withoutLoneSurrogates(sentence) == sentenceText;
 }
 
 const QList<TextSpan> &SentenceScan::dateBounds()
 {
-    if (!m_dateBounds)
-        m_dateBounds = spansOf(datePattern(), m_text);
-    return *m_dateBounds;
+    if (!dateSpans)
+        dateSpans = spansOf(datePattern(), sentenceText);
+    return *dateSpans;
 }
 
 const QList<TextSpan> &SentenceScan::clauseBounds()
 {
-    if (!m_clauseBounds)
-        m_clauseBounds = spansOf(clauseBoundary(), m_text);
-    return *m_clauseBounds;
+    if (!clauseSpans)
+        clauseSpans = spansOf(clauseBoundary(), sentenceText);
+    return *clauseSpans;
 }
 
 const SentenceScan::Hits &SentenceScan::hits(HitKind kind)
@@ -372,10 +372,10 @@ const SentenceScan::Hits &SentenceScan::hits(HitKind kind)
     static_assert(deadline == 0 && expiry == 1 && runs == 2 && off == 3 && cancel == 4
                       && falls == 5 && aus == 6 && hitKindCount == 7,
                   "hitPattern() lists its seven patterns in the order of HitKind");
-    auto &slot = m_hits[kind];
+    auto &slot = hitsByKind[kind];
     if (!slot) {
         Hits h;
-        for (const TextSpan &s : spansOf(hitPattern(kind), m_text)) {
+        for (const TextSpan &s : spansOf(hitPattern(kind), sentenceText)) {
             h.starts << s.start;
             h.ends << s.end;
         }
@@ -392,60 +392,60 @@ bool SentenceScan::Hits::within(qsizetype from, qsizetype to) const
 
 bool SentenceScan::postponedInSentence()
 {
-    if (!m_postponed)
-        m_postponed = deadline_regex::first(postponed(), m_text, 0, kValid).hasMatch();
-    return *m_postponed;
+    if (!isPostponed)
+        isPostponed = deadline_regex::first(postponed(), sentenceText, 0, kValid).hasMatch();
+    return *isPostponed;
 }
 
 std::optional<qsizetype> SentenceScan::negationEnd()
 {
-    if (!m_negationEnd)
-        m_negationEnd = firstEnd(negation(), m_text);
-    return *m_negationEnd;
+    if (!negatedUntil)
+        negatedUntil = firstEnd(negation(), sentenceText);
+    return *negatedUntil;
 }
 
 std::optional<qsizetype> SentenceScan::excludedEnd()
 {
-    if (!m_excludedEnd)
-        m_excludedEnd = firstEnd(excludedBefore(), m_text);
-    return *m_excludedEnd;
+    if (!exclusionEnd)
+        exclusionEnd = firstEnd(excludedBefore(), sentenceText);
+    return *exclusionEnd;
 }
 
 bool SentenceScan::before(const QRegularExpression &pattern, std::optional<qsizetype> end, qsizetype index)
 {
     if (end && *end <= index)
         return true;
-    if (index == 0 || !isWordChar(m_text.at(index - 1)))
+    if (index == 0 || !isWordChar(sentenceText.at(index - 1)))
         return false;
     // A word glued to the date (‹entfällt12.03.›) only ends a word when the text is cut there, so
     // the cut adds only matches that end at it. The patterns are at most two words, so the search
     // starts two words back: searching from the sentence's start made many glued dates quadratic.
     qsizetype from = index;
-    while (from > 0 && isWordChar(m_text.at(from - 1)))
+    while (from > 0 && isWordChar(sentenceText.at(from - 1)))
         --from;
-    while (from > 0 && deadline_regex::isSpace(m_text.at(from - 1)))
+    while (from > 0 && deadline_regex::isSpace(sentenceText.at(from - 1)))
         --from;
-    while (from > 0 && isWordChar(m_text.at(from - 1)))
+    while (from > 0 && isWordChar(sentenceText.at(from - 1)))
         --from;
-    return deadline_regex::first(pattern, QStringView(m_text).left(index), from, kValid).hasMatch();
+    return deadline_regex::first(pattern, QStringView(sentenceText).left(index), from, kValid).hasMatch();
 }
 
 qsizetype SentenceScan::firstDateFrom(qsizetype index)
 {
-    return partitionFrom(dateBounds(), m_dateHint, [index](const TextSpan &s) { return s.start < index; });
+    return partitionFrom(dateBounds(), dateHint, [index](const TextSpan &s) { return s.start < index; });
 }
 
 bool SentenceScan::stattAfter(qsizetype index)
 {
-    if (!m_stattStarts) {
+    if (!stattStarts) {
         QList<qsizetype> starts;
-        for (const TextSpan &s : spansOf(stattWord(), m_text))
+        for (const TextSpan &s : spansOf(stattWord(), sentenceText))
             starts << s.start;
-        m_stattStarts = std::move(starts);
+        stattStarts = std::move(starts);
     }
-    const QList<qsizetype> &starts = *m_stattStarts;
+    const QList<qsizetype> &starts = *stattStarts;
     for (auto it = std::lower_bound(starts.begin(), starts.end(), index); it != starts.end(); ++it)
-        if (*it == index || !isWordChar(m_text.at(*it - 1)))
+        if (*it == index || !isWordChar(sentenceText.at(*it - 1)))
             return true;
     return false;
 }
@@ -453,10 +453,10 @@ bool SentenceScan::stattAfter(qsizetype index)
 TextSpan SentenceScan::clause(qsizetype from, qsizetype to)
 {
     const QList<TextSpan> &b = clauseBounds();
-    const qsizetype i = partitionFrom(b, m_clauseFromHint, [from](const TextSpan &s) { return s.end <= from; });
+    const qsizetype i = partitionFrom(b, clauseFromHint, [from](const TextSpan &s) { return s.end <= from; });
     qsizetype start = i > 0 ? b.at(i - 1).end : 0;
-    const qsizetype endIndex = partitionFrom(b, m_clauseToHint, [to](const TextSpan &s) { return s.start < to; });
-    const qsizetype end = endIndex == b.size() ? m_text.size() : b.at(endIndex).start;
+    const qsizetype endIndex = partitionFrom(b, clauseToHint, [to](const TextSpan &s) { return s.start < to; });
+    const qsizetype end = endIndex == b.size() ? sentenceText.size() : b.at(endIndex).start;
     if (i == 0)
         return {start, end};
 
@@ -464,7 +464,7 @@ TextSpan SentenceScan::clause(qsizetype from, qsizetype to)
     // the clause before it.
     bool onlyIntroducers = true;
     if (from > start) {
-        auto it = word().globalMatch(QStringView(m_text).left(from), start, QRegularExpression::NormalMatch,
+        auto it = word().globalMatch(QStringView(sentenceText).left(from), start, QRegularExpression::NormalMatch,
                                      QRegularExpression::DontCheckSubjectStringMatchOption);
         while (onlyIntroducers && it.hasNext())
             onlyIntroducers = introducerWords().contains(it.next().captured().toLower());
@@ -472,14 +472,14 @@ TextSpan SentenceScan::clause(qsizetype from, qsizetype to)
     if (!onlyIntroducers)
         return {start, end};
     for (qsizetype k = std::min(to, end); k < end; ++k) {
-        const QChar c = m_text.at(k);
+        const QChar c = sentenceText.at(k);
         if (c != u'.' && c != u'!' && c != u'?' && !deadline_regex::isSpace(c))
             return {start, end};
     }
     for (qsizetype k = i - 1; k >= 0; --k) {
         const qsizetype segmentStart = k > 0 ? b.at(k - 1).end : 0;
         const qsizetype segmentEnd = b.at(k).start;
-        if (segmentEnd > segmentStart && !isBlank(QStringView(m_text).mid(segmentStart, segmentEnd - segmentStart))) {
+        if (segmentEnd > segmentStart && !isBlank(QStringView(sentenceText).mid(segmentStart, segmentEnd - segmentStart))) {
             start = segmentStart;
             break;
         }
@@ -537,48 +537,48 @@ QStringView trimmedBoth(QStringView text)
 } // namespace
 
 SentenceQuote::SentenceQuote(const QString &raw, const NormalizedPage &page, qsizetype start, qsizetype end)
-    : m_raw(raw), m_page(page), m_start(start), m_end(end)
+    : raw(raw), page(page), start(start), end(end)
 {
 }
 
 void SentenceQuote::prepare()
 {
-    if (m_prepared)
+    if (prepared)
         return;
-    m_prepared = true;
-    if (m_start < m_end) {
-        const qsizetype first = m_page.offsetAt(m_start);
-        m_whole = trimmedBoth(QStringView(m_raw).mid(first, m_page.offsetAt(m_end - 1) - first + 1));
+    prepared = true;
+    if (start < end) {
+        const qsizetype first = page.offsetAt(start);
+        whole = trimmedBoth(QStringView(raw).mid(first, page.offsetAt(end - 1) - first + 1));
     }
-    if (!m_whole.isEmpty()) {
-        const QChar last = m_whole.back();
+    if (!whole.isEmpty()) {
+        const QChar last = whole.back();
         if (last == u'.' || last == u'!' || last == u'?')
-            m_whole = trimmedEnd(m_whole.chopped(1));
+            whole = trimmedEnd(whole.chopped(1));
     }
     // whole begins where the printed sentence does, after its leading whitespace.
-    const qsizetype from = m_start < m_page.text.size() ? m_page.offsetAt(m_start) : 0;
+    const qsizetype from = start < page.text.size() ? page.offsetAt(start) : 0;
     qsizetype lead = 0;
-    while (from + lead < m_raw.size() && deadline_regex::isSpace(m_raw.at(from + lead)))
+    while (from + lead < raw.size() && deadline_regex::isSpace(raw.at(from + lead)))
         ++lead;
-    m_wholeStart = m_whole.isEmpty() ? from : from + lead;
-    m_wholeFits = fits(m_whole, 0);
+    wholeStart = whole.isEmpty() ? from : from + lead;
+    wholeFits = fits(whole, 0);
 }
 
 QString SentenceQuote::quoteFor(qsizetype q)
 {
     prepare();
-    if (m_wholeFits)
-        return m_whole.toString();
-    const qsizetype a = std::clamp<qsizetype>(m_page.offsetAt(q) - m_wholeStart, 0, m_whole.size());
-    if (fits(m_whole, a))
-        return m_whole.mid(a).toString();
+    if (wholeFits)
+        return whole.toString();
+    const qsizetype a = std::clamp<qsizetype>(page.offsetAt(q) - wholeStart, 0, whole.size());
+    if (fits(whole, a))
+        return whole.mid(a).toString();
     qsizetype k = a;
-    for (int runes = 0; runes < 200 && k < m_whole.size(); ++runes) {
-        if (m_whole.at(k).isHighSurrogate() && k + 1 < m_whole.size() && m_whole.at(k + 1).isLowSurrogate())
+    for (int runes = 0; runes < 200 && k < whole.size(); ++runes) {
+        if (whole.at(k).isHighSurrogate() && k + 1 < whole.size() && whole.at(k + 1).isLowSurrogate())
             ++k;
         ++k;
     }
-    QStringView piece = m_whole.mid(a, k - a);
+    QStringView piece = whole.mid(a, k - a);
     for (qsizetype j = piece.size() - 1; j >= 1; --j) {
         if (deadline_regex::isSpace(piece.at(j))) {
             piece.truncate(j);

@@ -19,7 +19,7 @@ public:
     SentenceScan(QString sentence, QList<TextSpan> dateBounds);
 
     // The sentence, lone surrogates replaced by U+FFFD (same length and offsets).
-    const QString &text() const { return m_text; }
+    const QString &text() const { return sentenceText; }
     // Whether this scan was made for the given text.
     bool isFor(const QString &sentence) const;
 
@@ -53,19 +53,19 @@ private:
     friend struct SentenceRules;
     friend std::optional<Trigger> triggerBefore(const QString &, const DateMatch &, SentenceScan &);
 
-    QString m_text;
-    std::optional<QList<TextSpan>> m_dateBounds;
-    std::optional<QList<TextSpan>> m_clauseBounds;
-    std::optional<bool> m_postponed;
-    std::optional<Hits> m_hits[hitKindCount];
-    std::optional<QList<qsizetype>> m_stattStarts;
-    std::optional<std::optional<qsizetype>> m_negationEnd;
-    std::optional<std::optional<qsizetype>> m_excludedEnd;
+    QString sentenceText;
+    std::optional<QList<TextSpan>> dateSpans;
+    std::optional<QList<TextSpan>> clauseSpans;
+    std::optional<bool> isPostponed;
+    std::optional<Hits> hitsByKind[hitKindCount];
+    std::optional<QList<qsizetype>> stattStarts;
+    std::optional<std::optional<qsizetype>> negatedUntil;
+    std::optional<std::optional<qsizetype>> exclusionEnd;
     // Where the last lookups ended: the dates of a sentence are read in order, so the next
     // lookup starts there instead of halving the whole list again.
-    qsizetype m_clauseFromHint = 0;
-    qsizetype m_clauseToHint = 0;
-    qsizetype m_dateHint = 0;
+    qsizetype clauseFromHint = 0;
+    qsizetype clauseToHint = 0;
+    qsizetype dateHint = 0;
 };
 
 // Whether a date with a trigger must not be offered: validity dates, birth dates, law citations,
@@ -86,15 +86,15 @@ public:
 
 private:
     void prepare();
-    const QString &m_raw;
-    const NormalizedPage &m_page;
-    qsizetype m_start;
-    qsizetype m_end;
-    bool m_prepared = false;
+    const QString &raw;
+    const NormalizedPage &page;
+    qsizetype start;
+    qsizetype end;
+    bool prepared = false;
     // The printed sentence inside the raw text: a long sentence is not copied for each quote.
-    QStringView m_whole;
-    qsizetype m_wholeStart = 0;
-    bool m_wholeFits = false;
+    QStringView whole;
+    qsizetype wholeStart = 0;
+    bool wholeFits = false;
 };
 
 // The quote with the mark that closes the sentence right after its date, when the quote ends

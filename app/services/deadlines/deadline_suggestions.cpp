@@ -17,15 +17,15 @@ public:
     explicit PageIndex(const QString &raw)
     {
         for (qsizetype i = raw.indexOf(u'\f'); i >= 0; i = raw.indexOf(u'\f', i + 1))
-            m_breaks << i;
+            breaks << i;
     }
     int pageOf(qsizetype m) const
     {
-        return int(std::lower_bound(m_breaks.begin(), m_breaks.end(), m) - m_breaks.begin()) + 1;
+        return int(std::lower_bound(breaks.begin(), breaks.end(), m) - breaks.begin()) + 1;
     }
 
 private:
-    QList<qsizetype> m_breaks;
+    QList<qsizetype> breaks;
 };
 
 const QRegularExpression &skipPattern()
@@ -99,13 +99,13 @@ CandidateIdentity identityOf(const DeadlineCandidate &c)
 // dates then costs time in step with its length and holds only what it keeps.
 class CandidateSink {
 public:
-    explicit CandidateSink(bool firstOnly) : m_firstOnly(firstOnly) {}
-    bool wants(const DeadlineCandidate &c) { return !m_firstOnly || m_seen.insert(identityOf(c)).second; }
+    explicit CandidateSink(bool firstOnly) : firstOnly(firstOnly) {}
+    bool wants(const DeadlineCandidate &c) { return !firstOnly || seen.insert(identityOf(c)).second; }
     QList<DeadlineCandidate> taken;
 
 private:
-    bool m_firstOnly;
-    std::set<CandidateIdentity> m_seen;
+    bool firstOnly;
+    std::set<CandidateIdentity> seen;
 };
 
 void collectInto(CandidateSink &sink, const QString &text, int pageCount, const QDateTime &now,

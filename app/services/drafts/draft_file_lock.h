@@ -17,7 +17,7 @@ public:
     DraftFileLock &operator=(const DraftFileLock &) = delete;
 
 private:
-    qintptr m_handle;
+    qintptr lockHandle;
 };
 
 // Pushes a written file's bytes to the disk (fsync, FlushFileBuffers). Throws std::runtime_error.

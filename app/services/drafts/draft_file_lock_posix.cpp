@@ -40,13 +40,13 @@ DraftFileLock::DraftFileLock(const QString &path)
         ::close(fd);
         throw error;
     }
-    m_handle = fd;
+    lockHandle = fd;
 }
 
 DraftFileLock::~DraftFileLock()
 {
     // Closing the only descriptor of this open file releases the lock.
-    ::close(int(m_handle));
+    ::close(int(lockHandle));
 }
 
 void syncFileToDisk(QFile &file)

@@ -1,6 +1,6 @@
 #include "services/drafts/draft_store_exception.h"
 
 DraftStoreException::DraftStoreException(QString code)
-    : m_code(std::move(code)), m_text("DraftStoreException(" + m_code.toUtf8() + ")")
+    : failureCode(std::move(code)), text("DraftStoreException(" + failureCode.toUtf8() + ")")
 {
 }

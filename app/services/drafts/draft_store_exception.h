@@ -14,11 +14,11 @@ class DraftStoreException : public std::exception, public ThrowSite
 public:
     explicit DraftStoreException(QString code);
 
-    const QString &code() const { return m_code; }
+    const QString &code() const { return failureCode; }
     // "DraftStoreException(<code>)"
-    const char *what() const noexcept override { return m_text.constData(); }
+    const char *what() const noexcept override { return text.constData(); }
 
 private:
-    QString m_code;
-    QByteArray m_text;
+    QString failureCode;
+    QByteArray text;
 };

@@ -456,20 +456,20 @@ QString newDraftId()
 
 PlatformDraftStore::PlatformDraftStore(BaseDirectory baseDirectory,
                                        std::shared_ptr<platform::SecureStore> secureStore, Clock clock)
-    : m_settings{std::move(baseDirectory), std::move(secureStore), std::move(clock), {}, syncFileToDisk}
+    : storeSettings{std::move(baseDirectory), std::move(secureStore), std::move(clock), {}, syncFileToDisk}
 {
-    if (!m_settings.clock)
-        m_settings.clock = [] { return Instant::fromDateTime(QDateTime::currentDateTimeUtc()); };
+    if (!storeSettings.clock)
+        storeSettings.clock = [] { return Instant::fromDateTime(QDateTime::currentDateTimeUtc()); };
 }
 
 void PlatformDraftStore::setBeforeRenameHook(std::function<void(const QString &)> hook)
 {
-    m_settings.beforeRename = std::move(hook);
+    storeSettings.beforeRename = std::move(hook);
 }
 
 void PlatformDraftStore::setFileSync(std::function<void(QFile &)> sync)
 {
-    m_settings.syncFile = sync ? std::move(sync) : syncFileToDisk;
+    storeSettings.syncFile = sync ? std::move(sync) : syncFileToDisk;
 }
 
 QCoro::Task<LocalDraft> PlatformDraftStore::save(QString owner, CapturedFile file)
@@ -481,7 +481,7 @@ QCoro::Task<LocalDraft> PlatformDraftStore::save(QString owner, CapturedFile fil
     if (file.bytes().isEmpty() || nameBytes < 1 || nameBytes > maxNameBytes
         || !FileFormats::uploadMimeTypes().contains(file.mimeType()))
         fail("invalid_file");
-    Settings settings = m_settings;
+    Settings settings = storeSettings;
     const AsyncMutex::Guard turn = co_await operationTurns().lock();
     auto body = guarded(saveLocked(std::move(settings), std::move(owner), std::move(file)),
                         storeFailure);
@@ -491,7 +491,7 @@ QCoro::Task<LocalDraft> PlatformDraftStore::save(QString owner, CapturedFile fil
 QCoro::Task<QList<LocalDraft>> PlatformDraftStore::list(QString owner)
 {
     validateDraftOwner(owner);
-    Settings settings = m_settings;
+    Settings settings = storeSettings;
     const AsyncMutex::Guard turn = co_await operationTurns().lock();
     auto body = guarded(listLocked(std::move(settings), std::move(owner)), storeFailure);
     co_return co_await std::move(body);
@@ -500,7 +500,7 @@ QCoro::Task<QList<LocalDraft>> PlatformDraftStore::list(QString owner)
 QCoro::Task<void> PlatformDraftStore::remove(QString owner, QString id)
 {
     validateDraftOwner(owner);
-    Settings settings = m_settings;
+    Settings settings = storeSettings;
     const AsyncMutex::Guard turn = co_await operationTurns().lock();
     auto body = guarded(removeLocked(std::move(settings), std::move(owner), std::move(id)),
                         storeFailure);
@@ -510,7 +510,7 @@ QCoro::Task<void> PlatformDraftStore::remove(QString owner, QString id)
 QCoro::Task<void> PlatformDraftStore::clear(QString owner)
 {
     validateDraftOwner(owner);
-    Settings settings = m_settings;
+    Settings settings = storeSettings;
     const AsyncMutex::Guard turn = co_await operationTurns().lock();
     auto body = guarded(clearLocked(std::move(settings), std::move(owner)), storeFailure);
     co_await std::move(body);
@@ -521,7 +521,7 @@ QCoro::Task<void> PlatformDraftStore::saveUploadRecord(QString owner, QString id
     validateDraftOwner(owner);
     if (record.isEmpty() || record.size() > maxUploadRecordBytes)
         throw std::invalid_argument("upload record of impossible size");
-    Settings settings = m_settings;
+    Settings settings = storeSettings;
     const AsyncMutex::Guard turn = co_await operationTurns().lock();
     auto body = guarded(saveRecordLocked(std::move(settings), std::move(owner), std::move(id), std::move(record)),
                         storeFailure);
@@ -531,7 +531,7 @@ QCoro::Task<void> PlatformDraftStore::saveUploadRecord(QString owner, QString id
 QCoro::Task<std::optional<QByteArray>> PlatformDraftStore::uploadRecord(QString owner, QString id)
 {
     validateDraftOwner(owner);
-    Settings settings = m_settings;
+    Settings settings = storeSettings;
     const AsyncMutex::Guard turn = co_await operationTurns().lock();
     auto body = guarded(readRecordLocked(std::move(settings), std::move(owner), std::move(id)), storeFailure);
     co_return co_await std::move(body);
@@ -542,7 +542,7 @@ QCoro::Task<void> PlatformDraftStore::removeUploadRecord(QString owner, QString 
     validateDraftOwner(owner);
     if (!isDraftId(id))
         co_return;
-    Settings settings = m_settings;
+    Settings settings = storeSettings;
     const AsyncMutex::Guard turn = co_await operationTurns().lock();
     const Paths paths(settings.baseDirectory(), owner);
     auto erase = [paths, id] {

@@ -89,5 +89,5 @@ private:
     static QCoro::Task<void> saveRecordLocked(Settings settings, QString owner, QString id, QByteArray record);
     static QCoro::Task<std::optional<QByteArray>> readRecordLocked(Settings settings, QString owner, QString id);
 
-    Settings m_settings;
+    Settings storeSettings;
 };

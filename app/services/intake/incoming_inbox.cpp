@@ -35,14 +35,14 @@ IncomingFile IncomingFile::fromChannel(const EncodableValue &value)
 }
 
 MethodIncomingChannel::MethodIncomingChannel(platform::BinaryMessenger *messenger)
-    : m_channel(platform::incomingChannelName(), messenger)
+    : channel(platform::incomingChannelName(), messenger)
 {
 }
 
 MethodIncomingChannel::~MethodIncomingChannel()
 {
-    if (m_listenContext)
-        m_channel.removeMethodCallHandler(m_listenContext.get());
+    if (listenContext)
+        channel.removeMethodCallHandler(listenContext.get());
 }
 
 IncomingFiles MethodIncomingChannel::files(const EncodableValue &value)
@@ -61,7 +61,7 @@ IncomingFiles MethodIncomingChannel::files(const EncodableValue &value)
 QCoro::Task<IncomingFiles> MethodIncomingChannel::takePending()
 {
     try {
-        const EncodableValue answer = co_await m_channel.invokeMethod(QStringLiteral("takePending"));
+        const EncodableValue answer = co_await channel.invokeMethod(QStringLiteral("takePending"));
         co_return files(answer);
     } catch (const platform::PlatformException &) {
     } catch (const platform::MissingPluginException &) {
@@ -73,8 +73,8 @@ QCoro::Task<IncomingFiles> MethodIncomingChannel::takePending()
 
 void MethodIncomingChannel::listen(std::function<void(IncomingFiles)> handler)
 {
-    m_listenContext = std::make_unique<QObject>();
-    m_channel.setMethodCallHandler(
+    listenContext = std::make_unique<QObject>();
+    channel.setMethodCallHandler(
         [handler = std::move(handler)](const platform::MethodCall &call, const platform::MethodResult &result) {
             if (call.method == QLatin1String("files")) {
                 IncomingFiles received;
@@ -88,7 +88,7 @@ void MethodIncomingChannel::listen(std::function<void(IncomingFiles)> handler)
             }
             result.success();
         },
-        m_listenContext.get());
+        listenContext.get());
 }
 
 QCoro::Task<IncomingFiles> MethodIncomingChannel::readClipboard(qint64 limit)
@@ -96,7 +96,7 @@ QCoro::Task<IncomingFiles> MethodIncomingChannel::readClipboard(qint64 limit)
     EncodableMap arguments;
     arguments.emplace(QStringLiteral("maxBytes"), EncodableValue(std::int64_t(limit)));
     try {
-        const EncodableValue answer = co_await m_channel.invokeMethod(QStringLiteral("readClipboard"), std::move(arguments));
+        const EncodableValue answer = co_await channel.invokeMethod(QStringLiteral("readClipboard"), std::move(arguments));
         co_return files(answer);
     } catch (const platform::PlatformException &) {
     } catch (const platform::MissingPluginException &) {
@@ -114,7 +114,7 @@ QCoro::Task<void> MethodIncomingChannel::discard(QStringList paths)
     EncodableMap arguments;
     arguments.emplace(QStringLiteral("paths"), EncodableValue(std::move(list)));
     try {
-        co_await m_channel.invokeMethod(QStringLiteral("discard"), std::move(arguments));
+        co_await channel.invokeMethod(QStringLiteral("discard"), std::move(arguments));
     } catch (const platform::PlatformException &) {
     } catch (const platform::MissingPluginException &) {
     } catch (const platform::CodecError &) {
@@ -126,7 +126,7 @@ QCoro::Task<std::optional<QString>> MethodIncomingChannel::convertToJpeg(QString
     EncodableMap arguments;
     arguments.emplace(QStringLiteral("path"), EncodableValue(path));
     try {
-        const EncodableValue answer = co_await m_channel.invokeMethod(QStringLiteral("convertToJpeg"), std::move(arguments));
+        const EncodableValue answer = co_await channel.invokeMethod(QStringLiteral("convertToJpeg"), std::move(arguments));
         if (const auto *converted = answer.getIf<QString>())
             co_return *converted;
     } catch (const platform::PlatformException &) {
@@ -137,7 +137,7 @@ QCoro::Task<std::optional<QString>> MethodIncomingChannel::convertToJpeg(QString
 }
 
 IncomingInbox::IncomingInbox(std::unique_ptr<IncomingChannel> channel, QObject *parent)
-    : QObject(parent), m_channel(std::move(channel))
+    : QObject(parent), incoming(std::move(channel))
 {
 }
 
@@ -150,16 +150,16 @@ std::unique_ptr<IncomingInbox> IncomingInbox::forPlatform()
 
 QCoro::Task<void> IncomingInbox::start()
 {
-    if (m_started)
+    if (started)
         co_return;
-    m_started = true;
+    started = true;
     QPointer<IncomingInbox> self(this);
     // The handler is in place before "takePending" tells the host that drops may come as calls.
-    m_channel->listen([self](IncomingFiles files) {
+    incoming->listen([self](IncomingFiles files) {
         if (self)
             self->add(files);
     });
-    const IncomingFiles pending = co_await m_channel->takePending();
+    const IncomingFiles pending = co_await incoming->takePending();
     if (!self)
         co_return;
     add(pending);
@@ -169,14 +169,14 @@ void IncomingInbox::add(const IncomingFiles &files)
 {
     if (files.isEmpty())
         return;
-    m_held << files;
+    held << files;
     emit changed();
 }
 
 IncomingFiles IncomingInbox::take()
 {
     IncomingFiles files;
-    files.swap(m_held);
+    files.swap(held);
     return files;
 }
 

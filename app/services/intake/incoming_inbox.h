@@ -71,9 +71,9 @@ private:
     // Throws IncomingFormatError.
     static IncomingFiles files(const platform::EncodableValue &value);
 
-    platform::MethodChannel m_channel;
+    platform::MethodChannel channel;
     // Bounds the life of the installed handler.
-    std::unique_ptr<QObject> m_listenContext;
+    std::unique_ptr<QObject> listenContext;
 };
 
 // Holds the files handed over by the host until the main screen takes them.
@@ -87,20 +87,20 @@ public:
 
     static std::unique_ptr<IncomingInbox> forPlatform();
 
-    IncomingChannel &channel() const { return *m_channel; }
+    IncomingChannel &channel() const { return *incoming; }
 
     // On the first call only: listens for drops, then adds what the host held from before.
     QCoro::Task<void> start();
     void add(const IncomingFiles &files);
     IncomingFiles take();
-    bool hasHeld() const { return !m_held.isEmpty(); }
+    bool hasHeld() const { return !held.isEmpty(); }
     void dispose();
 
 signals:
     void changed();
 
 private:
-    std::unique_ptr<IncomingChannel> m_channel;
-    IncomingFiles m_held;
-    bool m_started = false;
+    std::unique_ptr<IncomingChannel> incoming;
+    IncomingFiles held;
+    bool started = false;
 };

@@ -5,7 +5,7 @@
 using platform::EncodableMap;
 using platform::EncodableValue;
 
-SpeechClient::SpeechClient(platform::BinaryMessenger *messenger) : m_channel(platform::speechChannelName(), messenger) {}
+SpeechClient::SpeechClient(platform::BinaryMessenger *messenger) : channel(platform::speechChannelName(), messenger) {}
 
 QCoro::Task<void> SpeechClient::speak(QString languageTag, QString text) const
 {
@@ -14,7 +14,7 @@ QCoro::Task<void> SpeechClient::speak(QString languageTag, QString text) const
     arguments.emplace(QStringLiteral("text"), EncodableValue(text));
     EncodableValue answer;
     try {
-        answer = co_await m_channel.invokeMethod(QStringLiteral("speak"), std::move(arguments));
+        answer = co_await channel.invokeMethod(QStringLiteral("speak"), std::move(arguments));
     } catch (const platform::PlatformException &error) {
         // The person stopped reading, or started another reading: not a failure.
         if (error.code() == QLatin1String("cancelled"))
@@ -28,7 +28,7 @@ QCoro::Task<void> SpeechClient::speak(QString languageTag, QString text) const
 QCoro::Task<void> SpeechClient::cancel() const
 {
     try {
-        co_await m_channel.invokeMethod(QStringLiteral("cancel"));
+        co_await channel.invokeMethod(QStringLiteral("cancel"));
     } catch (const platform::MissingPluginException &) {
     }
 }

@@ -24,5 +24,5 @@ public:
     static QString speechLocale(const QString &localeName);
 
 private:
-    platform::MethodChannel m_channel;
+    platform::MethodChannel channel;
 };

@@ -59,27 +59,27 @@ public:
 } // namespace
 
 AiConsentTile::AiConsentTile(AppController &app, QWidget *leading, QMargins padding, QWidget *parent)
-    : QWidget(parent), m_app(app)
+    : QWidget(parent), controller(app)
 {
     identified(QStringLiteral("account-ai-off"), this);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    m_row = new QWidget(this);
-    auto *row = new QHBoxLayout(m_row);
+    rowWidget = new QWidget(this);
+    auto *row = new QHBoxLayout(rowWidget);
     row->setContentsMargins(padding);
     row->setSpacing(16);
     if (leading) {
-        leading->setParent(m_row);
+        leading->setParent(rowWidget);
         row->addWidget(leading);
     }
-    m_title = kit::label(QString(), OvraType::bodyLarge(), OvraColors::ink, m_row);
-    row->addWidget(m_title, 1);
-    m_chevron = kit::chevron(OvraColors::muted, 24, m_row);
-    row->addWidget(m_chevron);
-    outer->addWidget(m_row);
-    m_app.whenChanged(AppController::Change::session | AppController::Change::account | AppController::Change::locale,
+    titleLabel = kit::label(QString(), OvraType::bodyLarge(), OvraColors::ink, rowWidget);
+    row->addWidget(titleLabel, 1);
+    chevron = kit::chevron(OvraColors::muted, 24, rowWidget);
+    row->addWidget(chevron);
+    outer->addWidget(rowWidget);
+    controller.whenChanged(AppController::Change::session | AppController::Change::account | AppController::Change::locale,
                       this, [this] { render(); });
     render();
 }
@@ -87,22 +87,22 @@ AiConsentTile::AiConsentTile(AppController &app, QWidget *leading, QMargins padd
 void AiConsentTile::render()
 {
     // Nothing to switch where nothing is recorded.
-    const bool shown = recordsConsents(m_app);
-    m_row->setVisible(shown);
+    const bool shown = recordsConsents(controller);
+    rowWidget->setVisible(shown);
     setFocusPolicy(shown ? Qt::StrongFocus : Qt::NoFocus);
     const AppLocalizations *l = AppLocalizations::maybeOf(this);
     if (!l)
         return;
-    const QString title = hasAiConsent(m_app.user()) ? l->aiConsentOffEntry() : l->aiConsentOnEntry();
-    m_title->setText(title);
+    const QString title = hasAiConsent(controller.user()) ? l->aiConsentOffEntry() : l->aiConsentOnEntry();
+    titleLabel->setText(title);
     setAccessibleName(title);
 }
 
 QCoro::Task<void> AiConsentTile::activate()
 {
-    if (m_busy || !recordsConsents(m_app))
+    if (isBusy || !recordsConsents(controller))
         co_return;
-    if (hasAiConsent(m_app.user()))
+    if (hasAiConsent(controller.user()))
         co_await turnOff();
     else
         co_await turnOn();
@@ -110,12 +110,12 @@ QCoro::Task<void> AiConsentTile::activate()
 
 QCoro::Task<void> AiConsentTile::turnOn()
 {
-    if (m_busy)
+    if (isBusy)
         co_return;
     QPointer<AiConsentTile> self(this);
     // The controller outlives the tile, which may go while the dialog is open (a reset).
-    AppController &app = m_app;
-    m_busy = true;
+    AppController &app = controller;
+    isBusy = true;
     try {
         co_await ensureAiConsent(this, app);
         if (!self)
@@ -128,7 +128,7 @@ QCoro::Task<void> AiConsentTile::turnOn()
         }
     }
     if (self)
-        m_busy = false;
+        isBusy = false;
 }
 
 QCoro::Task<bool> AiConsentTile::confirmTurnOff()
@@ -141,15 +141,15 @@ QCoro::Task<bool> AiConsentTile::confirmTurnOff()
 
 QCoro::Task<void> AiConsentTile::turnOff()
 {
-    auto *consents = dynamic_cast<ConsentBackend *>(&m_app.backend());
-    if (m_busy || !consents)
+    auto *consents = dynamic_cast<ConsentBackend *>(&controller.backend());
+    if (isBusy || !consents)
         co_return;
     QPointer<AiConsentTile> self(this);
     const bool confirmed = co_await confirmTurnOff();
     if (!confirmed || !self)
         co_return;
-    AppController &app = m_app; // outlives the tile
-    m_busy = true;
+    AppController &app = controller; // outlives the tile
+    isBusy = true;
     try {
         QCoro::Task<void> withdrawing =
             consents->withdrawConsent(QString::fromLatin1(aiConsentKind), app.sessionId());
@@ -162,20 +162,20 @@ QCoro::Task<void> AiConsentTile::turnOff()
         }
     }
     if (self)
-        m_busy = false;
+        isBusy = false;
 }
 
 void AiConsentTile::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        kit::launch(this, activate(), m_app.errorReporter());
+        kit::launch(this, activate(), controller.errorReporter());
     QWidget::mouseReleaseEvent(event);
 }
 
 void AiConsentTile::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
-        kit::launch(this, activate(), m_app.errorReporter());
+        kit::launch(this, activate(), controller.errorReporter());
         event->accept();
         return;
     }

@@ -18,7 +18,7 @@ class AiConsentTile : public QWidget
 public:
     AiConsentTile(AppController &app, QWidget *leading, QMargins padding, QWidget *parent = nullptr);
 
-    bool busy() const { return m_busy; }
+    bool busy() const { return isBusy; }
     // The row's action: _turnOff when AI is on, else _turnOn.
     QCoro::Task<void> activate();
 
@@ -35,9 +35,9 @@ private:
     QCoro::Task<void> turnOff();
     QCoro::Task<bool> confirmTurnOff();
 
-    AppController &m_app;
-    QWidget *m_row;
-    QLabel *m_title;
-    ChevronMark *m_chevron;
-    bool m_busy = false;
+    AppController &controller;
+    QWidget *rowWidget;
+    QLabel *titleLabel;
+    ChevronMark *chevron;
+    bool isBusy = false;
 };

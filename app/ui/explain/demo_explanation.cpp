@@ -27,14 +27,14 @@ std::optional<QByteArray> readBundledAsset()
 
 } // namespace
 
-DemoExplanations::DemoExplanations(Reader reader) : m_reader(std::move(reader)) {}
+DemoExplanations::DemoExplanations(Reader reader) : reader(std::move(reader)) {}
 
 std::optional<nlohmann::json> DemoExplanations::explanation(const QString &documentId,
                                                             const QString &language)
 {
     try {
-        if (!m_documents) {
-            const std::optional<QByteArray> bytes = m_reader ? m_reader() : std::nullopt;
+        if (!demoDocuments) {
+            const std::optional<QByteArray> bytes = reader ? reader() : std::nullopt;
             if (!bytes)
                 throw std::runtime_error("asset missing");
             const nlohmann::json root = nlohmann::json::parse(bytes->constBegin(), bytes->constEnd());
@@ -43,9 +43,9 @@ std::optional<nlohmann::json> DemoExplanations::explanation(const QString &docum
             const auto documents = root.find("documents");
             if (documents == root.end() || !documents->is_object())
                 throw std::runtime_error("no documents");
-            m_documents = *documents;
+            demoDocuments = *documents;
         }
-        const nlohmann::json *entry = objectMember(*m_documents, documentId.toStdString());
+        const nlohmann::json *entry = objectMember(*demoDocuments, documentId.toStdString());
         if (!entry)
             return std::nullopt;
         const nlohmann::json *explanations = objectMember(*entry, "explanations");
@@ -56,7 +56,7 @@ std::optional<nlohmann::json> DemoExplanations::explanation(const QString &docum
             return std::nullopt;
         return nlohmann::json(*result);
     } catch (const std::exception &) {
-        m_documents.reset();
+        demoDocuments.reset();
         return std::nullopt;
     }
 }

@@ -25,11 +25,11 @@ public:
     // A new copy of the explanation of a sample document in a language (a UI language code), or
     // none when there is none or the asset is unusable. Never throws.
     std::optional<nlohmann::json> explanation(const QString &documentId, const QString &language);
-    bool holdsDocuments() const { return m_documents.has_value(); }
+    bool holdsDocuments() const { return demoDocuments.has_value(); }
 
 private:
-    Reader m_reader;
-    std::optional<nlohmann::json> m_documents;
+    Reader reader;
+    std::optional<nlohmann::json> demoDocuments;
 };
 
 // The application's sample explanations from its bundled assets.

@@ -135,16 +135,16 @@ QCoro::Task<bool> confirmExplain(QWidget *context, AppController &app)
 
 ExplainButton::ExplainButton(std::function<void()> onPressed, bool done, QWidget *focusSource,
                              QWidget *parent)
-    : QWidget(parent), m_onPressed(std::move(onPressed)), m_done(done)
+    : QWidget(parent), pressAction(std::move(onPressed)), isDone(done)
 {
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
     setFixedSize(sizeHint());
-    m_fill = m_onPressed ? OvraColors::brand : OvraColors::disabledFill;
-    m_colour = new QVariantAnimation(this);
-    m_colour->setDuration(200);
-    connect(m_colour, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        m_fill = value.value<QColor>();
+    baseFill = pressAction ? OvraColors::brand : OvraColors::disabledFill;
+    colour = new QVariantAnimation(this);
+    colour->setDuration(200);
+    connect(colour, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        baseFill = value.value<QColor>();
         update();
     });
     setFocusSource(focusSource);
@@ -162,67 +162,67 @@ QRect ExplainButton::circle() const
 
 void ExplainButton::setOnPressed(std::function<void()> onPressed)
 {
-    const bool was = bool(m_onPressed);
-    m_onPressed = std::move(onPressed);
-    if (was != bool(m_onPressed))
+    const bool was = bool(pressAction);
+    pressAction = std::move(onPressed);
+    if (was != bool(pressAction))
         animateColour();
 }
 
 void ExplainButton::setDone(bool done)
 {
-    m_done = done;
+    isDone = done;
     update();
 }
 
 void ExplainButton::setFocusSource(QWidget *focusSource)
 {
-    if (m_focusSource)
-        m_focusSource->removeEventFilter(this);
-    m_focusSource = focusSource;
-    if (m_focusSource)
-        m_focusSource->installEventFilter(this);
+    if (focusOrigin)
+        focusOrigin->removeEventFilter(this);
+    focusOrigin = focusSource;
+    if (focusOrigin)
+        focusOrigin->installEventFilter(this);
     update();
 }
 
 bool ExplainButton::focused() const
 {
-    return m_focusSource && m_focusSource->hasFocus();
+    return focusOrigin && focusOrigin->hasFocus();
 }
 
 void ExplainButton::animateColour()
 {
-    const QColor target = m_onPressed ? OvraColors::brand : OvraColors::disabledFill;
-    m_colour->stop();
+    const QColor target = pressAction ? OvraColors::brand : OvraColors::disabledFill;
+    colour->stop();
     if (PlatformPrefs::current().reducedMotion()) {
-        m_fill = target;
+        baseFill = target;
         update();
         return;
     }
-    m_colour->setStartValue(m_fill);
-    m_colour->setEndValue(target);
-    m_colour->start();
+    colour->setStartValue(baseFill);
+    colour->setEndValue(target);
+    colour->start();
 }
 
 bool ExplainButton::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_focusSource && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+    if (watched == focusOrigin && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
         update();
     return QWidget::eventFilter(watched, event);
 }
 
 void ExplainButton::mousePressEvent(QMouseEvent *event)
 {
-    m_pressed = event->button() == Qt::LeftButton;
+    pressed = event->button() == Qt::LeftButton;
     update();
 }
 
 void ExplainButton::mouseReleaseEvent(QMouseEvent *event)
 {
-    const bool activate = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-    m_pressed = false;
+    const bool activate = pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    pressed = false;
     update();
-    if (activate && m_onPressed)
-        m_onPressed();
+    if (activate && pressAction)
+        pressAction();
 }
 
 void ExplainButton::paintEvent(QPaintEvent *)
@@ -246,8 +246,8 @@ void ExplainButton::paintEvent(QPaintEvent *)
         painter.setBrush(shadow);
         painter.drawEllipse(c.translated(0, i * 0.8).adjusted(-i * 0.6, -i * 0.6, i * 0.6, i * 0.6));
     }
-    QColor fill = m_fill;
-    if (m_pressed && m_onPressed)
+    QColor fill = baseFill;
+    if (pressed && pressAction)
         fill = OvraColors::brandDeep;
     painter.setBrush(fill);
     painter.drawEllipse(c);
@@ -256,7 +256,7 @@ void ExplainButton::paintEvent(QPaintEvent *)
     painter.save();
     painter.translate(c.center() - QPointF(13, 13));
     painter.scale(26.0 / 24.0, 26.0 / 24.0);
-    painter.fillPath(sparkle(), m_onPressed ? QColor(Qt::white) : OvraColors::disabledInk);
+    painter.fillPath(sparkle(), pressAction ? QColor(Qt::white) : OvraColors::disabledInk);
     painter.restore();
 
     if (focus) {
@@ -265,7 +265,7 @@ void ExplainButton::paintEvent(QPaintEvent *)
         painter.drawEllipse(c.adjusted(1.5, 1.5, -1.5, -1.5));
     }
 
-    if (m_done) {
+    if (isDone) {
         // The done badge at the top end corner: 6 above and 8 beyond the circle.
         const double size = 19;
         const double x = isRightToLeft() ? c.left() - 8 : c.right() + 8 - size;
@@ -300,7 +300,7 @@ QPointF ExplainButtonLocation::offset() const
 // ---- ExplainCallout
 
 ExplainCallout::ExplainCallout(QString label, std::function<void()> onStart, bool hideBody, QWidget *parent)
-    : QWidget(parent), m_label(std::move(label)), m_onStart(std::move(onStart)), m_hideBody(hideBody)
+    : QWidget(parent), labelText(std::move(label)), startAction(std::move(onStart)), bodyHidden(hideBody)
 {
     identified(QStringLiteral("document-explain-callout"), this);
     auto *column = new QVBoxLayout(this);
@@ -315,9 +315,9 @@ ExplainCallout::ExplainCallout(QString label, std::function<void()> onStart, boo
     const double scale = std::min(PlatformPrefs::current().textScale(), maxTextScale);
     OvraTextStyle titleStyle = OvraType::titleLarge();
     titleStyle.size *= scale;
-    m_title = kit::heading(QString(), titleStyle, OvraColors::ink, this);
-    m_title->setAlignment(Qt::AlignCenter);
-    column->addWidget(m_title);
+    titleLabel = kit::heading(QString(), titleStyle, OvraColors::ink, this);
+    titleLabel->setAlignment(Qt::AlignCenter);
+    column->addWidget(titleLabel);
 
     auto *bodyBox = new QWidget(this);
     auto *bodyColumn = new QVBoxLayout(bodyBox);
@@ -325,50 +325,50 @@ ExplainCallout::ExplainCallout(QString label, std::function<void()> onStart, boo
     bodyColumn->setSpacing(16);
     OvraTextStyle bodyStyle = OvraType::bodyMedium();
     bodyStyle.size *= scale;
-    m_body = kit::label(QString(), bodyStyle, OvraColors::muted, bodyBox);
-    m_body->setAlignment(Qt::AlignCenter);
-    bodyColumn->addWidget(m_body);
-    m_start = identified(QStringLiteral("document-explain-start"), kit::filledButton(QString(), bodyBox));
-    m_start->setIcon(kit::icon(KitIcon::sparkle, Qt::white, 18));
-    m_start->setIconSize(QSize(18, 18));
+    bodyLabel = kit::label(QString(), bodyStyle, OvraColors::muted, bodyBox);
+    bodyLabel->setAlignment(Qt::AlignCenter);
+    bodyColumn->addWidget(bodyLabel);
+    start = identified(QStringLiteral("document-explain-start"), kit::filledButton(QString(), bodyBox));
+    start->setIcon(kit::icon(KitIcon::sparkle, Qt::white, 18));
+    start->setIconSize(QSize(18, 18));
     OvraTextStyle buttonStyle = OvraType::labelLarge();
     buttonStyle.size *= scale;
-    buttonStyle.applyTo(m_start);
-    bodyColumn->addWidget(m_start, 0, Qt::AlignHCenter);
+    buttonStyle.applyTo(start);
+    bodyColumn->addWidget(start, 0, Qt::AlignHCenter);
     column->addWidget(bodyBox);
-    connect(m_start, &QPushButton::clicked, this, [this] {
-        if (m_onStart)
-            m_onStart();
+    connect(start, &QPushButton::clicked, this, [this] {
+        if (startAction)
+            startAction();
     });
     render();
 }
 
 void ExplainCallout::setLabel(const QString &label)
 {
-    m_label = label;
+    labelText = label;
     render();
 }
 
 void ExplainCallout::setOnStart(std::function<void()> onStart)
 {
-    m_onStart = std::move(onStart);
+    startAction = std::move(onStart);
     render();
 }
 
 void ExplainCallout::setHideBody(bool hideBody)
 {
-    m_hideBody = hideBody;
+    bodyHidden = hideBody;
     render();
 }
 
 void ExplainCallout::render()
 {
-    m_body->parentWidget()->setVisible(!m_hideBody);
-    m_start->setText(m_label);
-    m_start->setEnabled(bool(m_onStart));
+    bodyLabel->parentWidget()->setVisible(!bodyHidden);
+    start->setText(labelText);
+    start->setEnabled(bool(startAction));
     if (const AppLocalizations *l = AppLocalizations::maybeOf(this)) {
-        m_title->setText(l->explainCalloutTitle());
-        m_body->setText(l->explainCalloutBody());
+        titleLabel->setText(l->explainCalloutTitle());
+        bodyLabel->setText(l->explainCalloutBody());
     }
 }
 

@@ -39,8 +39,8 @@ public:
     void setOnPressed(std::function<void()> onPressed);
     void setDone(bool done);
     void setFocusSource(QWidget *focusSource);
-    bool isEnabledLook() const { return bool(m_onPressed); }
-    bool done() const { return m_done; }
+    bool isEnabledLook() const { return bool(pressAction); }
+    bool done() const { return isDone; }
     bool focused() const;
     // The circle inside the widget.
     QRect circle() const;
@@ -55,12 +55,12 @@ protected:
 private:
     void animateColour();
 
-    std::function<void()> m_onPressed;
-    bool m_done = false;
-    bool m_pressed = false;
-    QPointer<QWidget> m_focusSource;
-    QColor m_fill;
-    QVariantAnimation *m_colour;
+    std::function<void()> pressAction;
+    bool isDone = false;
+    bool pressed = false;
+    QPointer<QWidget> focusOrigin;
+    QColor baseFill;
+    QVariantAnimation *colour;
 };
 
 // Where the Explain button floats (the top-left of its circle, in the screen's coordinates):
@@ -89,9 +89,9 @@ public:
     void setLabel(const QString &label);
     void setOnStart(std::function<void()> onStart);
     void setHideBody(bool hideBody);
-    QPushButton *startButton() const { return m_start; }
-    QLabel *title() const { return m_title; }
-    QLabel *body() const { return m_body; }
+    QPushButton *startButton() const { return start; }
+    QLabel *title() const { return titleLabel; }
+    QLabel *body() const { return bodyLabel; }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -100,10 +100,10 @@ protected:
 private:
     void render();
 
-    QString m_label;
-    std::function<void()> m_onStart;
-    bool m_hideBody;
-    QLabel *m_title;
-    QLabel *m_body;
-    QPushButton *m_start;
+    QString labelText;
+    std::function<void()> startAction;
+    bool bodyHidden;
+    QLabel *titleLabel;
+    QLabel *bodyLabel;
+    QPushButton *start;
 };

@@ -53,10 +53,10 @@ LocalizationScope *LocalizationScope::install(QWidget *root, const QString &loca
     // Look the language up before the scope exists, so a failure leaves root untouched.
     std::unique_ptr<AppLocalizations> texts = lookupAppLocalizations(locale);
     scope = new LocalizationScope(root);
-    scope->m_current = texts.get();
-    scope->m_loaded.push_back(std::move(texts));
-    root->setLayoutDirection(layoutDirectionFor(scope->m_current->localeName()));
-    useQtTranslations(scope->m_current->localeName());
+    scope->current = texts.get();
+    scope->loadedTexts.push_back(std::move(texts));
+    root->setLayoutDirection(layoutDirectionFor(scope->current->localeName()));
+    useQtTranslations(scope->current->localeName());
     scope->directWindow();
     return scope;
 }
@@ -99,29 +99,29 @@ LocalizationScope::~LocalizationScope() = default;
 
 QString LocalizationScope::locale() const
 {
-    return m_current->localeName();
+    return current->localeName();
 }
 
 AppLocalizations &LocalizationScope::localizations() const
 {
-    return *m_current;
+    return *current;
 }
 
 void LocalizationScope::setLocale(const QString &locale)
 {
     const QString lang = canonicalLanguageCode(locale);
-    if (lang == m_current->localeName())
+    if (lang == current->localeName())
         return;
     AppLocalizations *next = nullptr;
-    for (const auto &loaded : m_loaded) {
+    for (const auto &loaded : loadedTexts) {
         if (loaded->localeName() == lang)
             next = loaded.get();
     }
     if (!next) {
-        m_loaded.push_back(lookupAppLocalizations(locale));
-        next = m_loaded.back().get();
+        loadedTexts.push_back(lookupAppLocalizations(locale));
+        next = loadedTexts.back().get();
     }
-    m_current = next;
+    current = next;
     useQtTranslations(lang);
     // The scope is a child of its root, so the root outlives it.
     auto *root = static_cast<QWidget *>(parent());
@@ -146,7 +146,7 @@ void LocalizationScope::setLocale(const QString &locale)
 
 Qt::LayoutDirection LocalizationScope::direction() const
 {
-    return layoutDirectionFor(m_current->localeName());
+    return layoutDirectionFor(current->localeName());
 }
 
 void LocalizationScope::adopt(QWidget *window)

@@ -59,6 +59,6 @@ private:
 
     // Every language this scope has shown; earlier ones are kept so that references handed
     // out before a change never dangle.
-    std::vector<std::unique_ptr<AppLocalizations>> m_loaded;
-    AppLocalizations *m_current = nullptr;
+    std::vector<std::unique_ptr<AppLocalizations>> loadedTexts;
+    AppLocalizations *current = nullptr;
 };

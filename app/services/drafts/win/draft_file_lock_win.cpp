@@ -34,12 +34,12 @@ DraftFileLock::DraftFileLock(const QString &path)
         CloseHandle(handle);
         throw error;
     }
-    m_handle = reinterpret_cast<qintptr>(handle);
+    lockHandle = reinterpret_cast<qintptr>(handle);
 }
 
 DraftFileLock::~DraftFileLock()
 {
-    HANDLE handle = reinterpret_cast<HANDLE>(m_handle);
+    HANDLE handle = reinterpret_cast<HANDLE>(lockHandle);
     OVERLAPPED whole{};
     UnlockFileEx(handle, 0, MAXDWORD, MAXDWORD, &whole);
     CloseHandle(handle);
