@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
+#include <QStyleOption>
 #include <QToolButton>
 
 namespace kit {
@@ -54,6 +55,8 @@ void setTextColor(QWidget *widget, const QColor &color)
 }
 
 namespace {
+
+bool paintInParagraphDirection(QLabel *label);
 
 // The edge of a layout direction: absolute, as a label would otherwise read a left or right
 // edge by the direction of its text.
@@ -105,7 +108,7 @@ public:
         const QEvent::Type type = event->type();
         if (type == QEvent::Paint || type == QEvent::LayoutDirectionChange || type == QEvent::Show)
             settle(static_cast<QLabel *>(watched));
-        return false;
+        return type == QEvent::Paint && paintInParagraphDirection(static_cast<QLabel *>(watched));
     }
 
 private:
@@ -113,6 +116,44 @@ private:
     Edge edge = Edge::none;
     Qt::Alignment applied;
 };
+
+// QLabel reads a plain text's base direction from its first letter only, so an interface sentence
+// that begins with a Latin name lays out left to right in Persian. Where that differs from
+// paragraphDirection, the label's plain text is painted as QLabel paints it, in that direction.
+// Labels that lay text out themselves (rich or selectable text, subclasses, mnemonics) are left
+// to QLabel.
+struct FramePainter : QFrame
+{
+    using QFrame::drawFrame;
+};
+
+bool paintInParagraphDirection(QLabel *label)
+{
+    const QString text = label->text();
+    if (text.isEmpty() || label->metaObject() != &QLabel::staticMetaObject
+        || label->textFormat() != Qt::PlainText || label->buddy()
+        || (label->textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::TextEditable)))
+        return false;
+    const Qt::LayoutDirection direction = paragraphDirection(text, label->layoutDirection());
+    if (direction == (text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight))
+        return false;
+    QPainter painter(label);
+    (label->*(&FramePainter::drawFrame))(&painter);
+    const int margin = label->margin();
+    QRect area = label->contentsRect().adjusted(margin, margin, -margin, -margin);
+    const int align = QStyle::visualAlignment(direction, label->alignment());
+    if (const int indent = label->indent(); indent > 0) {
+        area.adjust(align & Qt::AlignLeft ? indent : 0, align & Qt::AlignTop ? indent : 0,
+                    align & Qt::AlignRight ? -indent : 0, align & Qt::AlignBottom ? -indent : 0);
+    }
+    QStyleOption option;
+    option.initFrom(label);
+    const int flags = align | (label->wordWrap() ? Qt::TextWordWrap : 0)
+                      | (direction == Qt::RightToLeft ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight);
+    label->style()->drawItemText(&painter, area, flags, option.palette, label->isEnabled(), text,
+                                 label->foregroundRole());
+    return true;
+}
 
 // Draws a button's icon again for its new layout direction.
 class DirectionalIcon : public QObject
@@ -150,6 +191,29 @@ QString isolate(const QString &text)
 {
     // First strong isolate ... pop directional isolate.
     return QChar(0x2068) + text + QChar(0x2069);
+}
+
+Qt::LayoutDirection paragraphDirection(QStringView text, Qt::LayoutDirection layout)
+{
+    bool leftToRight = false;
+    bool rightToLeft = false;
+    int isolates = 0;
+    for (const char32_t c : text.toUcs4()) {
+        if (c >= 0x2066 && c <= 0x2068) {
+            ++isolates;
+        } else if (c == 0x2069) {
+            isolates = qMax(0, isolates - 1);
+        } else if (isolates == 0) {
+            const QChar::Direction d = QChar::direction(c);
+            leftToRight = leftToRight || d == QChar::DirL;
+            rightToLeft = rightToLeft || d == QChar::DirR || d == QChar::DirAL;
+        }
+    }
+    const bool ownLetters = layout == Qt::RightToLeft ? rightToLeft : leftToRight;
+    const bool otherLetters = layout == Qt::RightToLeft ? leftToRight : rightToLeft;
+    if (ownLetters || !otherLetters)
+        return layout;
+    return layout == Qt::RightToLeft ? Qt::LeftToRight : Qt::RightToLeft;
 }
 
 QLabel *label(const QString &text, const OvraTextStyle &style, const QColor &color, QWidget *parent)

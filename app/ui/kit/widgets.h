@@ -4,6 +4,7 @@
 #include "ui/kit/type_tokens.h"
 
 #include <QString>
+#include <QStringView>
 
 #include <functional>
 
@@ -58,6 +59,12 @@ void alignToLayout(QLabel *label, Qt::Alignment vertical = Qt::AlignVCenter);
 // interface's own words: its direction is its own and it does not turn the line's. The line then
 // reads in the interface's direction, whichever script the inserted text begins with.
 QString isolate(const QString &text);
+// The direction a paragraph reads in inside a layout of the given direction. The interface's own
+// sentences take the layout's direction, also when they begin with a Latin name ("Vorlind …" in
+// Persian); a text with no letter of the layout's direction (a German title or an e-mail address
+// in an Arabic screen) keeps the direction of its own letters. Isolated runs do not count. Kit
+// labels and labels given alignToLayout paint their plain text in this direction.
+Qt::LayoutDirection paragraphDirection(QStringView text, Qt::LayoutDirection layout);
 // Shows or hides the widget unless it already is (or, before its window shows, will be) so. An
 // explicit show of a widget not yet on screen polishes it and lays it out at once, and its
 // layout is laid out again when the window shows.

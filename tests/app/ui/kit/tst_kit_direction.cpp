@@ -107,6 +107,35 @@ private slots:
         QCOMPARE(shots[1], shots[0]);
     }
 
+    // The interface's sentences read in the screen's direction whatever word they begin with;
+    // a text with no letter of the screen's script keeps its own.
+    void paragraphsTakeTheLayoutsDirection_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("rightToLeftLayout");
+        QTest::addColumn<bool>("expectedRightToLeft");
+        const QString fa = QStringLiteral("Vorlind از هوش مصنوعی استفاده می‌کند (Anthropic، ایالات متحده).");
+        QTest::newRow("Persian sentence opening with a name") << fa << true << true;
+        QTest::newRow("Arabic sentence with an isolated title first")
+            << kit::isolate(QStringLiteral("Stromrechnung")) + QStringLiteral(" تم حفظه.") << true << true;
+        QTest::newRow("German title in Arabic") << QStringLiteral("Stromrechnung Dezember.") << true << false;
+        QTest::newRow("address in Persian") << QStringLiteral("(mara.beispiel@example.org)") << true << false;
+        QTest::newRow("digits only in Arabic") << QStringLiteral("12/80") << true << true;
+        QTest::newRow("isolated title only in Arabic") << kit::isolate(QStringLiteral("Miete")) << true << true;
+        QTest::newRow("German sentence opening with an Arabic name")
+            << QStringLiteral("بلا تذكير ist gespeichert.") << false << false;
+        QTest::newRow("Arabic quote in German") << QStringLiteral("«بلا تذكير.»") << false << true;
+        QTest::newRow("digits only in German") << QStringLiteral("12/80") << false << false;
+    }
+    void paragraphsTakeTheLayoutsDirection()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, rightToLeftLayout);
+        QFETCH(bool, expectedRightToLeft);
+        const Qt::LayoutDirection layout = rightToLeftLayout ? Qt::RightToLeft : Qt::LeftToRight;
+        QCOMPARE(kit::paragraphDirection(text, layout), expectedRightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    }
+
     // The edge follows a change of language; a centre or an absolute edge the screen chose stays.
     void edgesFollowTheLanguage()
     {
