@@ -13,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QPointer>
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QDialog>
@@ -621,26 +622,40 @@ private slots:
         closeEverything();
     }
 
-    // Qt's own dialogs (the program's open and save dialogs, printing) speak the language the
-    // person chose, and an open one follows a switch.
-    void qtsOwnDialogsSpeakTheLanguage()
+    // The program's own open dialog, reached through the add button as a person does: it sits on
+    // the program's window (modal to it, in its language and direction) and follows a switch.
+    void openDialogSpeaksTheLanguageOfItsWindow()
     {
         QVERIFY(signedIn);
         QVERIFY(switchLanguage(QStringLiteral("de")));
-        auto *dialog = new QFileDialog(window.get());
-        const auto done = qScopeGuard([dialog] { delete dialog; });
-        dialog->setOption(QFileDialog::DontUseNativeDialog);
-        dialog->show();
+        const auto openDialog = [] () -> QFileDialog * {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (auto *dialog = qobject_cast<QFileDialog *>(top); dialog && dialog->isVisible())
+                    return dialog;
+            return nullptr;
+        };
+        QVERIFY(press(QStringLiteral("add-document")) && press(QStringLiteral("capture-file")));
+        QTRY_VERIFY_WITH_TIMEOUT(openDialog(), 5000);
+        QPointer<QFileDialog> dialog = openDialog();
+        const auto done = qScopeGuard([dialog] { if (dialog) dialog->reject(); });
+        QVERIFY(dialog->parentWidget());
+        QCOMPARE(dialog->parentWidget()->window(), window.get());
+        QCOMPARE(dialog->windowModality(), Qt::WindowModal);
         auto cancel = [dialog] {
-            auto *box = dialog->findChild<QDialogButtonBox *>();
+            auto *box = dialog ? dialog->findChild<QDialogButtonBox *>() : nullptr;
             return box && box->button(QDialogButtonBox::Cancel)
                        ? box->button(QDialogButtonBox::Cancel)->text().remove(u'&') : QString();
         };
         QCOMPARE(cancel(), QStringLiteral("Abbrechen"));
+        QCOMPARE(dialog->layoutDirection(), Qt::LeftToRight);
+        stand_in::await(root->controller().setLocale(QStringLiteral("ar")));
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->layoutDirection(), Qt::RightToLeft, 5000);
         stand_in::await(root->controller().setLocale(QStringLiteral("ru")));
         QTRY_COMPARE_WITH_TIMEOUT(cancel(), QStringLiteral("Отмена"), 5000);
+        QCOMPARE(dialog->layoutDirection(), Qt::LeftToRight);
+        dialog->reject();
+        QTRY_VERIFY_WITH_TIMEOUT(!openDialog(), 5000);
         QVERIFY(switchLanguage(QStringLiteral("en")));
-        QCOMPARE(cancel(), QStringLiteral("Cancel"));
     }
 };
 

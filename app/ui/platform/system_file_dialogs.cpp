@@ -1,12 +1,33 @@
 #include "ui/platform/system_file_dialogs.h"
 
 #include "ui/kit/await_dialog.h"
+#include "ui/kit/localization_scope.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
 #include <QStandardPaths>
+
+namespace {
+
+// A dialog without a window of its own to sit on would be a window apart: not modal to the
+// program, not in its language's direction. The services hand over no window, so the dialog
+// goes on the one the person works in, else the program's window.
+QWidget *dialogParent(QWidget *given)
+{
+    if (given)
+        return given;
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top->findChild<LocalizationScope *>())
+            return top;
+    return nullptr;
+}
+
+} // namespace
 
 QString saveDialogFolder(const std::optional<QString> &wanted)
 {
@@ -30,7 +51,7 @@ QCoro::Task<std::optional<QString>> SystemSaveFileDialog::chooseSavePathIn(QStri
                                                                            QString filter,
                                                                            std::optional<QString> folder)
 {
-    QPointer<QFileDialog> dialog = new QFileDialog(parent.data());
+    QPointer<QFileDialog> dialog = new QFileDialog(dialogParent(parent.data()));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
@@ -57,7 +78,7 @@ QCoro::Task<QStringList> SystemOpenFileDialog::chooseOpenPaths(QStringList exten
     QStringList patterns;
     for (const QString &extension : extensions)
         patterns.append(QStringLiteral("*.") + extension);
-    QPointer<QFileDialog> dialog = new QFileDialog(parent.data());
+    QPointer<QFileDialog> dialog = new QFileDialog(dialogParent(parent.data()));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
