@@ -530,7 +530,8 @@ DocumentNoticeView::DocumentNoticeView(const DocumentNoticeSpec &noticeSpec, std
     text->setToolTip(noticeSpec.text);
     // Short notices are never cut; long ones elide once the pill meets the band's margins.
     text->setMinimumWidth(std::min(QFontMetrics(f).horizontalAdvance(noticeSpec.text) + 16, 240));
-    row->addWidget(text, 1);
+    // Centred in the pill: the label is one line high, the pill at least 32 px.
+    row->addWidget(text, 1, Qt::AlignVCenter);
     if (tappable) {
         auto *chevron = kit::chevron(OvraColors::muted, 16, pill);
         chevron->setObjectName(QStringLiteral("document-notice-chevron"));

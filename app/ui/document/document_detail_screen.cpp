@@ -109,6 +109,7 @@ DocumentDetailScreen::DocumentDetailScreen(AppController &controller, OvraDocume
     statusRow->setContentsMargins(OvraSpace::xs, OvraSpace::xs, OvraSpace::l, OvraSpace::xs + 1);
     auto *statusBack = identified(QStringLiteral("document-status-back"), new QToolButton(statusBar));
     kit::setDirectionalIcon(statusBack, [](bool rtl) { return documentIcon(DocumentIcon::back, OvraColors::ink, 24, rtl); });
+    statusBack->setIconSize(QSize(24, 24));
     statusBack->setFixedSize(OvraSpace::target, OvraSpace::target);
     statusBack->setAutoRaise(true);
     connect(statusBack, &QToolButton::clicked, this, &DocumentDetailScreen::closeScreen);

@@ -77,7 +77,9 @@ QCoro::Task<void> showReaderSheet(QWidget *context, QString label,
 {
     ReaderSheet::Builder content = [label, body](QWidget *page) -> QWidget * {
         QWidget *made = body(readerSheetOf(page));
-        made->setContentsMargins(OvraSpace::sheetRowPad, 0, OvraSpace::sheetRowPad, 0);
+        // The reader sheet pads its body by the row pad; the frame's share brings the content to
+        // the side inset of every other sheet.
+        made->setContentsMargins(OvraSpace::sheetFrame, 0, OvraSpace::sheetFrame, 0);
         made->setAccessibleName(label);
         return made;
     };
@@ -194,7 +196,18 @@ EditDocumentSheet::EditDocumentSheet(QString title, QString categoryKey, Save on
     column->addWidget(failureLabel);
     column->addSpacing(OvraSpace::xl);
     saveButton = identified(QStringLiteral("document-file"), kit::filledButton(l.saveChanges(), this));
-    column->addWidget(saveButton);
+    // Closed as the other sheets close: a text button before the main one, at the end edge.
+    closeButton = identified(QStringLiteral("document-edit-close"), kit::textButton(l.close(), this));
+    connect(closeButton, &QPushButton::clicked, this, [this] {
+        if (this->close)
+            this->close();
+    });
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(OvraSpace::s);
+    buttons->addStretch(1);
+    buttons->addWidget(closeButton);
+    buttons->addWidget(saveButton);
+    column->addLayout(buttons);
     QPointer<EditDocumentSheet> self(this);
     connect(saveButton, &QPushButton::clicked, this, [this] {
         kit::launch(this, save());
@@ -223,6 +236,7 @@ void EditDocumentSheet::retranslate(const AppLocalizations &l)
     for (int i = 0; i < category->count(); ++i)
         category->setItemText(i, categoryLabel(l, category->itemData(i).toString()));
     saveButton->setText(l.saveChanges());
+    closeButton->setText(l.close());
 }
 
 void EditDocumentSheet::render()
@@ -234,6 +248,7 @@ void EditDocumentSheet::render()
     failureLabel->setText(failure ? errorMessage(l, *failure) : QString());
     failureLabel->setVisible(failure.has_value());
     saveButton->setEnabled(!isSaving);
+    closeButton->setEnabled(!isSaving);
 }
 
 QCoro::Task<void> EditDocumentSheet::save()

@@ -85,6 +85,7 @@ private:
     QComboBox *category = nullptr;
     QLabel *failureLabel = nullptr;
     QPushButton *saveButton = nullptr;
+    QPushButton *closeButton = nullptr;
 };
 
 // The white page with a progress indicator while the first load runs.

@@ -76,7 +76,8 @@ void DocumentDetailScreen::ExplainBody::refresh()
     summaryLabel->setObjectName(QStringLiteral("explanation-summary"));
     summaryLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     viewLayout->addWidget(summaryLabel);
-    viewLayout->addWidget(new ReadAloudButton(summary, nullptr, view), 0, Qt::AlignLeading);
+    // Full width, so that its error text wraps at the sheet's width; the button keeps to the start.
+    viewLayout->addWidget(new ReadAloudButton(summary, nullptr, view));
     const QStringList actions = document_detail::jsonTexts(*shown, "actions");
     if (!actions.isEmpty()) {
         viewLayout->addSpacing(OvraSpace::xl);

@@ -17,7 +17,8 @@ DocumentDetailScreen::ExplainFooter::ExplainFooter(DocumentDetailScreen &screen,
 {
     const AppLocalizations &l = AppLocalizations::of(&screen);
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(OvraSpace::xl - OvraSpace::l, OvraSpace::s, OvraSpace::xl - OvraSpace::l, OvraSpace::s);
+    // The sheet's footer slot already keeps its content at the sheets' side inset.
+    column->setContentsMargins(0, OvraSpace::s, 0, OvraSpace::s);
     column->setSpacing(OvraSpace::xs);
     auto *note = new NoticeFootnote(l.aiDisclaimer(), 0, this);
     note->setObjectName(QStringLiteral("explanation-ai-notice"));

@@ -67,7 +67,9 @@ void DocumentDetailScreen::InfoBody::refresh()
         metaButton->setMinimumHeight(OvraSpace::target);
         metaButton->setAccessibleName(l.editDocument());
         auto *metaRow = new QHBoxLayout(metaButton);
-        metaRow->setContentsMargins(0, 0, OvraSpace::xs, 0);
+        // The room after the pencil is a spacer, not a margin: a layout mirrors its items in right
+        // to left, never its margins, and the text has to start at the edge of the rest.
+        metaRow->setContentsMargins(0, 0, 0, 0);
         metaRow->setSpacing(OvraSpace::xs);
         QLabel *metaText = kit::label(meta, OvraType::bodyMedium(), OvraColors::muted, metaButton);
         metaText->setWordWrap(false);
@@ -75,6 +77,7 @@ void DocumentDetailScreen::InfoBody::refresh()
         auto *pencil = new QLabel(metaButton);
         pencil->setPixmap(documentPixmap(DocumentIcon::pencil, OvraColors::muted, 16));
         metaRow->addWidget(pencil);
+        metaRow->addSpacing(OvraSpace::xs);
         connect(metaButton, &TapArea::tapped, &screen, [s = &screen] { s->start(s->edit()); });
         column->addWidget(metaButton, 0, Qt::AlignLeading);
     }

@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 
 namespace kit {
 
@@ -154,9 +156,38 @@ void bindFieldError(QWidget *field, QLabel *message)
     watcher->watch(message);
 }
 
+namespace {
+
+// The style sheet writes a drop-down's choice at the left whatever the direction; this one
+// writes it at the start edge, beside which the arrow stands at the other end.
+class DropDown : public QComboBox
+{
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        painter.setPen(palette().color(QPalette::Text));
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        option.textAlignment = Qt::AlignAbsolute | Qt::AlignVCenter
+                               | (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        if (currentIndex() < 0 && !placeholderText().isEmpty()) {
+            option.palette.setBrush(QPalette::ButtonText, option.palette.placeholderText());
+            option.currentText = placeholderText();
+        }
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    }
+};
+
+} // namespace
+
 QComboBox *dropDown(QWidget *parent)
 {
-    auto *made = marked(new QComboBox(parent), "dropDown");
+    auto *made = marked(static_cast<QComboBox *>(new DropDown(parent)), "dropDown");
     made->setMinimumHeight(OvraSpace::target);
     OvraType::bodyLarge().applyTo(made);
     return made;

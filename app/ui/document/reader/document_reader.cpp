@@ -223,6 +223,11 @@ DocumentReader::DocumentReader(int pageCount, PageLoader loadPage, int initialPa
     // A scroll area's viewport fills with the Base colour (white) unless told otherwise: the
     // reader's ground is the page colour, alike while loading and loaded.
     viewport()->setBackgroundRole(QPalette::Window);
+    // The band kept free opposite the scroll bar is of the same ground.
+    setAutoFillBackground(true);
+    QPalette ground = palette();
+    ground.setColor(QPalette::Window, OvraColors::canvas);
+    setPalette(ground);
     new StripShadows(viewport());
 
     m_pill = identified(QStringLiteral("document-page-indicator"), new QLabel(this));
@@ -770,8 +775,19 @@ bool DocumentReader::viewportEvent(QEvent *event)
 
 void DocumentReader::resizeEvent(QResizeEvent *event)
 {
+    balanceScrollBar();
     QAbstractScrollArea::resizeEvent(event);
     syncViewport();
+}
+
+void DocumentReader::balanceScrollBar()
+{
+    // The strip's scroll bar takes one side; as much kept free on the other keeps the pages
+    // centred under the bars, the floating button and the pill, where the loading page stands.
+    const int bar = verticalScrollBar()->sizeHint().width();
+    const QMargins opposite = isRightToLeft() ? QMargins(0, 0, bar, 0) : QMargins(bar, 0, 0, 0);
+    if (viewportMargins() != opposite)
+        setViewportMargins(opposite);
 }
 
 void DocumentReader::showEvent(QShowEvent *event)
@@ -794,6 +810,7 @@ void DocumentReader::changeEvent(QEvent *event)
         refreshTexts();
         break;
     case QEvent::LayoutDirectionChange:
+        balanceScrollBar();
         syncViewport();
         break;
     default:

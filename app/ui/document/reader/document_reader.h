@@ -79,6 +79,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void balanceScrollBar();
     friend class document_reader_detail::PageBox;
 
     void onStateChanged(DocumentReaderState::Changes changes);

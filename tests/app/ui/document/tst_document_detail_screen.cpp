@@ -244,6 +244,27 @@ private slots:
         QTRY_COMPARE(screen->document().title, QStringLiteral("Neu"));
     }
 
+    void theEditSheetsCloseButtonLeavesTheDocumentAsItWas()
+    {
+        Fixture f(language);
+        const OvraDocument d = f.add(QStringLiteral("Alt"));
+        DocumentDetailScreen *screen = f.open(d);
+        QTRY_VERIFY(screen->model().fresh() && !screen->model().loading());
+        Run<void> editing;
+        follow(screen->edit(), &editing);
+        EditDocumentSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = shown<EditDocumentSheet>(QStringLiteral("document-edit-sheet"))));
+        sheet->nameField()->setText(QStringLiteral("Neu"));
+        QPushButton *close = shown<QPushButton>(QStringLiteral("document-edit-close"));
+        QVERIFY(close);
+        QCOMPARE(close->text(), f.texts().close());
+        QTest::mouseClick(close, Qt::LeftButton);
+        QTRY_VERIFY(editing.done);
+        QVERIFY(!shown<EditDocumentSheet>(QStringLiteral("document-edit-sheet")));
+        QCOMPARE(f.app.backend->count(QStringLiteral("updateDocument")), 0);
+        QCOMPARE(screen->document().title, QStringLiteral("Alt"));
+    }
+
     void aConflictKeepsTheEditSheetOpen()
     {
         Fixture f(language);

@@ -263,6 +263,38 @@ private slots:
         QVERIFY(pixelsNear(image, QRect(choice->geometry().left(), choice->geometry().center().y(), 2, 1),
                            OvraColors::outline, 30) > 0);
     }
+
+    void dropDownWritesItsChoiceAtTheStartEdge_data()
+    {
+        QTest::addColumn<Qt::LayoutDirection>("direction");
+        QTest::newRow("left to right") << Qt::LeftToRight;
+        QTest::newRow("right to left") << Qt::RightToLeft;
+    }
+
+    // The choice stands at the start edge, the arrow at the end edge: apart, in either direction.
+    void dropDownWritesItsChoiceAtTheStartEdge()
+    {
+        QFETCH(Qt::LayoutDirection, direction);
+        QWidget holder;
+        holder.setLayoutDirection(direction);
+        auto *layout = new QVBoxLayout(&holder);
+        QComboBox *choice = kit::dropDown(&holder);
+        choice->addItem(QStringLiteral("Finanzen"));
+        layout->addWidget(choice);
+        shown(&holder, QSize(320, 80));
+        choice->clearFocus();
+        QCoreApplication::processEvents();
+        const QRect field = choice->geometry();
+        const QImage inside = grabbed(&holder).copy(field.adjusted(4, 4, -4, -4));
+        const QRect ink = inkBox(inside, OvraColors::ink, 90);
+        QVERIFY(!ink.isEmpty());
+        // The arrow takes a small share at the end edge; the text stands at the other.
+        const int third = inside.width() / 3;
+        const QRect startThird = direction == Qt::LeftToRight ? QRect(0, 0, third, inside.height())
+                                                              : QRect(inside.width() - third, 0, third, inside.height());
+        QVERIFY2(pixelsNear(inside, startThird, OvraColors::ink, 90) > 20,
+                 qPrintable(QStringLiteral("ink at %1..%2").arg(ink.left()).arg(ink.right())));
+    }
 };
 
 int main(int argc, char **argv)

@@ -123,8 +123,13 @@ void DocumentReaderTest::pagesLoadingLoadedAndFailed()
     const QRect box = f.page(1)->geometry();
     const int width = f.reader->viewport()->width() - 16;
     QCOMPARE(box.width(), width);
-    QCOMPARE(box.height(), width * 56 / 40); // the image's aspect
+    QCOMPARE(box.height(), qRound(width * 56.0 / 40)); // the image's aspect, on whole pixels
     QCOMPARE(box.top(), 8);
+    // Centred in the whole reader, scroll bar and all, in either direction: where the screen's
+    // bars, floating button and loading page are centred too.
+    const QRect inReader(f.page(1)->mapTo(f.reader, QPoint(0, 0)), box.size());
+    QVERIFY2(std::abs(inReader.center().x() - f.reader->rect().center().x()) <= 1,
+             qPrintable(QStringLiteral("page %1..%2 in %3").arg(inReader.left()).arg(inReader.right()).arg(f.reader->width())));
 
     f.loader.fail(2);
     QLabel *error = f.find<QLabel>("document-page-error-2");
