@@ -104,6 +104,7 @@ void DeadlineSheet::build()
     column->addWidget(dateRow);
     dateErrorLabel = liveErrorLabel(this);
     identified(QStringLiteral("deadline-date-error"), dateErrorLabel);
+    kit::bindFieldError(dateRow, dateErrorLabel);
     column->addWidget(dateErrorLabel);
 
     noteLabel = kit::label(QString(), OvraType::labelLarge(), OvraColors::muted, this);
