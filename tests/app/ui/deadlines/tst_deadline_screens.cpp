@@ -375,7 +375,8 @@ private slots:
         // Both fields are marked, the date row as the note field is.
         auto *dateRow = find<QWidget>(sheet, "deadline-date");
         QCOMPARE(dateRow->property("fieldState").toString(), QStringLiteral("error"));
-        QCOMPARE(find<QWidget>(sheet, "deadline-note")->property("fieldState").toString(), QStringLiteral("error"));
+        QCOMPARE(find<QWidget>(sheet, "deadline-note")->property("fieldState").toString(),
+                 QStringLiteral("error"));
         const QImage marked = dateRow->grab().toImage();
         QCOMPARE(marked.pixelColor(1, marked.height() / 2), OvraColors::danger);
         // Typing clears the note error.
