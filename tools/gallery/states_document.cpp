@@ -10,8 +10,10 @@
 #include "platform/async/background_task.h"
 #include "services/backend/api_failure.h"
 #include "services/deadlines/deadline_controller.h"
+#include "services/deadlines/deadline_kind_label.h"
 #include "ui/explain/demo_explanation.h"
 #include "ui/consent/ai_consent.h"
+#include "ui/deadlines/deadline_sheet.h"
 #include "ui/deadlines/document_deadlines_section.h"
 #include "ui/document/document_detail_screen.h"
 #include "ui/kit/navigator.h"
@@ -546,6 +548,33 @@ GALLERY_STATE("deadline-sheet-date-error", "a deadline added by hand to a letter
     return page;
 }
 
+
+// The deadline sheet as an explanation's deadline row opens it for a passage without a day, saved
+// at once: the date row in error under the letter's German words, which keep their own direction
+// (the closing full stop stays at their end) inside a mirrored sheet.
+GALLERY_STATE("deadline-sheet-quote-date-error", "the deadline sheet of a passage quoted in a letter's explanation, saved without a date: its date in error under the quote")
+{
+    ControllerFixture &sample = context.sample();
+    Opened o = open(context, pdf());
+    DocumentDetailScreen *screen = o.screen;
+    const QString documentId = o.document.id;
+    context.afterShown([screen, documentId, &sample, &context] {
+        context.settle();
+        DeadlineDraft draft;
+        draft.documentId = documentId;
+        draft.kind = DeadlineKind::objection;
+        draft.label = deadlineKindLabel(AppLocalizations::of(screen), draft.kind);
+        draft.source = DeadlineSource::explanation;
+        draft.quote = QStringLiteral("Gegen diesen Bescheid können Sie innerhalb eines Monats nach "
+                                     "Zustellung Widerspruch einlegen.");
+        startDeadlineSheetWithActions(screen, draft, DeadlineEnv::of(*sample.controller));
+        for (int i = 0; i < 5; ++i)
+            context.settle();
+        clickNamed(context.window(), QStringLiteral("deadline-save"));
+        context.settle();
+    });
+    return o.page;
+}
 
 GALLERY_STATE("deadline-sheet-new", "the deadline sheet of the date found in a letter's text, opened by its suggestion card's change button")
 {

@@ -7,12 +7,14 @@
 #include "services/deadlines/deadline_remember.h"
 #include "ui/kit/deadline_icons.h"
 #include "ui/deadlines/deadline_labels.h"
+#include "ui/deadlines/deadline_quote_block.h"
 #include "ui/deadlines/deadline_widgets.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/elements.h"
 #include "ui/kit/launch.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/progress_ring.h"
+#include "ui/kit/tap_area.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
 #include "ui/kit/ovra_sheet.h"
@@ -102,6 +104,7 @@ void DeadlineSheet::build()
     column->addWidget(dateRow);
     dateErrorLabel = liveErrorLabel(this);
     identified(QStringLiteral("deadline-date-error"), dateErrorLabel);
+    kit::bindFieldError(dateRow, dateErrorLabel);
     column->addWidget(dateErrorLabel);
 
     noteLabel = kit::label(QString(), OvraType::labelLarge(), OvraColors::muted, this);

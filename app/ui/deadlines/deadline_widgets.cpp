@@ -1,6 +1,7 @@
 #include "ui/deadlines/deadline_widgets.h"
 
 #include "ui/kit/platform_prefs.h"
+#include "ui/kit/tap_area.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/type_tokens.h"

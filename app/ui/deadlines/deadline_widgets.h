@@ -1,14 +1,13 @@
 #pragma once
 
-#include "ui/deadlines/deadline_quote_block.h"
 #include "ui/kit/deadline_icons.h"
-#include "ui/kit/tap_area.h"
 
 #include <QColor>
 #include <QString>
 
 #include <optional>
 
+class TapArea;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;

@@ -23,6 +23,7 @@ QCheckBox *switchButton(const QString &text, QWidget *parent = nullptr);
 
 // Gives field the error state ("fieldState" = "error": a border in the danger colour) while
 // message is shown with a text, so every screen that shows a field's problem marks the field.
+// Text fields take the border from the theme; a TapArea that stands for a field draws it.
 // A field can have several messages; it is in error while any of them shows.
 void bindFieldError(QWidget *field, QLabel *message);
 

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPen>
 
 TapArea::TapArea(QWidget *parent) : QWidget(parent)
 {
@@ -32,15 +33,25 @@ void TapArea::keyPressEvent(QKeyEvent *event)
 
 void TapArea::paintEvent(QPaintEvent *)
 {
-    if (!hovered && !hasFocus())
+    // A row that stands for a field (a date to choose) is outlined in the danger colour while
+    // kit::bindFieldError puts it in error, as a text field is.
+    const bool error = property("fieldState").toString() == QLatin1String("error");
+    if (!hovered && !hasFocus() && !error)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor overlay = OvraColors::tint;
-    overlay.setAlphaF(hasFocus() ? 0.5 : 0.35);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(overlay);
-    painter.drawRoundedRect(rect(), OvraRadius::small, OvraRadius::small);
+    if (hovered || hasFocus()) {
+        QColor overlay = OvraColors::tint;
+        overlay.setAlphaF(hasFocus() ? 0.5 : 0.35);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(overlay);
+        painter.drawRoundedRect(rect(), OvraRadius::small, OvraRadius::small);
+    }
+    if (error) {
+        painter.setPen(QPen(OvraColors::danger, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), OvraRadius::small, OvraRadius::small);
+    }
 }
 
 void TapArea::enterEvent(QEnterEvent *)

@@ -372,9 +372,23 @@ private slots:
         QCOMPARE(find<QLabel>(sheet, "deadline-date-error")->text(), f.texts->deadlineDateMissing());
         QCOMPARE(find<QLabel>(sheet, "deadline-note-error")->text(), f.texts->deadlineNoteMissing());
         QCOMPARE(f.backend.count("create"), 0);
+        // Both fields are marked, the date row as the note field is.
+        auto *dateRow = find<QWidget>(sheet, "deadline-date");
+        QCOMPARE(dateRow->property("fieldState").toString(), QStringLiteral("error"));
+        QCOMPARE(find<QWidget>(sheet, "deadline-note")->property("fieldState").toString(),
+                 QStringLiteral("error"));
+        const QImage marked = dateRow->grab().toImage();
+        QCOMPARE(marked.pixelColor(1, marked.height() / 2), OvraColors::danger);
         // Typing clears the note error.
         find<QLineEdit>(sheet, "deadline-note")->setText("Zahlen");
         QVERIFY(!shown(sheet, "deadline-note-error"));
+        QVERIFY(find<QWidget>(sheet, "deadline-note")->property("fieldState").toString().isEmpty());
+        // A picked day clears the date error and its outline.
+        f.pickedDate = QDate(2026, 12, 24);
+        QTest::mouseClick(dateRow, Qt::LeftButton);
+        f.settle();
+        QVERIFY(!shown(sheet, "deadline-date-error"));
+        QVERIFY(dateRow->property("fieldState").toString().isEmpty());
         QVERIFY(shown(sheet, "deadline-web-hint"));
         // The hint's light panel is painted (a screen's name for it must not lose its fill).
         const QImage hint = find<QWidget>(sheet, "deadline-web-hint")->grab().toImage();

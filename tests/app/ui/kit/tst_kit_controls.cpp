@@ -2,6 +2,7 @@
 // that mirrors, destructive buttons and fields in error.
 #include "ui/kit/controls.h"
 #include "ui/kit/icon_set.h"
+#include "ui/kit/tap_area.h"
 #include "ui/kit/widgets.h"
 #include "ui/kit/theme.h"
 
@@ -192,11 +193,21 @@ private slots:
         QVERIFY(near(grey, OvraColors::disabledFill, 12));
     }
 
+    // A text field takes its border from the theme; a tap row that stands for a field (a date to
+    // choose) draws it itself.
+    void fieldShowsErrorWhileAnyMessageShows_data()
+    {
+        QTest::addColumn<bool>("tapRow");
+        QTest::newRow("text field") << false;
+        QTest::newRow("tap row") << true;
+    }
     void fieldShowsErrorWhileAnyMessageShows()
     {
+        QFETCH(bool, tapRow);
         QWidget holder;
         auto *layout = new QVBoxLayout(&holder);
-        auto *field = new QLineEdit(&holder);
+        QWidget *field = tapRow ? static_cast<QWidget *>(new TapArea(&holder)) : new QLineEdit(&holder);
+        field->setMinimumHeight(48);
         auto *problem = kit::label(QString(), OvraType::bodySmall(), OvraColors::danger, &holder);
         auto *failure = kit::label(QString(), OvraType::bodySmall(), OvraColors::danger, &holder);
         failure->hide();
