@@ -85,11 +85,7 @@ private:
         bool error = false;
         for (const QPointer<QLabel> &message : std::as_const(messages))
             error = error || (message && message->isVisibleTo(message->window()) && !message->text().isEmpty());
-        const QString state = error ? QStringLiteral("error") : QString();
-        if (field->property("fieldState").toString() == state)
-            return;
-        field->setProperty("fieldState", state);
-        repolish(field);
+        setFieldError(field, error);
     }
 
     QWidget *field;
@@ -152,6 +148,15 @@ void bindFieldError(QWidget *field, QLabel *message)
     if (!watcher)
         watcher = new FieldErrorWatcher(field);
     watcher->watch(message);
+}
+
+void setFieldError(QWidget *field, bool error)
+{
+    const QString state = error ? QStringLiteral("error") : QString();
+    if (field->property("fieldState").toString() == state)
+        return;
+    field->setProperty("fieldState", state);
+    repolish(field);
 }
 
 QComboBox *dropDown(QWidget *parent)
