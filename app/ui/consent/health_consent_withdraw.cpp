@@ -42,7 +42,8 @@ public:
         contentColumn->addWidget(exportButton, 0, Qt::AlignLeading);
         QHBoxLayout *actions = frameConfirmDialog(this, parent, QString(), content);
         auto *cancel = identified(QStringLiteral("withdraw-e1-cancel"), kit::textButton(QString(), this));
-        continueButton = identified(QStringLiteral("withdraw-e1-continue"), kit::dangerTextButton(QString(), this));
+        continueButton =
+            identified(QStringLiteral("withdraw-e1-continue"), kit::dangerTextButton(QString(), this));
         actions->addWidget(cancel);
         actions->addWidget(continueButton);
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -476,7 +476,8 @@ QCoro::Task<void> showNotice(QWidget *context, QString text)
     const int width = qMin(560, qMax(320, context->window()->width() - 2 * OvraSpace::xl));
     dialog->setFixedWidth(width);
     auto *layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(OvraSpace::sheetInset, OvraSpace::sheetInset, OvraSpace::sheetInset, OvraSpace::l);
+    layout->setContentsMargins(OvraSpace::sheetInset, OvraSpace::sheetInset, OvraSpace::sheetInset,
+                               OvraSpace::l);
     layout->setSpacing(OvraSpace::l);
     auto *scroll = new QScrollArea(dialog);
     scroll->setFrameShape(QFrame::NoFrame);

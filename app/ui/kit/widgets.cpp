@@ -47,7 +47,8 @@ namespace {
 class ScrollBarBalance : public QObject
 {
 public:
-    ScrollBarBalance(QScrollArea *scroll, int columnWidth) : QObject(scroll), scroll(scroll), column(columnWidth)
+    ScrollBarBalance(QScrollArea *scroll, int columnWidth)
+        : QObject(scroll), scroll(scroll), column(columnWidth)
     {
         scroll->installEventFilter(this);
         scroll->verticalScrollBar()->installEventFilter(this);

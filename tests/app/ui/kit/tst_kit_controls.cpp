@@ -238,7 +238,9 @@ private slots:
         QCheckBox *box = kit::checkBox(QStringLiteral("I agree"), &holder);
         layout->addWidget(box);
         shown(&holder);
-        const auto dangerPixels = [&] { return pixelsNear(grabbed(&holder), box->geometry(), OvraColors::danger, 30); };
+        const auto dangerPixels = [&] {
+            return pixelsNear(grabbed(&holder), box->geometry(), OvraColors::danger, 30);
+        };
         QCOMPARE(dangerPixels(), 0);
         kit::setFieldError(box, true);
         QCoreApplication::processEvents();

@@ -323,7 +323,7 @@ private slots:
             QVERIFY2(std::abs(box.center().x() - page.rect().center().x()) <= 1,
                      qPrintable(QStringLiteral("%1 of %2").arg(box.x()).arg(page.width())));
         } else {
-            // No room to spare: the column keeps its width, centred in the part beside the bar.
+            // No room to spare: the column keeps its width, centred in the room beside the bar.
             const QRect viewport(scroll->viewport()->mapTo(&page, QPoint(0, 0)), scroll->viewport()->size());
             QVERIFY(box.width() > viewport.width() - 2 * 24 - 12);
             QVERIFY(std::abs(box.center().x() - viewport.center().x()) <= 1);

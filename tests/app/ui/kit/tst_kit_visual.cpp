@@ -404,8 +404,8 @@ private slots:
     }
 
     // A sheet opened over a sheet dims the window as the first did: the page under both and the
-    // part of the first sheet not under the second lie under one scrim, and the page comes back
-    // to one scrim's dimming when the second closes.
+    // rest of the first sheet, where the second does not cover it, lie under one scrim, and the
+    // page comes back to one scrim's dimming when the second closes.
     void stackedSheetsDimTheWindowOnce()
     {
         QWidget window;
@@ -441,7 +441,8 @@ private slots:
         QCOMPARE(sheets.size(), 2);
         QVERIFY(!sheets.last()->panel()->geometry().contains(onFirstPanel));
         const QImage stacked = grabbed(&window);
-        QVERIFY2(near(stacked.pixelColor(onPage), pageUnderOne, 6), qPrintable(stacked.pixelColor(onPage).name()));
+        QVERIFY2(near(stacked.pixelColor(onPage), pageUnderOne, 6),
+                 qPrintable(stacked.pixelColor(onPage).name()));
         QVERIFY2(near(stacked.pixelColor(onFirstPanel), pageUnderOne, 6),
                  qPrintable(stacked.pixelColor(onFirstPanel).name()));
 
