@@ -18,6 +18,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTemporaryFile>
 #include <QTextStream>
@@ -75,8 +76,22 @@ QImage capture(QWidget *frame)
     return image;
 }
 
+// The theme rings a control the keyboard focused, and counts a focus the program moves after a
+// key as the keyboard's: the states typed into before would ring the next state's first button.
+// A click that reaches no control ends that memory, so every state starts as after a click.
+void forgetKeys()
+{
+    QWidget blank;
+    const QPointF at(0, 0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&blank, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&blank, &release);
+}
+
 int render(const GalleryState &state, const QString &language, QSize size, const QDir &out)
 {
+    forgetKeys();
     // The program's own window, at the screen's origin and as large as the screen, so that
     // dialogs are placed over it as over the real one.
     auto *frame = new HostWindow;

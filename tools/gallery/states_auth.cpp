@@ -4,6 +4,7 @@
 
 #include "app/app_controller_fixture.h"
 #include "ui/auth/consent_gate_rule.h"
+#include "ui/consent/health_consent_withdraw.h"
 #include "ui/onboarding/demo_sheet.h"
 #include "platform/async/background_task.h"
 #include "ui/kit/navigator.h"
@@ -271,5 +272,18 @@ GALLERY_STATE("consent-saving", "sign-in, the right code entered: the new accoun
     });
     // The flag is the program's, shared by every root: down again for the next state.
     QObject::connect(root, &QObject::destroyed, [] { setConsentSaving(false); });
+    return root;
+}
+
+GALLERY_STATE("consent-withdraw-dialog", "the question before the health-data consent is withdrawn, over the main screen, as the account screen opens it")
+{
+    ControllerFixture &sample = context.sample();
+    sample.startSignedIn();
+    OvraApp *root = programRoot(sample);
+    context.afterShown([root] {
+        startInBackground(confirmHealthConsentWithdraw(root->navigator()->home(),
+                                                       []() -> QCoro::Task<void> { co_return; }),
+                          {});
+    });
     return root;
 }

@@ -2,7 +2,6 @@
 // Tab, so that the ring shows next to the same control without it.
 #include "gallery.h"
 #include "l10n/app_localizations.h"
-#include "ui/kit/choice_row.h"
 #include "ui/kit/line_icon.h"
 #include "ui/kit/widgets.h"
 
@@ -47,11 +46,6 @@ QWidget *controls(GalleryContext &context, const QString &focused)
     }
     icons->addStretch();
     column->addLayout(icons);
-    for (int i = 0; i < 2; ++i) {
-        auto *choice = new SheetChoiceRow(l.cancel(), page);
-        choice->setObjectName(i == 0 ? QStringLiteral("choice") : QString());
-        column->addWidget(choice);
-    }
     column->addStretch();
     QWidget *window = context.window();
     context.afterShown([window, page, focused] {

@@ -14,6 +14,7 @@
 #include "ui/root/ovra_app.h"
 #include "ui/workspace/workspace_rules.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -51,7 +52,13 @@ QWidget *kitPage()
     column->addWidget(new OvraBrand(OvraColors::ink), 0, Qt::AlignLeading);
     auto *card = new Surface(new PromiseSteps);
     card->setMaximumWidth(520);
-    column->addWidget(card, 0, Qt::AlignHCenter);
+    // Centred by stretches: a widget centred by an alignment keeps its narrow preferred width and
+    // is asked for its height at the column's whole width, which cuts its wrapped lines.
+    auto *cardRow = new QHBoxLayout;
+    cardRow->addStretch(1);
+    cardRow->addWidget(card, 100);
+    cardRow->addStretch(1);
+    column->addLayout(cardRow);
     column->addStretch();
     const BuildSettings settings{QStringLiteral("https://project.example"), QStringLiteral("key"),
                                  QStringLiteral("https://www.vorlind.example"),

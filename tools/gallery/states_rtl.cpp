@@ -8,6 +8,7 @@
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -25,9 +26,15 @@ public:
         setStyleSheet(QStringLiteral("#gallery-direction { background: #F5F6F8; }"));
         auto *outer = new QVBoxLayout(this);
         outer->setContentsMargins(OvraSpace::xl, OvraSpace::xl, OvraSpace::xl, OvraSpace::xl);
+        // Centred by stretches, not by an alignment: an aligned widget is asked for its height at
+        // the whole row's width, and the text buttons would be laid out for a line they do not get.
+        auto *row = new QHBoxLayout;
+        row->addStretch(1);
         auto *column = new QWidget(this);
         column->setFixedWidth(440);
-        outer->addWidget(column, 0, Qt::AlignHCenter);
+        row->addWidget(column);
+        row->addStretch(1);
+        outer->addLayout(row);
         outer->addStretch();
         auto *layout = new QVBoxLayout(column);
         layout->setSpacing(OvraSpace::s);

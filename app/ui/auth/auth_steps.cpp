@@ -319,6 +319,9 @@ void AuthConsentStep::retranslate()
     else if (current.canAcceptTerms && missingBox == Missing::health)
         text = l->authConsentMissingHealth();
     auth_ui::setLiveText(notice, text);
+    // The box the notice speaks of is drawn in error until it is ticked.
+    kit::setFieldError(terms->checkbox()->checkBox(), !text.isEmpty() && missingBox == Missing::terms);
+    kit::setFieldError(health->checkbox()->checkBox(), !text.isEmpty() && missingBox == Missing::health);
 }
 
 void AuthConsentStep::trySubmit()

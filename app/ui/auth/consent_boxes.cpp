@@ -91,7 +91,10 @@ TermsConsentBox::TermsConsentBox(const QString &id, bool showExistingAccountNote
     note = kit::label(QString(), OvraType::bodySmall(), auth_ui::mutedInk, content);
     note->setVisible(showNote);
     layout->addWidget(note);
-    layout->addWidget(new LegalLinks(content));
+    auto *links = new LegalLinks(content);
+    // A build without a web site has no links: no empty row (and its gap) at the card's foot.
+    links->setVisible(!links->paths().isEmpty());
+    layout->addWidget(links);
     auth_ui::followLanguage(this, [this] { refresh(); });
 }
 

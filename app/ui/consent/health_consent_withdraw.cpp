@@ -42,7 +42,8 @@ public:
         contentColumn->addWidget(exportButton, 0, Qt::AlignLeading);
         QHBoxLayout *actions = frameConfirmDialog(this, parent, QString(), content);
         auto *cancel = identified(QStringLiteral("withdraw-e1-cancel"), kit::textButton(QString(), this));
-        continueButton = identified(QStringLiteral("withdraw-e1-continue"), kit::textButton(QString(), this));
+        continueButton =
+            identified(QStringLiteral("withdraw-e1-continue"), kit::dangerTextButton(QString(), this));
         actions->addWidget(cancel);
         actions->addWidget(continueButton);
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -72,8 +73,8 @@ private:
         ring->setVisible(isExporting);
         if (isExporting)
             ring->move(14, (exportButton->height() - 18) / 2);
+        // A danger text button: red, and pale red while the export keeps it disabled.
         continueButton->setEnabled(!isExporting);
-        kit::setTextColor(continueButton, isExporting ? OvraColors::disabledInk : OvraColors::danger);
     }
 
     QCoro::Task<void> runExport()

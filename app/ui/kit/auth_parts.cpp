@@ -49,6 +49,7 @@ QScrollArea *centredColumn(QWidget *parent, QVBoxLayout *&column, int maxWidth, 
     outer->addLayout(row);
     outer->addStretch(centred ? 1 : 100);
     scroll->setWidget(canvas);
+    kit::centreBesideScrollBar(scroll, maxWidth);
     return scroll;
 }
 

@@ -87,11 +87,7 @@ private:
         bool error = false;
         for (const QPointer<QLabel> &message : std::as_const(messages))
             error = error || (message && message->isVisibleTo(message->window()) && !message->text().isEmpty());
-        const QString state = error ? QStringLiteral("error") : QString();
-        if (field->property("fieldState").toString() == state)
-            return;
-        field->setProperty("fieldState", state);
-        repolish(field);
+        setFieldError(field, error);
     }
 
     QWidget *field;
@@ -184,6 +180,15 @@ protected:
 };
 
 } // namespace
+
+void setFieldError(QWidget *field, bool error)
+{
+    const QString state = error ? QStringLiteral("error") : QString();
+    if (field->property("fieldState").toString() == state)
+        return;
+    field->setProperty("fieldState", state);
+    repolish(field);
+}
 
 QComboBox *dropDown(QWidget *parent)
 {

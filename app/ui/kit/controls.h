@@ -26,6 +26,10 @@ QCheckBox *switchButton(const QString &text, QWidget *parent = nullptr);
 // Text fields take the border from the theme; a TapArea that stands for a field draws it.
 // A field can have several messages; it is in error while any of them shows.
 void bindFieldError(QWidget *field, QLabel *message);
+// Puts field in the error state or takes it out, for a field whose problem is told by a message
+// it shares with others (the one notice under several check boxes). A check box in error draws
+// its empty box in the danger colour.
+void setFieldError(QWidget *field, bool error);
 
 // A field for a text that is always written left to right (an e-mail address, a code): its text
 // keeps that direction, but it starts at the edge where the screen's own texts start, also

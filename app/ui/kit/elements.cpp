@@ -473,18 +473,26 @@ QCoro::Task<void> showNotice(QWidget *context, QString text)
     dialog->setObjectName(QStringLiteral("notice-dialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setLayoutDirection(context->layoutDirection());
-    dialog->setMinimumWidth(320);
-    dialog->setMaximumWidth(560);
+    const int width = qMin(560, qMax(320, context->window()->width() - 2 * OvraSpace::xl));
+    dialog->setFixedWidth(width);
     auto *layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(OvraSpace::xl, OvraSpace::xl, OvraSpace::xl, OvraSpace::l);
+    layout->setContentsMargins(OvraSpace::sheetInset, OvraSpace::sheetInset, OvraSpace::sheetInset,
+                               OvraSpace::l);
+    layout->setSpacing(OvraSpace::l);
     auto *scroll = new QScrollArea(dialog);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    kit::transparentScroll(scroll);
     QLabel *body = kit::label(text, OvraType::bodyLarge(), OvraColors::ink);
     body->setObjectName(QStringLiteral("notice-text"));
+    body->ensurePolished();
     body->setAlignment(Qt::AlignLeading | Qt::AlignTop);
     scroll->setWidget(body);
+    // As tall as the text at the dialog's width, so the button follows it at the layout's gap; a
+    // text taller than most of the window scrolls.
+    const int textHeight = body->heightForWidth(width - 2 * OvraSpace::sheetInset);
+    scroll->setFixedHeight(qMin(textHeight, context->window()->height() * 2 / 3));
     layout->addWidget(scroll);
     const AppLocalizations *l = AppLocalizations::maybeOf(context);
     QPushButton *close = kit::textButton(l ? l->close() : QStringLiteral("Schließen"), dialog);
@@ -494,7 +502,7 @@ QCoro::Task<void> showNotice(QWidget *context, QString text)
     row->addStretch();
     row->addWidget(close);
     layout->addLayout(row);
-    dialog->resize(qMin(560, qMax(320, context->window()->width() - 48)), dialog->sizeHint().height());
+    dialog->resize(width, dialog->sizeHint().height());
     QCoro::Task<std::optional<int>> waiting = awaitDialog(dialog.data());
     co_await std::move(waiting);
 }

@@ -269,6 +269,10 @@ bool OvraSheet::eventFilter(QObject *watched, QEvent *event)
 
 void OvraSheet::paintEvent(QPaintEvent *)
 {
+    // One scrim however many sheets lie over each other: the top one's, over the page and the
+    // sheets below alike, so a second sheet dims the window as much as the first did.
+    if (!isTopSheet())
+        return;
     QPainter painter(this);
     painter.fillRect(rect(), options.scrim);
 }

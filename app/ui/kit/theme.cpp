@@ -100,6 +100,7 @@ QCheckBox[ovraControl="checkBox"]::indicator {
 QCheckBox[ovraControl="checkBox"]::indicator:checked {
   background: %brand; border-color: %brand; image: url(:/assets/icons/control-check.svg);
 }
+QCheckBox[ovraControl="checkBox"][fieldState="error"]::indicator:unchecked { border-color: %danger; }
 QCheckBox[ovraControl="checkBox"]::indicator:disabled { border-color: %disabledInk; }
 QCheckBox[ovraControl="checkBox"]::indicator:checked:disabled { background: %disabledInk; border-color: %disabledInk; }
 QRadioButton[ovraControl="radio"]::indicator {

@@ -8,11 +8,16 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
+#include <QLayout>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOption>
 #include <QToolButton>
+
+#include <optional>
 
 namespace kit {
 
@@ -33,6 +38,74 @@ void setSurfaceStyle(QWidget *widget, const char *style)
 void transparentScroll(QScrollArea *scroll)
 {
     setSurfaceStyle(scroll, "transparentScroll");
+}
+
+namespace {
+
+// Watches the scroll bar's coming and going and the area's width and direction, and moves the
+// extra margin of the content's layout to the side away from the bar.
+class ScrollBarBalance : public QObject
+{
+public:
+    ScrollBarBalance(QScrollArea *scroll, int columnWidth)
+        : QObject(scroll), scroll(scroll), column(columnWidth)
+    {
+        scroll->installEventFilter(this);
+        scroll->verticalScrollBar()->installEventFilter(this);
+        scroll->viewport()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::Resize:
+        case QEvent::LayoutDirectionChange: balance(); break;
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    void balance()
+    {
+        QWidget *content = scroll->widget();
+        QLayout *layout = content ? content->layout() : nullptr;
+        if (!layout)
+            return;
+        if (!own) {
+            own = layout->contentsMargins();
+            target = layout;
+        } else if (target != layout) {
+            return;
+        }
+        const QScrollBar *bar = scroll->verticalScrollBar();
+        const int barWidth = bar->isVisibleTo(scroll) ? bar->width() : 0;
+        QMargins wanted = *own;
+        // Only while the column keeps its width: a column that fills the area stays as wide as it can.
+        const int room = scroll->viewport()->width() - own->left() - own->right();
+        if (barWidth > 0 && room - barWidth >= column) {
+            if (scroll->layoutDirection() == Qt::RightToLeft)
+                wanted.setRight(wanted.right() + barWidth);
+            else
+                wanted.setLeft(wanted.left() + barWidth);
+        }
+        if (layout->contentsMargins() != wanted)
+            layout->setContentsMargins(wanted);
+    }
+
+    QScrollArea *scroll;
+    int column;
+    std::optional<QMargins> own;
+    QPointer<QLayout> target;
+};
+
+} // namespace
+
+void centreBesideScrollBar(QScrollArea *scroll, int columnWidth)
+{
+    new ScrollBarBalance(scroll, columnWidth);
 }
 
 QWidget *divider(QWidget *parent)

@@ -73,5 +73,10 @@ void setShown(QWidget *widget, bool shown);
 void setSurfaceStyle(QWidget *widget, const char *style);
 // A scroll area that lies on what is under it, its content too.
 void transparentScroll(QScrollArea *scroll);
+// Keeps a column of at most columnWidth, centred by stretches in the scroll area's content, in
+// the middle of the whole area while the vertical scroll bar shows (at the right, or at the left
+// right to left): the side away from the bar gets the bar's width as extra margin while there
+// is room for it, so the column lines up with what is centred outside the scroll area.
+void centreBesideScrollBar(QScrollArea *scroll, int columnWidth);
 
 } // namespace kit

@@ -1,6 +1,7 @@
 // Every gallery state, rendered with the look guard on, shows only the program's own icons and
-// the theme's choice controls.
+// the theme's choice controls; and a state looks the same whichever states a run renders first.
 #include <QFileInfo>
+#include <QImage>
 #include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -13,6 +14,8 @@ class TestGalleryLook : public QObject
 private slots:
     void everyStateShowsOnlyOwnIconsAndThemedControls_data();
     void everyStateShowsOnlyOwnIconsAndThemedControls();
+    void aStateLooksTheSameAfterAnother_data();
+    void aStateLooksTheSameAfterAnother();
 };
 
 namespace {
@@ -97,6 +100,34 @@ void TestGalleryLook::everyStateShowsOnlyOwnIconsAndThemedControls()
         message.append(it.key() + QStringLiteral(": ") + it.value().join(QStringLiteral("; ")));
     QVERIFY2(findings.isEmpty() && pending.isEmpty(),
              qPrintable(message.join(u'\n') + pending.join(QStringLiteral("; "))));
+}
+
+void TestGalleryLook::aStateLooksTheSameAfterAnother_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("state");
+    // Typing into the sign-in must not make the sheet's first button look keyboard-focused.
+    QTest::newRow("sheet after typing") << QStringLiteral("auth-code-error") << QStringLiteral("demo-sheet");
+    QTest::newRow("dialog after a sheet") << QStringLiteral("language-sheet") << QStringLiteral("kit-notice");
+}
+
+// A state's picture does not depend on what the same run rendered before it.
+void TestGalleryLook::aStateLooksTheSameAfterAnother()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, state);
+    QTemporaryDir alone;
+    QTemporaryDir after;
+    QVERIFY(alone.isValid() && after.isValid());
+    const QStringList common{QStringLiteral("--lang"), QStringLiteral("de"), QStringLiteral("--size"),
+                             QStringLiteral("800x600"), QStringLiteral("--out")};
+    QVERIFY(!finish(startGallery(common + QStringList{alone.path(), state}, this)).isEmpty());
+    QVERIFY(!finish(startGallery(common + QStringList{after.path(), before, state}, this)).isEmpty());
+    const QString file = state + QStringLiteral(".de.png");
+    const QImage first(alone.filePath(file));
+    const QImage second(after.filePath(file));
+    QVERIFY(!first.isNull());
+    QVERIFY(first == second);
 }
 
 QTEST_GUILESS_MAIN(TestGalleryLook)

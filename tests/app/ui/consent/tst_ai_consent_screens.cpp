@@ -259,6 +259,8 @@ void AiConsentScreensTest::withdrawHealthConsent()
     QVERIFY(s.find<QDialog>(QStringLiteral("withdraw-e1-dialog")));
     QPushButton *continueButton = s.find<QPushButton>(QStringLiteral("withdraw-e1-continue"));
     QCOMPARE(continueButton->text(), s.texts().healthConsentWithdrawContinue());
+    // Continuing deletes the account: the button is marked as destructive.
+    QCOMPARE(continueButton->property("buttonStyle").toString(), QStringLiteral("dangerText"));
 
     s.click(QStringLiteral("withdraw-e1-export"));
     QCOMPARE(exports, 1);

@@ -1,14 +1,18 @@
 // The kit's own icons and themed controls as drawn: tinted glyphs, boxes with a mark, a switch
 // that mirrors, destructive buttons and fields in error.
 #include "ui/kit/controls.h"
+#include "ui/kit/elements.h"
 #include "ui/kit/icon_set.h"
 #include "ui/kit/tap_area.h"
+
+#include "ui/kit/localization_scope.h"
 #include "ui/kit/widgets.h"
 #include "ui/kit/theme.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoroTask>
 #include <QDialog>
 #include <QImage>
 #include <QLabel>
@@ -235,6 +239,73 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(field->property("fieldState").toString().isEmpty());
         QVERIFY(!borderIsDanger());
+    }
+
+    // A check box a notice points at draws its empty box in the danger colour, until ticked or
+    // taken out of error.
+    void checkBoxInErrorDrawsADangerBox()
+    {
+        QWidget holder;
+        auto *layout = new QVBoxLayout(&holder);
+        QCheckBox *box = kit::checkBox(QStringLiteral("I agree"), &holder);
+        layout->addWidget(box);
+        shown(&holder);
+        const auto dangerPixels = [&] {
+            return pixelsNear(grabbed(&holder), box->geometry(), OvraColors::danger, 30);
+        };
+        QCOMPARE(dangerPixels(), 0);
+        kit::setFieldError(box, true);
+        QCoreApplication::processEvents();
+        const QRect border = inkBox(grabbed(&holder), OvraColors::danger);
+        QVERIFY2(border.width() >= 20 && border.height() >= 20,
+                 qPrintable(QStringLiteral("%1x%2").arg(border.width()).arg(border.height())));
+        box->setChecked(true);
+        QCoreApplication::processEvents();
+        QCOMPARE(dangerPixels(), 0);
+        box->setChecked(false);
+        kit::setFieldError(box, false);
+        QCoreApplication::processEvents();
+        QCOMPARE(dangerPixels(), 0);
+    }
+
+    // The notice is the theme's card (rounded corners, no platform frame) and its button follows
+    // the text at the layout's gap, however many lines the text takes.
+    void theNoticeIsACardWithItsButtonUnderTheText_data()
+    {
+        QTest::addColumn<int>("windowWidth");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one line") << 800 << QStringLiteral("Gespeichert.");
+        QTest::newRow("several lines, narrow") << 380
+            << QStringLiteral("Записаны первые 15 страниц. Ещё 3 страницы не помещаются в этот документ. "
+                              "Остальное сохраните как отдельный документ.");
+    }
+
+    void theNoticeIsACardWithItsButtonUnderTheText()
+    {
+        QFETCH(int, windowWidth);
+        QFETCH(QString, text);
+        QWidget window;
+        LocalizationScope::install(&window, "de");
+        window.resize(windowWidth, 600);
+        window.show();
+        QCoro::Task<void> notice = showNotice(&window, text);
+        auto *dialog = window.findChild<QDialog *>("notice-dialog");
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->isVisible());
+        QCoreApplication::processEvents();
+        QVERIFY(dialog->windowFlags() & Qt::FramelessWindowHint);
+        QVERIFY(dialog->width() <= windowWidth);
+        auto *body = dialog->findChild<QLabel *>("notice-text");
+        auto *close = dialog->findChild<QPushButton *>("notice-close");
+        const QRect textBox(body->mapTo(dialog, QPoint(0, 0)), body->size());
+        QCOMPARE(textBox.height(), body->heightForWidth(body->width()));
+        const int gap = close->mapTo(dialog, QPoint(0, 0)).y() - (textBox.bottom() + 1);
+        QCOMPARE(gap, dialog->layout()->spacing());
+        QImage image = dialog->grab().toImage();
+        QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
+        QCOMPARE(image.pixelColor(image.width() - 1, image.height() - 1).alpha(), 0);
+        QCOMPARE(image.pixelColor(image.width() / 2, 2), QColor(Qt::white));
+        close->click();
     }
 
     // A dialog's scrolling body lies on the dialog's white, not on a grey panel of its viewport.

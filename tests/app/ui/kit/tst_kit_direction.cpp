@@ -1,5 +1,6 @@
 #include "l10n/app_localizations.h"
 #include "ui/kit/action_row.h"
+#include "ui/kit/auth_parts.h"
 #include "ui/kit/await_dialog.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/localization_scope.h"
@@ -15,6 +16,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -279,6 +282,52 @@ private slots:
         if (inLine)
             QCOMPARE(rtl ? second->geometry().right() < first->x() : second->x() > first->geometry().right(), true);
         QVERIFY(row->height() >= second->geometry().bottom());
+    }
+
+    // A centred column stays in the middle of the page whichever side its scroll bar takes, as
+    // what is centred outside the scroll area (a bottom bar) does; without a bar, and at a width
+    // where the column fills the page, nothing moves.
+    void centredColumnsIgnoreTheScrollBarsSide_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("width");
+        QTest::newRow("left to right, scrolling") << "de" << 60 << 900;
+        QTest::newRow("right to left, scrolling") << "ar" << 60 << 900;
+        QTest::newRow("right to left, short") << "fa" << 1 << 900;
+        QTest::newRow("narrow, scrolling") << "ar" << 60 << 400;
+    }
+    void centredColumnsIgnoreTheScrollBarsSide()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, lines);
+        QFETCH(int, width);
+        QWidget page;
+        LocalizationScope::install(&page, language);
+        auto *outer = new QVBoxLayout(&page);
+        outer->setContentsMargins(0, 0, 0, 0);
+        QVBoxLayout *column = nullptr;
+        QScrollArea *scroll = auth_ui::centredColumn(&page, column, 440);
+        outer->addWidget(scroll);
+        for (int i = 0; i < lines; ++i)
+            column->addWidget(kit::label(QStringLiteral("Zeile %1").arg(i)));
+        page.resize(width, 500);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QCoreApplication::processEvents();
+        QWidget *content = column->parentWidget();
+        const QRect box(content->mapTo(&page, QPoint(0, 0)), content->size());
+        QCOMPARE(scroll->verticalScrollBar()->isVisible(), lines > 1);
+        if (width > 440 + 2 * 24 + scroll->verticalScrollBar()->width()) {
+            QCOMPARE(box.width(), 440);
+            QVERIFY2(std::abs(box.center().x() - page.rect().center().x()) <= 1,
+                     qPrintable(QStringLiteral("%1 of %2").arg(box.x()).arg(page.width())));
+        } else {
+            // No room to spare: the column keeps its width, centred in the room beside the bar.
+            const QRect viewport(scroll->viewport()->mapTo(&page, QPoint(0, 0)), scroll->viewport()->size());
+            QVERIFY(box.width() > viewport.width() - 2 * 24 - 12);
+            QVERIFY(std::abs(box.center().x() - viewport.center().x()) <= 1);
+        }
     }
 
     // A library dialog opened from an Arabic screen puts its confirming action at the trailing

@@ -2,6 +2,7 @@
 #include "support/chevron_way.h"
 #include "ui/kit/chevron.h"
 #include "ui/kit/menu.h"
+#include "ui/kit/ovra_sheet.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
 #include "ui/kit/theme.h"
@@ -400,6 +401,58 @@ private slots:
         const QImage active = grabbed(&menu);
         QVERIFY(pixelsNear(active, menu.actionGeometry(rename), OvraColors::ink) > 10);
         menu.hide();
+    }
+
+    // A sheet opened over a sheet dims the window as the first did: the page under both and the
+    // rest of the first sheet, where the second does not cover it, lie under one scrim, and the
+    // page comes back to one scrim's dimming when the second closes.
+    void stackedSheetsDimTheWindowOnce()
+    {
+        QWidget window;
+        window.setObjectName("page");
+        window.setAttribute(Qt::WA_StyledBackground, true);
+        window.setStyleSheet("#page { background: white; }");
+        window.resize(800, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto tall = [](OvraSheet &) -> QWidget * {
+            auto *content = new QWidget;
+            content->setMinimumHeight(360);
+            return content;
+        };
+        const auto low = [](OvraSheet &) -> QWidget * {
+            auto *content = new QWidget;
+            content->setMinimumHeight(80);
+            return content;
+        };
+        QCoro::Task<QVariant> first = showOvraSheetResult(&window, tall);
+        QCoreApplication::processEvents();
+        auto sheets = window.findChildren<OvraSheet *>();
+        QCOMPARE(sheets.size(), 1);
+        const QPoint onPage(10, 10);
+        const QRect firstPanel = sheets.first()->panel()->geometry();
+        const QPoint onFirstPanel = firstPanel.topLeft() + QPoint(firstPanel.width() / 2, 40);
+        const QColor pageUnderOne = grabbed(&window).pixelColor(onPage);
+        QVERIFY(!near(pageUnderOne, Qt::white, 20));
+
+        QCoro::Task<QVariant> second = showOvraSheetResult(&window, low);
+        QCoreApplication::processEvents();
+        sheets = window.findChildren<OvraSheet *>();
+        QCOMPARE(sheets.size(), 2);
+        QVERIFY(!sheets.last()->panel()->geometry().contains(onFirstPanel));
+        const QImage stacked = grabbed(&window);
+        QVERIFY2(near(stacked.pixelColor(onPage), pageUnderOne, 6),
+                 qPrintable(stacked.pixelColor(onPage).name()));
+        QVERIFY2(near(stacked.pixelColor(onFirstPanel), pageUnderOne, 6),
+                 qPrintable(stacked.pixelColor(onFirstPanel).name()));
+
+        sheets.last()->finish();
+        QCoreApplication::processEvents();
+        const QImage back = grabbed(&window);
+        QVERIFY(near(back.pixelColor(onPage), pageUnderOne, 6));
+        QVERIFY(near(back.pixelColor(onFirstPanel), Qt::white, 6));
+        sheets.first()->finish();
+        QTRY_VERIFY(first.isReady() && second.isReady());
     }
 };
 
