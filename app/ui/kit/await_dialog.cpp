@@ -114,7 +114,9 @@ QCoro::Task<std::optional<int>> awaitDialog(QDialog *dialog)
     LocalizationScope::adopt(dialog);
     // The theme's dialog: a white card with rounded corners, drawn by the style sheet, instead of
     // the platform's frame, as the sheets are drawn in the window.
-    if (!dialog->isVisible() && OvraTheme::isApplied() && !dialog->property(DialogCard::mark).toBool()) {
+    // Qt's file and print dialogs keep their frame: a person moves and resizes them.
+    const bool qtsOwn = dialog->inherits("QFileDialog") || dialog->inherits("QPrintDialog");
+    if (!qtsOwn && !dialog->isVisible() && OvraTheme::isApplied() && !dialog->property(DialogCard::mark).toBool()) {
         dialog->setWindowFlag(Qt::FramelessWindowHint, true);
         dialog->setAttribute(Qt::WA_TranslucentBackground, true);
         new DialogCard(dialog);
