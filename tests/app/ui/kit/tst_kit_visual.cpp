@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
@@ -400,6 +401,36 @@ private slots:
         const QImage active = grabbed(&menu);
         QVERIFY(pixelsNear(active, menu.actionGeometry(rename), OvraColors::ink) > 10);
         menu.hide();
+    }
+
+    // A row that is a button with labels inside (an account row, a sheet choice): a label draws
+    // with its button's text role, so the colour it is given has to hold there too.
+    void labelColourHoldsInsideAButton_data()
+    {
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("danger") << OvraColors::danger;
+        QTest::newRow("muted") << OvraColors::muted;
+    }
+
+    void labelColourHoldsInsideAButton()
+    {
+        QFETCH(QColor, colour);
+        QWidget window;
+        window.resize(300, 80);
+        auto *row = new QPushButton(&window);
+        row->setProperty("buttonStyle", QStringLiteral("text"));
+        row->setGeometry(0, 0, 300, 80);
+        auto *layout = new QHBoxLayout(row);
+        QLabel *title = kit::label(QStringLiteral("Konto löschen"), OvraType::titleLarge(), colour, row);
+        layout->addWidget(title);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(pixelsNear(grabbed(title), title->rect(), colour, 20) > 10);
+        QCOMPARE(pixelsNear(grabbed(title), title->rect(), OvraColors::ink, 20), 0);
+        // Disabled with its button, it greys out as the button's own text does.
+        row->setEnabled(false);
+        QCOMPARE(pixelsNear(grabbed(title), title->rect(), colour, 20), 0);
+        QVERIFY(pixelsNear(grabbed(title), title->rect(), OvraColors::disabledInk, 20) > 10);
     }
 };
 
