@@ -17,7 +17,7 @@ DeleteWithPasswordDialog::DeleteWithPasswordDialog(QWidget *parent) : QDialog(pa
     setModal(true);
     const AppLocalizations *l = AppLocalizations::maybeOf(parent);
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(OvraSpace::sheetInset, 24, OvraSpace::sheetInset, 16);
+    column->setContentsMargins(OvraSpace::sheetInset, OvraSpace::xl, OvraSpace::sheetInset, OvraSpace::l);
     column->setSpacing(OvraSpace::l);
     column->addWidget(kit::heading(l ? l->deleteAccount() : QString(), OvraType::headlineSmall(),
                                    OvraColors::ink, this));
