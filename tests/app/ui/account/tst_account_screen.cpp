@@ -94,6 +94,12 @@ struct Screen
     explicit Screen(const QString &language, BuildSettings settings = withWebsite())
         : app([](Clock &clock) { return std::make_shared<FakeAccountBackend>(clock); })
     {
+        show(language, std::move(settings));
+    }
+    // Over the password backend.
+    Screen(const QString &language, BackendKind kind) : app(kind) { show(language, withWebsite()); }
+    void show(const QString &language, BuildSettings settings)
+    {
         LocalizationScope::install(&window, language);
         auto *layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -115,7 +121,7 @@ struct Screen
     void signIn(bool photo = false)
     {
         const OvraUser user = app.startSignedIn(email);
-        if (photo)
+        if (photo && app.codeBackend)
             backend().photos.insert(user.id, {png(Qt::red), QStringLiteral("s1")});
         app.controller->profilePhoto().setSource(source);
         settle();
@@ -254,6 +260,8 @@ private slots:
     void deletionDialogOpensOnce();
     void withdrawingHealthConsentDeletesTheAccount();
     void failedCodeRequestKeepsTheFirstStage();
+    void deletionByPassword_data();
+    void deletionByPassword();
 };
 
 void AccountScreenTest::stackingRule_data()
@@ -829,6 +837,47 @@ void AccountScreenTest::failedCodeRequestKeepsTheFirstStage()
     s.click(QStringLiteral("account-delete-send"));
     QVERIFY(s.shown(QStringLiteral("account-delete-code")));
     QVERIFY(!s.shown(QStringLiteral("account-delete-error")));
+}
+
+void AccountScreenTest::deletionByPassword_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("de: right password") << "de" << "secret" << true;
+    QTest::newRow("fa: wrong password") << "fa" << "wrong" << false;
+}
+
+void AccountScreenTest::deletionByPassword()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, typed);
+    QFETCH(bool, deleted);
+    Screen s(language, BackendKind::rest);
+    s.signIn();
+    const AppLocalizations &l = s.texts();
+    s.click(QStringLiteral("account-delete"));
+    auto *dialog = s.find<QDialog>(QStringLiteral("account-delete-password-dialog"));
+    QVERIFY(dialog);
+    const bool rtl = language == u"fa";
+    QCOMPARE(dialog->isRightToLeft(), rtl);
+    auto *field = s.find<QLineEdit>(QStringLiteral("account-delete-password"));
+    QVERIFY(field);
+    QCOMPARE(field->echoMode(), QLineEdit::Password);
+    typeText(field, typed);
+    // The dots start at the labels' edge, the right one in Persian; confirming is destructive.
+    QCOMPARE(field->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x() > field->width() / 2, rtl);
+    auto *confirm = s.find<QPushButton>(QStringLiteral("account-delete-confirm"));
+    QCOMPARE(confirm->property("buttonStyle").toString(), QStringLiteral("danger"));
+    // The confirming action stands at the trailing end, after Cancel: at the left in Persian.
+    QWidget *cancel = s.find(QStringLiteral("account-delete-cancel"));
+    QCOMPARE(confirm->mapTo(dialog, QPoint()).x() < cancel->mapTo(dialog, QPoint()).x(), rtl);
+    s.click(QStringLiteral("account-delete-confirm"));
+    QTRY_VERIFY(!s.screen()->busy());
+    QCOMPARE(s.app.backend->count(QStringLiteral("deleteAccount")), 1);
+    QCOMPARE(!s.app.controller->user(), deleted);
+    if (!deleted)
+        QCOMPARE(s.message(), errorMessage(l, QStringLiteral("invalid_credentials")));
 }
 
 QTEST_MAIN(AccountScreenTest)
