@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -401,6 +402,25 @@ private slots:
         const QImage active = grabbed(&menu);
         QVERIFY(pixelsNear(active, menu.actionGeometry(rename), OvraColors::ink) > 10);
         menu.hide();
+    }
+
+    // A linear progress bar is the theme's slim track and fill, not the platform's framed one.
+    void progressBarIsATrackAndAFill()
+    {
+        QWidget window;
+        window.resize(300, 40);
+        auto *bar = new QProgressBar(&window);
+        bar->setTextVisible(false);
+        bar->setGeometry(10, 10, 200, 4);
+        bar->setRange(0, 4);
+        bar->setValue(2);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QImage image = grabbed(bar);
+        QVERIFY(pixelsNear(image, QRect(4, 0, 90, 4), OvraColors::brand, 20) > 200);
+        QVERIFY(pixelsNear(image, QRect(106, 0, 90, 4), OvraColors::mist, 20) > 200);
+        // No frame around it.
+        QCOMPARE(pixelsNear(image, QRect(106, 0, 90, 4), OvraColors::brand, 60), 0);
     }
 
     // A row that is a button with labels inside (an account row, a sheet choice): a label draws
