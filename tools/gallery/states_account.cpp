@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 namespace {
@@ -110,23 +111,46 @@ public:
     }
 };
 
-// Opens the deletion dialog, asks for a code and confirms with the one given.
-void confirmDeletionWith(AccountPage *account, const QString &code)
+// Scrolls the account list to the delete row at its end, as a person does to reach it.
+QWidget *scrolledToDelete(AccountPage *account)
 {
-    startInBackground(account->screen()->deleteAccount(), {});
+    auto *list = account->findChild<QScrollArea *>(QStringLiteral("account-list"));
+    QWidget *row = account->findChild<QWidget *>(QStringLiteral("account-delete"));
+    if (list && row)
+        list->ensureWidgetVisible(row, 0, 40);
     QCoreApplication::processEvents();
-    QWidget *dialog = nullptr;
+    return row;
+}
+
+// A click of the pointer, so that the screens see a mouse and not the keyboard.
+void tap(QWidget *target)
+{
+    if (target)
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
+    QCoreApplication::processEvents();
+}
+
+QWidget *openDialog(const QString &id)
+{
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == QStringLiteral("account-delete-dialog") && w->isVisible())
-            dialog = w;
-    if (!dialog)
+        if (w->objectName() == id && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+// Opens the deletion dialog from the delete row; with a code, asks for one and confirms with it.
+void deleteFromRow(AccountPage *account, const std::optional<QString> &code)
+{
+    tap(scrolledToDelete(account));
+    QWidget *dialog = openDialog(QStringLiteral("account-delete-dialog"));
+    if (!dialog || !code)
         return;
-    dialog->findChild<QPushButton *>(QStringLiteral("account-delete-send"))->click();
+    tap(dialog->findChild<QPushButton *>(QStringLiteral("account-delete-send")));
     for (int i = 0; i < 10; ++i)
         QCoreApplication::processEvents();
     if (auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("account-delete-code")))
-        QTest::keyClicks(field, code);
-    dialog->findChild<QPushButton *>(QStringLiteral("account-delete-confirm"))->click();
+        QTest::keyClicks(field, *code);
+    tap(dialog->findChild<QPushButton *>(QStringLiteral("account-delete-confirm")));
 }
 
 // What an account state starts from: the sign-in, the server's answers prepared before the page
@@ -166,17 +190,13 @@ AccountSetup exportSetup(std::function<void(ControllerFixture &)> server)
     return setup;
 }
 
-// Opens the deletion dialog once the page shows; with a code, asks for one and confirms with it.
+// Opens the deletion dialog from its row once the page shows; with a code, asks for one and
+// confirms with it.
 AccountSetup deletionSetup(std::optional<QString> code, std::function<void(ControllerFixture &)> server = {})
 {
     AccountSetup setup;
     setup.server = std::move(server);
-    setup.shown = [code](AccountPage *account) {
-        if (code)
-            confirmDeletionWith(account, *code);
-        else
-            startInBackground(account->screen()->deleteAccount(), {});
-    };
+    setup.shown = [code](AccountPage *account) { deleteFromRow(account, code); };
     return setup;
 }
 
@@ -249,4 +269,37 @@ GALLERY_STATE("account-deletion-pending", "the deletion dialog while the deletio
                             static FakeGate hold;
                             sample.backend->next(QStringLiteral("deleteAccount")).waitFor(hold);
                         }));
+}
+
+GALLERY_STATE("account-screen-end", "the account screen scrolled to its end: sign-out, deletion, signature")
+{
+    AccountSetup setup;
+    setup.shown = [](AccountPage *account) { scrolledToDelete(account); };
+    return accountState(context, setup);
+}
+
+GALLERY_STATE("account-information", "the information dialog of the legal row")
+{
+    AccountSetup setup;
+    setup.shown = [](AccountPage *account) {
+        tap(account->findChild<QWidget *>(QStringLiteral("account-legal")));
+    };
+    return accountState(context, setup);
+}
+
+GALLERY_STATE("account-delete-password", "the deletion dialog of a password account, a password typed")
+{
+    auto *sample = new ControllerFixture(BackendKind::rest, context.language());
+    sample->preferences.values.insert(QStringLiteral("locale"), context.language());
+    sample->startSignedIn(QStringLiteral("lena.hoffmann@example.org"));
+    AccountPage *account = nullptr;
+    QWidget *page = pageIn(*sample, &account);
+    settleSample(context, *sample);
+    context.afterShown([account] {
+        tap(scrolledToDelete(account));
+        if (QWidget *dialog = openDialog(QStringLiteral("account-delete-password-dialog")))
+            if (auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("account-delete-password")))
+                QTest::keyClicks(field, QStringLiteral("geheim123"));
+    });
+    return page;
 }

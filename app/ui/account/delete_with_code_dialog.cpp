@@ -34,7 +34,7 @@ DeleteWithCodeDialog::DeleteWithCodeDialog(AppController &app, QWidget *parent) 
     const AppLocalizations *l = AppLocalizations::maybeOf(parent);
     texts = l;
     auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(OvraSpace::sheetInset, 24, OvraSpace::sheetInset, 16);
+    outer->setContentsMargins(OvraSpace::sheetInset, OvraSpace::xl, OvraSpace::sheetInset, OvraSpace::l);
     outer->setSpacing(OvraSpace::l);
     QLabel *heading = kit::heading(l ? l->deleteAccount() : QString(), OvraType::headlineSmall(),
                                    OvraColors::ink, this);

@@ -1,12 +1,14 @@
 #include "ui/account/delete_with_password_dialog.h"
 
 #include "l10n/app_localizations.h"
+#include "ui/kit/controls.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/type_tokens.h"
 #include "ui/kit/widgets.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -17,20 +19,28 @@ DeleteWithPasswordDialog::DeleteWithPasswordDialog(QWidget *parent) : QDialog(pa
     setModal(true);
     const AppLocalizations *l = AppLocalizations::maybeOf(parent);
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(OvraSpace::sheetInset, 24, OvraSpace::sheetInset, 16);
+    column->setContentsMargins(OvraSpace::sheetInset, OvraSpace::xl, OvraSpace::sheetInset, OvraSpace::l);
     column->setSpacing(OvraSpace::l);
     column->addWidget(kit::heading(l ? l->deleteAccount() : QString(), OvraType::headlineSmall(),
                                    OvraColors::ink, this));
     column->addWidget(kit::label(l ? l->deleteAccountBody() : QString(), OvraType::bodyMedium(),
                                  OvraColors::ink, this));
-    column->addWidget(kit::label(l ? l->deleteConfirmPassword() : QString(), OvraType::labelLarge(),
-                                 OvraColors::muted, this));
+    // The field's label stands close over it, in ink as field labels are elsewhere.
+    auto *field = new QVBoxLayout;
+    field->setSpacing(OvraSpace::xs);
+    QLabel *label = kit::label(l ? l->deleteConfirmPassword() : QString(), OvraType::labelLarge(),
+                               OvraColors::ink, this);
+    field->addWidget(label);
     password = identified(QStringLiteral("account-delete-password"), new QLineEdit(this));
     password->setEchoMode(QLineEdit::Password);
     password->setMinimumHeight(OvraSpace::target);
+    // Its dots start where the labels do, also in Arabic and Persian.
+    kit::leftToRightField(password);
+    label->setBuddy(password);
     if (l)
         password->setAccessibleName(l->deleteConfirmPassword());
-    column->addWidget(password);
+    field->addWidget(password);
+    column->addLayout(field);
     auto *actions = new QHBoxLayout;
     actions->addStretch(1);
     QPushButton *cancel = identified(QStringLiteral("account-delete-cancel"),

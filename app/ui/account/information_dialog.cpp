@@ -20,7 +20,7 @@ InformationDialog::InformationDialog(InformationText title, InformationText body
     identified(QStringLiteral("information-dialog"), this);
     setModal(true);
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(OvraSpace::sheetInset, 24, OvraSpace::sheetInset, 16);
+    column->setContentsMargins(OvraSpace::sheetInset, OvraSpace::xl, OvraSpace::sheetInset, OvraSpace::l);
     column->setSpacing(OvraSpace::l);
     QLabel *heading = kit::heading(QString(), OvraType::headlineSmall(), OvraColors::ink, this);
     column->addWidget(heading);

@@ -100,7 +100,11 @@ QCoro::Task<std::optional<ProfilePhotoChoice>> showProfilePhotoSheet(QWidget *co
             if (owner)
                 owner->finish();
         });
-        column->addWidget(cancel);
+        // The rows pad their own content; the button lines up with it at the sheet's inset.
+        auto *cancelRow = new QHBoxLayout;
+        cancelRow->setContentsMargins(OvraSpace::sheetRowPad, 0, OvraSpace::sheetRowPad, 0);
+        cancelRow->addWidget(cancel);
+        column->addLayout(cancelRow);
         // The same texts in the language chosen while the sheet is open.
         LocalizationScope::follow(&sheet, [title = QPointer<QLabel>(title), rows,
                                            cancel = QPointer<QPushButton>(cancel)](const AppLocalizations &now) {

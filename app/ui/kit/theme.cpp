@@ -254,6 +254,9 @@ QMenu { background: white; border: 1px solid %line; border-radius: 12px; padding
 QMenu::item { padding: 8px 16px; }
 QMenu::item:selected { background: %mist; }
 QDialog { background: white; }
+/* Linear progress: a slim rounded track in the pale brand tone, filled with the brand colour. */
+QProgressBar { background: %mist; border: none; border-radius: 2px; }
+QProgressBar::chunk { background: %brand; border-radius: 2px; }
 QFrame[frameShape="4"], QFrame[frameShape="5"] { color: %line; }
 OvraSheet #ovra-sheet-panel { background: white; border-top-left-radius: 28px; border-top-right-radius: 28px; }
 OvraSheet QScrollArea, OvraSheet QScrollArea > QWidget, OvraSheet QScrollArea > QWidget > QWidget {

@@ -46,7 +46,8 @@ QWidget *divider(QWidget *parent = nullptr);
 // direction.
 void setDirectionalIcon(QAbstractButton *button, std::function<QIcon(bool rightToLeft)> make);
 
-// Sets a label's colour without touching its font.
+// Sets a label's colour without touching its font. It holds inside a button too (a child of a
+// button draws with the button's text role, not the window's), while the button is enabled.
 void setTextColor(QWidget *widget, const QColor &color);
 // Aligns the label to the leading edge of its layout direction, now and whenever that direction
 // changes. A QLabel on its own aligns by the direction of its text's first letter, so a German

@@ -17,6 +17,8 @@
 #include "ui/kit/navigator.h"
 #include "ui/kit/platform_prefs.h"
 #include "ui/kit/text_helpers.h"
+#include "ui/kit/theme.h"
+#include "ui/kit/tokens.h"
 #include "ui/workspace/workspace_screen.h"
 
 #include <QBuffer>
@@ -92,6 +94,12 @@ struct Screen
     explicit Screen(const QString &language, BuildSettings settings = withWebsite())
         : app([](Clock &clock) { return std::make_shared<FakeAccountBackend>(clock); })
     {
+        show(language, std::move(settings));
+    }
+    // Over the password backend.
+    Screen(const QString &language, BackendKind kind) : app(kind) { show(language, withWebsite()); }
+    void show(const QString &language, BuildSettings settings)
+    {
         LocalizationScope::install(&window, language);
         auto *layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -113,7 +121,7 @@ struct Screen
     void signIn(bool photo = false)
     {
         const OvraUser user = app.startSignedIn(email);
-        if (photo)
+        if (photo && app.codeBackend)
             backend().photos.insert(user.id, {png(Qt::red), QStringLiteral("s1")});
         app.controller->profilePhoto().setSource(source);
         settle();
@@ -194,6 +202,28 @@ void typeText(QWidget *field, const QString &text)
     }
 }
 
+// Whether the widget's picture holds pixels close to the colour (text drawn in it).
+bool paintsIn(QWidget *widget, QColor colour)
+{
+    const QImage image = widget->grab().toImage();
+    int near = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            near += std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green())
+                        + std::abs(c.blue() - colour.blue()) <= 20;
+        }
+    return near > 10;
+}
+
+QLabel *labelReading(QWidget *row, const QString &text)
+{
+    for (QLabel *label : row->findChildren<QLabel *>())
+        if (label->isVisible() && label->text() == text)
+            return label;
+    return nullptr;
+}
+
 } // namespace
 
 class AccountScreenTest : public QObject
@@ -222,12 +252,16 @@ private slots:
     void changePhoto_data();
     void changePhoto();
     void removePhoto();
+    void photoSheetLinesUpAtTheInset_data();
+    void photoSheetLinesUpAtTheInset();
 
     void deletionByCode_data();
     void deletionByCode();
     void deletionDialogOpensOnce();
     void withdrawingHealthConsentDeletesTheAccount();
     void failedCodeRequestKeepsTheFirstStage();
+    void deletionByPassword_data();
+    void deletionByPassword();
 };
 
 void AccountScreenTest::stackingRule_data()
@@ -380,6 +414,18 @@ void AccountScreenTest::signedInScreen()
     QCOMPARE(s.row(QStringLiteral("account-export"))->title(), l.exportAccount());
     for (const char *id : {"account-export", "account-withdraw-e1", "account-delete", "account-signout"})
         QVERIFY2(s.row(QString::fromLatin1(id))->isEnabled(), id);
+    // The delete row reads as destructive, its words as well as its icon; a value is muted as
+    // secondary text is elsewhere, titles in ink.
+    QLabel *deleteTitle = labelReading(s.row(QStringLiteral("account-delete")), l.deleteAccount());
+    QVERIFY(deleteTitle);
+    QVERIFY(paintsIn(deleteTitle, OvraColors::danger));
+    QVERIFY(!paintsIn(deleteTitle, OvraColors::ink));
+    QLabel *signOutTitle = labelReading(s.row(QStringLiteral("account-signout")), l.signOut());
+    QVERIFY(paintsIn(signOutTitle, OvraColors::ink));
+    QWidget *languageValue = s.find(QStringLiteral("language-picker-value"));
+    QVERIFY(languageValue);
+    QVERIFY(paintsIn(languageValue, OvraColors::muted));
+    QVERIFY(!paintsIn(languageValue, OvraColors::ink));
 
     // While an export runs, export, withdrawal and deletion are off; sign-out stays.
     s.backend().exportParts = FakeAccountBackend::partsOf(2);
@@ -615,6 +661,56 @@ void AccountScreenTest::removePhoto()
     QVERIFY(!avatar->findChild<ProfileAvatar *>()->showsPhoto());
 }
 
+void AccountScreenTest::photoSheetLinesUpAtTheInset_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("German") << "de";
+    QTest::newRow("Persian") << "fa";
+}
+
+// Title, the rows' icons and the cancel button start at the sheet's one inset from the panel's
+// leading edge, the right one in Persian.
+void AccountScreenTest::photoSheetLinesUpAtTheInset()
+{
+    QFETCH(QString, language);
+    Screen s(language);
+    s.signIn(true);
+    QTRY_VERIFY(s.app.controller->profilePhoto().photo());
+    s.click(QStringLiteral("account-avatar"));
+    QWidget *content = s.find(QStringLiteral("profile-photo-sheet"));
+    QVERIFY(content);
+    QWidget *panel = content->parentWidget();
+    while (panel && panel->objectName() != u"ovra-sheet-panel")
+        panel = panel->parentWidget();
+    QVERIFY(panel);
+    const bool rtl = language == u"fa";
+    QCOMPARE(panel->isRightToLeft(), rtl);
+    const auto inset = [&](QWidget *widget, QRect inside) {
+        const QRect box(widget->mapTo(panel, inside.topLeft()), inside.size());
+        return rtl ? panel->width() - 1 - box.right() : box.left();
+    };
+    auto *title = content->findChild<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(title);
+    QCOMPARE(inset(title, title->contentsRect()), OvraSpace::sheetInset);
+    for (const char *id : {"profile-photo-gallery", "profile-photo-remove"}) {
+        QWidget *row = s.find(QString::fromLatin1(id));
+        QVERIFY2(row, id);
+        QLabel *glyph = nullptr;
+        for (QLabel *label : row->findChildren<QLabel *>())
+            if (!label->pixmap().isNull())
+                glyph = label;
+        QVERIFY2(glyph, id);
+        QCOMPARE(inset(glyph, glyph->rect()), OvraSpace::sheetInset);
+    }
+    // Removing is destructive: its words are in the danger colour too.
+    QVERIFY(paintsIn(labelReading(s.find(QStringLiteral("profile-photo-remove")), s.texts().profilePhotoRemove()),
+                     OvraColors::danger));
+    QWidget *cancel = s.find(QStringLiteral("profile-photo-cancel"));
+    QCOMPARE(inset(cancel, cancel->rect()), OvraSpace::sheetInset);
+    // Full width inside the inset at both sides.
+    QCOMPARE(panel->width() - cancel->width(), 2 * OvraSpace::sheetInset);
+}
+
 void AccountScreenTest::deletionByCode_data()
 {
     QTest::addColumn<QString>("language");
@@ -741,6 +837,47 @@ void AccountScreenTest::failedCodeRequestKeepsTheFirstStage()
     s.click(QStringLiteral("account-delete-send"));
     QVERIFY(s.shown(QStringLiteral("account-delete-code")));
     QVERIFY(!s.shown(QStringLiteral("account-delete-error")));
+}
+
+void AccountScreenTest::deletionByPassword_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("de: right password") << "de" << "secret" << true;
+    QTest::newRow("fa: wrong password") << "fa" << "wrong" << false;
+}
+
+void AccountScreenTest::deletionByPassword()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, typed);
+    QFETCH(bool, deleted);
+    Screen s(language, BackendKind::rest);
+    s.signIn();
+    const AppLocalizations &l = s.texts();
+    s.click(QStringLiteral("account-delete"));
+    auto *dialog = s.find<QDialog>(QStringLiteral("account-delete-password-dialog"));
+    QVERIFY(dialog);
+    const bool rtl = language == u"fa";
+    QCOMPARE(dialog->isRightToLeft(), rtl);
+    auto *field = s.find<QLineEdit>(QStringLiteral("account-delete-password"));
+    QVERIFY(field);
+    QCOMPARE(field->echoMode(), QLineEdit::Password);
+    typeText(field, typed);
+    // The dots start at the labels' edge, the right one in Persian; confirming is destructive.
+    QCOMPARE(field->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x() > field->width() / 2, rtl);
+    auto *confirm = s.find<QPushButton>(QStringLiteral("account-delete-confirm"));
+    QCOMPARE(confirm->property("buttonStyle").toString(), QStringLiteral("danger"));
+    // The confirming action stands at the trailing end, after Cancel: at the left in Persian.
+    QWidget *cancel = s.find(QStringLiteral("account-delete-cancel"));
+    QCOMPARE(confirm->mapTo(dialog, QPoint()).x() < cancel->mapTo(dialog, QPoint()).x(), rtl);
+    s.click(QStringLiteral("account-delete-confirm"));
+    QTRY_VERIFY(!s.screen()->busy());
+    QCOMPARE(s.app.backend->count(QStringLiteral("deleteAccount")), 1);
+    QCOMPARE(!s.app.controller->user(), deleted);
+    if (!deleted)
+        QCOMPARE(s.message(), errorMessage(l, QStringLiteral("invalid_credentials")));
 }
 
 QTEST_MAIN(AccountScreenTest)

@@ -12,8 +12,10 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -453,6 +455,55 @@ private slots:
         QVERIFY(near(back.pixelColor(onFirstPanel), Qt::white, 6));
         sheets.first()->finish();
         QTRY_VERIFY(first.isReady() && second.isReady());
+    }
+
+    // A linear progress bar is the theme's slim track and fill, not the platform's framed one.
+    void progressBarIsATrackAndAFill()
+    {
+        QWidget window;
+        window.resize(300, 40);
+        auto *bar = new QProgressBar(&window);
+        bar->setTextVisible(false);
+        bar->setGeometry(10, 10, 200, 4);
+        bar->setRange(0, 4);
+        bar->setValue(2);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QImage image = grabbed(bar);
+        QVERIFY(pixelsNear(image, QRect(4, 0, 90, 4), OvraColors::brand, 20) > 200);
+        QVERIFY(pixelsNear(image, QRect(106, 0, 90, 4), OvraColors::mist, 20) > 200);
+        // No frame around it.
+        QCOMPARE(pixelsNear(image, QRect(106, 0, 90, 4), OvraColors::brand, 60), 0);
+    }
+
+    // A row that is a button with labels inside (an account row, a sheet choice): a label draws
+    // with its button's text role, so the colour it is given has to hold there too.
+    void labelColourHoldsInsideAButton_data()
+    {
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("danger") << OvraColors::danger;
+        QTest::newRow("muted") << OvraColors::muted;
+    }
+
+    void labelColourHoldsInsideAButton()
+    {
+        QFETCH(QColor, colour);
+        QWidget window;
+        window.resize(300, 80);
+        auto *row = new QPushButton(&window);
+        row->setProperty("buttonStyle", QStringLiteral("text"));
+        row->setGeometry(0, 0, 300, 80);
+        auto *layout = new QHBoxLayout(row);
+        QLabel *title = kit::label(QStringLiteral("Konto löschen"), OvraType::titleLarge(), colour, row);
+        layout->addWidget(title);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(pixelsNear(grabbed(title), title->rect(), colour, 20) > 10);
+        QCOMPARE(pixelsNear(grabbed(title), title->rect(), OvraColors::ink, 20), 0);
+        // Disabled with its button, it greys out as the button's own text does.
+        row->setEnabled(false);
+        QCOMPARE(pixelsNear(grabbed(title), title->rect(), colour, 20), 0);
+        QVERIFY(pixelsNear(grabbed(title), title->rect(), OvraColors::disabledInk, 20) > 10);
     }
 };
 
