@@ -211,12 +211,14 @@ WorkspaceScreen::WorkspaceScreen(AppController &owner, IncomingInbox *incoming, 
     loadMore = identified(QStringLiteral("document-load-more"), kit::outlinedButton(QString()));
     connect(loadMore, &QPushButton::clicked, this, [this] { kit::launch(this, controller.reload(true), controller.errorReporter()); });
     // Centred under the last row, as wide as a main action: the list goes on below it.
-    loadMore->setMinimumWidth(240);
+    // (A width of the button's own would give way to the theme's minimum.)
+    loadMore->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    loadMore->setMaximumWidth(320);
     auto *moreRow = new QHBoxLayout;
     moreRow->setContentsMargins(OvraSpace::l, OvraSpace::l, OvraSpace::l, 0);
-    moreRow->addStretch();
-    moreRow->addWidget(loadMore);
-    moreRow->addStretch();
+    moreRow->addStretch(1);
+    moreRow->addWidget(loadMore, 2);
+    moreRow->addStretch(1);
     list->addLayout(moreRow);
     list->addSpacing(96);
     list->addStretch();
