@@ -177,6 +177,8 @@ GALLERY_STATE("workspace-search-incomplete", "a search whose server page was inc
     ControllerFixture &sample = context.sample();
     const OvraUser user = sample.startSignedIn();
     fillLibrary(sample, user);
+    // The library as loaded first (its tiles and counts), then the search.
+    stand_in::await(sample.controller->reload());
     sample.backend->incompleteSearch = true;
     stand_in::await(sample.controller->search(QStringLiteral("Versicherung")));
     return navigatorOf(screenIn(context));

@@ -50,6 +50,21 @@ void drawIcon(QPainter &p, KitIcon icon, const QColor &color)
         p.drawPolyline(QPolygonF({QPointF(7, 9), QPointF(12, 4), QPointF(17, 9)}));
         p.drawPolyline(QPolygonF({QPointF(4, 15), QPointF(4, 20), QPointF(20, 20), QPointF(20, 15)}));
         break;
+    case KitIcon::cloudUpload: {
+        // A cloud of three rounds on a flat base, an arrow rising inside it.
+        QPainterPath cloud;
+        cloud.addEllipse(QPointF(8.5, 14.5), 4.5, 4.5);
+        QPainterPath top;
+        top.addEllipse(QPointF(13, 11), 5.5, 5.5);
+        QPainterPath end;
+        end.addEllipse(QPointF(17, 15), 4, 4);
+        QPainterPath base;
+        base.addRect(QRectF(8.5, 14.5, 8.5, 4.5));
+        p.drawPath(cloud.united(top).united(end).united(base).simplified());
+        p.drawLine(QPointF(12, 17), QPointF(12, 12));
+        p.drawPolyline(QPolygonF({QPointF(9.75, 14.25), QPointF(12, 12), QPointF(14.25, 14.25)}));
+        break;
+    }
     case KitIcon::paste:
         p.drawRoundedRect(QRectF(5, 5, 14, 16), 2, 2);
         p.drawRoundedRect(QRectF(9, 3, 6, 4), 1, 1);

@@ -18,6 +18,7 @@ enum class KitIcon {
     folderAll,
     folderAdd,
     upload,
+    cloudUpload,
     paste,
     info,
     clear,

@@ -3,6 +3,8 @@
 #include "l10n/app_localizations.h"
 #include "l10n/date_format.h"
 #include "ui/kit/await_dialog.h"
+#include "ui/kit/icon_set.h"
+#include "ui/kit/line_icon.h"
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/progress_ring.h"
@@ -13,6 +15,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -205,13 +208,21 @@ QWidget *statusRow(QWidget *mark, QLabel *text)
     return row;
 }
 
-QLabel *markLabel(const QString &glyph, const QColor &color)
+// The marks of the reading steps come from the icon set, drawn at the ring's size: a check for
+// a step done, an empty round for one to come.
+QLabel *markLabel(const QPixmap &pixmap)
 {
-    auto *mark = new QLabel(glyph);
+    auto *mark = new QLabel;
     mark->setAlignment(Qt::AlignCenter);
     mark->setAccessibleName(QString());
-    kit::setTextColor(mark, color);
+    mark->setPixmap(pixmap);
     return mark;
+}
+
+QPixmap stepToCome(int size)
+{
+    return paintLineIcon(OvraColors::muted, size, false,
+                         [](QPainter &p) { p.drawEllipse(QPointF(12, 12), 8, 8); });
 }
 
 } // namespace
@@ -230,9 +241,11 @@ ReadingCard::ReadingCard(QWidget *parent) : QFrame(parent)
     filing = kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted);
     auto *progress = new ProgressRing(QString(), 16);
     ring = identified(QStringLiteral("reading-card-progress"), progress);
-    layout->addWidget(statusRow(markLabel(QStringLiteral("✔"), OvraColors::brand), saved));
+    layout->addWidget(statusRow(identified(QStringLiteral("reading-card-done"),
+                                           markLabel(kit::iconPixmap(KitIcon::check, OvraColors::brand, 16))),
+                                saved));
     layout->addWidget(statusRow(progress, reading));
-    layout->addWidget(statusRow(markLabel(QStringLiteral("○"), OvraColors::muted), filing));
+    layout->addWidget(statusRow(identified(QStringLiteral("reading-card-next"), markLabel(stepToCome(16))), filing));
     body = kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted);
     layout->addWidget(body);
     more = identified(QStringLiteral("reading-card-more"), kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted));

@@ -174,7 +174,8 @@ FolderPicker::FolderPicker(AppController &owner, std::optional<OvraDocument> mov
     layout->addWidget(progress);
     errorRow = new QWidget(this);
     auto *errorLayout = new QHBoxLayout(errorRow);
-    errorLayout->setContentsMargins(0, 0, 0, 0);
+    // Inset like the title and the entries' texts above and below it.
+    errorLayout->setContentsMargins(OvraSpace::sheetRowPad, 0, OvraSpace::sheetRowPad, 0);
     errorText = identified(QStringLiteral("folder-error"), kit::label(QString(), OvraType::bodyMedium(), OvraColors::danger));
     errorLayout->addWidget(errorText, 1);
     retry = identified(QStringLiteral("folder-retry"), kit::textButton(l.retry()));

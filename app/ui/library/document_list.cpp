@@ -13,6 +13,8 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
+#include <QTextLayout>
 #include <QSet>
 #include <QScrollBar>
 
@@ -20,7 +22,7 @@
 namespace {
 
 constexpr int rowPadding = 12;
-constexpr int excerptLines = 3;
+constexpr int excerptLineLimit = 3;
 
 QFont titleFont() { return OvraType::bodyLarge().font(); }
 QFont lineFont() { return OvraType::bodyMedium().font(); }
@@ -203,6 +205,52 @@ void paintDocumentMark(QPainter &painter, const QRectF &page)
     }
 }
 
+namespace {
+
+constexpr int textStart = 16 + DocumentRowDelegate::boxWidth + 16;
+constexpr int chevronRoom = 40;
+
+int textWidthOf(int rowWidth)
+{
+    return std::max(1, rowWidth - textStart - chevronRoom);
+}
+
+// The single lines under the title that a row shows.
+int statusLineCount(const DocumentListModel::Shown &s)
+{
+    int lines = 0;
+    for (const QString *line : {&s.meta, &s.shared, &s.processing, &s.failed, &s.matchSource})
+        lines += line->isEmpty() ? 0 : 1;
+    return lines;
+}
+
+} // namespace
+
+QStringList DocumentRowDelegate::excerptLines(const QString &excerpt, int width)
+{
+    QStringList lines;
+    const QString text = excerpt.simplified();
+    if (text.isEmpty())
+        return lines;
+    const QFontMetrics &metrics = rowFaces().lineMetrics;
+    QTextLayout layout(text, rowFaces().line);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (int n = 0; n < excerptLineLimit; ++n) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+        if (n == excerptLineLimit - 1 && line.textStart() + line.textLength() < text.size())
+            lines.last() = metrics.elidedText(text.mid(line.textStart()), Qt::ElideRight, width);
+    }
+    layout.endLayout();
+    return lines;
+}
+
 int DocumentRowDelegate::baseHeight(Qt::LayoutDirection direction)
 {
     const RowFaces &faces = rowFaces();
@@ -212,11 +260,18 @@ int DocumentRowDelegate::baseHeight(Qt::LayoutDirection direction)
 
 QSize DocumentRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
+    const int width = option.rect.width() > 0 ? option.rect.width() : 400;
     int height = baseHeight(option.direction);
     const auto *model = static_cast<const DocumentListModel *>(index.model());
-    if (!model->shownAt(index.row()).excerpt.isEmpty())
-        height += rowFaces().lineStep(option.direction) * (1 + excerptLines);
-    return {option.rect.width() > 0 ? option.rect.width() : 400, height};
+    const DocumentListModel::Shown &s = model->shownAt(index.row());
+    if (!s.excerpt.isEmpty()) {
+        // As tall as what the row holds: a one-line excerpt leaves no empty lines under it.
+        const RowFaces &faces = rowFaces();
+        const int lines = statusLineCount(s) + int(excerptLines(s.excerpt, textWidthOf(width)).size());
+        const int content = faces.titleStep(option.direction) + lines * faces.lineStep(option.direction);
+        height = std::max(height, std::max(boxHeight, content) + 2 * rowPadding);
+    }
+    return {width, height};
 }
 
 void DocumentRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -251,8 +306,7 @@ void DocumentRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     painter->drawLine(QPoint(chevronX - 3 * dir, midY - 6), QPoint(chevronX + 3 * dir, midY));
     painter->drawLine(QPoint(chevronX + 3 * dir, midY), QPoint(chevronX - 3 * dir, midY + 6));
     // The texts. Lines are never clipped to their step: marks above and below stay whole.
-    const int textStart = 16 + boxWidth + 16;
-    QRect text = r.adjusted(rtl ? 40 : textStart, rowPadding, rtl ? -textStart : -40, -rowPadding);
+    QRect text = r.adjusted(rtl ? chevronRoom : textStart, rowPadding, rtl ? -textStart : -chevronRoom, -rowPadding);
     const Qt::Alignment align = Qt::AlignTop | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft);
     const int oneLine = align | Qt::TextSingleLine | Qt::TextDontClip;
     painter->setFont(faces.title);
@@ -262,25 +316,21 @@ void DocumentRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     int y = text.top() + faces.titleStep(option.direction);
     painter->setFont(faces.line);
     const int step = faces.lineStep(option.direction);
-    auto drawLine = [&](const QString &line, const QColor &color, int maxLines) {
+    auto drawLine = [&](const QString &line, const QColor &color) {
         if (line.isEmpty())
             return;
         painter->setPen(color);
-        const QRect area(text.left(), y, text.width(), step * maxLines);
-        if (maxLines == 1) {
-            painter->drawText(area, oneLine, faces.lineMetrics.elidedText(line, Qt::ElideRight, text.width()));
-            y += step;
-        } else {
-            painter->drawText(area, align | Qt::TextWordWrap, line);
-            y += area.height();
-        }
+        const QRect area(text.left(), y, text.width(), step);
+        painter->drawText(area, oneLine, faces.lineMetrics.elidedText(line, Qt::ElideRight, text.width()));
+        y += step;
     };
-    drawLine(s.meta, OvraColors::muted, 1);
-    drawLine(s.shared, OvraColors::muted, 1);
-    drawLine(s.processing.isEmpty() ? QString() : QStringLiteral("◌ ") + s.processing, OvraColors::muted, 1);
-    drawLine(s.failed, OvraColors::danger, 1);
-    drawLine(s.matchSource, OvraColors::brand, 1);
-    drawLine(s.excerpt, OvraColors::ink, excerptLines);
+    drawLine(s.meta, OvraColors::muted);
+    drawLine(s.shared, OvraColors::muted);
+    drawLine(s.processing.isEmpty() ? QString() : QStringLiteral("◌ ") + s.processing, OvraColors::muted);
+    drawLine(s.failed, OvraColors::danger);
+    drawLine(s.matchSource, OvraColors::brand);
+    for (const QString &line : excerptLines(s.excerpt, text.width()))
+        drawLine(line, OvraColors::ink);
     // The divider between rows.
     if (index.row() + 1 < index.model()->rowCount()) {
         painter->setPen(QPen(OvraColors::line, 1));
@@ -327,6 +377,7 @@ void DocumentRowsView::fitHeight()
         } else {
             QStyleOptionViewItem option;
             initViewItemOption(&option);
+            option.rect = QRect(0, 0, viewport()->width(), 0);
             for (int i = 0; i < rows; ++i)
                 height += itemDelegate()->sizeHint(option, listData->index(i)).height();
         }
@@ -367,6 +418,16 @@ void DocumentRowsView::changeEvent(QEvent *event)
     // Rows right to left are a little taller.
     if (event->type() == QEvent::LayoutDirectionChange)
         fitHeight();
+}
+
+void DocumentRowsView::resizeEvent(QResizeEvent *event)
+{
+    QListView::resizeEvent(event);
+    // Excerpts wrap by the width: their rows grow or shrink with it.
+    if (!listData->uniform() && event->size().width() != event->oldSize().width()) {
+        fitHeight();
+        scheduleDelayedItemsLayout();
+    }
 }
 
 void DocumentRowsView::keyPressEvent(QKeyEvent *event)

@@ -95,6 +95,9 @@ public:
     // The height of a row without an excerpt. Right to left the lines make room for Arabic
     // script, whose marks reach further above and below than the Latin face.
     static int baseHeight(Qt::LayoutDirection direction);
+    // A search excerpt as the row shows it at that text width: wrapped into at most three lines,
+    // the last one cut with an ellipsis when the excerpt goes on.
+    static QStringList excerptLines(const QString &excerpt, int width);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -123,6 +126,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void fitHeight();

@@ -55,8 +55,8 @@ DuplicateHint::DuplicateHint(QString shown, DuplicatePair duplicatePair, Actions
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(OvraSpace::s);
     keepButton = identified(QStringLiteral("duplicate-keep"), kit::outlinedButton(QString()));
-    deleteButton = identified(QStringLiteral("duplicate-delete"), kit::textButton(QString()));
-    kit::setTextColor(deleteButton, OvraColors::danger);
+    // Destructive: the danger style, pale while it runs, so the action under way stays marked.
+    deleteButton = identified(QStringLiteral("duplicate-delete"), kit::dangerTextButton(QString()));
     buttons->addWidget(keepButton);
     buttons->addWidget(deleteButton);
     buttons->addStretch();

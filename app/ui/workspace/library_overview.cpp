@@ -27,6 +27,35 @@
 namespace {
 constexpr int tileWidth = 132;
 constexpr int tileHeight = 92;
+constexpr int fadeWidth = 40;
+
+// A band over one end of the row that fades the tiles under it into the page: a tile cut by
+// the row's edge reads as one that continues, not as one drawn wrong.
+class EdgeFade : public QWidget
+{
+public:
+    EdgeFade(bool fadesRight, QWidget *parent) : QWidget(parent), right(fadesRight)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        QLinearGradient ramp(right ? QPointF(0, 0) : QPointF(width(), 0), right ? QPointF(width(), 0) : QPointF(0, 0));
+        QColor clear = OvraColors::canvas;
+        clear.setAlpha(0);
+        ramp.setColorAt(0, clear);
+        ramp.setColorAt(1, OvraColors::canvas);
+        p.fillRect(rect(), ramp);
+    }
+
+private:
+    bool right;
+};
 } // namespace
 
 AreaTileView::AreaTileView(QWidget *parent) : QAbstractButton(parent)
@@ -177,6 +206,8 @@ AreaTilesRow::AreaTilesRow(std::function<void(std::optional<QString>)> onChoose,
     };
     back = arrow(QStringLiteral("area-row-back"), -1);
     onwards = arrow(QStringLiteral("area-row-onwards"), 1);
+    leftFade = identified(QStringLiteral("area-row-fade-left"), new EdgeFade(false, scroll));
+    rightFade = identified(QStringLiteral("area-row-fade-right"), new EdgeFade(true, scroll));
     auto *line = new QHBoxLayout;
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(OvraSpace::xs);
@@ -204,6 +235,14 @@ void AreaTilesRow::resizeEvent(QResizeEvent *event)
     placeArrows();
 }
 
+void AreaTilesRow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The arrows point the way the row moves, which turns with the direction.
+    if (event->type() == QEvent::LayoutDirectionChange)
+        placeArrows();
+}
+
 void AreaTilesRow::scrollBy(int pixels)
 {
     QScrollBar *bar = scroll->horizontalScrollBar();
@@ -228,6 +267,11 @@ void AreaTilesRow::placeArrows()
         const bool atRight = forward != rtl;
         button->setIcon(QIcon(kit::chevronPixmap(OvraColors::ink, 20, atRight ? Qt::LeftToRight : Qt::RightToLeft)));
         kit::setShown(button, more);
+        QWidget *fade = atRight ? rightFade : leftFade;
+        const QRect port = scroll->viewport()->geometry();
+        fade->setGeometry(atRight ? port.right() + 1 - fadeWidth : port.left(), port.top(), fadeWidth, port.height());
+        fade->raise();
+        kit::setShown(fade, more);
     }
 }
 
@@ -236,11 +280,12 @@ void AreaTilesRow::bringIntoView(QWidget *tile)
     const QRect shown(tile->mapTo(scroll->viewport(), QPoint(0, 0)), tile->size());
     const int width = scroll->viewport()->width();
     // How far the tiles must move towards the left for the tile to show whole.
+    // Clear of the fade over the end, so that the focused tile shows whole and unfaded.
     int shift = 0;
-    if (shown.right() >= width)
-        shift = shown.right() - width + 1 + OvraSpace::s;
-    else if (shown.left() < 0)
-        shift = shown.left() - OvraSpace::s;
+    if (shown.right() >= width - fadeWidth)
+        shift = shown.right() - width + 1 + fadeWidth;
+    else if (shown.left() < fadeWidth)
+        shift = shown.left() - fadeWidth;
     if (shift == 0)
         return;
     // Right to left the bar runs the other way: its start shows the right end of the row.
@@ -254,6 +299,8 @@ bool AreaTilesRow::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::FocusIn)
         if (auto *tile = qobject_cast<AreaTileView *>(watched))
             bringIntoView(tile);
+    if (watched == scroll->viewport() && event->type() == QEvent::Resize)
+        placeArrows(); // the fades follow the viewport's ends
     if (watched == scroll->viewport() && event->type() == QEvent::Wheel) {
         auto *wheel = static_cast<QWheelEvent *>(event);
         // Sideways deltas are the scroll area's own; an upright one (or Shift with it) moves the

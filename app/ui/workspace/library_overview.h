@@ -51,10 +51,11 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void bringIntoView(QWidget *tile);
-    // Shows the arrows at the ends where more tiles lie out of sight, over the row's edges.
+    // Shows the arrows beside the ends where more tiles lie out of sight, and the fades over them.
     void placeArrows();
     void scrollBy(int pixels);
 
@@ -66,6 +67,9 @@ private:
     QList<AreaTileView *> views;
     QToolButton *back = nullptr;
     QToolButton *onwards = nullptr;
+    // Over the row's ends where tiles continue out of sight, the tiles fade into the page.
+    QWidget *leftFade = nullptr;
+    QWidget *rightFade = nullptr;
     bool atEnd = false;
 };
 

@@ -14,6 +14,7 @@
 #include "ui/account/profile_avatar.h"
 #include "ui/deadlines/deadline_env.h"
 #include "ui/deadlines/deadline_overview.h"
+#include "ui/kit/deadline_icons.h"
 #include "ui/kit/document_icons.h"
 #include "ui/kit/launch.h"
 #include "ui/kit/await_dialog.h"
@@ -168,15 +169,26 @@ WorkspaceScreen::WorkspaceScreen(AppController &owner, IncomingInbox *incoming, 
     waitingRow->addWidget(waiting);
     list->addLayout(waitingRow);
 
+    // An empty state of its own, centred under the search: a magnifier in a round, the sentence,
+    // the way back to every document and what else to try.
     noResults = new QWidget(column);
     auto *noLayout = new QVBoxLayout(noResults);
-    noLayout->setContentsMargins(OvraSpace::l, OvraSpace::xl, OvraSpace::l, OvraSpace::l);
+    noLayout->setContentsMargins(OvraSpace::l, OvraSpace::xxl, OvraSpace::l, OvraSpace::l);
+    noLayout->setSpacing(OvraSpace::m);
+    auto *noMark = identified(QStringLiteral("no-results-icon"), new QLabel(noResults));
+    noMark->setFixedSize(64, 64);
+    noMark->setAlignment(Qt::AlignCenter);
+    kit::setSurfaceStyle(noMark, "iconBox");
+    noMark->setPixmap(deadlinePixmap(DeadlineIcon::search, OvraColors::ink, 28));
+    noLayout->addWidget(noMark, 0, Qt::AlignHCenter);
     noResultsTitle = identified(QStringLiteral("no-results-title"), kit::heading(QString(), OvraType::titleMedium()));
+    noResultsTitle->setAlignment(Qt::AlignHCenter);
     noLayout->addWidget(noResultsTitle);
     resetFilters = identified(QStringLiteral("document-reset-filters"), kit::outlinedButton(QString()));
     connect(resetFilters, &QPushButton::clicked, this, [this] { resetSearchNow(); });
-    noLayout->addWidget(resetFilters, 0, Qt::AlignLeading);
+    noLayout->addWidget(resetFilters, 0, Qt::AlignHCenter);
     noResultsBody = kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted);
+    noResultsBody->setAlignment(Qt::AlignHCenter);
     noLayout->addWidget(noResultsBody);
     list->addWidget(noResults);
 
@@ -198,10 +210,15 @@ WorkspaceScreen::WorkspaceScreen(AppController &owner, IncomingInbox *incoming, 
 
     loadMore = identified(QStringLiteral("document-load-more"), kit::outlinedButton(QString()));
     connect(loadMore, &QPushButton::clicked, this, [this] { kit::launch(this, controller.reload(true), controller.errorReporter()); });
+    // Centred under the last row, as wide as a main action: the list goes on below it.
+    // (A width of the button's own would give way to the theme's minimum.)
+    loadMore->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    loadMore->setMaximumWidth(320);
     auto *moreRow = new QHBoxLayout;
-    moreRow->setContentsMargins(OvraSpace::l, OvraSpace::m, OvraSpace::l, 0);
-    moreRow->addWidget(loadMore);
-    moreRow->addStretch();
+    moreRow->setContentsMargins(OvraSpace::l, OvraSpace::l, OvraSpace::l, 0);
+    moreRow->addStretch(1);
+    moreRow->addWidget(loadMore, 2);
+    moreRow->addStretch(1);
     list->addLayout(moreRow);
     list->addSpacing(96);
     list->addStretch();
@@ -462,14 +479,20 @@ void WorkspaceScreen::refreshDrafts()
     if (!draftRows.replace(key))
         return;
     for (const LocalDraft &draft : drafts) {
+        // Laid out like a document row: a box with the mark, the name and its line, the action last.
         auto *row = identified(QStringLiteral("draft-") + draft.id, new QWidget(draftRows.block()));
         auto *layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, OvraSpace::xs, 0, OvraSpace::xs);
-        auto *icon = new QLabel(row);
-        icon->setPixmap(kit::iconPixmap(KitIcon::upload, OvraColors::muted, 20));
+        layout->setContentsMargins(0, OvraSpace::s, 0, OvraSpace::s);
+        layout->setSpacing(OvraSpace::l);
+        auto *icon = identified(QStringLiteral("draft-icon-") + draft.id, new QLabel(row));
+        icon->setFixedSize(DocumentRowDelegate::boxWidth, DocumentRowDelegate::boxHeight);
+        icon->setAlignment(Qt::AlignCenter);
+        kit::setSurfaceStyle(icon, "iconTile");
+        icon->setPixmap(kit::iconPixmap(KitIcon::cloudUpload, OvraColors::ink, 24));
         layout->addWidget(icon, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
-        texts->addWidget(kit::label(draft.file.name(), OvraType::bodyLarge()));
+        texts->setSpacing(2);
+        texts->addWidget(kit::label(isolated(draft.file.name()), OvraType::bodyLarge()));
         texts->addWidget(kit::label(slotsFull ? l.uploadWaitingForSlots() : l.offlineBody(), OvraType::bodyMedium(),
                                     OvraColors::muted));
         layout->addLayout(texts, 1);

@@ -137,6 +137,43 @@ private slots:
         view.setLayoutDirection(Qt::LeftToRight);
         QCOMPARE(view.height(), 2 * DocumentRowDelegate::baseHeight(Qt::LeftToRight));
     }
+
+    // A search hit's row is as tall as its excerpt: a short one takes one line and leaves no empty
+    // lines under it; a long one stops after three lines with an ellipsis; a narrower list wraps
+    // into more lines and its rows grow.
+    void excerptRowsFitTheirText()
+    {
+        const QString shortText = QStringLiteral("Beitrag ab Januar");
+        const QString longText = QStringLiteral("Bitte zahlen Sie den Betrag von 80,00 EUR bis zum 07.01.2027 auf "
+                                                "unser Konto. ")
+                                     .repeated(6);
+        QCOMPARE(DocumentRowDelegate::excerptLines(shortText, 400), QStringList{shortText});
+        const QStringList cut = DocumentRowDelegate::excerptLines(longText, 400);
+        QCOMPARE(cut.size(), 3);
+        QVERIFY2(cut.last().endsWith(QChar(0x2026)), qPrintable(cut.last()));
+        QVERIFY(!cut.first().endsWith(QChar(0x2026)));
+        QVERIFY(DocumentRowDelegate::excerptLines(QString(), 400).isEmpty());
+
+        const auto hit = [](const QString &excerpt) {
+            return DocumentSearchMatch{SearchMatchSource::text, excerpt, std::nullopt};
+        };
+        DocumentRowsView view;
+        view.resize(600, 10);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.setEntries(texts("de"), "de", {{document("a", "Rent"), hit(shortText)}});
+        const int oneLine = view.height();
+        QVERIFY(oneLine > DocumentRowDelegate::baseHeight(Qt::LeftToRight));
+        view.setEntries(texts("de"), "de", {{document("a", "Rent"), hit(longText)}});
+        const int threeLines = view.height();
+        QVERIFY(threeLines > oneLine);
+        const QString middle = longText.left(120);
+        view.setEntries(texts("de"), "de", {{document("a", "Rent"), hit(middle)}});
+        const int wide = view.height();
+        view.resize(240, view.height());
+        QTRY_VERIFY(view.height() > wide);
+        QVERIFY(view.height() <= threeLines);
+    }
 };
 
 int main(int argc, char **argv)

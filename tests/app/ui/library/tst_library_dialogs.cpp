@@ -224,6 +224,8 @@ private slots:
                                        DuplicatePlacement::card, DuplicateKeptStyle::inline_, f.app.clock, f.screen);
         hint->show();
         auto *remove = hint->findChild<QPushButton *>(QStringLiteral("duplicate-delete"));
+        // Destructive: in the danger style, whose busy (disabled) look stays pale red.
+        QCOMPARE(remove->property("buttonStyle").toString(), QStringLiteral("dangerText"));
         QTest::mouseClick(remove, Qt::LeftButton);
         QTRY_VERIFY(remove->isEnabled());
         QVERIFY(!hint->ended());

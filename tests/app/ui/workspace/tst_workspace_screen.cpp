@@ -35,6 +35,22 @@
 
 namespace {
 
+// Whether the chevron drawn on the button points right: its tip, the ink on the middle row, lies
+// right of the centre.
+bool pointsRight(QWidget *button)
+{
+    const QImage image = button->grab().toImage();
+    const int y = image.height() / 2;
+    qint64 sum = 0;
+    int count = 0;
+    for (int x = 0; x < image.width(); ++x)
+        if (QColor(image.pixel(x, y)).lightness() < 110) {
+            sum += x;
+            ++count;
+        }
+    return count > 0 && sum / count > image.width() / 2;
+}
+
 // A host that counts clipboard reads and has nothing on it.
 class CountingChannel : public IncomingChannel
 {
@@ -631,6 +647,20 @@ private slots:
         QVERIFY(!arrowAt.intersects(rowAt));
         QVERIFY(arrowAt.top() >= rowAt.top() && arrowAt.bottom() <= rowAt.bottom());
         QCOMPARE(arrowAt.center().x() > rowAt.center().x(), !row->isRightToLeft());
+        // It points the way the tiles continue, out of the row: right, or left right to left.
+        QCOMPARE(pointsRight(onwards), !row->isRightToLeft());
+        // The tiles under the trailing end fade into the page; the leading end, with nothing
+        // before it, has no fade.
+        QWidget *trailingFade = f.find(row->isRightToLeft() ? QStringLiteral("area-row-fade-left")
+                                                            : QStringLiteral("area-row-fade-right"));
+        QWidget *leadingFade = f.find(row->isRightToLeft() ? QStringLiteral("area-row-fade-right")
+                                                           : QStringLiteral("area-row-fade-left"));
+        QVERIFY(trailingFade && leadingFade);
+        QVERIFY(trailingFade->isVisible());
+        QVERIFY(!leadingFade->isVisible());
+        const QRect fadeAt(trailingFade->mapTo(row->window(), QPoint(0, 0)), trailingFade->size());
+        QVERIFY(rowAt.contains(fadeAt));
+        QCOMPARE(fadeAt.center().x() > rowAt.center().x(), !row->isRightToLeft());
 
         const QPoint at = row->viewport()->rect().center();
         const auto wheel = [&](int delta) {
@@ -649,6 +679,9 @@ private slots:
         QVERIFY(f.find(QStringLiteral("area-folders"))->visibleRegion().boundingRect().width()
                 == f.find(QStringLiteral("area-folders"))->width());
         QTRY_VERIFY(!onwards->isVisible());
+        QVERIFY(!trailingFade->isVisible());
+        QVERIFY(leadingFade->isVisible());
+        QCOMPARE(pointsRight(back), row->isRightToLeft());
         // At the end the wheel is the page's again.
         const int end = bar->value();
         wheel(-120);
