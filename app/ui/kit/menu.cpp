@@ -114,7 +114,8 @@ void OvraMenu::paintEvent(QPaintEvent *event)
             const QIcon::Mode mode = !action->isEnabled()                   ? QIcon::Disabled
                                      : option.state & QStyle::State_Selected ? QIcon::Active
                                                                              : QIcon::Normal;
-            option.icon.paint(&painter, icon, Qt::AlignCenter, mode, action->isChecked() ? QIcon::On : QIcon::Off);
+            const QIcon::State state = action->isChecked() ? QIcon::On : QIcon::Off;
+            option.icon.paint(&painter, icon, Qt::AlignCenter, mode, state);
         }
         if (!rightToLeft)
             continue;

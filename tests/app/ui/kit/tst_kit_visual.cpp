@@ -373,8 +373,10 @@ private slots:
             QCOMPARE(icon.center().y(), entry.center().y());
             // The icon after the padding from the leading edge, the text the gap after the icon
             // (its first glyph may stand a pixel or two in), in the leading half of the entry.
-            const int gap = direction == Qt::LeftToRight ? text.left() - icon.right() - 1 : icon.left() - text.right() - 1;
-            QVERIFY2(gap >= OvraMenu::iconGap && gap <= OvraMenu::iconGap + 3, qPrintable(QString::number(gap)));
+            const int gap = direction == Qt::LeftToRight ? text.left() - icon.right() - 1
+                                                         : icon.left() - text.right() - 1;
+            QVERIFY2(gap >= OvraMenu::iconGap && gap <= OvraMenu::iconGap + 3,
+                     qPrintable(QString::number(gap)));
             if (direction == Qt::LeftToRight) {
                 QCOMPARE(icon.left() - entry.left(), OvraMenu::itemPadding);
                 QVERIFY(text.right() < entry.center().x());
