@@ -77,9 +77,9 @@ QCoro::Task<void> showReaderSheet(QWidget *context, QString label,
 {
     ReaderSheet::Builder content = [label, body](QWidget *page) -> QWidget * {
         QWidget *made = body(readerSheetOf(page));
-        // The reader sheet pads its body by the row pad; the frame's share brings the content to
-        // the side inset of every other sheet.
-        made->setContentsMargins(OvraSpace::sheetFrame, 0, OvraSpace::sheetFrame, 0);
+        // The reader sheet pads its body by its frame; the row pad brings the content to the side
+        // inset of every other sheet.
+        made->setContentsMargins(OvraSpace::sheetRowPad, 0, OvraSpace::sheetRowPad, 0);
         made->setAccessibleName(label);
         return made;
     };

@@ -8,9 +8,10 @@
 #include <QPainter>
 #include <QStyleOptionMenuItem>
 
+#include <algorithm>
+
 namespace {
 const char *const destructiveProperty = "ovraDestructive";
-constexpr int itemPadding = 16;
 } // namespace
 
 OvraMenu::OvraMenu(QWidget *parent) : QMenu(parent) { }
@@ -65,8 +66,14 @@ QStyleOptionMenuItem OvraMenu::itemOption(const QAction *action) const
 void OvraMenu::initStyleOption(QStyleOptionMenuItem *option, const QAction *action) const
 {
     QMenu::initStyleOption(option, action);
+    // The icon column holds the icon at its full size and the gap to the text; the style
+    // lays the entries out and places the text by it.
+    if (option->maxIconWidth > 0)
+        option->maxIconWidth = std::max(option->maxIconWidth, iconSize + iconGap);
     if (textless)
         option->text.clear();
+    if (iconless)
+        option->icon = QIcon();
     if (!isDestructive(action) || !action->isEnabled())
         return;
     // The style writes an entry's text in one of these roles, by its state.
@@ -77,19 +84,20 @@ void OvraMenu::initStyleOption(QStyleOptionMenuItem *option, const QAction *acti
 
 void OvraMenu::paintEvent(QPaintEvent *event)
 {
-    if (layoutDirection() != Qt::RightToLeft) {
-        QMenu::paintEvent(event);
-        return;
-    }
-    // Right to left, the style-sheet drawing mirrors the icon but leaves the text at the left
-    // edge, away from it. The style draws the entries without their text, and the menu writes
-    // each at the right, beside its icon. The entries are laid out first, with their texts.
+    // The style sheet draws an entry's icon at the small icon size whatever room it has, and right
+    // to left it mirrors the icon but leaves the text at the left edge, away from it. So the style
+    // draws the entries without their icons (and right to left without their texts), and the menu
+    // draws each icon at its size on the leading side, and right to left the text beside it. The
+    // entries are laid out first, with their icons and texts.
+    const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
     const QList<QAction *> entries = actions();
     QList<QRect> areas;
     for (QAction *action : entries)
         areas << actionGeometry(action);
-    textless = true;
+    iconless = true;
+    textless = rightToLeft;
     QMenu::paintEvent(event);
+    iconless = false;
     textless = false;
 
     QPainter painter(this);
@@ -99,8 +107,20 @@ void OvraMenu::paintEvent(QPaintEvent *event)
             continue;
         QStyleOptionMenuItem option;
         initStyleOption(&option, action);
+        const QRect area = areas[i];
+        if (!option.icon.isNull()) {
+            const int x = rightToLeft ? area.right() + 1 - itemPadding - iconSize : area.left() + itemPadding;
+            const QRect icon(x, area.top() + (area.height() - iconSize) / 2, iconSize, iconSize);
+            const QIcon::Mode mode = !action->isEnabled()                   ? QIcon::Disabled
+                                     : option.state & QStyle::State_Selected ? QIcon::Active
+                                                                             : QIcon::Normal;
+            const QIcon::State state = action->isChecked() ? QIcon::On : QIcon::Off;
+            option.icon.paint(&painter, icon, Qt::AlignCenter, mode, state);
+        }
+        if (!rightToLeft)
+            continue;
         // The icon's column is as wide as the style makes it; a shortcut after a tab is not shown.
-        const QRect text = areas[i].adjusted(itemPadding, 0, -(itemPadding + int(option.maxIconWidth)), 0);
+        const QRect text = area.adjusted(itemPadding, 0, -(itemPadding + int(option.maxIconWidth)), 0);
         const int mnemonic = style()->styleHint(QStyle::SH_UnderlineShortcut, &option, this)
                                  ? Qt::TextShowMnemonic
                                  : Qt::TextHideMnemonic;

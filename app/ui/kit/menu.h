@@ -12,6 +12,12 @@ class OvraMenu : public QMenu
 public:
     explicit OvraMenu(QWidget *parent = nullptr);
 
+    // Entries start their content this far from their leading edge: an icon of iconSize, then
+    // after iconGap the text. Without icons in the menu the text starts there.
+    static constexpr int itemPadding = 16;
+    static constexpr int iconSize = 20;
+    static constexpr int iconGap = 16;
+
     // Adds an entry named name (its object name, which tests and callers find it by); a
     // destructive one is marked so.
     QAction *addEntry(const QString &text, const QString &name, bool destructive = false);
@@ -36,6 +42,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    // While set, entries are drawn without their text (the menu writes it itself).
+    // While set, entries are drawn without their text or their icon (the menu draws them itself).
     bool textless = false;
+    bool iconless = false;
 };

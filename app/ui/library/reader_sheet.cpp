@@ -5,6 +5,7 @@
 #include "ui/kit/message_host.h"
 #include "ui/kit/widgets.h"
 #include "ui/kit/theme.h"
+#include "ui/kit/tokens.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -82,6 +83,13 @@ ReaderSheet::ReaderSheet(QWidget *window, Builder contentBuilder, const QString 
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
+    // The handle stands above the scrolled part: it spans the whole panel whatever the scroll
+    // bar takes, and stays in view when a message bar pushes the view's content up.
+    handle = new SheetHandle(sheet);
+    handle->installEventFilter(this);
+    connect(static_cast<QPushButton *>(handle), &QPushButton::clicked, this, [this] { finish(); });
+    column->addWidget(handle);
+
     // The page that carries the sheet's own message bars.
     page = new QWidget(sheet);
     page->setAttribute(Qt::WA_TranslucentBackground, true);
@@ -102,14 +110,11 @@ ReaderSheet::ReaderSheet(QWidget *window, Builder contentBuilder, const QString 
     auto *insideColumn = new QVBoxLayout(inside);
     insideColumn->setContentsMargins(0, 0, 0, 0);
     insideColumn->setSpacing(0);
-    handle = new SheetHandle(inside);
-    handle->installEventFilter(this);
-    connect(static_cast<QPushButton *>(handle), &QPushButton::clicked, this, [this] { finish(); });
-    insideColumn->addWidget(handle);
     bodySlot = new QVBoxLayout;
     bodySlot->setSpacing(0);
+    // The sheet's own side pad; the body pads its content by the row pad, to the side inset.
     // With a footer the body ends 8 px above the divider, else 24 px above the bottom.
-    bodySlot->setContentsMargins(16, 0, 16, options.footer ? 8 : 24);
+    bodySlot->setContentsMargins(OvraSpace::sheetFrame, 0, OvraSpace::sheetFrame, options.footer ? 8 : 24);
     insideColumn->addLayout(bodySlot);
     insideColumn->addStretch();
     scroll->setWidget(inside);
@@ -132,7 +137,7 @@ ReaderSheet::ReaderSheet(QWidget *window, Builder contentBuilder, const QString 
         pageColumn->addWidget(divider);
         footerPad = new QWidget(page);
         footerSlot = new QVBoxLayout(footerPad);
-        footerSlot->setContentsMargins(24, 8, 24, 8);
+        footerSlot->setContentsMargins(OvraSpace::sheetInset, 8, OvraSpace::sheetInset, 8);
         pageColumn->addWidget(footerPad);
     }
     if (options.ownMessenger) {

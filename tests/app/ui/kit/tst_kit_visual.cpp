@@ -322,8 +322,9 @@ private slots:
         QVERIFY(menu.actionGeometry(entry).height() >= OvraSpace::target);
     }
 
-    // An entry's text starts at its icon, on the leading side, in either direction (the style
-    // sheet's own drawing leaves it at the left edge in right to left).
+    // An entry's icon is drawn at its full size at the leading side and its text starts the gap
+    // after it, in either direction (the style sheet's own drawing shrinks the icon to the small
+    // icon size, and leaves the text at the left edge in right to left).
     void menuTextStandsBesideItsIcon_data()
     {
         QTest::addColumn<Qt::LayoutDirection>("direction");
@@ -339,12 +340,13 @@ private slots:
         window.resize(400, 400);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QPixmap square(16, 16);
+        // Larger than the menu's icons, so that the size drawn is the menu's.
+        QPixmap square(64, 64);
         square.fill(OvraColors::brand);
         // The same menu twice, once without its texts: what differs is the text.
         auto grabMenu = [&](const QString &text) {
             OvraMenu menu(&window);
-            menu.setFixedWidth(280);
+            menu.setFixedWidth(320);
             menu.addAction(QIcon(square), text);
             QAction *remove = menu.addAction(QIcon(square), text);
             OvraMenu::markDestructive(remove);
@@ -365,13 +367,24 @@ private slots:
                     if (withText.pixel(x, y) != without.pixel(x, y))
                         text |= QRect(x, y, 1, 1);
             QVERIFY(!text.isEmpty());
-            // Within the padding and the icon's column from the leading edge, and in the
-            // leading half of the entry.
+            QRect icon;
+            for (int y = entry.top(); y <= entry.bottom(); ++y)
+                for (int x = entry.left(); x <= entry.right(); ++x)
+                    if (near(without.pixelColor(x, y), OvraColors::brand, 12))
+                        icon |= QRect(x, y, 1, 1);
+            QCOMPARE(icon.size(), QSize(OvraMenu::iconSize, OvraMenu::iconSize));
+            QCOMPARE(icon.center().y(), entry.center().y());
+            // The icon after the padding from the leading edge, the text the gap after the icon
+            // (its first glyph may stand a pixel or two in), in the leading half of the entry.
+            const int gap = direction == Qt::LeftToRight ? text.left() - icon.right() - 1
+                                                         : icon.left() - text.right() - 1;
+            QVERIFY2(gap >= OvraMenu::iconGap && gap <= OvraMenu::iconGap + 3,
+                     qPrintable(QString::number(gap)));
             if (direction == Qt::LeftToRight) {
-                QVERIFY2(text.left() - entry.left() < 48, qPrintable(QString::number(text.left() - entry.left())));
+                QCOMPARE(icon.left() - entry.left(), OvraMenu::itemPadding);
                 QVERIFY(text.right() < entry.center().x());
             } else {
-                QVERIFY2(entry.right() - text.right() < 48, qPrintable(QString::number(entry.right() - text.right())));
+                QCOMPARE(entry.right() - icon.right(), OvraMenu::itemPadding);
                 QVERIFY(text.left() > entry.center().x());
             }
         }

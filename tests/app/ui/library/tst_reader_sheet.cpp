@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -148,6 +149,44 @@ private slots:
         // Changes after the sheet closed build nothing.
         changes.notify();
         QCOMPARE(builds, 2);
+    }
+
+    // The handle spans the whole panel, so its bar sits in the panel's middle whatever room the
+    // scroll bar of a long body takes, and it stays at the top while a message bar pushes the
+    // body up.
+    void handleStaysCentredAndInViewAsAMessageShows()
+    {
+        ScreenFixture f(language);
+        MessageHost *host = nullptr;
+        ReaderSheet::Options options;
+        options.messenger = [&host](MessageHost *given) { host = given; };
+        Opened opened;
+        auto task = open(
+            f.screen,
+            [](QWidget *) {
+                auto *label = new QLabel(QStringLiteral("Body"));
+                label->setMinimumHeight(2000);
+                return label;
+            },
+            nullptr, options, &opened);
+        ReaderSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = shownSheet(f.window)));
+        QWidget *panel = sheet->panel();
+        auto *handle = sheet->findChild<QPushButton *>(QStringLiteral("reader-sheet-handle"));
+        QTRY_VERIFY(sheet->scrollArea()->verticalScrollBar()->isVisible());
+        const QRect around(handle->mapTo(panel, QPoint(0, 0)), handle->size());
+        QCOMPARE(around, QRect(0, 0, panel->width(), ReaderSheet::handleHeight));
+
+        host->show(QStringLiteral("Saved"));
+        QTRY_VERIFY(host->bar()->isVisible());
+        QTest::qWait(50); // the view's scroll after the bar took its room
+        QVERIFY(sheet->scrollArea()->verticalScrollBar()->value() > 0);
+        QCOMPARE(handle->mapTo(panel, QPoint(0, 0)), QPoint(0, 0));
+        QVERIFY(handle->isVisible());
+        const QRect bar(host->bar()->mapTo(panel, QPoint(0, 0)), host->bar()->size());
+        QVERIFY(!bar.intersects(around));
+        sheet->finish();
+        QTRY_VERIFY(opened.done);
     }
 
     void messagesAppearInsideTheSheetWithItsOwnHost()
