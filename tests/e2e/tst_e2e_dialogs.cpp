@@ -641,8 +641,6 @@ private slots:
         QVERIFY(dialog->parentWidget());
         QCOMPARE(dialog->parentWidget()->window(), window.get());
         QCOMPARE(dialog->windowModality(), Qt::WindowModal);
-        // Unlike the program's own dialogs it keeps the frame it is moved and resized by.
-        QVERIFY(!dialog->windowFlags().testFlag(Qt::FramelessWindowHint));
         auto cancel = [dialog] {
             auto *box = dialog ? dialog->findChild<QDialogButtonBox *>() : nullptr;
             return box && box->button(QDialogButtonBox::Cancel)

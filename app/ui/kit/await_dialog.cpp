@@ -2,13 +2,11 @@
 
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/navigator.h"
-#include "ui/kit/theme.h"
 
 #include <QAction>
 #include <QCoroSignal>
 #include <QDialog>
 #include <QMenu>
-#include <QPainter>
 #include <QPointer>
 #include <QTimer>
 
@@ -58,36 +56,6 @@ private:
     bool fired = false;
 };
 
-// Paints a dialog's ground as the theme's card: white with a thin line and rounded corners, under
-// the dialog's children, on a window that is otherwise transparent.
-class DialogCard : public QObject
-{
-public:
-    explicit DialogCard(QDialog *dialog) : QObject(dialog), dialog(dialog)
-    {
-        dialog->setProperty(mark, true);
-        dialog->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == dialog && event->type() == QEvent::Paint) {
-            QPainter painter(dialog);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(QPen(OvraColors::line, 1));
-            painter.setBrush(Qt::white);
-            painter.drawRoundedRect(QRectF(dialog->rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
-        }
-        return false;
-    }
-
-    static constexpr qreal radius = 18;
-    static constexpr const char *mark = "ovraDialogCard";
-
-private:
-    QDialog *dialog;
-};
-
 } // namespace
 
 void setDialogOpenedHook(std::function<void(QDialog *)> hook)
@@ -112,15 +80,6 @@ QCoro::Task<std::optional<int>> awaitDialog(QDialog *dialog)
     if (const auto &hook = openedHook())
         hook(dialog);
     LocalizationScope::adopt(dialog);
-    // The theme's dialog: a white card with rounded corners, drawn by the style sheet, instead of
-    // the platform's frame, as the sheets are drawn in the window.
-    // Qt's file and print dialogs keep their frame: a person moves and resizes them.
-    const bool qtsOwn = dialog->inherits("QFileDialog") || dialog->inherits("QPrintDialog");
-    if (!qtsOwn && !dialog->isVisible() && OvraTheme::isApplied() && !dialog->property(DialogCard::mark).toBool()) {
-        dialog->setWindowFlag(Qt::FramelessWindowHint, true);
-        dialog->setAttribute(Qt::WA_TranslucentBackground, true);
-        new DialogCard(dialog);
-    }
     dialog->open();
     const std::optional<int> result = co_await qCoro(&waiter, &DialogEnd::done);
     if (guard && deleteAfter)

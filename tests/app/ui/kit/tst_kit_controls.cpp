@@ -268,9 +268,8 @@ private slots:
         QCOMPARE(dangerPixels(), 0);
     }
 
-    // The notice is the theme's card (rounded corners, no platform frame) and its button follows
-    // the text at the layout's gap, however many lines the text takes.
-    void theNoticeIsACardWithItsButtonUnderTheText_data()
+    // The notice's button follows the text at the layout's gap, however many lines the text takes.
+    void theNoticeHasItsButtonUnderTheText_data()
     {
         QTest::addColumn<int>("windowWidth");
         QTest::addColumn<QString>("text");
@@ -280,7 +279,7 @@ private slots:
                               "Остальное сохраните как отдельный документ.");
     }
 
-    void theNoticeIsACardWithItsButtonUnderTheText()
+    void theNoticeHasItsButtonUnderTheText()
     {
         QFETCH(int, windowWidth);
         QFETCH(QString, text);
@@ -293,7 +292,6 @@ private slots:
         QVERIFY(dialog);
         QTRY_VERIFY(dialog->isVisible());
         QCoreApplication::processEvents();
-        QVERIFY(dialog->windowFlags() & Qt::FramelessWindowHint);
         QVERIFY(dialog->width() <= windowWidth);
         auto *body = dialog->findChild<QLabel *>("notice-text");
         auto *close = dialog->findChild<QPushButton *>("notice-close");
@@ -301,10 +299,6 @@ private slots:
         QCOMPARE(textBox.height(), body->heightForWidth(body->width()));
         const int gap = close->mapTo(dialog, QPoint(0, 0)).y() - (textBox.bottom() + 1);
         QCOMPARE(gap, dialog->layout()->spacing());
-        QImage image = dialog->grab().toImage();
-        QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
-        QCOMPARE(image.pixelColor(image.width() - 1, image.height() - 1).alpha(), 0);
-        QCOMPARE(image.pixelColor(image.width() / 2, 2), QColor(Qt::white));
         close->click();
     }
 
