@@ -5,8 +5,9 @@
 # Each file gets the flags its target has in the main build (compile_commands.json); a win/ file,
 # which the main build leaves out, borrows those of the nearest source beside it. Files that
 # include their generated .moc are left out: the main build's moc output does not fit Windows.
-# Each target's precompiled header is compiled once for Windows too, and its sources use it as in
-# the main build: parsing Qt's headers again for every file took most of the check's time.
+# Each precompiled header of the main build is compiled once for Windows too, and its sources use
+# it as there: parsing Qt's headers again for every file took most of the check's time. Sources
+# without Windows code of their own are compiled in batches (below).
 # VORLIND_JOBS sets how many compilers run at once (default: all cores). Through ccache where it
 # is installed, as the main build: a file whose inputs have not changed is not checked again.
 set -euo pipefail
