@@ -1,6 +1,9 @@
-# Precompiled Qt headers, shared by every target of the same kind so they compile once.
-# The layers below the interface (platform, l10n, models, services, state) take the first list:
-# it has no widget header, so none of their sources sees a widget by way of it.
+# Precompiled Qt headers, compiled once per kind of target and reused by the others of that kind
+# (REUSE_FROM): the platform's serves every layer below the interface (l10n, models, services,
+# state), the ui layer's serves the library's top. The first list has no widget header, so none
+# of the lower layers' sources sees a widget by way of it. GCC takes a header only if it was
+# compiled with the same optimisation, -fPIC and macros it reads, and with debug information if
+# the source has any: hence the line tables below for the platform too.
 set(VORLIND_PCH_CORE_HEADERS
   <QtCore/QObject> <QtCore/QString> <QtCore/QList> <QtCore/QHash> <QtCore/QByteArray>
   <QtCore/QDateTime> <QtCore/QPointer> <QtCore/QTimer> <QtCore/QVariant>
@@ -20,4 +23,15 @@ file(CONFIGURE OUTPUT ${VORLIND_NO_WIDGETS_DIR}/QtWidgets/qtwidgetsglobal.h CONT
   "#error \"widgets belong to the ui layer (app/ui); below it, use an interface the ui implements\"\n")
 function(vorlind_forbid_widgets target)
   target_include_directories(${target} BEFORE PRIVATE ${VORLIND_NO_WIDGETS_DIR})
+endfunction()
+
+# Release builds keep line tables (-g1: no types, no variables) in the project's own objects
+# (platform and application), so that a reported error names the source lines it was thrown from
+# (platform/diagnostics). The build folder is mapped away so that ccache still shares these
+# objects between build folders.
+function(vorlind_line_tables target)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release,MinSizeRel>:-g1>
+      $<$<CONFIG:Release,MinSizeRel>:-fdebug-prefix-map=${CMAKE_BINARY_DIR}=.>)
+  endif()
 endfunction()

@@ -5,8 +5,9 @@
 # Each file gets the flags its target has in the main build (compile_commands.json); a win/ file,
 # which the main build leaves out, borrows those of the nearest source beside it. Files that
 # include their generated .moc are left out: the main build's moc output does not fit Windows.
-# Each target's precompiled header is compiled once for Windows too, and its sources use it as in
-# the main build: parsing Qt's headers again for every file took most of the check's time.
+# Each precompiled header of the main build is compiled once for Windows too, and its sources use
+# it as there: parsing Qt's headers again for every file took most of the check's time. Sources
+# without Windows code of their own are compiled in batches (below).
 # VORLIND_JOBS sets how many compilers run at once (default: all cores). Through ccache where it
 # is installed, as the main build: a file whose inputs have not changed is not checked again.
 set -euo pipefail
@@ -96,37 +97,102 @@ for path in sorted(s for s in sources if s.endswith(".cpp")):
         continue
     checks.append((path, pch_of(entries[origin]), ["-isystem", shim] + flags(entries[origin])))
 
-# A header compiled for Windows pays off from a few sources up; the flags must be the sources' own.
-groups = collections.Counter((pch, tuple(f)) for _, pch, f in checks if pch)
+# A header compiled for Windows pays off from a few sources up. Targets that share a precompiled
+# header in the main build (the layers below the ui reuse the platform's) share it here too: it is
+# compiled once, with the flags most of its sources have; GCC checks that it fits each of them.
+groups = collections.defaultdict(collections.Counter)
+for _, pch, f in checks:
+    if pch:
+        groups[pch][tuple(f)] += 1
 headers = {}
 with open(pch_commands, "w") as out:
-    for (pch, f), count in sorted(groups.items()):
-        if count < 4:
+    for pch, variants in sorted(groups.items()):
+        if sum(variants.values()) < 4:
             continue
+        f = variants.most_common(1)[0][0]
         folder = os.path.join(pch_dir, str(len(headers)))
         os.makedirs(folder)
         header = os.path.join(folder, "cmake_pch.hxx")
         shutil.copyfile(pch, header)
-        headers[(pch, f)] = header
+        headers[pch] = header
         cmd = [cxx] + list(f) + ["-x", "c++-header", header, "-o", header + ".gch"]
         out.write(os.path.relpath(pch, root) + "\t" + shlex.join(cmd) + "\n")
+# Every compile pays about two seconds before its first line: loading the precompiled header and
+# instantiating the templates its headers use. A source with Windows code of its own (a win/
+# file, or one that tests _WIN32, Q_OS_WIN, ...) is compiled alone, exactly as the compiler would
+# see it on Windows. The others are compiled in batches of a target's sources, one translation
+# unit per batch, which pays that cost once: they still parse every header's Windows branch and
+# Qt's Windows types (32-bit long, among others). Sources that define the same name at file scope
+# (helpers in anonymous namespaces) go to different batches; a batch that fails anyway is checked
+# file by file, so only a file that fails alone fails the check.
+windows_code = re.compile(r"_WIN32|Q_OS_WIN|\bWIN32\b|_MSC_VER|__MINGW")
+batch_dir = os.path.join(os.path.dirname(pch_dir), "batches")
+shutil.rmtree(batch_dir, ignore_errors=True)
+os.makedirs(batch_dir)
+def command(f, header, source):
+    return [cxx, "-fsyntax-only"] + f + (["-include", header] if header else []) + [source]
+batches = collections.defaultdict(list)
 for path, pch, f in checks:
-    header = headers.get((pch, tuple(f)))
-    cmd = [cxx, "-fsyntax-only"] + f + (["-include", header] if header else []) + [os.path.join(root, path)]
-    print(path + "\t" + shlex.join(cmd))
+    header = headers.get(pch)
+    text = open(os.path.join(root, path), encoding="utf-8").read()
+    if "/win/" in "/" + path or windows_code.search(text):
+        print(path + "\t" + shlex.join(command(f, header, os.path.join(root, path))))
+    else:
+        batches[(header, tuple(f))].append(path)
+# Names a source defines at file scope, roughly: unqualified declarations that start a line.
+defined = re.compile(r"^(?:struct|class|enum(?:[ \t]+class)?|using)[ \t]+(\w+)"
+                     r"|^(?!namespace\b|return\b|#|\s)[\w:<>,*& \t]*?(?<!::)\b(\w+)[ \t]*(?:\(|=|\{|\[|;)",
+                     re.M)
+def names(path):
+    text = open(os.path.join(root, path), encoding="utf-8").read()
+    return {a or b for a, b in defined.findall(text)}
+size = 10
+for (header, f), paths in sorted(batches.items(), key=lambda kv: kv[1]):
+    groups = []
+    for path in paths:
+        own = names(path)
+        for members, taken in groups:
+            if len(members) < size and not own & taken:
+                members.append(path)
+                taken |= own
+                break
+        else:
+            groups.append(([path], set(own)))
+    for members, _ in groups:
+        name = os.path.join(batch_dir, str(len(os.listdir(batch_dir)) // 2))
+        with open(name + ".cpp", "w") as unit:
+            # Relative, so that ccache finds the batch again from a fresh clone elsewhere.
+            unit.writelines('#include "%s"\n' % os.path.relpath(os.path.join(root, m), batch_dir)
+                            for m in members)
+        with open(name + ".members", "w") as alone:
+            for m in members:
+                alone.write(m + "\t" + shlex.join(command(list(f), header, os.path.join(root, m))) + "\n")
+        print("batch:" + ",".join(members) + "\t" + shlex.join(command(list(f), header, name + ".cpp"))
+              + "\t" + name + ".members")
 PY
 
 log="$build/check-windows/log"
 rm -rf "$log"
 mkdir -p "$log"
+# One line: a file (path, command) or a batch (label, command, file of its members' lines).
 check_one() {
-  local path="${1%%$'\t'*}" cmd="${1#*$'\t'}"
-  local out="$2/${path//\//_}.txt"
-  if ! eval "$VORLIND_CHECK_LAUNCHER $cmd" >"$out" 2>&1; then
+  local path cmd members
+  IFS=$'\t' read -r path cmd members <<<"$1"
+  local out="$2/${path//\//_}"
+  out="${out:0:200}.txt"
+  if eval "$VORLIND_CHECK_LAUNCHER $cmd" >"$out" 2>&1; then
+    return 0
+  fi
+  if [ -z "$members" ]; then
     echo "FAILED $path"
     cat "$out"
     return 1
   fi
+  local status=0 line
+  while IFS= read -r line; do
+    check_one "$line" "$2" || status=1
+  done <"$members"
+  return $status
 }
 export -f check_one
 launcher=""
@@ -142,7 +208,7 @@ if [ -n "${VORLIND_CHECK_ONLY:-}" ]; then
   grep -E "$VORLIND_CHECK_ONLY" "$commands" >"$commands.only" || true
   mv "$commands.only" "$commands"
 fi
-count="$(wc -l <"$commands")"
+count="$(cut -f1 "$commands" | sed 's/^batch://' | tr ',' '\n' | wc -l)"
 cd "$build"
 if ! tr '\n' '\0' <"$pch_commands" | xargs -0 -P "$jobs" -I{} bash -c 'check_one "$1" "$2"' _ {} "$log"; then
   echo "Windows syntax check failed: a precompiled header does not compile" >&2

@@ -5,21 +5,19 @@
 #
 # Which tests: those of tests/platform/ (the coroutine tools, channels and their codec, crypto,
 # the chunked secure store, the hosted-service client over HTTPS), which build from the platform
-# library alone. Left out, to stay within the CI budget on two cores: every test of the
-# application (tests/app/, tests/host/). Each links the whole application library, whose
-# instrumented build alone would take over 20 minutes on two cores from cold; the parsers among it
-# are run under the sanitizers by fuzz.sh, and the REST client's lifetime test by its own
-# sanitized target in the main build.
+# library alone. Only the platform library and these tests are instrumented (VORLIND_SANITIZE,
+# cmake/VorlindSanitize.cmake); the HTTPS stand-in they run against is compiled as in the main
+# build, so ccache gives its objects back. Left out, to stay within the CI budget on two cores:
+# every test of the application (tests/app/, tests/host/). Each links the whole application
+# library, whose instrumented build alone would take over 20 minutes on two cores from cold; the
+# parsers among it are run under the sanitizers by fuzz.sh, and the REST client's lifetime test by
+# its own sanitized target in the main build.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VORLIND_SANITIZE_BUILD_DIR:-$root/build-asan}"
-sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 
 if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_CXX_FLAGS="$sanitizers" \
-    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
-    -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORLIND_SANITIZE=address,undefined \
     -DVORLIND_TEST_TIMEOUT=120 -DVORLIND_SLOW_TEST_TIMEOUT=240
 fi
 
