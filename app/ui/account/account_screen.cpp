@@ -351,12 +351,12 @@ void AccountScreen::render()
     deleteBlock->setVisible(!isDemo);
     if (QWidget *gap = column->findChild<QWidget *>(QStringLiteral("account-delete-gap")))
         gap->setVisible(!isDemo);
-    exportRow->setAction(m_busy ? std::function<void()>()
-                                : [this] { kit::launch(this, exportAccount(), app.errorReporter()); });
-    withdrawRow->setAction(m_busy ? std::function<void()>()
-                                  : [this] { kit::launch(this, withdrawHealthConsent(), app.errorReporter()); });
-    deleteRow->setAction(m_busy ? std::function<void()>()
-                                : [this] { kit::launch(this, deleteAccount(), app.errorReporter()); });
+    exportRow->setAction(actionRunning ? std::function<void()>()
+                                       : [this] { kit::launch(this, exportAccount(), app.errorReporter()); });
+    withdrawRow->setAction(actionRunning ? std::function<void()>()
+                                         : [this] { kit::launch(this, withdrawHealthConsent(), app.errorReporter()); });
+    deleteRow->setAction(actionRunning ? std::function<void()>()
+                                       : [this] { kit::launch(this, deleteAccount(), app.errorReporter()); });
     if (l) {
         settingsSection->title->setText(l->accountSectionSettings());
         settingsSection->title->show();
@@ -397,7 +397,7 @@ void AccountScreen::refreshHead()
     badgeRing->setVisible(busy);
     badge->move(avatarButton->layoutDirection() == Qt::RightToLeft ? 0 : 96 - 32, 96 - 32);
     if (l) {
-        const QString busyLabel = m_removingPhoto ? l->loading() : l->profilePhotoSaving();
+        const QString busyLabel = removingPhoto ? l->loading() : l->profilePhotoSaving();
         const QString label = busy ? busyLabel : l->profilePhotoChange();
         if (avatarButton->accessibleName() != label) {
             avatarButton->setAccessibleName(label);
@@ -416,11 +416,11 @@ void AccountScreen::refreshHead()
 void AccountScreen::refreshExportProgress()
 {
     const AppLocalizations *l = AppLocalizations::maybeOf(this);
-    exportStrip->setVisible(m_exportProgress != nullptr && !demo());
+    exportStrip->setVisible(exportProgress != nullptr && !demo());
     refreshDividers(*privacySection);
-    if (!m_exportProgress || !l)
+    if (!exportProgress || !l)
         return;
-    const PartCounter &counter = *m_exportProgress->counter;
+    const PartCounter &counter = *exportProgress->counter;
     if (counter.total > 0) {
         exportText->setText(l->exportProgress(counter.saved, counter.total));
         exportBar->setRange(0, counter.total);
@@ -430,7 +430,7 @@ void AccountScreen::refreshExportProgress()
         exportBar->setRange(0, 0);
     }
     exportStopButton->setText(l->exportStop());
-    exportStopButton->setVisible(m_exportProgress->parted);
+    exportStopButton->setVisible(exportProgress->parted);
     exportStopButton->setEnabled(!counter.stopRequested);
 }
 
@@ -456,9 +456,9 @@ void AccountScreen::message(const QString &text)
 
 void AccountScreen::stopExport()
 {
-    if (!m_exportProgress)
+    if (!exportProgress)
         return;
-    m_exportProgress->counter->stopRequested = true;
+    exportProgress->counter->stopRequested = true;
     refreshExportProgress();
 }
 
@@ -494,7 +494,7 @@ QCoro::Task<void> AccountScreen::saveParts(std::shared_ptr<ExportProgress> progr
 
 QCoro::Task<void> AccountScreen::exportAccount()
 {
-    if (m_busy)
+    if (actionRunning)
         co_return;
     QPointer<AccountScreen> self(this);
     const AppLocalizations *l = AppLocalizations::maybeOf(this);
@@ -503,10 +503,10 @@ QCoro::Task<void> AccountScreen::exportAccount()
             message(l->demoOnlyAction());
         co_return;
     }
-    m_busy = true;
+    actionRunning = true;
     auto progress = std::make_shared<ExportProgress>();
     progress->parted = codeBackend() && dynamic_cast<PartedExportBackend *>(&app.backend()) != nullptr;
-    m_exportProgress = progress;
+    exportProgress = progress;
     render();
     try {
         if (progress->parted) {
@@ -527,14 +527,14 @@ QCoro::Task<void> AccountScreen::exportAccount()
     }
     if (!self)
         co_return;
-    m_exportProgress.reset();
-    m_busy = false;
+    exportProgress.reset();
+    actionRunning = false;
     render();
 }
 
 QCoro::Task<void> AccountScreen::deleteAccount()
 {
-    if (m_busy)
+    if (actionRunning)
         co_return;
     QPointer<AccountScreen> self(this);
     if (demo()) {
@@ -546,7 +546,7 @@ QCoro::Task<void> AccountScreen::deleteAccount()
         co_await deleteWithPassword();
         co_return;
     }
-    m_busy = true;
+    actionRunning = true;
     render();
     std::exception_ptr failure;
     try {
@@ -557,7 +557,7 @@ QCoro::Task<void> AccountScreen::deleteAccount()
         failure = std::current_exception();
     }
     if (self) {
-        m_busy = false;
+        actionRunning = false;
         render();
     }
     if (failure)
@@ -575,9 +575,9 @@ QCoro::Task<void> AccountScreen::deleteWithPassword()
             password = dialog->typed();
     });
     const std::optional<int> answer = co_await awaitDialog(dialog);
-    if (!self || !answer || *answer != QDialog::Accepted || m_busy)
+    if (!self || !answer || *answer != QDialog::Accepted || actionRunning)
         co_return;
-    m_busy = true;
+    actionRunning = true;
     render();
     try {
         AppController *controller = &app;
@@ -589,13 +589,13 @@ QCoro::Task<void> AccountScreen::deleteWithPassword()
     }
     if (!self)
         co_return;
-    m_busy = false;
+    actionRunning = false;
     render();
 }
 
 QCoro::Task<void> AccountScreen::withdrawHealthConsent()
 {
-    if (m_busy)
+    if (actionRunning)
         co_return;
     QPointer<AccountScreen> self(this);
     std::function<QCoro::Task<void>()> onExport = [self]() -> QCoro::Task<void> {
@@ -630,20 +630,20 @@ QCoro::Task<void> AccountScreen::changePhoto()
         co_return;
     ProfilePhotoResult result;
     if (*choice == ProfilePhotoChoice::remove) {
-        m_removingPhoto = true;
+        removingPhoto = true;
         refreshHead();
         try {
             result = co_await controller->remove();
         } catch (...) {
             if (self) {
-                m_removingPhoto = false;
+                removingPhoto = false;
                 refreshHead();
             }
             throw;
         }
         if (!self)
             co_return;
-        m_removingPhoto = false;
+        removingPhoto = false;
         refreshHead();
     } else {
         std::optional<QByteArray> bytes;

@@ -49,8 +49,8 @@ public:
     // Stops a running parted export after the part being fetched or saved.
     void stopExport();
 
-    bool busy() const { return m_busy; }
-    bool exporting() const { return m_exportProgress != nullptr; }
+    bool busy() const { return actionRunning; }
+    bool exporting() const { return exportProgress != nullptr; }
 
 protected:
     void render() override;
@@ -79,9 +79,9 @@ private:
     AppController &app;
     BuildSettings settings;
     std::shared_ptr<ExportSaver> saver;
-    bool m_busy = false;
-    bool m_removingPhoto = false;
-    std::shared_ptr<ExportProgress> m_exportProgress;
+    bool actionRunning = false;
+    bool removingPhoto = false;
+    std::shared_ptr<ExportProgress> exportProgress;
 
     QWidget *column = nullptr;
     QVBoxLayout *columnLayout = nullptr;

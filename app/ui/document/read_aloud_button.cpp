@@ -35,25 +35,25 @@ QCoro::Task<void> cancelDetached(std::shared_ptr<SpeechClient> speech)
 ReadAloudButton::ReadAloudButton(QString summary, std::shared_ptr<SpeechClient> speech,
                                  QWidget *parent)
     : QWidget(parent),
-      m_summary(std::move(summary)),
-      m_speech(speech ? std::move(speech) : std::make_shared<SpeechClient>())
+      summaryText(std::move(summary)),
+      speechClient(speech ? std::move(speech) : std::make_shared<SpeechClient>())
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
 
-    m_button = identified(QStringLiteral("read-aloud"), new QPushButton(this));
-    m_button->setProperty("buttonStyle", QStringLiteral("text"));
-    m_button->setIconSize(QSize(20, 20));
-    column->addWidget(m_button, 0, Qt::AlignLeading);
-    connect(m_button, &QPushButton::clicked, this, [this] { kit::launch(this, toggle()); });
+    toggleButton = identified(QStringLiteral("read-aloud"), new QPushButton(this));
+    toggleButton->setProperty("buttonStyle", QStringLiteral("text"));
+    toggleButton->setIconSize(QSize(20, 20));
+    column->addWidget(toggleButton, 0, Qt::AlignLeading);
+    connect(toggleButton, &QPushButton::clicked, this, [this] { kit::launch(this, toggle()); });
 
-    m_error = identified(QStringLiteral("read-aloud-failed"), new QLabel(this));
-    m_error->setTextFormat(Qt::PlainText);
-    m_error->setWordWrap(true);
-    OvraType::bodyMedium().applyTo(m_error);
-    kit::setSurfaceStyle(m_error, "dangerText");
-    column->addWidget(m_error);
+    errorLabel = identified(QStringLiteral("read-aloud-failed"), new QLabel(this));
+    errorLabel->setTextFormat(Qt::PlainText);
+    errorLabel->setWordWrap(true);
+    OvraType::bodyMedium().applyTo(errorLabel);
+    kit::setSurfaceStyle(errorLabel, "dangerText");
+    column->addWidget(errorLabel);
 
     if (qGuiApp) {
         connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -66,8 +66,8 @@ ReadAloudButton::ReadAloudButton(QString summary, std::shared_ptr<SpeechClient> 
 
 ReadAloudButton::~ReadAloudButton()
 {
-    if (m_speaking)
-        kit::launch(nullptr, cancelDetached(m_speech));
+    if (reading)
+        kit::launch(nullptr, cancelDetached(speechClient));
 }
 
 QString ReadAloudButton::languageTag() const
@@ -79,8 +79,8 @@ QString ReadAloudButton::languageTag() const
 QCoro::Task<void> ReadAloudButton::toggle()
 {
     QPointer<ReadAloudButton> self(this);
-    const std::shared_ptr<SpeechClient> speech = m_speech;
-    if (m_speaking) {
+    const std::shared_ptr<SpeechClient> speech = speechClient;
+    if (reading) {
         try {
             co_await speech->cancel();
         } catch (...) {
@@ -88,17 +88,17 @@ QCoro::Task<void> ReadAloudButton::toggle()
         }
         if (!self)
             co_return;
-        m_speaking = false;
+        reading = false;
         render();
         co_return;
     }
 
-    m_speaking = true;
-    m_failure = Failure::none;
+    reading = true;
+    lastFailure = Failure::none;
     render();
     Failure failure = Failure::none;
     try {
-        QCoro::Task<void> speaking = speech->speak(languageTag(), m_summary);
+        QCoro::Task<void> speaking = speech->speak(languageTag(), summaryText);
         co_await std::move(speaking);
     } catch (const platform::PlatformException &error) {
         failure = error.code() == u"unavailable" ? Failure::voiceUnavailable : Failure::generic;
@@ -108,40 +108,40 @@ QCoro::Task<void> ReadAloudButton::toggle()
     }
     if (!self)
         co_return;
-    if (failure != Failure::none && m_speaking)
-        m_failure = failure;
-    m_speaking = false;
+    if (failure != Failure::none && reading)
+        lastFailure = failure;
+    reading = false;
     render();
-    if (m_failure != Failure::none && m_error->isVisible()) {
-        QAccessibleEvent event(m_error, QAccessible::Alert);
+    if (lastFailure != Failure::none && errorLabel->isVisible()) {
+        QAccessibleEvent event(errorLabel, QAccessible::Alert);
         QAccessible::updateAccessibility(&event);
     }
 }
 
 void ReadAloudButton::applicationPaused()
 {
-    if (m_speaking)
-        kit::launch(nullptr, cancelDetached(m_speech));
+    if (reading)
+        kit::launch(nullptr, cancelDetached(speechClient));
 }
 
 void ReadAloudButton::render()
 {
     const AppLocalizations *l = AppLocalizations::maybeOf(this);
-    m_button->setIcon(kit::icon(m_speaking ? KitIcon::stop : KitIcon::volumeUp, OvraColors::brand));
+    toggleButton->setIcon(kit::icon(reading ? KitIcon::stop : KitIcon::volumeUp, OvraColors::brand));
     if (l) {
-        m_button->setText(m_speaking ? l->stopReading() : l->readAloud());
-        switch (m_failure) {
+        toggleButton->setText(reading ? l->stopReading() : l->readAloud());
+        switch (lastFailure) {
         case Failure::none:
             break;
         case Failure::voiceUnavailable:
-            m_error->setText(l->voiceUnavailable());
+            errorLabel->setText(l->voiceUnavailable());
             break;
         case Failure::generic:
-            m_error->setText(l->genericError());
+            errorLabel->setText(l->genericError());
             break;
         }
     }
-    m_error->setVisible(m_failure != Failure::none);
+    errorLabel->setVisible(lastFailure != Failure::none);
 }
 
 void ReadAloudButton::showEvent(QShowEvent *event)
@@ -149,10 +149,10 @@ void ReadAloudButton::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     render(); // the texts of the window it is shown in
     QWindow *handle = window()->windowHandle();
-    if (handle && handle != m_watchedWindow) {
-        if (m_watchedWindow)
-            disconnect(m_watchedWindow, nullptr, this, nullptr);
-        m_watchedWindow = handle;
+    if (handle && handle != watchedWindow) {
+        if (watchedWindow)
+            disconnect(watchedWindow, nullptr, this, nullptr);
+        watchedWindow = handle;
         connect(handle, &QWindow::visibilityChanged, this, [this](QWindow::Visibility visibility) {
             if (visibility == QWindow::Minimized || visibility == QWindow::Hidden)
                 applicationPaused();

@@ -27,10 +27,10 @@ public:
                              QWidget *parent = nullptr);
     ~ReadAloudButton() override;
 
-    bool speaking() const { return m_speaking; }
-    Failure failure() const { return m_failure; }
-    QPushButton *button() const { return m_button; }
-    QLabel *errorLine() const { return m_error; }
+    bool speaking() const { return reading; }
+    Failure failure() const { return lastFailure; }
+    QPushButton *button() const { return toggleButton; }
+    QLabel *errorLine() const { return errorLabel; }
 
     // The button's action: starts reading, or stops the reading in progress.
     QCoro::Task<void> toggle();
@@ -45,11 +45,11 @@ private:
     void render();
     QString languageTag() const;
 
-    QString m_summary;
-    std::shared_ptr<SpeechClient> m_speech;
-    bool m_speaking = false;
-    Failure m_failure = Failure::none;
-    QPushButton *m_button;
-    QLabel *m_error;
-    QPointer<QWindow> m_watchedWindow;
+    QString summaryText;
+    std::shared_ptr<SpeechClient> speechClient;
+    bool reading = false;
+    Failure lastFailure = Failure::none;
+    QPushButton *toggleButton;
+    QLabel *errorLabel;
+    QPointer<QWindow> watchedWindow;
 };

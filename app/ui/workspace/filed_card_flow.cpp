@@ -13,13 +13,13 @@
 
 FiledCardFlow::FiledCardFlow(AppController &controller, DeadlineEnv env, OvraDocument document,
                              Hooks hooks, QObject *parent)
-    : QObject(parent), m_controller(controller), m_env(env), m_document(std::move(document)),
-      m_hooks(std::move(hooks))
+    : QObject(parent), appController(controller), deadlineEnv(env), cardDocument(std::move(document)),
+      cardHooks(std::move(hooks))
 {
-    if (m_env.controller) {
-        m_seenDeadlines = m_env.controller->allDeadlines();
-        m_deadlineListener = connect(m_env.controller, &DeadlineController::changed, this,
-                                     &FiledCardFlow::onDeadlinesChanged);
+    if (deadlineEnv.controller) {
+        seenDeadlines = deadlineEnv.controller->allDeadlines();
+        deadlineListener = connect(deadlineEnv.controller, &DeadlineController::changed, this,
+                                   &FiledCardFlow::onDeadlinesChanged);
     }
 }
 
@@ -27,12 +27,12 @@ FiledCardFlow::~FiledCardFlow() = default;
 
 void FiledCardFlow::startDetached(QCoro::Task<void> task)
 {
-    startInBackground(std::move(task), m_hooks.reportError);
+    startInBackground(std::move(task), cardHooks.reportError);
 }
 
 bool FiledCardFlow::showsDeadlinePart() const
 {
-    return m_suggestions && m_pairLoaded && (!m_pair || m_hintDone);
+    return loadedSuggestions && pairIsLoaded && (!duplicatePair || hintIsDone);
 }
 
 void FiledCardFlow::start()
@@ -43,18 +43,18 @@ void FiledCardFlow::start()
 
 void FiledCardFlow::setDocument(const OvraDocument &document)
 {
-    const bool other = document.id != m_document.id;
-    m_document = document;
+    const bool other = document.id != cardDocument.id;
+    cardDocument = document;
     if (!other) {
         emit changed();
         return;
     }
-    m_result.reset();
-    m_errorText.reset();
-    m_suggestions.reset();
-    m_pair.reset();
-    m_pairLoaded = false;
-    m_hintDone = false;
+    savedResult.reset();
+    shownError.reset();
+    loadedSuggestions.reset();
+    duplicatePair.reset();
+    pairIsLoaded = false;
+    hintIsDone = false;
     emit changed();
     start();
 }
@@ -62,92 +62,92 @@ void FiledCardFlow::setDocument(const OvraDocument &document)
 QCoro::Task<void> FiledCardFlow::reload()
 {
     QPointer<FiledCardFlow> self(this);
-    const int generation = ++m_reloadGeneration;
+    const int generation = ++reloadCount;
     QList<DeadlineSuggestion> found;
-    if (m_hooks.suggestions)
-        found = co_await m_hooks.suggestions(m_document, m_hooks.now());
-    else if (m_env.remember)
-        found = m_env.remember->suggestionsFor(m_document, m_hooks.now());
-    if (!self || generation != m_reloadGeneration)
+    if (cardHooks.suggestions)
+        found = co_await cardHooks.suggestions(cardDocument, cardHooks.now());
+    else if (deadlineEnv.remember)
+        found = deadlineEnv.remember->suggestionsFor(cardDocument, cardHooks.now());
+    if (!self || generation != reloadCount)
         co_return;
-    m_suggestions = found;
+    loadedSuggestions = found;
     emit changed();
 }
 
 QCoro::Task<void> FiledCardFlow::loadPair()
 {
     QPointer<FiledCardFlow> self(this);
-    const int generation = ++m_pairGeneration;
+    const int generation = ++pairLoadCount;
     std::optional<DuplicatePair> pair;
     try {
-        pair = co_await m_controller.duplicatePair(m_document);
+        pair = co_await appController.duplicatePair(cardDocument);
     } catch (...) {
         pair.reset(); // the pair is optional: no hint
     }
-    if (!self || generation != m_pairGeneration)
+    if (!self || generation != pairLoadCount)
         co_return;
-    m_pair = pair;
-    m_pairLoaded = true;
+    duplicatePair = pair;
+    pairIsLoaded = true;
     emit changed();
 }
 
 void FiledCardFlow::onDeadlinesChanged()
 {
-    const QList<Deadline> &now = m_env.controller->allDeadlines();
-    if (now == m_seenDeadlines)
+    const QList<Deadline> &now = deadlineEnv.controller->allDeadlines();
+    if (now == seenDeadlines)
         return;
-    m_seenDeadlines = now;
-    if (!m_result && !m_remembering)
+    seenDeadlines = now;
+    if (!savedResult && !rememberRunning)
         startDetached(reload());
 }
 
 int FiledCardFlow::ownCount() const
 {
-    if (!m_env.controller)
+    if (!deadlineEnv.controller)
         return 0;
-    return int(m_env.controller->deadlinesFor(m_document.id).size());
+    return int(deadlineEnv.controller->deadlinesFor(cardDocument.id).size());
 }
 
 DeadlineDraft FiledCardFlow::draftFor(const DeadlineSuggestion &suggestion) const
 {
-    return suggestionDraft(m_hooks.texts(), m_document.id, suggestion);
+    return suggestionDraft(cardHooks.texts(), cardDocument.id, suggestion);
 }
 
 DeadlineDraft FiledCardFlow::newDraft() const
 {
-    return manualDraft(m_hooks.texts(), m_document.id);
+    return manualDraft(cardHooks.texts(), cardDocument.id);
 }
 
 QCoro::Task<void> FiledCardFlow::remember(DeadlineSuggestion suggestion)
 {
-    if (m_remembering || m_result)
+    if (rememberRunning || savedResult)
         co_return;
     if (!suggestion.date) {
         co_await openSheet(draftFor(suggestion), suggestion);
         co_return;
     }
     QPointer<FiledCardFlow> self(this);
-    m_remembering = true;
-    m_errorText.reset();
+    rememberRunning = true;
+    shownError.reset();
     emit changed();
     try {
-        const RememberOutcome outcome = co_await m_env.remember->remember(m_document, suggestion);
+        const RememberOutcome outcome = co_await deadlineEnv.remember->remember(cardDocument, suggestion);
         if (!self)
             co_return;
-        m_remembering = false;
-        m_result = rememberedMessage(m_hooks.texts(), outcome, *suggestion.date, m_hooks.now());
+        rememberRunning = false;
+        savedResult = rememberedMessage(cardHooks.texts(), outcome, *suggestion.date, cardHooks.now());
         emit changed();
     } catch (const ApiFailure &failure) {
         if (!self)
             co_return;
-        m_remembering = false;
-        m_errorText = errorMessage(m_hooks.texts(), failure.code());
+        rememberRunning = false;
+        shownError = errorMessage(cardHooks.texts(), failure.code());
         emit changed();
-        if (failure.code() == QLatin1String("deadline_exists") && m_env.controller)
-            startInBackground(m_env.controller->load(), m_hooks.reportError);
+        if (failure.code() == QLatin1String("deadline_exists") && deadlineEnv.controller)
+            startInBackground(deadlineEnv.controller->load(), cardHooks.reportError);
     } catch (...) {
         if (self) {
-            m_remembering = false;
+            rememberRunning = false;
             emit changed();
         }
         throw;
@@ -167,8 +167,8 @@ QCoro::Task<void> FiledCardFlow::openSheet(DeadlineDraft draft,
                 self->startDetached(self->dismissSuggestion(chosen));
         };
     }
-    if (m_hooks.openSheet)
-        co_await m_hooks.openSheet(draft, notADeadline);
+    if (cardHooks.openSheet)
+        co_await cardHooks.openSheet(draft, notADeadline);
     if (!self)
         co_return;
     if (ownCount() > before)
@@ -178,62 +178,62 @@ QCoro::Task<void> FiledCardFlow::openSheet(DeadlineDraft draft,
 QCoro::Task<void> FiledCardFlow::dismissSuggestion(DeadlineSuggestion suggestion)
 {
     QPointer<FiledCardFlow> self(this);
-    const QString id = m_document.id;
+    const QString id = cardDocument.id;
     const QString quote = suggestion.quote;
-    const bool hidden = m_env.dismissed && m_env.dismissed->dismiss(id, quote);
+    const bool hidden = deadlineEnv.dismissed && deadlineEnv.dismissed->dismiss(id, quote);
     if (!self)
         co_return;
     if (!hidden) {
-        m_errorText = m_hooks.texts().genericError();
+        shownError = cardHooks.texts().genericError();
         emit changed();
         co_return;
     }
-    m_errorText.reset();
+    shownError.reset();
     startDetached(reload());
-    if (m_hooks.snack) {
-        DismissedSuggestions *dismissed = m_env.dismissed;
-        m_hooks.snack(m_hooks.texts().suggestionDismissed(), m_hooks.texts().deadlineUndo(),
-                      [self, dismissed, id, quote] {
-                          dismissed->undo(id, quote);
-                          if (self)
-                              self->startDetached(self->reload());
-                      });
+    if (cardHooks.snack) {
+        DismissedSuggestions *dismissed = deadlineEnv.dismissed;
+        cardHooks.snack(cardHooks.texts().suggestionDismissed(), cardHooks.texts().deadlineUndo(),
+                        [self, dismissed, id, quote] {
+                            dismissed->undo(id, quote);
+                            if (self)
+                                self->startDetached(self->reload());
+                        });
     }
 }
 
 QCoro::Task<bool> FiledCardFlow::deleteDuplicate(DuplicatePair pair)
 {
     QPointer<FiledCardFlow> self(this);
-    const bool own = pair.duplicate.id == m_document.id;
+    const bool own = pair.duplicate.id == cardDocument.id;
     bool done = false;
-    if (m_hooks.confirmDeleteDuplicate)
-        done = co_await m_hooks.confirmDeleteDuplicate(pair);
+    if (cardHooks.confirmDeleteDuplicate)
+        done = co_await cardHooks.confirmDeleteDuplicate(pair);
     if (!self)
         co_return done;
     if (done && own) {
-        if (m_hooks.focusAdd)
-            m_hooks.focusAdd();
-        if (m_hooks.onClose)
-            m_hooks.onClose();
+        if (cardHooks.focusAdd)
+            cardHooks.focusAdd();
+        if (cardHooks.onClose)
+            cardHooks.onClose();
     }
     co_return done;
 }
 
 void FiledCardFlow::afterHint()
 {
-    m_hintDone = true;
+    hintIsDone = true;
     emit changed();
     emit hintSettled();
 }
 
 void FiledCardFlow::close()
 {
-    if (m_closing)
+    if (closeStarted)
         return;
-    m_closing = true;
+    closeStarted = true;
     QPointer<FiledCardFlow> self(this);
-    if (m_hooks.animateOut)
-        m_hooks.animateOut([self] {
+    if (cardHooks.animateOut)
+        cardHooks.animateOut([self] {
             if (self)
                 self->finish();
         });
@@ -243,19 +243,19 @@ void FiledCardFlow::close()
 
 void FiledCardFlow::finish()
 {
-    if (m_hooks.focusAdd)
-        m_hooks.focusAdd();
-    if (m_hooks.onClose)
-        m_hooks.onClose();
+    if (cardHooks.focusAdd)
+        cardHooks.focusAdd();
+    if (cardHooks.onClose)
+        cardHooks.onClose();
 }
 
 void FiledCardFlow::goToDeadlines()
 {
-    if (m_closing)
+    if (closeStarted)
         return;
-    m_closing = true;
-    if (m_hooks.onDeadlines)
-        m_hooks.onDeadlines();
-    if (m_hooks.onClose)
-        m_hooks.onClose();
+    closeStarted = true;
+    if (cardHooks.onDeadlines)
+        cardHooks.onDeadlines();
+    if (cardHooks.onClose)
+        cardHooks.onClose();
 }

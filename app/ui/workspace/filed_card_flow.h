@@ -50,18 +50,18 @@ public:
                   QObject *parent = nullptr);
     ~FiledCardFlow() override;
 
-    const OvraDocument &document() const { return m_document; }
-    const DeadlineEnv &env() const { return m_env; }
-    const std::optional<QList<DeadlineSuggestion>> &suggestions() const { return m_suggestions; }
-    const std::optional<QString> &result() const { return m_result; }
-    const std::optional<QString> &errorText() const { return m_errorText; }
-    bool remembering() const { return m_remembering; }
-    bool closing() const { return m_closing; }
-    const std::optional<DuplicatePair> &pair() const { return m_pair; }
-    bool pairLoaded() const { return m_pairLoaded; }
-    bool hintDone() const { return m_hintDone; }
-    int reloadGeneration() const { return m_reloadGeneration; }
-    int pairGeneration() const { return m_pairGeneration; }
+    const OvraDocument &document() const { return cardDocument; }
+    const DeadlineEnv &env() const { return deadlineEnv; }
+    const std::optional<QList<DeadlineSuggestion>> &suggestions() const { return loadedSuggestions; }
+    const std::optional<QString> &result() const { return savedResult; }
+    const std::optional<QString> &errorText() const { return shownError; }
+    bool remembering() const { return rememberRunning; }
+    bool closing() const { return closeStarted; }
+    const std::optional<DuplicatePair> &pair() const { return duplicatePair; }
+    bool pairLoaded() const { return pairIsLoaded; }
+    bool hintDone() const { return hintIsDone; }
+    int reloadGeneration() const { return reloadCount; }
+    int pairGeneration() const { return pairLoadCount; }
     // Suggestions loaded, pair asked for, and the duplicate question (if any) settled.
     bool showsDeadlinePart() const;
 
@@ -97,20 +97,20 @@ private:
     void finish();
     int ownCount() const;
 
-    AppController &m_controller;
-    DeadlineEnv m_env;
-    OvraDocument m_document;
-    Hooks m_hooks;
-    std::optional<QList<DeadlineSuggestion>> m_suggestions;
-    std::optional<QString> m_result;
-    std::optional<QString> m_errorText;
-    bool m_remembering = false;
-    bool m_closing = false;
-    int m_reloadGeneration = 0;
-    std::optional<DuplicatePair> m_pair;
-    int m_pairGeneration = 0;
-    bool m_pairLoaded = false;
-    bool m_hintDone = false;
-    QList<Deadline> m_seenDeadlines;
-    QMetaObject::Connection m_deadlineListener;
+    AppController &appController;
+    DeadlineEnv deadlineEnv;
+    OvraDocument cardDocument;
+    Hooks cardHooks;
+    std::optional<QList<DeadlineSuggestion>> loadedSuggestions;
+    std::optional<QString> savedResult;
+    std::optional<QString> shownError;
+    bool rememberRunning = false;
+    bool closeStarted = false;
+    int reloadCount = 0;
+    std::optional<DuplicatePair> duplicatePair;
+    int pairLoadCount = 0;
+    bool pairIsLoaded = false;
+    bool hintIsDone = false;
+    QList<Deadline> seenDeadlines;
+    QMetaObject::Connection deadlineListener;
 };

@@ -12,11 +12,11 @@
 WorkspaceIntake::WorkspaceIntake(AppController &controller, IncomingInbox *inbox,
                                  CaptureFactory captureFactory, Hooks hooks, QWidget *context,
                                  QObject *parent)
-    : QObject(parent), m_controller(controller), m_inbox(inbox),
-      m_captureFactory(std::move(captureFactory)), m_hooks(std::move(hooks)), m_context(context)
+    : QObject(parent), appController(controller), hostInbox(inbox),
+      makeCapture(std::move(captureFactory)), screenHooks(std::move(hooks)), dialogContext(context)
 {
-    if (!m_captureFactory)
-        m_captureFactory = [] {
+    if (!makeCapture)
+        makeCapture = [] {
             CaptureService::Sources sources;
             sources.dialog = &systemOpenFileDialog();
             return std::make_unique<CaptureService>(std::move(sources));
@@ -30,51 +30,51 @@ WorkspaceIntake::~WorkspaceIntake()
 
 void WorkspaceIntake::returnUnread()
 {
-    if (m_unread.isEmpty())
+    if (unread.isEmpty())
         return;
-    const IncomingFiles back = std::exchange(m_unread, {});
-    if (m_inbox)
-        m_inbox->add(back);
+    const IncomingFiles back = std::exchange(unread, {});
+    if (hostInbox)
+        hostInbox->add(back);
 }
 
 void WorkspaceIntake::setImporting(bool on)
 {
-    if (m_importing == on)
+    if (importRunning == on)
         return;
-    m_importing = on;
+    importRunning = on;
     emit busyChanged();
 }
 
 void WorkspaceIntake::setAdding(bool on)
 {
-    if (m_adding == on)
+    if (addRunning == on)
         return;
-    m_adding = on;
+    addRunning = on;
     emit busyChanged();
 }
 
 void WorkspaceIntake::fail(const QString &code)
 {
-    if (m_hooks.message)
-        m_hooks.message(errorMessage(m_hooks.texts(), code));
+    if (screenHooks.message)
+        screenHooks.message(errorMessage(screenHooks.texts(), code));
 }
 
 QCoro::Task<void> WorkspaceIntake::add(std::optional<QString> direct)
 {
-    if (m_importing || m_adding)
+    if (importRunning || addRunning)
         co_return;
     QPointer<WorkspaceIntake> self(this);
     setAdding(true);
-    std::unique_ptr<CaptureService> service = m_captureFactory();
+    std::unique_ptr<CaptureService> service = makeCapture();
     QList<CapturedFile> further;
     CaptureReport report;
     std::optional<QString> code;
     try {
         SampleWorkspaceExit exit;
-        exit.ask = m_hooks.askLeaveDemo;
-        exit.leave = m_hooks.leaveDemo;
+        exit.ask = screenHooks.askLeaveDemo;
+        exit.leave = screenHooks.leaveDemo;
         std::optional<CapturedFile> first = co_await chooseAndCapture(
-            m_context, *service, m_controller.isDemo(), direct, further, exit, report);
+            dialogContext, *service, appController.isDemo(), direct, further, exit, report);
         if (!self)
             co_return;
         if (!shown() || (!first && further.isEmpty() && report.isEmpty())) {
@@ -130,11 +130,11 @@ QCoro::Task<void> WorkspaceIntake::importAll(QList<Source> sources, CaptureRejec
         std::optional<QString> code;
         try {
             if (source.incoming)
-                m_unread.removeOne(*source.incoming);
+                unread.removeOne(*source.incoming);
             CapturedFile file = co_await source.read();
             if (!self)
                 co_return;
-            std::optional<OvraDocument> document = co_await m_controller.import(file);
+            std::optional<OvraDocument> document = co_await appController.import(file);
             if (!self)
                 co_return;
             if (!shown()) {
@@ -173,49 +173,49 @@ QCoro::Task<void> WorkspaceIntake::importAll(QList<Source> sources, CaptureRejec
     }
     if (hasSource)
         setImporting(false);
-    if (tally.uploaded > 0 && m_hooks.resetSearch) {
-        co_await m_hooks.resetSearch();
+    if (tally.uploaded > 0 && screenHooks.resetSearch) {
+        co_await screenHooks.resetSearch();
         if (!self || !shown())
             co_return;
     }
-    const BatchOutcome outcome = batchOutcome(m_hooks.texts(), tally,
-                                              m_controller.uploadQueue().waitingForSlots(),
-                                              m_controller.deadlinesActive());
+    const BatchOutcome outcome = batchOutcome(screenHooks.texts(), tally,
+                                              appController.uploadQueue().waitingForSlots(),
+                                              appController.deadlinesActive());
     switch (outcome.kind) {
     case BatchOutcome::Kind::report:
-        if (m_hooks.report) {
-            co_await m_hooks.report(outcome.imported, outcome.failed, outcome.note, outcome.total);
+        if (screenHooks.report) {
+            co_await screenHooks.report(outcome.imported, outcome.failed, outcome.note, outcome.total);
             if (!self || !shown())
                 co_return;
         }
         break;
     case BatchOutcome::Kind::failure:
     case BatchOutcome::Kind::message:
-        if (m_hooks.message)
-            m_hooks.message(outcome.text);
+        if (screenHooks.message)
+            screenHooks.message(outcome.text);
         break;
     case BatchOutcome::Kind::silent:
         break;
     }
-    if (outcome.pagesNote && m_hooks.notice)
-        co_await m_hooks.notice(*outcome.pagesNote);
+    if (outcome.pagesNote && screenHooks.notice)
+        co_await screenHooks.notice(*outcome.pagesNote);
 }
 
 void WorkspaceIntake::drainIncoming()
 {
-    if (!m_inbox || !m_inbox->hasHeld() || !shown() || !m_controller.user() || m_controller.isDemo()
-        || m_importing || m_adding)
+    if (!hostInbox || !hostInbox->hasHeld() || !shown() || !appController.user() || appController.isDemo()
+        || importRunning || addRunning)
         return;
-    startInBackground(drain(), m_hooks.reportError);
+    startInBackground(drain(), screenHooks.reportError);
 }
 
 QCoro::Task<void> WorkspaceIntake::drain()
 {
     QPointer<WorkspaceIntake> self(this);
-    const IncomingFiles files = m_inbox->take();
-    std::shared_ptr<CaptureService> service(m_captureFactory());
+    const IncomingFiles files = hostInbox->take();
+    std::shared_ptr<CaptureService> service(makeCapture());
     setAdding(true);
-    m_unread += files;
+    unread += files;
     QList<Source> sources;
     for (const IncomingFile &file : files) {
         Source source;

@@ -59,8 +59,8 @@ public:
     // Incoming files of a running drain that were not read yet go back into the inbox.
     ~WorkspaceIntake() override;
 
-    bool importing() const { return m_importing; }
-    bool adding() const { return m_adding; }
+    bool importing() const { return importRunning; }
+    bool adding() const { return addRunning; }
 
     // Takes files from the user; direct: none (chooser), "paste", "file" or "scan".
     QCoro::Task<void> add(std::optional<QString> direct = std::nullopt);
@@ -79,16 +79,16 @@ private:
     QCoro::Task<void> drain();
     void setImporting(bool on);
     void setAdding(bool on);
-    bool shown() const { return m_hooks.shown && m_hooks.shown(); }
+    bool shown() const { return screenHooks.shown && screenHooks.shown(); }
     void fail(const QString &code);
 
-    AppController &m_controller;
-    QPointer<IncomingInbox> m_inbox;
-    CaptureFactory m_captureFactory;
-    Hooks m_hooks;
-    QPointer<QWidget> m_context;
-    bool m_importing = false;
-    bool m_adding = false;
+    AppController &appController;
+    QPointer<IncomingInbox> hostInbox;
+    CaptureFactory makeCapture;
+    Hooks screenHooks;
+    QPointer<QWidget> dialogContext;
+    bool importRunning = false;
+    bool addRunning = false;
     // Files of the inbox taken by a drain and not read yet.
-    IncomingFiles m_unread;
+    IncomingFiles unread;
 };

@@ -7,7 +7,7 @@
 #include <QPointer>
 
 WorkspaceSearch::WorkspaceSearch(AppController &controller, Clock &clock, QObject *parent)
-    : QObject(parent), m_controller(controller), m_clock(clock), m_text(controller.query())
+    : QObject(parent), appController(controller), debounceClock(clock), fieldText(controller.query())
 {
 }
 
@@ -18,27 +18,27 @@ WorkspaceSearch::~WorkspaceSearch()
 
 void WorkspaceSearch::cancel()
 {
-    if (m_timer) {
-        m_clock.cancelTimer(m_timer);
-        m_timer = 0;
+    if (timer) {
+        debounceClock.cancelTimer(timer);
+        timer = 0;
     }
 }
 
 void WorkspaceSearch::startSearch(const QString &text)
 {
     // Failures of a search land in the controller's load error, which the header shows.
-    kit::launch(qobject_cast<QWidget *>(parent()), m_controller.search(text), m_controller.errorReporter());
+    kit::launch(qobject_cast<QWidget *>(parent()), appController.search(text), appController.errorReporter());
 }
 
 void WorkspaceSearch::onSearch(const QString &text)
 {
-    m_text = text;
+    fieldText = text;
     cancel();
     QPointer<WorkspaceSearch> self(this);
-    m_timer = m_clock.startTimer(debounce, [self, text] {
+    timer = debounceClock.startTimer(debounce, [self, text] {
         if (!self)
             return;
-        self->m_timer = 0;
+        self->timer = 0;
         self->startSearch(text);
         emit self->changed();
     });
@@ -47,7 +47,7 @@ void WorkspaceSearch::onSearch(const QString &text)
 
 void WorkspaceSearch::submitSearch(const QString &text)
 {
-    m_text = text;
+    fieldText = text;
     cancel();
     startSearch(text);
     emit changed();
@@ -56,7 +56,7 @@ void WorkspaceSearch::submitSearch(const QString &text)
 void WorkspaceSearch::clear()
 {
     cancel();
-    m_text.clear();
+    fieldText.clear();
     emit textReset();
     emit changed();
     startSearch(QString());
@@ -65,8 +65,8 @@ void WorkspaceSearch::clear()
 bool WorkspaceSearch::closeSearch()
 {
     cancel();
-    const bool held = !m_text.isEmpty();
-    m_text.clear();
+    const bool held = !fieldText.isEmpty();
+    fieldText.clear();
     emit textReset();
     emit changed();
     if (held)
@@ -77,8 +77,8 @@ bool WorkspaceSearch::closeSearch()
 QCoro::Task<void> WorkspaceSearch::resetSearch()
 {
     cancel();
-    m_text.clear();
+    fieldText.clear();
     emit textReset();
     emit changed();
-    co_await m_controller.setLibraryFilters(std::nullopt, QString(), true);
+    co_await appController.setLibraryFilters(std::nullopt, QString(), true);
 }

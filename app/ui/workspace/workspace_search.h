@@ -23,10 +23,10 @@ public:
     WorkspaceSearch(AppController &controller, Clock &clock, QObject *parent = nullptr);
     ~WorkspaceSearch() override;
 
-    const QString &text() const { return m_text; }
+    const QString &text() const { return fieldText; }
     // The text trimmed.
-    QString searchText() const { return m_text.trimmed(); }
-    bool pending() const { return m_timer != 0; }
+    QString searchText() const { return fieldText.trimmed(); }
+    bool pending() const { return timer != 0; }
 
     // Each change of the field.
     void onSearch(const QString &text);
@@ -49,8 +49,8 @@ signals:
 private:
     void startSearch(const QString &text);
 
-    AppController &m_controller;
-    Clock &m_clock;
-    QString m_text;
-    Clock::TimerId m_timer = 0;
+    AppController &appController;
+    Clock &debounceClock;
+    QString fieldText;
+    Clock::TimerId timer = 0;
 };

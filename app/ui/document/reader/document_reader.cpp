@@ -78,13 +78,13 @@ public:
 
     void refresh()
     {
-        const QImage image = reader.m_images.value(page);
+        const QImage image = reader.images.value(page);
         if (!image.isNull())
             shown = image; // the previous image stays while a newer one decodes
         else if (!reader.state().isCached(page))
             shown = QImage();
         const bool failed = shown.isNull()
-            && (reader.state().isFailed(page) || reader.m_undecodable.contains(page));
+            && (reader.state().isFailed(page) || reader.undecodable.contains(page));
         const bool wasFailed = failure->isVisible();
         failure->setVisible(failed);
         loading->setVisible(!failed && shown.isNull());
@@ -188,12 +188,12 @@ DocumentReader::DocumentReader(int pageCount, PageLoader loadPage, int initialPa
                                QString singlePageLabel, std::function<void()> onTap, Clock *clock,
                                QWidget *parent)
     : QAbstractScrollArea(parent),
-      m_ownClock(clock ? nullptr : std::make_unique<SystemClock>()),
-      m_clock(clock ? *clock : *m_ownClock),
-      m_state(std::make_unique<DocumentReaderState>(pageCount, std::move(loadPage), initialPage,
-                                                    m_clock)),
-      m_singlePageLabel(std::move(singlePageLabel)),
-      m_onTap(std::move(onTap))
+      ownClock(clock ? nullptr : std::make_unique<SystemClock>()),
+      readerClock(clock ? *clock : *ownClock),
+      viewState(std::make_unique<DocumentReaderState>(pageCount, std::move(loadPage), initialPage,
+                                                      readerClock)),
+      singlePageText(std::move(singlePageLabel)),
+      tapHandler(std::move(onTap))
 {
     identified(QStringLiteral("document-reader"), this);
     identified(QStringLiteral("document-pages-surface"), viewport());
@@ -230,77 +230,77 @@ DocumentReader::DocumentReader(int pageCount, PageLoader loadPage, int initialPa
     setPalette(ground);
     new StripShadows(viewport());
 
-    m_pill = identified(QStringLiteral("document-page-indicator"), new QLabel(this));
-    m_pill->setTextFormat(Qt::PlainText);
-    m_pill->setAlignment(Qt::AlignCenter);
-    m_pill->setAttribute(Qt::WA_TransparentForMouseEvents);
-    kit::setSurfaceStyle(m_pill, "pagePill");
-    m_pillOpacity = new QGraphicsOpacityEffect(m_pill);
-    m_pillOpacity->setOpacity(0);
-    m_pill->setGraphicsEffect(m_pillOpacity);
-    m_pill->hide();
-    m_pillAnimation = new QPropertyAnimation(m_pillOpacity, "opacity", this);
-    m_pillAnimation->setDuration(int(pillFade.count()));
-    connect(m_pillAnimation, &QPropertyAnimation::finished, this, [this] {
-        if (m_pillOpacity->opacity() <= 0)
-            m_state->pillFadeEnded();
+    pillLabel = identified(QStringLiteral("document-page-indicator"), new QLabel(this));
+    pillLabel->setTextFormat(Qt::PlainText);
+    pillLabel->setAlignment(Qt::AlignCenter);
+    pillLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    kit::setSurfaceStyle(pillLabel, "pagePill");
+    pillOpacity = new QGraphicsOpacityEffect(pillLabel);
+    pillOpacity->setOpacity(0);
+    pillLabel->setGraphicsEffect(pillOpacity);
+    pillLabel->hide();
+    pillAnimation = new QPropertyAnimation(pillOpacity, "opacity", this);
+    pillAnimation->setDuration(int(pillFade.count()));
+    connect(pillAnimation, &QPropertyAnimation::finished, this, [this] {
+        if (pillOpacity->opacity() <= 0)
+            viewState->pillFadeEnded();
     });
 
-    m_zoomAnimation = new QVariantAnimation(this);
-    m_zoomAnimation->setDuration(int(zoomDuration.count()));
-    m_zoomAnimation->setEasingCurve(QEasingCurve::OutCubic);
-    connect(m_zoomAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        if (m_zoomAnimation->state() == QAbstractAnimation::Running)
-            m_state->transform(m_zoomFocal, m_zoomFocal, value.toDouble());
+    zoomAnimation = new QVariantAnimation(this);
+    zoomAnimation->setDuration(int(zoomDuration.count()));
+    zoomAnimation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(zoomAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        if (zoomAnimation->state() == QAbstractAnimation::Running)
+            viewState->transform(zoomFocal, zoomFocal, value.toDouble());
     });
-    connect(m_zoomAnimation, &QVariantAnimation::finished, this,
-            [this] { m_state->transform(m_zoomFocal, m_zoomFocal, m_zoomAnimation->endValue().toDouble()); });
+    connect(zoomAnimation, &QVariantAnimation::finished, this,
+            [this] { viewState->transform(zoomFocal, zoomFocal, zoomAnimation->endValue().toDouble()); });
 
-    m_flingAnimation = new QVariantAnimation(this);
-    m_flingAnimation->setDuration(400);
-    m_flingAnimation->setEasingCurve(QEasingCurve::OutCubic);
-    m_flingAnimation->setStartValue(0.0);
-    m_flingAnimation->setEndValue(1.0);
+    flingAnimation = new QVariantAnimation(this);
+    flingAnimation->setDuration(400);
+    flingAnimation->setEasingCurve(QEasingCurve::OutCubic);
+    flingAnimation->setStartValue(0.0);
+    flingAnimation->setEndValue(1.0);
 
-    m_state->setReducedMotion(reducedMotion());
-    connect(m_state.get(), &DocumentReaderState::changed, this, &DocumentReader::onStateChanged);
+    viewState->setReducedMotion(reducedMotion());
+    connect(viewState.get(), &DocumentReaderState::changed, this, &DocumentReader::onStateChanged);
     refreshTexts();
     updatePill();
 }
 
 DocumentReader::~DocumentReader()
 {
-    *m_alive = false;
-    m_clock.cancelTimer(m_tapTimer);
+    *aliveFlag = false;
+    readerClock.cancelTimer(tapTimer);
     // The state goes before the clock it uses.
-    disconnect(m_state.get(), nullptr, this, nullptr);
-    m_state.reset();
+    disconnect(viewState.get(), nullptr, this, nullptr);
+    viewState.reset();
 }
 
 bool DocumentReader::reducedMotion() const
 {
-    return m_reducedMotionOverride.value_or(PlatformPrefs::current().reducedMotion());
+    return reducedMotionOverride.value_or(PlatformPrefs::current().reducedMotion());
 }
 
 bool DocumentReader::zoomAnimating() const
 {
-    return m_zoomAnimation->state() == QAbstractAnimation::Running;
+    return zoomAnimation->state() == QAbstractAnimation::Running;
 }
 
 QString DocumentReader::pageLabel(int page) const
 {
-    if (m_state->pageCount() < 2)
-        return m_singlePageLabel;
+    if (viewState->pageCount() < 2)
+        return singlePageText;
     const AppLocalizations *l = AppLocalizations::maybeOf(this);
-    return l ? l->originalPageLabel(page, m_state->pageCount()) : QString();
+    return l ? l->originalPageLabel(page, viewState->pageCount()) : QString();
 }
 
 void DocumentReader::retryPage(int page)
 {
-    m_undecodable.remove(page);
-    m_images.remove(page);
-    m_decodedFrom.remove(page);
-    m_state->retry(page);
+    undecodable.remove(page);
+    images.remove(page);
+    decodedFrom.remove(page);
+    viewState->retry(page);
 }
 
 // ---- state to widgets
@@ -320,80 +320,80 @@ void DocumentReader::onStateChanged(DocumentReaderState::Changes changes)
         refreshTexts();
     if (changes & Change::pill)
         updatePill();
-    if ((changes & Change::pointers) && m_state->pinching())
+    if ((changes & Change::pointers) && viewState->pinching())
         stopZoomAnimation();
 }
 
 void DocumentReader::syncViewport()
 {
-    m_state->setReducedMotion(reducedMotion());
-    m_state->setViewport(viewport()->width(), viewport()->height(), isRightToLeft());
+    viewState->setReducedMotion(reducedMotion());
+    viewState->setViewport(viewport()->width(), viewport()->height(), isRightToLeft());
     placePill();
 }
 
 void DocumentReader::syncScrollBars()
 {
-    m_syncing = true;
+    syncing = true;
     QScrollBar *vertical = verticalScrollBar();
-    vertical->setRange(0, int(std::ceil(m_state->maxVertical())));
+    vertical->setRange(0, int(std::ceil(viewState->maxVertical())));
     vertical->setPageStep(std::max(1, viewport()->height()));
     vertical->setSingleStep(40);
-    vertical->setValue(int(std::lround(m_state->verticalOffset())));
+    vertical->setValue(int(std::lround(viewState->verticalOffset())));
     QScrollBar *horizontal = horizontalScrollBar();
-    horizontal->setRange(0, int(std::ceil(m_state->maxHorizontal())));
+    horizontal->setRange(0, int(std::ceil(viewState->maxHorizontal())));
     horizontal->setPageStep(std::max(1, viewport()->width()));
     horizontal->setSingleStep(40);
-    horizontal->setValue(int(std::lround(m_state->horizontalOffset())));
-    m_syncing = false;
+    horizontal->setValue(int(std::lround(viewState->horizontalOffset())));
+    syncing = false;
 }
 
 void DocumentReader::scrollContentsBy(int, int)
 {
-    if (m_syncing)
+    if (syncing)
         return;
     // The scroll bars moved (dragged, clicked or by the keyboard).
     const double y = verticalScrollBar()->value();
     const double x = horizontalScrollBar()->value();
-    if (std::abs(x - m_state->horizontalOffset()) >= 1)
-        m_state->setHorizontalOffset(x);
-    if (std::abs(y - m_state->verticalOffset()) >= 1)
-        m_state->scrollTo(y);
+    if (std::abs(x - viewState->horizontalOffset()) >= 1)
+        viewState->setHorizontalOffset(x);
+    if (std::abs(y - viewState->verticalOffset()) >= 1)
+        viewState->scrollTo(y);
 }
 
 void DocumentReader::placeBoxes()
 {
     auto *shadows = viewport()->findChild<StripShadows *>(QString(), Qt::FindDirectChildrenOnly);
-    if (!m_state->laidOut()) {
+    if (!viewState->laidOut()) {
         shadows->cards.clear();
         return;
     }
-    const double y = m_state->verticalOffset();
-    const double h = m_state->viewportHeight();
+    const double y = viewState->verticalOffset();
+    const double h = viewState->viewportHeight();
     // One viewport height beyond the visible area on both sides.
-    const int first = m_state->indexAt(std::max(0.0, y - h));
-    const int last = m_state->indexAt(y + 2 * h);
-    for (auto it = m_boxes.begin(); it != m_boxes.end();) {
+    const int first = viewState->indexAt(std::max(0.0, y - h));
+    const int last = viewState->indexAt(y + 2 * h);
+    for (auto it = boxes.begin(); it != boxes.end();) {
         const int slot = it.key() - 1;
         if (slot < first || slot > last) {
             delete it.value();
-            it = m_boxes.erase(it);
+            it = boxes.erase(it);
         } else {
             ++it;
         }
     }
-    const double left = (m_state->stripWidth() - m_state->pageWidth()) / 2 - m_state->stripLeft();
+    const double left = (viewState->stripWidth() - viewState->pageWidth()) / 2 - viewState->stripLeft();
     shadows->cards.clear();
     shadows->setGeometry(viewport()->rect());
     for (int slot = first; slot <= last; ++slot) {
         const int page = slot + 1;
-        PageBox *box = m_boxes.value(page);
+        PageBox *box = boxes.value(page);
         if (!box) {
             box = new PageBox(*this, page, viewport());
-            m_boxes.insert(page, box);
+            boxes.insert(page, box);
             box->show();
         }
-        const QRectF geometry(left, m_state->pageTop(slot) - y, m_state->pageWidth(),
-                              m_state->pageHeight(slot));
+        const QRectF geometry(left, viewState->pageTop(slot) - y, viewState->pageWidth(),
+                              viewState->pageHeight(slot));
         box->setGeometry(pixelRect(geometry));
         shadows->cards << box->geometry();
     }
@@ -403,17 +403,17 @@ void DocumentReader::placeBoxes()
 
 void DocumentReader::refreshBoxes()
 {
-    for (PageBox *box : std::as_const(m_boxes))
+    for (PageBox *box : std::as_const(boxes))
         box->refresh();
 }
 
 void DocumentReader::refreshTexts()
 {
-    for (PageBox *box : std::as_const(m_boxes))
+    for (PageBox *box : std::as_const(boxes))
         box->refreshTexts();
     const AppLocalizations *l = AppLocalizations::maybeOf(this);
     if (l)
-        m_pill->setText(l->readerPageIndicator(m_state->currentPage(), m_state->pageCount()));
+        pillLabel->setText(l->readerPageIndicator(viewState->currentPage(), viewState->pageCount()));
     placePill();
 }
 
@@ -421,47 +421,47 @@ void DocumentReader::refreshTexts()
 
 void DocumentReader::updatePill()
 {
-    if (!m_state->pillShown()) {
-        m_pillAnimation->stop();
-        m_pillOpacity->setOpacity(0);
-        m_pill->hide();
+    if (!viewState->pillShown()) {
+        pillAnimation->stop();
+        pillOpacity->setOpacity(0);
+        pillLabel->hide();
         return;
     }
-    m_pill->show();
-    m_pill->raise();
+    pillLabel->show();
+    pillLabel->raise();
     placePill();
-    const double target = m_state->pillVisible() ? 1.0 : 0.0;
+    const double target = viewState->pillVisible() ? 1.0 : 0.0;
     if (reducedMotion()) {
-        m_pillAnimation->stop();
-        m_pillOpacity->setOpacity(target);
+        pillAnimation->stop();
+        pillOpacity->setOpacity(target);
         if (target == 0)
-            m_state->pillFadeEnded();
+            viewState->pillFadeEnded();
         return;
     }
-    if (m_pillAnimation->state() == QAbstractAnimation::Running
-        && m_pillAnimation->endValue().toDouble() == target)
+    if (pillAnimation->state() == QAbstractAnimation::Running
+        && pillAnimation->endValue().toDouble() == target)
         return;
-    m_pillAnimation->stop();
-    m_pillAnimation->setStartValue(m_pillOpacity->opacity());
-    m_pillAnimation->setEndValue(target);
-    m_pillAnimation->start();
+    pillAnimation->stop();
+    pillAnimation->setStartValue(pillOpacity->opacity());
+    pillAnimation->setEndValue(target);
+    pillAnimation->start();
 }
 
 void DocumentReader::placePill()
 {
-    if (!m_pill)
+    if (!pillLabel)
         return;
-    m_pill->adjustSize();
+    pillLabel->adjustSize();
     const QRect area = viewport()->geometry();
-    m_pill->move(area.center().x() - m_pill->width() / 2,
-                 area.bottom() + 1 - std::max(0, m_bottomClearance) - 16 - m_pill->height());
+    pillLabel->move(area.center().x() - pillLabel->width() / 2,
+                    area.bottom() + 1 - std::max(0, bottomClearance) - 16 - pillLabel->height());
 }
 
 void DocumentReader::setBottomClearance(int pixels)
 {
-    if (pixels == m_bottomClearance)
+    if (pixels == bottomClearance)
         return;
-    m_bottomClearance = pixels;
+    bottomClearance = pixels;
     placePill();
 }
 
@@ -469,20 +469,20 @@ void DocumentReader::setBottomClearance(int pixels)
 
 void DocumentReader::decodeWanted()
 {
-    const QSet<int> &wanted = m_state->wanted();
-    for (auto it = m_images.begin(); it != m_images.end();) {
-        if (!wanted.contains(it.key()) || !m_state->isCached(it.key())) {
-            m_decodedFrom.remove(it.key());
-            it = m_images.erase(it);
+    const QSet<int> &wanted = viewState->wanted();
+    for (auto it = images.begin(); it != images.end();) {
+        if (!wanted.contains(it.key()) || !viewState->isCached(it.key())) {
+            decodedFrom.remove(it.key());
+            it = images.erase(it);
         } else {
             ++it;
         }
     }
     for (const int page : wanted) {
-        if (!m_state->isCached(page))
+        if (!viewState->isCached(page))
             continue;
-        const QByteArray bytes = m_state->bytes(page);
-        if (m_decodedFrom.value(page) == bytes || m_decoding.value(page) == bytes)
+        const QByteArray bytes = viewState->bytes(page);
+        if (decodedFrom.value(page) == bytes || decoding.value(page) == bytes)
             continue;
         kit::launch(nullptr, decode(page, bytes)); // a page that fails shows its retry
     }
@@ -491,7 +491,7 @@ void DocumentReader::decodeWanted()
 QCoro::Task<void> DocumentReader::decode(int page, QByteArray bytes)
 {
     QPointer<DocumentReader> self(this);
-    m_decoding.insert(page, bytes);
+    decoding.insert(page, bytes);
     QImage image;
     try {
         // Decoding a page image takes long enough to be felt: never on the UI thread.
@@ -502,18 +502,18 @@ QCoro::Task<void> DocumentReader::decode(int page, QByteArray bytes)
     }
     if (!self)
         co_return;
-    if (m_decoding.value(page) == bytes)
-        m_decoding.remove(page);
-    if (!m_state->isCached(page) || m_state->bytes(page) != bytes || !m_state->wanted().contains(page))
+    if (decoding.value(page) == bytes)
+        decoding.remove(page);
+    if (!viewState->isCached(page) || viewState->bytes(page) != bytes || !viewState->wanted().contains(page))
         co_return;
     if (image.isNull()) {
-        m_undecodable.insert(page);
+        undecodable.insert(page);
     } else {
-        m_undecodable.remove(page);
-        m_images.insert(page, image);
-        m_decodedFrom.insert(page, bytes);
+        undecodable.remove(page);
+        images.insert(page, image);
+        decodedFrom.insert(page, bytes);
     }
-    if (PageBox *box = m_boxes.value(page))
+    if (PageBox *box = boxes.value(page))
         box->refresh();
     emit pageDecoded(page);
 }
@@ -522,11 +522,11 @@ QCoro::Task<void> DocumentReader::decode(int page, QByteArray bytes)
 
 void DocumentReader::stopZoomAnimation()
 {
-    if (m_zoomAnimation->state() == QAbstractAnimation::Running) {
-        disconnect(m_zoomAnimation, &QVariantAnimation::finished, this, nullptr);
-        m_zoomAnimation->stop();
-        connect(m_zoomAnimation, &QVariantAnimation::finished, this, [this] {
-            m_state->transform(m_zoomFocal, m_zoomFocal, m_zoomAnimation->endValue().toDouble());
+    if (zoomAnimation->state() == QAbstractAnimation::Running) {
+        disconnect(zoomAnimation, &QVariantAnimation::finished, this, nullptr);
+        zoomAnimation->stop();
+        connect(zoomAnimation, &QVariantAnimation::finished, this, [this] {
+            viewState->transform(zoomFocal, zoomFocal, zoomAnimation->endValue().toDouble());
         });
     }
 }
@@ -536,13 +536,13 @@ void DocumentReader::animateZoom(QPointF focal, double target)
     stopZoomAnimation();
     target = std::clamp(target, DocumentReaderState::minZoom, DocumentReaderState::maxZoom);
     if (reducedMotion()) {
-        m_state->transform(focal, focal, target);
+        viewState->transform(focal, focal, target);
         return;
     }
-    m_zoomFocal = focal;
-    m_zoomAnimation->setStartValue(m_state->zoom());
-    m_zoomAnimation->setEndValue(target);
-    m_zoomAnimation->start();
+    zoomFocal = focal;
+    zoomAnimation->setStartValue(viewState->zoom());
+    zoomAnimation->setEndValue(target);
+    zoomAnimation->start();
 }
 
 // ---- input
@@ -550,16 +550,16 @@ void DocumentReader::animateZoom(QPointF focal, double target)
 void DocumentReader::keyPressEvent(QKeyEvent *event)
 {
     const bool command = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
-    const QPointF centre(m_state->viewportWidth() / 2, m_state->viewportHeight() / 2);
+    const QPointF centre(viewState->viewportWidth() / 2, viewState->viewportHeight() / 2);
     if (command) {
         switch (event->key()) {
         case Qt::Key_Equal:
         case Qt::Key_Plus:
-            animateZoom(centre, m_state->zoom() * DocumentReaderState::zoomStep);
+            animateZoom(centre, viewState->zoom() * DocumentReaderState::zoomStep);
             event->accept();
             return;
         case Qt::Key_Minus:
-            animateZoom(centre, m_state->zoom() / DocumentReaderState::zoomStep);
+            animateZoom(centre, viewState->zoom() / DocumentReaderState::zoomStep);
             event->accept();
             return;
         case Qt::Key_0:
@@ -575,8 +575,8 @@ void DocumentReader::keyPressEvent(QKeyEvent *event)
 
 void DocumentReader::pan(QPointF delta)
 {
-    const double dx = m_state->rtl() ? delta.x() : -delta.x();
-    m_state->scrollBy(dx, -delta.y());
+    const double dx = viewState->rtl() ? delta.x() : -delta.x();
+    viewState->scrollBy(dx, -delta.y());
 }
 
 void DocumentReader::fling(QPointF velocity)
@@ -586,28 +586,28 @@ void DocumentReader::fling(QPointF velocity)
     // The pages go on with the drag's velocity and come to rest.
     const QPointF distance = velocity * 0.3;
     auto done = std::make_shared<double>(0.0);
-    m_flingAnimation->stop();
-    disconnect(m_flingAnimation, &QVariantAnimation::valueChanged, this, nullptr);
-    connect(m_flingAnimation, &QVariantAnimation::valueChanged, this, [this, distance, done](const QVariant &v) {
+    flingAnimation->stop();
+    disconnect(flingAnimation, &QVariantAnimation::valueChanged, this, nullptr);
+    connect(flingAnimation, &QVariantAnimation::valueChanged, this, [this, distance, done](const QVariant &v) {
         const double progress = v.toDouble();
         pan(distance * (progress - *done));
         *done = progress;
     });
-    m_flingAnimation->start();
+    flingAnimation->start();
 }
 
 void DocumentReader::scheduleTap()
 {
-    m_clock.cancelTimer(m_tapTimer);
-    const std::weak_ptr<bool> alive = m_alive;
-    m_tapTimer = m_clock.startTimer(std::chrono::milliseconds(QApplication::doubleClickInterval()),
-                                    [this, alive] {
-                                        if (const auto flag = alive.lock(); flag && *flag) {
-                                            m_tapTimer = 0;
-                                            if (m_onTap)
-                                                m_onTap();
-                                        }
-                                    });
+    readerClock.cancelTimer(tapTimer);
+    const std::weak_ptr<bool> alive = aliveFlag;
+    tapTimer = readerClock.startTimer(std::chrono::milliseconds(QApplication::doubleClickInterval()),
+                                      [this, alive] {
+                                          if (const auto flag = alive.lock(); flag && *flag) {
+                                              tapTimer = 0;
+                                              if (tapHandler)
+                                                  tapHandler();
+                                          }
+                                      });
 }
 
 void DocumentReader::handleWheel(QWheelEvent *event)
@@ -619,8 +619,8 @@ void DocumentReader::handleWheel(QWheelEvent *event)
                                                            : event->pixelDelta().y() / 120.0;
         if (notches != 0) {
             stopZoomAnimation();
-            m_state->transform(position, position,
-                               m_state->zoom() * std::pow(DocumentReaderState::zoomStep, notches));
+            viewState->transform(position, position,
+                                 viewState->zoom() * std::pow(DocumentReaderState::zoomStep, notches));
         }
         event->accept();
         return;
@@ -631,48 +631,48 @@ void DocumentReader::handleWheel(QWheelEvent *event)
     // Wheel deltas point towards the start; offsets grow towards the end.
     const double dx = -pixels.x();
     const double dy = -pixels.y();
-    if (m_state->zoomed())
-        m_state->scrollBy(m_state->rtl() ? -dx : dx, dy);
+    if (viewState->zoomed())
+        viewState->scrollBy(viewState->rtl() ? -dx : dx, dy);
     else
-        m_state->scrollBy(0, dy);
+        viewState->scrollBy(0, dy);
     event->accept();
 }
 
 void DocumentReader::handleTouch(QTouchEvent *event)
 {
-    const bool single = m_state->pointersDown() <= 1;
+    const bool single = viewState->pointersDown() <= 1;
     for (const QEventPoint &point : event->points()) {
         switch (point.state()) {
         case QEventPoint::Pressed:
-            m_state->pointerDown(point.id(), point.position());
+            viewState->pointerDown(point.id(), point.position());
             setFocus(Qt::MouseFocusReason);
-            m_pressPosition = point.position();
-            m_moved = false;
-            m_flingAnimation->stop();
+            pressPosition = point.position();
+            moved = false;
+            flingAnimation->stop();
             break;
         case QEventPoint::Updated:
-            if (single && m_state->pointersDown() == 1) {
+            if (single && viewState->pointersDown() == 1) {
                 const QPointF delta = point.position() - point.lastPosition();
-                if ((point.position() - m_pressPosition).manhattanLength() > QApplication::startDragDistance())
-                    m_moved = true;
-                if (m_moved) {
-                    if (m_state->zoomed())
+                if ((point.position() - pressPosition).manhattanLength() > QApplication::startDragDistance())
+                    moved = true;
+                if (moved) {
+                    if (viewState->zoomed())
                         pan(delta);
                     else
-                        m_state->scrollBy(0, -delta.y());
+                        viewState->scrollBy(0, -delta.y());
                 }
             }
-            m_state->pointerMove(point.id(), point.position());
+            viewState->pointerMove(point.id(), point.position());
             break;
         case QEventPoint::Released:
-            m_state->pointerUp(point.id());
-            if (m_state->pointersDown() == 0 && !m_moved) {
-                if (m_tapTimer && QLineF(point.position(), m_doubleClickPosition).length() < 40) {
-                    m_clock.cancelTimer(m_tapTimer);
-                    m_tapTimer = 0;
-                    animateZoom(point.position(), m_state->toggledZoom());
+            viewState->pointerUp(point.id());
+            if (viewState->pointersDown() == 0 && !moved) {
+                if (tapTimer && QLineF(point.position(), doubleClickPosition).length() < 40) {
+                    readerClock.cancelTimer(tapTimer);
+                    tapTimer = 0;
+                    animateZoom(point.position(), viewState->toggledZoom());
                 } else {
-                    m_doubleClickPosition = point.position();
+                    doubleClickPosition = point.position();
                     scheduleTap();
                 }
             }
@@ -683,7 +683,7 @@ void DocumentReader::handleTouch(QTouchEvent *event)
     }
     if (event->type() == QEvent::TouchCancel) {
         for (const QEventPoint &point : event->points())
-            m_state->pointerUp(point.id());
+            viewState->pointerUp(point.id());
     }
     event->accept();
 }
@@ -696,28 +696,28 @@ bool DocumentReader::viewportEvent(QEvent *event)
         if (mouse->button() != Qt::LeftButton)
             break;
         setFocus(Qt::MouseFocusReason);
-        m_flingAnimation->stop();
-        m_pressPosition = mouse->position();
-        m_lastDragPosition = mouse->position();
-        m_lastDragTime = QDateTime::currentMSecsSinceEpoch();
-        m_dragVelocity = QPointF();
-        m_moved = false;
-        m_dragging = m_state->zoomed() && !m_state->pinching();
+        flingAnimation->stop();
+        pressPosition = mouse->position();
+        lastDragPosition = mouse->position();
+        lastDragTime = QDateTime::currentMSecsSinceEpoch();
+        dragVelocity = QPointF();
+        moved = false;
+        dragging = viewState->zoomed() && !viewState->pinching();
         return true;
     }
     case QEvent::MouseMove: {
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (!(mouse->buttons() & Qt::LeftButton))
             break;
-        if ((mouse->position() - m_pressPosition).manhattanLength() > QApplication::startDragDistance())
-            m_moved = true;
-        if (m_dragging && m_state->zoomed()) {
-            const QPointF delta = mouse->position() - m_lastDragPosition;
+        if ((mouse->position() - pressPosition).manhattanLength() > QApplication::startDragDistance())
+            moved = true;
+        if (dragging && viewState->zoomed()) {
+            const QPointF delta = mouse->position() - lastDragPosition;
             const qint64 now = QDateTime::currentMSecsSinceEpoch();
-            const qint64 elapsed = std::max<qint64>(1, now - m_lastDragTime);
-            m_dragVelocity = delta * (1000.0 / double(elapsed));
-            m_lastDragPosition = mouse->position();
-            m_lastDragTime = now;
+            const qint64 elapsed = std::max<qint64>(1, now - lastDragTime);
+            dragVelocity = delta * (1000.0 / double(elapsed));
+            lastDragPosition = mouse->position();
+            lastDragTime = now;
             pan(delta);
         }
         return true;
@@ -726,12 +726,12 @@ bool DocumentReader::viewportEvent(QEvent *event)
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() != Qt::LeftButton)
             break;
-        if (m_dragging && m_moved)
-            fling(m_dragVelocity);
-        m_dragging = false;
-        if (m_doubleClicked)
-            m_doubleClicked = false;
-        else if (!m_moved)
+        if (dragging && moved)
+            fling(dragVelocity);
+        dragging = false;
+        if (doubleClicked)
+            doubleClicked = false;
+        else if (!moved)
             scheduleTap();
         return true;
     }
@@ -739,10 +739,10 @@ bool DocumentReader::viewportEvent(QEvent *event)
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() != Qt::LeftButton)
             break;
-        m_clock.cancelTimer(m_tapTimer);
-        m_tapTimer = 0;
-        m_doubleClicked = true;
-        animateZoom(mouse->position(), m_state->toggledZoom());
+        readerClock.cancelTimer(tapTimer);
+        tapTimer = 0;
+        doubleClicked = true;
+        animateZoom(mouse->position(), viewState->toggledZoom());
         return true;
     }
     case QEvent::Wheel:
@@ -758,12 +758,12 @@ bool DocumentReader::viewportEvent(QEvent *event)
         auto *gesture = static_cast<QNativeGestureEvent *>(event);
         const QPointF position = viewport()->mapFromGlobal(gesture->globalPosition());
         if (gesture->gestureType() == Qt::BeginNativeGesture) {
-            m_nativeScale = 1;
-            m_state->trackpadZoomStart();
+            nativeScale = 1;
+            viewState->trackpadZoomStart();
         } else if (gesture->gestureType() == Qt::ZoomNativeGesture) {
-            m_nativeScale *= 1 + gesture->value();
+            nativeScale *= 1 + gesture->value();
             stopZoomAnimation();
-            m_state->trackpadZoomUpdate(position, m_nativeScale);
+            viewState->trackpadZoomUpdate(position, nativeScale);
         }
         return true;
     }

@@ -43,27 +43,27 @@ public:
                    std::function<void()> onTap, Clock *clock = nullptr, QWidget *parent = nullptr);
     ~DocumentReader() override;
 
-    DocumentReaderState &state() { return *m_state; }
-    const DocumentReaderState &state() const { return *m_state; }
+    DocumentReaderState &state() { return *viewState; }
+    const DocumentReaderState &state() const { return *viewState; }
 
     // The identifier of the strip: "document-pages-surface".
     QWidget *surface() const { return viewport(); }
-    QLabel *pill() const { return m_pill; }
+    QLabel *pill() const { return pillLabel; }
     // Pages whose decoded image is held.
-    QList<int> decodedPages() const { return m_images.keys(); }
+    QList<int> decodedPages() const { return images.keys(); }
     // Page boxes that exist now (the visible range and one viewport height around it).
-    QList<int> builtPages() const { return m_boxes.keys(); }
+    QList<int> builtPages() const { return boxes.keys(); }
     bool zoomAnimating() const;
 
     // Zooms to target around a point of the viewport, animated unless the platform asks for
     // reduced motion.
     void animateZoom(QPointF focal, double target);
     // Overrides the platform's reduced-motion preference (tests, the gallery).
-    void setReducedMotion(bool reduced) { m_reducedMotionOverride = reduced; }
+    void setReducedMotion(bool reduced) { reducedMotionOverride = reduced; }
     // How far up from the reader's bottom edge something floats over it (the screen's Explain
     // button): the page pill stands clear above it.
     void setBottomClearance(int pixels);
-    QLabel *pagePill() const { return m_pill; }
+    QLabel *pagePill() const { return pillLabel; }
 
 signals:
     // A page image finished decoding (tests and the gallery wait for it).
@@ -102,38 +102,38 @@ private:
     void fling(QPointF velocity);
     void scheduleTap();
 
-    std::unique_ptr<Clock> m_ownClock;
-    Clock &m_clock;
-    std::unique_ptr<DocumentReaderState> m_state;
-    QString m_singlePageLabel;
-    std::function<void()> m_onTap;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    std::unique_ptr<Clock> ownClock;
+    Clock &readerClock;
+    std::unique_ptr<DocumentReaderState> viewState;
+    QString singlePageText;
+    std::function<void()> tapHandler;
+    std::shared_ptr<bool> aliveFlag = std::make_shared<bool>(true);
 
-    QHash<int, document_reader_detail::PageBox *> m_boxes;
-    QHash<int, QImage> m_images;
-    QHash<int, QByteArray> m_decodedFrom; // the bytes each held image was decoded from
-    QHash<int, QByteArray> m_decoding; // the bytes each running decode works on
-    QSet<int> m_undecodable;
+    QHash<int, document_reader_detail::PageBox *> boxes;
+    QHash<int, QImage> images;
+    QHash<int, QByteArray> decodedFrom; // the bytes each held image was decoded from
+    QHash<int, QByteArray> decoding; // the bytes each running decode works on
+    QSet<int> undecodable;
 
-    QLabel *m_pill = nullptr;
-    int m_bottomClearance = 0;
-    QGraphicsOpacityEffect *m_pillOpacity = nullptr;
-    QPropertyAnimation *m_pillAnimation = nullptr;
-    QVariantAnimation *m_zoomAnimation = nullptr;
-    QVariantAnimation *m_flingAnimation = nullptr;
-    QPointF m_zoomFocal;
-    bool m_syncing = false;
-    std::optional<bool> m_reducedMotionOverride;
+    QLabel *pillLabel = nullptr;
+    int bottomClearance = 0;
+    QGraphicsOpacityEffect *pillOpacity = nullptr;
+    QPropertyAnimation *pillAnimation = nullptr;
+    QVariantAnimation *zoomAnimation = nullptr;
+    QVariantAnimation *flingAnimation = nullptr;
+    QPointF zoomFocal;
+    bool syncing = false;
+    std::optional<bool> reducedMotionOverride;
 
     // Mouse: press position, drag, and a single click waiting to be told from a double click.
-    QPointF m_pressPosition;
-    QPointF m_lastDragPosition;
-    qint64 m_lastDragTime = 0;
-    QPointF m_dragVelocity;
-    bool m_dragging = false;
-    bool m_moved = false;
-    bool m_doubleClicked = false;
-    Clock::TimerId m_tapTimer = 0;
-    QPointF m_doubleClickPosition;
-    double m_nativeScale = 1;
+    QPointF pressPosition;
+    QPointF lastDragPosition;
+    qint64 lastDragTime = 0;
+    QPointF dragVelocity;
+    bool dragging = false;
+    bool moved = false;
+    bool doubleClicked = false;
+    Clock::TimerId tapTimer = 0;
+    QPointF doubleClickPosition;
+    double nativeScale = 1;
 };

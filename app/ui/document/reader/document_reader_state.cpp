@@ -11,36 +11,36 @@
 DocumentReaderState::DocumentReaderState(int pageCount, PageLoader loadPage, int initialPage,
                                          Clock &clock, SizeReader sizeReader, QObject *parent)
     : QObject(parent),
-      m_pageCount(std::max(1, pageCount)),
-      m_loadPage(std::move(loadPage)),
-      m_initialPage(initialPage),
-      m_clock(clock),
-      m_sizeReader(sizeReader ? std::move(sizeReader)
-                              : SizeReader([](const QByteArray &bytes) { return imageSizeOf(bytes); }))
+      totalPages(std::max(1, pageCount)),
+      pageLoader(std::move(loadPage)),
+      startPage(initialPage),
+      stateClock(clock),
+      imageSizeReader(sizeReader ? std::move(sizeReader)
+                                 : SizeReader([](const QByteArray &bytes) { return imageSizeOf(bytes); }))
 {
     showPill();
 }
 
 DocumentReaderState::~DocumentReaderState()
 {
-    *m_alive = false;
-    m_clock.cancelTimer(m_pillTimer);
-    m_clock.cancelTimer(m_scrollTimer);
+    *aliveFlag = false;
+    stateClock.cancelTimer(pillTimer);
+    stateClock.cancelTimer(scrollTimer);
 }
 
 // ---- geometry
 
 double DocumentReaderState::baseWidth() const
 {
-    return std::max(std::min(m_viewportWidth - sideMargin, maxPageWidth), 1.0);
+    return std::max(std::min(viewWidth - sideMargin, maxPageWidth), 1.0);
 }
 
 double DocumentReaderState::aspectOf(int slot) const
 {
-    const auto known = m_aspects.constFind(slot + 1);
-    if (known != m_aspects.constEnd())
+    const auto known = aspects.constFind(slot + 1);
+    if (known != aspects.constEnd())
         return *known;
-    return m_firstAspect.value_or(defaultAspect);
+    return firstPageAspect.value_or(defaultAspect);
 }
 
 double DocumentReaderState::unzoomedExtent(int slot) const
@@ -48,7 +48,7 @@ double DocumentReaderState::unzoomedExtent(int slot) const
     double extent = baseWidth() * aspectOf(slot) + band;
     if (slot == 0)
         extent += band;
-    if (slot == m_pageCount - 1)
+    if (slot == totalPages - 1)
         extent += lastBand;
     return extent;
 }
@@ -56,7 +56,7 @@ double DocumentReaderState::unzoomedExtent(int slot) const
 double DocumentReaderState::total1() const
 {
     double total = 0;
-    for (int slot = 0; slot < m_pageCount; ++slot)
+    for (int slot = 0; slot < totalPages; ++slot)
         total += unzoomedExtent(slot);
     return total;
 }
@@ -64,7 +64,7 @@ double DocumentReaderState::total1() const
 double DocumentReaderState::startOf(int slot) const
 {
     double start = 0;
-    for (int i = 0; i < slot && i < m_pageCount; ++i)
+    for (int i = 0; i < slot && i < totalPages; ++i)
         start += extent(i);
     return start;
 }
@@ -72,59 +72,59 @@ double DocumentReaderState::startOf(int slot) const
 int DocumentReaderState::indexAt(double y) const
 {
     double end = 0;
-    for (int slot = 0; slot < m_pageCount; ++slot) {
+    for (int slot = 0; slot < totalPages; ++slot) {
         end += extent(slot);
         if (end > y)
             return slot;
     }
-    return std::max(0, m_pageCount - 1);
+    return std::max(0, totalPages - 1);
 }
 
 double DocumentReaderState::maxVertical() const
 {
-    return std::max(0.0, total1() * m_zoom - m_viewportHeight);
+    return std::max(0.0, total1() * zoomFactor - viewHeight);
 }
 
 double DocumentReaderState::maxHorizontal() const
 {
-    return std::max(0.0, m_viewportWidth * (m_zoom - 1));
+    return std::max(0.0, viewWidth * (zoomFactor - 1));
 }
 
 double DocumentReaderState::pageTop(int slot) const
 {
-    return startOf(slot) + (slot == 0 ? band * m_zoom : 0);
+    return startOf(slot) + (slot == 0 ? band * zoomFactor : 0);
 }
 
 double DocumentReaderState::stripLeft() const
 {
-    return m_rtl ? maxHorizontal() - m_x : m_x;
+    return rightToLeft ? maxHorizontal() - offsetX : offsetX;
 }
 
 // ---- layout and scrolling
 
 void DocumentReaderState::setViewport(double width, double height, bool rtl)
 {
-    const bool sizeChanged = width != m_viewportWidth || height != m_viewportHeight;
-    const bool directionChanged = rtl != m_rtl;
+    const bool sizeChanged = width != viewWidth || height != viewHeight;
+    const bool directionChanged = rtl != rightToLeft;
     if (!sizeChanged && !directionChanged)
         return;
-    m_viewportWidth = width;
-    m_viewportHeight = height;
-    m_rtl = rtl;
-    m_x = clampX(m_x);
-    m_y = clampY(m_y);
-    const bool first = !m_laidOut && width > 0 && height > 0;
+    viewWidth = width;
+    viewHeight = height;
+    rightToLeft = rtl;
+    offsetX = clampX(offsetX);
+    offsetY = clampY(offsetY);
+    const bool first = !hasLayout && width > 0 && height > 0;
     if (first)
-        m_laidOut = true;
+        hasLayout = true;
     emit changed(Change::layout | Change::offsets);
     if (width <= 0 || height <= 0)
         return;
     if (first) {
-        const int page = std::clamp(m_initialPage, 1, m_pageCount);
+        const int page = std::clamp(startPage, 1, totalPages);
         if (page > 1) {
-            m_y = std::clamp(startOf(page - 1) - band, 0.0, maxVertical());
+            offsetY = std::clamp(startOf(page - 1) - band, 0.0, maxVertical());
             // Opening at a page is no scrolling: its pages are requested at once.
-            m_lastOffset = m_y;
+            lastOffset = offsetY;
             emit changed(Change::offsets);
         }
         afterScroll();
@@ -147,11 +147,11 @@ void DocumentReaderState::setOffsets(double x, double y)
 {
     x = clampX(x);
     y = clampY(y);
-    if (x == m_x && y == m_y)
+    if (x == offsetX && y == offsetY)
         return;
-    const bool vertical = y != m_y;
-    m_x = x;
-    m_y = y;
+    const bool vertical = y != offsetY;
+    offsetX = x;
+    offsetY = y;
     emit changed(Change::offsets);
     if (vertical)
         afterScroll();
@@ -159,31 +159,31 @@ void DocumentReaderState::setOffsets(double x, double y)
 
 void DocumentReaderState::scrollTo(double y)
 {
-    setOffsets(m_x, y);
+    setOffsets(offsetX, y);
 }
 
 void DocumentReaderState::setHorizontalOffset(double x)
 {
-    setOffsets(x, m_y);
+    setOffsets(x, offsetY);
 }
 
 void DocumentReaderState::scrollBy(double dx, double dy)
 {
-    setOffsets(m_x + dx, m_y + dy);
+    setOffsets(offsetX + dx, offsetY + dy);
 }
 
 void DocumentReaderState::afterScroll()
 {
-    if (m_viewportHeight <= 0)
+    if (viewHeight <= 0)
         return;
-    const double y = m_y;
-    const double h = m_viewportHeight;
+    const double y = offsetY;
+    const double h = viewHeight;
     int first = -1;
     int last = -1;
     int current = -1;
     double best = 0;
     double start = 0;
-    for (int slot = 0; slot < m_pageCount; ++slot) {
+    for (int slot = 0; slot < totalPages; ++slot) {
         const double end = start + extent(slot);
         const double visible = std::min(y + h, end) - std::max(y, start);
         if (visible > 0) {
@@ -201,21 +201,21 @@ void DocumentReaderState::afterScroll()
     }
     if (first < 0)
         return;
-    if (current + 1 != m_currentPage) {
-        m_currentPage = current + 1;
+    if (current + 1 != pageInView) {
+        pageInView = current + 1;
         emit changed(Change::currentPage);
-        if (m_pageCount > 1)
+        if (totalPages > 1)
             showPill();
     }
-    const double movement = std::abs(y - m_lastOffset);
-    m_lastOffset = y;
-    m_clock.cancelTimer(m_scrollTimer);
-    m_scrollTimer = 0;
+    const double movement = std::abs(y - lastOffset);
+    lastOffset = y;
+    stateClock.cancelTimer(scrollTimer);
+    scrollTimer = 0;
     if (movement > fastScroll) {
-        const std::weak_ptr<bool> alive = m_alive;
-        m_scrollTimer = m_clock.startTimer(settleDelay, [this, alive] {
+        const std::weak_ptr<bool> alive = aliveFlag;
+        scrollTimer = stateClock.startTimer(settleDelay, [this, alive] {
             if (const auto flag = alive.lock(); flag && *flag) {
-                m_scrollTimer = 0;
+                scrollTimer = 0;
                 afterScroll();
             }
         });
@@ -228,9 +228,9 @@ void DocumentReaderState::afterScroll()
 
 DocumentReaderState::PageStatus DocumentReaderState::status(int page) const
 {
-    if (m_pages.contains(page))
+    if (pages.contains(page))
         return PageStatus::cached;
-    if (m_failed.contains(page))
+    if (failed.contains(page))
         return PageStatus::failed;
     return PageStatus::waiting;
 }
@@ -242,37 +242,37 @@ void DocumentReaderState::request(int firstSlot, int lastSlot)
         order << slot + 1;
     if (firstSlot > 0)
         order << firstSlot;
-    if (lastSlot + 1 < m_pageCount)
+    if (lastSlot + 1 < totalPages)
         order << lastSlot + 2;
 
     QSet<int> wanted;
-    for (int slot = std::max(firstSlot - 1, 0); slot <= std::min(m_pageCount - 1, lastSlot + 1); ++slot)
+    for (int slot = std::max(firstSlot - 1, 0); slot <= std::min(totalPages - 1, lastSlot + 1); ++slot)
         wanted.insert(slot + 1);
-    if (wanted != m_wanted) {
-        m_wanted = std::move(wanted);
+    if (wanted != wantedPages) {
+        wantedPages = std::move(wanted);
         emit changed(Change::pages);
     }
 
     for (const int page : order) {
-        if (m_pages.contains(page) || m_loading.contains(page) || m_failed.contains(page))
+        if (pages.contains(page) || loading.contains(page) || failed.contains(page))
             continue;
-        if (std::find(m_queue.begin(), m_queue.end(), page) == m_queue.end())
-            m_queue.push_back(page);
+        if (std::find(requestQueue.begin(), requestQueue.end(), page) == requestQueue.end())
+            requestQueue.push_back(page);
     }
     pump();
 }
 
 void DocumentReaderState::pump()
 {
-    while (m_inFlight < maxInFlight && !m_queue.empty()) {
-        const int page = m_queue.front();
-        m_queue.pop_front();
-        if (!m_wanted.contains(page))
+    while (requestsInFlight < maxInFlight && !requestQueue.empty()) {
+        const int page = requestQueue.front();
+        requestQueue.pop_front();
+        if (!wantedPages.contains(page))
             continue;
-        if (m_pages.contains(page) || m_loading.contains(page))
+        if (pages.contains(page) || loading.contains(page))
             continue;
-        ++m_inFlight;
-        m_loading.insert(page);
+        ++requestsInFlight;
+        loading.insert(page);
         emit changed(Change::pages);
         kit::launch(nullptr, fetch(page));
     }
@@ -281,10 +281,10 @@ void DocumentReaderState::pump()
 QCoro::Task<void> DocumentReaderState::fetch(int page)
 {
     // Kept by value: the reader may be gone when the load ends.
-    const std::shared_ptr<bool> alive = m_alive;
+    const std::shared_ptr<bool> alive = aliveFlag;
     std::optional<QByteArray> result;
     try {
-        QByteArray bytes = co_await m_loadPage(page);
+        QByteArray bytes = co_await pageLoader(page);
         if (!bytes.isEmpty())
             result = std::move(bytes);
     } catch (...) {
@@ -297,10 +297,10 @@ QCoro::Task<void> DocumentReaderState::fetch(int page)
 
 void DocumentReaderState::finishFetch(int page, std::optional<QByteArray> result)
 {
-    --m_inFlight;
-    m_loading.remove(page);
+    --requestsInFlight;
+    loading.remove(page);
     if (!result) {
-        m_failed.insert(page);
+        failed.insert(page);
         emit changed(Change::pages);
     } else {
         store(page, std::move(*result));
@@ -310,22 +310,22 @@ void DocumentReaderState::finishFetch(int page, std::optional<QByteArray> result
 
 void DocumentReaderState::store(int page, QByteArray bytes)
 {
-    const std::optional<QSizeF> size = m_sizeReader(bytes);
+    const std::optional<QSizeF> size = imageSizeReader(bytes);
     std::optional<double> aspect;
     // A side of 0 or less tells nothing about the page's shape.
     if (size && size->width() > 0 && size->height() > 0)
         aspect = double(size->height()) / size->width();
     keepPosition([&] {
-        m_failed.remove(page);
-        m_cacheOrder.removeOne(page);
-        m_pages.insert(page, std::move(bytes));
-        m_cacheOrder.append(page);
+        failed.remove(page);
+        cacheSequence.removeOne(page);
+        pages.insert(page, std::move(bytes));
+        cacheSequence.append(page);
         if (aspect) {
-            m_aspects.insert(page, *aspect);
-            if (!m_firstAspect)
-                m_firstAspect = aspect;
+            aspects.insert(page, *aspect);
+            if (!firstPageAspect)
+                firstPageAspect = aspect;
         }
-        while (m_cacheOrder.size() > cacheSize)
+        while (cacheSequence.size() > cacheSize)
             evict();
     });
     emit changed(Change::pages);
@@ -333,24 +333,24 @@ void DocumentReaderState::store(int page, QByteArray bytes)
 
 void DocumentReaderState::evict()
 {
-    int candidate = m_cacheOrder.first();
-    for (int i = 1; i < m_cacheOrder.size(); ++i) {
-        const int page = m_cacheOrder.at(i);
-        if (std::abs(candidate - m_currentPage) < std::abs(page - m_currentPage))
+    int candidate = cacheSequence.first();
+    for (int i = 1; i < cacheSequence.size(); ++i) {
+        const int page = cacheSequence.at(i);
+        if (std::abs(candidate - pageInView) < std::abs(page - pageInView))
             candidate = page;
     }
-    m_cacheOrder.removeOne(candidate);
-    m_pages.remove(candidate);
+    cacheSequence.removeOne(candidate);
+    pages.remove(candidate);
 }
 
 void DocumentReaderState::keepPosition(const std::function<void()> &change)
 {
-    if (m_viewportHeight <= 0) {
+    if (viewHeight <= 0) {
         change();
         emit changed(Change::layout);
         return;
     }
-    const double y = m_y;
+    const double y = offsetY;
     const int slot = indexAt(y);
     const double within = y - startOf(slot);
     const double before = extent(slot);
@@ -361,25 +361,25 @@ void DocumentReaderState::keepPosition(const std::function<void()> &change)
     target = std::clamp(target, 0.0, maxVertical());
     if (std::abs(target - y) > 0.01) {
         // A correction, not a scroll by the reader: the next check sees no movement from it.
-        m_lastOffset += target - y;
-        m_y = target;
+        lastOffset += target - y;
+        offsetY = target;
         emit changed(Change::offsets);
-    } else if (m_y != clampY(m_y)) {
-        m_y = clampY(m_y);
+    } else if (offsetY != clampY(offsetY)) {
+        offsetY = clampY(offsetY);
         emit changed(Change::offsets);
     }
 }
 
 void DocumentReaderState::retry(int page)
 {
-    if (page < 1 || page > m_pageCount)
+    if (page < 1 || page > totalPages)
         return;
-    m_failed.remove(page);
-    if (m_pages.remove(page))
-        m_cacheOrder.removeOne(page);
+    failed.remove(page);
+    if (pages.remove(page))
+        cacheSequence.removeOne(page);
     emit changed(Change::pages);
-    m_queue.push_front(page);
-    m_wanted.insert(page);
+    requestQueue.push_front(page);
+    wantedPages.insert(page);
     pump();
 }
 
@@ -387,22 +387,22 @@ void DocumentReaderState::retry(int page)
 
 void DocumentReaderState::transform(QPointF focalBefore, QPointF focalAfter, double requested)
 {
-    if (m_viewportWidth <= 0)
+    if (viewWidth <= 0)
         return;
     const double z = std::clamp(requested, minZoom, maxZoom);
-    const double o = m_zoom;
-    if (m_rtl) {
-        focalBefore.setX(m_viewportWidth - focalBefore.x());
-        focalAfter.setX(m_viewportWidth - focalAfter.x());
+    const double o = zoomFactor;
+    if (rightToLeft) {
+        focalBefore.setX(viewWidth - focalBefore.x());
+        focalAfter.setX(viewWidth - focalAfter.x());
     }
-    const double x = std::clamp((m_x + focalBefore.x()) * z / o - focalAfter.x(), 0.0,
-                                m_viewportWidth * (z - 1));
-    const double y = std::clamp((m_y + focalBefore.y()) * z / o - focalAfter.y(), 0.0,
-                                std::max(0.0, total1() * z - m_viewportHeight));
-    const bool zoomChanged = z != m_zoom;
-    m_x = x;
-    m_y = y;
-    m_zoom = z;
+    const double x = std::clamp((offsetX + focalBefore.x()) * z / o - focalAfter.x(), 0.0,
+                                viewWidth * (z - 1));
+    const double y = std::clamp((offsetY + focalBefore.y()) * z / o - focalAfter.y(), 0.0,
+                                std::max(0.0, total1() * z - viewHeight));
+    const bool zoomChanged = z != zoomFactor;
+    offsetX = x;
+    offsetY = y;
+    zoomFactor = z;
     emit changed(zoomChanged ? (Change::layout | Change::offsets) : Changes(Change::offsets));
     afterScroll();
 }
@@ -410,18 +410,18 @@ void DocumentReaderState::transform(QPointF focalBefore, QPointF focalAfter, dou
 void DocumentReaderState::trackpadZoomUpdate(QPointF position, double scale)
 {
     if (scale != 1)
-        transform(position, position, m_trackpadZoom * scale);
+        transform(position, position, trackpadZoom * scale);
 }
 
 void DocumentReaderState::pointerDown(int id, QPointF position)
 {
     const bool wasPinching = pinching();
-    m_pointers.removeIf([id](const auto &entry) { return entry.first == id; });
-    m_pointers.append({id, position});
-    if (m_pointers.size() == 2) {
-        m_pinchDistance = QLineF(m_pointers.at(0).second, m_pointers.at(1).second).length();
-        m_pinchZoom = m_zoom;
-        m_pinchFocal = (m_pointers.at(0).second + m_pointers.at(1).second) / 2;
+    pointers.removeIf([id](const auto &entry) { return entry.first == id; });
+    pointers.append({id, position});
+    if (pointers.size() == 2) {
+        pinchDistance = QLineF(pointers.at(0).second, pointers.at(1).second).length();
+        pinchZoom = zoomFactor;
+        pinchFocal = (pointers.at(0).second + pointers.at(1).second) / 2;
     }
     if (wasPinching != pinching())
         emit changed(Change::pointers);
@@ -429,7 +429,7 @@ void DocumentReaderState::pointerDown(int id, QPointF position)
 
 void DocumentReaderState::pointerMove(int id, QPointF position)
 {
-    for (auto &entry : m_pointers) {
+    for (auto &entry : pointers) {
         if (entry.first == id)
             entry.second = position;
     }
@@ -440,21 +440,21 @@ void DocumentReaderState::pointerMove(int id, QPointF position)
 void DocumentReaderState::pointerUp(int id)
 {
     const bool wasPinching = pinching();
-    m_pointers.removeIf([id](const auto &entry) { return entry.first == id; });
+    pointers.removeIf([id](const auto &entry) { return entry.first == id; });
     if (wasPinching != pinching())
         emit changed(Change::pointers);
 }
 
 void DocumentReaderState::pinch()
 {
-    const QPointF a = m_pointers.at(0).second;
-    const QPointF b = m_pointers.at(1).second;
+    const QPointF a = pointers.at(0).second;
+    const QPointF b = pointers.at(1).second;
     const QPointF midpoint = (a + b) / 2;
     const double distance = QLineF(a, b).length();
-    if (m_pinchDistance >= 1) {
-        const QPointF previous = m_pinchFocal;
-        m_pinchFocal = midpoint;
-        transform(previous, midpoint, m_pinchZoom * distance / m_pinchDistance);
+    if (pinchDistance >= 1) {
+        const QPointF previous = pinchFocal;
+        pinchFocal = midpoint;
+        transform(previous, midpoint, pinchZoom * distance / pinchDistance);
     }
 }
 
@@ -462,16 +462,16 @@ void DocumentReaderState::pinch()
 
 void DocumentReaderState::showPill()
 {
-    if (m_pageCount <= 1)
+    if (totalPages <= 1)
         return;
-    m_clock.cancelTimer(m_pillTimer);
-    const bool wasShown = m_pillShown && m_pillVisible;
-    m_pillShown = true;
-    m_pillVisible = true;
-    const std::weak_ptr<bool> alive = m_alive;
-    m_pillTimer = m_clock.startTimer(pillDuration, [this, alive] {
+    stateClock.cancelTimer(pillTimer);
+    const bool wasShown = pillIsShown && pillIsVisible;
+    pillIsShown = true;
+    pillIsVisible = true;
+    const std::weak_ptr<bool> alive = aliveFlag;
+    pillTimer = stateClock.startTimer(pillDuration, [this, alive] {
         if (const auto flag = alive.lock(); flag && *flag) {
-            m_pillTimer = 0;
+            pillTimer = 0;
             hidePill();
         }
     });
@@ -481,16 +481,16 @@ void DocumentReaderState::showPill()
 
 void DocumentReaderState::hidePill()
 {
-    m_pillVisible = false;
-    if (m_reducedMotion)
-        m_pillShown = false;
+    pillIsVisible = false;
+    if (motionReduced)
+        pillIsShown = false;
     emit changed(Change::pill);
 }
 
 void DocumentReaderState::pillFadeEnded()
 {
-    if (!m_pillVisible && m_pillShown) {
-        m_pillShown = false;
+    if (!pillIsVisible && pillIsShown) {
+        pillIsShown = false;
         emit changed(Change::pill);
     }
 }

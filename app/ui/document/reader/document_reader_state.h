@@ -67,26 +67,26 @@ public:
                         SizeReader sizeReader = {}, QObject *parent = nullptr);
     ~DocumentReaderState() override;
 
-    int pageCount() const { return m_pageCount; }
-    int initialPage() const { return m_initialPage; }
+    int pageCount() const { return totalPages; }
+    int initialPage() const { return startPage; }
 
     // The area's size and direction, taken on every layout. The first size with both sides
     // above 0 scrolls to the initial page and issues the first requests; a later change of size
     // looks at the visible pages again.
     void setViewport(double width, double height, bool rtl);
-    double viewportWidth() const { return m_viewportWidth; }
-    double viewportHeight() const { return m_viewportHeight; }
-    bool rtl() const { return m_rtl; }
-    bool laidOut() const { return m_laidOut; }
+    double viewportWidth() const { return viewWidth; }
+    double viewportHeight() const { return viewHeight; }
+    bool rtl() const { return rightToLeft; }
+    bool laidOut() const { return hasLayout; }
     // Animations complete at once; the pill also leaves without a fade.
-    void setReducedMotion(bool reduced) { m_reducedMotion = reduced; }
-    bool reducedMotion() const { return m_reducedMotion; }
+    void setReducedMotion(bool reduced) { motionReduced = reduced; }
+    bool reducedMotion() const { return motionReduced; }
 
     // Geometry, in logical pixels.
     double baseWidth() const;
     double aspectOf(int slot) const;
     double unzoomedExtent(int slot) const;
-    double extent(int slot) const { return unzoomedExtent(slot) * m_zoom; }
+    double extent(int slot) const { return unzoomedExtent(slot) * zoomFactor; }
     double total1() const;
     double startOf(int slot) const;
     int indexAt(double y) const;
@@ -94,24 +94,24 @@ public:
     double maxHorizontal() const;
     // The page box of a slot in content coordinates of the (zoomed) strip.
     double pageTop(int slot) const;
-    double pageWidth() const { return baseWidth() * m_zoom; }
-    double pageHeight(int slot) const { return baseWidth() * aspectOf(slot) * m_zoom; }
-    double stripWidth() const { return m_viewportWidth * m_zoom; }
+    double pageWidth() const { return baseWidth() * zoomFactor; }
+    double pageHeight(int slot) const { return baseWidth() * aspectOf(slot) * zoomFactor; }
+    double stripWidth() const { return viewWidth * zoomFactor; }
     // The strip's x shown at the viewport's left edge (the horizontal offset counts from the
     // right in right-to-left layout).
     double stripLeft() const;
 
     // Scrolling. Offsets are clamped; a moved vertical offset runs the visible-range check.
-    double verticalOffset() const { return m_y; }
-    double horizontalOffset() const { return m_x; }
+    double verticalOffset() const { return offsetY; }
+    double horizontalOffset() const { return offsetX; }
     void scrollTo(double y);
     void setHorizontalOffset(double x);
     // Wheel or pan deltas in the content's direction (positive: towards the end).
     void scrollBy(double dx, double dy);
 
     // Zoom.
-    double zoom() const { return m_zoom; }
-    bool zoomed() const { return m_zoom > 1.01; }
+    double zoom() const { return zoomFactor; }
+    bool zoomed() const { return zoomFactor > 1.01; }
     // Zooms to requested (clamped) keeping the content under focalBefore under focalAfter.
     void transform(QPointF focalBefore, QPointF focalAfter, double requested);
     // The zoom that a double tap goes to.
@@ -121,31 +121,31 @@ public:
     void pointerDown(int id, QPointF position);
     void pointerMove(int id, QPointF position);
     void pointerUp(int id);
-    int pointersDown() const { return int(m_pointers.size()); }
-    bool pinching() const { return m_pointers.size() >= 2; }
+    int pointersDown() const { return int(pointers.size()); }
+    bool pinching() const { return pointers.size() >= 2; }
     // A trackpad zoom gesture began / reports its total scale since it began.
-    void trackpadZoomStart() { m_trackpadZoom = m_zoom; }
+    void trackpadZoomStart() { trackpadZoom = zoomFactor; }
     void trackpadZoomUpdate(QPointF position, double scale);
 
     // Pages.
-    int currentPage() const { return m_currentPage; }
+    int currentPage() const { return pageInView; }
     PageStatus status(int page) const;
-    bool isCached(int page) const { return m_pages.contains(page); }
-    bool isLoading(int page) const { return m_loading.contains(page); }
-    bool isFailed(int page) const { return m_failed.contains(page); }
-    QByteArray bytes(int page) const { return m_pages.value(page); }
+    bool isCached(int page) const { return pages.contains(page); }
+    bool isLoading(int page) const { return loading.contains(page); }
+    bool isFailed(int page) const { return failed.contains(page); }
+    QByteArray bytes(int page) const { return pages.value(page); }
     // The cached pages, oldest first.
-    const QList<int> &cacheOrder() const { return m_cacheOrder; }
-    const QSet<int> &wanted() const { return m_wanted; }
-    QList<int> queue() const { return {m_queue.begin(), m_queue.end()}; }
-    int inFlight() const { return m_inFlight; }
-    std::optional<double> firstAspect() const { return m_firstAspect; }
+    const QList<int> &cacheOrder() const { return cacheSequence; }
+    const QSet<int> &wanted() const { return wantedPages; }
+    QList<int> queue() const { return {requestQueue.begin(), requestQueue.end()}; }
+    int inFlight() const { return requestsInFlight; }
+    std::optional<double> firstAspect() const { return firstPageAspect; }
     // Loads the page again, before any other queued page.
     void retry(int page);
 
     // The page pill.
-    bool pillVisible() const { return m_pillVisible; }
-    bool pillShown() const { return m_pillShown; }
+    bool pillVisible() const { return pillIsVisible; }
+    bool pillShown() const { return pillIsShown; }
     // A fade-out has ended: the pill leaves when it is still invisible.
     void pillFadeEnded();
 
@@ -171,44 +171,44 @@ private:
     double clampX(double x) const;
     void pinch();
 
-    int m_pageCount;
-    PageLoader m_loadPage;
-    int m_initialPage;
-    Clock &m_clock;
-    SizeReader m_sizeReader;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    int totalPages;
+    PageLoader pageLoader;
+    int startPage;
+    Clock &stateClock;
+    SizeReader imageSizeReader;
+    std::shared_ptr<bool> aliveFlag = std::make_shared<bool>(true);
 
-    double m_zoom = 1.0;
-    double m_x = 0;
-    double m_y = 0;
-    double m_viewportWidth = 0;
-    double m_viewportHeight = 0;
-    bool m_rtl = false;
-    bool m_laidOut = false;
-    bool m_reducedMotion = false;
+    double zoomFactor = 1.0;
+    double offsetX = 0;
+    double offsetY = 0;
+    double viewWidth = 0;
+    double viewHeight = 0;
+    bool rightToLeft = false;
+    bool hasLayout = false;
+    bool motionReduced = false;
 
-    QHash<int, QByteArray> m_pages;
-    QList<int> m_cacheOrder;
-    QHash<int, double> m_aspects;
-    std::optional<double> m_firstAspect;
-    QSet<int> m_loading;
-    QSet<int> m_failed;
-    std::deque<int> m_queue;
-    QSet<int> m_wanted;
-    int m_inFlight = 0;
-    int m_currentPage = 1;
+    QHash<int, QByteArray> pages;
+    QList<int> cacheSequence;
+    QHash<int, double> aspects;
+    std::optional<double> firstPageAspect;
+    QSet<int> loading;
+    QSet<int> failed;
+    std::deque<int> requestQueue;
+    QSet<int> wantedPages;
+    int requestsInFlight = 0;
+    int pageInView = 1;
 
-    bool m_pillVisible = false;
-    bool m_pillShown = false;
-    Clock::TimerId m_pillTimer = 0;
-    Clock::TimerId m_scrollTimer = 0;
-    double m_lastOffset = 0;
+    bool pillIsVisible = false;
+    bool pillIsShown = false;
+    Clock::TimerId pillTimer = 0;
+    Clock::TimerId scrollTimer = 0;
+    double lastOffset = 0;
 
-    QList<std::pair<int, QPointF>> m_pointers; // in the order they went down
-    double m_pinchDistance = 0;
-    double m_pinchZoom = 1;
-    QPointF m_pinchFocal;
-    double m_trackpadZoom = 1;
+    QList<std::pair<int, QPointF>> pointers; // in the order they went down
+    double pinchDistance = 0;
+    double pinchZoom = 1;
+    QPointF pinchFocal;
+    double trackpadZoom = 1;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(DocumentReaderState::Changes)
