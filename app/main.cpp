@@ -41,8 +41,7 @@ QCoro::Task<void> appMainWith(AppStart start, std::function<void(QWidget *root)>
     // is nothing to switch on here.
 
     // Nothing is received until the inbox is started below.
-    std::unique_ptr<IncomingInbox> inbox =
-        start.makeInbox ? start.makeInbox() : IncomingInbox::forPlatform();
+    std::unique_ptr<IncomingInbox> inbox = start.makeInbox ? start.makeInbox() : IncomingInbox::forPlatform();
 
     const StartupPlan plan = start.plan ? *start.plan : StartupPlan::decide();
     QCoro::Task<BuiltRoot> building = buildRoot(plan, inbox.get(), std::move(start.services));

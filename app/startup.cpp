@@ -46,8 +46,7 @@ public:
 
 } // namespace
 
-StartupPlan::StartupPlan(QStringList problems, bool reportErrors, QString platform,
-                         BuildSettings settings)
+StartupPlan::StartupPlan(QStringList problems, bool reportErrors, QString platform, BuildSettings settings)
     : problemList(std::move(problems)), reportErrorsFlag(reportErrors), platformName(std::move(platform)),
       buildSettings(std::move(settings))
 {
@@ -62,8 +61,8 @@ StartupPlan StartupPlan::decide(const BuildSettings &settings, const QString &ap
 {
     QStringList problems = BackendConfig::storeModeProblems(true, settings);
     const bool reportErrors = problems.isEmpty()
-        && ProductConfig::isCustomerTermsVersion(settings.customerTermsVersion)
-        && ClientErrorReporter::versionOk(appVersion);
+                              && ProductConfig::isCustomerTermsVersion(settings.customerTermsVersion)
+                              && ClientErrorReporter::versionOk(appVersion);
     // The system it runs on ("windows", "linux", ...): the reporter sends only from those it names.
     return StartupPlan(std::move(problems), reportErrors, runningPlatformName(), settings);
 }
@@ -94,9 +93,9 @@ QCoro::Task<BuiltRoot> buildRoot(StartupPlan plan, IncomingInbox *inbox, RootSer
     deps.backend = backend;
     deps.clock = resources->clock.get();
     deps.preferences = resources->preferences.get();
-    deps.secureStore = services.secureStore ? std::move(services.secureStore)
-                                            : std::shared_ptr<platform::SecureStore>(
-                                                  platform::makeSystemSecureStore());
+    deps.secureStore = services.secureStore
+                           ? std::move(services.secureStore)
+                           : std::shared_ptr<platform::SecureStore>(platform::makeSystemSecureStore());
     QString dataFolder = services.applicationDataDirectory;
     if (dataFolder.isEmpty()) {
         dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
@@ -126,8 +125,8 @@ QCoro::Task<BuiltRoot> buildRoot(StartupPlan plan, IncomingInbox *inbox, RootSer
     // The reporter sends through the backend; the locale is the controller's current language.
     std::weak_ptr<VorlindBackend> sender = backend;
     resources->reporter = std::make_unique<ClientErrorReporter>(
-        plan.reportErrors(),
-        [controller] { return canonicalLanguageCode(controller->locale()); }, plan.platform(),
+        plan.reportErrors(), [controller] { return canonicalLanguageCode(controller->locale()); },
+        plan.platform(),
         [sender](ClientErrorReport report) -> QCoro::Task<void> {
             if (std::shared_ptr<VorlindBackend> backend = sender.lock())
                 co_await backend->reportClientError(std::move(report));

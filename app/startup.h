@@ -44,7 +44,7 @@ private:
 struct RootServices
 {
     std::unique_ptr<platform::SecureStore> sessionStore; // the backend client's session
-    std::shared_ptr<platform::SecureStore> secureStore;  // the controller's keys and drafts
+    std::shared_ptr<platform::SecureStore> secureStore; // the controller's keys and drafts
     std::unique_ptr<Preferences> preferences;
     std::unique_ptr<Clock> clock;
     QString applicationDataDirectory;
@@ -53,8 +53,8 @@ struct RootServices
 
 struct BuiltRoot
 {
-    QWidget *app = nullptr;               // the root view; the caller takes ownership
-    AppController *controller = nullptr;  // none when the build check failed
+    QWidget *app = nullptr; // the root view; the caller takes ownership
+    AppController *controller = nullptr; // none when the build check failed
 };
 
 // Assembles the root view: the configuration error screen when the plan lists problems;

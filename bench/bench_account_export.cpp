@@ -31,7 +31,8 @@ using nlohmann::json;
 namespace {
 
 // A benchmark on a busy machine may take longer than a test may wait.
-template <typename T> T await(QCoro::Task<T> task)
+template<typename T>
+T await(QCoro::Task<T> task)
 {
     return stand_in::await(std::move(task), std::chrono::minutes(2));
 }
@@ -173,7 +174,8 @@ QCoro::Task<Run> exportSingle(QString folder)
     co_return run;
 }
 
-template <typename Body> Run measured(bool canReset, Body body)
+template<typename Body>
+Run measured(bool canReset, Body body)
 {
     const qint64 start = statusField("VmRSS:");
     if (canReset)
@@ -200,8 +202,8 @@ int main(int argc, char **argv)
     QDir().mkpath(filesDir + QStringLiteral("/originals"));
 
     const bool canReset = resetPeak();
-    std::printf("account: %d originals of %.1f MiB (%.1f MiB), part bound %.1f MiB\n",
-                documentCount, mib(fileBytes / 1024), mib(qint64(documentCount) * fileBytes / 1024),
+    std::printf("account: %d originals of %.1f MiB (%.1f MiB), part bound %.1f MiB\n", documentCount,
+                mib(fileBytes / 1024), mib(qint64(documentCount) * fileBytes / 1024),
                 double(account_export::partBound) / 1048576.0);
     if (!canReset)
         std::printf("note: /proc/self/clear_refs refused; peaks count from the program start\n");
@@ -272,17 +274,14 @@ int main(int argc, char **argv)
         posix_spawn_file_actions_destroy(&actions);
     }
 
-    std::printf("%-24s %9s %14s %12s %10s\n", "", "time ms", "of it writing", "archive MiB",
-                "peak MiB");
-    std::printf("%-24s %9.1f %14.1f %12.1f %10.1f  (above start; %d parts)\n", "export in parts",
-                parts.ms, parts.writeMs, double(parts.bytesWritten) / 1048576.0,
-                parts.peakAboveStartMiB, parts.parts);
-    std::printf("%-24s %9.1f %14.1f %12.1f %10.1f  (above start)\n", "export as one archive",
-                single.ms, single.writeMs, double(single.bytesWritten) / 1048576.0,
-                single.peakAboveStartMiB);
+    std::printf("%-24s %9s %14s %12s %10s\n", "", "time ms", "of it writing", "archive MiB", "peak MiB");
+    std::printf("%-24s %9.1f %14.1f %12.1f %10.1f  (above start; %d parts)\n", "export in parts", parts.ms,
+                parts.writeMs, double(parts.bytesWritten) / 1048576.0, parts.peakAboveStartMiB, parts.parts);
+    std::printf("%-24s %9.1f %14.1f %12.1f %10.1f  (above start)\n", "export as one archive", single.ms,
+                single.writeMs, double(single.bytesWritten) / 1048576.0, single.peakAboveStartMiB);
     if (zipMs >= 0)
-        std::printf("%-24s %9.1f %14s %12.1f %10.1f  (whole process)\n", "zip -0, same files",
-                    zipMs, "-", double(zipBytes) / 1048576.0, zipPeakMiB);
+        std::printf("%-24s %9.1f %14s %12.1f %10.1f  (whole process)\n", "zip -0, same files", zipMs, "-",
+                    double(zipBytes) / 1048576.0, zipPeakMiB);
     else
         std::printf("%-28s  not run: no zip program found\n", "zip -0, same files");
     std::printf("%-24s %9.1f  (two copies into fresh memory, no archive)\n", "floor", floorMs);

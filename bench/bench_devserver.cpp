@@ -72,8 +72,8 @@ public:
     void verify(const QString &code)
     {
         send("verify", "POST", QStringLiteral("/auth/v1/verify"),
-             json{{"email", email.toStdString()}, {"token", code.toStdString()}, {"type", "email"}}.dump(), {},
-             [this](const json &answer) {
+             json{{"email", email.toStdString()}, {"token", code.toStdString()}, {"type", "email"}}.dump(),
+             {}, [this](const json &answer) {
                  token = QString::fromStdString(answer.value("access_token", std::string()));
                  if (signedIn)
                      signedIn();
@@ -115,8 +115,9 @@ private:
         }
         if (listNext) {
             listNext = false;
-            send("list", "POST", QStringLiteral("/functions/v1/search"), json{{"limit", 50}}.dump(), {},
-                 [this](const json &) { next(); }, [this] { next(); });
+            send(
+                "list", "POST", QStringLiteral("/functions/v1/search"), json{{"limit", 50}}.dump(), {},
+                [this](const json &) { next(); }, [this] { next(); });
             return;
         }
         listNext = true;
@@ -124,37 +125,43 @@ private:
         const QByteArray serial = QByteArray::number(++uploadsStarted).rightJustified(12, '0');
         payload.replace(0, serial.size(), serial);
         const QByteArray digest = QCryptographicHash::hash(payload, QCryptographicHash::Sha256).toHex();
-        const json start{{"name", "bench.pdf"}, {"mime", "application/pdf"}, {"size", payload.size()},
+        const json start{{"name", "bench.pdf"},
+                         {"mime", "application/pdf"},
+                         {"size", payload.size()},
                          {"sha256", digest.toStdString()}};
-        send("upload-start", "POST", QStringLiteral("/functions/v1/upload-start"), start.dump(), {},
-             [this](const json &answer) {
-                 const std::string id = answer.value("document_id", std::string());
-                 const QString path = QString::fromStdString(answer.value("path", std::string()));
-                 const QString signedToken = QString::fromStdString(answer.value("token", std::string()));
-                 send("upload-put", "PUT",
-                      QStringLiteral("/storage/v1/object/upload/sign/documents/") + path +
-                          QStringLiteral("?token=") + signedToken,
-                      payload, QByteArray("application/pdf"),
-                      [this, id](const json &) {
-                          send("upload-complete", "POST", QStringLiteral("/functions/v1/upload-complete"),
-                               json{{"document_id", id}}.dump(), {},
-                               [this, id](const json &) {
-                                   if (!confirmed.insert(id).second)
-                                       ++figures->failures; // the server handed out an id twice
-                                   next();
-                               },
-                               [this] { next(); });
-                      },
-                      [this] { next(); });
-             },
-             [this] { next(); });
+        send(
+            "upload-start", "POST", QStringLiteral("/functions/v1/upload-start"), start.dump(), {},
+            [this](const json &answer) {
+                const std::string id = answer.value("document_id", std::string());
+                const QString path = QString::fromStdString(answer.value("path", std::string()));
+                const QString signedToken = QString::fromStdString(answer.value("token", std::string()));
+                send(
+                    "upload-put", "PUT",
+                    QStringLiteral("/storage/v1/object/upload/sign/documents/") + path
+                        + QStringLiteral("?token=") + signedToken,
+                    payload, QByteArray("application/pdf"),
+                    [this, id](const json &) {
+                        send(
+                            "upload-complete", "POST", QStringLiteral("/functions/v1/upload-complete"),
+                            json{{"document_id", id}}.dump(), {},
+                            [this, id](const json &) {
+                                if (!confirmed.insert(id).second)
+                                    ++figures->failures; // the server handed out an id twice
+                                next();
+                            },
+                            [this] { next(); });
+                    },
+                    [this] { next(); });
+            },
+            [this] { next(); });
     }
 
     void send(const char *kind, const QByteArray &method, const QString &path, const std::string &body,
               const QByteArray &contentType, std::function<void(const json &)> ok,
               std::function<void()> failed = {})
     {
-        send(kind, method, path, QByteArray::fromStdString(body), contentType, std::move(ok), std::move(failed));
+        send(kind, method, path, QByteArray::fromStdString(body), contentType, std::move(ok),
+             std::move(failed));
     }
 
     void send(const char *kind, const QByteArray &method, const QString &path, const QByteArray &body,
@@ -179,7 +186,8 @@ private:
             const QByteArray answer = reply->readAll();
             if (status < 200 || status >= 300) {
                 ++figures->failures;
-                std::fprintf(stderr, "%s answered %d: %s\n", name.c_str(), status, answer.left(200).constData());
+                std::fprintf(stderr, "%s answered %d: %s\n", name.c_str(), status,
+                             answer.left(200).constData());
                 if (failed)
                     failed();
                 return;
@@ -206,9 +214,12 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    const QCommandLineOption clientsOption(QStringLiteral("clients"), QStringLiteral("Clients."), QStringLiteral("n"), QStringLiteral("50"));
-    const QCommandLineOption secondsOption(QStringLiteral("seconds"), QStringLiteral("Seconds of load."), QStringLiteral("s"), QStringLiteral("30"));
-    const QCommandLineOption bytesOption(QStringLiteral("bytes"), QStringLiteral("Bytes per upload."), QStringLiteral("b"), QStringLiteral("1048576"));
+    const QCommandLineOption clientsOption(QStringLiteral("clients"), QStringLiteral("Clients."),
+                                           QStringLiteral("n"), QStringLiteral("50"));
+    const QCommandLineOption secondsOption(QStringLiteral("seconds"), QStringLiteral("Seconds of load."),
+                                           QStringLiteral("s"), QStringLiteral("30"));
+    const QCommandLineOption bytesOption(QStringLiteral("bytes"), QStringLiteral("Bytes per upload."),
+                                         QStringLiteral("b"), QStringLiteral("1048576"));
     parser.addOptions({clientsOption, secondsOption, bytesOption});
     parser.addHelpOption();
     parser.process(app);
@@ -263,7 +274,8 @@ int main(int argc, char **argv)
     int signedIn = 0;
     int done = 0;
     for (int i = 0; i < clientCount; ++i) {
-        clients.push_back(std::make_unique<Client>(i, url, QStringLiteral("vorlind-dev-publishable-key"), tls, bytes, &figures));
+        clients.push_back(std::make_unique<Client>(i, url, QStringLiteral("vorlind-dev-publishable-key"), tls,
+                                                   bytes, &figures));
         clients.back()->signedIn = [&signedIn] { ++signedIn; };
         clients.back()->finished = [&done] { ++done; };
         clients.back()->requestCode();
@@ -293,8 +305,8 @@ int main(int argc, char **argv)
         total += values.size();
         all.insert(all.end(), values.begin(), values.end());
     }
-    std::printf("requests: %zu in %.1f s = %.0f requests/s, %d failed\n", total, elapsed, double(total) / elapsed,
-                figures.failures);
+    std::printf("requests: %zu in %.1f s = %.0f requests/s, %d failed\n", total, elapsed,
+                double(total) / elapsed, figures.failures);
     std::printf("%-16s %8s %9s %9s %9s\n", "request", "count", "p50 ms", "p99 ms", "max ms");
     for (const auto &[kind, values] : figures.latencies)
         std::printf("%-16s %8zu %9.1f %9.1f %9.1f\n", kind.c_str(), values.size(), percentile(values, 0.5),

@@ -21,7 +21,8 @@ namespace {
 
 QList<DocumentListEntry> documents(int count)
 {
-    static const QStringList categories{"housing", "finance", "insurance", "health", "work", "authorities", "other"};
+    static const QStringList categories{"housing", "finance",     "insurance", "health",
+                                        "work",    "authorities", "other"};
     QList<DocumentListEntry> entries;
     entries.reserve(count);
     for (int i = 0; i < count; ++i) {
@@ -133,8 +134,10 @@ int main(int argc, char **argv)
     for (int count : {10000, 100000}) {
         const Figures plain = plainList(*l, count);
         const Figures ours = ourList(*l, count);
-        std::printf("%-10d %-22s %9.1f ms %9.1f ms\n", count, "plain QListView", plain.firstShowMs, plain.scrollMs);
-        std::printf("%-10d %-22s %9.1f ms %9.1f ms\n", count, "document list", ours.firstShowMs, ours.scrollMs);
+        std::printf("%-10d %-22s %9.1f ms %9.1f ms\n", count, "plain QListView", plain.firstShowMs,
+                    plain.scrollMs);
+        std::printf("%-10d %-22s %9.1f ms %9.1f ms\n", count, "document list", ours.firstShowMs,
+                    ours.scrollMs);
         std::printf("%-10d %-22s %11.2fx %11.2fx\n", count, "ratio", ours.firstShowMs / plain.firstShowMs,
                     ours.scrollMs / plain.scrollMs);
     }

@@ -29,7 +29,8 @@ using platform::crypto::AesGcm;
 namespace {
 
 // A benchmark on a busy machine may take longer than a test may wait.
-template <typename T> T await(QCoro::Task<T> task)
+template<typename T>
+T await(QCoro::Task<T> task)
 {
     return stand_in::await(std::move(task), std::chrono::minutes(2));
 }
@@ -147,8 +148,8 @@ int main(int argc, char **argv)
     std::printf("  reading the file once:               %8.2f ms\n", read);
     std::printf("  store save + list:                   %8.2f ms   (save alone %.2f ms)\n", saveAndRead,
                 median(saveMs));
-    std::printf("  bare work crypto + write + read:     %8.2f ms   ratio %.2f (at most %.2f allowed)\n", budget,
-                saveAndRead / budget, ratioLimit);
+    std::printf("  bare work crypto + write + read:     %8.2f ms   ratio %.2f (at most %.2f allowed)\n",
+                budget, saveAndRead / budget, ratioLimit);
     std::printf("peak memory (max RSS), input file of %.0f MiB already held\n", fileMiB);
     std::printf("  growth during save:                  %8.2f MiB\n", afterSave - before);
     std::printf("  input plus growth during save:       %8.2f MiB   limit 4 x file = %.0f MiB\n", peak,

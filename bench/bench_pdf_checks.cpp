@@ -46,17 +46,19 @@ QByteArray bigPdf(int pageCount, qsizetype targetSize, bool dense)
     for (int i = 0; i < pageCount; ++i) {
         const QByteArray n = QByteArray::number(3 + 3 * i);
         object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /XObject << /Im0 "
-               + QByteArray::number(5 + 3 * i) + " 0 R >> >> /Contents " + QByteArray::number(4 + 3 * i) + " 0 R >>");
+               + QByteArray::number(5 + 3 * i) + " 0 R >> >> /Contents " + QByteArray::number(4 + 3 * i)
+               + " 0 R >>");
         const QByteArray content = "q 595 0 0 842 0 0 cm /Im0 Do Q\n";
         object("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "endstream");
         random.fillRange(reinterpret_cast<quint32 *>(image.data()), image.size() / 4);
-        object("<< /Type /XObject /Subtype /Image /Width 1000 /Height 1000 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
-               "/Filter /DCTDecode /Length " + QByteArray::number(image.size()) + " >>\nstream\n" + image + "\nendstream");
+        object(
+            "<< /Type /XObject /Subtype /Image /Width 1000 /Height 1000 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+            "/Filter /DCTDecode /Length "
+            + QByteArray::number(image.size()) + " >>\nstream\n" + image + "\nendstream");
     }
     if (dense) {
         const qsizetype each = (targetSize - out.size()) / 100000;
-        for (int i = 0; out.size() < targetSize - 2100000 && i < 100000; ++i)
-        {
+        for (int i = 0; out.size() < targetSize - 2100000 && i < 100000; ++i) {
             object("<< /Type /Annot /Subtype /Text /Rect [10 10 20 20] /Contents ("
                    + QByteArray(std::max<qsizetype>(1, each - 90), 'a') + ") >>");
             ++smallObjects;
@@ -66,8 +68,8 @@ QByteArray bigPdf(int pageCount, qsizetype targetSize, bool dense)
     out += "xref\n0 " + QByteArray::number(qsizetype(offsets.size()) + 1) + "\n0000000000 65535 f \n";
     for (auto off : offsets)
         out += QByteArray::number(off).rightJustified(10, '0') + " 00000 n \n";
-    out += "trailer\n<< /Size " + QByteArray::number(qsizetype(offsets.size()) + 1) + " /Root 1 0 R >>\nstartxref\n"
-        + QByteArray::number(xref) + "\n%%EOF\n";
+    out += "trailer\n<< /Size " + QByteArray::number(qsizetype(offsets.size()) + 1)
+           + " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
     return out;
 }
 
@@ -86,7 +88,8 @@ struct Figures
 // Both checks of the file in place (mapped), as the check program runs them; the answer as text.
 QByteArray check(const QString &path)
 {
-    return QByteArray::fromStdString(pdfCheckAnswer(checkPdfFile(std::filesystem::path(path.toStdU16String()))));
+    return QByteArray::fromStdString(
+        pdfCheckAnswer(checkPdfFile(std::filesystem::path(path.toStdU16String()))));
 }
 
 // Both checks over the file read into memory first, as the capture holds a picked file.
@@ -142,7 +145,8 @@ std::vector<Processes> processes(const std::vector<Command> &commands, int runs)
 }
 
 // Milliseconds of each of `runs` checks in this process; the answer of the last.
-std::vector<double> timeChecks(QByteArray (*checkOf)(const QString &), const QString &path, int runs, QByteArray &answer)
+std::vector<double> timeChecks(QByteArray (*checkOf)(const QString &), const QString &path, int runs,
+                               QByteArray &answer)
 {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
@@ -166,8 +170,8 @@ Figures compare(const QString &path, const QString &qpdf, int runs)
     std::printf("  Vorlind map + page count + password test, in one process:\n");
     std::printf("    first (cold) check:                    %8.2f ms  %s\n", cold, answer.constData());
     std::printf("    warm checks after it:                  %8.2f ms (median of %d)\n", f.ours, runs - 1);
-    std::printf("    warm, the file read into memory first: %8.2f ms (median of %d)  %s\n", median(copied), runs,
-                copiedAnswer.constData());
+    std::printf("    warm, the file read into memory first: %8.2f ms (median of %d)  %s\n", median(copied),
+                runs, copiedAnswer.constData());
     const QString program = QString::fromUtf8(VORLIND_PDF_CHECK_PROCESS);
     std::vector<Command> commands = {{program, {path}}, {program, {"--start"}}};
     if (!qpdf.isEmpty())
@@ -192,7 +196,8 @@ Figures compare(const QString &path, const QString &qpdf, int runs)
     std::sort(paired.begin(), paired.end());
     std::printf("  ratio Vorlind / qpdf: whole processes %.2f (runs side by side: median %.2f, spread %.2f-%.2f); "
                 "warm check in one process against a qpdf process %.2f\n",
-                whole.median / theirs.median, median(paired), paired.front(), paired.back(), f.ours / theirs.median);
+                whole.median / theirs.median, median(paired), paired.front(), paired.back(),
+                f.ours / theirs.median);
     return f;
 }
 
@@ -207,15 +212,18 @@ int main(int argc, char **argv)
     for (bool dense : {false, true}) {
         const QString path = dir.filePath(dense ? "dense.pdf" : "images.pdf");
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bigPdf(300, 15 * 1024 * 1024 - 65536, dense)) < 0) {
+        if (!file.open(QIODevice::WriteOnly)
+            || file.write(bigPdf(300, 15 * 1024 * 1024 - 65536, dense)) < 0) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
             return 1;
         }
         file.close();
         if (dense)
-            std::printf("300 pages and %d small objects: %lld bytes\n", smallObjects, static_cast<long long>(QFileInfo(path).size()));
+            std::printf("300 pages and %d small objects: %lld bytes\n", smallObjects,
+                        static_cast<long long>(QFileInfo(path).size()));
         else
-            std::printf("300 pages with images: %lld bytes\n", static_cast<long long>(QFileInfo(path).size()));
+            std::printf("300 pages with images: %lld bytes\n",
+                        static_cast<long long>(QFileInfo(path).size()));
         compare(path, qpdf, runs);
     }
     return 0;

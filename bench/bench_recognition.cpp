@@ -45,7 +45,8 @@ int main()
 {
     constexpr qsizetype small = 1024 * 1024;
     constexpr qsizetype large = 15 * 1024 * 1024;
-    struct Case {
+    struct Case
+    {
         const char *label;
         const char *name;
         QByteArray (*make)(qsizetype);
@@ -57,7 +58,8 @@ int main()
         {"binary named .txt", "a.txt", [](qsizetype n) { return QByteArray(n, '\x01'); }},
     };
     bool ok = true;
-    std::printf("%-24s %14s %14s %8s  %s\n", "median of 51 runs", "1 MiB [us]", "15 MiB [us]", "ratio", "answer");
+    std::printf("%-24s %14s %14s %8s  %s\n", "median of 51 runs", "1 MiB [us]", "15 MiB [us]", "ratio",
+                "answer");
     for (const auto &c : cases) {
         QString smallId;
         QString largeId;

@@ -72,8 +72,7 @@ Sample runChild(const Child &child, const QString &runtimeFolder)
     timer.start();
     process.start(child.program, child.arguments);
     Sample sample;
-    while (timer.elapsed() < 60000
-           && (process.state() != QProcess::NotRunning || process.bytesAvailable())) {
+    while (timer.elapsed() < 60000 && (process.state() != QProcess::NotRunning || process.bytesAvailable())) {
         if (!process.canReadLine() && !process.waitForReadyRead(50))
             continue;
         while (process.canReadLine()) {
@@ -102,9 +101,9 @@ double countInstructions(const QString &valgrind, const QString &runtimeFolder)
     QProcess process;
     process.setProcessEnvironment(childEnvironment(runtimeFolder));
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(valgrind, {QStringLiteral("--tool=callgrind"), QStringLiteral("--callgrind-out-file=") + out,
-                             QStringLiteral("-q"), QStringLiteral(VORLIND_BENCH_PROGRAM_PATH),
-                             QStringLiteral("sample-workspace")});
+    process.start(valgrind, {QStringLiteral("--tool=callgrind"),
+                             QStringLiteral("--callgrind-out-file=") + out, QStringLiteral("-q"),
+                             QStringLiteral(VORLIND_BENCH_PROGRAM_PATH), QStringLiteral("sample-workspace")});
     if (!process.waitForFinished(600000)) {
         process.kill();
         process.waitForFinished(1000);
@@ -115,7 +114,8 @@ double countInstructions(const QString &valgrind, const QString &runtimeFolder)
     QFile file(out);
     if (!file.open(QIODevice::ReadOnly))
         return 0;
-    const QRegularExpression totals(QStringLiteral("^(?:totals|summary): (\\d+)"), QRegularExpression::MultilineOption);
+    const QRegularExpression totals(QStringLiteral("^(?:totals|summary): (\\d+)"),
+                                    QRegularExpression::MultilineOption);
     const QRegularExpressionMatch match = totals.match(QString::fromLatin1(file.readAll()));
     return match.hasMatch() ? match.captured(1).toDouble() : 0;
 }
@@ -137,10 +137,24 @@ int main(int argc, char **argv)
                               QString::number(HostWindow::initialSize.height())};
     std::vector<Child> children = {
         {"bare Qt window", QStringLiteral(VORLIND_BENCH_BARE_PATH), size, {}, {}, {}},
-        {"Vorlind, first page", QStringLiteral(VORLIND_BENCH_PROGRAM_PATH), {QStringLiteral("first-page")}, {}, {}, {}},
-        {"Vorlind, sample workspace", QStringLiteral(VORLIND_BENCH_PROGRAM_PATH),
-         {QStringLiteral("sample-workspace")}, {}, {}, {}},
-        {"Vorlind, onboarding", QStringLiteral(VORLIND_BENCH_PROGRAM_PATH), {QStringLiteral("routed-page")}, {}, {}, {}},
+        {"Vorlind, first page",
+         QStringLiteral(VORLIND_BENCH_PROGRAM_PATH),
+         {QStringLiteral("first-page")},
+         {},
+         {},
+         {}},
+        {"Vorlind, sample workspace",
+         QStringLiteral(VORLIND_BENCH_PROGRAM_PATH),
+         {QStringLiteral("sample-workspace")},
+         {},
+         {},
+         {}},
+        {"Vorlind, onboarding",
+         QStringLiteral(VORLIND_BENCH_PROGRAM_PATH),
+         {QStringLiteral("routed-page")},
+         {},
+         {},
+         {}},
     };
     const size_t count = children.size();
     QTemporaryDir runtimeFolder;
@@ -173,7 +187,8 @@ int main(int argc, char **argv)
     std::printf("start-up to the first painted frame: %d interleaved rounds after one warm-up run each; "
                 "built %s (%s)\n",
                 rounds, VORLIND_BENCH_BUILD_FLAGS, VORLIND_BENCH_BUILD_TYPE);
-    std::printf("%-27s %9s %9s %9s %11s %11s\n", "", "warm-up", "first", "median", "peak first", "peak median");
+    std::printf("%-27s %9s %9s %9s %11s %11s\n", "", "warm-up", "first", "median", "peak first",
+                "peak median");
     for (const Child &child : children) {
         std::printf("%-27s %6.1f ms %6.1f ms %6.1f ms %8.1f MB %8.1f MB\n", child.label, child.warmUp.ms,
                     child.ms.front(), median(child.ms), child.kilobytes.front() / 1024,
@@ -181,7 +196,8 @@ int main(int argc, char **argv)
     }
     const Child &bare = children[0];
     bool within = true;
-    std::printf("ratios to the bare window     time first  time median  peak first  peak median  (warm-up)\n");
+    std::printf(
+        "ratios to the bare window     time first  time median  peak first  peak median  (warm-up)\n");
     for (size_t k = 1; k < count; ++k) {
         const Child &child = children[k];
         if (k == 3) {

@@ -10,5 +10,5 @@ inline std::string pdfCheckAnswer(const PdfFileCheck &check)
     if (!check.readable)
         return "unreadable";
     return "pages=" + (check.pages ? std::to_string(*check.pages) : std::string("none")) + " password="
-        + (check.needsPassword ? (*check.needsPassword ? "needed" : "not-needed") : "cannot-tell");
+           + (check.needsPassword ? (*check.needsPassword ? "needed" : "not-needed") : "cannot-tell");
 }

@@ -56,8 +56,8 @@ void startWhenReady(Launch &launch)
         return;
     launch.started = true;
     QString error = launch.error;
-    std::optional<AppModule> module =
-        launch.loader ? readAppModule(*launch.loader, launch.path, &error) : std::nullopt;
+    std::optional<AppModule> module = launch.loader ? readAppModule(*launch.loader, launch.path, &error)
+                                                    : std::nullopt;
     if (!module) {
         qCritical("the application could not be loaded: %s", qUtf8Printable(error));
         emit launch.window->startFailed();

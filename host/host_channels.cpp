@@ -11,8 +11,7 @@ HostWindow::Channels HostWindow::systemChannels()
         return std::make_unique<SpeechHandler>(&platform::BinaryMessenger::hostInstance(), window);
     };
     channels.incomingFiles = [](QWidget *window) -> std::unique_ptr<QObject> {
-        return std::make_unique<IncomingFilesHandler>(&platform::BinaryMessenger::hostInstance(),
-                                                      window);
+        return std::make_unique<IncomingFilesHandler>(&platform::BinaryMessenger::hostInstance(), window);
     };
     return channels;
 }

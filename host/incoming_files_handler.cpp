@@ -192,7 +192,8 @@ namespace {
 
 bool ownedRealFolder(const QByteArray &path)
 {
-    struct stat st{};
+    struct stat st
+    {};
     return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
 }
 
@@ -226,7 +227,8 @@ bool ensurePrivateFolder(const QString &path)
         return false;
     if (!ownedRealFolder(native))
         return false;
-    struct stat st{};
+    struct stat st
+    {};
     if (::lstat(native.constData(), &st) != 0)
         return false;
     if ((st.st_mode & 077) != 0 && ::chmod(native.constData(), 0700) != 0)
@@ -281,19 +283,22 @@ private:
 
 } // namespace
 
-CopyOutcome copyRegularFile(const SourcePath &source, quint64 limit, const std::function<QString()> &newFolder,
-                            const QString &name, QString *destination)
+CopyOutcome copyRegularFile(const SourcePath &source, quint64 limit,
+                            const std::function<QString()> &newFolder, const QString &name,
+                            QString *destination)
 {
     const QByteArray &native = source.native;
     // O_NONBLOCK: opening a pipe must not hang the window; O_NOFOLLOW: a link is not followed.
     Fd in(::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (in.get() < 0) {
-        struct stat st{};
+        struct stat st
+        {};
         if (::lstat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode))
             return CopyOutcome::NotAFile;
         return CopyOutcome::Failed;
     }
-    struct stat st{};
+    struct stat st
+    {};
     if (::fstat(in.get(), &st) != 0)
         return CopyOutcome::Failed;
     if (!S_ISREG(st.st_mode))
@@ -308,7 +313,8 @@ CopyOutcome copyRegularFile(const SourcePath &source, quint64 limit, const std::
     if (folder.isEmpty())
         return CopyOutcome::Failed;
     const QString target = folder + QLatin1Char('/') + name;
-    Fd out(::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    Fd out(::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  0600));
     if (out.get() < 0) {
         deleteTree(folder);
         return CopyOutcome::Failed;
@@ -348,7 +354,8 @@ CopyOutcome copyRegularFile(const SourcePath &source, quint64 limit, const std::
 
 bool writeNewFile(const QString &path, const QByteArray &bytes)
 {
-    Fd out(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    Fd out(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  0600));
     if (out.get() < 0)
         return false;
     return writeAll(out.get(), bytes.constData(), bytes.size()) && out.closeChecked();
@@ -356,7 +363,8 @@ bool writeNewFile(const QString &path, const QByteArray &bytes)
 
 bool isRegularFile(const QString &path)
 {
-    struct stat st{};
+    struct stat st
+    {};
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -407,9 +415,11 @@ IncomingFilesHandler::Environment IncomingFilesHandler::Environment::system()
 
 IncomingFilesHandler::IncomingFilesHandler(platform::BinaryMessenger *messenger, QWidget *window,
                                            Environment environment)
-    : channel(platform::incomingChannelName(), messenger), hostWindow(window), hostEnvironment(std::move(environment))
+    : channel(platform::incomingChannelName(), messenger), hostWindow(window),
+      hostEnvironment(std::move(environment))
 {
-    inboxRoot = QDir::cleanPath(hostEnvironment.inboxRoot.isEmpty() ? defaultInboxRoot() : hostEnvironment.inboxRoot);
+    inboxRoot =
+        QDir::cleanPath(hostEnvironment.inboxRoot.isEmpty() ? defaultInboxRoot() : hostEnvironment.inboxRoot);
     // Nothing is made, swept or deleted in a root that is not the user's own real folder.
     if (ensurePrivateFolder(inboxRoot))
         processDir = inboxRoot + QLatin1Char('/') + QString::number(hostEnvironment.processId);
@@ -417,9 +427,10 @@ IncomingFilesHandler::IncomingFilesHandler(platform::BinaryMessenger *messenger,
         inboxRoot.clear();
 
     sweepStaleSessions();
-    channel.setMethodCallHandler(
-        [this](const platform::MethodCall &call, const platform::MethodResult &result) { handleMethodCall(call, result); },
-        this);
+    channel.setMethodCallHandler([this](const platform::MethodCall &call,
+                                        const platform::MethodResult
+                                            &result) { handleMethodCall(call, result); },
+                                 this);
     if (hostWindow)
         hostWindow->setAcceptDrops(true);
     // Application-wide, so no widget of the window (a text field) takes a dropped file as text.
@@ -467,7 +478,8 @@ void IncomingFilesHandler::handleDrop(QList<SourcePath> paths)
     if (copying)
         return;
     copying = true;
-    startInBackground(copyDrops(), [](std::exception_ptr) { qWarning("incoming files: a drop was not copied"); });
+    startInBackground(copyDrops(),
+                      [](std::exception_ptr) { qWarning("incoming files: a drop was not copied"); });
 }
 
 QFuture<EncodableList> IncomingFilesHandler::startCopying(std::function<EncodableList()> work)
@@ -489,10 +501,9 @@ QCoro::Task<void> IncomingFilesHandler::copyDrops()
         EncodableList results;
         try {
             // Made in a statement of its own: GCC destroys a lambda built inside a co_await twice.
-            const QFuture<EncodableList> work = startCopying(
-                [sources, folder = processDir, stop = stopFlag] {
-                    return importFiles(sources, dropLimit, dropFileLimit, folder, *stop);
-                });
+            const QFuture<EncodableList> work = startCopying([sources, folder = processDir, stop = stopFlag] {
+                return importFiles(sources, dropLimit, dropFileLimit, folder, *stop);
+            });
             results = co_await work;
         } catch (...) {
             results.clear();
@@ -552,8 +563,8 @@ QCoro::Task<void> IncomingFilesHandler::answerClipboard(quint64 limit, platform:
     clipboardCalls.emplace(id, result);
     EncodableList files;
     try {
-        const QFuture<EncodableList> work = startCopying(
-            [content, limit, folder = processDir, name = clipboardImageName(), stop = stopFlag] {
+        const QFuture<EncodableList> work =
+            startCopying([content, limit, folder = processDir, name = clipboardImageName(), stop = stopFlag] {
                 if (content.kind == ClipboardContent::Kind::files)
                     return importFiles(content.files, limit, -1, folder, *stop);
                 return EncodableList{savePicture(content, limit, folder, name)};
@@ -588,7 +599,8 @@ void IncomingFilesHandler::discard(const EncodableValue &arguments)
         const QString path = QDir::cleanPath(QDir::fromNativeSeparators(*text));
         const QString folder = QFileInfo(path).path();
         // Only a copy in one of this process's file folders: <process folder>/<file folder>/<name>.
-        if (QFileInfo(folder).path().compare(processFolder, pathCase()) != 0 || folder.size() <= processFolder.size() + 1)
+        if (QFileInfo(folder).path().compare(processFolder, pathCase()) != 0
+            || folder.size() <= processFolder.size() + 1)
             continue;
         if (!isRegularFile(path))
             continue;
@@ -623,7 +635,8 @@ void IncomingFilesHandler::sweepStaleSessions()
     }
 }
 
-void IncomingFilesHandler::handleMethodCall(const platform::MethodCall &call, const platform::MethodResult &result)
+void IncomingFilesHandler::handleMethodCall(const platform::MethodCall &call,
+                                            const platform::MethodResult &result)
 {
     if (call.method == QLatin1String("takePending")) {
         // Answered once the drops made so far are copied, so none of them is left out.

@@ -143,8 +143,8 @@ platform::EncodableList importFiles(const QList<SourcePath> &sources, quint64 li
                                     const QString &processFolder, const std::atomic_bool &stop);
 // Writes the clipboard's picture (PNG bytes as they are, else the image as PNG) into a new file
 // folder. Safe on any thread.
-platform::EncodableValue savePicture(const ClipboardContent &content, quint64 limit, const QString &processFolder,
-                                     const QString &name);
+platform::EncodableValue savePicture(const ClipboardContent &content, quint64 limit,
+                                     const QString &processFolder, const QString &name);
 // The user's private default for the inbox root (not yet created).
 QString defaultInboxRoot();
 // Creates the folder when missing (only the user may enter it) and checks that it is a real
@@ -155,8 +155,9 @@ bool makeNewFolder(const QString &path);
 // Copies a regular file (no links followed, no pipes or devices) of at most limit bytes to
 // destination, which must not exist yet. newFolder is called only once the source passed its
 // checks and answers the destination folder, or an empty string when it cannot make one.
-CopyOutcome copyRegularFile(const SourcePath &source, quint64 limit, const std::function<QString()> &newFolder,
-                            const QString &name, QString *destination);
+CopyOutcome copyRegularFile(const SourcePath &source, quint64 limit,
+                            const std::function<QString()> &newFolder, const QString &name,
+                            QString *destination);
 // Writes bytes to a new file.
 bool writeNewFile(const QString &path, const QByteArray &bytes);
 // Whether path is a regular file (a link does not count).

@@ -20,9 +20,8 @@ int main(int argc, char **argv)
     application.setApplicationName(QStringLiteral("Vorlind"));
 
     HostWindow window;
-    QObject::connect(&window, &HostWindow::startFailed, &application, [&application] {
-        application.exit(1);
-    });
+    QObject::connect(&window, &HostWindow::startFailed, &application,
+                     [&application] { application.exit(1); });
     startAfterFirstFrame(window, appModulePath(QStringLiteral("vorlind-app")),
                          commandLineArguments(QApplication::arguments()));
     return QApplication::exec();

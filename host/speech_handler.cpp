@@ -100,9 +100,10 @@ SpeechHandler::SpeechHandler(platform::BinaryMessenger *messenger, QWidget *wind
     }
     timer.setInterval(pollIntervalMs);
     connect(&timer, &QTimer::timeout, this, &SpeechHandler::poll);
-    channel.setMethodCallHandler(
-        [this](const platform::MethodCall &call, const platform::MethodResult &result) { handleMethodCall(call, result); },
-        this);
+    channel.setMethodCallHandler([this](const platform::MethodCall &call,
+                                        const platform::MethodResult
+                                            &result) { handleMethodCall(call, result); },
+                                 this);
 }
 
 SpeechHandler::~SpeechHandler()

@@ -38,7 +38,8 @@ std::unique_ptr<QPluginLoader> openModule(const QString &path, const char *iid, 
     if (declared.isEmpty())
         return fail(QStringLiteral("%1 is not a Qt plugin").arg(path));
     if (declared != QLatin1String(iid))
-        return fail(QStringLiteral("%1 is a module of %2, not of %3").arg(path, declared, QLatin1String(iid)));
+        return fail(
+            QStringLiteral("%1 is a module of %2, not of %3").arg(path, declared, QLatin1String(iid)));
     if (!loader->load())
         return fail(loader->errorString());
     if (QCoreApplication *application = QCoreApplication::instance();

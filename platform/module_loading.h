@@ -33,7 +33,7 @@ QObject *moduleObject(QPluginLoader &loader, QString *error);
 // Both steps at once, answering the module's interface; the loader is kept for the process.
 QObject *loadModuleObject(const QString &path, const char *iid, QString *error);
 
-template <typename Interface>
+template<typename Interface>
 Interface *loadModule(const QString &path, QString *error)
 {
     return qobject_cast<Interface *>(loadModuleObject(path, qobject_interface_iid<Interface *>(), error));

@@ -64,8 +64,10 @@ QString fromIcu(const icu::UnicodeString &text)
 
 QString knownLanguage(const QString &lang)
 {
-    static const QStringList known{QStringLiteral("ar"), QStringLiteral("bg"), QStringLiteral("de"), QStringLiteral("en"), QStringLiteral("fa"), QStringLiteral("hu"),
-                                   QStringLiteral("pl"), QStringLiteral("ro"), QStringLiteral("ru"), QStringLiteral("tr"), QStringLiteral("uk")};
+    static const QStringList known{QStringLiteral("ar"), QStringLiteral("bg"), QStringLiteral("de"),
+                                   QStringLiteral("en"), QStringLiteral("fa"), QStringLiteral("hu"),
+                                   QStringLiteral("pl"), QStringLiteral("ro"), QStringLiteral("ru"),
+                                   QStringLiteral("tr"), QStringLiteral("uk")};
     return known.contains(lang) ? lang : QStringLiteral("en");
 }
 
@@ -82,7 +84,8 @@ QString formatWith(const QString &lang, const QString &pattern, UDate when, bool
 {
     static QMutex mutex;
     static QHash<QString, std::shared_ptr<CachedFormat>> cache;
-    const QString key = dateLocaleId(lang) + u'\n' + pattern + (utc ? QStringLiteral("\nutc") : QStringLiteral("\nlocal"));
+    const QString key =
+        dateLocaleId(lang) + u'\n' + pattern + (utc ? QStringLiteral("\nutc") : QStringLiteral("\nlocal"));
     std::shared_ptr<CachedFormat> cached;
     {
         QMutexLocker lock(&mutex);
@@ -100,8 +103,9 @@ QString formatWith(const QString &lang, const QString &pattern, UDate when, bool
             return {};
         // Always the Gregorian calendar, whatever the locale would choose.
         status = U_ZERO_ERROR;
-        created->adoptCalendar(new icu::GregorianCalendar(
-            utc ? icu::TimeZone::getGMT()->clone() : icu::TimeZone::createDefault(), locale, status));
+        created->adoptCalendar(new icu::GregorianCalendar(utc ? icu::TimeZone::getGMT()->clone()
+                                                              : icu::TimeZone::createDefault(),
+                                                          locale, status));
         if (U_FAILURE(status))
             return {};
         cached->format = std::move(created);
@@ -121,10 +125,14 @@ UDate utcMidnight(QDate day)
 QString dateSkeletonName(DateSkeleton skeleton)
 {
     switch (skeleton) {
-    case DateSkeleton::yMMMMd: return QStringLiteral("yMMMMd");
-    case DateSkeleton::MMMMd: return QStringLiteral("MMMMd");
-    case DateSkeleton::yMMMd: return QStringLiteral("yMMMd");
-    case DateSkeleton::yMd: return QStringLiteral("yMd");
+    case DateSkeleton::yMMMMd:
+        return QStringLiteral("yMMMMd");
+    case DateSkeleton::MMMMd:
+        return QStringLiteral("MMMMd");
+    case DateSkeleton::yMMMd:
+        return QStringLiteral("yMMMd");
+    case DateSkeleton::yMd:
+        return QStringLiteral("yMd");
     }
     return {};
 }
@@ -141,10 +149,14 @@ QString datePattern(const QString &lang, DateSkeleton skeleton)
 {
     const Patterns patterns = patternsFor(knownLanguage(lang));
     switch (skeleton) {
-    case DateSkeleton::yMMMMd: return QString::fromUtf16(patterns.yMMMMd);
-    case DateSkeleton::MMMMd: return QString::fromUtf16(patterns.MMMMd);
-    case DateSkeleton::yMMMd: return QString::fromUtf16(patterns.yMMMd);
-    case DateSkeleton::yMd: return QString::fromUtf16(patterns.yMd);
+    case DateSkeleton::yMMMMd:
+        return QString::fromUtf16(patterns.yMMMMd);
+    case DateSkeleton::MMMMd:
+        return QString::fromUtf16(patterns.MMMMd);
+    case DateSkeleton::yMMMd:
+        return QString::fromUtf16(patterns.yMMMd);
+    case DateSkeleton::yMd:
+        return QString::fromUtf16(patterns.yMd);
     }
     return {};
 }
@@ -168,8 +180,8 @@ void prepareDateFormatsInBackground(const QString &lang)
     // ICU reads the language's calendar data for the first formatter, several milliseconds on the
     // window's thread; the rows' form first, as the first screen shows it.
     QThreadPool::globalInstance()->start([lang] {
-        for (const DateSkeleton skeleton : {DateSkeleton::yMMMd, DateSkeleton::yMMMMd,
-                                            DateSkeleton::MMMMd, DateSkeleton::yMd})
+        for (const DateSkeleton skeleton :
+             {DateSkeleton::yMMMd, DateSkeleton::yMMMMd, DateSkeleton::MMMMd, DateSkeleton::yMd})
             formatDay(lang, QDate(2000, 1, 1), skeleton);
     });
 }

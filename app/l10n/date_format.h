@@ -15,8 +15,8 @@ enum class DateSkeleton {
     yMd, // day, month and year in digits: the duplicate hint and the delete confirmation
 };
 
-inline constexpr std::array<DateSkeleton, 4> allDateSkeletons{
-    DateSkeleton::yMMMMd, DateSkeleton::MMMMd, DateSkeleton::yMMMd, DateSkeleton::yMd};
+inline constexpr std::array<DateSkeleton, 4> allDateSkeletons{DateSkeleton::yMMMMd, DateSkeleton::MMMMd,
+                                                              DateSkeleton::yMMMd, DateSkeleton::yMd};
 
 // "yMMMMd", "MMMMd", "yMMMd", "yMd"
 QString dateSkeletonName(DateSkeleton skeleton);

@@ -18,8 +18,7 @@ PluralCategory slavicFewOrMany(qint64 n)
     return PluralCategory::many;
 }
 
-PluralCategory select(const QString &lang, qint64 n, const PluralCategory *begin,
-                      const PluralCategory *end)
+PluralCategory select(const QString &lang, qint64 n, const PluralCategory *begin, const PluralCategory *end)
 {
     const auto has = [begin, end](PluralCategory c) { return std::find(begin, end, c) != end; };
     if (n == 0 && has(PluralCategory::zero))
@@ -84,8 +83,7 @@ PluralCategory selectPluralForm(const QString &lang, qint64 n,
     return select(lang, n, available.begin(), available.end());
 }
 
-PluralCategory selectPluralForm(const QString &lang, qint64 n,
-                                const QList<PluralCategory> &available)
+PluralCategory selectPluralForm(const QString &lang, qint64 n, const QList<PluralCategory> &available)
 {
     return select(lang, n, available.constData(), available.constData() + available.size());
 }

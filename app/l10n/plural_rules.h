@@ -18,5 +18,4 @@ PluralCategory pluralCategory(const QString &lang, qint64 n);
 // falling back from two to few and from every category to other.
 PluralCategory selectPluralForm(const QString &lang, qint64 n,
                                 std::initializer_list<PluralCategory> available);
-PluralCategory selectPluralForm(const QString &lang, qint64 n,
-                                const QList<PluralCategory> &available);
+PluralCategory selectPluralForm(const QString &lang, qint64 n, const QList<PluralCategory> &available);

@@ -15,9 +15,10 @@ QString formatCalendarDay(QDate day)
     QString text = QStringLiteral("%1").arg(qAbs(year), 4, 10, QLatin1Char('0'));
     if (year < 0)
         text.prepend(QLatin1Char('-'));
-    return text + QStringLiteral("-%1-%2")
-                      .arg(day.month(), 2, 10, QLatin1Char('0'))
-                      .arg(day.day(), 2, 10, QLatin1Char('0'));
+    return text
+           + QStringLiteral("-%1-%2")
+                 .arg(day.month(), 2, 10, QLatin1Char('0'))
+                 .arg(day.day(), 2, 10, QLatin1Char('0'));
 }
 
 QDate parseCalendarDay(QStringView text)

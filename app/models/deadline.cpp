@@ -11,9 +11,12 @@
 QString deadlineSourceKey(DeadlineSource source)
 {
     switch (source) {
-    case DeadlineSource::suggestion: return QStringLiteral("suggestion");
-    case DeadlineSource::explanation: return QStringLiteral("explanation");
-    case DeadlineSource::manual: return QStringLiteral("manual");
+    case DeadlineSource::suggestion:
+        return QStringLiteral("suggestion");
+    case DeadlineSource::explanation:
+        return QStringLiteral("explanation");
+    case DeadlineSource::manual:
+        return QStringLiteral("manual");
     }
     return QStringLiteral("manual");
 }
@@ -92,10 +95,9 @@ Deadline Deadline::fromJson(const nlohmann::json &json)
 
     const std::optional<QString> embeddedTitle = optionalText(document, "title");
     const std::optional<QString> embeddedCategory = optionalText(document, "category");
-    deadline.documentTitle =
-        optionalText(map, "document_title").value_or(embeddedTitle.value_or(QString()));
-    deadline.documentCategory = optionalText(map, "document_category")
-                                    .value_or(embeddedCategory.value_or(QStringLiteral("other")));
+    deadline.documentTitle = optionalText(map, "document_title").value_or(embeddedTitle.value_or(QString()));
+    deadline.documentCategory =
+        optionalText(map, "document_category").value_or(embeddedCategory.value_or(QStringLiteral("other")));
     return deadline;
 }
 
@@ -116,8 +118,7 @@ nlohmann::ordered_json Deadline::toJson() const
     json["quote"] = text(quote);
     json["page"] = page ? nlohmann::ordered_json(*page) : nlohmann::ordered_json();
     json["remind"] = remind;
-    json["done_at"] = doneAt ? nlohmann::ordered_json(text(doneAt->toIso8601()))
-                             : nlohmann::ordered_json();
+    json["done_at"] = doneAt ? nlohmann::ordered_json(text(doneAt->toIso8601())) : nlohmann::ordered_json();
     json["created_at"] = text(createdAt.toIso8601());
     return json;
 }
@@ -145,10 +146,9 @@ size_t qHash(const Deadline &deadline, size_t seed)
         return instant ? instant->microsecondsSinceEpoch() : 0;
     };
     return qHashMulti(seed, deadline.id, deadline.documentId, deadline.dueDate, deadline.label,
-                      int(deadline.kind), int(deadline.source), deadline.quote,
-                      deadline.page.value_or(0), deadline.page.has_value(), deadline.remind,
-                      micros(deadline.doneAt), deadline.doneAt.has_value(),
-                      deadline.createdAt.microsecondsSinceEpoch());
+                      int(deadline.kind), int(deadline.source), deadline.quote, deadline.page.value_or(0),
+                      deadline.page.has_value(), deadline.remind, micros(deadline.doneAt),
+                      deadline.doneAt.has_value(), deadline.createdAt.microsecondsSinceEpoch());
 }
 
 qint64 daysUntil(const Deadline &deadline, const QDateTime &now)
@@ -159,10 +159,14 @@ qint64 daysUntil(const Deadline &deadline, const QDateTime &now)
 QString deadlineSectionKey(DeadlineSection section)
 {
     switch (section) {
-    case DeadlineSection::overdue: return QStringLiteral("overdue");
-    case DeadlineSection::next7Days: return QStringLiteral("next_7_days");
-    case DeadlineSection::later: return QStringLiteral("later");
-    case DeadlineSection::done: return QStringLiteral("done");
+    case DeadlineSection::overdue:
+        return QStringLiteral("overdue");
+    case DeadlineSection::next7Days:
+        return QStringLiteral("next_7_days");
+    case DeadlineSection::later:
+        return QStringLiteral("later");
+    case DeadlineSection::done:
+        return QStringLiteral("done");
     }
     return QStringLiteral("done");
 }
@@ -192,9 +196,9 @@ DeadlineGroups groupDeadlines(const QList<Deadline> &deadlines, const QDateTime 
         DeadlineSection section = DeadlineSection::done;
         if (!deadline.isDone()) {
             const qint64 days = daysUntil(deadline, now);
-            section = days < 0 ? DeadlineSection::overdue
-                : days > 7     ? DeadlineSection::later
-                               : DeadlineSection::next7Days;
+            section = days < 0   ? DeadlineSection::overdue
+                      : days > 7 ? DeadlineSection::later
+                                 : DeadlineSection::next7Days;
         }
         groups.lists[std::size_t(section)].append(deadline);
     }
@@ -207,8 +211,8 @@ DeadlineGroups groupDeadlines(const QList<Deadline> &deadlines, const QDateTime 
     };
     for (DeadlineSection section :
          {DeadlineSection::overdue, DeadlineSection::next7Days, DeadlineSection::later})
-        std::sort(groups.lists[std::size_t(section)].begin(),
-                  groups.lists[std::size_t(section)].end(), openOrder);
+        std::sort(groups.lists[std::size_t(section)].begin(), groups.lists[std::size_t(section)].end(),
+                  openOrder);
     auto &done = groups.lists[std::size_t(DeadlineSection::done)];
     std::sort(done.begin(), done.end(), [](const Deadline &a, const Deadline &b) {
         if (*a.doneAt != *b.doneAt)

@@ -18,8 +18,9 @@
 // Where a saved deadline came from, in this order.
 enum class DeadlineSource { suggestion, explanation, manual };
 
-inline constexpr std::array<DeadlineSource, 3> allDeadlineSources{
-    DeadlineSource::suggestion, DeadlineSource::explanation, DeadlineSource::manual};
+inline constexpr std::array<DeadlineSource, 3> allDeadlineSources{DeadlineSource::suggestion,
+                                                                  DeadlineSource::explanation,
+                                                                  DeadlineSource::manual};
 
 QString deadlineSourceKey(DeadlineSource source);
 // The source whose storage key equals key exactly, or none.
@@ -75,9 +76,10 @@ qint64 daysUntil(const Deadline &deadline, const QDateTime &now);
 // The list sections, in this order.
 enum class DeadlineSection { overdue, next7Days, later, done };
 
-inline constexpr std::array<DeadlineSection, 4> allDeadlineSections{
-    DeadlineSection::overdue, DeadlineSection::next7Days, DeadlineSection::later,
-    DeadlineSection::done};
+inline constexpr std::array<DeadlineSection, 4> allDeadlineSections{DeadlineSection::overdue,
+                                                                    DeadlineSection::next7Days,
+                                                                    DeadlineSection::later,
+                                                                    DeadlineSection::done};
 
 // "overdue", "next_7_days", "later", "done"
 QString deadlineSectionKey(DeadlineSection section);

@@ -9,9 +9,12 @@
 // the deadline table.
 enum class DeadlineKind { payment, objection, submitDocuments, appointment, reply, other };
 
-inline constexpr std::array<DeadlineKind, 6> allDeadlineKinds{
-    DeadlineKind::payment, DeadlineKind::objection, DeadlineKind::submitDocuments,
-    DeadlineKind::appointment, DeadlineKind::reply, DeadlineKind::other};
+inline constexpr std::array<DeadlineKind, 6> allDeadlineKinds{DeadlineKind::payment,
+                                                              DeadlineKind::objection,
+                                                              DeadlineKind::submitDocuments,
+                                                              DeadlineKind::appointment,
+                                                              DeadlineKind::reply,
+                                                              DeadlineKind::other};
 
 QString deadlineKindKey(DeadlineKind kind);
 // The kind whose storage key is key, or none.

@@ -12,8 +12,7 @@ std::optional<DocumentSearchMatch> DocumentSearchMatch::fromJson(const nlohmann:
         return std::nullopt;
     const auto source = value.find("source");
     const auto excerpt = value.find("excerpt");
-    if (source == value.end() || !source->is_string() || excerpt == value.end()
-        || !excerpt->is_string())
+    if (source == value.end() || !source->is_string() || excerpt == value.end() || !excerpt->is_string())
         return std::nullopt;
 
     DocumentSearchMatch match;
@@ -140,40 +139,37 @@ QList<OvraDocument> sampleDocuments()
         sample("sample-city", QStringLiteral("Schreiben der Stadtverwaltung"), "authorities", "inbox",
                QDate(2026, 11, 18), "authority",
                {QStringLiteral("ERFUNDENES BEISPIEL — KEIN ECHTER BESCHEID"), QString(),
-                QStringLiteral("Stadt Beispielhausen"), QStringLiteral("Abteilung Bürgerservice"),
-                QString(), QStringLiteral("Guten Tag,"),
+                QStringLiteral("Stadt Beispielhausen"), QStringLiteral("Abteilung Bürgerservice"), QString(),
+                QStringLiteral("Guten Tag,"),
                 QStringLiteral("für die Bearbeitung Ihres Antrags benötigen wir noch eine Kopie "
                                "Ihrer Meldebescheinigung. Bitte reichen Sie diese bis zum "
                                "12. Dezember 2026 ein."),
-                QString(), QStringLiteral("Bei Fragen melden Sie sich bei unserer Servicestelle."),
-                QString(), QStringLiteral("Freundliche Grüße"), QStringLiteral("Ihr Bürgerservice")}),
+                QString(), QStringLiteral("Bei Fragen melden Sie sich bei unserer Servicestelle."), QString(),
+                QStringLiteral("Freundliche Grüße"), QStringLiteral("Ihr Bürgerservice")}),
         sample("sample-energy", QStringLiteral("Zahlungserinnerung · Strom"), "housing", "inbox",
                QDate(2026, 11, 17), "invoice",
                {QStringLiteral("ERFUNDENES BEISPIEL — KEINE ECHTE MAHNUNG"), QString(),
                 QStringLiteral("Beispiel Energie"),
                 QStringLiteral("Zahlungserinnerung zur Stromabrechnung Oktober 2026"), QString(),
                 QStringLiteral("Abrechnungszeitraum: 01.10.2026 – 31.10.2026"),
-                QStringLiteral("Verbrauch: 142 kWh"), QStringLiteral("Gesamtbetrag: 58,40 EUR"),
-                QString(), QStringLiteral("Guten Tag,"),
+                QStringLiteral("Verbrauch: 142 kWh"), QStringLiteral("Gesamtbetrag: 58,40 EUR"), QString(),
+                QStringLiteral("Guten Tag,"),
                 QStringLiteral("für diese Abrechnung haben wir bisher keinen Zahlungseingang "
                                "festgestellt. Bitte überweisen Sie den offenen Betrag von "
                                "58,40 EUR bis zum 12. Dezember 2026. Andernfalls werden "
                                "Mahngebühren erhoben."),
-                QString(),
-                QStringLiteral("Haben Sie bereits gezahlt, ist dieses Schreiben gegenstandslos."),
+                QString(), QStringLiteral("Haben Sie bereits gezahlt, ist dieses Schreiben gegenstandslos."),
                 QString(), QStringLiteral("Freundliche Grüße"), QStringLiteral("Ihr Kundenservice")}),
-        sample("sample-insurance", QStringLiteral("Hausratversicherung · 2026"), "insurance",
-               "filed", QDate(2026, 11, 12), "insurance",
-               {QStringLiteral("ERFUNDENES BEISPIEL"), QString(),
-                QStringLiteral("Beispiel Versicherung"), QStringLiteral("Vertragsübersicht Hausrat"),
-                QStringLiteral("Versicherungsjahr 2026"), QString(),
+        sample("sample-insurance", QStringLiteral("Hausratversicherung · 2026"), "insurance", "filed",
+               QDate(2026, 11, 12), "insurance",
+               {QStringLiteral("ERFUNDENES BEISPIEL"), QString(), QStringLiteral("Beispiel Versicherung"),
+                QStringLiteral("Vertragsübersicht Hausrat"), QStringLiteral("Versicherungsjahr 2026"),
+                QString(),
                 QStringLiteral("Dieses Dokument zeigt die Suche und Ablage in Vorlind. Es besteht "
                                "kein Versicherungsvertrag.")}),
-        sample("sample-work", QStringLiteral("Arbeitsvertrag"), "work", "filed", QDate(2026, 11, 10),
-               "work",
-               {QStringLiteral("ERFUNDENES BEISPIEL"), QString(),
-                QStringLiteral("Beispielunternehmen"), QStringLiteral("Vertragsunterlagen"),
-                QString(),
+        sample("sample-work", QStringLiteral("Arbeitsvertrag"), "work", "filed", QDate(2026, 11, 10), "work",
+               {QStringLiteral("ERFUNDENES BEISPIEL"), QString(), QStringLiteral("Beispielunternehmen"),
+                QStringLiteral("Vertragsunterlagen"), QString(),
                 QStringLiteral("Diese Datei enthält keine echten Vertragsdaten. Sie dient "
                                "ausschließlich zur Demonstration der Kategorie Arbeit.")}),
     };

@@ -38,7 +38,8 @@ struct OvraDocument
     QString downloadName = {}; // the name offered when the file is saved or shared
     QString mimeType = QStringLiteral("application/pdf"); // of the stored, readable version
     std::optional<QString> originalMime = std::nullopt; // of the upload, when the server converted it
-    std::optional<QString> sourceName = std::nullopt; // file name of the uploaded source of a converted document
+    std::optional<QString> sourceName =
+        std::nullopt; // file name of the uploaded source of a converted document
     bool sourceTruncated = false;
     std::optional<QString> readError = std::nullopt; // the server's reading error code
     Instant createdAt = {};

@@ -1,7 +1,6 @@
 #include "models/errors.h"
 
-TypeError::TypeError(const QString &message)
-    : std::runtime_error(message.toStdString()), messageText(message)
+TypeError::TypeError(const QString &message) : std::runtime_error(message.toStdString()), messageText(message)
 {
 }
 
@@ -11,7 +10,7 @@ FormatError::FormatError(const QString &message, const QString &source)
 }
 
 ArgumentError::ArgumentError(const QString &name, const QString &message)
-    : std::logic_error((name + QStringLiteral(": ") + message).toStdString()),
-      argumentName(name), messageText(message)
+    : std::logic_error((name + QStringLiteral(": ") + message).toStdString()), argumentName(name),
+      messageText(message)
 {
 }

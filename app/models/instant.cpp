@@ -32,16 +32,15 @@ Instant Instant::fromUtc(QDate date, int hour, int minute, int second, int micro
 {
     const qint64 days = date.toJulianDay() - julianDayOfEpoch;
     return fromMicrosecondsSinceEpoch(days * microsPerDay
-                                      + ((hour * 60 + minute) * 60 + second) * microsPerSecond
-                                      + microsecond);
+                                      + ((hour * 60 + minute) * 60 + second) * microsPerSecond + microsecond);
 }
 
 std::optional<Instant> Instant::parseIso8601(QStringView text)
 {
-    static const QRegularExpression pattern(QStringLiteral(
-        "^([+-]?[0-9]{4,6})-?([0-9]{2})-?([0-9]{2})"
-        "(?:[Tt ]([0-9]{2})(?::?([0-9]{2})(?::?([0-9]{2})(?:[.,]([0-9]+))?)?)?"
-        "( ?[zZ]| ?([+-])([0-9]{2})(?::?([0-9]{2}))?)?)?\\z"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^([+-]?[0-9]{4,6})-?([0-9]{2})-?([0-9]{2})"
+                       "(?:[Tt ]([0-9]{2})(?::?([0-9]{2})(?::?([0-9]{2})(?:[.,]([0-9]+))?)?)?"
+                       "( ?[zZ]| ?([+-])([0-9]{2})(?::?([0-9]{2}))?)?)?\\z"));
     const QRegularExpressionMatch match = pattern.match(text);
     if (!match.hasMatch())
         return std::nullopt;
@@ -103,9 +102,8 @@ QString Instant::toIso8601() const
     else
         text = (year < 0 ? QStringLiteral("-") : QStringLiteral("+")) + padded(qAbs(year), 6);
     text += QLatin1Char('-') + padded(date.month(), 2) + QLatin1Char('-') + padded(date.day(), 2)
-        + QLatin1Char('T') + padded(seconds / 3600, 2) + QLatin1Char(':')
-        + padded(seconds / 60 % 60, 2) + QLatin1Char(':') + padded(seconds % 60, 2)
-        + QLatin1Char('.');
+            + QLatin1Char('T') + padded(seconds / 3600, 2) + QLatin1Char(':') + padded(seconds / 60 % 60, 2)
+            + QLatin1Char(':') + padded(seconds % 60, 2) + QLatin1Char('.');
     text += fraction % 1000 == 0 ? padded(fraction / 1000, 3) : padded(fraction, 6);
     return text + QLatin1Char('Z');
 }

@@ -28,8 +28,7 @@ public:
     // The same instant as a valid QDateTime in any time zone (milliseconds).
     static Instant fromDateTime(const QDateTime &dateTime);
     // The instant of a UTC calendar date and time of day.
-    static Instant fromUtc(QDate date, int hour = 0, int minute = 0, int second = 0,
-                           int microsecond = 0);
+    static Instant fromUtc(QDate date, int hour = 0, int minute = 0, int second = 0, int microsecond = 0);
 
     // Reads an ISO-8601 date or date-time: extended or basic form, "T" or a blank before the time,
     // minutes, seconds and a fraction optional, then "Z", an offset (+hh, +hhmm, +hh:mm) or

@@ -10,8 +10,7 @@ namespace {
 
 [[noreturn]] void fail(const char *key, const char *expected)
 {
-    throw TypeError(QStringLiteral("\"%1\" ist %2")
-                        .arg(QString::fromUtf8(key), QString::fromUtf8(expected)));
+    throw TypeError(QStringLiteral("\"%1\" ist %2").arg(QString::fromUtf8(key), QString::fromUtf8(expected)));
 }
 
 [[noreturn]] void missing(const char *key)

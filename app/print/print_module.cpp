@@ -39,9 +39,12 @@ void renderPages(const QByteArray &pdf, QPrinter &printer)
         const QRect area = printer.pageLayout().paintRectPixels(printer.resolution());
         const QSizeF points = document.pagePointSize(page);
         // The page fitted into the printable area, keeping its proportions.
-        const QSize target = (points * printer.resolution() / 72.0).toSize().scaled(area.size(), Qt::KeepAspectRatio);
-        const QSize pixels = (points * renderDpi / 72.0).toSize().scaled(
-            (QSizeF(target) * renderDpi / printer.resolution()).toSize(), Qt::KeepAspectRatio);
+        const QSize target =
+            (points * printer.resolution() / 72.0).toSize().scaled(area.size(), Qt::KeepAspectRatio);
+        const QSize pixels =
+            (points * renderDpi / 72.0)
+                .toSize()
+                .scaled((QSizeF(target) * renderDpi / printer.resolution()).toSize(), Qt::KeepAspectRatio);
         // One page at a time: never the whole document in memory as images.
         QImage image = document.render(page, pixels);
         QImage paper(image.size(), QImage::Format_RGB32);

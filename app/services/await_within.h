@@ -20,8 +20,7 @@ inline QCoro::Task<void> openWhenDone(SharedOperation<void> watched, OneShotLatc
 
 // Waits for a run at most limit on the clock: true when it ended in time (its error, if any, is
 // thrown here), false on a time-out (the run goes on by itself).
-inline QCoro::Task<bool> awaitWithin(Clock &clock, SharedOperation<void> run,
-                                     std::chrono::milliseconds limit)
+inline QCoro::Task<bool> awaitWithin(Clock &clock, SharedOperation<void> run, std::chrono::milliseconds limit)
 {
     if (run.isDone()) {
         co_await run.wait();

@@ -140,8 +140,8 @@ QString exceptionTypeName(const std::exception_ptr &error)
 
 QString clientErrorKind(const QString &typeName)
 {
-    static const QRegularExpression identifier(QStringLiteral(
-        "^[A-Za-z_$][A-Za-z0-9_$]*(<[A-Za-z0-9_$<>?, ]{1,60}>)?\\z"));
+    static const QRegularExpression identifier(
+        QStringLiteral("^[A-Za-z_$][A-Za-z0-9_$]*(<[A-Za-z0-9_$<>?, ]{1,60}>)?\\z"));
     static const QRegularExpression outside(QStringLiteral("[^A-Za-z0-9_<>,. ]"));
     if (!identifier.match(typeName).hasMatch())
         return QStringLiteral("Unknown");
@@ -152,8 +152,8 @@ QString clientErrorKind(const QString &typeName)
 
 QStringList clientErrorFrames(const QString &stackTrace)
 {
-    static const QRegularExpression location(QStringLiteral(
-        "(?<![A-Za-z0-9_.-])app/[A-Za-z0-9_/]{1,150}\\.(?:cpp|h):[0-9]{1,6}(?![0-9])"));
+    static const QRegularExpression location(
+        QStringLiteral("(?<![A-Za-z0-9_.-])app/[A-Za-z0-9_/]{1,150}\\.(?:cpp|h):[0-9]{1,6}(?![0-9])"));
     QString text = stackTrace;
     text.replace(QLatin1Char('\\'), QLatin1Char('/'));
     QStringList frames;
@@ -180,10 +180,10 @@ QString runningPlatformName()
 #endif
 }
 
-ClientErrorReporter::ClientErrorReporter(bool enabled, std::function<QString()> locale,
-                                         QString platform, Send send, QString appVersion)
-    : enabled(enabled), locale(std::move(locale)), platform(std::move(platform)),
-      send(std::move(send)), appVersion(std::move(appVersion))
+ClientErrorReporter::ClientErrorReporter(bool enabled, std::function<QString()> locale, QString platform,
+                                         Send send, QString appVersion)
+    : enabled(enabled), locale(std::move(locale)), platform(std::move(platform)), send(std::move(send)),
+      appVersion(std::move(appVersion))
 {
 }
 
@@ -244,8 +244,7 @@ void ClientErrorReporter::install()
     };
 }
 
-void ClientErrorReporter::report(const std::exception_ptr &error,
-                                 const QString &stackTrace) noexcept
+void ClientErrorReporter::report(const std::exception_ptr &error, const QString &stackTrace) noexcept
 {
     try {
         if (!isActive() || sent >= maxReports)

@@ -12,19 +12,17 @@ QDateTime SystemClock::now() const
     return QDateTime::currentDateTimeUtc();
 }
 
-Clock::TimerId SystemClock::startTimer(std::chrono::milliseconds delay,
-                                       std::function<void()> callback)
+Clock::TimerId SystemClock::startTimer(std::chrono::milliseconds delay, std::function<void()> callback)
 {
     const TimerId id = ++lastId;
     auto *timer = new QTimer(&context);
     timer->setSingleShot(true);
     timer->setTimerType(Qt::PreciseTimer);
-    QObject::connect(timer, &QTimer::timeout, &context,
-                     [this, id, timer, callback = std::move(callback)] {
-                         timers.remove(id);
-                         timer->deleteLater();
-                         callback();
-                     });
+    QObject::connect(timer, &QTimer::timeout, &context, [this, id, timer, callback = std::move(callback)] {
+        timers.remove(id);
+        timer->deleteLater();
+        callback();
+    });
     timers.insert(id, timer);
     timer->start(delay);
     return id;
@@ -38,8 +36,7 @@ void SystemClock::cancelTimer(TimerId id)
 
 ManualClock::ManualClock(QDateTime start) : current(start.toUTC()) {}
 
-Clock::TimerId ManualClock::startTimer(std::chrono::milliseconds delay,
-                                       std::function<void()> callback)
+Clock::TimerId ManualClock::startTimer(std::chrono::milliseconds delay, std::function<void()> callback)
 {
     const TimerId id = ++lastId;
     timers.emplace(id, Pending{current.addMSecs(delay.count()), std::move(callback)});

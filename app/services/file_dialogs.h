@@ -14,8 +14,7 @@ class SaveFileDialog
 public:
     virtual ~SaveFileDialog() = default;
     // filter: a name filter such as "Calendar (*.ics)".
-    virtual QCoro::Task<std::optional<QString>> chooseSavePath(QString suggestedName,
-                                                               QString filter) = 0;
+    virtual QCoro::Task<std::optional<QString>> chooseSavePath(QString suggestedName, QString filter) = 0;
     // The same, opening in folder when given (the folder of the file saved before).
     virtual QCoro::Task<std::optional<QString>> chooseSavePathIn(QString suggestedName, QString filter,
                                                                  std::optional<QString> folder)

@@ -31,7 +31,8 @@ namespace {
 
 // The preferences hold passages of letters and the profile photo: only the user may read them,
 // whatever the umask, as with the drafts.
-constexpr QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+constexpr QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser
+                                         | QFile::WriteUser;
 
 // The store's file, when it is one: on Windows the native store is the registry.
 std::optional<QString> storeFile(const QSettings &settings)
@@ -90,13 +91,15 @@ bool moveDataFolder(const QString &earlier, const QString &current)
     const QString to = QDir::cleanPath(current);
     if (from == to || !QFileInfo(from).isDir())
         return false;
-    if (QFileInfo(to).isDir() && !QDir(to).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+    if (QFileInfo(to).isDir()
+        && !QDir(to).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
         return false;
     if (!QDir().mkpath(to))
         return false;
     bool moved = false;
     const QDir source(from);
-    for (const QString &entry : source.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+    for (const QString &entry :
+         source.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
         const QString path = source.filePath(entry);
         if (to.startsWith(path + QLatin1Char('/')) || to == path)
             continue; // the new folder inside the old one

@@ -31,7 +31,6 @@ public:
     static bool canAcceptCustomerTerms(const BuildSettings &settings = BuildSettings::compiled());
 
     // Web site path of the terms a user accepted; no version means the current customer terms.
-    static std::optional<QString> accountTermsPath(
-        const std::optional<QString> &version,
-        const BuildSettings &settings = BuildSettings::compiled());
+    static std::optional<QString> accountTermsPath(const std::optional<QString> &version,
+                                                   const BuildSettings &settings = BuildSettings::compiled());
 };

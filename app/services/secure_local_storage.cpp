@@ -2,7 +2,7 @@
 
 #include <QLoggingCategory>
 
-SecureLocalStorage::SecureLocalStorage(platform::SecureStore &store) : store(store) { }
+SecureLocalStorage::SecureLocalStorage(platform::SecureStore &store) : store(store) {}
 
 QCoro::Task<void> SecureLocalStorage::initialize()
 {

@@ -57,10 +57,7 @@ public:
     }
     void setWaitingDrafts(QList<LocalDraft> drafts) override { owner.draftList = std::move(drafts); }
     const QList<LocalDraft> &waitingDrafts() const override { return owner.draftList; }
-    void notifyChanged() override
-    {
-        owner.notify(Change::uploads | Change::filedCards | Change::library);
-    }
+    void notifyChanged() override { owner.notify(Change::uploads | Change::filedCards | Change::library); }
     bool deadlinesActive() const override { return owner.deadlinesActive(); }
     void reportBackgroundError(std::exception_ptr error) override
     {
@@ -73,46 +70,38 @@ private:
 
 const QStringList &AppController::supportedLanguageCodes()
 {
-    static const QStringList codes = {
-        QStringLiteral("de"), QStringLiteral("en"), QStringLiteral("tr"), QStringLiteral("pl"),
-        QStringLiteral("ar"), QStringLiteral("uk"), QStringLiteral("ru"), QStringLiteral("ro"),
-        QStringLiteral("hu"), QStringLiteral("bg"), QStringLiteral("fa")};
+    static const QStringList codes = {QStringLiteral("de"), QStringLiteral("en"), QStringLiteral("tr"),
+                                      QStringLiteral("pl"), QStringLiteral("ar"), QStringLiteral("uk"),
+                                      QStringLiteral("ru"), QStringLiteral("ro"), QStringLiteral("hu"),
+                                      QStringLiteral("bg"), QStringLiteral("fa")};
     return codes;
 }
 
 AppController::AppController(AppControllerDeps deps, QObject *parent)
-    : QObject(parent),
-      activeBackend(std::move(deps.backend)),
-      timeSource(*deps.clock),
-      preferenceStore(*deps.preferences),
-      secureStore(std::move(deps.secureStore)),
-      systemLanguage(std::move(deps.systemLanguage)),
-      termsVersion(std::move(deps.customerTermsVersion)),
-      reportError(std::move(deps.reportError)),
-      profilePhotoSource(std::move(deps.profilePhotoSource))
+    : QObject(parent), activeBackend(std::move(deps.backend)), timeSource(*deps.clock),
+      preferenceStore(*deps.preferences), secureStore(std::move(deps.secureStore)),
+      systemLanguage(std::move(deps.systemLanguage)), termsVersion(std::move(deps.customerTermsVersion)),
+      reportError(std::move(deps.reportError)), profilePhotoSource(std::move(deps.profilePhotoSource))
 {
     Clock *clock = &timeSource;
     const QString supportDirectory = deps.applicationSupportDirectory;
-    draftStorage = std::make_unique<PlatformDraftStore>(
-        [supportDirectory] { return supportDirectory; }, secureStore,
-        [clock] { return Instant::fromDateTime(clock->now()); });
+    draftStorage =
+        std::make_unique<PlatformDraftStore>([supportDirectory] { return supportDirectory; }, secureStore,
+                                             [clock] { return Instant::fromDateTime(clock->now()); });
     // An upload cut off by a crash or a quit resumes after the restart instead of starting over.
     if (auto *resumable = dynamic_cast<ResumableUploadBackend *>(activeBackend.get()))
         resumable->keepUploadStatesIn(std::make_shared<DraftUploadRecords>(*draftStorage));
 
     reminderScheduler = std::make_unique<LocalNotificationScheduler>();
-    reminderRunner =
-        std::make_unique<ReminderService>(*reminderScheduler, timeSource, preferenceStore);
+    reminderRunner = std::make_unique<ReminderService>(*reminderScheduler, timeSource, preferenceStore);
     deadlineScheduler = std::make_unique<LocalNotificationScheduler>();
-    reminderAccess = std::make_unique<DeadlineReminders>(
-        *deadlineScheduler, NotificationPlan(preferenceStore), preferenceStore);
-    dismissed =
-        std::make_unique<DismissedSuggestions>(preferenceStore, *reminderRunner);
+    reminderAccess = std::make_unique<DeadlineReminders>(*deadlineScheduler,
+                                                         NotificationPlan(preferenceStore), preferenceStore);
+    dismissed = std::make_unique<DismissedSuggestions>(preferenceStore, *reminderRunner);
 
     DeadlineController::Environment environment;
-    environment.backend = isCodeSignInBackend(*activeBackend)
-        ? dynamic_cast<DeadlineBackend *>(activeBackend.get())
-        : nullptr;
+    environment.backend =
+        isCodeSignInBackend(*activeBackend) ? dynamic_cast<DeadlineBackend *>(activeBackend.get()) : nullptr;
     environment.reminders = reminderAccess.get();
     environment.localizations = [this]() -> const AppLocalizations * { return &texts(); };
     environment.isActive = [this] { return deadlinesActive(); };
@@ -123,27 +112,30 @@ AppController::AppController(AppControllerDeps deps, QObject *parent)
     environment.ensureDateFormats = [this] { return ensureDateFormats(); };
     environment.clock = &timeSource;
     deadlineController = std::make_unique<DeadlineController>(std::move(environment));
-    connect(deadlineController.get(), &DeadlineController::changed, this,
-            [this] { notify(Change::deadlines); },
-            Qt::DirectConnection);
+    connect(
+        deadlineController.get(), &DeadlineController::changed, this, [this] { notify(Change::deadlines); },
+        Qt::DirectConnection);
 
-    deadlineRememberer = std::make_unique<DeadlineRemember>(
-        *deadlineController, *reminderAccess, *deadlineScheduler, *dismissed,
-        *reminderRunner, [this]() -> const AppLocalizations & { return texts(); });
+    deadlineRememberer =
+        std::make_unique<DeadlineRemember>(*deadlineController, *reminderAccess, *deadlineScheduler,
+                                           *dismissed, *reminderRunner,
+                                           [this]() -> const AppLocalizations & { return texts(); });
 
     queueHost = std::make_unique<QueueHost>(*this);
     queue = std::make_unique<UploadQueue>(*queueHost);
     // The queue waits for the work it gets back, so these run directly.
-    connect(queue.get(), &UploadQueue::libraryReloadRequested, this,
-            [this](UploadQueue::OwnerWork *work) { work->task = reload(false); },
-            Qt::DirectConnection);
-    connect(queue.get(), &UploadQueue::firstPageRequested, this,
-            [this](SessionKey key, UploadQueue::OwnerWork *work) {
-                work->task = loadDocuments(std::move(key), false);
-            },
-            Qt::DirectConnection);
-    connect(queue.get(), &UploadQueue::countRefreshRequested, this,
-            [this](SessionKey key) { startCountRefresh(std::move(key)); }, Qt::DirectConnection);
+    connect(
+        queue.get(), &UploadQueue::libraryReloadRequested, this,
+        [this](UploadQueue::OwnerWork *work) { work->task = reload(false); }, Qt::DirectConnection);
+    connect(
+        queue.get(), &UploadQueue::firstPageRequested, this,
+        [this](SessionKey key, UploadQueue::OwnerWork *work) {
+            work->task = loadDocuments(std::move(key), false);
+        },
+        Qt::DirectConnection);
+    connect(
+        queue.get(), &UploadQueue::countRefreshRequested, this,
+        [this](SessionKey key) { startCountRefresh(std::move(key)); }, Qt::DirectConnection);
 }
 
 AppController::~AppController()
@@ -335,8 +327,7 @@ void followApplicationLifecycle(AppController &controller, QWindow *window)
         return;
     QObject::connect(window, &QWindow::visibilityChanged, &controller,
                      [target](QWindow::Visibility visibility) {
-                         if (target
-                             && (visibility == QWindow::Minimized || visibility == QWindow::Hidden))
+                         if (target && (visibility == QWindow::Minimized || visibility == QWindow::Hidden))
                              target->didChangeAppLifecycleState(AppLifecycleState::paused);
                      });
 }

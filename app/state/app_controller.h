@@ -92,19 +92,19 @@ public:
     // What a notification is about, so that a screen updates only its part. A notification
     // that cannot tell names every part.
     enum class Change : unsigned {
-        session = 1u << 0,     // start, sign-in, sign-out, onboarding, sample workspace, busy,
-                               // the backend's capabilities, the last account deletion
-        account = 1u << 1,     // the signed-in user's record, consents, errors of the account
-        library = 1u << 2,     // documents, drafts, filters, paging, loading and load errors
-        counts = 1u << 3,      // category counts and their status; the totals of the sample
-                               // workspace and of this device's uploads follow the documents,
-                               // so whoever shows counts also listens to library
-        uploads = 1u << 4,     // the upload queue
-        filedCards = 1u << 5,  // the filed card
-        deadlines = 1u << 6,   // deadlines, reminders (and the document a tapped one opens) and
-                               // suggestions
-        locale = 1u << 7,      // the interface language
-        tab = 1u << 8,         // the main screen's selected tab
+        session = 1u << 0, // start, sign-in, sign-out, onboarding, sample workspace, busy,
+        // the backend's capabilities, the last account deletion
+        account = 1u << 1, // the signed-in user's record, consents, errors of the account
+        library = 1u << 2, // documents, drafts, filters, paging, loading and load errors
+        counts = 1u << 3, // category counts and their status; the totals of the sample
+        // workspace and of this device's uploads follow the documents,
+        // so whoever shows counts also listens to library
+        uploads = 1u << 4, // the upload queue
+        filedCards = 1u << 5, // the filed card
+        deadlines = 1u << 6, // deadlines, reminders (and the document a tapped one opens) and
+        // suggestions
+        locale = 1u << 7, // the interface language
+        tab = 1u << 8, // the main screen's selected tab
         all = 0xFFFFu,
     };
     Q_DECLARE_FLAGS(Changes, Change)
@@ -175,10 +175,8 @@ public:
     QCoro::Task<void> signInWithCode(QString email, QString code);
     QCoro::Task<void> authenticate(QString email, QString password, bool registerAccount);
     QCoro::Task<QString> requestEmailCode(QString email, EmailCodePurpose purpose);
-    QCoro::Task<void> registerVerifiedEmail(QString challenge, QString code, QString email,
-                                            QString password);
-    QCoro::Task<void> resetPassword(QString challenge, QString code, QString email,
-                                    QString password);
+    QCoro::Task<void> registerVerifiedEmail(QString challenge, QString code, QString email, QString password);
+    QCoro::Task<void> resetPassword(QString challenge, QString code, QString email, QString password);
 
     // Sign-out and account. Concurrent sign-outs share one run.
     QCoro::Task<void> signOut();
@@ -235,7 +233,7 @@ public:
     void dispose();
 
     // Calls slot (in context) on every notification about any of parts.
-    template <typename Slot>
+    template<typename Slot>
     QMetaObject::Connection whenChanged(Changes parts, const QObject *context, Slot slot) const
     {
         return connect(this, &AppController::changedParts, context,

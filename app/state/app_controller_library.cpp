@@ -56,9 +56,7 @@ QCoro::Task<void> AppController::loadDocuments(SessionKey key, bool append)
     request.query = searchQuery;
     const bool unfiltered = request.query.isEmpty() && !request.category && !request.folderId;
     const bool codeSignIn = isCodeSignInBackend(*activeBackend);
-    const auto current = [&] {
-        return self && loadGeneration == generation && isCurrent(key);
-    };
+    const auto current = [&] { return self && loadGeneration == generation && isCurrent(key); };
 
     isLoading = true;
     lastLoadError.reset();
@@ -157,9 +155,7 @@ QCoro::Task<void> AppController::refreshLibraryContext(SessionKey key)
     startCountRefresh(key);
     const int generation = ++accountGeneration;
     lastAccountError.reset();
-    const auto current = [&] {
-        return self && accountGeneration == generation && isCurrent(key);
-    };
+    const auto current = [&] { return self && accountGeneration == generation && isCurrent(key); };
 
     const std::shared_ptr<VorlindBackend> backend = activeBackend;
     std::exception_ptr otherError;
@@ -212,9 +208,7 @@ QCoro::Task<void> AppController::refreshCounts(SessionKey key)
         co_return;
     QPointer<AppController> self(this);
     const int generation = ++countGeneration;
-    const auto current = [&] {
-        return self && countGeneration == generation && isCurrent(key);
-    };
+    const auto current = [&] { return self && countGeneration == generation && isCurrent(key); };
     try {
         const CategoryCounts counts = co_await counter->categoryCounts(key.sessionId);
         if (!current())
@@ -360,8 +354,7 @@ QCoro::Task<QList<DocumentFolder>> AppController::listFolders()
     co_return folders;
 }
 
-QCoro::Task<DocumentFolder> AppController::saveFolder(QString name,
-                                                      std::optional<QString> autoCategory,
+QCoro::Task<DocumentFolder> AppController::saveFolder(QString name, std::optional<QString> autoCategory,
                                                       std::optional<QString> id)
 {
     const SessionKey key = requireSession();
@@ -417,9 +410,8 @@ QCoro::Task<OvraDocument> AppController::detail(OvraDocument document)
     co_return full;
 }
 
-QCoro::Task<OvraDocument> AppController::update(OvraDocument document,
-                                                std::optional<QString> category, bool changeFolder,
-                                                std::optional<QString> folderId,
+QCoro::Task<OvraDocument> AppController::update(OvraDocument document, std::optional<QString> category,
+                                                bool changeFolder, std::optional<QString> folderId,
                                                 std::optional<QString> title)
 {
     QPointer<AppController> self(this);

@@ -241,7 +241,7 @@ QCoro::Task<void> AppController::leaveDemo()
 AppController::Changes AppController::clearedParts()
 {
     return Change::account | Change::library | Change::counts | Change::uploads | Change::filedCards
-        | Change::deadlines | Change::tab;
+           | Change::deadlines | Change::tab;
 }
 
 void AppController::clearWorkspace()
@@ -322,16 +322,16 @@ QCoro::Task<QString> AppController::requestEmailCode(QString email, EmailCodePur
     co_return challenge;
 }
 
-QCoro::Task<void> AppController::registerVerifiedEmail(QString challenge, QString code,
-                                                       QString email, QString password)
+QCoro::Task<void> AppController::registerVerifiedEmail(QString challenge, QString code, QString email,
+                                                       QString password)
 {
     VorlindBackend *backend = activeBackend.get();
     const QString language = languageCode();
     const std::optional<QString> terms = termsVersion;
-    std::function<QCoro::Task<SignInResult>()> operation =
-        [backend, challenge, code, email, language, password, terms] {
-            return backend->registerVerified(challenge, code, email, language, password, terms);
-        };
+    std::function<QCoro::Task<SignInResult>()> operation = [backend, challenge, code, email, language,
+                                                            password, terms] {
+        return backend->registerVerified(challenge, code, email, language, password, terms);
+    };
     co_await authenticateWith(std::move(operation));
 }
 
@@ -342,8 +342,7 @@ QCoro::Task<void> AppController::resetPassword(QString challenge, QString code, 
     co_await backend->resetPassword(challenge, code, email, password);
 }
 
-QCoro::Task<void> AppController::authenticateWith(
-    std::function<QCoro::Task<SignInResult>()> operation)
+QCoro::Task<void> AppController::authenticateWith(std::function<QCoro::Task<SignInResult>()> operation)
 {
     QPointer<AppController> self(this);
     const int generation = ++sessionGeneration;
@@ -440,7 +439,8 @@ QCoro::Task<void> AppController::runSignOut()
     if (deadlineController->hasWaitingDeletes()) {
         // Deletions still in their undo window go out now; the sign-out does not wait for them
         // longer than a moment, and their failure does not keep the user signed in.
-        const SharedOperation<void> flushing = SharedOperation<void>::start(deadlineController->flushDeletes());
+        const SharedOperation<void> flushing =
+            SharedOperation<void>::start(deadlineController->flushDeletes());
         try {
             const bool inTime = co_await awaitWithin(timeSource, flushing, deadlineFlushLimit);
             if (!inTime)

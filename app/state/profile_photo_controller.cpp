@@ -26,7 +26,7 @@ ProfilePhotoController::ProfilePhotoController(AppController &app, Normalize nor
     if (!normalizer)
         normalizer = [](QByteArray bytes) { return normalizeProfilePhotoInBackground(std::move(bytes)); };
     listening = controller.whenChanged(AppController::Change::session | AppController::Change::account, this,
-                                   [this] { onApp(); });
+                                       [this] { onApp(); });
     onApp();
 }
 
@@ -100,8 +100,8 @@ void ProfilePhotoController::onApp()
 {
     if (disposed)
         return;
-    const std::optional<QString> userId =
-        controller.user() ? std::optional<QString>(controller.user()->id) : std::nullopt;
+    const std::optional<QString> userId = controller.user() ? std::optional<QString>(controller.user()->id)
+                                                            : std::nullopt;
     const bool demo = controller.isDemo();
     const bool ready = controller.initialized() && !controller.busy();
     if (seen && userId == lastUserId && demo == lastDemo && ready == lastReady)

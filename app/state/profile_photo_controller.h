@@ -36,8 +36,7 @@ public:
     using Normalize = std::function<QCoro::Task<std::optional<QByteArray>>(QByteArray)>;
 
     // Starts following app at once. normalize: none runs normalizeProfilePhoto on a worker.
-    explicit ProfilePhotoController(AppController &app, Normalize normalize = {},
-                                    QObject *parent = nullptr);
+    explicit ProfilePhotoController(AppController &app, Normalize normalize = {}, QObject *parent = nullptr);
     ~ProfilePhotoController() override;
 
     const std::optional<QByteArray> &photo() const { return photoBytes; }

@@ -32,7 +32,8 @@ int main(int argc, char **argv)
     QObject *library = nullptr;
     startup_bench::FirstPaint paint([&](QWidget *w) {
         if (firstPage)
-            return w == window.childContent() || (window.childContent() && window.childContent()->isAncestorOf(w));
+            return w == window.childContent()
+                   || (window.childContent() && window.childContent()->isAncestorOf(w));
         // Until the root view replaces the first frame, the library may still be loading.
         if (!window.childContent() || qobject_cast<FirstFramePage *>(window.childContent()))
             return false;
@@ -41,9 +42,9 @@ int main(int argc, char **argv)
             library = platform::loadModuleObject(module, VorlindAppModuleInterface_iid, nullptr);
         bool counts = false;
         return library
-            && QMetaObject::invokeMethod(library, "counts", Q_RETURN_ARG(bool, counts), Q_ARG(QWidget *, &window),
-                                         Q_ARG(QWidget *, w))
-            && counts;
+               && QMetaObject::invokeMethod(library, "counts", Q_RETURN_ARG(bool, counts),
+                                            Q_ARG(QWidget *, &window), Q_ARG(QWidget *, w))
+               && counts;
     });
     application.installEventFilter(&paint);
     QObject::connect(&window, &HostWindow::startFailed, &application, [] { QCoreApplication::exit(1); });

@@ -28,7 +28,9 @@ bool ensurePrivateFolder(const QString &path)
 
 bool makeNewFolder(const QString &path)
 {
-    return ::CreateDirectoryW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()), nullptr) != 0;
+    return ::CreateDirectoryW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()),
+                              nullptr)
+           != 0;
 }
 
 SourcePath sourceOf(const QUrl &url)
@@ -37,8 +39,9 @@ SourcePath sourceOf(const QUrl &url)
     return SourcePath{url.toLocalFile(), {}};
 }
 
-CopyOutcome copyRegularFile(const SourcePath &sourcePath, quint64 limit, const std::function<QString()> &newFolder,
-                            const QString &name, QString *destination)
+CopyOutcome copyRegularFile(const SourcePath &sourcePath, quint64 limit,
+                            const std::function<QString()> &newFolder, const QString &name,
+                            QString *destination)
 {
     const QString &source = sourcePath.text;
     const QFileInfo info(source);
@@ -62,7 +65,8 @@ CopyOutcome copyRegularFile(const SourcePath &sourcePath, quint64 limit, const s
     }
     quint64 total = 0;
     while (true) {
-        const QByteArray chunk = in.read(qint64(std::min<quint64>(64 * 1024, limit - std::min(total, limit) + 1)));
+        const QByteArray chunk =
+            in.read(qint64(std::min<quint64>(64 * 1024, limit - std::min(total, limit) + 1)));
         if (chunk.isEmpty())
             break;
         total += quint64(chunk.size());

@@ -60,9 +60,10 @@ void applyTitleBarTheme(void *window)
 {
     DWORD light = 1;
     DWORD size = sizeof(light);
-    const LSTATUS status = ::RegGetValueW(
-        HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
-        L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &light, &size);
+    const LSTATUS status =
+        ::RegGetValueW(HKEY_CURRENT_USER,
+                       L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
+                       L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &light, &size);
     if (status != ERROR_SUCCESS)
         return;
     const BOOL dark = light == 0 ? TRUE : FALSE;
@@ -73,9 +74,9 @@ QIcon programIcon()
 {
     QIcon icon;
     for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
-        HICON handle = static_cast<HICON>(::LoadImageW(::GetModuleHandleW(nullptr),
-                                                        MAKEINTRESOURCEW(IDI_APP_ICON), IMAGE_ICON,
-                                                        size, size, LR_DEFAULTCOLOR));
+        HICON handle =
+            static_cast<HICON>(::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_APP_ICON),
+                                            IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
         if (!handle)
             continue;
         icon.addPixmap(QPixmap::fromImage(QImage::fromHICON(handle)));

@@ -33,6 +33,6 @@ void AsyncMutex::Guard::unlock()
     QObject *context = held->hasContext ? held->context.data() : QCoreApplication::instance();
     if (!context)
         return; // the owner is gone: nobody may resume into it
-    QMetaObject::invokeMethod(context, [next] { next.resume(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        context, [next] { next.resume(); }, Qt::QueuedConnection);
 }
-

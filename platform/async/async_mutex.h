@@ -70,4 +70,3 @@ private:
     // Guards keep the state, so one that outlives its mutex still lets go safely.
     std::shared_ptr<State> state = std::make_shared<State>();
 };
-

@@ -12,9 +12,8 @@
 // Awaits every task and then throws the first one's error, if any. Tasks start when they are
 // made, so tasks made before the call run side by side; a failure does not cut the others short.
 // Values come back in the order of the tasks.
-template <typename T>
-QCoro::Task<std::conditional_t<std::is_void_v<T>, void, QList<T>>>
-awaitAll(std::vector<QCoro::Task<T>> tasks)
+template<typename T>
+QCoro::Task<std::conditional_t<std::is_void_v<T>, void, QList<T>>> awaitAll(std::vector<QCoro::Task<T>> tasks)
 {
     std::exception_ptr failure;
     [[maybe_unused]] std::conditional_t<std::is_void_v<T>, int, QList<T>> values{};

@@ -23,8 +23,7 @@ struct Running
     Running &operator=(const Running &) = delete;
 };
 
-inline QCoro::Task<void> runCatching(QCoro::Task<void> task,
-                                     std::function<void(std::exception_ptr)> report)
+inline QCoro::Task<void> runCatching(QCoro::Task<void> task, std::function<void(std::exception_ptr)> report)
 {
     const Running running;
     try {
@@ -35,7 +34,8 @@ inline QCoro::Task<void> runCatching(QCoro::Task<void> task,
     }
 }
 
-template <typename T> QCoro::Task<void> dropValue(QCoro::Task<T> task)
+template<typename T>
+QCoro::Task<void> dropValue(QCoro::Task<T> task)
 {
     co_await std::move(task);
 }
@@ -48,7 +48,7 @@ inline void startInBackground(QCoro::Task<void> task, std::function<void(std::ex
     background_task_detail::runCatching(std::move(task), std::move(report));
 }
 
-template <typename T>
+template<typename T>
 void startInBackground(QCoro::Task<T> task, std::function<void(std::exception_ptr)> report)
 {
     startInBackground(background_task_detail::dropValue(std::move(task)), std::move(report));

@@ -11,7 +11,7 @@
 // instead (it must throw). The frame every operation at a boundary shares: one try, one place
 // that decides what an error becomes. The error is translated outside the handler, where a
 // coroutine may do anything.
-template <typename T, typename Translate>
+template<typename T, typename Translate>
 QCoro::Task<T> guarded(QCoro::Task<T> body, Translate translate)
 {
     std::exception_ptr failure;
@@ -32,7 +32,7 @@ QCoro::Task<T> guarded(QCoro::Task<T> body, Translate translate)
 
 // The same frame for a stream: makes it with open once it is listened to, passes its items on,
 // and hands any error of open or of the stream to translate. Leaving early destroys the stream.
-template <typename T, typename Open, typename Translate>
+template<typename T, typename Open, typename Translate>
 QCoro::AsyncGenerator<T> guardedStream(Open open, Translate translate)
 {
     std::exception_ptr failure;

@@ -52,11 +52,13 @@ private:
 };
 
 namespace shared_operation_detail {
-template <typename T> struct Outcome
+template<typename T>
+struct Outcome
 {
     std::optional<T> value;
 };
-template <> struct Outcome<void>
+template<>
+struct Outcome<void>
 {
 };
 } // namespace shared_operation_detail
@@ -64,7 +66,8 @@ template <> struct Outcome<void>
 // One run of an operation that several callers await: each gets the same result, or the same
 // error. The run starts at once and goes on when nobody waits for it any more. Copies share the
 // run; a default-made one holds none.
-template <typename T> class SharedOperation
+template<typename T>
+class SharedOperation
 {
 public:
     SharedOperation() = default;
@@ -78,8 +81,7 @@ public:
     }
 
     // A run that has already finished without error (void only).
-    static SharedOperation completed()
-        requires std::is_void_v<T>
+    static SharedOperation completed() requires std::is_void_v<T>
     {
         SharedOperation shared;
         shared.state = std::make_shared<State>();

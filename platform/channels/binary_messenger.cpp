@@ -112,7 +112,8 @@ void BinaryMessenger::send(const QString &channel, const QByteArray &message,
         Qt::QueuedConnection);
 }
 
-void BinaryMessenger::deliver(const QString &channel, quint64 id, const QByteArray &message, const BinaryReply &reply)
+void BinaryMessenger::deliver(const QString &channel, quint64 id, const QByteArray &message,
+                              const BinaryReply &reply)
 {
     std::shared_ptr<BinaryMessageHandler> handler;
     {
@@ -127,7 +128,8 @@ void BinaryMessenger::deliver(const QString &channel, quint64 id, const QByteArr
         reply(QByteArray());
 }
 
-void BinaryMessenger::setMessageHandler(const QString &channel, BinaryMessageHandler handler, QObject *context)
+void BinaryMessenger::setMessageHandler(const QString &channel, BinaryMessageHandler handler,
+                                        QObject *context)
 {
     QMutexLocker lock(&mutex);
     if (!handler) {

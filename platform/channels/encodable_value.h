@@ -32,7 +32,9 @@ public:
     EncodableValue(std::int32_t v) : value(v) {}
     EncodableValue(std::int64_t v) : value(v) {}
     // qint64 is long long, which is not std::int64_t everywhere.
-    template<typename T, std::enable_if_t<std::is_same_v<T, long long> && !std::is_same_v<long long, std::int64_t>, int> = 0>
+    template<
+        typename T,
+        std::enable_if_t<std::is_same_v<T, long long> && !std::is_same_v<long long, std::int64_t>, int> = 0>
     EncodableValue(T v) : value(std::int64_t(v))
     {
     }
@@ -50,9 +52,17 @@ public:
     Variant &variant() { return value; }
 
     bool isNull() const { return std::holds_alternative<std::monostate>(value); }
-    template<typename T> bool is() const { return std::holds_alternative<T>(value); }
+    template<typename T>
+    bool is() const
+    {
+        return std::holds_alternative<T>(value);
+    }
     // nullptr when the value holds another alternative.
-    template<typename T> const T *getIf() const { return std::get_if<T>(&value); }
+    template<typename T>
+    const T *getIf() const
+    {
+        return std::get_if<T>(&value);
+    }
 
     // The value as a 64-bit integer when it holds a 32- or 64-bit integer.
     std::optional<std::int64_t> integer() const;
@@ -66,6 +76,9 @@ private:
     Variant value;
 };
 
-inline bool operator!=(const EncodableValue &a, const EncodableValue &b) { return !(a == b); }
+inline bool operator!=(const EncodableValue &a, const EncodableValue &b)
+{
+    return !(a == b);
+}
 
 } // namespace platform

@@ -11,7 +11,8 @@ PlatformException::PlatformException(QString code, std::optional<QString> messag
 }
 
 MissingPluginException::MissingPluginException(const QString &channel, const QString &method)
-    : std::runtime_error(QStringLiteral("no implementation for %1 on channel %2").arg(method, channel).toStdString())
+    : std::runtime_error(
+        QStringLiteral("no implementation for %1 on channel %2").arg(method, channel).toStdString())
 {
 }
 
@@ -20,7 +21,8 @@ void MethodResult::success(const EncodableValue &value) const
     reply(StandardMethodCodec::encodeSuccessEnvelope(value));
 }
 
-void MethodResult::error(const QString &code, const std::optional<QString> &message, const EncodableValue &details) const
+void MethodResult::error(const QString &code, const std::optional<QString> &message,
+                         const EncodableValue &details) const
 {
     reply(StandardMethodCodec::encodeErrorEnvelope(code, message, details));
 }
@@ -30,7 +32,10 @@ void MethodResult::notImplemented() const
     reply(QByteArray());
 }
 
-MethodChannel::MethodChannel(QString name, BinaryMessenger *messenger) : channelName(std::move(name)), messenger(messenger) {}
+MethodChannel::MethodChannel(QString name, BinaryMessenger *messenger)
+    : channelName(std::move(name)), messenger(messenger)
+{
+}
 
 namespace {
 

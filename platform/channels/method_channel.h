@@ -20,7 +20,8 @@ namespace platform {
 class PlatformException : public std::runtime_error, public ThrowSite
 {
 public:
-    PlatformException(QString code, std::optional<QString> message = std::nullopt, EncodableValue details = {});
+    PlatformException(QString code, std::optional<QString> message = std::nullopt,
+                      EncodableValue details = {});
 
     const QString &code() const { return errorCode; }
     const std::optional<QString> &message() const { return messageText; }

@@ -58,7 +58,8 @@ void align(QByteArray &out, int alignment)
         out.append(QByteArray(alignment - mod, '\0'));
 }
 
-template<typename T> void writeScalar(QByteArray &out, T value)
+template<typename T>
+void writeScalar(QByteArray &out, T value)
 {
     static_assert(std::is_arithmetic_v<T>);
     unsigned char raw[sizeof(T)];
@@ -66,7 +67,8 @@ template<typename T> void writeScalar(QByteArray &out, T value)
     out.append(reinterpret_cast<const char *>(raw), sizeof raw);
 }
 
-template<typename T> void writeNumericList(QByteArray &out, std::uint8_t type, const std::vector<T> &list)
+template<typename T>
+void writeNumericList(QByteArray &out, std::uint8_t type, const std::vector<T> &list)
 {
     out.append(char(type));
     writeSize(out, checkedSize(qsizetype(list.size())));
@@ -151,7 +153,8 @@ private:
         return std::uint8_t(in.at(pos++));
     }
 
-    template<typename T> T scalar()
+    template<typename T>
+    T scalar()
     {
         need(sizeof(T));
         const T v = qFromLittleEndian<T>(in.constData() + pos);
@@ -191,7 +194,8 @@ private:
         }
     }
 
-    template<typename T> std::vector<T> numericList()
+    template<typename T>
+    std::vector<T> numericList()
     {
         const auto n = size(1);
         alignTo(sizeof(T));
@@ -310,7 +314,8 @@ QByteArray StandardMethodCodec::encodeSuccessEnvelope(const EncodableValue &resu
     return out;
 }
 
-QByteArray StandardMethodCodec::encodeErrorEnvelope(const QString &code, const std::optional<QString> &message,
+QByteArray StandardMethodCodec::encodeErrorEnvelope(const QString &code,
+                                                    const std::optional<QString> &message,
                                                     const EncodableValue &details)
 {
     QByteArray out(1, '\1');

@@ -49,8 +49,7 @@ struct ErrorEnvelope
 };
 
 struct NotImplementedEnvelope
-{
-};
+{};
 
 // What a method call's reply decodes to.
 using MethodEnvelope = std::variant<EncodableValue, ErrorEnvelope, NotImplementedEnvelope>;

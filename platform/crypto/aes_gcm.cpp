@@ -34,9 +34,9 @@ GcmContext::GcmContext(bool encrypt, QByteArrayView key, QByteArrayView nonce, Q
         throw std::invalid_argument("AES-256-GCM needs a 12-byte nonce");
     if (!ctx)
         throw CryptoError("AES-GCM context unavailable");
-    const int ok = encrypt
-        ? ::EVP_EncryptInit_ex(ctx.get(), ::EVP_aes_256_gcm(), nullptr, bytesOf(key), bytesOf(nonce))
-        : ::EVP_DecryptInit_ex(ctx.get(), ::EVP_aes_256_gcm(), nullptr, bytesOf(key), bytesOf(nonce));
+    const int ok =
+        encrypt ? ::EVP_EncryptInit_ex(ctx.get(), ::EVP_aes_256_gcm(), nullptr, bytesOf(key), bytesOf(nonce))
+                : ::EVP_DecryptInit_ex(ctx.get(), ::EVP_aes_256_gcm(), nullptr, bytesOf(key), bytesOf(nonce));
     if (ok != 1)
         throw CryptoError("AES-GCM set-up failed");
     // The associated data goes in before any payload.
@@ -45,9 +45,10 @@ GcmContext::GcmContext(bool encrypt, QByteArrayView key, QByteArrayView nonce, Q
     while (left > 0) {
         const int chunk = int(std::min<qsizetype>(left, INT_MAX));
         int written = 0;
-        const int fed = encrypt
-            ? ::EVP_EncryptUpdate(ctx.get(), nullptr, &written, reinterpret_cast<const unsigned char *>(p), chunk)
-            : ::EVP_DecryptUpdate(ctx.get(), nullptr, &written, reinterpret_cast<const unsigned char *>(p), chunk);
+        const int fed = encrypt ? ::EVP_EncryptUpdate(ctx.get(), nullptr, &written,
+                                                      reinterpret_cast<const unsigned char *>(p), chunk)
+                                : ::EVP_DecryptUpdate(ctx.get(), nullptr, &written,
+                                                      reinterpret_cast<const unsigned char *>(p), chunk);
         if (fed != 1)
             throw CryptoError("AES-GCM associated data failed");
         p += chunk;
@@ -78,7 +79,7 @@ void GcmContext::process(QByteArrayView in, char *out)
         auto *dst = reinterpret_cast<unsigned char *>(out);
         auto *src = reinterpret_cast<const unsigned char *>(p);
         const int ok = encrypt ? ::EVP_EncryptUpdate(ctx.get(), dst, &written, src, chunk)
-                                 : ::EVP_DecryptUpdate(ctx.get(), dst, &written, src, chunk);
+                               : ::EVP_DecryptUpdate(ctx.get(), dst, &written, src, chunk);
         if (ok != 1 || written != chunk)
             throw CryptoError("AES-GCM update failed");
         p += chunk;

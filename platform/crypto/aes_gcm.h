@@ -25,8 +25,8 @@ struct AesGcm
     static QByteArray seal(QByteArrayView key, QByteArrayView nonce, QByteArrayView aad,
                            QByteArrayView plaintext);
     // The plaintext of ciphertext-and-tag, or none when it does not authenticate.
-    static std::optional<QByteArray> open(QByteArrayView key, QByteArrayView nonce,
-                                          QByteArrayView aad, QByteArrayView sealed);
+    static std::optional<QByteArray> open(QByteArrayView key, QByteArrayView nonce, QByteArrayView aad,
+                                          QByteArrayView sealed);
 };
 
 namespace detail {
@@ -46,7 +46,10 @@ protected:
     bool finished = false;
 
 private:
-    struct Free { void operator()(evp_cipher_ctx_st *ctx) const; };
+    struct Free
+    {
+        void operator()(evp_cipher_ctx_st *ctx) const;
+    };
     std::unique_ptr<evp_cipher_ctx_st, Free> ctx;
 };
 } // namespace detail

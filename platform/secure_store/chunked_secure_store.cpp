@@ -37,8 +37,7 @@ QByteArray sha256Hex(const QByteArray &bytes)
 } // namespace
 
 ChunkedSecureStore::ChunkedSecureStore(std::unique_ptr<SecureStore> innerStore, qsizetype maxChunkBytes)
-    : owned(std::move(innerStore)), inner(*owned),
-      maxChunkBytes(std::max(maxChunkBytes, smallestChunkBytes))
+    : owned(std::move(innerStore)), inner(*owned), maxChunkBytes(std::max(maxChunkBytes, smallestChunkBytes))
 {
 }
 
@@ -73,10 +72,10 @@ std::optional<ChunkedSecureStore::Header> ChunkedSecureStore::parseHeader(const 
 QString ChunkedSecureStore::headerText(const Header &header)
 {
     return headerMarker
-        + QStringLiteral("v1;%1;%2;%3")
-              .arg(header.generation)
-              .arg(header.count)
-              .arg(QString::fromLatin1(header.sha256Hex));
+           + QStringLiteral("v1;%1;%2;%3")
+                 .arg(header.generation)
+                 .arg(header.count)
+                 .arg(QString::fromLatin1(header.sha256Hex));
 }
 
 QCoro::Task<std::optional<QString>> ChunkedSecureStore::read(QString key)

@@ -34,7 +34,6 @@ public:
     static QString chunkKey(const QString &key, quint64 generation, int index);
 
 private:
-
     QCoro::Task<std::optional<QString>> readNow(QString key);
     QCoro::Task<void> writeNow(QString key, QString value);
     QCoro::Task<void> removeNow(QString key);

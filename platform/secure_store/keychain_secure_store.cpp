@@ -56,12 +56,13 @@ void reportUnavailable(const QKeychain::Job &job)
 [[noreturn]] void fail(const QKeychain::Job &job, const char *what)
 {
     reportUnavailable(job);
-    throw SecureStoreError(std::string("secure store: ") + what + " failed: " + job.errorString().toStdString());
+    throw SecureStoreError(std::string("secure store: ") + what
+                           + " failed: " + job.errorString().toStdString());
 }
 
 } // namespace
 
-KeychainSecureStore::KeychainSecureStore(QString service) : service(std::move(service)) { }
+KeychainSecureStore::KeychainSecureStore(QString service) : service(std::move(service)) {}
 
 QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
 {

@@ -23,8 +23,7 @@ constexpr qint64 refreshMarginSeconds = 60;
 constexpr qint64 tickerLookaheadSeconds = 90;
 
 struct TooDeep
-{
-};
+{};
 
 // Parses text, refusing nesting deeper than maxJsonDepth before it is built; throws
 // json::parse_error for text that is not JSON and TooDeep.
@@ -111,7 +110,8 @@ StorageError storageErrorFrom(const HttpResponse &response)
     }
     if (status.isEmpty())
         status = QString::number(response.status);
-    return StorageError(status, json_text::textOrEmpty(body, "error"), json_text::textOrEmpty(body, "message"));
+    return StorageError(status, json_text::textOrEmpty(body, "error"),
+                        json_text::textOrEmpty(body, "message"));
 }
 
 PostgrestError postgrestErrorFrom(const HttpResponse &response)
@@ -120,8 +120,8 @@ PostgrestError postgrestErrorFrom(const HttpResponse &response)
     QString code = json_text::textOrEmpty(body, "code");
     if (code.isEmpty())
         code = QString::number(response.status);
-    return PostgrestError(response.status, code, json_text::textOrEmpty(body, "message"), json_text::textOrEmpty(body, "details"),
-                          json_text::textOrEmpty(body, "hint"));
+    return PostgrestError(response.status, code, json_text::textOrEmpty(body, "message"),
+                          json_text::textOrEmpty(body, "details"), json_text::textOrEmpty(body, "hint"));
 }
 
 // A value inside an or=(...) list: quoted, with the characters that end a quoted value escaped.
@@ -260,9 +260,10 @@ void Client::dispose()
 
 HttpRequest Client::request(const QByteArray &pathAndQuery) const
 {
-    QByteArray base = opts.projectUrl.toString(QUrl::RemovePath | QUrl::RemoveQuery |
-                                               QUrl::RemoveFragment | QUrl::StripTrailingSlash)
-                          .toUtf8();
+    QByteArray base =
+        opts.projectUrl
+            .toString(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::StripTrailingSlash)
+            .toUtf8();
     HttpRequest request;
     request.url = QUrl::fromEncoded(base + pathAndQuery, QUrl::StrictMode);
     request.setHeader("apikey", opts.publishableKey.toUtf8());
@@ -284,8 +285,8 @@ QCoro::Task<QByteArray> Client::bearer()
             // not expired. An expired one would only be refused: the refresh's own failure (no
             // answer, a gateway status) is the reason then, not a session that ended.
             if (authClient->session) {
-                if (authClient->session->expiresAt <= now() &&
-                    error.kind() == AuthError::Kind::RetryableFetch)
+                if (authClient->session->expiresAt <= now()
+                    && error.kind() == AuthError::Kind::RetryableFetch)
                     throw;
                 const QByteArray stale = authClient->session->accessToken.toUtf8();
                 co_return stale;
@@ -307,7 +308,8 @@ QCoro::Task<json> Client::rpc(QString name, json params)
     req.setHeader("Authorization", "Bearer " + token);
     req.setHeader("Content-Type", "application/json");
     const TransferLimits limits = jsonLimits();
-    const HttpResponse response = co_await transport.send(withBody("POST", std::move(req), dump(params)), limits);
+    const HttpResponse response =
+        co_await transport.send(withBody("POST", std::move(req), dump(params)), limits);
     if (response.tooLarge)
         throw ResponseTooLargeError(limits.maxBodyBytes);
     if (!response.answered())
@@ -332,17 +334,17 @@ std::optional<AuthUser> AuthClient::currentUser() const
     return session->user;
 }
 
-QCoro::Task<json> AuthClient::call(QByteArray verb, QString path, json body,
-                                   std::optional<QString> bearer)
+QCoro::Task<json> AuthClient::call(QByteArray verb, QString path, json body, std::optional<QString> bearer)
 {
     HttpRequest req = owner->request("/auth/v1" + path.toUtf8());
     req.setHeader("Authorization",
-                     "Bearer " + (bearer ? bearer->toUtf8() : owner->opts.publishableKey.toUtf8()));
+                  "Bearer " + (bearer ? bearer->toUtf8() : owner->opts.publishableKey.toUtf8()));
     if (!body.is_null())
         req.setHeader("Content-Type", "application/json");
     const QByteArray payload = body.is_null() ? QByteArray() : dump(body);
     const TransferLimits limits = owner->jsonLimits();
-    const HttpResponse response = co_await owner->transport.send(withBody(verb, std::move(req), payload), limits);
+    const HttpResponse response =
+        co_await owner->transport.send(withBody(verb, std::move(req), payload), limits);
     if (response.tooLarge)
         throw ResponseTooLargeError(limits.maxBodyBytes);
     if (!response.ok())
@@ -470,14 +472,13 @@ QCoro::Task<AuthSession> AuthClient::exchangeRefresh(QString refreshToken)
     std::optional<AuthError> refused;
     try {
         const json body{{"refresh_token", refreshToken.toStdString()}};
-        answer = co_await call("POST", QStringLiteral("/token?grant_type=refresh_token"), body,
-                               std::nullopt);
+        answer = co_await call("POST", QStringLiteral("/token?grant_type=refresh_token"), body, std::nullopt);
     } catch (const AuthError &error) {
         refused = error;
     }
     if (refused) {
-        if (self && refused->kind() == AuthError::Kind::Api && session &&
-            session->refreshToken == refreshToken)
+        if (self && refused->kind() == AuthError::Kind::Api && session
+            && session->refreshToken == refreshToken)
             co_await adopt(std::nullopt); // the service refused the session
         throw *refused;
     }
@@ -604,17 +605,16 @@ Query &Query::anyOf(QList<Condition> conditions)
 {
     QStringList parts;
     for (const Condition &condition : conditions)
-        parts.append(condition.column + QLatin1Char('.') + condition.op + QLatin1Char('.') +
-                     quoteListValue(condition.value));
-    params.append({QStringLiteral("or"), QLatin1Char('(') + parts.join(QLatin1Char(',')) +
-                                             QLatin1Char(')')});
+        parts.append(condition.column + QLatin1Char('.') + condition.op + QLatin1Char('.')
+                     + quoteListValue(condition.value));
+    params.append({QStringLiteral("or"), QLatin1Char('(') + parts.join(QLatin1Char(',')) + QLatin1Char(')')});
     return *this;
 }
 
 Query &Query::order(QString column, bool ascending, bool nullsFirst)
 {
-    orders.append(column + (ascending ? QLatin1String(".asc") : QLatin1String(".desc")) +
-                  (nullsFirst ? QLatin1String(".nullsfirst") : QLatin1String(".nullslast")));
+    orders.append(column + (ascending ? QLatin1String(".asc") : QLatin1String(".desc"))
+                  + (nullsFirst ? QLatin1String(".nullsfirst") : QLatin1String(".nullslast")));
     return *this;
 }
 
@@ -656,7 +656,8 @@ QCoro::Task<HttpResponse> Query::run(const char *verb, QByteArray body, QList<QB
         req.setHeader("Prefer", prefer.join(','));
     const QByteArray method(verb);
     const TransferLimits limits = client->jsonLimits();
-    const HttpResponse response = co_await client->transport.send(withBody(method, std::move(req), body), limits);
+    const HttpResponse response =
+        co_await client->transport.send(withBody(method, std::move(req), body), limits);
     if (response.tooLarge)
         throw ResponseTooLargeError(limits.maxBodyBytes);
     if (!response.answered())
@@ -752,7 +753,8 @@ QCoro::Task<HttpResponse> StorageClient::run(QByteArray verb, QByteArray path, Q
     limits.timeout = owner->opts.transferTimeout;
     limits.idleTimeout = owner->opts.requestTimeout;
     limits.maxBodyBytes = maxBytes;
-    const HttpResponse response = co_await owner->transport.send(withBody(verb, std::move(req), body), limits);
+    const HttpResponse response =
+        co_await owner->transport.send(withBody(verb, std::move(req), body), limits);
     if (response.tooLarge)
         throw ResponseTooLargeError(maxBytes);
     if (!response.ok())
@@ -766,8 +768,8 @@ QCoro::Task<QByteArray> StorageClient::download(QString bucket, QString path,
     QByteArray target = "/object/" + encodeSegment(bucket) + '/' + encodeObjectPath(path);
     if (cacheNonce)
         target += "?t=" + QUrl::toPercentEncoding(*cacheNonce);
-    HttpResponse response = co_await run("GET", target, QByteArray(),
-                                         QList<std::pair<QByteArray, QByteArray>>(), maxBytes);
+    HttpResponse response =
+        co_await run("GET", target, QByteArray(), QList<std::pair<QByteArray, QByteArray>>(), maxBytes);
     co_return std::move(response.body);
 }
 
@@ -775,23 +777,24 @@ QCoro::Task<void> StorageClient::uploadToSignedUrl(QString bucket, QString path,
                                                    QByteArray bytes, QString contentType,
                                                    QString cacheControlSeconds)
 {
-    const QByteArray target = "/object/upload/sign/" + encodeSegment(bucket) + '/' +
-                              encodeObjectPath(path) + "?token=" + QUrl::toPercentEncoding(token);
+    const QByteArray target = "/object/upload/sign/" + encodeSegment(bucket) + '/' + encodeObjectPath(path)
+                              + "?token=" + QUrl::toPercentEncoding(token);
     QList<std::pair<QByteArray, QByteArray>> headers;
     headers.append(std::pair<QByteArray, QByteArray>("Content-Type", contentType.toUtf8()));
-    headers.append(std::pair<QByteArray, QByteArray>("Cache-Control", "max-age=" + cacheControlSeconds.toUtf8()));
+    headers.append(
+        std::pair<QByteArray, QByteArray>("Cache-Control", "max-age=" + cacheControlSeconds.toUtf8()));
     headers.append(std::pair<QByteArray, QByteArray>("x-upsert", "false"));
     co_await run("PUT", target, bytes, headers, owner->opts.maxJsonBytes);
 }
 
-QCoro::Task<void> StorageClient::upload(QString bucket, QString path, QByteArray bytes,
-                                        QString contentType, QString cacheControlSeconds,
-                                        bool upsert)
+QCoro::Task<void> StorageClient::upload(QString bucket, QString path, QByteArray bytes, QString contentType,
+                                        QString cacheControlSeconds, bool upsert)
 {
     const QByteArray target = "/object/" + encodeSegment(bucket) + '/' + encodeObjectPath(path);
     QList<std::pair<QByteArray, QByteArray>> headers;
     headers.append(std::pair<QByteArray, QByteArray>("Content-Type", contentType.toUtf8()));
-    headers.append(std::pair<QByteArray, QByteArray>("Cache-Control", "max-age=" + cacheControlSeconds.toUtf8()));
+    headers.append(
+        std::pair<QByteArray, QByteArray>("Cache-Control", "max-age=" + cacheControlSeconds.toUtf8()));
     headers.append(std::pair<QByteArray, QByteArray>("x-upsert", upsert ? "true" : "false"));
     co_await run("POST", target, bytes, headers, owner->opts.maxJsonBytes);
 }
@@ -804,8 +807,8 @@ QCoro::Task<json> StorageClient::list(QString bucket, QString prefix, int limit,
                     {"sortBy", {{"column", "name"}, {"order", "asc"}}}};
     QList<std::pair<QByteArray, QByteArray>> headers;
     headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
-    const HttpResponse response = co_await run("POST", "/object/list/" + encodeSegment(bucket),
-                                               dump(body), headers, owner->opts.maxJsonBytes);
+    const HttpResponse response = co_await run("POST", "/object/list/" + encodeSegment(bucket), dump(body),
+                                               headers, owner->opts.maxJsonBytes);
     json entries = rowsOf(response);
     co_return entries;
 }
@@ -819,8 +822,8 @@ QCoro::Task<json> StorageClient::remove(QString bucket, QStringList paths)
     headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
     json body = json::object();
     body["prefixes"] = prefixes;
-    const HttpResponse response = co_await run("DELETE", "/object/" + encodeSegment(bucket),
-                                               dump(body), headers, owner->opts.maxJsonBytes);
+    const HttpResponse response = co_await run("DELETE", "/object/" + encodeSegment(bucket), dump(body),
+                                               headers, owner->opts.maxJsonBytes);
     json removed = rowsOf(response);
     co_return removed;
 }
@@ -843,7 +846,8 @@ QCoro::Task<json> FunctionsClient::invoke(QString name, json body,
     TransferLimits limits;
     limits.timeout = timeout;
     limits.maxBodyBytes = client->opts.maxJsonBytes;
-    const HttpResponse response = co_await client->transport.send(withBody("POST", std::move(req), dump(body)), limits);
+    const HttpResponse response =
+        co_await client->transport.send(withBody("POST", std::move(req), dump(body)), limits);
     if (response.tooLarge)
         throw ResponseTooLargeError(limits.maxBodyBytes);
     if (response.timedOut)
@@ -851,11 +855,9 @@ QCoro::Task<json> FunctionsClient::invoke(QString name, json body,
     if (!response.answered())
         throw FunctionsError(FunctionsError::Kind::Fetch, 0, nullptr);
     if (response.header("x-relay-error") == "true")
-        throw FunctionsError(FunctionsError::Kind::Relay, response.status,
-                             parseBody(response.body));
+        throw FunctionsError(FunctionsError::Kind::Relay, response.status, parseBody(response.body));
     if (!response.ok())
-        throw FunctionsError(FunctionsError::Kind::Http, response.status,
-                             parseBody(response.body));
+        throw FunctionsError(FunctionsError::Kind::Http, response.status, parseBody(response.body));
     json answer = parseAnswer(response);
     if (!answer.is_object())
         answer = json::object();

@@ -190,15 +190,13 @@ public:
                                      std::optional<QString> cacheNonce = std::nullopt,
                                      qint64 maxBytes = 16 * 1024 * 1024);
     // PUT /object/upload/sign/{bucket}/{path}?token=...; never overwrites.
-    QCoro::Task<void> uploadToSignedUrl(QString bucket, QString path, QString token,
-                                        QByteArray bytes, QString contentType,
-                                        QString cacheControlSeconds);
+    QCoro::Task<void> uploadToSignedUrl(QString bucket, QString path, QString token, QByteArray bytes,
+                                        QString contentType, QString cacheControlSeconds);
     // POST /object/{bucket}/{path} with x-upsert.
     QCoro::Task<void> upload(QString bucket, QString path, QByteArray bytes, QString contentType,
                              QString cacheControlSeconds, bool upsert);
     // POST /object/list/{bucket}: the entries under prefix.
-    QCoro::Task<nlohmann::json> list(QString bucket, QString prefix, int limit = 100,
-                                     int offset = 0);
+    QCoro::Task<nlohmann::json> list(QString bucket, QString prefix, int limit = 100, int offset = 0);
     // DELETE /object/{bucket}: the removed objects.
     QCoro::Task<nlohmann::json> remove(QString bucket, QStringList paths);
 
@@ -206,8 +204,7 @@ private:
     friend class Client;
     explicit StorageClient(Client *client) : owner(client) {}
     QCoro::Task<HttpResponse> run(QByteArray verb, QByteArray path, QByteArray body,
-                                  QList<std::pair<QByteArray, QByteArray>> headers,
-                                  qint64 maxBytes);
+                                  QList<std::pair<QByteArray, QByteArray>> headers, qint64 maxBytes);
     Client *owner;
 };
 

@@ -15,18 +15,15 @@ AuthError::AuthError(Kind kind, int status, QString code, QString message)
 {
 }
 
-PostgrestError::PostgrestError(int httpStatus, QString code, QString message, QString details,
-                               QString hint)
-    : std::runtime_error(describe("rest", httpStatus, code)), status(httpStatus),
-      errorCode(std::move(code)), errorMessage(std::move(message)),
-      errorDetails(std::move(details)), errorHint(std::move(hint))
+PostgrestError::PostgrestError(int httpStatus, QString code, QString message, QString details, QString hint)
+    : std::runtime_error(describe("rest", httpStatus, code)), status(httpStatus), errorCode(std::move(code)),
+      errorMessage(std::move(message)), errorDetails(std::move(details)), errorHint(std::move(hint))
 {
 }
 
 StorageError::StorageError(QString statusText, QString error, QString message)
     : std::runtime_error("storage " + statusText.toStdString() + " " + error.toStdString()),
-      errorStatus(std::move(statusText)), errorName(std::move(error)),
-      errorMessage(std::move(message))
+      errorStatus(std::move(statusText)), errorName(std::move(error)), errorMessage(std::move(message))
 {
 }
 
@@ -38,9 +35,7 @@ FunctionsError::FunctionsError(Kind kind, int status, nlohmann::json body)
 
 TimeoutError::TimeoutError(const QString &message) : std::runtime_error(message.toStdString()) {}
 
-TransportError::TransportError(const QString &message) : std::runtime_error(message.toStdString())
-{
-}
+TransportError::TransportError(const QString &message) : std::runtime_error(message.toStdString()) {}
 
 ResponseTooLargeError::ResponseTooLargeError(qint64 limit)
     : std::runtime_error("answer longer than " + std::to_string(limit) + " bytes"), byteLimit(limit)

@@ -26,8 +26,7 @@ void HttpRequest::setHeader(const QByteArray &name, const QByteArray &value)
     headers.append({name, value});
 }
 
-HttpTransport::HttpTransport(QList<QByteArray> extraCaCertificates, StartTimer timers,
-                             QObject *parent)
+HttpTransport::HttpTransport(QList<QByteArray> extraCaCertificates, StartTimer timers, QObject *parent)
     : QObject(parent), extraCa(std::move(extraCaCertificates)), startTimer(std::move(timers))
 {
     if (!startTimer) {

@@ -59,8 +59,7 @@ struct HttpRequest
 
 // Starts a single-shot timer and answers the function that cancels it. Injected so that tests run
 // time-outs in virtual time.
-using StartTimer =
-    std::function<std::function<void()>(std::chrono::milliseconds, std::function<void()>)>;
+using StartTimer = std::function<std::function<void()>(std::chrono::milliseconds, std::function<void()>)>;
 
 // The bounds of one request. A request that runs out of time is aborted and answers timedOut; one
 // whose answer grows beyond maxBodyBytes is aborted and answers tooLarge.

@@ -23,7 +23,8 @@
 // A run lives on its test's stack, but the task may end after the test: a sheet that goes with
 // its window resumes its opener from the event loop later, by then in another test's frame. So
 // follow() writes through `self`, which the run clears when it goes.
-template <typename T> struct Run
+template<typename T>
+struct Run
 {
     bool done = false;
     std::optional<ApiFailure> failure;
@@ -37,7 +38,8 @@ template <typename T> struct Run
     ~Run() { *self = nullptr; }
 };
 
-template <typename T> QCoro::Task<void> follow(QCoro::Task<T> task, Run<T> *run)
+template<typename T>
+QCoro::Task<void> follow(QCoro::Task<T> task, Run<T> *run)
 {
     // Taken before the task first waits.
     const std::shared_ptr<Run<T> *> target = run->self;

@@ -40,13 +40,20 @@ struct Snapshot
           filedCard(app.filedCard()), deadlines(app.deadlines().allDeadlines()), locale(app.locale()),
           tab(app.selectedTab())
     {
-        session = {app.initialized(), app.onboarded(), app.isDemo(), app.busy(), app.pagePreviewsEnabled(),
-                   app.localExplanationProcessing(), app.emailVerificationEnabled(), app.deadlinesActive(),
+        session = {app.initialized(),
+                   app.onboarded(),
+                   app.isDemo(),
+                   app.busy(),
+                   app.pagePreviewsEnabled(),
+                   app.localExplanationProcessing(),
+                   app.emailVerificationEnabled(),
+                   app.deadlinesActive(),
                    app.lastDeletion().has_value()};
         for (const LocalDraft &draft : app.drafts())
             library << draft.id;
         library << QString::number(app.loading()) << app.loadError().value_or(QString()) << app.query()
-                << app.category().value_or(QStringLiteral("-")) << (app.folder() ? app.folder()->id : QString())
+                << app.category().value_or(QStringLiteral("-"))
+                << (app.folder() ? app.folder()->id : QString())
                 << app.nextCursor().value_or(QStringLiteral("-")) << QString::number(app.searchIncomplete());
         counts = {int(app.countStatus())};
         // The sample workspace counts its documents: that follows the library.
@@ -77,10 +84,15 @@ struct Snapshot
 
 QString names(Changes parts)
 {
-    static const QList<std::pair<Change, const char *>> all{
-        {Change::session, "session"},   {Change::account, "account"},   {Change::library, "library"},
-        {Change::counts, "counts"},     {Change::uploads, "uploads"},   {Change::filedCards, "filedCards"},
-        {Change::deadlines, "deadlines"}, {Change::locale, "locale"},   {Change::tab, "tab"}};
+    static const QList<std::pair<Change, const char *>> all{{Change::session, "session"},
+                                                            {Change::account, "account"},
+                                                            {Change::library, "library"},
+                                                            {Change::counts, "counts"},
+                                                            {Change::uploads, "uploads"},
+                                                            {Change::filedCards, "filedCards"},
+                                                            {Change::deadlines, "deadlines"},
+                                                            {Change::locale, "locale"},
+                                                            {Change::tab, "tab"}};
     if (parts == Changes(Change::all))
         return QStringLiteral("all");
     QStringList named;
@@ -101,7 +113,8 @@ public:
     {
         for (const Change part : parts())
             announced.emplace(part, Snapshot(app));
-        connection = QObject::connect(&app, &AppController::changedParts, &app, [this](Changes what) { heard(what); });
+        connection =
+            QObject::connect(&app, &AppController::changedParts, &app, [this](Changes what) { heard(what); });
         plain = QObject::connect(&app, &AppController::changed, &app, [this] { ++plainCount; });
     }
     ~Listener()
@@ -112,8 +125,8 @@ public:
 
     static QList<Change> parts()
     {
-        return {Change::session, Change::account,   Change::library, Change::counts, Change::uploads,
-                Change::filedCards, Change::deadlines, Change::locale, Change::tab};
+        return {Change::session,    Change::account,   Change::library, Change::counts, Change::uploads,
+                Change::filedCards, Change::deadlines, Change::locale,  Change::tab};
     }
 
     // The parts whose state now differs from what their last notification showed.
@@ -171,10 +184,11 @@ private slots:
         const auto row = [](const char *name, Start start, const char *operation, Changes expected) {
             QTest::newRow(name) << start << QString::fromLatin1(operation) << unsigned(expected.toInt());
         };
-        row("start without a session", Start::fresh, "initialize", Change::session | Change::locale | Change::account);
+        row("start without a session", Start::fresh, "initialize",
+            Change::session | Change::locale | Change::account);
         row("start with a restored session", Start::fresh, "restore",
-            Change::session | Change::locale | Change::account | Change::library | Change::uploads | Change::counts
-                | Change::deadlines);
+            Change::session | Change::locale | Change::account | Change::library | Change::uploads
+                | Change::counts | Change::deadlines);
         row("onboarding completed", Start::signedOut, "onboard", Change::session);
         row("sign-in with a code", Start::signedOut, "signIn", cleared);
         row("sign-out", Start::signedIn, "signOut", cleared);
@@ -227,7 +241,8 @@ private slots:
         case Start::inSample:
             user = f.startSignedIn();
             if (start == Start::signedInWithDocument) {
-                document = f.backend->addDocument(user.id, makeDocument(QStringLiteral("d1"), QStringLiteral("Rent")));
+                document = f.backend->addDocument(user.id,
+                                                  makeDocument(QStringLiteral("d1"), QStringLiteral("Rent")));
                 await(app.reload());
             }
             if (start == Start::inSample)
@@ -257,7 +272,8 @@ private slots:
         if (operation == QStringLiteral("failedSearch"))
             f.backend->next(QStringLiteral("listDocuments")).fail(QStringLiteral("provider_unavailable"), 503);
         if (operation == QStringLiteral("failedCounts"))
-            f.backend->next(QStringLiteral("categoryCounts")).fail(QStringLiteral("provider_unavailable"), 503);
+            f.backend->next(QStringLiteral("categoryCounts"))
+                .fail(QStringLiteral("provider_unavailable"), 503);
         if (operation == QStringLiteral("refreshAccount"))
             f.backend->account(user.id)->user.termsVersion = QStringLiteral("customer-2026-11-27.1");
         QCoreApplication::processEvents();

@@ -34,8 +34,10 @@ private:
                     documents.push_back(*it);
             return Reply::json(json{{"documents", documents}, {"next_cursor", nullptr}});
         });
-        server->setFunction(QStringLiteral("upload-start"), [this](const RecordedRequest &request, const QString &userId) {
-            const QString id = QStringLiteral("doc-%1").arg(server->table(QStringLiteral("documents")).size() + 1);
+        server->setFunction(QStringLiteral("upload-start"), [this](const RecordedRequest &request,
+                                                                   const QString &userId) {
+            const QString id =
+                QStringLiteral("doc-%1").arg(server->table(QStringLiteral("documents")).size() + 1);
             const QString path = userId + QLatin1Char('/') + id + QStringLiteral("/original");
             const json body = request.json();
             server->table(QStringLiteral("documents"))
@@ -49,17 +51,20 @@ private:
                                 {"size_bytes", body.value("size", 0)},
                                 {"created_at", "2026-12-10T09:00:00Z"},
                                 {"version", 1}});
-            return Reply::json(json{{"document_id", id.toStdString()},
-                                    {"path", path.toStdString()},
-                                    {"token", server->createSignedUploadToken(QStringLiteral("documents"), path).toStdString()}});
+            return Reply::json(
+                json{{"document_id", id.toStdString()},
+                     {"path", path.toStdString()},
+                     {"token",
+                      server->createSignedUploadToken(QStringLiteral("documents"), path).toStdString()}});
         });
-        server->setFunction(QStringLiteral("upload-complete"), [this](const RecordedRequest &request, const QString &) {
-            const json body = request.json();
-            for (json &row : server->table(QStringLiteral("documents")))
-                if (row["id"] == body["document_id"])
-                    row["status"] = "processing";
-            return Reply::json(json{{"ok", true}});
-        });
+        server->setFunction(QStringLiteral("upload-complete"),
+                            [this](const RecordedRequest &request, const QString &) {
+                                const json body = request.json();
+                                for (json &row : server->table(QStringLiteral("documents")))
+                                    if (row["id"] == body["document_id"])
+                                        row["status"] = "processing";
+                                return Reply::json(json{{"ok", true}});
+                            });
     }
 
     // The server has read the document and filed it.
@@ -110,7 +115,8 @@ private Q_SLOTS:
         QVERIFY(controller->filedCards().tracks(sent->id));
         QVERIFY(controller->uploadQueue().isReading(sent->id));
         QVERIFY(controller->drafts().isEmpty());
-        QVERIFY(server->object(QStringLiteral("documents"), userId + QLatin1Char('/') + sent->id + QStringLiteral("/original")));
+        QVERIFY(server->object(QStringLiteral("documents"),
+                               userId + QLatin1Char('/') + sent->id + QStringLiteral("/original")));
         QVERIFY(!controller->filedCard());
 
         // The first poll, two seconds on, still finds the document being read.

@@ -27,8 +27,9 @@ void addDocuments(ControllerFixture &f, const QString &userId, int count,
                   const QString &category = QStringLiteral("other"))
 {
     for (int i = count; i >= 1; --i)
-        f.backend->addDocument(userId, makeDocument(QStringLiteral("d%1").arg(i), QStringLiteral("Letter %1").arg(i),
-                                                    category, Instant::fromUtc(QDate(2026, 11, i))));
+        f.backend->addDocument(userId,
+                               makeDocument(QStringLiteral("d%1").arg(i), QStringLiteral("Letter %1").arg(i),
+                                            category, Instant::fromUtc(QDate(2026, 11, i))));
 }
 
 } // namespace
@@ -50,7 +51,8 @@ private slots:
         QVERIFY(f.controller->nextCursor());
 
         await(f.controller->reload(true));
-        QCOMPARE(f.shownIds(), (QStringList{QStringLiteral("d3"), QStringLiteral("d2"), QStringLiteral("d1")}));
+        QCOMPARE(f.shownIds(),
+                 (QStringList{QStringLiteral("d3"), QStringLiteral("d2"), QStringLiteral("d1")}));
         QVERIFY(!f.controller->nextCursor());
         const int lists = f.backend->count(QStringLiteral("listDocuments"));
         await(f.controller->reload(true)); // no further page
@@ -158,7 +160,8 @@ private slots:
         addDocuments(f, user.id, 2);
         await(f.controller->search(QStringLiteral("  Letter 1 ")));
         QCOMPARE(f.controller->query(), QStringLiteral("Letter 1"));
-        QCOMPARE(f.backend->lastCall(QStringLiteral("listDocuments")).query.query, QStringLiteral("Letter 1"));
+        QCOMPARE(f.backend->lastCall(QStringLiteral("listDocuments")).query.query,
+                 QStringLiteral("Letter 1"));
         QCOMPARE(f.shownIds(), QStringList{QStringLiteral("d1")});
         const int lists = f.backend->count(QStringLiteral("listDocuments"));
         await(f.controller->search(QStringLiteral("Letter 1  ")));
@@ -183,10 +186,12 @@ private slots:
     {
         ControllerFixture f;
         const OvraUser user = f.startSignedIn();
-        f.backend->addDocument(user.id, withStatus(makeDocument(QStringLiteral("elsewhere"), QStringLiteral("x")),
-                                                   QStringLiteral("uploading")));
-        f.backend->addDocument(user.id, withStatus(makeDocument(QStringLiteral("reading"), QStringLiteral("y")),
-                                                   QStringLiteral("processing")));
+        f.backend->addDocument(user.id,
+                               withStatus(makeDocument(QStringLiteral("elsewhere"), QStringLiteral("x")),
+                                          QStringLiteral("uploading")));
+        f.backend->addDocument(user.id,
+                               withStatus(makeDocument(QStringLiteral("reading"), QStringLiteral("y")),
+                                          QStringLiteral("processing")));
         await(f.controller->reload());
         QCOMPARE(f.shownIds(), QStringList{QStringLiteral("reading")});
     }
@@ -234,7 +239,8 @@ private slots:
         QTest::addColumn<CountStatus>("expected");
         QTest::newRow("connection lost, counts known") << true << "connection_error" << CountStatus::known;
         QTest::newRow("other error, counts known") << true << "provider_unavailable" << CountStatus::unknown;
-        QTest::newRow("connection lost before first counts") << false << "connection_error" << CountStatus::unknown;
+        QTest::newRow("connection lost before first counts")
+            << false << "connection_error" << CountStatus::unknown;
     }
 
     void countFailures()
@@ -289,7 +295,9 @@ private slots:
         OvraDocument old = f.controller->documents().first();
         await(f.controller->update(old, std::nullopt, false, std::nullopt, QStringLiteral("New")));
         QCOMPARE(f.controller->documents().first().title, QStringLiteral("New"));
-        QCOMPARE(failureOf([&] { await(f.controller->update(old, std::nullopt, false, std::nullopt, QStringLiteral("X"))); }),
+        QCOMPARE(failureOf([&] {
+                     await(f.controller->update(old, std::nullopt, false, std::nullopt, QStringLiteral("X")));
+                 }),
                  QStringLiteral("conflict/409"));
         QCOMPARE(f.controller->documents().first().title, QStringLiteral("New"));
     }
@@ -326,7 +334,7 @@ private slots:
         QVERIFY(!samples.isEmpty());
 
         const OvraDocument changed = await(f.controller->update(samples.first(), QStringLiteral("health"),
-                                                                 false, std::nullopt, QStringLiteral("Mine")));
+                                                                false, std::nullopt, QStringLiteral("Mine")));
         QCOMPARE(changed.title, QStringLiteral("Mine"));
         QCOMPARE(f.controller->documents().first().category, QStringLiteral("health"));
         QCOMPARE(await(f.controller->detail(samples.first())), samples.first());
@@ -343,7 +351,8 @@ private slots:
 
         QCOMPARE(failureOf([&] { await(f.controller->import(letter())); }), QStringLiteral("unauthorized/0"));
         QCOMPARE(failureOf([&] { await(f.controller->listFolders()); }), QStringLiteral("unauthorized/0"));
-        QCOMPARE(failureOf([&] { await(f.controller->requestDeletionCode()); }), QStringLiteral("unauthorized/0"));
+        QCOMPARE(failureOf([&] { await(f.controller->requestDeletionCode()); }),
+                 QStringLiteral("unauthorized/0"));
         await(f.controller->reload());
         QCOMPARE(f.backend->calls.size(), callsBefore);
     }
@@ -375,7 +384,8 @@ private slots:
         QCOMPARE(f.shownIds(), QStringList{QStringLiteral("f1")});
         QCOMPARE(await(f.controller->listFolders()).size(), 1);
 
-        const DocumentFolder renamed = await(f.controller->saveFolder(QStringLiteral("Taxes"), std::nullopt, tax.id));
+        const DocumentFolder renamed =
+            await(f.controller->saveFolder(QStringLiteral("Taxes"), std::nullopt, tax.id));
         QCOMPARE(f.controller->folder()->name, QStringLiteral("Taxes"));
         QCOMPARE(renamed.name, QStringLiteral("Taxes"));
 
@@ -423,7 +433,8 @@ private slots:
         f.startSignedIn();
         f.backend->next(QStringLiteral("readAccount")).fail(QStringLiteral("provider_unavailable"), 503);
         await(f.controller->reload());
-        QCOMPARE(f.controller->accountError(), std::optional<QString>(QStringLiteral("provider_unavailable")));
+        QCOMPARE(f.controller->accountError(),
+                 std::optional<QString>(QStringLiteral("provider_unavailable")));
         QVERIFY(f.controller->user());
         await(f.controller->reload());
         QVERIFY(!f.controller->accountError());
@@ -433,8 +444,9 @@ private slots:
     {
         ControllerFixture f;
         const OvraUser user = f.startSignedIn();
-        f.backend->addDocument(user.id, makeDocument(QStringLiteral("orig"), QStringLiteral("Bill"), QStringLiteral("other"),
-                                                     Instant::fromUtc(QDate(2026, 10, 1))));
+        f.backend->addDocument(user.id,
+                               makeDocument(QStringLiteral("orig"), QStringLiteral("Bill"),
+                                            QStringLiteral("other"), Instant::fromUtc(QDate(2026, 10, 1))));
         OvraDocument copy = makeDocument(QStringLiteral("copy"), QStringLiteral("Bill"));
         copy.duplicateOf = QStringLiteral("orig");
         f.backend->addDocument(user.id, copy);

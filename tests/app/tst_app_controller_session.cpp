@@ -14,7 +14,8 @@ namespace {
 int draftFilesIn(const QString &base)
 {
     int count = 0;
-    QDirIterator it(base, {QStringLiteral("*.draft")}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    QDirIterator it(base, {QStringLiteral("*.draft")}, QDir::Files | QDir::Hidden,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
         ++count;
@@ -267,8 +268,8 @@ private slots:
     {
         ControllerFixture f;
         f.startSignedIn();
-        const QString reminder = QStringLiteral(
-            R"({"title":"Mahnung Stadtwerke","day":1765843200000,"at":1765868400000,"id":7})");
+        const QString reminder =
+            QStringLiteral(R"({"title":"Mahnung Stadtwerke","day":1765843200000,"at":1765868400000,"id":7})");
         f.preferences.values.insert(QStringLiteral("deadline_reminder.d1"), reminder);
         f.preferences.values.insert(QStringLiteral("deadline_reminder.d2"), reminder);
         f.preferences.values.insert(QStringLiteral("deadline_dismissed.d1"),
@@ -404,8 +405,8 @@ private slots:
         QFETCH(bool, userChanges);
         ControllerFixture f;
         f.startSignedIn();
-        const DeletionResult answer{pending, pending ? std::optional<QString>(QString(32, u'a'))
-                                                     : std::nullopt};
+        const DeletionResult answer{pending,
+                                    pending ? std::optional<QString>(QString(32, u'a')) : std::nullopt};
         FakeGate gate;
         f.backend->next(QStringLiteral("deleteAccount")).waitFor(gate).answer(answer);
         Run<void> deletion;
@@ -452,7 +453,9 @@ private slots:
         const int keysBefore = int(f.secureStore->entries.size());
 
         FakeGate gate;
-        f.backend->next(QStringLiteral("deleteAccount")).waitFor(gate).answer(DeletionResult{false, std::nullopt});
+        f.backend->next(QStringLiteral("deleteAccount"))
+            .waitFor(gate)
+            .answer(DeletionResult{false, std::nullopt});
         Run<void> deletion;
         follow(f.controller->deleteAccount(QStringLiteral("123456")), &deletion);
         if (userChanges) {

@@ -142,8 +142,8 @@ private slots:
 
         const CategoryCounts counts = await(backend.categoryCounts(std::nullopt));
         QCOMPARE(counts.total, 3);
-        QCOMPARE(counts.byCategory, (QMap<QString, qint64>{{QStringLiteral("finance"), 2},
-                                                           {QStringLiteral("housing"), 1}}));
+        QCOMPARE(counts.byCategory,
+                 (QMap<QString, qint64>{{QStringLiteral("finance"), 2}, {QStringLiteral("housing"), 1}}));
         QCOMPARE(failureCode([&] { await(backend.readDocument(QStringLiteral("foreign"), std::nullopt)); }),
                  QStringLiteral("document_not_found/404"));
     }
@@ -154,8 +154,9 @@ private slots:
         const OvraUser user = backend.addUser(QStringLiteral("a@example.org"));
         backend.adoptSession(backend.holdSession(user.id).sessionId);
         const Instant day = Instant::fromUtc(QDate(2026, 11, 1));
-        const OvraDocument original = backend.addDocument(
-            user.id, makeDocument(QStringLiteral("o"), QStringLiteral("Bill"), QStringLiteral("finance"), day));
+        const OvraDocument original =
+            backend.addDocument(user.id, makeDocument(QStringLiteral("o"), QStringLiteral("Bill"),
+                                                      QStringLiteral("finance"), day));
         OvraDocument later = makeDocument(QStringLiteral("l"), QStringLiteral(" "), QStringLiteral("finance"),
                                           day.addSeconds(9));
         later.duplicateOf = original.id;
@@ -170,7 +171,8 @@ private slots:
         QCOMPARE(fromCopy->duplicate.id, QStringLiteral("l"));
         QCOMPARE(fromCopy->duplicate.name, later.originalName); // blank title
         QCOMPARE(fromCopy->original.id, QStringLiteral("o"));
-        const std::optional<DuplicatePair> fromOriginal = await(backend.duplicatePair(original, std::nullopt));
+        const std::optional<DuplicatePair> fromOriginal =
+            await(backend.duplicatePair(original, std::nullopt));
         QCOMPARE(fromOriginal->duplicate.id, QStringLiteral("e")); // the earliest copy
 
         await(backend.keepDuplicate(QStringLiteral("e"), std::nullopt));
@@ -191,8 +193,8 @@ private slots:
         const OvraUser user = backend.addUser(QStringLiteral("a@example.org"));
         const QString session = backend.holdSession(user.id).sessionId;
         backend.addDocument(user.id, makeDocument(QStringLiteral("d"), QStringLiteral("Rent")));
-        backend.accountDeletion = DeletionResult{pending, pending ? std::optional(QString(32, QLatin1Char('a')))
-                                                                  : std::nullopt};
+        backend.accountDeletion =
+            DeletionResult{pending, pending ? std::optional(QString(32, QLatin1Char('a'))) : std::nullopt};
         QCOMPARE(failureCode([&] { await(backend.deleteAccount(QStringLiteral("000000"), session)); }),
                  QStringLiteral("invalid_verification_code/400"));
         QCOMPARE(await(backend.deleteAccount(QStringLiteral(" 123456 "), session)), backend.accountDeletion);

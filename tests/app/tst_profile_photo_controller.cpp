@@ -81,10 +81,14 @@ void ProfilePhotoControllerTest::attachShowsCacheThenServer_data()
     QTest::addColumn<int>("downloads");
     QTest::addColumn<QString>("shown"); // "cached", "server" or "none"
     const QByteArray cachedBytes("cached-jpeg");
-    QTest::newRow("stamp unchanged: no download") << std::optional<QString>(entry("s1", cachedBytes)) << true << "s1" << 0 << "cached";
-    QTest::newRow("stamp changed: downloaded") << std::optional<QString>(entry("s0", cachedBytes)) << true << "s1" << 1 << "server";
-    QTest::newRow("empty stamp never matches") << std::optional<QString>(entry("", cachedBytes)) << true << "" << 1 << "server";
-    QTest::newRow("gone on the server") << std::optional<QString>(entry("s1", cachedBytes)) << false << "" << 0 << "none";
+    QTest::newRow("stamp unchanged: no download")
+        << std::optional<QString>(entry("s1", cachedBytes)) << true << "s1" << 0 << "cached";
+    QTest::newRow("stamp changed: downloaded")
+        << std::optional<QString>(entry("s0", cachedBytes)) << true << "s1" << 1 << "server";
+    QTest::newRow("empty stamp never matches")
+        << std::optional<QString>(entry("", cachedBytes)) << true << "" << 1 << "server";
+    QTest::newRow("gone on the server")
+        << std::optional<QString>(entry("s1", cachedBytes)) << false << "" << 0 << "none";
     QTest::newRow("nothing cached") << std::optional<QString>() << true << "s1" << 1 << "server";
     QTest::newRow("damaged cache entry") << std::optional<QString>("s1|") << true << "s1" << 1 << "server";
 }
@@ -109,16 +113,18 @@ void ProfilePhotoControllerTest::attachShowsCacheThenServer()
     s.settle();
 
     QCOMPARE(s.backend().count(QStringLiteral("loadProfilePhoto")), downloads);
-    const std::optional<QByteArray> expected = shown == u"cached" ? std::optional<QByteArray>("cached-jpeg")
-        : shown == u"server"                                   ? std::optional<QByteArray>("server-jpeg")
-                                                                : std::nullopt;
+    const std::optional<QByteArray> expected = shown == u"cached"   ? std::optional<QByteArray>("cached-jpeg")
+                                               : shown == u"server" ? std::optional<QByteArray>("server-jpeg")
+                                                                    : std::nullopt;
     QCOMPARE(s.photo().photo(), expected);
     QCOMPARE(s.photo().initials(), QStringLiteral("AL"));
     QVERIFY(!s.cached(QStringLiteral("someone-else"))); // one user's photo on this machine at most
     if (shown == u"none")
         QCOMPARE(s.cached(user.id), std::nullopt);
     else
-        QCOMPARE(s.cached(user.id), std::optional<QString>(entry(shown == u"cached" ? QStringLiteral("s1") : serverStamp, *expected)));
+        QCOMPARE(s.cached(user.id),
+                 std::optional<QString>(
+                     entry(shown == u"cached" ? QStringLiteral("s1") : serverStamp, *expected)));
 }
 
 void ProfilePhotoControllerTest::signOutAndSampleWorkspaceDropThePhoto()
@@ -175,9 +181,12 @@ void ProfilePhotoControllerTest::saveOutcomes_data()
     QTest::addColumn<QString>("failure"); // the upload's failure, or empty
     QTest::addColumn<int>("outcome");
     QTest::addColumn<QString>("code");
-    QTest::newRow("not an image") << QByteArray("garbage") << QString() << int(ProfilePhotoOutcome::unreadable) << QString();
-    QTest::newRow("upload fails") << png(Qt::blue) << "connection_error" << int(ProfilePhotoOutcome::failed) << "connection_error";
-    QTest::newRow("too many requests") << png(Qt::blue) << "rate_limited" << int(ProfilePhotoOutcome::failed) << "rate_limited";
+    QTest::newRow("not an image") << QByteArray("garbage") << QString()
+                                  << int(ProfilePhotoOutcome::unreadable) << QString();
+    QTest::newRow("upload fails") << png(Qt::blue) << "connection_error" << int(ProfilePhotoOutcome::failed)
+                                  << "connection_error";
+    QTest::newRow("too many requests")
+        << png(Qt::blue) << "rate_limited" << int(ProfilePhotoOutcome::failed) << "rate_limited";
 }
 
 void ProfilePhotoControllerTest::saveOutcomes()
@@ -206,12 +215,15 @@ void ProfilePhotoControllerTest::secondSaveWhileBusyAnswersBusy()
     Sample s;
     s.app.startSignedIn();
     FakeGate gate;
-    ProfilePhotoController controller(*s.app.controller, [&gate](QByteArray bytes) -> QCoro::Task<std::optional<QByteArray>> {
-        return [](FakeGate *gate, QByteArray bytes) -> QCoro::Task<std::optional<QByteArray>> {
-            co_await waitFor(gate);
-            co_return normalizeProfilePhoto(bytes);
-        }(&gate, std::move(bytes));
-    });
+    ProfilePhotoController controller(*s.app.controller,
+                                      [&gate](QByteArray bytes) -> QCoro::Task<std::optional<QByteArray>> {
+                                          return
+                                              [](FakeGate *gate,
+                                                 QByteArray bytes) -> QCoro::Task<std::optional<QByteArray>> {
+                                                  co_await waitFor(gate);
+                                                  co_return normalizeProfilePhoto(bytes);
+                                              }(&gate, std::move(bytes));
+                                      });
     s.settle();
     Run<ProfilePhotoResult> first;
     auto running = follow(controller.save(png(Qt::red)), &first);

@@ -84,7 +84,8 @@ public:
         });
     }
 
-    template <typename W = QWidget> W *find(const QString &id) const
+    template<typename W = QWidget>
+    W *find(const QString &id) const
     {
         if (!window)
             return nullptr;
@@ -94,7 +95,8 @@ public:
         return nullptr;
     }
 
-    template <typename W = QWidget> W *findPrefix(const QString &prefix) const
+    template<typename W = QWidget>
+    W *findPrefix(const QString &prefix) const
     {
         if (!window)
             return nullptr;
@@ -118,7 +120,9 @@ public:
 
     bool click(const QString &id)
     {
-        if (!QTest::qWaitFor([&] { return find<QAbstractButton>(id) && find<QAbstractButton>(id)->isEnabled(); }, 10000))
+        if (!QTest::
+                qWaitFor([&] { return find<QAbstractButton>(id) && find<QAbstractButton>(id)->isEnabled(); },
+                         10000))
             return false;
         find<QAbstractButton>(id)->click();
         return true;
@@ -127,12 +131,14 @@ public:
     // Ticks the box once the page has settled.
     bool tick(const QString &id)
     {
-        return QTest::qWaitFor([&] {
-            QCheckBox *box = find<QCheckBox>(id);
-            if (box && box->isEnabled() && !box->isChecked())
-                box->click();
-            return box && box->isChecked();
-        }, 10000);
+        return QTest::qWaitFor(
+            [&] {
+                QCheckBox *box = find<QCheckBox>(id);
+                if (box && box->isEnabled() && !box->isChecked())
+                    box->click();
+                return box && box->isChecked();
+            },
+            10000);
     }
 
     bool type(const QString &id, const QString &text)
@@ -152,11 +158,13 @@ public:
     {
         QAction *entry = nullptr;
         QMenu *menu = nullptr;
-        const bool open = QTest::qWaitFor([&] {
-            menu = find<QMenu>(menuId);
-            entry = menu ? menu->findChild<QAction *>(entryId) : nullptr;
-            return entry && entry->isEnabled() && !menu->actionGeometry(entry).isEmpty();
-        }, 10000);
+        const bool open = QTest::qWaitFor(
+            [&] {
+                menu = find<QMenu>(menuId);
+                entry = menu ? menu->findChild<QAction *>(entryId) : nullptr;
+                return entry && entry->isEnabled() && !menu->actionGeometry(entry).isEmpty();
+            },
+            10000);
         if (!open)
             return false;
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
@@ -229,7 +237,8 @@ public:
     {
         if (!window)
             return;
-        const QString shot = QDir::current().filePath(QStringLiteral("e2e-%1.png").arg(QString::fromLatin1(step)));
+        const QString shot =
+            QDir::current().filePath(QStringLiteral("e2e-%1.png").arg(QString::fromLatin1(step)));
         window->grab().save(shot);
         qWarning("screenshot of the failed step: %s", qPrintable(shot));
         qWarning("server said:\n%s", qPrintable(serverLines.join(u'\n')));

@@ -127,7 +127,12 @@ class TestE2eDialogs : public QObject, public E2eDriver
     // Presses the control as a mouse would, once it is there and enabled.
     bool press(const QString &id)
     {
-        if (!QTest::qWaitFor([&] { QWidget *w = visibleNamed(id); return w && w->isEnabled(); }, 10000)) {
+        if (!QTest::qWaitFor(
+                [&] {
+                    QWidget *w = visibleNamed(id);
+                    return w && w->isEnabled();
+                },
+                10000)) {
             qWarning("not there to press: %s", qPrintable(id));
             return false;
         }
@@ -170,12 +175,14 @@ class TestE2eDialogs : public QObject, public E2eDriver
 
     bool tick(const QString &id)
     {
-        return QTest::qWaitFor([&] {
-            auto *box = qobject_cast<QCheckBox *>(visibleNamed(id));
-            if (box && box->isEnabled() && !box->isChecked())
-                box->click();
-            return box && box->isChecked();
-        }, 10000);
+        return QTest::qWaitFor(
+            [&] {
+                auto *box = qobject_cast<QCheckBox *>(visibleNamed(id));
+                if (box && box->isEnabled() && !box->isChecked())
+                    box->click();
+                return box && box->isChecked();
+            },
+            10000);
     }
 
     // Chooses the entry of the open menu as a mouse would.
@@ -223,7 +230,8 @@ class TestE2eDialogs : public QObject, public E2eDriver
             return;
         root->navigator()->closeOverlays();
         for (QWidget *top : QApplication::topLevelWidgets())
-            if (top != window.get() && top->isVisible() && (qobject_cast<QDialog *>(top) || qobject_cast<QMenu *>(top)))
+            if (top != window.get() && top->isVisible()
+                && (qobject_cast<QDialog *>(top) || qobject_cast<QMenu *>(top)))
                 top->close();
         for (OvraSheet *sheet : window->findChildren<OvraSheet *>())
             sheet->finish();
@@ -234,7 +242,8 @@ class TestE2eDialogs : public QObject, public E2eDriver
     bool home()
     {
         closeEverything();
-        return press(QStringLiteral("nav-documents")) && QTest::qWaitFor([&] { return rows() != nullptr; }, 10000);
+        return press(QStringLiteral("nav-documents"))
+               && QTest::qWaitFor([&] { return rows() != nullptr; }, 10000);
     }
 
     bool document()
@@ -245,14 +254,16 @@ class TestE2eDialogs : public QObject, public E2eDriver
         view->setCurrentIndex(view->listModel()->index(view->listModel()->rowOf(documentId)));
         view->setFocus();
         QTest::keyClick(view, Qt::Key_Return);
-        return QTest::qWaitFor([&] { return visibleNamed(QStringLiteral("document-detail")) != nullptr; }, 10000);
+        return QTest::qWaitFor([&] { return visibleNamed(QStringLiteral("document-detail")) != nullptr; },
+                               10000);
     }
 
     bool account()
     {
         closeEverything();
         return press(QStringLiteral("nav-account"))
-               && QTest::qWaitFor([&] { return visibleNamed(QStringLiteral("account-screen")) != nullptr; }, 10000);
+               && QTest::qWaitFor([&] { return visibleNamed(QStringLiteral("account-screen")) != nullptr; },
+                                  10000);
     }
 
     // ---- what opened, and what it shows
@@ -262,7 +273,8 @@ class TestE2eDialogs : public QObject, public E2eDriver
     {
         QList<QWidget *> open;
         for (QWidget *top : QApplication::topLevelWidgets())
-            if (top != window.get() && top->isVisible() && (qobject_cast<QDialog *>(top) || qobject_cast<QMenu *>(top)))
+            if (top != window.get() && top->isVisible()
+                && (qobject_cast<QDialog *>(top) || qobject_cast<QMenu *>(top)))
                 open << top;
         for (QWidget *top : QApplication::topLevelWidgets())
             for (OvraSheet *sheet : top->findChildren<OvraSheet *>())
@@ -305,7 +317,8 @@ class TestE2eDialogs : public QObject, public E2eDriver
                 if (action->text().isEmpty())
                     problems << QStringLiteral("entry %1 has no text").arg(action->objectName());
                 else if (foreign(action->text()))
-                    problems << QStringLiteral("entry %1 is in %2: %3").arg(action->objectName(), otherLanguage, action->text());
+                    problems << QStringLiteral("entry %1 is in %2: %3")
+                                    .arg(action->objectName(), otherLanguage, action->text());
             }
             return problems;
         }
@@ -326,8 +339,9 @@ class TestE2eDialogs : public QObject, public E2eDriver
             } else {
                 text = static_cast<QAbstractButton *>(widget)->text();
             }
-            const QString name = widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className())
-                                                                 : widget->objectName();
+            const QString name = widget->objectName().isEmpty()
+                                     ? QString::fromLatin1(widget->metaObject()->className())
+                                     : widget->objectName();
             const QString said = text.trimmed().isEmpty() ? widget->accessibleName() : text;
             if (said.trimmed().isEmpty())
                 problems << QStringLiteral("%1 has neither text nor name").arg(name);
@@ -351,7 +365,8 @@ class TestE2eDialogs : public QObject, public E2eDriver
         QWidget *surface = surfaceOf(shown);
         problems << problemsOf(surface);
         // A sheet opened from a dialog lies in that dialog, where the person can reach it.
-        if (QWidget *modal = QApplication::activeModalWidget(); modal && !modal->isAncestorOf(surface) && modal != surface)
+        if (QWidget *modal = QApplication::activeModalWidget();
+            modal && !modal->isAncestorOf(surface) && modal != surface)
             problems << QStringLiteral("lies behind the dialog %1").arg(modal->objectName());
         if (opening.leave && !opening.leave())
             problems << QStringLiteral("could not be left as it was");
@@ -373,11 +388,11 @@ class TestE2eDialogs : public QObject, public E2eDriver
                  if (hasFolder)
                      return true;
                  // Saved once the sheet lists it.
-                 hasFolder = type(id("folder-name"), QStringLiteral("Steuern 2026")) && press(id("folder-save"))
-                             && QTest::qWaitFor([&] { return !visibleNamed(id("folder-editor")); }, 10000)
-                             && pressFirst(id("folder-menu-")) && QTest::qWaitFor([&] {
-                                    return visibleNamed(id("folder-menu")) != nullptr;
-                                }, 10000);
+                 hasFolder =
+                     type(id("folder-name"), QStringLiteral("Steuern 2026")) && press(id("folder-save"))
+                     && QTest::qWaitFor([&] { return !visibleNamed(id("folder-editor")); }, 10000)
+                     && pressFirst(id("folder-menu-"))
+                     && QTest::qWaitFor([&] { return visibleNamed(id("folder-menu")) != nullptr; }, 10000);
                  return hasFolder;
              }},
             {id("the folder menu"), id("folder-menu"),
@@ -398,38 +413,63 @@ class TestE2eDialogs : public QObject, public E2eDriver
             {id("the folder sheet from Move to folder"), id("folder-picker"),
              [this] { return rowMenu() && choose(id("row-menu"), id("row-menu-move")); }},
             {id("the folder editor from Move to folder"), id("folder-editor"),
-             [this] { return rowMenu() && choose(id("row-menu"), id("row-menu-move")) && press(id("folder-create")); }},
-            {id("the delete dialog from the row menu"), id("document-delete-dialog"),
-             [this] { return rowMenu() && choose(id("row-menu"), id("row-menu-delete")); }},
-            {id("the document menu"), id("document-menu"), [this] { return document() && press(id("document-more")); }},
-            {id("the edit sheet from the document menu"), id("document-edit-sheet"),
-             [this] { return document() && press(id("document-more")) && choose(id("document-menu"), id("document-edit")); }},
-            {id("the folder sheet from the document menu"), id("folder-picker"),
-             [this] { return document() && press(id("document-more")) && choose(id("document-menu"), id("document-move")); }},
-            {id("the folder editor from the document menu"), id("folder-editor"),
              [this] {
-                 return document() && press(id("document-more")) && choose(id("document-menu"), id("document-move"))
+                 return rowMenu() && choose(id("row-menu"), id("row-menu-move"))
                         && press(id("folder-create"));
              }},
+            {id("the delete dialog from the row menu"), id("document-delete-dialog"),
+             [this] { return rowMenu() && choose(id("row-menu"), id("row-menu-delete")); }},
+            {id("the document menu"), id("document-menu"),
+             [this] { return document() && press(id("document-more")); }},
+            {id("the edit sheet from the document menu"), id("document-edit-sheet"),
+             [this] {
+                 return document() && press(id("document-more"))
+                        && choose(id("document-menu"), id("document-edit"));
+             }},
+            {id("the folder sheet from the document menu"), id("folder-picker"),
+             [this] {
+                 return document() && press(id("document-more"))
+                        && choose(id("document-menu"), id("document-move"));
+             }},
+            {id("the folder editor from the document menu"), id("folder-editor"),
+             [this] {
+                 return document() && press(id("document-more"))
+                        && choose(id("document-menu"), id("document-move")) && press(id("folder-create"));
+             }},
             {id("the delete dialog from the document menu"), id("document-delete-dialog"),
-             [this] { return document() && press(id("document-more")) && choose(id("document-menu"), id("document-delete")); }},
-            {id("the information sheet"), id("document-info-body"), [this] { return document() && press(id("document-info")); }},
+             [this] {
+                 return document() && press(id("document-more"))
+                        && choose(id("document-menu"), id("document-delete"));
+             }},
+            {id("the information sheet"), id("document-info-body"),
+             [this] { return document() && press(id("document-info")); }},
             {id("the folder editor from the information sheet"), id("folder-editor"),
-             [this] { return document() && press(id("document-info")) && press(id("document-folder")) && press(id("folder-create")); }},
+             [this] {
+                 return document() && press(id("document-info")) && press(id("document-folder"))
+                        && press(id("folder-create"));
+             }},
             {id("the deadlines sheet"), id("document-deadlines-content"),
              [this] { return document() && press(id("document-deadlines")); }},
             {id("the deadline sheet from the deadlines sheet"), id("deadline-sheet"),
              [this] { return document() && press(id("document-deadlines")) && press(id("add-deadline")); }},
-            {id("the explanation sheet"), id("document-explain-body"), [this] { return document() && press(id("document-explain")); }},
+            {id("the explanation sheet"), id("document-explain-body"),
+             [this] { return document() && press(id("document-explain")); }},
             {id("Explain with AI off"), id("ai-consent-dialog"),
-             [this] { return document() && press(id("document-explain")) && press(id("document-explain-start")); }},
-            {id("the language sheet"), id("language-sheet"), [this] { return account() && press(id("language-picker")); }},
-            {id("the profile photo sheet"), id("profile-photo-sheet"), [this] { return account() && press(id("account-avatar")); }},
-            {id("the legal information"), id("information-dialog"), [this] { return account() && press(id("account-legal")); }},
+             [this] {
+                 return document() && press(id("document-explain")) && press(id("document-explain-start"));
+             }},
+            {id("the language sheet"), id("language-sheet"),
+             [this] { return account() && press(id("language-picker")); }},
+            {id("the profile photo sheet"), id("profile-photo-sheet"),
+             [this] { return account() && press(id("account-avatar")); }},
+            {id("the legal information"), id("information-dialog"),
+             [this] { return account() && press(id("account-legal")); }},
             {id("Withdraw consent for letters"), id("withdraw-e1-dialog"),
              [this] { return account() && press(id("account-withdraw-e1")); }},
-            {id("Delete account"), id("account-delete-dialog"), [this] { return account() && press(id("account-delete")); }},
-            {id("Turn on AI"), id("ai-consent-dialog"), [this] { return account() && press(id("account-ai-off")); }},
+            {id("Delete account"), id("account-delete-dialog"),
+             [this] { return account() && press(id("account-delete")); }},
+            {id("Turn on AI"), id("ai-consent-dialog"),
+             [this] { return account() && press(id("account-ai-off")); }},
             {id("the long AI text from Turn on AI"), id("ai-consent-long"),
              [this] { return account() && press(id("account-ai-off")) && press(id("ai-step-long")); }},
             {id("Turn off AI"), id("ai-consent-off-dialog"),
@@ -438,16 +478,19 @@ class TestE2eDialogs : public QObject, public E2eDriver
                  if (!account() || !press(id("account-ai-off")) || !press(id("ai-consent-turn-on")))
                      return false;
                  // The switch takes a press again once the account is read back.
-                 return QTest::qWaitFor([&] {
-                     if (!visibleNamed(id("ai-consent-off-dialog")) && root->controller().user()
-                         && root->controller().user()->aiConsentVersion)
-                         press(id("account-ai-off"));
-                     return visibleNamed(id("ai-consent-off-dialog")) != nullptr;
-                 }, 10000);
+                 return QTest::qWaitFor(
+                     [&] {
+                         if (!visibleNamed(id("ai-consent-off-dialog")) && root->controller().user()
+                             && root->controller().user()->aiConsentVersion)
+                             press(id("account-ai-off"));
+                         return visibleNamed(id("ai-consent-off-dialog")) != nullptr;
+                     },
+                     10000);
              },
              [this] {
                  return press(id("ai-consent-off-confirm"))
-                        && QTest::qWaitFor([&] { return !root->controller().user()->aiConsentVersion; }, 10000);
+                        && QTest::qWaitFor([&] { return !root->controller().user()->aiConsentVersion; },
+                                           10000);
              }},
         };
     }
@@ -458,13 +501,16 @@ class TestE2eDialogs : public QObject, public E2eDriver
         language = code;
         ownTexts = cataloguePatterns(code);
         if (root->controller().locale() != code) {
-            if (!account() || !press(QStringLiteral("language-picker")) || !press(QStringLiteral("language-") + code))
+            if (!account() || !press(QStringLiteral("language-picker"))
+                || !press(QStringLiteral("language-") + code))
                 return false;
         }
-        const bool switched = QTest::qWaitFor([&] {
-            LocalizationScope *scope = LocalizationScope::nearest(root);
-            return scope && scope->locale() == code;
-        }, 10000);
+        const bool switched = QTest::qWaitFor(
+            [&] {
+                LocalizationScope *scope = LocalizationScope::nearest(root);
+                return scope && scope->locale() == code;
+            },
+            10000);
         closeEverything();
         return switched;
     }
@@ -495,9 +541,10 @@ class TestE2eDialogs : public QObject, public E2eDriver
         {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(letterPdf({QStringLiteral("Hausverwaltung Lindenhof"),
-                                  QStringLiteral("Nebenkostenabrechnung 2026 für Ihre Wohnung"),
-                                  QStringLiteral("Bitte überweisen Sie die Nachzahlung bis zum 15.02.2027.")}));
+            file.write(
+                letterPdf({QStringLiteral("Hausverwaltung Lindenhof"),
+                           QStringLiteral("Nebenkostenabrechnung 2026 für Ihre Wohnung"),
+                           QStringLiteral("Bitte überweisen Sie die Nachzahlung bis zum 15.02.2027.")}));
         }
         QMimeData mime;
         mime.setUrls({QUrl::fromLocalFile(path)});
@@ -523,7 +570,8 @@ private slots:
         // One program and one account for the whole walk (the program keeps one client to the
         // service for its life); it starts in Arabic, the hardest case.
         language = QStringLiteral("ar");
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("no LocalizationScope|no language for the window")));
+        QTest::failOnWarning(
+            QRegularExpression(QStringLiteral("no LocalizationScope|no language for the window")));
         startProgram(true);
         signInWithALetter();
         signedIn = !QTest::currentTestFailed();
@@ -532,7 +580,8 @@ private slots:
     void init()
     {
         // A widget that looks for its language and finds none is a programming error.
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("no LocalizationScope|no language for the window")));
+        QTest::failOnWarning(
+            QRegularExpression(QStringLiteral("no LocalizationScope|no language for the window")));
     }
 
     void cleanup()
@@ -546,10 +595,7 @@ private slots:
         }
     }
 
-    void cleanupTestCase()
-    {
-        stopServer();
-    }
+    void cleanupTestCase() { stopServer(); }
 
     void everyDialogSpeaksTheLanguage_data()
     {
@@ -573,7 +619,8 @@ private slots:
         // One line each: a failure's message would cut a long list short.
         for (const QString &line : std::as_const(report))
             qWarning("%s", qPrintable(line));
-        QVERIFY2(report.isEmpty(), qPrintable(QStringLiteral("%1 problems, listed above").arg(report.size())));
+        QVERIFY2(report.isEmpty(),
+                 qPrintable(QStringLiteral("%1 problems, listed above").arg(report.size())));
     }
 
     // A language chosen while they are open (on another screen of the desktop, say) reaches the
@@ -591,7 +638,8 @@ private slots:
         QVERIFY(signedIn);
         QVERIFY(switchLanguage(QStringLiteral("de")));
         const QList<Opening> all = openings();
-        const auto found = std::find_if(all.cbegin(), all.cend(), [&](const Opening &o) { return o.name == opening; });
+        const auto found =
+            std::find_if(all.cbegin(), all.cend(), [&](const Opening &o) { return o.name == opening; });
         QVERIFY(found != all.cend());
         QVERIFY(found->open());
         QTRY_VERIFY_WITH_TIMEOUT(visibleNamed(found->shows), 10000);
@@ -628,7 +676,7 @@ private slots:
     {
         QVERIFY(signedIn);
         QVERIFY(switchLanguage(QStringLiteral("de")));
-        const auto openDialog = [] () -> QFileDialog * {
+        const auto openDialog = []() -> QFileDialog * {
             for (QWidget *top : QApplication::topLevelWidgets())
                 if (auto *dialog = qobject_cast<QFileDialog *>(top); dialog && dialog->isVisible())
                     return dialog;
@@ -637,14 +685,18 @@ private slots:
         QVERIFY(press(QStringLiteral("add-document")) && press(QStringLiteral("capture-file")));
         QTRY_VERIFY_WITH_TIMEOUT(openDialog(), 5000);
         QPointer<QFileDialog> dialog = openDialog();
-        const auto done = qScopeGuard([dialog] { if (dialog) dialog->reject(); });
+        const auto done = qScopeGuard([dialog] {
+            if (dialog)
+                dialog->reject();
+        });
         QVERIFY(dialog->parentWidget());
         QCOMPARE(dialog->parentWidget()->window(), window.get());
         QCOMPARE(dialog->windowModality(), Qt::WindowModal);
         auto cancel = [dialog] {
             auto *box = dialog ? dialog->findChild<QDialogButtonBox *>() : nullptr;
             return box && box->button(QDialogButtonBox::Cancel)
-                       ? box->button(QDialogButtonBox::Cancel)->text().remove(u'&') : QString();
+                       ? box->button(QDialogButtonBox::Cancel)->text().remove(u'&')
+                       : QString();
         };
         QCOMPARE(cancel(), QStringLiteral("Abbrechen"));
         QCOMPARE(dialog->layoutDirection(), Qt::LeftToRight);

@@ -80,7 +80,8 @@ class TestE2eKeyboard : public QObject, public E2eDriver
         find<QAbstractButton>(QStringLiteral("onboarding-demo"))->click();
         QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("workspace-screen")), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(find<QListView>(QStringLiteral("document-list")), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(find<QListView>(QStringLiteral("document-list"))->model()->rowCount() > 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(find<QListView>(QStringLiteral("document-list"))->model()->rowCount() > 0,
+                                 10000);
     }
 
     // Opens the first sample document by the keyboard: the list takes the focus, Enter opens its row.
@@ -104,23 +105,26 @@ class TestE2eKeyboard : public QObject, public E2eDriver
         const QString path = folder.filePath(QStringLiteral("Nebenkosten.pdf"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(letterPdf({QStringLiteral("Hausverwaltung Lindenhof"), QStringLiteral("Nebenkostenabrechnung 2026"),
+        file.write(letterPdf({QStringLiteral("Hausverwaltung Lindenhof"),
+                              QStringLiteral("Nebenkostenabrechnung 2026"),
                               QStringLiteral("Bitte zahlen Sie bis zum 15.02.2027.")}));
         file.close();
         QVERIFY(drop({path}));
         QTRY_VERIFY_WITH_TIMEOUT(find<QAbstractButton>(QStringLiteral("filed-card-title")), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(find<QAbstractButton>(QStringLiteral("filed-card-title"))->text().contains(
-                                     QStringLiteral("Hausverwaltung")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(find<QAbstractButton>(QStringLiteral("filed-card-title"))
+                                     ->text()
+                                     .contains(QStringLiteral("Hausverwaltung")),
+                                 20000);
         QVERIFY(click(QStringLiteral("filed-card-title")));
         QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("document-detail")), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(find<DocumentReader>(QStringLiteral("document-reader")), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(find<DocumentReader>(QStringLiteral("document-reader"))->decodedPages().contains(1), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(find<DocumentReader>(QStringLiteral("document-reader"))
+                                     ->decodedPages()
+                                     .contains(1),
+                                 15000);
     }
 
-    QLineEdit *searchField() const
-    {
-        return find<QLineEdit>(QStringLiteral("document-search"));
-    }
+    QLineEdit *searchField() const { return find<QLineEdit>(QStringLiteral("document-search")); }
 
     // Puts the focus where a row of a table says.
     void placeFocus(const QString &where)
@@ -138,7 +142,8 @@ class TestE2eKeyboard : public QObject, public E2eDriver
             root->setFocus(Qt::OtherFocusReason);
             QLabel *label = nullptr;
             for (QLabel *candidate : find(QStringLiteral("workspace-screen"))->findChildren<QLabel *>())
-                if (candidate->isVisible() && !candidate->text().isEmpty() && candidate->focusPolicy() == Qt::NoFocus) {
+                if (candidate->isVisible() && !candidate->text().isEmpty()
+                    && candidate->focusPolicy() == Qt::NoFocus) {
                     label = candidate;
                     break;
                 }
@@ -173,14 +178,13 @@ private slots:
             window->grab().save(shot);
             qWarning("screenshot of the failed test: %s", qPrintable(shot));
             if (!serverLines.isEmpty())
-                qWarning("server said:\n%s", qPrintable(serverLines.mid(std::max<qsizetype>(0, serverLines.size() - 15)).join(u'\n')));
+                qWarning("server said:\n%s",
+                         qPrintable(
+                             serverLines.mid(std::max<qsizetype>(0, serverLines.size() - 15)).join(u'\n')));
         }
     }
 
-    void cleanupTestCase()
-    {
-        stopServer();
-    }
+    void cleanupTestCase() { stopServer(); }
 
     // First: the process makes its one backend client with the first start's address, so the
     // start against the server comes before those against an address where nothing listens.
@@ -228,7 +232,8 @@ private slots:
     {
         QTest::addColumn<QString>("control");
         QTest::addColumn<int>("key");
-        for (const char *control : {"tile", "row", "tool button", "filled button", "text button", "menu entry"}) {
+        for (const char *control :
+             {"tile", "row", "tool button", "filled button", "text button", "menu entry"}) {
             QTest::addRow("%s, Enter", control) << QString::fromLatin1(control) << int(Qt::Key_Return);
             QTest::addRow("%s, Space", control) << QString::fromLatin1(control) << int(Qt::Key_Space);
         }
@@ -306,7 +311,8 @@ private slots:
         QTest::addColumn<QString>("place");
         for (const char *language : {"de", "ar"})
             for (const char *place : {"main screen", "document screen", "sheet", "sign-in page"})
-                QTest::addRow("%s, %s", place, language) << QString::fromLatin1(language) << QString::fromLatin1(place);
+                QTest::addRow("%s, %s", place, language)
+                    << QString::fromLatin1(language) << QString::fromLatin1(place);
     }
 
     void everyFocusedControlShowsIt()
@@ -352,8 +358,9 @@ private slots:
             QTest::qWait(20);
             QVERIFY(focused);
             const QImage plain = focused->grab().toImage();
-            const QString name = QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(focused->metaObject()->className()),
-                                                                   focused->objectName());
+            const QString name =
+                QStringLiteral("%1 \"%2\"")
+                    .arg(QString::fromLatin1(focused->metaObject()->className()), focused->objectName());
             if (marked == plain)
                 unmarked << name;
             if (focused->geometry() != where)
@@ -370,7 +377,8 @@ private slots:
         startProgram(true, QStringLiteral("de"));
         QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("auth-screen")), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(find<QLineEdit>(QStringLiteral("auth-email")), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), find<QWidget>(QStringLiteral("auth-email")), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), find<QWidget>(QStringLiteral("auth-email")),
+                                  5000);
         // Typing goes straight into it.
         for (QChar c : QStringLiteral("ada"))
             press(Qt::Key(c.toUpper().unicode()));
@@ -456,7 +464,6 @@ private slots:
         press(Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("document-detail")), 5000);
     }
-
 };
 
 QTEST_MAIN(TestE2eKeyboard)

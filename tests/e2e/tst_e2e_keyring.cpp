@@ -106,7 +106,8 @@ private:
         if (!QTest::qWaitFor([&] { return find(QStringLiteral("auth-code")); }, 10000))
             return QStringLiteral("no code field");
         const QString code = awaitNote(QStringLiteral("code"));
-        if (code.isEmpty() || !type(QStringLiteral("auth-code"), code) || !click(QStringLiteral("auth-submit")))
+        if (code.isEmpty() || !type(QStringLiteral("auth-code"), code)
+            || !click(QStringLiteral("auth-submit")))
             return QStringLiteral("the code step did not go through");
         if (!QTest::qWaitFor([&] { return find(QStringLiteral("workspace-screen")); }, 20000))
             return QStringLiteral("not signed in");
@@ -127,10 +128,12 @@ private:
         QCoreApplication::sendEvent(window.get(), &enter);
         QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(window.get(), &drop);
-        if (!QTest::qWaitFor([&] {
-                const QList<LocalDraft> &drafts = root->controller().drafts();
-                return drafts.size() == 1 && find(QStringLiteral("draft-") + drafts.front().id);
-            }, 15000))
+        if (!QTest::qWaitFor(
+                [&] {
+                    const QList<LocalDraft> &drafts = root->controller().drafts();
+                    return drafts.size() == 1 && find(QStringLiteral("draft-") + drafts.front().id);
+                },
+                15000))
             return QStringLiteral("the letter is not waiting");
         say(QStringLiteral("queued ") + root->controller().drafts().front().id);
         return {};
@@ -140,17 +143,20 @@ private:
     {
         // Signed in without a code: the session came out of the keyring. (The sign-in page shows
         // while the account is read.)
-        if (!QTest::qWaitFor([&] { return root && find(QStringLiteral("workspace-screen")) && root->controller().user(); },
-                             15000))
+        if (!QTest::qWaitFor(
+                [&] { return root && find(QStringLiteral("workspace-screen")) && root->controller().user(); },
+                15000))
             return QStringLiteral("signed out after the restart");
         say(QStringLiteral("restored ") + root->controller().user()->id);
         // The library lists the letter with the title the server read, and nothing waits any more.
-        if (!QTest::qWaitFor([&] {
-                for (const OvraDocument &document : root->controller().documents())
-                    if (document.title == letterTitle && document.status == QLatin1String("ready"))
-                        return root->controller().drafts().isEmpty();
-                return false;
-            }, 30000))
+        if (!QTest::qWaitFor(
+                [&] {
+                    for (const OvraDocument &document : root->controller().documents())
+                        if (document.title == letterTitle && document.status == QLatin1String("ready"))
+                            return root->controller().drafts().isEmpty();
+                    return false;
+                },
+                30000))
             return QStringLiteral("the waiting letter was not filed");
         say(QStringLiteral("filed"));
         return {};
@@ -221,8 +227,9 @@ class TestE2eKeyring : public QObject
     {
         serverLines = std::make_unique<Lines>(server);
         server.setProgram(QStringLiteral(VORLIND_DEVSERVER_PATH));
-        server.setArguments({QStringLiteral("--data"), path(QStringLiteral("server")), QStringLiteral("--port"),
-                             QString::number(onPort), QStringLiteral("--step-ms"), QStringLiteral("200")});
+        server.setArguments({QStringLiteral("--data"), path(QStringLiteral("server")),
+                             QStringLiteral("--port"), QString::number(onPort), QStringLiteral("--step-ms"),
+                             QStringLiteral("200")});
         server.setProcessChannelMode(QProcess::MergedChannels);
         server.start();
         QVERIFY(server.waitForStarted(5000));
@@ -264,13 +271,14 @@ class TestE2eKeyring : public QObject
         ask.setProcessEnvironment(environment);
         ask.start(QStringLiteral("dbus-send"),
                   {QStringLiteral("--session"), QStringLiteral("--print-reply"),
-                   QStringLiteral("--dest=org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
-                   QStringLiteral("org.freedesktop.Secret.Service.SearchItems"),
-                   attributes});
+                   QStringLiteral("--dest=org.freedesktop.secrets"),
+                   QStringLiteral("/org/freedesktop/secrets"),
+                   QStringLiteral("org.freedesktop.Secret.Service.SearchItems"), attributes});
         if (!ask.waitForFinished(5000) || ask.exitCode() != 0)
             return {};
         QStringList items;
-        static const QRegularExpression item(QStringLiteral("object path \"(/org/freedesktop/secrets/collection/[^\"]+)\""));
+        static const QRegularExpression item(
+            QStringLiteral("object path \"(/org/freedesktop/secrets/collection/[^\"]+)\""));
         for (auto it = item.globalMatch(QString::fromUtf8(ask.readAllStandardOutput())); it.hasNext();)
             items << it.next().captured(1);
         return items;
@@ -292,9 +300,10 @@ private slots:
         const QString daemon = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
         const QString busDaemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
         const bool libsecret = QLibrary(QStringLiteral("secret-1"), 0).load();
-        if (daemon.isEmpty() || busDaemon.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("dbus-send")).isEmpty()
-            || !libsecret)
-            QSKIP("gnome-keyring, libsecret-1-0, dbus-daemon or dbus-bin is not installed (scripts/deps.sh installs them)");
+        if (daemon.isEmpty() || busDaemon.isEmpty()
+            || QStandardPaths::findExecutable(QStringLiteral("dbus-send")).isEmpty() || !libsecret)
+            QSKIP(
+                "gnome-keyring, libsecret-1-0, dbus-daemon or dbus-bin is not installed (scripts/deps.sh installs them)");
         QVERIFY(folder.isValid());
         for (const char *sub : {"home/data", "home/config", "home/cache", "home/run", "bus", "program"})
             QVERIFY(QDir().mkpath(path(QString::fromLatin1(sub))));
@@ -304,17 +313,18 @@ private slots:
         // A bus of its own that activates nothing: no service of the machine starts on it.
         QFile config(path(QStringLiteral("bus/session.conf")));
         QVERIFY(config.open(QIODevice::WriteOnly));
-        config.write(QStringLiteral(
-                         "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                         " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                         "<busconfig><type>session</type><listen>unix:dir=%1</listen><auth>EXTERNAL</auth>\n"
-                         "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                         "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
-                         .arg(path(QStringLiteral("bus")))
-                         .toUtf8());
+        config.write(
+            QStringLiteral(
+                "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                "<busconfig><type>session</type><listen>unix:dir=%1</listen><auth>EXTERNAL</auth>\n"
+                "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
+                .arg(path(QStringLiteral("bus")))
+                .toUtf8());
         config.close();
-        bus.start(busDaemon, {QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
-                              QStringLiteral("--print-address=1")});
+        bus.start(busDaemon, {QStringLiteral("--config-file=") + config.fileName(),
+                              QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
         QVERIFY(bus.waitForStarted(5000));
         QVERIFY(QTest::qWaitFor([&] { return bus.canReadLine(); }, 5000));
         const QString busAddress = QString::fromUtf8(bus.readLine()).trimmed();
@@ -329,8 +339,8 @@ private slots:
         environment.insert(QStringLiteral("XDG_CACHE_HOME"), path(QStringLiteral("home/cache")));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("home/run")));
         // QtKeychain would prefer KWallet on a KDE desktop.
-        for (const char *name : {"XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
-                                 "GNOME_KEYRING_CONTROL", "DBUS_SYSTEM_BUS_ADDRESS"})
+        for (const char *name : {"XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION",
+                                 "KDE_FULL_SESSION", "GNOME_KEYRING_CONTROL", "DBUS_SYSTEM_BUS_ADDRESS"})
             environment.remove(QString::fromLatin1(name));
 
         keyring.setProcessEnvironment(environment);
@@ -342,16 +352,19 @@ private slots:
         QVERIFY(keyring.waitForStarted(5000));
         keyring.write("e2e-keyring");
         keyring.closeWriteChannel();
-        QVERIFY2(QTest::qWaitFor([&] {
-                     QProcess ask;
-                     ask.setProcessEnvironment(environment);
-                     ask.start(QStringLiteral("dbus-send"),
-                               {QStringLiteral("--session"), QStringLiteral("--print-reply=literal"),
-                                QStringLiteral("--dest=org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                                QStringLiteral("org.freedesktop.DBus.NameHasOwner"),
-                                QStringLiteral("string:org.freedesktop.secrets")});
-                     return ask.waitForFinished(3000) && ask.readAllStandardOutput().contains("true");
-                 }, 10000),
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         QProcess ask;
+                         ask.setProcessEnvironment(environment);
+                         ask.start(QStringLiteral("dbus-send"),
+                                   {QStringLiteral("--session"), QStringLiteral("--print-reply=literal"),
+                                    QStringLiteral("--dest=org.freedesktop.DBus"),
+                                    QStringLiteral("/org/freedesktop/DBus"),
+                                    QStringLiteral("org.freedesktop.DBus.NameHasOwner"),
+                                    QStringLiteral("string:org.freedesktop.secrets")});
+                         return ask.waitForFinished(3000) && ask.readAllStandardOutput().contains("true");
+                     },
+                     10000),
                  "the keyring daemon did not appear on the private bus");
 
         startServer(0);
@@ -393,7 +406,8 @@ private slots:
         note(QStringLiteral("code"), *serverLines->after(prefix));
         if (QTest::currentTestFailed())
             return;
-        QVERIFY2(firstLines.wait(QStringLiteral("signed in "), 20000), qPrintable(firstLines.all.join(u'\n')));
+        QVERIFY2(firstLines.wait(QStringLiteral("signed in "), 20000),
+                 qPrintable(firstLines.all.join(u'\n')));
         const QString userId = *firstLines.after(QStringLiteral("signed in "));
         // The session is in the keyring.
         QTRY_VERIFY_WITH_TIMEOUT(!keyringItems(QStringLiteral("vorlind-supabase-session")).isEmpty(), 10000);
@@ -411,7 +425,8 @@ private slots:
             QCryptographicHash::hash(userId.toUtf8(), QCryptographicHash::Sha256)
                 .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
         QCOMPARE(draftFiles().size(), 1);
-        QVERIFY2(draftFiles().front().endsWith(ownerFolder + QLatin1Char('/') + draftId + QStringLiteral(".draft")),
+        QVERIFY2(draftFiles().front().endsWith(ownerFolder + QLatin1Char('/') + draftId
+                                               + QStringLiteral(".draft")),
                  qPrintable(draftFiles().front()));
         QCOMPARE(keyringItems(QStringLiteral("ovra.offline-drafts.v1.") + ownerFolder).size(), 1);
 
@@ -430,7 +445,8 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         const auto cleanupSecond = qScopeGuard([&] { stop(second); });
-        QVERIFY2(secondLines.wait(QStringLiteral("restored "), 20000), qPrintable(secondLines.all.join(u'\n')));
+        QVERIFY2(secondLines.wait(QStringLiteral("restored "), 20000),
+                 qPrintable(secondLines.all.join(u'\n')));
         QCOMPARE(*secondLines.after(QStringLiteral("restored ")), userId);
         QVERIFY2(secondLines.wait(QStringLiteral("filed"), 40000), qPrintable(secondLines.all.join(u'\n')));
         QVERIFY(second.waitForFinished(5000));

@@ -34,7 +34,8 @@ const QStringList letterLines{QStringLiteral("Hausverwaltung Lindenhof"),
 
 QString text(const json &row, const char *key)
 {
-    return row.contains(key) && row[key].is_string() ? QString::fromStdString(row[key].get<std::string>()) : QString();
+    return row.contains(key) && row[key].is_string() ? QString::fromStdString(row[key].get<std::string>())
+                                                     : QString();
 }
 
 } // namespace
@@ -92,8 +93,9 @@ class TestE2eRoad : public QObject, public E2eDriver
     QString healthConsentOnServer() const
     {
         const json user = serverUser();
-        const json consents = user.is_object() ? user.value("user_metadata", json::object()).value("consents", json::object())
-                                               : json::object();
+        const json consents =
+            user.is_object() ? user.value("user_metadata", json::object()).value("consents", json::object())
+                             : json::object();
         return consents.contains("health") ? text(consents["health"], "version") : QString();
     }
 
@@ -115,7 +117,8 @@ class TestE2eRoad : public QObject, public E2eDriver
         call.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
         if (!token.isEmpty())
             call.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-        QNetworkReply *reply = network.sendCustomRequest(call, method, QByteArray::fromStdString(body.dump()));
+        QNetworkReply *reply =
+            network.sendCustomRequest(call, method, QByteArray::fromStdString(body.dump()));
         if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000))
             qWarning("no answer to %s %s", method.constData(), qPrintable(path));
         const QByteArray answer = reply->readAll();
@@ -127,7 +130,8 @@ class TestE2eRoad : public QObject, public E2eDriver
     QWidget *sheetOf(QWidget *inside) const
     {
         for (QWidget *w = inside; w; w = w->parentWidget())
-            if (w->objectName() == QLatin1String("ovra-sheet-panel") || w->objectName() == QLatin1String("reader-sheet"))
+            if (w->objectName() == QLatin1String("ovra-sheet-panel")
+                || w->objectName() == QLatin1String("reader-sheet"))
                 return w;
         return nullptr;
     }
@@ -241,7 +245,8 @@ private slots:
         QCOMPARE(serverText(QStringLiteral("folders"), folderId, "name"), folderName);
         buttonReading(folderName)->click();
         QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("folder-picker")), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(serverText(QStringLiteral("documents"), documentId, "folder_id"), folderId, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(serverText(QStringLiteral("documents"), documentId, "folder_id"), folderId,
+                                  10000);
 
         // The document's information names its folder.
         QVERIFY(click(QStringLiteral("document-info")));
@@ -269,7 +274,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(deadlineRow(), 15000);
         const QString deadlineId = deadlineRow()->objectName().mid(4);
         QTRY_VERIFY_WITH_TIMEOUT(serverRow(QStringLiteral("document_deadlines"), deadlineId), 10000);
-        QCOMPARE(serverText(QStringLiteral("document_deadlines"), deadlineId, "due_date"), QStringLiteral("2027-02-15"));
+        QCOMPARE(serverText(QStringLiteral("document_deadlines"), deadlineId, "due_date"),
+                 QStringLiteral("2027-02-15"));
         QTest::keyClick(sheetOf(find(QStringLiteral("document-deadlines-content"))), Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("document-deadlines-content")), 10000);
     }
@@ -319,7 +325,9 @@ private slots:
         buttonReading(folderName)->click();
         QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("folder-picker")), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("area-folders"))
-                                     && find(QStringLiteral("area-folders"))->accessibleName().contains(folderName),
+                                     && find(QStringLiteral("area-folders"))
+                                            ->accessibleName()
+                                            .contains(folderName),
                                  10000);
         QTRY_VERIFY_WITH_TIMEOUT(listed(documentId) && documentRows()->model()->rowCount() == 1, 10000);
 
@@ -336,7 +344,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("rename-dialog")), 10000);
 
         // The list shows the new title, and the server holds it.
-        QTRY_COMPARE_WITH_TIMEOUT(rows->model()->data(rows->model()->index(rows->listModel()->rowOf(documentId), 0)).toString(),
+        QTRY_COMPARE_WITH_TIMEOUT(rows->model()
+                                      ->data(rows->model()->index(rows->listModel()->rowOf(documentId), 0))
+                                      .toString(),
                                   newTitle, 10000);
         QCOMPARE(serverText(QStringLiteral("documents"), documentId, "title"), newTitle);
     }
@@ -352,7 +362,9 @@ private slots:
         QVERIFY(click(QStringLiteral("deadline-") + deadlineId));
 
         // Done: the server holds when, the list files it under done and offers to undo it.
-        QTRY_VERIFY_WITH_TIMEOUT(!serverText(QStringLiteral("document_deadlines"), deadlineId, "done_at").isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!serverText(QStringLiteral("document_deadlines"), deadlineId, "done_at")
+                                      .isEmpty(),
+                                 10000);
         QTRY_VERIFY_WITH_TIMEOUT(messageReads(l().deadlineMarkedDone()), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("deadlines-done")), 10000);
         QVERIFY(find<QAbstractButton>(QStringLiteral("snack-bar-action")));
@@ -360,11 +372,14 @@ private slots:
         QVERIFY(click(QStringLiteral("snack-bar-action")));
 
         // Undone: open again on the server and in the list.
-        QTRY_VERIFY_WITH_TIMEOUT(serverText(QStringLiteral("document_deadlines"), deadlineId, "done_at").isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(serverText(QStringLiteral("document_deadlines"), deadlineId, "done_at")
+                                     .isEmpty(),
+                                 10000);
         QVERIFY(serverRow(QStringLiteral("document_deadlines"), deadlineId));
         QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("deadlines-done")), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(find<QCheckBox>(QStringLiteral("deadline-") + deadlineId)
-                                     && !find<QCheckBox>(QStringLiteral("deadline-") + deadlineId)->isChecked(),
+                                     && !find<QCheckBox>(QStringLiteral("deadline-") + deadlineId)
+                                             ->isChecked(),
                                  10000);
     }
 
@@ -391,11 +406,13 @@ private slots:
         // Off: its confirmation says what happens, cancelling keeps it, confirming ends it. The
         // switch takes no click while it still reads the account after turning on; the person
         // clicks again.
-        QVERIFY(QTest::qWaitFor([&] {
-            if (!find(QStringLiteral("ai-consent-off-dialog")))
-                QTest::mouseClick(tile, Qt::LeftButton);
-            return find(QStringLiteral("ai-consent-off-dialog")) != nullptr;
-        }, 10000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                if (!find(QStringLiteral("ai-consent-off-dialog")))
+                    QTest::mouseClick(tile, Qt::LeftButton);
+                return find(QStringLiteral("ai-consent-off-dialog")) != nullptr;
+            },
+            10000));
         QDialog *off = find<QDialog>(QStringLiteral("ai-consent-off-dialog"));
         QCOMPARE(blankIn(off), QString());
         QVERIFY(labelIn(off, l().aiConsentOffBody()));
@@ -421,7 +438,8 @@ private slots:
         QCOMPARE(blankIn(withdraw), QString());
         QVERIFY(labelIn(withdraw, QStringLiteral("Einwilligung widerrufen?")));
         QVERIFY(labelIn(withdraw, l().healthConsentWithdrawBody()));
-        QCOMPARE(find<QAbstractButton>(QStringLiteral("withdraw-e1-continue"))->text(), QStringLiteral("Weiter zum Löschen"));
+        QCOMPARE(find<QAbstractButton>(QStringLiteral("withdraw-e1-continue"))->text(),
+                 QStringLiteral("Weiter zum Löschen"));
         QVERIFY(click(QStringLiteral("withdraw-e1-continue")));
 
         // Withdrawing means deleting the account: its dialog comes next, and cancelling keeps both.
@@ -439,7 +457,8 @@ private slots:
     {
         if (!onRoad)
             QSKIP("an earlier step of the road failed");
-        const qsizetype codesBefore = serverLines.filter(QStringLiteral("Sign-in code for ") + address).size();
+        const qsizetype codesBefore =
+            serverLines.filter(QStringLiteral("Sign-in code for ") + address).size();
         QVERIFY(click(QStringLiteral("account-delete")));
         QTRY_VERIFY_WITH_TIMEOUT(find<QDialog>(QStringLiteral("account-delete-dialog")), 10000);
         QDialog *dialog = find<QDialog>(QStringLiteral("account-delete-dialog"));
@@ -447,7 +466,8 @@ private slots:
         QVERIFY(click(QStringLiteral("account-delete-send")));
 
         // The code is sent and asked for; the person thinks again.
-        QTRY_COMPARE_WITH_TIMEOUT(serverLines.filter(QStringLiteral("Sign-in code for ") + address).size(), codesBefore + 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(serverLines.filter(QStringLiteral("Sign-in code for ") + address).size(),
+                                  codesBefore + 1, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("account-delete-confirm")), 10000);
         QVERIFY(labelIn(dialog, l().authCodeBodyFlexible()));
         QCOMPARE(blankIn(dialog), QString());
@@ -465,11 +485,15 @@ private slots:
         if (!onRoad)
             QSKIP("an earlier step of the road failed");
         // On another device of the person the consent for letters is taken back.
-        const qsizetype codesBefore = serverLines.filter(QStringLiteral("Sign-in code for ") + address).size();
-        request("POST", QStringLiteral("/auth/v1/otp"), json{{"email", address.toStdString()}, {"create_user", false}});
-        QTRY_COMPARE_WITH_TIMEOUT(serverLines.filter(QStringLiteral("Sign-in code for ") + address).size(), codesBefore + 1, 10000);
+        const qsizetype codesBefore =
+            serverLines.filter(QStringLiteral("Sign-in code for ") + address).size();
+        request("POST", QStringLiteral("/auth/v1/otp"),
+                json{{"email", address.toStdString()}, {"create_user", false}});
+        QTRY_COMPARE_WITH_TIMEOUT(serverLines.filter(QStringLiteral("Sign-in code for ") + address).size(),
+                                  codesBefore + 1, 10000);
         const json session = request("POST", QStringLiteral("/auth/v1/verify"),
-                                     json{{"type", "email"}, {"email", address.toStdString()},
+                                     json{{"type", "email"},
+                                          {"email", address.toStdString()},
                                           {"token", codeFor(address)->toStdString()}});
         QVERIFY2(session.is_object() && session.contains("access_token"), session.dump().c_str());
         const QString token = QString::fromStdString(session["access_token"].get<std::string>());
@@ -487,7 +511,8 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QTRY_COMPARE_WITH_TIMEOUT(healthConsentOnServer(), QStringLiteral("e1-2026-11-26"), 10000);
-        QCOMPARE(root->controller().user()->healthConsentVersion, std::optional<QString>(QStringLiteral("e1-2026-11-26")));
+        QCOMPARE(root->controller().user()->healthConsentVersion,
+                 std::optional<QString>(QStringLiteral("e1-2026-11-26")));
     }
 
     void theLetterIsDeletedAfterItsConfirmation()
@@ -539,7 +564,8 @@ private slots:
 
         // A sample letter opens and closes.
         DocumentRowsView *rows = documentRows();
-        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualRect(rows->model()->index(0, 0)).center());
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {},
+                          rows->visualRect(rows->model()->index(0, 0)).center());
         QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("document-detail")), 10000);
         QVERIFY(click(QStringLiteral("document-back")));
         QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("document-detail")), 10000);

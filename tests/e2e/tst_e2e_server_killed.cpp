@@ -48,7 +48,8 @@ public:
 
     bool connect()
     {
-        if (!QTest::qWaitFor([this] { return !lines.filter(QStringLiteral("CA certificate: ")).isEmpty(); }, 10000))
+        if (!QTest::qWaitFor([this] { return !lines.filter(QStringLiteral("CA certificate: ")).isEmpty(); },
+                             10000))
             return false;
         platform::supabase::ClientOptions options;
         for (const QString &line : lines) {
@@ -63,7 +64,11 @@ public:
         options.autoRefreshToken = false;
         client = std::make_unique<platform::supabase::Client>(options);
         backend = std::make_unique<SupabaseBackend>(client.get(), CaptchaTokenFunction(),
-                                                    SupabaseBackendSettings{{}, {}, {}, QStringLiteral("customer-2026-11-27.1")});
+                                                    SupabaseBackendSettings{{},
+                                                                            {},
+                                                                            {},
+                                                                            QStringLiteral(
+                                                                                "customer-2026-11-27.1")});
         return true;
     }
 
@@ -106,10 +111,12 @@ private slots:
             QVERIFY(run.connect());
             userId = run.signIn(email);
             QVERIFY(!userId.isEmpty());
-            documentId = await(run.backend->uploadDocument(
-                CapturedFile(pdf, QStringLiteral("police.pdf"), QStringLiteral("application/pdf")),
-                QStringLiteral("k1"), std::nullopt)).id;
-            await(run.backend->saveFolder(std::nullopt, std::nullopt, QStringLiteral("Belege"), std::nullopt));
+            documentId = await(run.backend->uploadDocument(CapturedFile(pdf, QStringLiteral("police.pdf"),
+                                                                        QStringLiteral("application/pdf")),
+                                                           QStringLiteral("k1"), std::nullopt))
+                             .id;
+            await(
+                run.backend->saveFolder(std::nullopt, std::nullopt, QStringLiteral("Belege"), std::nullopt));
             run.process.kill(); // SIGKILL: no chance to tidy up
             QVERIFY(run.process.waitForFinished(5000));
         }
@@ -121,11 +128,14 @@ private slots:
         QCOMPARE(folders.front().name, QStringLiteral("Belege"));
         QCOMPARE(await(run.backend->originalFile(documentId, std::nullopt, false)), pdf);
         QString status;
-        QVERIFY(QTest::qWaitFor([&] {
-            status = await(run.backend->readDocument(documentId, std::nullopt)).status;
-            return status == QLatin1String("ready");
-        }, 10000));
-        QCOMPARE(await(run.backend->readDocument(documentId, std::nullopt)).category, QStringLiteral("insurance"));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                status = await(run.backend->readDocument(documentId, std::nullopt)).status;
+                return status == QLatin1String("ready");
+            },
+            10000));
+        QCOMPARE(await(run.backend->readDocument(documentId, std::nullopt)).category,
+                 QStringLiteral("insurance"));
     }
 };
 

@@ -69,7 +69,8 @@ private:
     QJsonObject load() const
     {
         QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object()
+                                              : QJsonObject();
     }
     void save(const QJsonObject &all) const
     {
@@ -101,8 +102,10 @@ int runProgram(int argc, char **argv)
     QSslConfiguration::setDefaultConfiguration(ssl);
 
     AppStart start;
-    start.plan = StartupPlan::decide(BuildSettings{origin, qEnvironmentVariable("VORLIND_E2E_KEY"), origin, terms});
-    start.services.sessionStore = std::make_unique<FileSecureStore>(folder + QStringLiteral("/session-keychain.json"));
+    start.plan =
+        StartupPlan::decide(BuildSettings{origin, qEnvironmentVariable("VORLIND_E2E_KEY"), origin, terms});
+    start.services.sessionStore =
+        std::make_unique<FileSecureStore>(folder + QStringLiteral("/session-keychain.json"));
     start.services.secureStore = std::make_shared<FileSecureStore>(folder + QStringLiteral("/keychain.json"));
     auto preferences = std::make_unique<MemoryPreferences>();
     preferences->values.insert(QStringLiteral("onboarded"), true);
@@ -142,8 +145,12 @@ int runProgram(int argc, char **argv)
         return app.exec();
     }
     // The library refresh finds the waiting draft and starts the queue.
-    QTest::qWaitFor([&] { return root && root->controller().drafts().isEmpty() && !root->controller().uploadQueue().retrying(); },
-                    20000);
+    QTest::qWaitFor(
+        [&] {
+            return root && root->controller().drafts().isEmpty()
+                   && !root->controller().uploadQueue().retrying();
+        },
+        20000);
     say("drafts left: " + QByteArray::number(root ? root->controller().drafts().size() : -1));
     return 0;
 }
@@ -221,29 +228,30 @@ private slots:
         const QString email = QStringLiteral("ada@example.org");
         await(backend.requestSignInCode(email, QStringLiteral("de")));
         QTRY_VERIFY_WITH_TIMEOUT(codes.contains(email), 10000);
-        const SignInResult signedIn = await(backend.verifySignInCode(codes.value(email), email, QStringLiteral("de")));
+        const SignInResult signedIn =
+            await(backend.verifySignInCode(codes.value(email), email, QStringLiteral("de")));
         backend.adoptSession(signedIn.sessionId);
         userId = signedIn.user.id;
         await(backend.recordConsent(QStringLiteral("terms"), QStringLiteral("de"), std::nullopt, terms));
-        await(backend.recordConsent(QStringLiteral("health"), QStringLiteral("de"), std::nullopt, QStringLiteral("health-2026-01")));
+        await(backend.recordConsent(QStringLiteral("health"), QStringLiteral("de"), std::nullopt,
+                                    QStringLiteral("health-2026-01")));
         QVERIFY(storage.value);
         FileSecureStore keychain(folder.filePath(QStringLiteral("device/session-keychain.json")));
         await(keychain.write(QStringLiteral("vorlind-supabase-session"), *storage.value));
         disconnect(server.get(), &devserver::DevServer::codeSent, this, nullptr);
     }
 
-    void cleanupTestCase()
-    {
-        server.reset();
-    }
+    void cleanupTestCase() { server.reset(); }
 
     void killedMidUploadFilesTheLetterOnce_data()
     {
         QTest::addColumn<QByteArray>("method");
         QTest::addColumn<QString>("step");
         // The request reached the server and took effect; the program died before the answer.
-        QTest::newRow("after the completion") << QByteArray("POST") << QStringLiteral("/functions/v1/upload-complete");
-        QTest::newRow("after the file was stored") << QByteArray("PUT") << QStringLiteral("/storage/v1/object/upload/sign/");
+        QTest::newRow("after the completion")
+            << QByteArray("POST") << QStringLiteral("/functions/v1/upload-complete");
+        QTest::newRow("after the file was stored")
+            << QByteArray("PUT") << QStringLiteral("/storage/v1/object/upload/sign/");
     }
 
     void killedMidUploadFilesTheLetterOnce()
@@ -256,11 +264,13 @@ private slots:
         };
         const qsizetype startsBefore = starts();
 
-        const QString path = folder.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-') + ".pdf");
+        const QString path =
+            folder.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-') + ".pdf");
         {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(letterPdf({QStringLiteral("Versicherung AG"), QString::fromLatin1(QTest::currentDataTag())}));
+            file.write(
+                letterPdf({QStringLiteral("Versicherung AG"), QString::fromLatin1(QTest::currentDataTag())}));
         }
         stand_in::Fault lost;
         lost.lost = true;
@@ -268,7 +278,9 @@ private slots:
         const qsizetype stepsBefore = server->server().requestsTo(method, step).size();
 
         std::unique_ptr<Program> first = launch(path);
-        QTRY_VERIFY_WITH_TIMEOUT(first->lines.contains(QStringLiteral("dropped")) || first->process.state() == QProcess::NotRunning, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(first->lines.contains(QStringLiteral("dropped"))
+                                     || first->process.state() == QProcess::NotRunning,
+                                 30000);
         QVERIFY2(first->lines.contains(QStringLiteral("dropped")), qPrintable(first->lines.join(u'\n')));
         QTRY_VERIFY_WITH_TIMEOUT(server->server().requestsTo(method, step).size() > stepsBefore, 20000);
         first->process.kill(); // SIGKILL: no chance to tidy up
@@ -277,7 +289,8 @@ private slots:
 
         std::unique_ptr<Program> second = launch(QString());
         QTRY_VERIFY_WITH_TIMEOUT(second->process.state() == QProcess::NotRunning, 40000);
-        QVERIFY2(second->lines.contains(QStringLiteral("drafts left: 0")), qPrintable(second->lines.join(u'\n')));
+        QVERIFY2(second->lines.contains(QStringLiteral("drafts left: 0")),
+                 qPrintable(second->lines.join(u'\n')));
         QCOMPARE(starts(), startsBefore + 1);
         const QList<json> rows = rowsOfTheUser();
         QCOMPARE(rows.size(), rowsBefore + 1);

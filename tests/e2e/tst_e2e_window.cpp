@@ -80,15 +80,19 @@ private slots:
         // The card names the document by its identifier (a UUID from the server).
         QTRY_VERIFY_WITH_TIMEOUT(filedCard(), 20000);
         documentId = filedDocumentId(filedCard());
-        QVERIFY(serverLines.filter(QStringLiteral("Filed \"Hausverwaltung Lindenhof\" (ready, housing)")).size() == 1);
+        QVERIFY(
+            serverLines.filter(QStringLiteral("Filed \"Hausverwaltung Lindenhof\" (ready, housing)")).size()
+            == 1);
 
         // The card shows the title the server read and the deadline found in its text, written out; the
         // library counts the letter under its category.
-        QTRY_COMPARE_WITH_TIMEOUT(find<QAbstractButton>(QStringLiteral("filed-card-title"))->text().contains(
-                                      QStringLiteral("Hausverwaltung Lindenhof")),
+        QTRY_COMPARE_WITH_TIMEOUT(find<QAbstractButton>(QStringLiteral("filed-card-title"))
+                                      ->text()
+                                      .contains(QStringLiteral("Hausverwaltung Lindenhof")),
                                   true, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("filed-card-deadline-part")), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(labelIn(find(QStringLiteral("filed-card-deadline-part")), QStringLiteral("15. Februar 2027")),
+        QTRY_VERIFY_WITH_TIMEOUT(labelIn(find(QStringLiteral("filed-card-deadline-part")),
+                                         QStringLiteral("15. Februar 2027")),
                                  10000);
         QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("area-housing")), 10000);
         // Tiles are painted: their count is in the name read out to the user.

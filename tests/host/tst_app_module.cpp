@@ -90,7 +90,8 @@ private slots:
     {
         qApp->setProperty("fixtureRuns", 0);
         HostWindow window;
-        startAfterFirstFrame(window, QStringLiteral(VORLIND_FIXTURE_MODULE_WHOLE), {}, std::chrono::milliseconds(0));
+        startAfterFirstFrame(window, QStringLiteral(VORLIND_FIXTURE_MODULE_WHOLE), {},
+                             std::chrono::milliseconds(0));
         // Hidden before any paint: only the fall-back can start it.
         window.hide();
         QTRY_COMPARE_WITH_TIMEOUT(qApp->property("fixtureRuns").toInt(), 1, 5000);
@@ -102,8 +103,10 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("missing file") << QStringLiteral("/nonexistent/libvorlind-app.so") << "no such file";
         QTest::newRow("relative path") << QStringLiteral("libvorlind-app.so") << "no absolute path";
-        QTest::newRow("not a plugin") << QStringLiteral(VORLIND_FIXTURE_MODULE_NOT_A_PLUGIN) << "is not a Qt plugin";
-        QTest::newRow("another module") << QStringLiteral(VORLIND_PRINT_MODULE) << "not of org.vorlind.AppModule/1";
+        QTest::newRow("not a plugin")
+            << QStringLiteral(VORLIND_FIXTURE_MODULE_NOT_A_PLUGIN) << "is not a Qt plugin";
+        QTest::newRow("another module")
+            << QStringLiteral(VORLIND_PRINT_MODULE) << "not of org.vorlind.AppModule/1";
         QTest::newRow("no entry") << QStringLiteral(VORLIND_FIXTURE_MODULE_NO_ENTRY) << "gave no entry";
         QTest::newRow("not a library") << QString() << "";
     }

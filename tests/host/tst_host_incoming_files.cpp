@@ -290,15 +290,24 @@ void HostIncomingFilesTest::dropResults_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("folder") << "folder" << "folder=unsupported_file_type";
-    QTest::newRow("exactly the limit") << "limit" << "limit.bin=ok";
-    QTest::newRow("one byte over the limit") << "over" << "over.bin=file_too_large";
-    QTest::newRow("named pipe") << "fifo" << "fifo=unsupported_file_type";
-    QTest::newRow("link to a file") << "link" << "link.txt=unsupported_file_type";
-    QTest::newRow("missing file") << "missing" << "missing.txt=pick_failed";
-    QTest::newRow("root") << "root" << "Vorlind=unsupported_file_type";
-    QTest::newRow("control characters in the name") << "control" << "badname.txt=ok";
-    QTest::newRow("two dots in the name") << "dots" << "a..b.pdf=ok";
+    QTest::newRow("folder") << "folder"
+                            << "folder=unsupported_file_type";
+    QTest::newRow("exactly the limit") << "limit"
+                                       << "limit.bin=ok";
+    QTest::newRow("one byte over the limit") << "over"
+                                             << "over.bin=file_too_large";
+    QTest::newRow("named pipe") << "fifo"
+                                << "fifo=unsupported_file_type";
+    QTest::newRow("link to a file") << "link"
+                                    << "link.txt=unsupported_file_type";
+    QTest::newRow("missing file") << "missing"
+                                  << "missing.txt=pick_failed";
+    QTest::newRow("root") << "root"
+                          << "Vorlind=unsupported_file_type";
+    QTest::newRow("control characters in the name") << "control"
+                                                    << "badname.txt=ok";
+    QTest::newRow("two dots in the name") << "dots"
+                                          << "a..b.pdf=ok";
 }
 
 void HostIncomingFilesTest::dropResults()
@@ -360,13 +369,16 @@ void HostIncomingFilesTest::clipboard_data()
 
     const QString image = "IMG-20260304-050607.png";
     QTest::newRow("png bytes") << "png" << qint64(15728640) << QStringList{image + "=ok"};
-    QTest::newRow("png bytes over the limit") << "png" << qint64(10) << QStringList{image + "=file_too_large"};
+    QTest::newRow("png bytes over the limit")
+        << "png" << qint64(10) << QStringList{image + "=file_too_large"};
     QTest::newRow("other image") << "image" << qint64(15728640) << QStringList{image + "=ok"};
     QTest::newRow("files before picture") << "files" << qint64(15728640) << QStringList{"clip.txt=ok"};
-    QTest::newRow("file over the given limit") << "files" << qint64(3) << QStringList{"clip.txt=file_too_large"};
+    QTest::newRow("file over the given limit")
+        << "files" << qint64(3) << QStringList{"clip.txt=file_too_large"};
     QTest::newRow("text only") << "text" << qint64(15728640) << QStringList{};
     // A negative limit must not lift the limit.
-    QTest::newRow("negative limit keeps the default") << "bigfile" << qint64(-1) << QStringList{"big.bin=file_too_large"};
+    QTest::newRow("negative limit keeps the default")
+        << "bigfile" << qint64(-1) << QStringList{"big.bin=file_too_large"};
 }
 
 void HostIncomingFilesTest::clipboard()
@@ -389,7 +401,8 @@ void HostIncomingFilesTest::clipboard()
         mime->setUrls({QUrl::fromLocalFile(f.source("clip.txt", "clipped"))});
         mime->setImageData(picture);
     } else if (kind == "bigfile") {
-        mime->setUrls({QUrl::fromLocalFile(f.source("big.bin", QByteArray(int(IncomingFilesHandler::dropLimit) + 1, 'b')))});
+        mime->setUrls({QUrl::fromLocalFile(
+            f.source("big.bin", QByteArray(int(IncomingFilesHandler::dropLimit) + 1, 'b')))});
     } else {
         mime->setText("just text");
     }

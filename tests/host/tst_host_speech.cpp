@@ -127,8 +127,8 @@ void HostSpeechTest::protocol_data()
     QTest::newRow("spoken to the end") << "speak done" << QStringList{"speak1:ok"};
     QTest::newRow("cancel without a request") << "cancel" << QStringList{"cancel1:ok"};
     QTest::newRow("cancel while reading") << "speak cancel" << QStringList{"speak1:cancelled", "cancel2:ok"};
-    QTest::newRow("new speak while reading") << "speak speak done"
-                                             << QStringList{"speak1:cancelled", "speak2:ok"};
+    QTest::newRow("new speak while reading")
+        << "speak speak done" << QStringList{"speak1:cancelled", "speak2:ok"};
     QTest::newRow("no voice of the language") << "novoice speak" << QStringList{"speak2:unavailable"};
     QTest::newRow("engine fails while reading") << "speak fail" << QStringList{"speak1:unavailable"};
     QTest::newRow("unknown method") << "other" << QStringList{"other1:not implemented"};
@@ -154,7 +154,8 @@ void HostSpeechTest::protocol()
         else if (action == "novoice")
             f.log->canSpeak = false;
         else if (action == "done" || action == "fail") {
-            f.log->progress = action == "done" ? SpeechEngine::Progress::Done : SpeechEngine::Progress::Failed;
+            f.log->progress = action == "done" ? SpeechEngine::Progress::Done
+                                               : SpeechEngine::Progress::Failed;
             f.clock += SpeechHandler::pollIntervalMs;
             f.handler->poll();
             f.log->progress = SpeechEngine::Progress::Speaking;
@@ -230,13 +231,14 @@ void HostSpeechTest::realEngineAnswersOnce()
     QWidget window;
     SpeechHandler handler(&hostEnd, &window);
     auto answers = std::make_shared<QStringList>();
-    auto task = call(platform::MethodChannel("app.vorlind/speech", &appEnd), "speak", speakArgs("en-US", "Hello."),
-                     "speak", answers);
+    auto task = call(platform::MethodChannel("app.vorlind/speech", &appEnd), "speak",
+                     speakArgs("en-US", "Hello."), "speak", answers);
     QTRY_VERIFY_WITH_TIMEOUT(!answers->isEmpty(), 30000);
     QTest::qWait(3 * SpeechHandler::pollIntervalMs);
     qInfo() << "real engine:" << *answers;
     QCOMPARE(answers->size(), 1);
-    QVERIFY2(answers->first() == "speak:ok" || answers->first() == "speak:unavailable", qPrintable(answers->first()));
+    QVERIFY2(answers->first() == "speak:ok" || answers->first() == "speak:unavailable",
+             qPrintable(answers->first()));
 }
 
 QTEST_MAIN(HostSpeechTest)

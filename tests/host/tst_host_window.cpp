@@ -25,8 +25,9 @@ class LoggingHandler : public QObject
 public:
     LoggingHandler(QStringList *log, QString name, QWidget *window) : log(log), name(std::move(name))
     {
-        log->append(this->name + (window && window->layout() && window->layout()->count() ? " after content"
-                                                                                         : " before content"));
+        log->append(this->name
+                    + (window && window->layout() && window->layout()->count() ? " after content"
+                                                                               : " before content"));
     }
     ~LoggingHandler() override { log->append(name + " gone"); }
 
@@ -65,9 +66,11 @@ private slots:
         QTest::newRow("origin and size")
             << QRect(window.frameGeometry().topLeft(), window.size()) << QRect(10, 10, 1280, 720);
         QTest::newRow("minimum size") << QRect(QPoint(), window.minimumSize()) << QRect(0, 0, 500, 660);
-        QTest::newRow("content fills the window") << window.childContent()->geometry() << QRect(0, 0, 1280, 720);
+        QTest::newRow("content fills the window")
+            << window.childContent()->geometry() << QRect(0, 0, 1280, 720);
         window.resize(100, 100);
-        QTest::newRow("not smaller than the minimum") << QRect(QPoint(), window.size()) << QRect(0, 0, 500, 660);
+        QTest::newRow("not smaller than the minimum")
+            << QRect(QPoint(), window.size()) << QRect(0, 0, 500, 660);
     }
     void geometry()
     {
@@ -133,8 +136,8 @@ private slots:
             QCOMPARE(log, (QStringList{"speech before content", "incoming after content"}));
             window.close();
             // Incoming files first (its folder goes), then speech, then the view.
-            QCOMPARE(log, (QStringList{"speech before content", "incoming after content",
-                                       "incoming gone", "speech gone"}));
+            QCOMPARE(log, (QStringList{"speech before content", "incoming after content", "incoming gone",
+                                       "speech gone"}));
         }
         QCOMPARE(log.size(), 4);
     }

@@ -18,7 +18,8 @@ struct CaptchaOutcome
 inline QCoro::Task<void> requestCaptcha(CaptchaOutcome *outcome, std::chrono::milliseconds timeout)
 {
     try {
-        outcome->token = co_await turnstileToken(QStringLiteral("site"), QStringLiteral("https://app.example"), timeout);
+        outcome->token =
+            co_await turnstileToken(QStringLiteral("site"), QStringLiteral("https://app.example"), timeout);
     } catch (const CaptchaError &error) {
         outcome->error = QString::fromUtf8(error.what());
     }

@@ -24,12 +24,15 @@ QCoro::Task<std::optional<QString>> FakeAccountBackend::profilePhotoStamp(std::o
     co_return found->stamp;
 }
 
-QCoro::Task<void> FakeAccountBackend::saveProfilePhoto(QByteArray jpegBytes, std::optional<QString> sessionToken)
+QCoro::Task<void> FakeAccountBackend::saveProfilePhoto(QByteArray jpegBytes,
+                                                       std::optional<QString> sessionToken)
 {
     const Turn turn = co_await enter(makeCall(QStringLiteral("saveProfilePhoto"), sessionToken), true);
     if (turn.scripted())
         co_return;
-    photos.insert(turn.userId, Photo{jpegBytes, QStringLiteral("2026-12-10T09:00:%1Z").arg(++stampCounter, 2, 10, QLatin1Char('0'))});
+    photos.insert(turn.userId,
+                  Photo{jpegBytes,
+                        QStringLiteral("2026-12-10T09:00:%1Z").arg(++stampCounter, 2, 10, QLatin1Char('0'))});
 }
 
 QCoro::Task<void> FakeAccountBackend::deleteProfilePhoto(std::optional<QString> sessionToken)
@@ -68,6 +71,6 @@ QList<ExportPart> FakeAccountBackend::partsOf(int count)
 bool FakeAccountBackend::knowsOperation(const QString &operation) const
 {
     return FakeConsentCodeBackend::knowsOperation(operation) || operation == u"loadProfilePhoto"
-        || operation == u"profilePhotoStamp" || operation == u"saveProfilePhoto"
-        || operation == u"deleteProfilePhoto" || operation == u"exportPart";
+           || operation == u"profilePhotoStamp" || operation == u"saveProfilePhoto"
+           || operation == u"deleteProfilePhoto" || operation == u"exportPart";
 }

@@ -10,29 +10,29 @@
 namespace {
 
 const QStringList restOperations = {
-    QStringLiteral("adoptSession"),     QStringLiteral("revokeSession"),
-    QStringLiteral("capabilities"),     QStringLiteral("login"),
-    QStringLiteral("registerAccount"),  QStringLiteral("registerVerified"),
-    QStringLiteral("requestEmailCode"), QStringLiteral("resetPassword"),
-    QStringLiteral("readAccount"),      QStringLiteral("setLanguage"),
-    QStringLiteral("deleteAccount"),    QStringLiteral("exportAccount"),
-    QStringLiteral("listDocuments"),    QStringLiteral("readDocument"),
-    QStringLiteral("updateDocument"),   QStringLiteral("deleteDocument"),
-    QStringLiteral("uploadDocument"),   QStringLiteral("originalFile"),
-    QStringLiteral("pagePreview"),      QStringLiteral("explainDocument"),
+    QStringLiteral("adoptSession"),      QStringLiteral("revokeSession"),
+    QStringLiteral("capabilities"),      QStringLiteral("login"),
+    QStringLiteral("registerAccount"),   QStringLiteral("registerVerified"),
+    QStringLiteral("requestEmailCode"),  QStringLiteral("resetPassword"),
+    QStringLiteral("readAccount"),       QStringLiteral("setLanguage"),
+    QStringLiteral("deleteAccount"),     QStringLiteral("exportAccount"),
+    QStringLiteral("listDocuments"),     QStringLiteral("readDocument"),
+    QStringLiteral("updateDocument"),    QStringLiteral("deleteDocument"),
+    QStringLiteral("uploadDocument"),    QStringLiteral("originalFile"),
+    QStringLiteral("pagePreview"),       QStringLiteral("explainDocument"),
     QStringLiteral("storedExplanation"), QStringLiteral("listFolders"),
-    QStringLiteral("saveFolder"),       QStringLiteral("deleteFolder"),
+    QStringLiteral("saveFolder"),        QStringLiteral("deleteFolder"),
     QStringLiteral("reportClientError"), QStringLiteral("dispose"),
 };
 
 const QStringList codeOperations = {
-    QStringLiteral("restoreSession"), QStringLiteral("requestSignInCode"),
+    QStringLiteral("restoreSession"),   QStringLiteral("requestSignInCode"),
     QStringLiteral("verifySignInCode"), QStringLiteral("requestReauthCode"),
-    QStringLiteral("categoryCounts"), QStringLiteral("duplicatePair"),
-    QStringLiteral("keepDuplicate"),  QStringLiteral("listDeadlines"),
-    QStringLiteral("createDeadline"), QStringLiteral("updateDeadline"),
-    QStringLiteral("deleteDeadline"), QStringLiteral("recordConsent"),
-    QStringLiteral("withdrawConsent"), QStringLiteral("freshConsents"),
+    QStringLiteral("categoryCounts"),   QStringLiteral("duplicatePair"),
+    QStringLiteral("keepDuplicate"),    QStringLiteral("listDeadlines"),
+    QStringLiteral("createDeadline"),   QStringLiteral("updateDeadline"),
+    QStringLiteral("deleteDeadline"),   QStringLiteral("recordConsent"),
+    QStringLiteral("withdrawConsent"),  QStringLiteral("freshConsents"),
 };
 
 const QStringList categories = {
@@ -100,8 +100,7 @@ std::optional<DocumentSearchMatch> searchHit(const OvraDocument &document, const
     if (document.text.contains(query, Qt::CaseInsensitive))
         return DocumentSearchMatch{SearchMatchSource::text, excerptOf(document.text), 1};
     if (document.originalName.contains(query, Qt::CaseInsensitive))
-        return DocumentSearchMatch{SearchMatchSource::originalName,
-                                   excerptOf(document.originalName), {}};
+        return DocumentSearchMatch{SearchMatchSource::originalName, excerptOf(document.originalName), {}};
     return std::nullopt;
 }
 
@@ -305,8 +304,7 @@ OvraDocument FakeBackend::failDocument(const QString &documentId, const QString 
 DocumentFolder FakeBackend::addFolder(const QString &ownerId, const QString &name,
                                       std::optional<QString> autoCategory)
 {
-    const DocumentFolder folder{QStringLiteral("folder-%1").arg(++lastId), name,
-                                std::move(autoCategory)};
+    const DocumentFolder folder{QStringLiteral("folder-%1").arg(++lastId), name, std::move(autoCategory)};
     folders.append(FakeFolderRow{ownerId, folder});
     return folder;
 }
@@ -352,8 +350,7 @@ FakeDocumentRow &FakeBackend::ownedRow(const QString &userId, const QString &doc
 
 // --- The frame of every call -----------------------------------------------------------------
 
-FakeCall FakeBackend::makeCall(const QString &operation, std::optional<QString> token,
-                               QString argument) const
+FakeCall FakeBackend::makeCall(const QString &operation, std::optional<QString> token, QString argument) const
 {
     FakeCall call;
     call.operation = operation;
@@ -447,8 +444,7 @@ QCoro::Task<SignInResult> FakeBackend::login(QString email, QString password)
     co_return startSession(found->user.id);
 }
 
-QCoro::Task<SignInResult> FakeBackend::registerAccount(QString email, QString locale,
-                                                       QString password,
+QCoro::Task<SignInResult> FakeBackend::registerAccount(QString email, QString locale, QString password,
                                                        std::optional<QString> termsVersion)
 {
     FakeCall call = makeCall(QStringLiteral("registerAccount"), std::nullopt, email);
@@ -464,9 +460,8 @@ QCoro::Task<SignInResult> FakeBackend::registerAccount(QString email, QString lo
     co_return startSession(added.id);
 }
 
-QCoro::Task<SignInResult> FakeBackend::registerVerified(QString challenge, QString code,
-                                                        QString email, QString locale,
-                                                        QString password,
+QCoro::Task<SignInResult> FakeBackend::registerVerified(QString challenge, QString code, QString email,
+                                                        QString locale, QString password,
                                                         std::optional<QString> termsVersion)
 {
     FakeCall call = makeCall(QStringLiteral("registerVerified"), std::nullopt, email);
@@ -493,8 +488,7 @@ QCoro::Task<QString> FakeBackend::requestEmailCode(QString email, QString, Email
     co_return QStringLiteral("challenge-%1-%2").arg(emailCodePurposeName(purpose), email.trimmed());
 }
 
-QCoro::Task<void> FakeBackend::resetPassword(QString challenge, QString code, QString email,
-                                             QString password)
+QCoro::Task<void> FakeBackend::resetPassword(QString challenge, QString code, QString email, QString password)
 {
     FakeCall call = makeCall(QStringLiteral("resetPassword"), std::nullopt, email);
     const Turn turn = co_await enter(call, false);
@@ -561,11 +555,9 @@ QCoro::Task<QByteArray> FakeBackend::exportAccount()
     co_return bytes;
 }
 
-QCoro::Task<DocumentPage> FakeBackend::listDocuments(DocumentQuery query,
-                                                     std::optional<QString> sessionToken)
+QCoro::Task<DocumentPage> FakeBackend::listDocuments(DocumentQuery query, std::optional<QString> sessionToken)
 {
-    FakeCall call = makeCall(QStringLiteral("listDocuments"), sessionToken,
-                             query.cursor.value_or(QString()));
+    FakeCall call = makeCall(QStringLiteral("listDocuments"), sessionToken, query.cursor.value_or(QString()));
     call.query = query;
     const Turn turn = co_await enter(call, true);
     if (turn.scripted())
@@ -613,8 +605,7 @@ QCoro::Task<DocumentPage> FakeBackend::listDocuments(DocumentQuery query,
     co_return page;
 }
 
-QCoro::Task<OvraDocument> FakeBackend::readDocument(QString documentId,
-                                                    std::optional<QString> sessionToken)
+QCoro::Task<OvraDocument> FakeBackend::readDocument(QString documentId, std::optional<QString> sessionToken)
 {
     FakeCall call = makeCall(QStringLiteral("readDocument"), sessionToken, documentId);
     const Turn turn = co_await enter(call, true);
@@ -707,8 +698,8 @@ QCoro::Task<OvraDocument> FakeBackend::uploadDocument(CapturedFile file, QString
     co_return storedUpload(turn.userId, file, idempotencyKey);
 }
 
-QCoro::Task<QByteArray> FakeBackend::originalFile(QString documentId,
-                                                  std::optional<QString> sessionToken, bool)
+QCoro::Task<QByteArray> FakeBackend::originalFile(QString documentId, std::optional<QString> sessionToken,
+                                                  bool)
 {
     FakeCall call = makeCall(QStringLiteral("originalFile"), sessionToken, documentId);
     const Turn turn = co_await enter(call, true);
@@ -731,8 +722,7 @@ QCoro::Task<QByteArray> FakeBackend::pagePreview(QString documentId, int page)
 }
 
 QCoro::Task<nlohmann::json> FakeBackend::explainDocument(QString documentId, QString idempotencyKey,
-                                                         QString locale,
-                                                         std::optional<QString> sessionToken)
+                                                         QString locale, std::optional<QString> sessionToken)
 {
     FakeCall call = makeCall(QStringLiteral("explainDocument"), sessionToken, documentId);
     call.idempotencyKey = idempotencyKey;
@@ -751,9 +741,9 @@ QCoro::Task<nlohmann::json> FakeBackend::explainDocument(QString documentId, QSt
     co_return explanation;
 }
 
-QCoro::Task<std::optional<nlohmann::json>>
-FakeBackend::storedExplanation(QString documentId, QString locale,
-                               std::optional<QString> sessionToken, qint64 version)
+QCoro::Task<std::optional<nlohmann::json>> FakeBackend::storedExplanation(QString documentId, QString locale,
+                                                                          std::optional<QString> sessionToken,
+                                                                          qint64 version)
 {
     FakeCall call = makeCall(QStringLiteral("storedExplanation"), sessionToken, documentId);
     call.locale = locale;
@@ -822,9 +812,8 @@ QCoro::Task<void> FakeBackend::deleteFolder(QString folderId, std::optional<QStr
     const Turn turn = co_await enter(call, true);
     if (turn.scripted())
         co_return;
-    const qsizetype removed = folders.removeIf([&](const FakeFolderRow &row) {
-        return row.ownerId == turn.userId && row.folder.id == folderId;
-    });
+    const qsizetype removed = folders.removeIf(
+        [&](const FakeFolderRow &row) { return row.ownerId == turn.userId && row.folder.id == folderId; });
     if (removed == 0)
         throw ApiFailure(QString(api_codes::folderNotFound), 404);
     for (FakeDocumentRow &row : rows)
@@ -912,8 +901,7 @@ QCoro::Task<SignInResult> FakeCodeBackend::registerAccount(QString email, QStrin
     throw ApiFailure::registrationUnavailable(0);
 }
 
-QCoro::Task<SignInResult> FakeCodeBackend::registerVerified(QString, QString, QString email,
-                                                            QString, QString,
+QCoro::Task<SignInResult> FakeCodeBackend::registerVerified(QString, QString, QString email, QString, QString,
                                                             std::optional<QString>)
 {
     FakeCall call = makeCall(QStringLiteral("registerVerified"), std::nullopt, email);
@@ -967,8 +955,7 @@ QCoro::Task<void> FakeCodeBackend::requestSignInCode(QString email, QString)
         throw ApiFailure(QString(api_codes::invalidEmail), 400);
 }
 
-QCoro::Task<SignInResult> FakeCodeBackend::verifySignInCode(QString code, QString email,
-                                                            QString languageCode)
+QCoro::Task<SignInResult> FakeCodeBackend::verifySignInCode(QString code, QString email, QString languageCode)
 {
     FakeCall call = makeCall(QStringLiteral("verifySignInCode"), std::nullopt, email);
     const Turn turn = co_await enter(call, false);
@@ -1008,8 +995,8 @@ QCoro::Task<CategoryCounts> FakeCodeBackend::categoryCounts(std::optional<QStrin
     co_return counts;
 }
 
-QCoro::Task<std::optional<DuplicatePair>>
-FakeCodeBackend::duplicatePair(OvraDocument document, std::optional<QString> sessionToken)
+QCoro::Task<std::optional<DuplicatePair>> FakeCodeBackend::duplicatePair(OvraDocument document,
+                                                                         std::optional<QString> sessionToken)
 {
     FakeCall call = makeCall(QStringLiteral("duplicatePair"), sessionToken, document.id);
     const Turn turn = co_await enter(call, true);
@@ -1026,17 +1013,14 @@ FakeCodeBackend::duplicatePair(OvraDocument document, std::optional<QString> ses
             copies.append(row.document);
     if (copies.isEmpty())
         co_return std::nullopt;
-    const auto earliest = std::min_element(copies.cbegin(), copies.cend(),
-                                           [](const OvraDocument &a, const OvraDocument &b) {
-                                               return a.createdAt != b.createdAt
-                                                          ? a.createdAt < b.createdAt
-                                                          : a.id < b.id;
-                                           });
+    const auto earliest =
+        std::min_element(copies.cbegin(), copies.cend(), [](const OvraDocument &a, const OvraDocument &b) {
+            return a.createdAt != b.createdAt ? a.createdAt < b.createdAt : a.id < b.id;
+        });
     co_return DuplicatePair{sideOf(*earliest), sideOf(document)};
 }
 
-QCoro::Task<void> FakeCodeBackend::keepDuplicate(QString documentId,
-                                                 std::optional<QString> sessionToken)
+QCoro::Task<void> FakeCodeBackend::keepDuplicate(QString documentId, std::optional<QString> sessionToken)
 {
     FakeCall call = makeCall(QStringLiteral("keepDuplicate"), sessionToken, documentId);
     const Turn turn = co_await enter(call, true);
@@ -1066,8 +1050,7 @@ QCoro::Task<Deadline> FakeCodeBackend::createDeadline(NewDeadline deadline,
     co_return created;
 }
 
-QCoro::Task<Deadline> FakeCodeBackend::updateDeadline(QString deadlineId,
-                                                      std::optional<QString> sessionToken,
+QCoro::Task<Deadline> FakeCodeBackend::updateDeadline(QString deadlineId, std::optional<QString> sessionToken,
                                                       DeadlineUpdate update)
 {
     FakeCall call = makeCall(QStringLiteral("updateDeadline"), sessionToken, deadlineId);
@@ -1078,8 +1061,7 @@ QCoro::Task<Deadline> FakeCodeBackend::updateDeadline(QString deadlineId,
     co_return updated;
 }
 
-QCoro::Task<void> FakeCodeBackend::deleteDeadline(QString deadlineId,
-                                                  std::optional<QString> sessionToken)
+QCoro::Task<void> FakeCodeBackend::deleteDeadline(QString deadlineId, std::optional<QString> sessionToken)
 {
     FakeCall call = makeCall(QStringLiteral("deleteDeadline"), sessionToken, deadlineId);
     const Turn turn = co_await enter(call, true);
@@ -1088,8 +1070,7 @@ QCoro::Task<void> FakeCodeBackend::deleteDeadline(QString deadlineId,
     co_await deadlineTable.deleteDeadline(deadlineId, sessionToken);
 }
 
-OvraDocument makeDocument(const QString &id, const QString &title, const QString &category,
-                          Instant createdAt)
+OvraDocument makeDocument(const QString &id, const QString &title, const QString &category, Instant createdAt)
 {
     OvraDocument document;
     document.id = id;
@@ -1104,8 +1085,7 @@ OvraDocument makeDocument(const QString &id, const QString &title, const QString
 }
 
 QCoro::Task<void> FakeCodeBackend::recordConsent(QString kind, QString locale,
-                                                 std::optional<QString> sessionToken,
-                                                 QString version)
+                                                 std::optional<QString> sessionToken, QString version)
 {
     FakeCall call = makeCall(QStringLiteral("recordConsent"), sessionToken,
                              kind + QLatin1Char('|') + locale + QLatin1Char('|') + version);
@@ -1123,8 +1103,7 @@ QCoro::Task<void> FakeCodeBackend::recordConsent(QString kind, QString locale,
         throw std::invalid_argument("FakeCodeBackend: unknown consent kind");
 }
 
-QCoro::Task<void> FakeCodeBackend::withdrawConsent(QString kind,
-                                                   std::optional<QString> sessionToken)
+QCoro::Task<void> FakeCodeBackend::withdrawConsent(QString kind, std::optional<QString> sessionToken)
 {
     FakeCall call = makeCall(QStringLiteral("withdrawConsent"), sessionToken, kind);
     const Turn turn = co_await enter(call, true);

@@ -81,7 +81,8 @@ public:
     FakeStep &raise(std::function<void()> thrower);
     // The value the operation answers instead of its own; for an operation without a result,
     // succeed(). An optional result takes its value type or std::nullopt.
-    template <typename T> FakeStep &answer(T &&value)
+    template<typename T>
+    FakeStep &answer(T &&value)
     {
         using Value = std::decay_t<T>;
         // A copy of a page's list drops its mark, so the mark is kept beside it.
@@ -110,7 +111,8 @@ private:
     bool pageMarked = false;
 
     bool replacesBehaviour() const { return failure.has_value() || thrower || hasAnswer; }
-    template <typename R> R answerAs() const;
+    template<typename R>
+    R answerAs() const;
 };
 
 // An account of the fake server.
@@ -168,8 +170,7 @@ public:
     void removeDocument(const QString &documentId);
     // The server read the document: status "ready", the category and title, the folder of an
     // automatic-category folder of that category, a new version.
-    OvraDocument fileDocument(const QString &documentId,
-                              const QString &category = QStringLiteral("finance"),
+    OvraDocument fileDocument(const QString &documentId, const QString &category = QStringLiteral("finance"),
                               const QString &title = {});
     // The server could not read it: status "failed".
     OvraDocument failDocument(const QString &documentId,
@@ -213,11 +214,10 @@ public:
     QCoro::Task<SignInResult> login(QString email, QString password) override;
     QCoro::Task<SignInResult> registerAccount(QString email, QString locale, QString password,
                                               std::optional<QString> termsVersion) override;
-    QCoro::Task<SignInResult> registerVerified(QString challenge, QString code, QString email,
-                                               QString locale, QString password,
+    QCoro::Task<SignInResult> registerVerified(QString challenge, QString code, QString email, QString locale,
+                                               QString password,
                                                std::optional<QString> termsVersion) override;
-    QCoro::Task<QString> requestEmailCode(QString email, QString locale,
-                                          EmailCodePurpose purpose) override;
+    QCoro::Task<QString> requestEmailCode(QString email, QString locale, EmailCodePurpose purpose) override;
     QCoro::Task<void> resetPassword(QString challenge, QString code, QString email,
                                     QString password) override;
     QCoro::Task<OvraUser> readAccount(std::optional<QString> sessionToken) override;
@@ -227,8 +227,7 @@ public:
     QCoro::Task<QByteArray> exportAccount() override;
     QCoro::Task<DocumentPage> listDocuments(DocumentQuery query,
                                             std::optional<QString> sessionToken) override;
-    QCoro::Task<OvraDocument> readDocument(QString documentId,
-                                           std::optional<QString> sessionToken) override;
+    QCoro::Task<OvraDocument> readDocument(QString documentId, std::optional<QString> sessionToken) override;
     QCoro::Task<OvraDocument> updateDocument(QString documentId, DocumentUpdate update,
                                              std::optional<QString> sessionToken) override;
     QCoro::Task<DeletionResult> deleteDocument(QString documentId,
@@ -238,12 +237,11 @@ public:
     QCoro::Task<QByteArray> originalFile(QString documentId, std::optional<QString> sessionToken,
                                          bool source = false) override;
     QCoro::Task<QByteArray> pagePreview(QString documentId, int page) override;
-    QCoro::Task<nlohmann::json> explainDocument(QString documentId, QString idempotencyKey,
-                                                QString locale,
+    QCoro::Task<nlohmann::json> explainDocument(QString documentId, QString idempotencyKey, QString locale,
                                                 std::optional<QString> sessionToken) override;
-    QCoro::Task<std::optional<nlohmann::json>>
-    storedExplanation(QString documentId, QString locale, std::optional<QString> sessionToken,
-                      qint64 version) override;
+    QCoro::Task<std::optional<nlohmann::json>> storedExplanation(QString documentId, QString locale,
+                                                                 std::optional<QString> sessionToken,
+                                                                 qint64 version) override;
     QCoro::Task<QList<DocumentFolder>> listFolders(std::optional<QString> sessionToken) override;
     QCoro::Task<DocumentFolder> saveFolder(std::optional<QString> autoCategory,
                                            std::optional<QString> folderId, QString name,
@@ -259,14 +257,17 @@ protected:
         std::shared_ptr<FakeStep> step; // none without a script
         QString userId; // the session's user when the fake's own behaviour runs
         bool scripted() const { return step && step->hasAnswer; }
-        template <typename R> R answer() const { return step->template answerAs<R>(); }
+        template<typename R>
+        R answer() const
+        {
+            return step->template answerAs<R>();
+        }
     };
 
     // Records the call, takes its step, judges the session (withSession), waits, and throws a
     // scripted failure.
     QCoro::Task<Turn> enter(FakeCall call, bool withSession);
-    FakeCall makeCall(const QString &operation, std::optional<QString> token,
-                      QString argument = {}) const;
+    FakeCall makeCall(const QString &operation, std::optional<QString> token, QString argument = {}) const;
     // The user of the session, or "unauthorized", 401.
     virtual QString resolve(const std::optional<QString> &session) const;
     // After a wait: whether the session is still the one the call began with.
@@ -276,8 +277,7 @@ protected:
     SignInResult startSession(const QString &userId);
     FakeAccount &accountOf(const QString &userId);
     FakeDocumentRow &ownedRow(const QString &userId, const QString &documentId);
-    OvraDocument storedUpload(const QString &userId, const CapturedFile &file,
-                              const QString &idempotencyKey);
+    OvraDocument storedUpload(const QString &userId, const CapturedFile &file, const QString &idempotencyKey);
     DeletionResult deleteAccountData(const QString &userId);
 
     Clock &clock;
@@ -294,11 +294,11 @@ private:
 // operations are refused with "registration_unavailable", status 0. Deadlines live in
 // deadlineTable (its own hold and failure hooks work as well).
 class FakeCodeBackend : public FakeBackend,
-                              public PasswordlessBackend,
-                              public CategoryCountBackend,
-                              public DuplicateBackend,
-                              public DeadlineBackend,
-                              public ConsentBackend
+                        public PasswordlessBackend,
+                        public CategoryCountBackend,
+                        public DuplicateBackend,
+                        public DeadlineBackend,
+                        public ConsentBackend
 {
 public:
     explicit FakeCodeBackend(Clock &clock);
@@ -315,11 +315,10 @@ public:
     QCoro::Task<SignInResult> login(QString email, QString password) override;
     QCoro::Task<SignInResult> registerAccount(QString email, QString locale, QString password,
                                               std::optional<QString> termsVersion) override;
-    QCoro::Task<SignInResult> registerVerified(QString challenge, QString code, QString email,
-                                               QString locale, QString password,
+    QCoro::Task<SignInResult> registerVerified(QString challenge, QString code, QString email, QString locale,
+                                               QString password,
                                                std::optional<QString> termsVersion) override;
-    QCoro::Task<QString> requestEmailCode(QString email, QString locale,
-                                          EmailCodePurpose purpose) override;
+    QCoro::Task<QString> requestEmailCode(QString email, QString locale, EmailCodePurpose purpose) override;
     QCoro::Task<void> resetPassword(QString challenge, QString code, QString email,
                                     QString password) override;
     QCoro::Task<DeletionResult> deleteAccount(QString confirmation,
@@ -328,32 +327,27 @@ public:
     // PasswordlessBackend
     QCoro::Task<std::optional<QString>> restoreSession() override;
     QCoro::Task<void> requestSignInCode(QString email, QString locale) override;
-    QCoro::Task<SignInResult> verifySignInCode(QString code, QString email,
-                                               QString languageCode) override;
+    QCoro::Task<SignInResult> verifySignInCode(QString code, QString email, QString languageCode) override;
     QCoro::Task<void> requestReauthCode(std::optional<QString> sessionToken) override;
 
     // CategoryCountBackend
     QCoro::Task<CategoryCounts> categoryCounts(std::optional<QString> sessionToken) override;
 
     // DuplicateBackend
-    QCoro::Task<std::optional<DuplicatePair>>
-    duplicatePair(OvraDocument document, std::optional<QString> sessionToken) override;
-    QCoro::Task<void> keepDuplicate(QString documentId,
-                                    std::optional<QString> sessionToken) override;
+    QCoro::Task<std::optional<DuplicatePair>> duplicatePair(OvraDocument document,
+                                                            std::optional<QString> sessionToken) override;
+    QCoro::Task<void> keepDuplicate(QString documentId, std::optional<QString> sessionToken) override;
 
     // DeadlineBackend
     QCoro::Task<QList<Deadline>> listDeadlines(std::optional<QString> sessionToken) override;
-    QCoro::Task<Deadline> createDeadline(NewDeadline deadline,
-                                         std::optional<QString> sessionToken) override;
+    QCoro::Task<Deadline> createDeadline(NewDeadline deadline, std::optional<QString> sessionToken) override;
     QCoro::Task<Deadline> updateDeadline(QString deadlineId, std::optional<QString> sessionToken,
                                          DeadlineUpdate update) override;
-    QCoro::Task<void> deleteDeadline(QString deadlineId,
-                                     std::optional<QString> sessionToken) override;
+    QCoro::Task<void> deleteDeadline(QString deadlineId, std::optional<QString> sessionToken) override;
 
     // ConsentBackend: a record sets the account's version of that kind; calls are recorded with
     // "kind|locale|version" as their argument.
-    QCoro::Task<void> recordConsent(QString kind, QString locale,
-                                    std::optional<QString> sessionToken,
+    QCoro::Task<void> recordConsent(QString kind, QString locale, std::optional<QString> sessionToken,
                                     QString version) override;
     QCoro::Task<void> withdrawConsent(QString kind, std::optional<QString> sessionToken) override;
     QCoro::Task<ConsentSnapshot> freshConsents(std::optional<QString> sessionToken) override;
@@ -372,7 +366,8 @@ OvraDocument makeDocument(const QString &id, const QString &title,
                           const QString &category = QStringLiteral("other"),
                           Instant createdAt = Instant::fromUtc(QDate(2026, 11, 1)));
 
-template <typename R> R FakeStep::answerAs() const
+template<typename R>
+R FakeStep::answerAs() const
 {
     if (const R *value = std::any_cast<R>(&answered)) {
         R copy = *value;
@@ -381,7 +376,10 @@ template <typename R> R FakeStep::answerAs() const
                 markIncompleteSearchPage(copy.documents);
         return copy;
     }
-    if constexpr (requires { typename R::value_type; R(std::nullopt); }) {
+    if constexpr (requires {
+                      typename R::value_type;
+                      R(std::nullopt);
+                  }) {
         if (std::any_cast<std::nullopt_t>(&answered))
             return R(std::nullopt);
         if (const auto *value = std::any_cast<typename R::value_type>(&answered))

@@ -1,8 +1,7 @@
 #include "support/fake_consent_backend.h"
 
 QCoro::Task<void> FakeConsentCodeBackend::recordConsent(QString kind, QString locale,
-                                                        std::optional<QString> sessionToken,
-                                                        QString version)
+                                                        std::optional<QString> sessionToken, QString version)
 {
     const Turn turn = co_await enter(makeCall(QStringLiteral("recordConsent"), sessionToken, kind), true);
     if (turn.scripted())
@@ -18,8 +17,7 @@ QCoro::Task<void> FakeConsentCodeBackend::recordConsent(QString kind, QString lo
     serverAi.reset();
 }
 
-QCoro::Task<void> FakeConsentCodeBackend::withdrawConsent(QString kind,
-                                                          std::optional<QString> sessionToken)
+QCoro::Task<void> FakeConsentCodeBackend::withdrawConsent(QString kind, std::optional<QString> sessionToken)
 {
     const Turn turn = co_await enter(makeCall(QStringLiteral("withdrawConsent"), sessionToken, kind), true);
     if (turn.scripted())
@@ -45,5 +43,5 @@ QCoro::Task<ConsentSnapshot> FakeConsentCodeBackend::freshConsents(std::optional
 bool FakeConsentCodeBackend::knowsOperation(const QString &operation) const
 {
     return FakeCodeBackend::knowsOperation(operation) || operation == u"recordConsent"
-        || operation == u"withdrawConsent" || operation == u"freshConsents";
+           || operation == u"withdrawConsent" || operation == u"freshConsents";
 }

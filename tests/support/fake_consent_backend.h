@@ -24,8 +24,8 @@ public:
     // What the server holds when it differs from the cached account (a withdrawal elsewhere).
     std::optional<std::optional<QString>> serverAi;
 
-    QCoro::Task<void> recordConsent(QString kind, QString locale,
-                                    std::optional<QString> sessionToken, QString version) override;
+    QCoro::Task<void> recordConsent(QString kind, QString locale, std::optional<QString> sessionToken,
+                                    QString version) override;
     QCoro::Task<void> withdrawConsent(QString kind, std::optional<QString> sessionToken) override;
     QCoro::Task<ConsentSnapshot> freshConsents(std::optional<QString> sessionToken) override;
 

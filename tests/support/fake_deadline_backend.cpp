@@ -133,15 +133,14 @@ QCoro::Task<Deadline> FakeDeadlineBackend::updateDeadline(QString deadlineId,
     co_return std::get<Deadline>(co_await answer(call));
 }
 
-QCoro::Task<void> FakeDeadlineBackend::deleteDeadline(QString deadlineId,
-                                                      std::optional<QString> sessionToken)
+QCoro::Task<void> FakeDeadlineBackend::deleteDeadline(QString deadlineId, std::optional<QString> sessionToken)
 {
     Call call{QStringLiteral("delete"), deadlineId, sessionToken, {}, {}};
     co_await answer(call);
 }
 
-Deadline makeDeadline(const QString &id, const QString &documentId, QDate dueDate,
-                      DeadlineKind kind, const QString &quote)
+Deadline makeDeadline(const QString &id, const QString &documentId, QDate dueDate, DeadlineKind kind,
+                      const QString &quote)
 {
     Deadline row;
     row.id = id;
@@ -153,4 +152,3 @@ Deadline makeDeadline(const QString &id, const QString &documentId, QDate dueDat
     row.createdAt = Instant::fromUtc(QDate(2026, 11, 1));
     return row;
 }
-

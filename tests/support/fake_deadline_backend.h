@@ -44,12 +44,10 @@ public:
     void releaseAll();
 
     QCoro::Task<QList<Deadline>> listDeadlines(std::optional<QString> sessionToken) override;
-    QCoro::Task<Deadline> createDeadline(NewDeadline deadline,
-                                         std::optional<QString> sessionToken) override;
+    QCoro::Task<Deadline> createDeadline(NewDeadline deadline, std::optional<QString> sessionToken) override;
     QCoro::Task<Deadline> updateDeadline(QString deadlineId, std::optional<QString> sessionToken,
                                          DeadlineUpdate update) override;
-    QCoro::Task<void> deleteDeadline(QString deadlineId,
-                                     std::optional<QString> sessionToken) override;
+    QCoro::Task<void> deleteDeadline(QString deadlineId, std::optional<QString> sessionToken) override;
 
 private:
     using Answer = std::variant<std::monostate, QList<Deadline>, Deadline>;

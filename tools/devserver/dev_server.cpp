@@ -32,31 +32,37 @@ constexpr int folderLimit = 200;
 constexpr int deadlineLimit = 2000;
 constexpr int searchQueryLimit = 1000;
 
-const char *const documentColumns[] = {
-    "id",           "title",         "category",     "status",           "created_at",
-    "page_count",   "size_bytes",    "mime_type",    "folder_id",        "needs_review",
-    "original_name", "version",      "pages_unread", "original_mime",    "source_name",
-    "source_truncated", "read_error", "text",        "duplicate_of",     "duplicate_kind",
-    "duplicate_kept"};
+const char *const documentColumns[] =
+    {"id",           "title",          "category",      "status",           "created_at",    "page_count",
+     "size_bytes",   "mime_type",      "folder_id",     "needs_review",     "original_name", "version",
+     "pages_unread", "original_mime",  "source_name",   "source_truncated", "read_error",    "text",
+     "duplicate_of", "duplicate_kind", "duplicate_kept"};
 
-const QStringList categories{QStringLiteral("housing"), QStringLiteral("finance"),
+const QStringList categories{QStringLiteral("housing"),   QStringLiteral("finance"),
                              QStringLiteral("insurance"), QStringLiteral("health"),
-                             QStringLiteral("work"), QStringLiteral("authorities"),
+                             QStringLiteral("work"),      QStringLiteral("authorities"),
                              QStringLiteral("other")};
 
-const QStringList uploadTypes{
-    QStringLiteral("application/pdf"), QStringLiteral("image/jpeg"), QStringLiteral("image/png"),
-    QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document"),
-    QStringLiteral("application/msword"), QStringLiteral("application/vnd.oasis.opendocument.text"),
-    QStringLiteral("application/rtf"),
-    QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"),
-    QStringLiteral("application/vnd.ms-excel"),
-    QStringLiteral("application/vnd.oasis.opendocument.spreadsheet"), QStringLiteral("text/csv"),
-    QStringLiteral("application/vnd.openxmlformats-officedocument.presentationml.presentation"),
-    QStringLiteral("application/vnd.ms-powerpoint"),
-    QStringLiteral("application/vnd.oasis.opendocument.presentation"), QStringLiteral("text/plain"),
-    QStringLiteral("text/markdown"), QStringLiteral("image/webp"), QStringLiteral("image/tiff"),
-    QStringLiteral("image/gif")};
+const QStringList
+    uploadTypes{QStringLiteral("application/pdf"),
+                QStringLiteral("image/jpeg"),
+                QStringLiteral("image/png"),
+                QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document"),
+                QStringLiteral("application/msword"),
+                QStringLiteral("application/vnd.oasis.opendocument.text"),
+                QStringLiteral("application/rtf"),
+                QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"),
+                QStringLiteral("application/vnd.ms-excel"),
+                QStringLiteral("application/vnd.oasis.opendocument.spreadsheet"),
+                QStringLiteral("text/csv"),
+                QStringLiteral("application/vnd.openxmlformats-officedocument.presentationml.presentation"),
+                QStringLiteral("application/vnd.ms-powerpoint"),
+                QStringLiteral("application/vnd.oasis.opendocument.presentation"),
+                QStringLiteral("text/plain"),
+                QStringLiteral("text/markdown"),
+                QStringLiteral("image/webp"),
+                QStringLiteral("image/tiff"),
+                QStringLiteral("image/gif")};
 
 QString nowText()
 {
@@ -98,7 +104,17 @@ Reply databaseError(int status, const char *code, const QString &message)
 
 // ---- what a client may write into each table
 
-enum class Kind { Text, Name, OptionalText, Bool, OptionalInt, Date, OptionalTimestamp, Category, OptionalCategory };
+enum class Kind {
+    Text,
+    Name,
+    OptionalText,
+    Bool,
+    OptionalInt,
+    Date,
+    OptionalTimestamp,
+    Category,
+    OptionalCategory
+};
 
 struct Column
 {
@@ -154,26 +170,33 @@ const QHash<QString, TableRules> &tableRules()
 bool fits(const json &value, Kind kind)
 {
     switch (kind) {
-    case Kind::Text: return value.is_string() && value.get<std::string>().size() <= 4000;
+    case Kind::Text:
+        return value.is_string() && value.get<std::string>().size() <= 4000;
     case Kind::Name: {
         if (!value.is_string())
             return false;
         const QString name = QString::fromStdString(value.get<std::string>()).trimmed();
         return !name.isEmpty() && name.size() <= 100;
     }
-    case Kind::OptionalText: return value.is_null() || fits(value, Kind::Text);
-    case Kind::Bool: return value.is_boolean();
-    case Kind::OptionalInt: return value.is_null() || value.is_number_integer();
+    case Kind::OptionalText:
+        return value.is_null() || fits(value, Kind::Text);
+    case Kind::Bool:
+        return value.is_boolean();
+    case Kind::OptionalInt:
+        return value.is_null() || value.is_number_integer();
     case Kind::Date:
-        return value.is_string() &&
-               QDate::fromString(QString::fromStdString(value.get<std::string>()), Qt::ISODate).isValid();
+        return value.is_string()
+               && QDate::fromString(QString::fromStdString(value.get<std::string>()), Qt::ISODate).isValid();
     case Kind::OptionalTimestamp:
-        return value.is_null() ||
-               (value.is_string() &&
-                QDateTime::fromString(QString::fromStdString(value.get<std::string>()), Qt::ISODateWithMs).isValid());
+        return value.is_null()
+               || (value.is_string()
+                   && QDateTime::fromString(QString::fromStdString(value.get<std::string>()),
+                                            Qt::ISODateWithMs)
+                          .isValid());
     case Kind::Category:
         return value.is_string() && categories.contains(QString::fromStdString(value.get<std::string>()));
-    case Kind::OptionalCategory: return value.is_null() || fits(value, Kind::Category);
+    case Kind::OptionalCategory:
+        return value.is_null() || fits(value, Kind::Category);
     }
     return false;
 }
@@ -240,8 +263,8 @@ stand_in::TestCertificate certificateIn(const QString &folder)
     kept.ca = QSslCertificate(read(caPath), QSsl::Pem);
     kept.server = QSslCertificate(read(serverPath), QSsl::Pem);
     kept.serverKey = QSslKey(read(keyPath), QSsl::Ec, QSsl::Pem);
-    if (!kept.ca.isNull() && !kept.server.isNull() && !kept.serverKey.isNull() &&
-        kept.server.expiryDate() > QDateTime::currentDateTimeUtc().addDays(7))
+    if (!kept.ca.isNull() && !kept.server.isNull() && !kept.serverKey.isNull()
+        && kept.server.expiryDate() > QDateTime::currentDateTimeUtc().addDays(7))
         return kept;
 
     stand_in::TestCertificate fresh = stand_in::TestCertificate::generate(365, "Vorlind development CA");
@@ -286,9 +309,7 @@ DevServer::DevServer(DevServerOptions givenOptions, QObject *parent)
     http->codeLifetimeSecs = 3600;
     http->verifyAttempts = 30;
     http->verifyWindowSecs = 300;
-    http->makeCode = [] {
-        return QString::number(100000 + QRandomGenerator::system()->bounded(900000));
-    };
+    http->makeCode = [] { return QString::number(100000 + QRandomGenerator::system()->bounded(900000)); };
     http->codeSent = [this](const QString &email, const QString &code) {
         emit logLine(QStringLiteral("Sign-in code for %1: %2").arg(email, code));
         emit codeSent(email, code);
@@ -347,7 +368,8 @@ void DevServer::setUpRules()
                                  QStringLiteral("folders"), QStringLiteral("document_deadlines")}) {
         http->addRowCheck(table, [](const json &row, const QString &userId) -> std::optional<Reply> {
             if (userId.isEmpty() || cell(row, "user_id") != userId)
-                return databaseError(403, "42501", QStringLiteral("new row violates row-level security policy"));
+                return databaseError(403, "42501",
+                                     QStringLiteral("new row violates row-level security policy"));
             return std::nullopt;
         });
     }
@@ -361,7 +383,8 @@ void DevServer::setUpRules()
                       [this](const json &row, const QString &userId) -> std::optional<Reply> {
                           if (!ownDocument(cell(row, "document_id"), userId))
                               return databaseError(403, "42501",
-                                                   QStringLiteral("new row violates row-level security policy"));
+                                                   QStringLiteral(
+                                                       "new row violates row-level security policy"));
                           return std::nullopt;
                       });
     http->addRowCheck(QStringLiteral("documents"),
@@ -374,22 +397,28 @@ void DevServer::setUpRules()
                                   return std::nullopt;
                           }
                           return databaseError(409, "23503",
-                                               QStringLiteral("insert or update on table \"documents\" violates "
-                                                              "foreign key constraint \"documents_folder_id_fkey\""));
+                                               QStringLiteral(
+                                                   "insert or update on table \"documents\" violates "
+                                                   "foreign key constraint \"documents_folder_id_fkey\""));
                       });
     http->setProcedure(QStringLiteral("give_ai_consent"),
                        [this](const RecordedRequest &r, const QString &u) { return giveAiConsent(r, u); });
     http->setProcedure(QStringLiteral("withdraw_ai_consent"),
-                       [this](const RecordedRequest &r, const QString &u) { return withdrawAiConsent(r, u); });
+                       [this](const RecordedRequest &r, const QString &u) {
+                           return withdrawAiConsent(r, u);
+                       });
 }
 
 void DevServer::setUpFunctions()
 {
     using Member = Reply (DevServer::*)(const RecordedRequest &, const QString &);
     const std::pair<const char *, Member> functions[] = {
-        {"upload-start", &DevServer::uploadStart},   {"upload-complete", &DevServer::uploadComplete},
-        {"search", &DevServer::search},               {"document-delete", &DevServer::documentDelete},
-        {"explain", &DevServer::explain},             {"account-delete", &DevServer::accountDelete},
+        {"upload-start", &DevServer::uploadStart},
+        {"upload-complete", &DevServer::uploadComplete},
+        {"search", &DevServer::search},
+        {"document-delete", &DevServer::documentDelete},
+        {"explain", &DevServer::explain},
+        {"account-delete", &DevServer::accountDelete},
     };
     for (const auto &[name, member] : functions) {
         http->setFunction(QString::fromLatin1(name),
@@ -401,12 +430,13 @@ void DevServer::setUpFunctions()
                               return (this->*member)(request, userId);
                           });
     }
-    http->setFunction(QStringLiteral("client-error"), [this](const RecordedRequest &request, const QString &) {
+    http->setFunction(QStringLiteral("client-error"), [this](const RecordedRequest &request,
+                                                             const QString &) {
         const json body = request.json();
         if (!body.is_object())
             return failure(400, "invalid_request", "the body must be a JSON object");
-        emit logLine(QStringLiteral("Client error reported: %1")
-                         .arg(QString::fromStdString(body.dump()).left(500)));
+        emit logLine(
+            QStringLiteral("Client error reported: %1").arg(QString::fromStdString(body.dump()).left(500)));
         return Reply::json(200, json::object());
     });
 }
@@ -437,7 +467,8 @@ std::optional<Reply> DevServer::screen(const RecordedRequest &request) const
             const QString name = it.next().captured(1);
             if (!tableRules().contains(name))
                 return databaseError(400, "PGRST200",
-                                     QStringLiteral("Could not find a relationship to '%1'").arg(name.left(64)));
+                                     QStringLiteral("Could not find a relationship to '%1'")
+                                         .arg(name.left(64)));
         }
     }
     if (method == "GET" || method == "HEAD")
@@ -445,8 +476,9 @@ std::optional<Reply> DevServer::screen(const RecordedRequest &request) const
     const bool insert = method == "POST";
     if (method == "DELETE")
         return rules->remove ? std::nullopt
-                             : std::optional<Reply>(databaseError(403, "42501",
-                                                                  QStringLiteral("permission denied for table %1").arg(table)));
+                             : std::optional<Reply>(
+                                 databaseError(403, "42501",
+                                               QStringLiteral("permission denied for table %1").arg(table)));
     if (!insert && method != "PATCH")
         return databaseError(405, "PGRST117", QStringLiteral("Unsupported method"));
     if (insert && !rules->insert)
@@ -465,20 +497,23 @@ std::optional<Reply> DevServer::screen(const RecordedRequest &request) const
                                              [&it](const Column &c) { return it.key() == c.name; });
             if (column == rules->columns.cend() || !(insert ? column->insert : column->update))
                 return databaseError(400, "PGRST204",
-                                     QStringLiteral("Could not find the '%1' column of '%2' that can be written")
+                                     QStringLiteral(
+                                         "Could not find the '%1' column of '%2' that can be written")
                                          .arg(QString::fromStdString(it.key()).left(64), table));
             if (!fits(it.value(), column->kind))
                 return databaseError(400, "22P02",
-                                     QStringLiteral("invalid input for column \"%1\"").arg(QLatin1String(column->name)));
+                                     QStringLiteral("invalid input for column \"%1\"")
+                                         .arg(QLatin1String(column->name)));
         }
         if (insert) {
             for (const Column &column : rules->columns) {
-                const bool optional = column.kind == Kind::OptionalText || column.kind == Kind::OptionalInt ||
-                                      column.kind == Kind::OptionalTimestamp ||
-                                      column.kind == Kind::OptionalCategory;
+                const bool optional = column.kind == Kind::OptionalText || column.kind == Kind::OptionalInt
+                                      || column.kind == Kind::OptionalTimestamp
+                                      || column.kind == Kind::OptionalCategory;
                 if (column.insert && !optional && !row.contains(column.name))
                     return databaseError(400, "23502",
-                                         QStringLiteral("null value in column \"%1\" violates not-null constraint")
+                                         QStringLiteral(
+                                             "null value in column \"%1\" violates not-null constraint")
                                              .arg(QLatin1String(column.name)));
             }
         }
@@ -511,8 +546,8 @@ void DevServer::afterChange(const RecordedRequest &request)
         }
     } else if (path.startsWith(QLatin1String("/storage/v1/"))) {
         sections = {QStringLiteral("objects"), QStringLiteral("upload_tokens")};
-    } else if (path == QLatin1String("/functions/v1/search") ||
-               path == QLatin1String("/functions/v1/client-error")) {
+    } else if (path == QLatin1String("/functions/v1/search")
+               || path == QLatin1String("/functions/v1/client-error")) {
         return;
     } else if (path == QLatin1String("/functions/v1/upload-start")) {
         sections = {QStringLiteral("table:documents"), QStringLiteral("upload_tokens")};
@@ -551,8 +586,8 @@ Reply DevServer::uploadStart(const RecordedRequest &request, const QString &user
     const std::optional<QString> mime = textOf(body, "mime");
     const std::optional<QString> digest = textOf(body, "sha256");
     static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{64}$"));
-    if (!name || name->trimmed().isEmpty() || name->size() > 255 || !mime || !digest ||
-        !hex.match(*digest).hasMatch() || !body.contains("size") || !body["size"].is_number_integer())
+    if (!name || name->trimmed().isEmpty() || name->size() > 255 || !mime || !digest
+        || !hex.match(*digest).hasMatch() || !body.contains("size") || !body["size"].is_number_integer())
         return failure(400, "invalid_request", "name, mime, size and sha256 are required");
     const qint64 size = body["size"].get<qint64>();
     if (size < 1)
@@ -571,8 +606,8 @@ Reply DevServer::uploadStart(const RecordedRequest &request, const QString &user
         storedName = (dot > 0 ? storedName.left(dot) : storedName) + QStringLiteral(".pdf");
     }
     const QString id = newId();
-    const QString path = userId + QLatin1Char('/') + id + QLatin1Char('/') +
-                         (native ? QStringLiteral("original") : QStringLiteral("source"));
+    const QString path = userId + QLatin1Char('/') + id + QLatin1Char('/')
+                         + (native ? QStringLiteral("original") : QStringLiteral("source"));
     http->table(QStringLiteral("documents"))
         .push_back(json{{"id", utf8(id)},
                         {"user_id", utf8(userId)},
@@ -610,8 +645,8 @@ Reply DevServer::uploadComplete(const RecordedRequest &request, const QString &u
     if (cell(*row, "status") != QLatin1String("uploading"))
         return failure(409, "invalid_state", "the upload is complete already");
     const bool native = isNativeType(cell(*row, "mime_type")) && (*row)["original_mime"].is_null();
-    const QString path = userId + QLatin1Char('/') + id + QLatin1Char('/') +
-                         (native ? QStringLiteral("original") : QStringLiteral("source"));
+    const QString path = userId + QLatin1Char('/') + id + QLatin1Char('/')
+                         + (native ? QStringLiteral("original") : QStringLiteral("source"));
     const std::optional<QByteArray> bytes = http->object(QStringLiteral("documents"), path);
     if (!bytes)
         return failure(409, "missing_object", "the file has not arrived yet");
@@ -629,8 +664,8 @@ Reply DevServer::uploadComplete(const RecordedRequest &request, const QString &u
     }
     // The earliest other document with the same bytes is its original.
     for (const json &other : http->table(QStringLiteral("documents"))) {
-        if (cell(other, "user_id") == userId && cell(other, "id") != id &&
-            cell(other, "sha256") == digest && cell(other, "status") != QLatin1String("uploading")) {
+        if (cell(other, "user_id") == userId && cell(other, "id") != id && cell(other, "sha256") == digest
+            && cell(other, "status") != QLatin1String("uploading")) {
             (*row)["duplicate_of"] = other["id"];
             (*row)["duplicate_kind"] = "exact";
             break;
@@ -664,7 +699,8 @@ void DevServer::finishReading(const QString &documentId)
     const QString base = userId + QLatin1Char('/') + documentId + QLatin1Char('/');
     const QString mime = native ? cell(*row, "mime_type") : cell(*row, "original_mime");
     const std::optional<QByteArray> bytes =
-        http->object(QStringLiteral("documents"), base + (native ? QStringLiteral("original") : QStringLiteral("source")));
+        http->object(QStringLiteral("documents"),
+                     base + (native ? QStringLiteral("original") : QStringLiteral("source")));
     Reading missing;
     missing.status = QStringLiteral("failed");
     const Reading result = bytes ? readFile(*bytes, mime) : missing;
@@ -737,9 +773,9 @@ Reply DevServer::search(const RecordedRequest &request, const QString &userId)
             continue;
         if (folder && cell(row, "folder_id") != *folder)
             continue;
-        if (!query.isEmpty() && !cell(row, "title").toLower().contains(query) &&
-            !cell(row, "original_name").toLower().contains(query) &&
-            !cell(row, "text").toLower().contains(query))
+        if (!query.isEmpty() && !cell(row, "title").toLower().contains(query)
+            && !cell(row, "original_name").toLower().contains(query)
+            && !cell(row, "text").toLower().contains(query))
             continue;
         found.push_back(&row);
     }
@@ -776,7 +812,8 @@ void DevServer::removeDocument(const QString &documentId, const QString &userId)
                 rows.erase(rows.begin() + qsizetype(i));
         }
     }
-    http->removeObjects(QStringLiteral("documents"), userId + QLatin1Char('/') + documentId + QLatin1Char('/'));
+    http->removeObjects(QStringLiteral("documents"),
+                        userId + QLatin1Char('/') + documentId + QLatin1Char('/'));
     reading.remove(documentId);
 }
 
@@ -803,8 +840,8 @@ Reply DevServer::explain(const RecordedRequest &request, const QString &userId)
     const qint64 version = row->value("version", qint64(1));
     json &explanations = http->table(QStringLiteral("explanations"));
     const bool stored = std::any_of(explanations.begin(), explanations.end(), [&](const json &e) {
-        return cell(e, "document_id") == id && cell(e, "locale") == *locale &&
-               e.value("version", qint64(0)) == version;
+        return cell(e, "document_id") == id && cell(e, "locale") == *locale
+               && e.value("version", qint64(0)) == version;
     });
     if (!stored) {
         json entry = answer;

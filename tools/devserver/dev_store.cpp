@@ -64,8 +64,8 @@ nlohmann::json DevStore::load()
         const QString section = query.value(0).toString();
         const QString key = query.value(1).toString();
         const QByteArray value = query.value(2).toByteArray();
-        nlohmann::json parsed = nlohmann::json::parse(value.constData(), value.constData() + value.size(),
-                                                      nullptr, false);
+        nlohmann::json parsed =
+            nlohmann::json::parse(value.constData(), value.constData() + value.size(), nullptr, false);
         if (parsed.is_discarded())
             continue; // never written by this program
         state[section.toStdString()][key.toStdString()] = std::move(parsed);

@@ -56,8 +56,8 @@ QByteArray textToPdf(const QString &text)
     int y = metrics.ascent();
     int pages = 1;
     for (const QString &paragraph : text.split(QLatin1Char('\n'))) {
-        const QRect needed = metrics.boundingRect(QRect(0, 0, width, 100000),
-                                                  Qt::TextWordWrap, paragraph.isEmpty() ? QStringLiteral(" ") : paragraph);
+        const QRect needed = metrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap,
+                                                  paragraph.isEmpty() ? QStringLiteral(" ") : paragraph);
         if (y + needed.height() > height && y > metrics.ascent()) {
             if (pages >= maxReadPages + 1)
                 break; // enough to tell that it is too long
@@ -65,8 +65,7 @@ QByteArray textToPdf(const QString &text)
             ++pages;
             y = metrics.ascent();
         }
-        painter.drawText(QRect(0, y - metrics.ascent(), width, needed.height()), Qt::TextWordWrap,
-                         paragraph);
+        painter.drawText(QRect(0, y - metrics.ascent(), width, needed.height()), Qt::TextWordWrap, paragraph);
         y += needed.height();
     }
     painter.end();
@@ -120,8 +119,8 @@ Reading readPdf(const QByteArray &bytes, Reading reading)
 
 bool isNativeType(const QString &mimeType)
 {
-    return mimeType == QLatin1String("application/pdf") || mimeType == QLatin1String("image/jpeg") ||
-           mimeType == QLatin1String("image/png");
+    return mimeType == QLatin1String("application/pdf") || mimeType == QLatin1String("image/jpeg")
+           || mimeType == QLatin1String("image/png");
 }
 
 Reading readFile(const QByteArray &bytes, const QString &mimeType)
@@ -143,7 +142,7 @@ Reading readFile(const QByteArray &bytes, const QString &mimeType)
         if (image.isNull()) {
             reading.status = QStringLiteral("failed");
             reading.readError = isNativeType(mimeType) ? std::nullopt
-                                                      : std::optional<QString>(QStringLiteral("convert"));
+                                                       : std::optional<QString>(QStringLiteral("convert"));
             return reading;
         }
         if (image.width() > previewWidth)
@@ -158,7 +157,9 @@ Reading readFile(const QByteArray &bytes, const QString &mimeType)
             writer.setPageSize(QPageSize(QPageSize::A4));
             QPainter painter(&writer);
             const QRect target = painter.viewport();
-            painter.drawImage(QRect(target.topLeft(), image.size().scaled(target.size(), Qt::KeepAspectRatio)), image);
+            painter.drawImage(QRect(target.topLeft(),
+                                    image.size().scaled(target.size(), Qt::KeepAspectRatio)),
+                              image);
             painter.end();
             reading.pdf = pdf;
         }
@@ -184,18 +185,24 @@ QString titleFromText(const QString &text)
 QString categoryFromText(const QString &text)
 {
     static const std::array<std::pair<const char *, QStringList>, 6> keywords{{
-        {"housing", {QStringLiteral("miet"), QStringLiteral("vermieter"), QStringLiteral("wohnung"),
-                     QStringLiteral("nebenkosten"), QStringLiteral("rent"), QStringLiteral("landlord")}},
-        {"finance", {QStringLiteral("bank"), QStringLiteral("konto"), QStringLiteral("rechnung"),
-                     QStringLiteral("kredit"), QStringLiteral("invoice"), QStringLiteral("payment")}},
-        {"insurance", {QStringLiteral("versicherung"), QStringLiteral("police"),
-                       QStringLiteral("insurance"), QStringLiteral("versicherungsnummer")}},
-        {"health", {QStringLiteral("arzt"), QStringLiteral("krankenkasse"), QStringLiteral("praxis"),
-                    QStringLiteral("befund"), QStringLiteral("doctor"), QStringLiteral("hospital")}},
-        {"work", {QStringLiteral("arbeitgeber"), QStringLiteral("gehalt"), QStringLiteral("arbeitsvertrag"),
-                  QStringLiteral("lohn"), QStringLiteral("employer"), QStringLiteral("salary")}},
-        {"authorities", {QStringLiteral("finanzamt"), QStringLiteral("bescheid"), QStringLiteral("behörde"),
-                         QStringLiteral("amt"), QStringLiteral("authority"), QStringLiteral("tax office")}},
+        {"housing",
+         {QStringLiteral("miet"), QStringLiteral("vermieter"), QStringLiteral("wohnung"),
+          QStringLiteral("nebenkosten"), QStringLiteral("rent"), QStringLiteral("landlord")}},
+        {"finance",
+         {QStringLiteral("bank"), QStringLiteral("konto"), QStringLiteral("rechnung"),
+          QStringLiteral("kredit"), QStringLiteral("invoice"), QStringLiteral("payment")}},
+        {"insurance",
+         {QStringLiteral("versicherung"), QStringLiteral("police"), QStringLiteral("insurance"),
+          QStringLiteral("versicherungsnummer")}},
+        {"health",
+         {QStringLiteral("arzt"), QStringLiteral("krankenkasse"), QStringLiteral("praxis"),
+          QStringLiteral("befund"), QStringLiteral("doctor"), QStringLiteral("hospital")}},
+        {"work",
+         {QStringLiteral("arbeitgeber"), QStringLiteral("gehalt"), QStringLiteral("arbeitsvertrag"),
+          QStringLiteral("lohn"), QStringLiteral("employer"), QStringLiteral("salary")}},
+        {"authorities",
+         {QStringLiteral("finanzamt"), QStringLiteral("bescheid"), QStringLiteral("behörde"),
+          QStringLiteral("amt"), QStringLiteral("authority"), QStringLiteral("tax office")}},
     }};
     const QString lower = text.toLower();
     QString best = QStringLiteral("other");

@@ -31,11 +31,12 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Vorlind development server (HTTPS on 127.0.0.1)"));
     parser.addHelpOption();
-    const QCommandLineOption dataOption(
-        QStringLiteral("data"), QStringLiteral("Folder of the server's state, files and certificates."),
-        QStringLiteral("folder"),
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-            QStringLiteral("/vorlind-devserver"));
+    const QCommandLineOption dataOption(QStringLiteral("data"),
+                                        QStringLiteral(
+                                            "Folder of the server's state, files and certificates."),
+                                        QStringLiteral("folder"),
+                                        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                                            + QStringLiteral("/vorlind-devserver"));
     const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port (0: any free one)."),
                                         QStringLiteral("port"), QStringLiteral("54321"));
     const QCommandLineOption stepOption(QStringLiteral("step-ms"),

@@ -54,7 +54,7 @@ using GalleryBuilder = std::function<QWidget *(GalleryContext &context)>;
 
 struct GalleryState
 {
-    QString name;        // kebab-case, unique, such as "root-progress"
+    QString name; // kebab-case, unique, such as "root-progress"
     QString description; // one line for --list
     GalleryBuilder build;
 };
@@ -75,8 +75,9 @@ struct GalleryRegistrar
 #define GALLERY_CONCAT_INNER(a, b) a##b
 #define GALLERY_CONCAT(a, b) GALLERY_CONCAT_INNER(a, b)
 // GALLERY_STATE("root-progress", "the progress page") { return new QWidget; }
-#define GALLERY_STATE(name, description)                                                          \
-    static QWidget *GALLERY_CONCAT(galleryBuild_, __LINE__)(GalleryContext & context);             \
-    static const GalleryRegistrar GALLERY_CONCAT(galleryRegistrar_, __LINE__)(                     \
-        name, description, &GALLERY_CONCAT(galleryBuild_, __LINE__));                              \
+#define GALLERY_STATE(name, description)                                                                     \
+    static QWidget *GALLERY_CONCAT(galleryBuild_, __LINE__)(GalleryContext & context);                       \
+    static const GalleryRegistrar GALLERY_CONCAT(galleryRegistrar_,                                          \
+                                                 __LINE__)(name, description,                                \
+                                                           &GALLERY_CONCAT(galleryBuild_, __LINE__));        \
     static QWidget *GALLERY_CONCAT(galleryBuild_, __LINE__)([[maybe_unused]] GalleryContext & context)

@@ -162,10 +162,14 @@ QByteArray offscreenScreenOf(int argc, char **argv, QTemporaryFile &config)
     }
     if (size.width() < 100 || size.height() < 100 || !config.open())
         return {};
-    QJsonObject screen{{QStringLiteral("name"), QStringLiteral("gallery")}, {QStringLiteral("x"), 0},
-                       {QStringLiteral("y"), 0}, {QStringLiteral("width"), size.width()},
-                       {QStringLiteral("height"), size.height()}, {QStringLiteral("logicalDpi"), 96},
-                       {QStringLiteral("logicalBaseDpi"), 96}, {QStringLiteral("dpr"), 1}};
+    QJsonObject screen{{QStringLiteral("name"), QStringLiteral("gallery")},
+                       {QStringLiteral("x"), 0},
+                       {QStringLiteral("y"), 0},
+                       {QStringLiteral("width"), size.width()},
+                       {QStringLiteral("height"), size.height()},
+                       {QStringLiteral("logicalDpi"), 96},
+                       {QStringLiteral("logicalBaseDpi"), 96},
+                       {QStringLiteral("dpr"), 1}};
     config.write(QJsonDocument(QJsonObject{{QStringLiteral("screens"), QJsonArray{screen}}}).toJson());
     config.flush();
     return QFile::encodeName(config.fileName());
@@ -230,7 +234,8 @@ int main(int argc, char **argv)
 {
     QTemporaryFile screenConfig(QDir::tempPath() + QStringLiteral("/vorlind-gallery-XXXXXX.json"));
     const QByteArray configPath = offscreenScreenOf(argc, argv, screenConfig);
-    qputenv("QT_QPA_PLATFORM", configPath.isEmpty() ? QByteArray("offscreen") : "offscreen:configfile=" + configPath);
+    qputenv("QT_QPA_PLATFORM",
+            configPath.isEmpty() ? QByteArray("offscreen") : "offscreen:configfile=" + configPath);
     // The system language as well, for the screens that follow it (the configuration error
     // screen): read before Qt starts.
     for (int i = 1; i + 1 < argc; ++i) {
@@ -248,7 +253,8 @@ int main(int argc, char **argv)
     parser.setApplicationDescription(QStringLiteral("Renders screen states to PNG files."));
     parser.addHelpOption();
     const QCommandLineOption list(QStringLiteral("list"), QStringLiteral("Lists the states."));
-    const QCommandLineOption lang(QStringLiteral("lang"), QStringLiteral("Interface language (de, en, ar, ...)."),
+    const QCommandLineOption lang(QStringLiteral("lang"),
+                                  QStringLiteral("Interface language (de, en, ar, ...)."),
                                   QStringLiteral("code"), QStringLiteral("de"));
     const QCommandLineOption size(QStringLiteral("size"), QStringLiteral("Window size, WIDTHxHEIGHT."),
                                   QStringLiteral("size"), QStringLiteral("1280x720"));

@@ -26,8 +26,9 @@ namespace {
 // The screens need the extras of the hosted backend; the fixture lives as long as the gallery.
 ControllerFixture &accountSample(GalleryContext &context)
 {
-    auto *fixture = new ControllerFixture(
-        [](Clock &clock) { return std::make_shared<FakeAccountBackend>(clock); }, context.language());
+    auto *fixture =
+        new ControllerFixture([](Clock &clock) { return std::make_shared<FakeAccountBackend>(clock); },
+                              context.language());
     fixture->preferences.values.insert(QStringLiteral("locale"), context.language());
     return *fixture;
 }
@@ -67,7 +68,8 @@ OvraUser signIn(ControllerFixture &sample, bool aiOn, bool photo)
 {
     const OvraUser user = sample.startSignedIn(QStringLiteral("lena.hoffmann@example.org"));
     FakeAccount *account = sample.backend->account(user.id);
-    account->user.aiConsentVersion = aiOn ? std::optional<QString>(QString::fromLatin1(aiConsentVersion)) : std::nullopt;
+    account->user.aiConsentVersion = aiOn ? std::optional<QString>(QString::fromLatin1(aiConsentVersion))
+                                          : std::nullopt;
     if (photo)
         backendOf(sample).photos.insert(user.id, {samplePhoto(), QStringLiteral("2026-12-01T10:00:00Z")});
     stand_in::await(sample.controller->refreshAccount());

@@ -63,7 +63,8 @@ Routed routed(GalleryContext &context, BackendKind kind = BackendKind::code, boo
     return {fixture, holder};
 }
 
-template <typename W = QWidget> W *shown(QWidget *root, const QString &id)
+template<typename W = QWidget>
+W *shown(QWidget *root, const QString &id)
 {
     for (W *candidate : root->findChildren<W *>(id))
         if (candidate->isVisible())
@@ -120,7 +121,8 @@ GALLERY_STATE("auth-email", "sign-in, first step: the e-mail address typed")
     return signIn(context, routed(context), 1, false);
 }
 
-GALLERY_STATE("auth-email-invalid", "sign-in, first step: an address without a dot after the at sign, its field in error")
+GALLERY_STATE("auth-email-invalid",
+              "sign-in, first step: an address without a dot after the at sign, its field in error")
 {
     OvraApp *root = routed(context).root();
     context.afterShown([root] {
@@ -182,7 +184,8 @@ GALLERY_STATE("auth-code-error", "sign-in, third step: a wrong code, its field i
     return root;
 }
 
-GALLERY_STATE("auth-code-paste-empty", "sign-in, third step: the paste button pressed with no code on the clipboard")
+GALLERY_STATE("auth-code-paste-empty",
+              "sign-in, third step: the paste button pressed with no code on the clipboard")
 {
     OvraApp *root = signIn(context, routed(context), 3, true);
     context.afterShown([root] {
@@ -197,7 +200,8 @@ GALLERY_STATE("auth-password", "password form: sign in")
     return routed(context, BackendKind::rest).root();
 }
 
-GALLERY_STATE("auth-password-register", "password form: registration with its consents, a too short password in error")
+GALLERY_STATE("auth-password-register",
+              "password form: registration with its consents, a too short password in error")
 {
     OvraApp *root = routed(context, BackendKind::rest).root();
     context.afterShown([root] {
@@ -223,7 +227,9 @@ GALLERY_STATE("onboarding-ai", "first start: the AI choice")
     return root;
 }
 
-GALLERY_STATE("demo-sheet", "sample workspace: the prompt to create an account, over the sample workspace as adding a letter opens it")
+GALLERY_STATE(
+    "demo-sheet",
+    "sample workspace: the prompt to create an account, over the sample workspace as adding a letter opens it")
 {
     ControllerFixture &sample = context.sample();
     stand_in::await(sample.controller->initialize());
@@ -275,7 +281,9 @@ GALLERY_STATE("consent-saving", "sign-in, the right code entered: the new accoun
     return root;
 }
 
-GALLERY_STATE("consent-withdraw-dialog", "the question before the health-data consent is withdrawn, over the main screen, as the account screen opens it")
+GALLERY_STATE(
+    "consent-withdraw-dialog",
+    "the question before the health-data consent is withdrawn, over the main screen, as the account screen opens it")
 {
     ControllerFixture &sample = context.sample();
     sample.startSignedIn();

@@ -45,22 +45,29 @@ QWidget *pageWith(GalleryContext &context)
     return page;
 }
 
-const QString letter = QStringLiteral(
-    "Stadtwerke Neustadt\n\nBitte zahlen Sie den Betrag von 80,00 EUR bis zum 07.01.2027 auf "
-    "unser Konto.\nSie können innerhalb von 14 Tagen nach Zustellung Widerspruch einlegen.\n");
+const QString letter =
+    QStringLiteral("Stadtwerke Neustadt\n\nBitte zahlen Sie den Betrag von 80,00 EUR bis zum 07.01.2027 auf "
+                   "unser Konto.\nSie können innerhalb von 14 Tagen nach Zustellung Widerspruch einlegen.\n");
 
 } // namespace
 
-GALLERY_STATE("deadlines-overview", "the deadlines overview alone (no main screen around it): overdue, next 7 days, later and done opened")
+GALLERY_STATE(
+    "deadlines-overview",
+    "the deadlines overview alone (no main screen around it): overdue, next 7 days, later and done opened")
 {
     QWidget *page = pageWith(context);
     DeadlineObjects &objects = sampleFor(context, page);
     objects.backend.rows = {
-        sample("a", QDate(2026, 12, 4), QStringLiteral("Miete überweisen"), QStringLiteral("Mietvertrag Neustadt"), QStringLiteral("housing")),
-        sample("b", today, QStringLiteral("Zählerstand melden"), QStringLiteral("Stadtwerke Neustadt"), QStringLiteral("finance")),
-        sample("c", today.addDays(3), QStringLiteral("Widerspruch einlegen"), QStringLiteral("Bescheid der Krankenkasse"), QStringLiteral("health"), false, false),
-        sample("d", today.addDays(40), QStringLiteral("Steuererklärung abgeben"), QString(), QStringLiteral("authorities")),
-        sample("e", today.addDays(-3), QStringLiteral("Versicherung kündigen"), QStringLiteral("Kfz-Versicherung"), QStringLiteral("insurance"), true),
+        sample("a", QDate(2026, 12, 4), QStringLiteral("Miete überweisen"),
+               QStringLiteral("Mietvertrag Neustadt"), QStringLiteral("housing")),
+        sample("b", today, QStringLiteral("Zählerstand melden"), QStringLiteral("Stadtwerke Neustadt"),
+               QStringLiteral("finance")),
+        sample("c", today.addDays(3), QStringLiteral("Widerspruch einlegen"),
+               QStringLiteral("Bescheid der Krankenkasse"), QStringLiteral("health"), false, false),
+        sample("d", today.addDays(40), QStringLiteral("Steuererklärung abgeben"), QString(),
+               QStringLiteral("authorities")),
+        sample("e", today.addDays(-3), QStringLiteral("Versicherung kündigen"),
+               QStringLiteral("Kfz-Versicherung"), QStringLiteral("insurance"), true),
     };
     objects.load();
     auto *overview = new DeadlineOverview(objects.env(), {}, page);
@@ -72,7 +79,8 @@ GALLERY_STATE("deadlines-overview", "the deadlines overview alone (no main scree
     return page;
 }
 
-GALLERY_STATE("deadlines-overview-empty", "the deadlines overview alone (no main screen around it) with nothing saved")
+GALLERY_STATE("deadlines-overview-empty",
+              "the deadlines overview alone (no main screen around it) with nothing saved")
 {
     QWidget *page = pageWith(context);
     DeadlineObjects &objects = sampleFor(context, page);
@@ -81,12 +89,13 @@ GALLERY_STATE("deadlines-overview-empty", "the deadlines overview alone (no main
     return page;
 }
 
-GALLERY_STATE("deadline-document-section", "a letter's deadlines section alone: a saved deadline and two suggestion cards")
+GALLERY_STATE("deadline-document-section",
+              "a letter's deadlines section alone: a saved deadline and two suggestion cards")
 {
     QWidget *page = pageWith(context);
     DeadlineObjects &objects = sampleFor(context, page);
-    Deadline saved = sample("a", QDate(2026, 12, 18), QStringLiteral("Zählerstand melden"),
-                            QString(), QStringLiteral("finance"));
+    Deadline saved = sample("a", QDate(2026, 12, 18), QStringLiteral("Zählerstand melden"), QString(),
+                            QStringLiteral("finance"));
     saved.documentId = QStringLiteral("doc-1");
     objects.backend.rows = {saved};
     objects.load();

@@ -75,7 +75,8 @@ OvraDocument stored(ControllerFixture &sample, const OvraUser &user, OvraDocumen
         d.title = QStringLiteral("Stromrechnung Dezember 2026");
     d.sizeBytes = d.sizeBytes ? d.sizeBytes : 248133;
     d.originalName = d.originalName.isEmpty() ? QStringLiteral("stromrechnung-dezember.pdf") : d.originalName;
-    d.text = QStringLiteral("Stadtwerke Beispielhausen\nIhre Rechnung für Dezember 2026.\nBitte zahlen Sie bis zum 18.12.2026.");
+    d.text = QStringLiteral(
+        "Stadtwerke Beispielhausen\nIhre Rechnung für Dezember 2026.\nBitte zahlen Sie bis zum 18.12.2026.");
     return sample.backend->addDocument(user.id, d);
 }
 
@@ -148,7 +149,8 @@ GALLERY_STATE("document-image", "a photographed letter (JPEG)")
 GALLERY_STATE("document-word", "a Word file the server converted, with its original notice")
 {
     OvraDocument d = pdf();
-    d.originalMime = QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document");
+    d.originalMime =
+        QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document");
     d.sourceName = QStringLiteral("Kündigung Mietvertrag.docx");
     d.originalName = QStringLiteral("Kündigung Mietvertrag.docx");
     d.title = QStringLiteral("Kündigung Mietvertrag");
@@ -187,9 +189,11 @@ QWidget *explained(GalleryContext &context, std::function<void(QWidget *window)>
             if (s.id == sampleId)
                 row->document.text = s.text;
     }
-    sample.backend->explanations.insert(
-        QStringLiteral("%1|%2|%3").arg(o.document.id, sample.controller->locale()).arg(o.document.version),
-        demoExplanation(sampleId, context.language()).value_or(nlohmann::json::object()));
+    sample.backend->explanations
+        .insert(QStringLiteral("%1|%2|%3")
+                    .arg(o.document.id, sample.controller->locale())
+                    .arg(o.document.version),
+                demoExplanation(sampleId, context.language()).value_or(nlohmann::json::object()));
     DocumentDetailScreen *screen = o.screen;
     QWidget *window = context.window();
     context.afterShown([screen, &context, window, step] {
@@ -245,22 +249,27 @@ GALLERY_STATE("document-explained", "the explanation sheet with the sample payme
     return explained(context);
 }
 
-GALLERY_STATE("read-aloud-idle", "the explanation sheet of the sample payment reminder: its read-aloud button before reading")
+GALLERY_STATE("read-aloud-idle",
+              "the explanation sheet of the sample payment reminder: its read-aloud button before reading")
 {
     return readAloud(context, true, false);
 }
 
-GALLERY_STATE("read-aloud-reading", "the explanation sheet of the sample payment reminder, read aloud: the button while reading")
+GALLERY_STATE("read-aloud-reading",
+              "the explanation sheet of the sample payment reminder, read aloud: the button while reading")
 {
     return readAloud(context, true, true);
 }
 
-GALLERY_STATE("read-aloud-failed", "the explanation sheet of the sample payment reminder, read aloud with no voice of its language: the error")
+GALLERY_STATE(
+    "read-aloud-failed",
+    "the explanation sheet of the sample payment reminder, read aloud with no voice of its language: the error")
 {
     return readAloud(context, false, true);
 }
 
-GALLERY_STATE("document-explain-failed", "the explanation sheet after its request failed for want of a connection")
+GALLERY_STATE("document-explain-failed",
+              "the explanation sheet after its request failed for want of a connection")
 {
     ControllerFixture &sample = context.sample();
     Opened o = open(context, pdf());
@@ -425,7 +434,8 @@ GALLERY_STATE("document-menu", "the top bar's menu, opened by its more button as
     return o.page;
 }
 
-GALLERY_STATE("document-edit-empty", "the sheet that changes name and category, saved with an empty name: its field in error")
+GALLERY_STATE("document-edit-empty",
+              "the sheet that changes name and category, saved with an empty name: its field in error")
 {
     Opened o = open(context, pdf());
     DocumentDetailScreen *screen = o.screen;
@@ -488,7 +498,8 @@ QWidget *withDeadlinesSheet(GalleryContext &context, std::function<void(QWidget 
     return o.page;
 }
 
-template <typename W = QWidget> W *visibleChild(QWidget *root, const QString &name)
+template<typename W = QWidget>
+W *visibleChild(QWidget *root, const QString &name)
 {
     for (W *candidate : root->findChildren<W *>(name))
         if (candidate->isVisible())
@@ -521,17 +532,20 @@ void openSavedRow(QWidget *section)
 
 } // namespace
 
-GALLERY_STATE("document-deadlines", "the deadlines sheet of a letter: a saved deadline and the date found in its text")
+GALLERY_STATE("document-deadlines",
+              "the deadlines sheet of a letter: a saved deadline and the date found in its text")
 {
     return withDeadlinesSheet(context);
 }
 
-GALLERY_STATE("document-deadline-sheet", "the deadline sheet of a saved deadline, opened from the letter's deadlines sheet")
+GALLERY_STATE("document-deadline-sheet",
+              "the deadline sheet of a saved deadline, opened from the letter's deadlines sheet")
 {
     return withDeadlinesSheet(context, &openSavedRow);
 }
 
-GALLERY_STATE("deadline-sheet-date-error", "a deadline added by hand to a letter and saved without a date: its date in error")
+GALLERY_STATE("deadline-sheet-date-error",
+              "a deadline added by hand to a letter and saved without a date: its date in error")
 {
     QWidget *page = withDeadlinesSheet(context, [](QWidget *section) {
         if (auto *add = visibleChild<QAbstractButton>(section, QStringLiteral("add-deadline")))
@@ -548,11 +562,12 @@ GALLERY_STATE("deadline-sheet-date-error", "a deadline added by hand to a letter
     return page;
 }
 
-
 // The deadline sheet as an explanation's deadline row opens it for a passage without a day, saved
 // at once: the date row in error under the letter's German words, which keep their own direction
 // (the closing full stop stays at their end) inside a mirrored sheet.
-GALLERY_STATE("deadline-sheet-quote-date-error", "the deadline sheet of a passage quoted in a letter's explanation, saved without a date: its date in error under the quote")
+GALLERY_STATE(
+    "deadline-sheet-quote-date-error",
+    "the deadline sheet of a passage quoted in a letter's explanation, saved without a date: its date in error under the quote")
 {
     ControllerFixture &sample = context.sample();
     Opened o = open(context, pdf());
@@ -576,14 +591,17 @@ GALLERY_STATE("deadline-sheet-quote-date-error", "the deadline sheet of a passag
     return o.page;
 }
 
-GALLERY_STATE("deadline-sheet-new", "the deadline sheet of the date found in a letter's text, opened by its suggestion card's change button")
+GALLERY_STATE(
+    "deadline-sheet-new",
+    "the deadline sheet of the date found in a letter's text, opened by its suggestion card's change button")
 {
     return withDeadlinesSheet(context, [](QWidget *section) {
         clickNamed(section, QStringLiteral("suggestion-"), QStringLiteral("-change"));
     });
 }
 
-GALLERY_STATE("deadline-sheet-edit-error", "the deadline sheet of a saved deadline saved with an empty note: its note in error")
+GALLERY_STATE("deadline-sheet-edit-error",
+              "the deadline sheet of a saved deadline saved with an empty note: its note in error")
 {
     QWidget *page = withDeadlinesSheet(context, &openSavedRow);
     context.afterShown([&context] {
@@ -600,7 +618,9 @@ GALLERY_STATE("deadline-sheet-edit-error", "the deadline sheet of a saved deadli
     return page;
 }
 
-GALLERY_STATE("deadline-calendar-sheet", "the calendar sheet of a letter with two dated passages, the second chosen, as the toolbar opens it without saved deadlines")
+GALLERY_STATE(
+    "deadline-calendar-sheet",
+    "the calendar sheet of a letter with two dated passages, the second chosen, as the toolbar opens it without saved deadlines")
 {
     ControllerFixture &sample = context.sample();
     // The calendar sheet stands in for the deadlines sheet where the service keeps no deadlines.

@@ -23,7 +23,8 @@ QWidget *controls(GalleryContext &context, const QString &focused)
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
-    for (const QString &name : {QStringLiteral("filled"), QStringLiteral("outlined"), QStringLiteral("text")}) {
+    for (const QString &name :
+         {QStringLiteral("filled"), QStringLiteral("outlined"), QStringLiteral("text")}) {
         auto *row = new QHBoxLayout;
         for (int i = 0; i < 2; ++i) {
             QPushButton *button = name == u"filled"     ? kit::filledButton(l.cancel(), page)

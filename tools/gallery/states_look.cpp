@@ -45,7 +45,9 @@ public:
 
     QIcon standardIcon(StandardPixmap icon, const QStyleOption *option, const QWidget *widget) const override
     {
-        report(QStringLiteral("stock icon %1%2").arg(int(icon)).arg(widget ? u' ' + describe(widget) : QString()));
+        report(QStringLiteral("stock icon %1%2")
+                   .arg(int(icon))
+                   .arg(widget ? u' ' + describe(widget) : QString()));
         return QProxyStyle::standardIcon(icon, option, widget);
     }
 };
@@ -69,7 +71,8 @@ public:
                             || qobject_cast<QRadioButton *>(widget);
         if (choice && widget->property(kit::controlProperty).toString().isEmpty())
             report(QStringLiteral("unthemed control ") + describe(widget));
-        if (auto *button = qobject_cast<QAbstractButton *>(widget); button && !button->icon().name().isEmpty())
+        if (auto *button = qobject_cast<QAbstractButton *>(widget);
+            button && !button->icon().name().isEmpty())
             report(QStringLiteral("theme icon %1 %2").arg(button->icon().name(), describe(widget)));
         return false;
     }
@@ -80,7 +83,8 @@ private:
 
 void installLookGuard()
 {
-    if (qEnvironmentVariableIsEmpty("VORLIND_LOOK_GUARD") || !qobject_cast<QApplication *>(QCoreApplication::instance()))
+    if (qEnvironmentVariableIsEmpty("VORLIND_LOOK_GUARD")
+        || !qobject_cast<QApplication *>(QCoreApplication::instance()))
         return;
     QCoreApplication::instance()->installEventFilter(new LookWatcher(QCoreApplication::instance()));
 }

@@ -51,7 +51,8 @@ QByteArray letterPage(int page, int pageCount)
         const int width = 380 + (line * 71 + page * 37) % 120;
         painter.fillRect(60, 220 + line * 22, line % 6 == 5 ? width / 2 : width, 7, QColor(200, 205, 214));
     }
-    painter.drawText(QRect(0, 830, 620, 20), Qt::AlignCenter, QStringLiteral("%1 / %2").arg(page).arg(pageCount));
+    painter.drawText(QRect(0, 830, 620, 20), Qt::AlignCenter,
+                     QStringLiteral("%1 / %2").arg(page).arg(pageCount));
     painter.end();
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -90,8 +91,8 @@ ManualClock &galleryClock()
 
 DocumentReader *reader(GalleryContext &context, DocumentReader::PageLoader loader, int pageCount = 3)
 {
-    auto *reader = new DocumentReader(pageCount, std::move(loader), 1, QStringLiteral("Letter"), {},
-                                      &galleryClock());
+    auto *reader =
+        new DocumentReader(pageCount, std::move(loader), 1, QStringLiteral("Letter"), {}, &galleryClock());
     reader->setReducedMotion(true);
     // Let the decodes finish before the picture is taken.
     context.afterShown([reader, &context] {
@@ -111,7 +112,8 @@ GALLERY_STATE("reader-loading", "the page reader of a three-page letter alone, w
     return reader(context, &neverLoads);
 }
 
-GALLERY_STATE("reader-loaded", "the page reader of a three-page letter alone, its pages loaded, with the page pill")
+GALLERY_STATE("reader-loaded",
+              "the page reader of a three-page letter alone, its pages loaded, with the page pill")
 {
     return reader(context, [](int page) { return loadsLetter(page, 3, 0); });
 }
@@ -123,7 +125,8 @@ GALLERY_STATE("reader-failed", "the page reader of a three-page letter alone, pa
     return r;
 }
 
-GALLERY_STATE("reader-zoomed", "the page reader of a three-page letter alone, zoomed to 250 % around the letterhead")
+GALLERY_STATE("reader-zoomed",
+              "the page reader of a three-page letter alone, zoomed to 250 % around the letterhead")
 {
     DocumentReader *r = reader(context, [](int page) { return loadsLetter(page, 3, 0); });
     context.afterShown([r] { r->animateZoom(QPointF(r->viewport()->width() / 3.0, 120), 2.5); });
@@ -141,13 +144,15 @@ GALLERY_STATE("ai-consent-dialog", "the AI consent dialog over the account scree
     return root;
 }
 
-GALLERY_STATE("explain-button-callout", "the Explain button (enabled, done, focused, disabled) and the callout")
+GALLERY_STATE("explain-button-callout",
+              "the Explain button (enabled, done, focused, disabled) and the callout")
 {
     auto *page = new QWidget;
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(24);
-    column->addWidget(new ExplainCallout(AppLocalizations::of(context.window()).explain(), [] {}, false));
+    column->addWidget(new ExplainCallout(
+        AppLocalizations::of(context.window()).explain(), [] {}, false));
     auto *row = new QHBoxLayout;
     row->addStretch(1);
     auto *focusSource = new QPushButton(QStringLiteral("focus"), page);

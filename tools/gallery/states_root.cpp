@@ -91,7 +91,8 @@ GALLERY_STATE("root-sign-in", "the root routed to sign-in: the e-mail step")
     return root;
 }
 
-GALLERY_STATE("root-workspace", "the root routed to the main screen of a signed-in user with an empty library")
+GALLERY_STATE("root-workspace",
+              "the root routed to the main screen of a signed-in user with an empty library")
 {
     OvraApp *root = sampleRoot(context);
     signInWithConsents(context);
@@ -117,12 +118,14 @@ GALLERY_STATE("root-consent-saving", "the root while a sign-in records the new a
     return root;
 }
 
-GALLERY_STATE("kit-legal-links", "the kit's brand, promise steps, legal links and maker's signature on a page of their own")
+GALLERY_STATE("kit-legal-links",
+              "the kit's brand, promise steps, legal links and maker's signature on a page of their own")
 {
     return kitPage();
 }
 
-GALLERY_STATE("kit-notice", "the notice after a scan with more pages than fit into one document, over the main screen")
+GALLERY_STATE("kit-notice",
+              "the notice after a scan with more pages than fit into one document, over the main screen")
 {
     OvraApp *root = sampleRoot(context);
     signInWithConsents(context);

@@ -87,7 +87,8 @@ private:
 
 } // namespace
 
-GALLERY_STATE("kit-direction", "a letter's title, a quote, an address, a mixed line, a counter and a row of text buttons")
+GALLERY_STATE("kit-direction",
+              "a letter's title, a quote, an address, a mixed line, a counter and a row of text buttons")
 {
     return new DirectionSample;
 }

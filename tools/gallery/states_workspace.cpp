@@ -40,7 +40,8 @@ WorkspaceScreen *screenIn(GalleryContext &context)
     ControllerFixture &sample = context.sample();
     OvraApp *root = programRoot(sample);
     // Its first page on the sample's clock, so that "in 3 days" agrees with the sample's dates.
-    auto *screen = new WorkspaceScreen(*sample.controller, nullptr, {}, root->navigator()->pageParent(), &sample.clock);
+    auto *screen =
+        new WorkspaceScreen(*sample.controller, nullptr, {}, root->navigator()->pageParent(), &sample.clock);
     QWidget *routed = root->navigator()->home();
     root->navigator()->setHome(screen);
     delete routed; // now, so that nothing finds it before the event loop would delete it
@@ -56,8 +57,8 @@ QWidget *navigatorOf(WorkspaceScreen *screen)
     return w;
 }
 
-OvraDocument stored(ControllerFixture &sample, const QString &owner, const QString &title, const QString &category,
-                    int daysAgo, const QString &status = QStringLiteral("ready"))
+OvraDocument stored(ControllerFixture &sample, const QString &owner, const QString &title,
+                    const QString &category, int daysAgo, const QString &status = QStringLiteral("ready"))
 {
     OvraDocument d;
     d.title = title;
@@ -73,9 +74,11 @@ void fillLibrary(ControllerFixture &sample, const OvraUser &user)
     sample.backend->addFolder(user.id, QStringLiteral("Steuern 2026"), QStringLiteral("finance"));
     sample.backend->addFolder(user.id, QStringLiteral("Wohnung"));
     stored(sample, user.id, QStringLiteral("Nebenkostenabrechnung 2025"), QStringLiteral("housing"), 3);
-    stored(sample, user.id, QStringLiteral("Beitragsanpassung Krankenversicherung"), QStringLiteral("health"), 5);
+    stored(sample, user.id, QStringLiteral("Beitragsanpassung Krankenversicherung"), QStringLiteral("health"),
+           5);
     stored(sample, user.id, QStringLiteral("Lohnsteuerbescheinigung"), QStringLiteral("finance"), 9);
-    stored(sample, user.id, QStringLiteral("Kfz-Versicherung Jahresrechnung"), QStringLiteral("insurance"), 14);
+    stored(sample, user.id, QStringLiteral("Kfz-Versicherung Jahresrechnung"), QStringLiteral("insurance"),
+           14);
     stored(sample, user.id, QStringLiteral("Arbeitsvertrag Nachtrag"), QStringLiteral("work"), 20);
     OvraDocument failed = stored(sample, user.id, QStringLiteral("Scan 12"), QStringLiteral("other"), 1);
     sample.backend->failDocument(failed.id);
@@ -98,7 +101,8 @@ void withDeadlines(ControllerFixture &sample, const OvraUser &user,
 {
     fillLibrary(sample, user);
     const QDate today = sample.clock.now().toLocalTime().date();
-    const OvraDocument rent = stored(sample, user.id, QStringLiteral("Mietvertrag Neustadt"), QStringLiteral("housing"), 30);
+    const OvraDocument rent =
+        stored(sample, user.id, QStringLiteral("Mietvertrag Neustadt"), QStringLiteral("housing"), 30);
     QList<Deadline> rows;
     for (const auto &[id, label, days] : deadlines) {
         Deadline d = makeDeadline(id, rent.id, today.addDays(days));
@@ -153,7 +157,8 @@ GALLERY_STATE("workspace-listed", "the library with folders, counts, a document 
 GALLERY_STATE("workspace-deadline-line", "the library with an overdue deadline named above the list")
 {
     ControllerFixture &sample = context.sample();
-    withDeadlines(sample, sample.startSignedIn(), {{QStringLiteral("rent"), QStringLiteral("Miete überweisen"), -2}});
+    withDeadlines(sample, sample.startSignedIn(),
+                  {{QStringLiteral("rent"), QStringLiteral("Miete überweisen"), -2}});
     QWidget *page = navigatorOf(screenIn(context));
     context.settle(std::chrono::seconds(1));
     return page;
@@ -192,8 +197,6 @@ GALLERY_STATE("workspace-sample", "the sample workspace")
     return navigatorOf(screenIn(context));
 }
 
-
-
 namespace {
 
 CapturedFile letterFile(const QString &name)
@@ -204,7 +207,8 @@ CapturedFile letterFile(const QString &name)
 }
 
 // The first visible widget of that name in the window, or none.
-template <typename W = QWidget> W *visibleIn(QWidget *root, const QString &name)
+template<typename W = QWidget>
+W *visibleIn(QWidget *root, const QString &name)
 {
     for (W *candidate : root->findChildren<W *>(name))
         if (candidate->isVisible())
@@ -224,13 +228,15 @@ void scrollTo(QWidget *widget)
 
 // An upload of the library whose reading the server has not finished (or has failed), as the
 // main screen tracks it after the person added it.
-QWidget *withUpload(GalleryContext &context, std::function<void(ControllerFixture &, const OvraDocument &)> server)
+QWidget *withUpload(GalleryContext &context,
+                    std::function<void(ControllerFixture &, const OvraDocument &)> server)
 {
     ControllerFixture &sample = context.sample();
     const OvraUser user = sample.startSignedIn();
     fillLibrary(sample, user);
     stand_in::await(sample.controller->reload());
-    const std::optional<OvraDocument> up = stand_in::await(sample.controller->import(letterFile(QStringLiteral("Rechnung.pdf"))));
+    const std::optional<OvraDocument> up =
+        stand_in::await(sample.controller->import(letterFile(QStringLiteral("Rechnung.pdf"))));
     if (up && server)
         server(sample, *up);
     QWidget *page = navigatorOf(screenIn(context));
@@ -241,11 +247,13 @@ QWidget *withUpload(GalleryContext &context, std::function<void(ControllerFixtur
 // The listed library with what the main screen opens over it (a dialog, a sheet, a menu) and
 // then the steps, each run in the window after the one before.
 using Opener = std::function<void(WorkspaceScreen *screen, AppController &controller)>;
-QWidget *overListed(GalleryContext &context, Opener opener, QList<std::function<void(QWidget *window)>> steps = {})
+QWidget *overListed(GalleryContext &context, Opener opener,
+                    QList<std::function<void(QWidget *window)>> steps = {})
 {
     QWidget *page = listed(context);
     AppController *controller = context.sample().controller.get();
-    context.afterShown([page, controller, opener] { opener(page->findChild<WorkspaceScreen *>(), *controller); });
+    context.afterShown(
+        [page, controller, opener] { opener(page->findChild<WorkspaceScreen *>(), *controller); });
     for (const auto &step : std::as_const(steps)) {
         QWidget *window = context.window();
         context.afterShown([step, window, &context] {
@@ -258,7 +266,8 @@ QWidget *overListed(GalleryContext &context, Opener opener, QList<std::function<
 }
 
 // The first visible widget of that name in any window of the program.
-template <typename W = QWidget> W *visibleAnywhere(const QString &name)
+template<typename W = QWidget>
+W *visibleAnywhere(const QString &name)
 {
     for (QWidget *w : QApplication::allWidgets())
         if (w->objectName() == name && w->isVisible())
@@ -304,13 +313,15 @@ const auto createFolder = [](QWidget *) { click(QStringLiteral("folder-create"))
 
 } // namespace
 
-GALLERY_STATE("workspace-waiting-uploads", "two files added without a connection, waiting on this device for their upload")
+GALLERY_STATE("workspace-waiting-uploads",
+              "two files added without a connection, waiting on this device for their upload")
 {
     ControllerFixture &sample = context.sample();
     const OvraUser user = sample.startSignedIn();
     fillLibrary(sample, user);
     stand_in::await(sample.controller->reload());
-    for (const QString &name : {QStringLiteral("Kontoauszug November.pdf"), QStringLiteral("Rezept Apotheke.pdf")}) {
+    for (const QString &name :
+         {QStringLiteral("Kontoauszug November.pdf"), QStringLiteral("Rezept Apotheke.pdf")}) {
         sample.backend->next(QStringLiteral("uploadDocument")).fail(ApiFailure::connectionError());
         try {
             stand_in::await(sample.controller->import(letterFile(name)));
@@ -362,20 +373,26 @@ GALLERY_STATE("workspace-reading-card", "the reading card of an upload the serve
 
 GALLERY_STATE("workspace-unreadable-card", "the unreadable card of an upload the server could not read")
 {
-    return withUpload(context, [](ControllerFixture &sample, const OvraDocument &up) { sample.backend->failDocument(up.id); });
-}
-
-GALLERY_STATE("workspace-filed-card-suggestion", "the filed card of a freshly read letter with a payment deadline to save")
-{
     return withUpload(context, [](ControllerFixture &sample, const OvraDocument &up) {
-        if (FakeDocumentRow *row = sample.backend->row(up.id))
-            row->document.text = QStringLiteral("Stadtwerke Neustadt\n\nBitte zahlen Sie den Betrag von 80,00 EUR bis "
-                                                "zum 07.01.2027 auf unser Konto.\n");
-        sample.backend->fileDocument(up.id, QStringLiteral("finance"), QStringLiteral("Rechnung Stadtwerke Dezember"));
+        sample.backend->failDocument(up.id);
     });
 }
 
-GALLERY_STATE("workspace-duplicate-hint", "the filed card of an upload that repeats an earlier letter, with its duplicate hint")
+GALLERY_STATE("workspace-filed-card-suggestion",
+              "the filed card of a freshly read letter with a payment deadline to save")
+{
+    return withUpload(context, [](ControllerFixture &sample, const OvraDocument &up) {
+        if (FakeDocumentRow *row = sample.backend->row(up.id))
+            row->document.text =
+                QStringLiteral("Stadtwerke Neustadt\n\nBitte zahlen Sie den Betrag von 80,00 EUR bis "
+                               "zum 07.01.2027 auf unser Konto.\n");
+        sample.backend->fileDocument(up.id, QStringLiteral("finance"),
+                                     QStringLiteral("Rechnung Stadtwerke Dezember"));
+    });
+}
+
+GALLERY_STATE("workspace-duplicate-hint",
+              "the filed card of an upload that repeats an earlier letter, with its duplicate hint")
 {
     return withUpload(context, [](ControllerFixture &sample, const OvraDocument &up) {
         const QString owner = sample.backend->row(up.id) ? sample.backend->row(up.id)->ownerId : QString();
@@ -383,11 +400,13 @@ GALLERY_STATE("workspace-duplicate-hint", "the filed card of an upload that repe
                                             QStringLiteral("finance"), 12);
         if (FakeDocumentRow *row = sample.backend->row(up.id))
             row->document.duplicateOf = earlier.id;
-        sample.backend->fileDocument(up.id, QStringLiteral("finance"), QStringLiteral("Rechnung Stadtwerke Dezember"));
+        sample.backend->fileDocument(up.id, QStringLiteral("finance"),
+                                     QStringLiteral("Rechnung Stadtwerke Dezember"));
     });
 }
 
-GALLERY_STATE("kit-snack-bar", "a message with an action at the bottom of a page: a deadline ticked done, with its undo")
+GALLERY_STATE("kit-snack-bar",
+              "a message with an action at the bottom of a page: a deadline ticked done, with its undo")
 {
     ControllerFixture &sample = context.sample();
     withDeadlines(sample, sample.startSignedIn(),
@@ -411,17 +430,20 @@ GALLERY_STATE("kit-snack-bar", "a message with an action at the bottom of a page
 GALLERY_STATE("workspace-filed-card", "the filed card of a freshly read upload")
 {
     return withUpload(context, [](ControllerFixture &sample, const OvraDocument &up) {
-        sample.backend->fileDocument(up.id, QStringLiteral("finance"), QStringLiteral("Rechnung Stadtwerke Dezember"));
+        sample.backend->fileDocument(up.id, QStringLiteral("finance"),
+                                     QStringLiteral("Rechnung Stadtwerke Dezember"));
     });
 }
 
-GALLERY_STATE("workspace-context-menu", "the row menu of a filed document, every entry down to the destructive one")
+GALLERY_STATE("workspace-context-menu",
+              "the row menu of a filed document, every entry down to the destructive one")
 {
     return overListed(context, [](WorkspaceScreen *screen, AppController &) {
         auto *rows = screen->findChild<DocumentRowsView *>();
         const QModelIndex index = rows->model()->index(std::min(2, rows->model()->rowCount() - 1), 0);
         const QRect r = rows->visualRect(index);
-        QContextMenuEvent event(QContextMenuEvent::Mouse, r.center(), rows->viewport()->mapToGlobal(r.center()));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, r.center(),
+                                rows->viewport()->mapToGlobal(r.center()));
         QCoreApplication::sendEvent(rows->viewport(), &event);
     });
 }
@@ -434,7 +456,8 @@ GALLERY_STATE("workspace-rename", "the rename dialog of a document")
 GALLERY_STATE("workspace-rename-empty", "the rename dialog saved with an empty name: its field in error")
 {
     return overListed(context, &openRename,
-                      {saveWith(QStringLiteral("rename-dialog"), QStringLiteral("rename-name"), {}, QStringLiteral("rename-save"))});
+                      {saveWith(QStringLiteral("rename-dialog"), QStringLiteral("rename-name"), {},
+                                QStringLiteral("rename-save"))});
 }
 
 GALLERY_STATE("workspace-folders", "the folder picker in filter mode")
@@ -447,7 +470,9 @@ GALLERY_STATE("workspace-folder-editor", "the folder editor over the picker, for
     return overListed(context, &openFolders, {createFolder});
 }
 
-GALLERY_STATE("workspace-folder-name-taken", "the folder picker after the editor saved a new folder under the name of one that exists: its message (the editor has closed)")
+GALLERY_STATE(
+    "workspace-folder-name-taken",
+    "the folder picker after the editor saved a new folder under the name of one that exists: its message (the editor has closed)")
 {
     return overListed(context, &openFolders,
                       {createFolder, saveWith(QStringLiteral("folder-editor"), QStringLiteral("folder-name"),
@@ -457,7 +482,11 @@ GALLERY_STATE("workspace-folder-name-taken", "the folder picker after the editor
 GALLERY_STATE("workspace-delete", "the delete confirmation of a document")
 {
     return overListed(context, [](WorkspaceScreen *screen, AppController &) {
-        startInBackground(confirmAndDeleteDocument(screen, []() -> QCoro::Task<DeletionResult> { co_return DeletionResult{}; }), {});
+        startInBackground(confirmAndDeleteDocument(screen,
+                                                   []() -> QCoro::Task<DeletionResult> {
+                                                       co_return DeletionResult{};
+                                                   }),
+                          {});
     });
 }
 
@@ -465,10 +494,12 @@ GALLERY_STATE("workspace-import-report", "the report after a batch with refused 
 {
     return overListed(context, [](WorkspaceScreen *screen, AppController &) {
         const AppLocalizations *l = &AppLocalizations::of(screen);
-        startInBackground(showImportReport(screen, 1,
-                                           {{QStringLiteral("Kontoauszug.exe"), QStringLiteral("unsupported_file")},
-                                            {QStringLiteral("Fotos-Urlaub.zip"), QStringLiteral("file_too_large")}},
-                                           l->localDraftSaved(), [l](const QString &code) { return errorMessage(*l, code); }, 3),
+        startInBackground(showImportReport(
+                              screen, 1,
+                              {{QStringLiteral("Kontoauszug.exe"), QStringLiteral("unsupported_file")},
+                               {QStringLiteral("Fotos-Urlaub.zip"), QStringLiteral("file_too_large")}},
+                              l->localDraftSaved(),
+                              [l](const QString &code) { return errorMessage(*l, code); }, 3),
                           {});
     });
 }

@@ -17,16 +17,26 @@ constexpr const char *categoryNames[] = {"zero", "one", "two", "few", "many", "o
 
 // Members of AppLocalizations that keys must not take, and C++ keywords a lowerCamelCase key
 // could spell.
-const std::set<std::string> reservedNames = {
-    "localeName", "of", "maybeOf", "supportedLocales", "isSupported",
-    "alignas", "alignof", "and", "asm", "auto", "bitand", "bitor", "bool", "break", "case",
-    "catch", "char", "class", "compl", "concept", "const", "consteval", "constexpr", "constinit",
-    "continue", "decltype", "default", "delete", "do", "double", "else", "enum", "explicit",
-    "export", "extern", "false", "float", "for", "friend", "goto", "if", "inline", "int", "long",
-    "mutable", "namespace", "new", "noexcept", "not", "nullptr", "operator", "or", "private",
-    "protected", "public", "register", "requires", "return", "short", "signed", "sizeof",
-    "static", "struct", "switch", "template", "this", "throw", "true", "try", "typedef", "typeid",
-    "typename", "union", "unsigned", "using", "virtual", "void", "volatile", "while", "xor"};
+const std::set<std::string> reservedNames = {"localeName",  "of",        "maybeOf",   "supportedLocales",
+                                             "isSupported", "alignas",   "alignof",   "and",
+                                             "asm",         "auto",      "bitand",    "bitor",
+                                             "bool",        "break",     "case",      "catch",
+                                             "char",        "class",     "compl",     "concept",
+                                             "const",       "consteval", "constexpr", "constinit",
+                                             "continue",    "decltype",  "default",   "delete",
+                                             "do",          "double",    "else",      "enum",
+                                             "explicit",    "export",    "extern",    "false",
+                                             "float",       "for",       "friend",    "goto",
+                                             "if",          "inline",    "int",       "long",
+                                             "mutable",     "namespace", "new",       "noexcept",
+                                             "not",         "nullptr",   "operator",  "or",
+                                             "private",     "protected", "public",    "register",
+                                             "requires",    "return",    "short",     "signed",
+                                             "sizeof",      "static",    "struct",    "switch",
+                                             "template",    "this",      "throw",     "true",
+                                             "try",         "typedef",   "typeid",    "typename",
+                                             "union",       "unsigned",  "using",     "virtual",
+                                             "void",        "volatile",  "while",     "xor"};
 
 bool isLowerCamelCase(const std::string &s)
 {
@@ -40,8 +50,7 @@ bool isLowerCamelCase(const std::string &s)
 bool isLanguageCode(const std::string &code)
 {
     const auto &langs = languages();
-    return std::any_of(langs.begin(), langs.end(),
-                       [&code](const Language &l) { return l.code == code; });
+    return std::any_of(langs.begin(), langs.end(), [&code](const Language &l) { return l.code == code; });
 }
 
 std::string joinForms(const std::vector<Category> &forms)
@@ -76,8 +85,7 @@ std::optional<json> readJson(const std::string &path, const std::string &label, 
         diag.errors.push_back(label + ": cannot be read (" + path + ")");
         return std::nullopt;
     }
-    const std::string content((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
+    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<std::set<std::string>> open;
     std::vector<std::string> duplicates;
     const json::parser_callback_t track = [&](int, json::parse_event_t event, json &parsed) {
@@ -106,8 +114,7 @@ std::optional<json> readJson(const std::string &path, const std::string &label, 
 }
 
 // Splits a text at its placeholders {1}, {2}, ...; anything else in braces stays literal.
-Pieces parsePieces(const std::string &text, const Message &m, const std::string &where,
-                   Diagnostics &diag)
+Pieces parsePieces(const std::string &text, const Message &m, const std::string &where, Diagnostics &diag)
 {
     Pieces out;
     std::string literal;
@@ -120,9 +127,8 @@ Pieces parsePieces(const std::string &text, const Message &m, const std::string 
                 const int n = std::stoi(text.substr(i + 1, j - i - 1));
                 if (n < 1 || n > int(m.params.size())) {
                     diag.errors.push_back(where + ": placeholder {" + std::to_string(n)
-                                          + "} but the message has "
-                                          + std::to_string(m.params.size()) + " parameter"
-                                          + (m.params.size() == 1 ? "" : "s"));
+                                          + "} but the message has " + std::to_string(m.params.size())
+                                          + " parameter" + (m.params.size() == 1 ? "" : "s"));
                 } else {
                     if (!literal.empty())
                         out.push_back({literal, -1});
@@ -161,8 +167,7 @@ std::optional<std::vector<Category>> readFormList(const json &list, const std::s
 
 // forms or addForms of a message: language (or "*") to its list of forms.
 std::map<std::string, std::vector<Category>> readFormMap(const json &entry, const char *member,
-                                                         const std::string &key,
-                                                         Diagnostics &diag)
+                                                         const std::string &key, Diagnostics &diag)
 {
     std::map<std::string, std::vector<Category>> out;
     if (!entry.contains(member))
@@ -195,11 +200,10 @@ const std::vector<Category> *formsFor(const std::map<std::string, std::vector<Ca
 
 std::optional<Message> readMessage(const json &entry, std::size_t index, Diagnostics &diag)
 {
-    static const std::set<std::string> members = {"key",   "params", "plural", "localeNumbers",
-                                                  "forms", "addForms"};
+    static const std::set<std::string> members = {"key",           "params", "plural",
+                                                  "localeNumbers", "forms",  "addForms"};
     if (!entry.is_object() || !entry.contains("key") || !entry.at("key").is_string()) {
-        diag.errors.push_back("messages.json: entry " + std::to_string(index + 1)
-                              + " has no \"key\" string");
+        diag.errors.push_back("messages.json: entry " + std::to_string(index + 1) + " has no \"key\" string");
         return std::nullopt;
     }
     Message m;
@@ -221,7 +225,7 @@ std::optional<Message> readMessage(const json &entry, std::size_t index, Diagnos
             std::set<std::string> names;
             for (const json &p : params) {
                 const bool ok = p.is_object() && p.contains("name") && p.at("name").is_string()
-                    && p.contains("type") && p.at("type").is_string();
+                                && p.contains("type") && p.at("type").is_string();
                 const std::string name = ok ? p.at("name").get<std::string>() : std::string();
                 const std::string type = ok ? p.at("type").get<std::string>() : std::string();
                 if (!ok || (type != "String" && type != "int")) {
@@ -285,15 +289,13 @@ std::optional<Message> readMessage(const json &entry, std::size_t index, Diagnos
     return m;
 }
 
-std::optional<Text> readText(const json &value, const Message &m, const std::string &lang,
-                             Diagnostics &diag)
+std::optional<Text> readText(const json &value, const Message &m, const std::string &lang, Diagnostics &diag)
 {
     const std::string where = lang + ": " + m.key;
     Text text;
     if (m.plural < 0) {
         if (!value.is_string()) {
-            diag.errors.push_back(where + ": the text must be a string, found "
-                                  + jsonTypeName(value));
+            diag.errors.push_back(where + ": the text must be a string, found " + jsonTypeName(value));
             return std::nullopt;
         }
         text.plain = parsePieces(value.get<std::string>(), m, where, diag);
@@ -400,8 +402,7 @@ const std::vector<Language> &languages()
     return table;
 }
 
-Catalogue loadCatalogue(const std::string &messagesPath, const std::string &catalogDir,
-                        Diagnostics &diag)
+Catalogue loadCatalogue(const std::string &messagesPath, const std::string &catalogDir, Diagnostics &diag)
 {
     namespace fs = std::filesystem;
     Catalogue cat;
@@ -440,8 +441,8 @@ Catalogue loadCatalogue(const std::string &messagesPath, const std::string &cata
 
     for (const Language &lang : languages()) {
         LanguageTexts &lt = cat.byLanguage[lang.code];
-        const auto file = readJson((fs::path(catalogDir) / (lang.code + ".json")).string(),
-                                   lang.code + ".json", diag);
+        const auto file =
+            readJson((fs::path(catalogDir) / (lang.code + ".json")).string(), lang.code + ".json", diag);
         if (!file)
             continue;
         if (!file->is_object()) {
@@ -459,8 +460,9 @@ Catalogue loadCatalogue(const std::string &messagesPath, const std::string &cata
         }
         for (const Message &m : cat.messages) {
             if (!file->contains(m.key))
-                diag.errors.push_back(lang.code + ": " + m.key + ": missing (every language must "
-                                      "have every key)");
+                diag.errors.push_back(lang.code + ": " + m.key
+                                      + ": missing (every language must "
+                                        "have every key)");
         }
     }
 
@@ -477,9 +479,8 @@ Catalogue loadCatalogue(const std::string &messagesPath, const std::string &cata
             const std::set<int> own = usedParams(text);
             for (int p : usedParams(english->second)) {
                 if (!own.count(p))
-                    diag.errors.push_back(lang.code + ": " + key + ": parameter {"
-                                          + std::to_string(p + 1) + "} ("
-                                          + byKey.at(key)->params[p].name
+                    diag.errors.push_back(lang.code + ": " + key + ": parameter {" + std::to_string(p + 1)
+                                          + "} (" + byKey.at(key)->params[p].name
                                           + ") is not shown, the English text shows it");
             }
         }

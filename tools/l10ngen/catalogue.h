@@ -14,7 +14,7 @@ std::optional<Category> categoryFromName(const std::string &name);
 
 struct Language
 {
-    std::string code;   // "de"
+    std::string code; // "de"
     std::string suffix; // "De", the class name's ending
     std::vector<Category> defaultForms;
 };
@@ -39,7 +39,7 @@ struct Message
 {
     std::string key;
     std::vector<Param> params;
-    int plural = -1;                     // index of the selecting parameter, -1: not plural
+    int plural = -1; // index of the selecting parameter, -1: not plural
     std::set<std::string> localeNumbers; // languages that write numbers in their own format
     std::map<std::string, std::vector<Category>> expectedForms; // per language, when plural
 };
@@ -53,12 +53,12 @@ struct Text
 
 struct LanguageTexts
 {
-    std::map<std::string, Text> texts;       // by key, as the catalogue file gives them
+    std::map<std::string, Text> texts; // by key, as the catalogue file gives them
 };
 
 struct Catalogue
 {
-    std::vector<Message> messages;                // in catalogue order
+    std::vector<Message> messages; // in catalogue order
     std::map<std::string, LanguageTexts> byLanguage; // by language code
 };
 
@@ -70,7 +70,6 @@ struct Diagnostics
 
 // Reads and checks messages.json and catalogDir/<code>.json of every language. Every problem
 // ends up in diag.errors; the result is only meaningful when there are none.
-Catalogue loadCatalogue(const std::string &messagesPath, const std::string &catalogDir,
-                        Diagnostics &diag);
+Catalogue loadCatalogue(const std::string &messagesPath, const std::string &catalogDir, Diagnostics &diag);
 
 } // namespace l10ngen

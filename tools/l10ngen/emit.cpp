@@ -139,8 +139,8 @@ void markUsed(const Pieces &pieces, std::vector<bool> &used)
 }
 
 // One member of a language class.
-void emitMember(std::ostream &out, const std::string &cls, const std::string &lang,
-                const Message &m, const Text &t)
+void emitMember(std::ostream &out, const std::string &cls, const std::string &lang, const Message &m,
+                const Text &t)
 {
     std::vector<bool> used(m.params.size(), false);
     markUsed(t.plain, used);
@@ -155,16 +155,16 @@ void emitMember(std::ostream &out, const std::string &cls, const std::string &la
         numbers = numbers || (m.params[i].isInt && used[i]);
     if (m.plural < 0 && !numbers) {
         // Fixed texts and messages with String parameters only: one line each.
-        out << "QString " << cls << "::" << signature(m, &used) << " { return "
-            << expression(t.plain, m) << "; }\n";
+        out << "QString " << cls << "::" << signature(m, &used) << " { return " << expression(t.plain, m)
+            << "; }\n";
         return;
     }
     out << "\nQString " << cls << "::" << signature(m, &used) << "\n{\n";
     for (std::size_t i = 0; i < m.params.size(); ++i) {
         if (m.params[i].isInt && used[i])
             out << "    const QString " << argName(int(i)) << " = "
-                << (localeFormat ? "formatDecimal(localeName(), " : "formatPlain(")
-                << m.params[i].name << ");\n";
+                << (localeFormat ? "formatDecimal(localeName(), " : "formatPlain(") << m.params[i].name
+                << ");\n";
     }
     if (m.plural < 0) {
         out << "    return " << expression(t.plain, m) << ";\n}\n\n";
@@ -172,8 +172,7 @@ void emitMember(std::ostream &out, const std::string &cls, const std::string &la
     }
     std::string available;
     for (const auto &[c, form] : t.forms)
-        available += std::string(available.empty() ? "" : ", ") + "PluralCategory::"
-            + categoryName(c);
+        available += std::string(available.empty() ? "" : ", ") + "PluralCategory::" + categoryName(c);
     out << "    QString form_;\n"
         << "    switch (selectPluralForm(localeName()"
         << ", " << m.params[m.plural].name << ", {" << available << "})) {\n";
@@ -203,7 +202,8 @@ OutputFile baseHeader(const Catalogue &cat)
 {
     std::ostringstream out;
     const LanguageTexts &en = cat.byLanguage.at("en");
-    out << "#pragma once\n\n" << banner << "\n"
+    out << "#pragma once\n\n"
+        << banner << "\n"
         << "#include \"l10n/localization_error.h\"\n\n"
         << "#include <QString>\n#include <QStringList>\n\n#include <memory>\n\n"
         << "class QWidget;\n\n"
@@ -267,7 +267,8 @@ OutputFile languageHeader(const Catalogue &cat, const Language &l)
 {
     std::ostringstream out;
     const std::string cls = "AppLocalizations" + l.suffix;
-    out << "#pragma once\n\n" << banner << "\n#include \"l10n/app_localizations.h\"\n\n"
+    out << "#pragma once\n\n"
+        << banner << "\n#include \"l10n/app_localizations.h\"\n\n"
         << "class " << cls << " final : public AppLocalizations\n{\npublic:\n"
         << "    " << cls << "();\n\n";
     for (const Message &m : cat.messages)

@@ -18,8 +18,7 @@ bool writeIfChanged(const std::filesystem::path &path, const std::string &conten
     {
         std::ifstream in(path, std::ios::binary);
         if (in) {
-            const std::string old((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
+            const std::string old((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             if (old == content)
                 return true;
         }
@@ -44,8 +43,8 @@ int main(int argc, char **argv)
     for (const std::string &e : diag.errors)
         std::cerr << "l10ngen: error: " << e << "\n";
     if (!diag.errors.empty()) {
-        std::cerr << "l10ngen: " << diag.errors.size() << " problem"
-                  << (diag.errors.size() == 1 ? "" : "s") << " in the catalogue; nothing written\n";
+        std::cerr << "l10ngen: " << diag.errors.size() << " problem" << (diag.errors.size() == 1 ? "" : "s")
+                  << " in the catalogue; nothing written\n";
         return 1;
     }
 

@@ -32,7 +32,8 @@ bool mimeTypeParses(const QString &mimeType)
     static const QString token = QStringLiteral("[!#$%&'*+.^_`|~0-9A-Za-z-]+");
     // type/subtype with optional parameters; blanks and tabs only, never a line break.
     static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
-        QStringLiteral("%1/%1([ \\t]*;[ \\t]*%1=(%1|\"([^\"\\\\\\x00-\\x1f\\x7f]|\\\\[^\\x00-\\x1f\\x7f])*\"))*[ \\t]*")
+        QStringLiteral(
+            "%1/%1([ \\t]*;[ \\t]*%1=(%1|\"([^\"\\\\\\x00-\\x1f\\x7f]|\\\\[^\\x00-\\x1f\\x7f])*\"))*[ \\t]*")
             .arg(token)));
     return pattern.match(mimeType).hasMatch();
 }
@@ -90,8 +91,8 @@ QUrl ApiClient::uri(const QString &path, const ApiQuery &query) const
     text += path;
     QUrl url(text, QUrl::TolerantMode);
     // QUrl keeps schemes in lower case; "https://@host" has an empty but present user part.
-    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty() ||
-        !url.userInfo().isEmpty() || url.authority(QUrl::FullyEncoded).contains(QLatin1Char('@')))
+    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty()
+        || !url.userInfo().isEmpty() || url.authority(QUrl::FullyEncoded).contains(QLatin1Char('@')))
         throw ApiFailure::connectionError();
     if (!query.isEmpty()) {
         // Encoded by hand: QUrlQuery would leave "+" as it is, which servers read as a blank.
@@ -129,8 +130,7 @@ json ApiClient::decode(int status, const QByteArray &body)
 QString ApiClient::segment(const QString &identifier, const QString &parameter)
 {
     // Percent-encoding cannot protect these: "%2E" is "." to every server.
-    if (identifier.isEmpty() || identifier == QLatin1String(".") ||
-        identifier == QLatin1String(".."))
+    if (identifier.isEmpty() || identifier == QLatin1String(".") || identifier == QLatin1String(".."))
         throw ArgumentError(parameter, QStringLiteral("keine gültige Kennung"));
     return QString::fromLatin1(platform::supabase::encodeSegment(identifier));
 }
@@ -143,7 +143,7 @@ std::chrono::milliseconds ApiClient::requestTimeout(const QByteArray &method, co
 }
 
 platform::supabase::HttpRequest ApiClient::prepare(QByteArray method, const QUrl &url,
-                                                  const std::optional<QString> &token)
+                                                   const std::optional<QString> &token)
 {
     platform::supabase::HttpRequest request;
     request.verb = std::move(method);
@@ -218,8 +218,9 @@ QCoro::Task<json> ApiClient::upload(CapturedFile file, QString idempotencyKey,
             request.setHeader("Idempotency-Key", headerValue(idempotencyKey));
         if (!mimeTypeParses(file.mimeType()))
             throw std::invalid_argument("unparsable MIME type");
-        request.filePart = platform::supabase::HttpRequest::FilePart{
-            dispositionFileName(file.name()), file.mimeType().toLatin1(), file.bytes()};
+        request.filePart = platform::supabase::HttpRequest::FilePart{dispositionFileName(file.name()),
+                                                                     file.mimeType().toLatin1(),
+                                                                     file.bytes()};
 
         const Answer answer = co_await send(std::move(request), 180s, maxJsonBytes);
         if (answer.tooLarge)

@@ -59,8 +59,7 @@ public:
 
     // path: already encoded, starting with "/" (see segment). Answers the decoded JSON of the
     // answer, or null for an empty one.
-    QCoro::Task<nlohmann::json> request(QByteArray method, QString path,
-                                        ApiRequestOptions options = {});
+    QCoro::Task<nlohmann::json> request(QByteArray method, QString path, ApiRequestOptions options = {});
     // The raw bytes of a GET with the adopted token; more than maxBytes fail with
     // "response_too_large" while they arrive.
     QCoro::Task<QByteArray> bytes(QString path, qint64 maxBytes);
@@ -96,8 +95,8 @@ private:
     static std::chrono::milliseconds requestTimeout(const QByteArray &method, const QString &path);
     static platform::supabase::HttpRequest prepare(QByteArray method, const QUrl &url,
                                                    const std::optional<QString> &token);
-    QCoro::Task<Answer> send(platform::supabase::HttpRequest request,
-                             std::chrono::milliseconds timeout, qint64 maxBytes);
+    QCoro::Task<Answer> send(platform::supabase::HttpRequest request, std::chrono::milliseconds timeout,
+                             qint64 maxBytes);
 
     QString base;
     std::shared_ptr<Clock> clock;

@@ -27,8 +27,7 @@ public:
     // The identifier of a session the client still holds, or none.
     virtual QCoro::Task<std::optional<QString>> restoreSession() = 0;
     virtual QCoro::Task<void> requestSignInCode(QString email, QString locale) = 0;
-    virtual QCoro::Task<SignInResult> verifySignInCode(QString code, QString email,
-                                                       QString languageCode) = 0;
+    virtual QCoro::Task<SignInResult> verifySignInCode(QString code, QString email, QString languageCode) = 0;
     virtual QCoro::Task<void> requestReauthCode(std::optional<QString> sessionToken) = 0;
 };
 
@@ -44,10 +43,9 @@ class DuplicateBackend
 public:
     virtual ~DuplicateBackend();
     // The pair the document belongs to, or none.
-    virtual QCoro::Task<std::optional<DuplicatePair>>
-    duplicatePair(OvraDocument document, std::optional<QString> sessionToken) = 0;
-    virtual QCoro::Task<void> keepDuplicate(QString documentId,
-                                            std::optional<QString> sessionToken) = 0;
+    virtual QCoro::Task<std::optional<DuplicatePair>> duplicatePair(OvraDocument document,
+                                                                    std::optional<QString> sessionToken) = 0;
+    virtual QCoro::Task<void> keepDuplicate(QString documentId, std::optional<QString> sessionToken) = 0;
 };
 
 class DeadlineBackend
@@ -58,11 +56,9 @@ public:
     virtual QCoro::Task<Deadline> createDeadline(NewDeadline deadline,
                                                  std::optional<QString> sessionToken) = 0;
     // Writes only what update sets; with nothing set it reads the row.
-    virtual QCoro::Task<Deadline> updateDeadline(QString deadlineId,
-                                                 std::optional<QString> sessionToken,
+    virtual QCoro::Task<Deadline> updateDeadline(QString deadlineId, std::optional<QString> sessionToken,
                                                  DeadlineUpdate update) = 0;
-    virtual QCoro::Task<void> deleteDeadline(QString deadlineId,
-                                             std::optional<QString> sessionToken) = 0;
+    virtual QCoro::Task<void> deleteDeadline(QString deadlineId, std::optional<QString> sessionToken) = 0;
 };
 
 class ProfilePhotoBackend
@@ -71,10 +67,8 @@ public:
     virtual ~ProfilePhotoBackend();
     virtual QCoro::Task<QByteArray> loadProfilePhoto(std::optional<QString> sessionToken) = 0;
     // The change stamp of the stored photo, or none when there is no photo.
-    virtual QCoro::Task<std::optional<QString>>
-    profilePhotoStamp(std::optional<QString> sessionToken) = 0;
-    virtual QCoro::Task<void> saveProfilePhoto(QByteArray jpegBytes,
-                                               std::optional<QString> sessionToken) = 0;
+    virtual QCoro::Task<std::optional<QString>> profilePhotoStamp(std::optional<QString> sessionToken) = 0;
+    virtual QCoro::Task<void> saveProfilePhoto(QByteArray jpegBytes, std::optional<QString> sessionToken) = 0;
     virtual QCoro::Task<void> deleteProfilePhoto(std::optional<QString> sessionToken) = 0;
 };
 
@@ -92,11 +86,9 @@ public:
     virtual ~ConsentBackend();
     // kind: "terms", "health" or "ai"; another kind, or an empty version or locale, is an
     // ArgumentError ("unbekannte Einwilligung", "fehlt im Nachweis").
-    virtual QCoro::Task<void> recordConsent(QString kind, QString locale,
-                                            std::optional<QString> sessionToken,
+    virtual QCoro::Task<void> recordConsent(QString kind, QString locale, std::optional<QString> sessionToken,
                                             QString version) = 0;
-    virtual QCoro::Task<void> withdrawConsent(QString kind,
-                                              std::optional<QString> sessionToken) = 0;
+    virtual QCoro::Task<void> withdrawConsent(QString kind, std::optional<QString> sessionToken) = 0;
     virtual QCoro::Task<ConsentSnapshot> freshConsents(std::optional<QString> sessionToken) = 0;
 };
 

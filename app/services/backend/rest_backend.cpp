@@ -37,7 +37,7 @@ const json &requiredList(const json &object, const char *key)
 
 // An answer of the wrong shape is the server's fault, answered with a success status: callers of
 // the backend only ever see ApiFailure.
-template <class Read>
+template<class Read>
 auto shaped(Read &&read) -> decltype(read())
 {
     try {
@@ -111,13 +111,10 @@ QCoro::Task<SignInResult> RestBackend::login(QString email, QString password)
     co_return shaped([&] { return signInFrom(answer); });
 }
 
-QCoro::Task<SignInResult> RestBackend::registerAccount(QString email, QString locale,
-                                                       QString password,
+QCoro::Task<SignInResult> RestBackend::registerAccount(QString email, QString locale, QString password,
                                                        std::optional<QString> termsVersion)
 {
-    json body{{"email", utf8(email.trimmed())},
-              {"password", utf8(password)},
-              {"locale", utf8(locale)}};
+    json body{{"email", utf8(email.trimmed())}, {"password", utf8(password)}, {"locale", utf8(locale)}};
     if (termsVersion)
         body["terms_version"] = utf8(*termsVersion);
     ApiRequestOptions options;
@@ -127,9 +124,8 @@ QCoro::Task<SignInResult> RestBackend::registerAccount(QString email, QString lo
     co_return shaped([&] { return signInFrom(answer); });
 }
 
-QCoro::Task<SignInResult> RestBackend::registerVerified(QString challenge, QString code,
-                                                        QString email, QString locale,
-                                                        QString password,
+QCoro::Task<SignInResult> RestBackend::registerVerified(QString challenge, QString code, QString email,
+                                                        QString locale, QString password,
                                                         std::optional<QString> termsVersion)
 {
     json body{{"email", utf8(email.trimmed())},
@@ -147,8 +143,7 @@ QCoro::Task<SignInResult> RestBackend::registerVerified(QString challenge, QStri
     co_return shaped([&] { return signInFrom(answer); });
 }
 
-QCoro::Task<QString> RestBackend::requestEmailCode(QString email, QString locale,
-                                                   EmailCodePurpose purpose)
+QCoro::Task<QString> RestBackend::requestEmailCode(QString email, QString locale, EmailCodePurpose purpose)
 {
     ApiRequestOptions options;
     options.anonymous = true;
@@ -156,13 +151,12 @@ QCoro::Task<QString> RestBackend::requestEmailCode(QString email, QString locale
                         {"locale", utf8(locale)},
                         {"purpose", utf8(emailCodePurposeName(purpose))}};
     const json answer = co_await client->request("POST", QStringLiteral("/auth/email-codes"), options);
-    const QString challenge = shaped(
-        [&] { return json_read::requiredText(json_read::object(answer, "Antwort"), "challenge"); });
+    const QString challenge =
+        shaped([&] { return json_read::requiredText(json_read::object(answer, "Antwort"), "challenge"); });
     co_return challenge;
 }
 
-QCoro::Task<void> RestBackend::resetPassword(QString challenge, QString code, QString email,
-                                             QString password)
+QCoro::Task<void> RestBackend::resetPassword(QString challenge, QString code, QString email, QString password)
 {
     ApiRequestOptions options;
     options.anonymous = true;
@@ -214,8 +208,7 @@ QCoro::Task<QByteArray> RestBackend::exportAccount()
     co_return *archive;
 }
 
-QCoro::Task<DocumentPage> RestBackend::listDocuments(DocumentQuery query,
-                                                     std::optional<QString> sessionToken)
+QCoro::Task<DocumentPage> RestBackend::listDocuments(DocumentQuery query, std::optional<QString> sessionToken)
 {
     ApiRequestOptions options;
     options.sessionToken = std::move(sessionToken);
@@ -240,8 +233,7 @@ QCoro::Task<DocumentPage> RestBackend::listDocuments(DocumentQuery query,
     });
 }
 
-QCoro::Task<OvraDocument> RestBackend::readDocument(QString documentId,
-                                                    std::optional<QString> sessionToken)
+QCoro::Task<OvraDocument> RestBackend::readDocument(QString documentId, std::optional<QString> sessionToken)
 {
     const QString path = documentPath(documentId);
     ApiRequestOptions options;
@@ -282,13 +274,13 @@ QCoro::Task<DeletionResult> RestBackend::deleteDocument(QString documentId,
 QCoro::Task<OvraDocument> RestBackend::uploadDocument(CapturedFile file, QString idempotencyKey,
                                                       std::optional<QString> sessionToken)
 {
-    const json answer = co_await client->upload(std::move(file), std::move(idempotencyKey),
-                                                std::move(sessionToken));
+    const json answer =
+        co_await client->upload(std::move(file), std::move(idempotencyKey), std::move(sessionToken));
     co_return shaped([&] { return OvraDocument::fromJson(answer); });
 }
 
-QCoro::Task<QByteArray> RestBackend::originalFile(QString documentId,
-                                                  std::optional<QString> sessionToken, bool source)
+QCoro::Task<QByteArray> RestBackend::originalFile(QString documentId, std::optional<QString> sessionToken,
+                                                  bool source)
 {
     Q_UNUSED(sessionToken);
     Q_UNUSED(source);
@@ -299,15 +291,14 @@ QCoro::Task<QByteArray> RestBackend::originalFile(QString documentId,
 
 QCoro::Task<QByteArray> RestBackend::pagePreview(QString documentId, int page)
 {
-    const QString path = page == 1
-                             ? documentPath(documentId) + QStringLiteral("/preview")
-                             : documentPath(documentId) + QStringLiteral("/pages/%1/preview").arg(page);
+    const QString path = page == 1 ? documentPath(documentId) + QStringLiteral("/preview")
+                                   : documentPath(documentId) + QStringLiteral("/pages/%1/preview").arg(page);
     const QByteArray image = co_await client->bytes(path, pageImageLimitBytes);
     co_return image;
 }
 
-QCoro::Task<json> RestBackend::explainDocument(QString documentId, QString idempotencyKey,
-                                               QString locale, std::optional<QString> sessionToken)
+QCoro::Task<json> RestBackend::explainDocument(QString documentId, QString idempotencyKey, QString locale,
+                                               std::optional<QString> sessionToken)
 {
     const QString path = documentPath(documentId) + QStringLiteral("/explanations");
     ApiRequestOptions options;
@@ -319,8 +310,8 @@ QCoro::Task<json> RestBackend::explainDocument(QString documentId, QString idemp
     co_return answer;
 }
 
-QCoro::Task<std::optional<json>> RestBackend::storedExplanation(QString, QString,
-                                                                std::optional<QString>, qint64)
+QCoro::Task<std::optional<json>> RestBackend::storedExplanation(QString, QString, std::optional<QString>,
+                                                                qint64)
 {
     co_return std::nullopt;
 }

@@ -24,11 +24,10 @@ public:
     QCoro::Task<SignInResult> login(QString email, QString password) override;
     QCoro::Task<SignInResult> registerAccount(QString email, QString locale, QString password,
                                               std::optional<QString> termsVersion) override;
-    QCoro::Task<SignInResult> registerVerified(QString challenge, QString code, QString email,
-                                               QString locale, QString password,
+    QCoro::Task<SignInResult> registerVerified(QString challenge, QString code, QString email, QString locale,
+                                               QString password,
                                                std::optional<QString> termsVersion) override;
-    QCoro::Task<QString> requestEmailCode(QString email, QString locale,
-                                          EmailCodePurpose purpose) override;
+    QCoro::Task<QString> requestEmailCode(QString email, QString locale, EmailCodePurpose purpose) override;
     QCoro::Task<void> resetPassword(QString challenge, QString code, QString email,
                                     QString password) override;
 
@@ -40,8 +39,7 @@ public:
 
     QCoro::Task<DocumentPage> listDocuments(DocumentQuery query,
                                             std::optional<QString> sessionToken) override;
-    QCoro::Task<OvraDocument> readDocument(QString documentId,
-                                           std::optional<QString> sessionToken) override;
+    QCoro::Task<OvraDocument> readDocument(QString documentId, std::optional<QString> sessionToken) override;
     QCoro::Task<OvraDocument> updateDocument(QString documentId, DocumentUpdate update,
                                              std::optional<QString> sessionToken) override;
     QCoro::Task<DeletionResult> deleteDocument(QString documentId,
@@ -52,13 +50,12 @@ public:
     QCoro::Task<QByteArray> originalFile(QString documentId, std::optional<QString> sessionToken,
                                          bool source = false) override;
     QCoro::Task<QByteArray> pagePreview(QString documentId, int page) override;
-    QCoro::Task<nlohmann::json> explainDocument(QString documentId, QString idempotencyKey,
-                                                QString locale,
+    QCoro::Task<nlohmann::json> explainDocument(QString documentId, QString idempotencyKey, QString locale,
                                                 std::optional<QString> sessionToken) override;
     // Always none: this server keeps no explanations for the client.
-    QCoro::Task<std::optional<nlohmann::json>>
-    storedExplanation(QString documentId, QString locale, std::optional<QString> sessionToken,
-                      qint64 version) override;
+    QCoro::Task<std::optional<nlohmann::json>> storedExplanation(QString documentId, QString locale,
+                                                                 std::optional<QString> sessionToken,
+                                                                 qint64 version) override;
 
     QCoro::Task<QList<DocumentFolder>> listFolders(std::optional<QString> sessionToken) override;
     QCoro::Task<DocumentFolder> saveFolder(std::optional<QString> autoCategory,

@@ -11,8 +11,7 @@ QString restApiBaseUrl(const BuildSettings &settings)
     return base + QStringLiteral("/api");
 }
 
-std::shared_ptr<VorlindBackend> createRestBackend(const BuildSettings &settings,
-                                                  std::shared_ptr<Clock> clock,
+std::shared_ptr<VorlindBackend> createRestBackend(const BuildSettings &settings, std::shared_ptr<Clock> clock,
                                                   QList<QByteArray> extraCaCertificates)
 {
     ApiClientOptions options;

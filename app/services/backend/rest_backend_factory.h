@@ -19,7 +19,6 @@ QString restApiBaseUrl(const BuildSettings &settings);
 // address that is not https makes every call fail with "connection_error". extraCaCertificates
 // (PEM) are trusted besides the system's (a local test server); clock drives the time-outs (none: the
 // system clock).
-std::shared_ptr<VorlindBackend>
-createRestBackend(const BuildSettings &settings = BuildSettings::compiled(),
-                  std::shared_ptr<Clock> clock = {},
-                  QList<QByteArray> extraCaCertificates = {});
+std::shared_ptr<VorlindBackend> createRestBackend(const BuildSettings &settings = BuildSettings::compiled(),
+                                                  std::shared_ptr<Clock> clock = {},
+                                                  QList<QByteArray> extraCaCertificates = {});

@@ -43,8 +43,8 @@ QString cutToCodePoints(const QString &text, int n)
     int units = 0;
     int points = 0;
     while (units < text.size() && points < n) {
-        units += text.at(units).isHighSurrogate() && units + 1 < text.size() &&
-                         text.at(units + 1).isLowSurrogate()
+        units += text.at(units).isHighSurrogate() && units + 1 < text.size()
+                         && text.at(units + 1).isLowSurrogate()
                      ? 2
                      : 1;
         ++points;
@@ -88,8 +88,8 @@ std::optional<QString> termsVersionOf(const json &metadata, const QString &curre
         }
     }
     const std::optional<QString> older = textOf(metadata, "terms_version");
-    if (older && !older->isEmpty() &&
-        (!older->startsWith(QLatin1String("customer-")) || below(*older, current)))
+    if (older && !older->isEmpty()
+        && (!older->startsWith(QLatin1String("customer-")) || below(*older, current)))
         return older;
     return std::nullopt;
 }
@@ -106,11 +106,9 @@ OvraDocument documentFromRow(const json &row)
     return OvraDocument::fromJson(copy);
 }
 
-SupabaseBackend::SupabaseBackend(platform::supabase::Client *client,
-                                 CaptchaTokenFunction captchaToken,
+SupabaseBackend::SupabaseBackend(platform::supabase::Client *client, CaptchaTokenFunction captchaToken,
                                  SupabaseBackendSettings settings, QObject *parent)
-    : QObject(parent), client(client), captchaToken(std::move(captchaToken)),
-      settings(std::move(settings))
+    : QObject(parent), client(client), captchaToken(std::move(captchaToken)), settings(std::move(settings))
 {
 }
 
@@ -122,8 +120,7 @@ bool SupabaseBackend::isReviewEmail(const QString &email, const QString &reviewE
 
 QString SupabaseBackend::newSessionId() const
 {
-    return QStringLiteral("s-") +
-           QString::fromLatin1(platform::crypto::secureRandomBytes(12).toHex());
+    return QStringLiteral("s-") + QString::fromLatin1(platform::crypto::secureRandomBytes(12).toHex());
 }
 
 SupabaseBackend::SessionPair SupabaseBackend::resolve(const std::optional<QString> &token) const
@@ -181,15 +178,14 @@ QCoro::Task<SignInResult> SupabaseBackend::login(QString, QString)
     co_return {};
 }
 
-QCoro::Task<SignInResult> SupabaseBackend::registerAccount(QString, QString, QString,
-                                                           std::optional<QString>)
+QCoro::Task<SignInResult> SupabaseBackend::registerAccount(QString, QString, QString, std::optional<QString>)
 {
     throw ApiFailure::registrationUnavailable(0);
     co_return {};
 }
 
-QCoro::Task<SignInResult> SupabaseBackend::registerVerified(QString, QString, QString, QString,
-                                                            QString, std::optional<QString>)
+QCoro::Task<SignInResult> SupabaseBackend::registerVerified(QString, QString, QString, QString, QString,
+                                                            std::optional<QString>)
 {
     throw ApiFailure::registrationUnavailable(0);
     co_return {};
@@ -207,8 +203,7 @@ QCoro::Task<void> SupabaseBackend::resetPassword(QString, QString, QString, QStr
     co_return;
 }
 
-QCoro::Task<json> SupabaseBackend::invoke(QString name, json body,
-                                          std::chrono::milliseconds timeout,
+QCoro::Task<json> SupabaseBackend::invoke(QString name, json body, std::chrono::milliseconds timeout,
                                           QList<std::pair<QByteArray, QByteArray>> headers)
 {
     std::exception_ptr failure;
@@ -226,9 +221,8 @@ QCoro::Task<std::optional<QString>> SupabaseBackend::captcha()
     if (!captchaToken)
         co_return std::nullopt;
     try {
-        const QString token = co_await captchaToken(settings.captchaSiteKey,
-                                                    settings.captchaBaseUrl,
-                                                    std::chrono::seconds(20));
+        const QString token =
+            co_await captchaToken(settings.captchaSiteKey, settings.captchaBaseUrl, std::chrono::seconds(20));
         co_return token;
     } catch (...) {
         co_return std::nullopt;
@@ -291,15 +285,12 @@ QCoro::Task<AuthSession> SupabaseBackend::reviewSignIn(QString code)
     co_return session;
 }
 
-QCoro::Task<SignInResult> SupabaseBackend::verifySignInCode(QString code, QString email,
-                                                            QString languageCode)
+QCoro::Task<SignInResult> SupabaseBackend::verifySignInCode(QString code, QString email, QString languageCode)
 {
-    return guarded(verifyBody(std::move(code), std::move(email), std::move(languageCode)),
-                   apiFailures());
+    return guarded(verifyBody(std::move(code), std::move(email), std::move(languageCode)), apiFailures());
 }
 
-QCoro::Task<SignInResult> SupabaseBackend::verifyBody(QString code, QString email,
-                                                      QString languageCode)
+QCoro::Task<SignInResult> SupabaseBackend::verifyBody(QString code, QString email, QString languageCode)
 {
     QPointer<SupabaseBackend> self(this);
     std::optional<AuthSession> session;
@@ -322,11 +313,11 @@ QCoro::Task<SignInResult> SupabaseBackend::verifyBody(QString code, QString emai
     // First sign-in: write the account's language.
     const std::optional<Instant> confirmed =
         user.emailConfirmedAt ? Instant::parseIso8601(*user.emailConfirmedAt) : std::nullopt;
-    const std::optional<Instant> lastSignIn =
-        user.lastSignInAt ? Instant::parseIso8601(*user.lastSignInAt) : std::nullopt;
-    if (confirmed && lastSignIn &&
-        std::abs(confirmed->microsecondsSinceEpoch() - lastSignIn->microsecondsSinceEpoch()) <
-            60'000'000) {
+    const std::optional<Instant> lastSignIn = user.lastSignInAt ? Instant::parseIso8601(*user.lastSignInAt)
+                                                                : std::nullopt;
+    if (confirmed && lastSignIn
+        && std::abs(confirmed->microsecondsSinceEpoch() - lastSignIn->microsecondsSinceEpoch())
+               < 60'000'000) {
         try {
             const json change{{"locale", utf8(languageCode)}};
             co_await client->from(QStringLiteral("accounts"))
@@ -426,8 +417,7 @@ QCoro::Task<OvraUser> SupabaseBackend::readAccountInSession(Session session)
     co_return account;
 }
 
-QCoro::Task<OvraUser> SupabaseBackend::setLanguage(QString locale,
-                                                   std::optional<QString> sessionToken)
+QCoro::Task<OvraUser> SupabaseBackend::setLanguage(QString locale, std::optional<QString> sessionToken)
 {
     return signedIn(sessionToken, &SupabaseBackend::setLanguageInSession, locale);
 }
@@ -451,8 +441,7 @@ QCoro::Task<DeletionResult> SupabaseBackend::deleteAccount(QString confirmation,
     return signedIn(sessionToken, &SupabaseBackend::deleteAccountInSession, confirmation);
 }
 
-QCoro::Task<DeletionResult>
-SupabaseBackend::deleteAccountInSession(Session session, QString confirmation)
+QCoro::Task<DeletionResult> SupabaseBackend::deleteAccountInSession(Session session, QString confirmation)
 {
     const std::optional<QString> email = client->auth().currentUser()->email;
     if (!email || email->isEmpty())
@@ -468,8 +457,8 @@ SupabaseBackend::deleteAccountInSession(Session session, QString confirmation)
         throw ApiFailure::unauthorized(401);
     session.check();
     QList<std::pair<QByteArray, QByteArray>> headers;
-    headers.append(std::pair<QByteArray, QByteArray>("Authorization",
-                                                     "Bearer " + confirmed->accessToken.toUtf8()));
+    headers.append(
+        std::pair<QByteArray, QByteArray>("Authorization", "Bearer " + confirmed->accessToken.toUtf8()));
     const json body = json::object();
     const QString name = QStringLiteral("account-delete");
     co_await invoke(name, body, std::chrono::seconds(120), headers);
@@ -505,8 +494,7 @@ QCoro::Task<DocumentPage> SupabaseBackend::listDocuments(DocumentQuery query,
     return signedIn(sessionToken, &SupabaseBackend::listDocumentsInSession, query);
 }
 
-QCoro::Task<DocumentPage>
-SupabaseBackend::listDocumentsInSession(Session session, DocumentQuery query)
+QCoro::Task<DocumentPage> SupabaseBackend::listDocumentsInSession(Session session, DocumentQuery query)
 {
     json body = json::object();
     const QString cut = cutToCodePoints(query.query, searchQueryLimit);
@@ -553,22 +541,20 @@ QCoro::Task<OvraDocument> SupabaseBackend::readDocument(QString documentId,
     return signedIn(sessionToken, &SupabaseBackend::readDocumentInSession, documentId);
 }
 
-QCoro::Task<OvraDocument>
-SupabaseBackend::readDocumentInSession(Session session, QString documentId)
+QCoro::Task<OvraDocument> SupabaseBackend::readDocumentInSession(Session session, QString documentId)
 {
     OvraDocument document = co_await readDocumentBody(documentId, session.pair);
     co_return document;
 }
 
-QCoro::Task<OvraDocument> SupabaseBackend::updateDocument(QString documentId,
-                                                          DocumentUpdate update,
+QCoro::Task<OvraDocument> SupabaseBackend::updateDocument(QString documentId, DocumentUpdate update,
                                                           std::optional<QString> sessionToken)
 {
     return signedIn(sessionToken, &SupabaseBackend::updateDocumentInSession, documentId, update);
 }
 
-QCoro::Task<OvraDocument>
-SupabaseBackend::updateDocumentInSession(Session session, QString documentId, DocumentUpdate update)
+QCoro::Task<OvraDocument> SupabaseBackend::updateDocumentInSession(Session session, QString documentId,
+                                                                   DocumentUpdate update)
 {
     json changes = json::object();
     if (update.title)
@@ -599,8 +585,7 @@ QCoro::Task<DeletionResult> SupabaseBackend::deleteDocument(QString documentId,
     return signedIn(sessionToken, &SupabaseBackend::deleteDocumentInSession, documentId);
 }
 
-QCoro::Task<DeletionResult>
-SupabaseBackend::deleteDocumentInSession(Session session, QString documentId)
+QCoro::Task<DeletionResult> SupabaseBackend::deleteDocumentInSession(Session session, QString documentId)
 {
     const json body{{"document_id", utf8(documentId)}};
     const QString name = QStringLiteral("document-delete");
@@ -609,8 +594,7 @@ SupabaseBackend::deleteDocumentInSession(Session session, QString documentId)
     co_return DeletionResult{false, std::nullopt};
 }
 
-QCoro::Task<OvraDocument> SupabaseBackend::uploadDocument(CapturedFile file,
-                                                          QString idempotencyKey,
+QCoro::Task<OvraDocument> SupabaseBackend::uploadDocument(CapturedFile file, QString idempotencyKey,
                                                           std::optional<QString> sessionToken)
 {
     return guarded(uploadBody(std::move(file), std::move(idempotencyKey), std::move(sessionToken)),
@@ -639,9 +623,10 @@ QCoro::Task<OvraDocument> SupabaseBackend::uploadBody(CapturedFile file, QString
         // Begun before a restart: resumed where it stopped.
         std::optional<UploadState> recalled = co_await recallUploadState(pair.userId, idempotencyKey);
         check(self, pair);
-        if (recalled && recalled->userId == pair.userId && !uploadStates.contains(idempotencyKey) &&
-            recalled->path == pair.userId + QLatin1Char('/') + recalled->documentId + QLatin1Char('/') +
-                                  (native ? QLatin1String("original") : QLatin1String("source")))
+        if (recalled && recalled->userId == pair.userId && !uploadStates.contains(idempotencyKey)
+            && recalled->path
+                   == pair.userId + QLatin1Char('/') + recalled->documentId + QLatin1Char('/')
+                          + (native ? QLatin1String("original") : QLatin1String("source")))
             uploadStates.insert(idempotencyKey, *recalled);
         kept = uploadStates.find(idempotencyKey);
     }
@@ -658,9 +643,10 @@ QCoro::Task<OvraDocument> SupabaseBackend::uploadBody(CapturedFile file, QString
         const std::optional<QString> documentId = textOf(answer, "document_id");
         const std::optional<QString> token = textOf(answer, "token");
         const std::optional<QString> path = textOf(answer, "path");
-        if (!documentId || !token || !path ||
-            *path != pair.userId + QLatin1Char('/') + *documentId + QLatin1Char('/') +
-                         (native ? QLatin1String("original") : QLatin1String("source")))
+        if (!documentId || !token || !path
+            || *path
+                   != pair.userId + QLatin1Char('/') + *documentId + QLatin1Char('/')
+                          + (native ? QLatin1String("original") : QLatin1String("source")))
             throw ApiFailure::genericError(0);
         const UploadState started{pair.userId, *documentId, *path, *token, false, false};
         uploadStates.insert(idempotencyKey, started);
@@ -676,9 +662,9 @@ QCoro::Task<OvraDocument> SupabaseBackend::uploadBody(CapturedFile file, QString
     try {
         if (!state.uploaded) {
             try {
-                co_await client->storage().uploadToSignedUrl(
-                    QStringLiteral("documents"), state.path, state.token, bytes,
-                    file.mimeType(), QStringLiteral("3600"));
+                co_await client->storage().uploadToSignedUrl(QStringLiteral("documents"), state.path,
+                                                             state.token, bytes, file.mimeType(),
+                                                             QStringLiteral("3600"));
             } catch (const StorageError &error) {
                 if (error.statusText() != QLatin1String("409")) // already stored counts as done
                     throw mapStorageFailure(error);
@@ -696,8 +682,7 @@ QCoro::Task<OvraDocument> SupabaseBackend::uploadBody(CapturedFile file, QString
         failed = failure;
     }
     if (failed) {
-        static const QStringList dropping{QStringLiteral("upload_expired"),
-                                          QStringLiteral("invalid_object"),
+        static const QStringList dropping{QStringLiteral("upload_expired"), QStringLiteral("invalid_object"),
                                           QString(api_codes::documentNotFound),
                                           QString(api_codes::unauthorized)};
         if (self && dropping.contains(failed->code())) {
@@ -786,8 +771,8 @@ QCoro::Task<void> SupabaseBackend::complete(QString idempotencyKey, SessionPair 
                                                 .maybeSingle();
             check(self, pair);
             const QString status = row ? textOf(*row, "status").value_or(QString()) : QString();
-            if (status == QLatin1String("processing") || status == QLatin1String("ready") ||
-                status == QLatin1String("failed"))
+            if (status == QLatin1String("processing") || status == QLatin1String("ready")
+                || status == QLatin1String("failed"))
                 co_return;
         }
         throw *failed;
@@ -799,9 +784,9 @@ namespace {
 QByteArray encodeUploadState(const QString &userId, const QString &documentId, const QString &path,
                              const QString &token, bool uploaded, bool completeAttempted)
 {
-    const json record{{"userId", utf8(userId)},     {"documentId", utf8(documentId)},
-                      {"path", utf8(path)},         {"token", utf8(token)},
-                      {"uploaded", uploaded},       {"completeAttempted", completeAttempted}};
+    const json record{{"userId", utf8(userId)}, {"documentId", utf8(documentId)},
+                      {"path", utf8(path)},     {"token", utf8(token)},
+                      {"uploaded", uploaded},   {"completeAttempted", completeAttempted}};
     return QByteArray::fromStdString(record.dump());
 }
 
@@ -815,8 +800,8 @@ void warnKeeperFailure(const char *what, const std::exception &error)
 
 } // namespace
 
-QCoro::Task<std::optional<SupabaseBackend::UploadState>>
-SupabaseBackend::recallUploadState(QString userId, QString key)
+QCoro::Task<std::optional<SupabaseBackend::UploadState>> SupabaseBackend::recallUploadState(QString userId,
+                                                                                            QString key)
 {
     const std::shared_ptr<UploadStateKeeper> keeper = uploadStateKeeper;
     if (!keeper)
@@ -836,7 +821,7 @@ SupabaseBackend::recallUploadState(QString userId, QString key)
     const auto flag = [&parsed](const char *name) {
         const auto found = parsed->find(name);
         return found != parsed->end() && found->is_boolean() ? std::optional<bool>(found->get<bool>())
-                                                              : std::nullopt;
+                                                             : std::nullopt;
     };
     const std::optional<QString> owner = textOf(*parsed, "userId");
     const std::optional<QString> documentId = textOf(*parsed, "documentId");
@@ -855,10 +840,10 @@ QCoro::Task<void> SupabaseBackend::keepUploadState(QString key, UploadState stat
     if (!keeper)
         co_return;
     try {
-        QCoro::Task<void> writing = keeper->write(
-            state.userId, key,
-            encodeUploadState(state.userId, state.documentId, state.path, state.token, state.uploaded,
-                              state.completeAttempted));
+        QCoro::Task<void> writing =
+            keeper->write(state.userId, key,
+                          encodeUploadState(state.userId, state.documentId, state.path, state.token,
+                                            state.uploaded, state.completeAttempted));
         co_await std::move(writing);
     } catch (const std::exception &error) {
         warnKeeperFailure("kept", error);
@@ -881,29 +866,26 @@ QCoro::Task<void> SupabaseBackend::forgetUploadState(QString userId, QString key
 QCoro::Task<QByteArray> SupabaseBackend::downloadDocumentObject(QString documentId, QString name,
                                                                 qint64 maxBytes)
 {
-    return signedIn(std::nullopt, &SupabaseBackend::downloadDocumentObjectInSession, documentId,
-                    name, maxBytes);
+    return signedIn(std::nullopt, &SupabaseBackend::downloadDocumentObjectInSession, documentId, name,
+                    maxBytes);
 }
 
-QCoro::Task<QByteArray> SupabaseBackend::downloadDocumentObjectInSession(Session session,
-                                                                         QString documentId,
-                                                                         QString name,
-                                                                         qint64 maxBytes)
+QCoro::Task<QByteArray> SupabaseBackend::downloadDocumentObjectInSession(Session session, QString documentId,
+                                                                         QString name, qint64 maxBytes)
 {
-    const QString path =
-        session.pair.userId + QLatin1Char('/') + documentId + QLatin1Char('/') + name;
+    const QString path = session.pair.userId + QLatin1Char('/') + documentId + QLatin1Char('/') + name;
     const QString bucket = QStringLiteral("documents");
     QByteArray bytes = co_await client->storage().download(bucket, path, std::nullopt, maxBytes);
     session.check();
     co_return bytes;
 }
 
-QCoro::Task<QByteArray> SupabaseBackend::originalFile(QString documentId,
-                                                      std::optional<QString>, bool source)
+QCoro::Task<QByteArray> SupabaseBackend::originalFile(QString documentId, std::optional<QString>, bool source)
 {
     const QString name = source ? QStringLiteral("source") : QStringLiteral("original");
-    QByteArray bytes = co_await downloadDocumentObject(
-        documentId, name, source ? sourceFileLimitBytes : originalFileLimitBytes);
+    QByteArray bytes =
+        co_await downloadDocumentObject(documentId, name,
+                                        source ? sourceFileLimitBytes : originalFileLimitBytes);
     co_return bytes;
 }
 
@@ -914,12 +896,11 @@ QCoro::Task<QByteArray> SupabaseBackend::pagePreview(QString documentId, int pag
     co_return bytes;
 }
 
-QCoro::Task<json> SupabaseBackend::explainDocument(QString documentId, QString idempotencyKey,
-                                                   QString locale,
+QCoro::Task<json> SupabaseBackend::explainDocument(QString documentId, QString idempotencyKey, QString locale,
                                                    std::optional<QString> sessionToken)
 {
-    return signedIn(sessionToken, &SupabaseBackend::explainDocumentInSession, documentId,
-                    idempotencyKey, locale);
+    return signedIn(sessionToken, &SupabaseBackend::explainDocumentInSession, documentId, idempotencyKey,
+                    locale);
 }
 
 QCoro::Task<json> SupabaseBackend::explainDocumentInSession(Session session, QString documentId,
@@ -931,23 +912,23 @@ QCoro::Task<json> SupabaseBackend::explainDocumentInSession(Session session, QSt
     const QString name = QStringLiteral("explain");
     json answer = co_await invoke(name, body, std::chrono::seconds(75));
     session.check();
-    if (!answer.contains("summary") || !answer["summary"].is_string() ||
-        !answer.contains("actions") || !answer["actions"].is_array() ||
-        !answer.contains("deadline_quotes") || !answer["deadline_quotes"].is_array())
+    if (!answer.contains("summary") || !answer["summary"].is_string() || !answer.contains("actions")
+        || !answer["actions"].is_array() || !answer.contains("deadline_quotes")
+        || !answer["deadline_quotes"].is_array())
         throw ApiFailure(QString(api_codes::invalidProviderResponse), 502);
     co_return answer;
 }
 
-QCoro::Task<std::optional<json>> SupabaseBackend::storedExplanation(
-    QString documentId, QString locale, std::optional<QString> sessionToken, qint64 version)
+QCoro::Task<std::optional<json>> SupabaseBackend::storedExplanation(QString documentId, QString locale,
+                                                                    std::optional<QString> sessionToken,
+                                                                    qint64 version)
 {
-    return signedIn(sessionToken, &SupabaseBackend::storedExplanationInSession, documentId, locale,
-                    version);
+    return signedIn(sessionToken, &SupabaseBackend::storedExplanationInSession, documentId, locale, version);
 }
 
-QCoro::Task<std::optional<json>>
-SupabaseBackend::storedExplanationInSession(Session session, QString documentId, QString locale,
-                                            qint64 version)
+QCoro::Task<std::optional<json>> SupabaseBackend::storedExplanationInSession(Session session,
+                                                                             QString documentId,
+                                                                             QString locale, qint64 version)
 {
     const std::optional<json> row = co_await client->from(QStringLiteral("explanations"))
                                         .select(QStringLiteral("summary,actions,deadline_quotes"))
@@ -958,9 +939,9 @@ SupabaseBackend::storedExplanationInSession(Session session, QString documentId,
                                         .limit(1)
                                         .maybeSingle();
     session.check();
-    if (!row || !(*row).contains("summary") || !(*row)["summary"].is_string() ||
-        !(*row).contains("actions") || !(*row)["actions"].is_array() ||
-        !(*row).contains("deadline_quotes") || !(*row)["deadline_quotes"].is_array())
+    if (!row || !(*row).contains("summary") || !(*row)["summary"].is_string() || !(*row).contains("actions")
+        || !(*row)["actions"].is_array() || !(*row).contains("deadline_quotes")
+        || !(*row)["deadline_quotes"].is_array())
         co_return std::nullopt;
     json answer{{"summary", (*row)["summary"]},
                 {"actions", (*row)["actions"]},
@@ -979,13 +960,13 @@ QCoro::Task<CategoryCounts> SupabaseBackend::categoryCountsInSession(Session ses
     std::vector<QCoro::Task<qint64>> counts;
     counts.reserve(categories.size() + 1);
     counts.push_back(client->from(QStringLiteral("documents"))
-                      .neq(QStringLiteral("status"), QStringLiteral("uploading"))
-                      .count());
+                         .neq(QStringLiteral("status"), QStringLiteral("uploading"))
+                         .count());
     for (const QString &category : categories)
         counts.push_back(client->from(QStringLiteral("documents"))
-                          .neq(QStringLiteral("status"), QStringLiteral("uploading"))
-                          .eq(QStringLiteral("category"), category)
-                          .count());
+                             .neq(QStringLiteral("status"), QStringLiteral("uploading"))
+                             .eq(QStringLiteral("category"), category)
+                             .count());
     auto all = awaitAll(std::move(counts));
     const QList<qint64> values = co_await std::move(all);
     session.check();
@@ -1030,22 +1011,24 @@ QCoro::Task<QList<DocumentFolder>> SupabaseBackend::listFoldersInSession(Session
 }
 
 QCoro::Task<DocumentFolder> SupabaseBackend::saveFolder(std::optional<QString> autoCategory,
-                                                        std::optional<QString> folderId,
-                                                        QString name,
+                                                        std::optional<QString> folderId, QString name,
                                                         std::optional<QString> sessionToken)
 {
-    return signedInWith(folderHook, sessionToken, &SupabaseBackend::saveFolderInSession,
-                        autoCategory, folderId, name);
+    return signedInWith(folderHook, sessionToken, &SupabaseBackend::saveFolderInSession, autoCategory,
+                        folderId, name);
 }
 
-QCoro::Task<DocumentFolder>
-SupabaseBackend::saveFolderInSession(Session session, std::optional<QString> autoCategory,
-                                     std::optional<QString> folderId, QString name)
+QCoro::Task<DocumentFolder> SupabaseBackend::saveFolderInSession(Session session,
+                                                                 std::optional<QString> autoCategory,
+                                                                 std::optional<QString> folderId,
+                                                                 QString name)
 {
     const json category = autoCategory ? json(utf8(*autoCategory)) : json(nullptr);
     json rows;
     if (!folderId) {
-        const json row{{"user_id", utf8(session.pair.userId)}, {"name", utf8(name)}, {"auto_category", category}};
+        const json row{{"user_id", utf8(session.pair.userId)},
+                       {"name", utf8(name)},
+                       {"auto_category", category}};
         rows = co_await client->from(QStringLiteral("folders"))
                    .select(QStringLiteral("id,name,auto_category"))
                    .insert(row);
@@ -1062,8 +1045,7 @@ SupabaseBackend::saveFolderInSession(Session session, std::optional<QString> aut
     co_return DocumentFolder::fromJson(rows.front());
 }
 
-QCoro::Task<void> SupabaseBackend::deleteFolder(QString folderId,
-                                                std::optional<QString> sessionToken)
+QCoro::Task<void> SupabaseBackend::deleteFolder(QString folderId, std::optional<QString> sessionToken)
 {
     return signedInWith(folderHook, sessionToken, &SupabaseBackend::deleteFolderInSession, folderId);
 }

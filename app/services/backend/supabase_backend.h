@@ -22,8 +22,7 @@
 
 // Obtains a captcha token: site key, address of the captcha page, time-out.
 using CaptchaTokenFunction =
-    std::function<QCoro::Task<QString>(QString siteKey, QString baseUrl,
-                                       std::chrono::milliseconds timeout)>;
+    std::function<QCoro::Task<QString>(QString siteKey, QString baseUrl, std::chrono::milliseconds timeout)>;
 
 // Values of the build that the backend needs besides the client.
 struct SupabaseBackendSettings
@@ -56,10 +55,7 @@ public:
 
     static bool isReviewEmail(const QString &email, const QString &reviewEmail);
     // Whether the address is this backend's store-review account.
-    bool isReviewAddress(const QString &email) const
-    {
-        return isReviewEmail(email, settings.reviewEmail);
-    }
+    bool isReviewAddress(const QString &email) const { return isReviewEmail(email, settings.reviewEmail); }
 
     std::optional<QString> sessionId() const override { return adoptedSessionId; }
     void adoptSession(std::optional<QString> sessionId) override;
@@ -69,11 +65,10 @@ public:
     QCoro::Task<SignInResult> login(QString email, QString password) override;
     QCoro::Task<SignInResult> registerAccount(QString email, QString locale, QString password,
                                               std::optional<QString> termsVersion) override;
-    QCoro::Task<SignInResult> registerVerified(QString challenge, QString code, QString email,
-                                               QString locale, QString password,
+    QCoro::Task<SignInResult> registerVerified(QString challenge, QString code, QString email, QString locale,
+                                               QString password,
                                                std::optional<QString> termsVersion) override;
-    QCoro::Task<QString> requestEmailCode(QString email, QString locale,
-                                          EmailCodePurpose purpose) override;
+    QCoro::Task<QString> requestEmailCode(QString email, QString locale, EmailCodePurpose purpose) override;
     QCoro::Task<void> resetPassword(QString challenge, QString code, QString email,
                                     QString password) override;
 
@@ -85,8 +80,7 @@ public:
 
     QCoro::Task<DocumentPage> listDocuments(DocumentQuery query,
                                             std::optional<QString> sessionToken) override;
-    QCoro::Task<OvraDocument> readDocument(QString documentId,
-                                           std::optional<QString> sessionToken) override;
+    QCoro::Task<OvraDocument> readDocument(QString documentId, std::optional<QString> sessionToken) override;
     QCoro::Task<OvraDocument> updateDocument(QString documentId, DocumentUpdate update,
                                              std::optional<QString> sessionToken) override;
     QCoro::Task<DeletionResult> deleteDocument(QString documentId,
@@ -96,12 +90,11 @@ public:
     QCoro::Task<QByteArray> originalFile(QString documentId, std::optional<QString> sessionToken,
                                          bool source = false) override;
     QCoro::Task<QByteArray> pagePreview(QString documentId, int page) override;
-    QCoro::Task<nlohmann::json> explainDocument(QString documentId, QString idempotencyKey,
-                                                QString locale,
+    QCoro::Task<nlohmann::json> explainDocument(QString documentId, QString idempotencyKey, QString locale,
                                                 std::optional<QString> sessionToken) override;
-    QCoro::Task<std::optional<nlohmann::json>>
-    storedExplanation(QString documentId, QString locale, std::optional<QString> sessionToken,
-                      qint64 version) override;
+    QCoro::Task<std::optional<nlohmann::json>> storedExplanation(QString documentId, QString locale,
+                                                                 std::optional<QString> sessionToken,
+                                                                 qint64 version) override;
 
     QCoro::Task<QList<DocumentFolder>> listFolders(std::optional<QString> sessionToken) override;
     QCoro::Task<DocumentFolder> saveFolder(std::optional<QString> autoCategory,
@@ -113,46 +106,38 @@ public:
     void dispose() override;
 
     // DuplicateBackend
-    QCoro::Task<std::optional<DuplicatePair>>
-    duplicatePair(OvraDocument document, std::optional<QString> sessionToken) override;
-    QCoro::Task<void> keepDuplicate(QString documentId,
-                                    std::optional<QString> sessionToken) override;
+    QCoro::Task<std::optional<DuplicatePair>> duplicatePair(OvraDocument document,
+                                                            std::optional<QString> sessionToken) override;
+    QCoro::Task<void> keepDuplicate(QString documentId, std::optional<QString> sessionToken) override;
 
     // DeadlineBackend
     QCoro::Task<QList<Deadline>> listDeadlines(std::optional<QString> sessionToken) override;
-    QCoro::Task<Deadline> createDeadline(NewDeadline deadline,
-                                         std::optional<QString> sessionToken) override;
+    QCoro::Task<Deadline> createDeadline(NewDeadline deadline, std::optional<QString> sessionToken) override;
     QCoro::Task<Deadline> updateDeadline(QString deadlineId, std::optional<QString> sessionToken,
                                          DeadlineUpdate update) override;
-    QCoro::Task<void> deleteDeadline(QString deadlineId,
-                                     std::optional<QString> sessionToken) override;
+    QCoro::Task<void> deleteDeadline(QString deadlineId, std::optional<QString> sessionToken) override;
 
     // ConsentBackend. Writes of the terms and health records read, change and write one map of
     // the user metadata, so they run one after another.
-    QCoro::Task<void> recordConsent(QString kind, QString locale,
-                                    std::optional<QString> sessionToken, QString version) override;
+    QCoro::Task<void> recordConsent(QString kind, QString locale, std::optional<QString> sessionToken,
+                                    QString version) override;
     QCoro::Task<void> withdrawConsent(QString kind, std::optional<QString> sessionToken) override;
     QCoro::Task<ConsentSnapshot> freshConsents(std::optional<QString> sessionToken) override;
 
     // ProfilePhotoBackend
     QCoro::Task<QByteArray> loadProfilePhoto(std::optional<QString> sessionToken) override;
-    QCoro::Task<std::optional<QString>>
-    profilePhotoStamp(std::optional<QString> sessionToken) override;
-    QCoro::Task<void> saveProfilePhoto(QByteArray jpegBytes,
-                                       std::optional<QString> sessionToken) override;
+    QCoro::Task<std::optional<QString>> profilePhotoStamp(std::optional<QString> sessionToken) override;
+    QCoro::Task<void> saveProfilePhoto(QByteArray jpegBytes, std::optional<QString> sessionToken) override;
     QCoro::Task<void> deleteProfilePhoto(std::optional<QString> sessionToken) override;
 
     // The present instant (consent records, deadlines marked done, the photo's cache nonce);
     // injectable for tests.
-    std::function<Instant()> now = [] {
-        return Instant::fromDateTime(QDateTime::currentDateTimeUtc());
-    };
+    std::function<Instant()> now = [] { return Instant::fromDateTime(QDateTime::currentDateTimeUtc()); };
 
     // PasswordlessBackend
     QCoro::Task<std::optional<QString>> restoreSession() override;
     QCoro::Task<void> requestSignInCode(QString email, QString locale) override;
-    QCoro::Task<SignInResult> verifySignInCode(QString code, QString email,
-                                               QString languageCode) override;
+    QCoro::Task<SignInResult> verifySignInCode(QString code, QString email, QString languageCode) override;
     QCoro::Task<void> requestReauthCode(std::optional<QString> sessionToken) override;
 
     // CategoryCountBackend
@@ -211,24 +196,22 @@ private:
     // The frame of every signed-in operation: resolves sessionToken to its session (no token: the
     // adopted one), runs body with it and turns every failure into ApiFailure. The arguments
     // are copied into the frame, so nothing the caller holds needs to outlive the call.
-    template <typename R, typename... Params, typename... Args>
+    template<typename R, typename... Params, typename... Args>
     QCoro::Task<R> signedIn(std::optional<QString> sessionToken,
-                            QCoro::Task<R> (SupabaseBackend::*body)(Session, Params...),
-                            Args &&...args)
+                            QCoro::Task<R> (SupabaseBackend::*body)(Session, Params...), Args &&...args)
     {
         return signedInWith({}, std::move(sessionToken), body, std::forward<Args>(args)...);
     }
-    template <typename R, typename... Params, typename... Args>
+    template<typename R, typename... Params, typename... Args>
     QCoro::Task<R> signedInWith(DatabaseHook hook, std::optional<QString> sessionToken,
-                                QCoro::Task<R> (SupabaseBackend::*body)(Session, Params...),
-                                Args &&...args)
+                                QCoro::Task<R> (SupabaseBackend::*body)(Session, Params...), Args &&...args)
     {
         return guarded(inSession<R, Params...>(std::move(sessionToken), body,
                                                Params(std::forward<Args>(args))...),
                        apiFailures(std::move(hook)));
     }
     // A coroutine, so that a refused session is thrown where the operation is awaited.
-    template <typename R, typename... Params>
+    template<typename R, typename... Params>
     QCoro::Task<R> inSession(std::optional<QString> sessionToken,
                              QCoro::Task<R> (SupabaseBackend::*body)(Session, Params...),
                              std::type_identity_t<Params>... args)
@@ -254,14 +237,11 @@ private:
     QCoro::Task<DeletionResult> deleteDocumentInSession(Session session, QString documentId);
     QCoro::Task<nlohmann::json> explainDocumentInSession(Session session, QString documentId,
                                                          QString idempotencyKey, QString locale);
-    QCoro::Task<std::optional<nlohmann::json>> storedExplanationInSession(Session session,
-                                                                          QString documentId,
-                                                                          QString locale,
-                                                                          qint64 version);
+    QCoro::Task<std::optional<nlohmann::json>> storedExplanationInSession(Session session, QString documentId,
+                                                                          QString locale, qint64 version);
     QCoro::Task<CategoryCounts> categoryCountsInSession(Session session);
     QCoro::Task<QList<DocumentFolder>> listFoldersInSession(Session session);
-    QCoro::Task<DocumentFolder> saveFolderInSession(Session session,
-                                                    std::optional<QString> autoCategory,
+    QCoro::Task<DocumentFolder> saveFolderInSession(Session session, std::optional<QString> autoCategory,
                                                     std::optional<QString> folderId, QString name);
     QCoro::Task<void> deleteFolderInSession(Session session, QString folderId);
     QCoro::Task<void> recordConsentInSession(Session session, QString kind, nlohmann::json record);
@@ -269,11 +249,9 @@ private:
     QCoro::Task<ConsentSnapshot> freshConsentsInSession(Session session);
     QCoro::Task<QList<Deadline>> listDeadlinesInSession(Session session);
     QCoro::Task<Deadline> createDeadlineInSession(Session session, NewDeadline deadline);
-    QCoro::Task<Deadline> updateDeadlineInSession(Session session, QString deadlineId,
-                                                  DeadlineUpdate update);
+    QCoro::Task<Deadline> updateDeadlineInSession(Session session, QString deadlineId, DeadlineUpdate update);
     QCoro::Task<void> deleteDeadlineInSession(Session session, QString deadlineId);
-    QCoro::Task<std::optional<DuplicatePair>> duplicatePairInSession(Session session,
-                                                                     OvraDocument document);
+    QCoro::Task<std::optional<DuplicatePair>> duplicatePairInSession(Session session, OvraDocument document);
     QCoro::Task<void> keepDuplicateInSession(Session session, QString documentId);
     QCoro::Task<QByteArray> loadProfilePhotoInSession(Session session);
     QCoro::Task<std::optional<QString>> profilePhotoStampInSession(Session session);
@@ -281,8 +259,8 @@ private:
     QCoro::Task<void> deleteProfilePhotoInSession(Session session);
     QCoro::Task<void> requestSignInCodeUnguarded(QString email, QString locale);
     QCoro::Task<void> reportClientErrorUnguarded(ClientErrorReport report);
-    QCoro::Task<QByteArray> downloadDocumentObjectInSession(Session session, QString documentId,
-                                                            QString name, qint64 maxBytes);
+    QCoro::Task<QByteArray> downloadDocumentObjectInSession(Session session, QString documentId, QString name,
+                                                            qint64 maxBytes);
     QCoro::Task<QByteArray> exportAccountInSession(Session session);
 
     // A server function call; its failures already mapped.
@@ -326,5 +304,4 @@ OvraDocument documentFromRow(const nlohmann::json &row);
 std::optional<QString> consentVersionOf(const nlohmann::json &metadata, const char *kind);
 // The terms version that counts as accepted, judged against the build's customer terms version,
 // or none.
-std::optional<QString> termsVersionOf(const nlohmann::json &metadata,
-                                      const QString &customerTermsVersion);
+std::optional<QString> termsVersionOf(const nlohmann::json &metadata, const QString &customerTermsVersion);

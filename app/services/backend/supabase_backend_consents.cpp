@@ -8,8 +8,7 @@ using json_text::utf8;
 
 namespace {
 
-const QStringList consentKinds{QStringLiteral("terms"), QStringLiteral("health"),
-                               QStringLiteral("ai")};
+const QStringList consentKinds{QStringLiteral("terms"), QStringLiteral("health"), QStringLiteral("ai")};
 
 void requireKnownKind(const QString &kind)
 {
@@ -20,8 +19,7 @@ void requireKnownKind(const QString &kind)
 } // namespace
 
 QCoro::Task<void> SupabaseBackend::recordConsent(QString kind, QString locale,
-                                                 std::optional<QString> sessionToken,
-                                                 QString version)
+                                                 std::optional<QString> sessionToken, QString version)
 {
     // The record is checked before anything is sent: these are the caller's mistakes.
     requireKnownKind(kind);
@@ -38,8 +36,7 @@ QCoro::Task<void> SupabaseBackend::recordConsent(QString kind, QString locale,
     co_await std::move(run);
 }
 
-QCoro::Task<void> SupabaseBackend::recordConsentInSession(Session session, QString kind,
-                                                          json record)
+QCoro::Task<void> SupabaseBackend::recordConsentInSession(Session session, QString kind, json record)
 {
     if (kind == QLatin1String("ai")) {
         const json params{{"p_version", record["version"]}, {"p_locale", record["locale"]}};
@@ -63,8 +60,7 @@ QCoro::Task<void> SupabaseBackend::writeConsentRecord(QString kind, json record,
     // A terms acceptance that counts is never replaced.
     if (kind == QLatin1String("terms") && termsVersionOf(metadata, settings.customerTermsVersion))
         co_return;
-    json consents = metadata.is_object() && metadata.contains("consents") &&
-                            metadata["consents"].is_object()
+    json consents = metadata.is_object() && metadata.contains("consents") && metadata["consents"].is_object()
                         ? metadata["consents"]
                         : json::object();
     consents[utf8(kind)] = std::move(record);
@@ -74,8 +70,7 @@ QCoro::Task<void> SupabaseBackend::writeConsentRecord(QString kind, json record,
     check(self, pair);
 }
 
-QCoro::Task<void> SupabaseBackend::withdrawConsent(QString kind,
-                                                   std::optional<QString> sessionToken)
+QCoro::Task<void> SupabaseBackend::withdrawConsent(QString kind, std::optional<QString> sessionToken)
 {
     requireKnownKind(kind);
     auto run = signedIn(sessionToken, &SupabaseBackend::withdrawConsentInSession, kind);

@@ -56,12 +56,10 @@ QCoro::Task<QList<Deadline>> SupabaseBackend::listDeadlinesInSession(Session ses
 QCoro::Task<Deadline> SupabaseBackend::createDeadline(NewDeadline deadline,
                                                       std::optional<QString> sessionToken)
 {
-    return signedInWith(deadlineHook, sessionToken, &SupabaseBackend::createDeadlineInSession,
-                        deadline);
+    return signedInWith(deadlineHook, sessionToken, &SupabaseBackend::createDeadlineInSession, deadline);
 }
 
-QCoro::Task<Deadline>
-SupabaseBackend::createDeadlineInSession(Session session, NewDeadline deadline)
+QCoro::Task<Deadline> SupabaseBackend::createDeadlineInSession(Session session, NewDeadline deadline)
 {
     const json row{{"user_id", utf8(session.pair.userId)},
                    {"document_id", utf8(deadline.documentId)},
@@ -79,16 +77,15 @@ SupabaseBackend::createDeadlineInSession(Session session, NewDeadline deadline)
     co_return Deadline::fromJson(rows.front());
 }
 
-QCoro::Task<Deadline> SupabaseBackend::updateDeadline(QString deadlineId,
-                                                      std::optional<QString> sessionToken,
+QCoro::Task<Deadline> SupabaseBackend::updateDeadline(QString deadlineId, std::optional<QString> sessionToken,
                                                       DeadlineUpdate update)
 {
-    return signedInWith(deadlineHook, sessionToken, &SupabaseBackend::updateDeadlineInSession,
-                        deadlineId, update);
+    return signedInWith(deadlineHook, sessionToken, &SupabaseBackend::updateDeadlineInSession, deadlineId,
+                        update);
 }
 
-QCoro::Task<Deadline>
-SupabaseBackend::updateDeadlineInSession(Session session, QString deadlineId, DeadlineUpdate update)
+QCoro::Task<Deadline> SupabaseBackend::updateDeadlineInSession(Session session, QString deadlineId,
+                                                               DeadlineUpdate update)
 {
     json changes = json::object();
     if (update.dueDate)
@@ -117,11 +114,9 @@ SupabaseBackend::updateDeadlineInSession(Session session, QString deadlineId, De
     co_return Deadline::fromJson(rows.front());
 }
 
-QCoro::Task<void> SupabaseBackend::deleteDeadline(QString deadlineId,
-                                                  std::optional<QString> sessionToken)
+QCoro::Task<void> SupabaseBackend::deleteDeadline(QString deadlineId, std::optional<QString> sessionToken)
 {
-    return signedInWith(deadlineHook, sessionToken, &SupabaseBackend::deleteDeadlineInSession,
-                        deadlineId);
+    return signedInWith(deadlineHook, sessionToken, &SupabaseBackend::deleteDeadlineInSession, deadlineId);
 }
 
 QCoro::Task<void> SupabaseBackend::deleteDeadlineInSession(Session session, QString deadlineId)

@@ -19,8 +19,8 @@ const QString duplicateColumns =
 // Identifiers go into an or=(...) list only in the form the server issues them.
 bool serverIdentifier(const QString &id)
 {
-    static const QRegularExpression uuid(QStringLiteral(
-        "^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"));
+    static const QRegularExpression uuid(
+        QStringLiteral("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"));
     return uuid.match(id).hasMatch();
 }
 
@@ -50,14 +50,14 @@ DuplicateSide sideOfDocument(const OvraDocument &document)
 
 } // namespace
 
-QCoro::Task<std::optional<DuplicatePair>>
-SupabaseBackend::duplicatePair(OvraDocument document, std::optional<QString> sessionToken)
+QCoro::Task<std::optional<DuplicatePair>> SupabaseBackend::duplicatePair(OvraDocument document,
+                                                                         std::optional<QString> sessionToken)
 {
     return signedIn(sessionToken, &SupabaseBackend::duplicatePairInSession, document);
 }
 
-QCoro::Task<std::optional<DuplicatePair>>
-SupabaseBackend::duplicatePairInSession(Session session, OvraDocument document)
+QCoro::Task<std::optional<DuplicatePair>> SupabaseBackend::duplicatePairInSession(Session session,
+                                                                                  OvraDocument document)
 {
     const std::optional<QString> originalId = document.duplicateOf;
     json rows;
@@ -66,13 +66,11 @@ SupabaseBackend::duplicatePairInSession(Session session, OvraDocument document)
         if (!serverIdentifier(*originalId) || !serverIdentifier(document.id))
             throw ApiFailure(QString(api_codes::documentNotFound), 404);
         using Condition = platform::supabase::Query::Condition;
-        const QList<Condition> either{
-            Condition{QStringLiteral("id"), QStringLiteral("eq"), *originalId},
-            Condition{QStringLiteral("duplicate_of"), QStringLiteral("eq"), document.id}};
-        rows = co_await client->from(QStringLiteral("documents"))
-                   .select(duplicateColumns)
-                   .anyOf(either)
-                   .get();
+        const QList<Condition> either{Condition{QStringLiteral("id"), QStringLiteral("eq"), *originalId},
+                                      Condition{QStringLiteral("duplicate_of"), QStringLiteral("eq"),
+                                                document.id}};
+        rows =
+            co_await client->from(QStringLiteral("documents")).select(duplicateColumns).anyOf(either).get();
     } else {
         rows = co_await client->from(QStringLiteral("documents"))
                    .select(duplicateColumns)
@@ -93,23 +91,22 @@ SupabaseBackend::duplicatePairInSession(Session session, OvraDocument document)
     QList<DuplicateSide> later;
     for (const json &row : rows) {
         const bool pointsHere = textOf(row, "duplicate_of") == document.id;
-        const bool kept = row.is_object() && row.contains("duplicate_kept") &&
-                          row["duplicate_kept"] == json(true);
+        const bool kept = row.is_object() && row.contains("duplicate_kept")
+                          && row["duplicate_kept"] == json(true);
         if (pointsHere && !kept)
             later.append(sideOfRow(row));
     }
     if (later.isEmpty())
         co_return std::nullopt;
-    const auto earliest = std::min_element(
-        later.cbegin(), later.cend(), [](const DuplicateSide &a, const DuplicateSide &b) {
+    const auto earliest =
+        std::min_element(later.cbegin(), later.cend(), [](const DuplicateSide &a, const DuplicateSide &b) {
             return a.createdAt != b.createdAt ? a.createdAt < b.createdAt : a.id < b.id;
         });
     const DuplicatePair found{*earliest, sideOfDocument(document)};
     co_return found;
 }
 
-QCoro::Task<void> SupabaseBackend::keepDuplicate(QString documentId,
-                                                 std::optional<QString> sessionToken)
+QCoro::Task<void> SupabaseBackend::keepDuplicate(QString documentId, std::optional<QString> sessionToken)
 {
     return signedIn(sessionToken, &SupabaseBackend::keepDuplicateInSession, documentId);
 }

@@ -13,10 +13,9 @@ namespace {
 class BackendExportSource final : public account_export::ExportSource
 {
 public:
-    BackendExportSource(platform::supabase::Client *client, std::function<void()> check,
-                        QString userId, std::optional<QString> email)
-        : client(client), check(std::move(check)), user(std::move(userId)),
-          address(std::move(email))
+    BackendExportSource(platform::supabase::Client *client, std::function<void()> check, QString userId,
+                        std::optional<QString> email)
+        : client(client), check(std::move(check)), user(std::move(userId)), address(std::move(email))
     {
     }
 
@@ -28,13 +27,12 @@ public:
     QCoro::Task<json> readPage(QString table, QString columns, QString orderColumn, qint64 offset,
                                qint64 limit) override
     {
-        return guarded(readPageUnguarded(std::move(table), std::move(columns), std::move(orderColumn),
-                                         offset, limit),
+        return guarded(readPageUnguarded(std::move(table), std::move(columns), std::move(orderColumn), offset,
+                                         limit),
                        failures());
     }
 
-    QCoro::Task<std::optional<QByteArray>> download(QString bucket, QString path,
-                                                    qint64 maxBytes) override
+    QCoro::Task<std::optional<QByteArray>> download(QString bucket, QString path, qint64 maxBytes) override
     {
         return guarded(downloadUnguarded(std::move(bucket), std::move(path), maxBytes), failures());
     }
@@ -50,8 +48,8 @@ private:
         };
     }
 
-    QCoro::Task<json> readPageUnguarded(QString table, QString columns, QString orderColumn,
-                                        qint64 offset, qint64 limit)
+    QCoro::Task<json> readPageUnguarded(QString table, QString columns, QString orderColumn, qint64 offset,
+                                        qint64 limit)
     {
         check();
         json rows = co_await client->from(table)
@@ -64,8 +62,7 @@ private:
         co_return rows;
     }
 
-    QCoro::Task<std::optional<QByteArray>> downloadUnguarded(QString bucket, QString path,
-                                                             qint64 maxBytes)
+    QCoro::Task<std::optional<QByteArray>> downloadUnguarded(QString bucket, QString path, qint64 maxBytes)
     {
         check();
         std::optional<QByteArray> bytes;
@@ -75,8 +72,7 @@ private:
             throw ApiFailure(QString(api_codes::exportTooLarge), 0);
         } catch (const StorageError &error) {
             // A missing object counts as none; every other refusal fails the export.
-            if (error.statusText() != QLatin1String("404") &&
-                error.statusText() != QLatin1String("400"))
+            if (error.statusText() != QLatin1String("404") && error.statusText() != QLatin1String("400"))
                 throw;
         }
         check();
@@ -100,8 +96,8 @@ QCoro::Task<QByteArray> SupabaseBackend::exportAccountInSession(Session session)
 {
     std::function<void()> check = [session] { session.check(); };
     const std::optional<QString> email = client->auth().currentUser()->email;
-    const auto source = std::make_shared<BackendExportSource>(client, std::move(check),
-                                                              session.pair.userId, email);
+    const auto source =
+        std::make_shared<BackendExportSource>(client, std::move(check), session.pair.userId, email);
     QByteArray archive = co_await account_export::exportSingleArchive(source);
     co_return archive;
 }
@@ -117,9 +113,7 @@ QCoro::AsyncGenerator<ExportPart> SupabaseBackend::exportAccountParts()
         const SessionPair pair = self->resolve(std::nullopt);
         std::function<void()> check = [self, pair] { SupabaseBackend::check(self, pair); };
         const std::optional<QString> email = self->client->auth().currentUser()->email;
-        return std::make_shared<BackendExportSource>(self->client, std::move(check), pair.userId,
-                                                     email);
+        return std::make_shared<BackendExportSource>(self->client, std::move(check), pair.userId, email);
     };
-    return guardedStream<ExportPart>(
-        [open] { return account_export::exportParts(open()); }, apiFailures());
+    return guardedStream<ExportPart>([open] { return account_export::exportParts(open()); }, apiFailures());
 }

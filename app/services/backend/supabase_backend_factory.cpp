@@ -49,12 +49,11 @@ struct ProcessClient
 } // namespace
 
 QCoro::Task<std::shared_ptr<SupabaseBackend>>
-BackendConfig::createSupabase(BuildSettings settings,
-                              std::unique_ptr<platform::SecureStore> sessionStore)
+BackendConfig::createSupabase(BuildSettings settings, std::unique_ptr<platform::SecureStore> sessionStore)
 {
     const QUrl origin(settings.supabaseUrl, QUrl::TolerantMode);
-    if (!origin.isValid() || origin.host().isEmpty() || !origin.userInfo().isEmpty() ||
-        origin.scheme().toLower() != QLatin1String("https"))
+    if (!origin.isValid() || origin.host().isEmpty() || !origin.userInfo().isEmpty()
+        || origin.scheme().toLower() != QLatin1String("https"))
         throw std::logic_error(
             "SUPABASE_URL (https) und SUPABASE_PUBLISHABLE_KEY fehlen oder sind ungueltig.");
 
@@ -77,8 +76,7 @@ BackendConfig::createSupabase(BuildSettings settings,
             if (pem.contains("-----BEGIN CERTIFICATE-----"))
                 options.extraCaCertificates = {pem};
             else
-                qWarning("Vorlind: the development CA file %s holds no certificate",
-                         qUtf8Printable(caFile));
+                qWarning("Vorlind: the development CA file %s holds no certificate", qUtf8Printable(caFile));
         }
         process.client = std::make_unique<platform::supabase::Client>(options);
         co_await process.client->auth().initialize();

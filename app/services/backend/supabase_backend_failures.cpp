@@ -19,14 +19,14 @@ ApiFailure mapAuthFailure(const AuthError &error)
 {
     const int status = error.status();
     const QString &code = error.code();
-    if (error.kind() == AuthError::Kind::InvalidTokenResponse ||
-        error.kind() == AuthError::Kind::SessionMissing)
+    if (error.kind() == AuthError::Kind::InvalidTokenResponse
+        || error.kind() == AuthError::Kind::SessionMissing)
         return ApiFailure(QString(api_codes::unauthorized), status == 0 ? 401 : status);
     if (error.kind() == AuthError::Kind::RetryableFetch)
         return status < 500 ? ApiFailure::connectionError()
                             : ApiFailure(QString(api_codes::providerUnavailable), status);
-    if (code == QLatin1String("otp_expired") || code == QLatin1String("invalid_otp") ||
-        code == QLatin1String("validation_failed"))
+    if (code == QLatin1String("otp_expired") || code == QLatin1String("invalid_otp")
+        || code == QLatin1String("validation_failed"))
         return ApiFailure(QString(api_codes::invalidVerificationCode), status);
     if (status == 429 || (code.startsWith(QLatin1String("over_")) && code.endsWith(QLatin1String("_limit"))))
         return ApiFailure(QString(api_codes::rateLimited), 429);
@@ -38,8 +38,8 @@ ApiFailure mapAuthFailure(const AuthError &error)
         return ApiFailure(QString(api_codes::captchaFailed), status);
     if (status == 401 || code == QLatin1String("session_not_found") || code == QLatin1String("bad_jwt"))
         return ApiFailure::unauthorized(401);
-    if (status > 499 || code == QLatin1String("email_provider_disabled") ||
-        code == QLatin1String("email_address_not_authorized"))
+    if (status > 499 || code == QLatin1String("email_provider_disabled")
+        || code == QLatin1String("email_address_not_authorized"))
         return ApiFailure(QString(api_codes::providerUnavailable), status);
     if (status == 0 && code.isEmpty())
         return ApiFailure::connectionError();
@@ -54,8 +54,7 @@ ApiFailure mapDatabaseFailure(const PostgrestError &error)
     if (code == QLatin1String("22P02") || error.message().contains(QLatin1String("22P02")))
         return ApiFailure(QString(api_codes::documentNotFound), 404);
     const int n = leadingInteger(code);
-    return n < 500 ? ApiFailure::genericError(n)
-                   : ApiFailure(QString(api_codes::providerUnavailable), n);
+    return n < 500 ? ApiFailure::genericError(n) : ApiFailure(QString(api_codes::providerUnavailable), n);
 }
 
 ApiFailure mapStorageFailure(const StorageError &error)
@@ -63,11 +62,16 @@ ApiFailure mapStorageFailure(const StorageError &error)
     const int status = leadingInteger(error.statusText());
     switch (status) {
     case 401:
-    case 403: return ApiFailure::unauthorized(status);
-    case 404: return ApiFailure(QString(api_codes::documentNotFound), 404);
-    case 413: return ApiFailure(QString(api_codes::fileTooLarge), 413);
-    case 415: return ApiFailure(QString(api_codes::unsupportedFile), 415);
-    case 0: return ApiFailure::connectionError();
+    case 403:
+        return ApiFailure::unauthorized(status);
+    case 404:
+        return ApiFailure(QString(api_codes::documentNotFound), 404);
+    case 413:
+        return ApiFailure(QString(api_codes::fileTooLarge), 413);
+    case 415:
+        return ApiFailure(QString(api_codes::unsupportedFile), 415);
+    case 0:
+        return ApiFailure::connectionError();
     default:
         return status >= 500 ? ApiFailure(QString(api_codes::providerUnavailable), status)
                              : ApiFailure::genericError(status);
@@ -79,8 +83,8 @@ ApiFailure mapFunctionFailure(const FunctionsError &error)
     if (error.kind() == FunctionsError::Kind::Fetch)
         return ApiFailure::connectionError();
     const nlohmann::json &body = error.body();
-    if (body.is_object() && body.contains("error") && body["error"].is_string() &&
-        !body["error"].get<std::string>().empty())
+    if (body.is_object() && body.contains("error") && body["error"].is_string()
+        && !body["error"].get<std::string>().empty())
         return ApiFailure(QString::fromStdString(body["error"].get<std::string>()), error.status());
     if (error.kind() == FunctionsError::Kind::Relay)
         return ApiFailure(QString(api_codes::providerUnavailable), error.status());

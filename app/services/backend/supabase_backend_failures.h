@@ -15,8 +15,7 @@ ApiFailure mapStorageFailure(const platform::supabase::StorageError &error);
 ApiFailure mapFunctionFailure(const platform::supabase::FunctionsError &error);
 
 // An operation's own reading of a database error; none falls back to mapDatabaseFailure.
-using DatabaseHook =
-    std::function<std::optional<ApiFailure>(const platform::supabase::PostgrestError &)>;
+using DatabaseHook = std::function<std::optional<ApiFailure>(const platform::supabase::PostgrestError &)>;
 
 // The guard's translation of whatever escaped an operation: ApiFailure and the caller's own
 // error (ArgumentError) are rethrown unchanged, everything else becomes ApiFailure. A row of the

@@ -27,8 +27,7 @@ QCoro::Task<QByteArray> SupabaseBackend::loadProfilePhotoInSession(Session sessi
     co_return bytes;
 }
 
-QCoro::Task<std::optional<QString>>
-SupabaseBackend::profilePhotoStamp(std::optional<QString> sessionToken)
+QCoro::Task<std::optional<QString>> SupabaseBackend::profilePhotoStamp(std::optional<QString> sessionToken)
 {
     return signedIn(sessionToken, &SupabaseBackend::profilePhotoStampInSession);
 }
@@ -50,8 +49,7 @@ QCoro::Task<std::optional<QString>> SupabaseBackend::profilePhotoStampInSession(
     co_return std::nullopt;
 }
 
-QCoro::Task<void> SupabaseBackend::saveProfilePhoto(QByteArray jpegBytes,
-                                                    std::optional<QString> sessionToken)
+QCoro::Task<void> SupabaseBackend::saveProfilePhoto(QByteArray jpegBytes, std::optional<QString> sessionToken)
 {
     return signedIn(sessionToken, &SupabaseBackend::saveProfilePhotoInSession, jpegBytes);
 }

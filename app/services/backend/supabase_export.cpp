@@ -81,8 +81,7 @@ QString documentIdOf(const json &row)
     if (!row.is_object() || !row.contains("id") || row["id"].is_null())
         return QString();
     const json &id = row["id"];
-    return id.is_string() ? QString::fromStdString(id.get<std::string>())
-                          : QString::fromStdString(id.dump());
+    return id.is_string() ? QString::fromStdString(id.get<std::string>()) : QString::fromStdString(id.dump());
 }
 
 qint64 sizeBytesOf(const json &row)
@@ -160,17 +159,17 @@ struct TableRead
 };
 
 const TableRead folderTable{"folders", "id,name,auto_category,created_at", "id"};
-const TableRead documentTable{
-    "documents",
-    "id,title,category,status,created_at,page_count,size_bytes,mime_type,folder_id,needs_review,"
-    "original_name,version,pages_unread,original_mime,source_name,source_truncated,read_error,text",
-    "id"};
-const TableRead explanationTable{
-    "explanations", "document_id,version,locale,summary,actions,deadline_quotes,model,created_at",
-    "document_id"};
-const TableRead deadlineTable{
-    "document_deadlines",
-    "id,document_id,due_date,label,kind,source,quote,page,remind,done_at,created_at", "id"};
+const TableRead
+    documentTable{"documents",
+                  "id,title,category,status,created_at,page_count,size_bytes,mime_type,folder_id,needs_review,"
+                  "original_name,version,pages_unread,original_mime,source_name,source_truncated,read_error,text",
+                  "id"};
+const TableRead explanationTable{"explanations",
+                                 "document_id,version,locale,summary,actions,deadline_quotes,model,created_at",
+                                 "document_id"};
+const TableRead deadlineTable{"document_deadlines",
+                              "id,document_id,due_date,label,kind,source,quote,page,remind,done_at,created_at",
+                              "id"};
 
 ordered toOrdered(const json &value)
 {
@@ -187,12 +186,18 @@ ordered toOrdered(const json &value)
             out.push_back(toOrdered(item));
         return out;
     }
-    case json::value_t::string: return value.get<std::string>();
-    case json::value_t::boolean: return value.get<bool>();
-    case json::value_t::number_integer: return value.get<json::number_integer_t>();
-    case json::value_t::number_unsigned: return value.get<json::number_unsigned_t>();
-    case json::value_t::number_float: return value.get<double>();
-    default: return nullptr;
+    case json::value_t::string:
+        return value.get<std::string>();
+    case json::value_t::boolean:
+        return value.get<bool>();
+    case json::value_t::number_integer:
+        return value.get<json::number_integer_t>();
+    case json::value_t::number_unsigned:
+        return value.get<json::number_unsigned_t>();
+    case json::value_t::number_float:
+        return value.get<double>();
+    default:
+        return nullptr;
     }
 }
 
@@ -436,8 +441,7 @@ QCoro::AsyncGenerator<ExportPart> exportParts(std::shared_ptr<ExportSource> sour
                 archive.add(QStringLiteral("originals/") + plan.first, std::move(*files.first));
                 out["archive_path"] = utf8(QStringLiteral("originals/") + plan.first);
                 if (files.second && plan.pdf) {
-                    archive.add(QStringLiteral("pdf-fassungen/") + *plan.pdf,
-                                std::move(*files.second));
+                    archive.add(QStringLiteral("pdf-fassungen/") + *plan.pdf, std::move(*files.second));
                     out["archive_path_pdf"] = utf8(QStringLiteral("pdf-fassungen/") + *plan.pdf);
                 }
                 if (several)
@@ -446,8 +450,7 @@ QCoro::AsyncGenerator<ExportPart> exportParts(std::shared_ptr<ExportSource> sour
             if (p == partCount - 1)
                 archive.add(QStringLiteral("metadata.json"),
                             metadataJson(*source, photoWritten,
-                                         several ? std::optional<int>(partCount) : std::nullopt,
-                                         rows));
+                                         several ? std::optional<int>(partCount) : std::nullopt, rows));
             if (several) {
                 ordered files = ordered::array();
                 for (const QString &name : archive.names())

@@ -84,9 +84,8 @@ public:
     virtual QString userId() const = 0;
     virtual std::optional<QString> email() const = 0;
     // One page of a table, ordered descending by orderColumn with nulls last.
-    virtual QCoro::Task<nlohmann::json> readPage(QString table, QString columns,
-                                                 QString orderColumn, qint64 offset,
-                                                 qint64 limit) = 0;
+    virtual QCoro::Task<nlohmann::json> readPage(QString table, QString columns, QString orderColumn,
+                                                 qint64 offset, qint64 limit) = 0;
     // A stored object, or none when storage has no such object. An object longer than maxBytes
     // fails with "export_too_large" while it arrives, so that a lying row cannot fill memory.
     virtual QCoro::Task<std::optional<QByteArray>> download(QString bucket, QString path,
@@ -103,7 +102,6 @@ QCoro::Task<QByteArray> exportSingleArchive(std::shared_ptr<ExportSource> source
 
 // The parts, one archive at a time; a part is built only when the listener asks for it.
 // Failures end the stream with the source's own failures, or std::runtime_error from libzip.
-QCoro::AsyncGenerator<ExportPart> exportParts(std::shared_ptr<ExportSource> source,
-                                              qint64 bound = partBound);
+QCoro::AsyncGenerator<ExportPart> exportParts(std::shared_ptr<ExportSource> source, qint64 bound = partBound);
 
 } // namespace account_export

@@ -93,8 +93,8 @@ zip_int64_t entryCallback(void *state, void *data, zip_uint64_t length, zip_sour
         return 0;
     case ZIP_SOURCE_SUPPORTS:
         return ::zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
-                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
-                                              ZIP_SOURCE_SUPPORTS, -1);
+                                                ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                                ZIP_SOURCE_SUPPORTS, -1);
     default:
         ::zip_error_set(&entry->error, ZIP_ER_OPNOTSUPP, 0);
         return -1;
@@ -117,8 +117,7 @@ struct ExportArchive::Output
     Output() { ::zip_error_init(&error); }
     ~Output() { ::zip_error_fini(&error); }
 
-    static zip_int64_t callback(void *state, void *data, zip_uint64_t length,
-                                zip_source_cmd_t command)
+    static zip_int64_t callback(void *state, void *data, zip_uint64_t length, zip_source_cmd_t command)
     {
         return static_cast<Output *>(state)->handle(data, length, command);
     }
@@ -143,8 +142,9 @@ struct ExportArchive::Output
         case ZIP_SOURCE_CLOSE:
             return 0;
         case ZIP_SOURCE_SEEK: {
-            const zip_int64_t to = ::zip_source_seek_compute_offset(
-                zip_uint64_t(readPosition), zip_uint64_t(data.size()), args, length, &error);
+            const zip_int64_t to = ::zip_source_seek_compute_offset(zip_uint64_t(readPosition),
+                                                                    zip_uint64_t(data.size()), args, length,
+                                                                    &error);
             if (to < 0)
                 return -1;
             readPosition = to;
@@ -167,8 +167,9 @@ struct ExportArchive::Output
             return zip_int64_t(length);
         }
         case ZIP_SOURCE_SEEK_WRITE: {
-            const zip_int64_t to = ::zip_source_seek_compute_offset(
-                zip_uint64_t(position), zip_uint64_t(data.size()), args, length, &error);
+            const zip_int64_t to = ::zip_source_seek_compute_offset(zip_uint64_t(position),
+                                                                    zip_uint64_t(data.size()), args, length,
+                                                                    &error);
             if (to < 0)
                 return -1;
             position = to;
@@ -199,8 +200,7 @@ struct ExportArchive::Output
     }
 };
 
-ExportArchive::ExportArchive(qint64 modifiedAt)
-    : output(std::make_unique<Output>()), modifiedAt(modifiedAt)
+ExportArchive::ExportArchive(qint64 modifiedAt) : output(std::make_unique<Output>()), modifiedAt(modifiedAt)
 {
     zip_error_t error;
     ::zip_error_init(&error);

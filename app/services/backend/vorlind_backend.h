@@ -45,12 +45,10 @@ public:
     // "registration_unavailable", status 0). "register" is a reserved word in C++, hence
     // registerAccount.
     virtual QCoro::Task<SignInResult> login(QString email, QString password) = 0;
-    virtual QCoro::Task<SignInResult> registerAccount(QString email, QString locale,
-                                                      QString password,
+    virtual QCoro::Task<SignInResult> registerAccount(QString email, QString locale, QString password,
                                                       std::optional<QString> termsVersion) = 0;
-    virtual QCoro::Task<SignInResult> registerVerified(QString challenge, QString code,
-                                                       QString email, QString locale,
-                                                       QString password,
+    virtual QCoro::Task<SignInResult> registerVerified(QString challenge, QString code, QString email,
+                                                       QString locale, QString password,
                                                        std::optional<QString> termsVersion) = 0;
     // Answers the challenge text.
     virtual QCoro::Task<QString> requestEmailCode(QString email, QString locale,
@@ -59,8 +57,7 @@ public:
                                             QString password) = 0;
 
     virtual QCoro::Task<OvraUser> readAccount(std::optional<QString> sessionToken) = 0;
-    virtual QCoro::Task<OvraUser> setLanguage(QString locale,
-                                              std::optional<QString> sessionToken) = 0;
+    virtual QCoro::Task<OvraUser> setLanguage(QString locale, std::optional<QString> sessionToken) = 0;
     // confirmation: the e-mailed code (e-mail code backend) or the password (REST server).
     virtual QCoro::Task<DeletionResult> deleteAccount(QString confirmation,
                                                       std::optional<QString> sessionToken) = 0;
@@ -80,8 +77,7 @@ public:
     virtual QCoro::Task<OvraDocument> uploadDocument(CapturedFile file, QString idempotencyKey,
                                                      std::optional<QString> sessionToken) = 0;
     // The stored original, or with source the uploaded source of a converted document.
-    virtual QCoro::Task<QByteArray> originalFile(QString documentId,
-                                                 std::optional<QString> sessionToken,
+    virtual QCoro::Task<QByteArray> originalFile(QString documentId, std::optional<QString> sessionToken,
                                                  bool source = false) = 0;
     // JPEG bytes of one server-rendered page, pages from 1 (adopted session).
     virtual QCoro::Task<QByteArray> pagePreview(QString documentId, int page) = 0;
@@ -91,17 +87,16 @@ public:
                                                         QString locale,
                                                         std::optional<QString> sessionToken) = 0;
     // The explanation stored for exactly this document version and language, or none.
-    virtual QCoro::Task<std::optional<nlohmann::json>>
-    storedExplanation(QString documentId, QString locale, std::optional<QString> sessionToken,
-                      qint64 version) = 0;
+    virtual QCoro::Task<std::optional<nlohmann::json>> storedExplanation(QString documentId, QString locale,
+                                                                         std::optional<QString> sessionToken,
+                                                                         qint64 version) = 0;
 
     virtual QCoro::Task<QList<DocumentFolder>> listFolders(std::optional<QString> sessionToken) = 0;
     // folderId none creates a folder.
     virtual QCoro::Task<DocumentFolder> saveFolder(std::optional<QString> autoCategory,
                                                    std::optional<QString> folderId, QString name,
                                                    std::optional<QString> sessionToken) = 0;
-    virtual QCoro::Task<void> deleteFolder(QString folderId,
-                                           std::optional<QString> sessionToken) = 0;
+    virtual QCoro::Task<void> deleteFolder(QString folderId, std::optional<QString> sessionToken) = 0;
 
     virtual QCoro::Task<void> reportClientError(ClientErrorReport report) = 0;
 

@@ -44,15 +44,15 @@ public:
     {
         if (!has(offset, 4))
             return std::nullopt;
-        return uint32_t(base[offset]) | (uint32_t(base[offset + 1]) << 8)
-            | (uint32_t(base[offset + 2]) << 16) | (uint32_t(base[offset + 3]) << 24);
+        return uint32_t(base[offset]) | (uint32_t(base[offset + 1]) << 8) | (uint32_t(base[offset + 2]) << 16)
+               | (uint32_t(base[offset + 3]) << 24);
     }
     std::optional<uint32_t> u32be(int64_t offset) const
     {
         if (!has(offset, 4))
             return std::nullopt;
         return (uint32_t(base[offset]) << 24) | (uint32_t(base[offset + 1]) << 16)
-            | (uint32_t(base[offset + 2]) << 8) | uint32_t(base[offset + 3]);
+               | (uint32_t(base[offset + 2]) << 8) | uint32_t(base[offset + 3]);
     }
 
     // Whether the given bytes stand at offset (false when the data ends before them).
@@ -60,12 +60,12 @@ public:
     {
         return has(offset, length) && std::memcmp(base + offset, bytes, size_t(length)) == 0;
     }
-    template <size_t N>
+    template<size_t N>
     bool matches(int64_t offset, const char (&text)[N]) const
     {
         return matches(offset, text, int64_t(N - 1));
     }
-    template <size_t N>
+    template<size_t N>
     bool startsWith(const char (&text)[N]) const
     {
         return matches(0, text);

@@ -139,7 +139,7 @@ IncomingChannel &CaptureService::channel()
         return *sources.incoming;
     if (!defaultChannel)
         defaultChannel = sources.defaultChannel ? sources.defaultChannel()
-                                                    : std::make_unique<MethodIncomingChannel>();
+                                                : std::make_unique<MethodIncomingChannel>();
     return *defaultChannel;
 }
 
@@ -254,7 +254,8 @@ QCoro::Task<std::optional<qint64>> CaptureService::countPages(QByteArray bytes)
     try {
         if (bytes.size() <= pdfBackgroundThreshold)
             co_return pdfPageCount(bytes);
-        QFuture<std::optional<int64_t>> work = QtConcurrent::run([copy = detached(bytes)]() { return pdfPageCount(copy); });
+        QFuture<std::optional<int64_t>> work =
+            QtConcurrent::run([copy = detached(bytes)]() { return pdfPageCount(copy); });
         const std::optional<int64_t> pages = co_await work;
         co_return pages;
     } catch (...) {
@@ -267,7 +268,8 @@ QCoro::Task<std::optional<bool>> CaptureService::needsPassword(QByteArray bytes)
     try {
         if (bytes.size() <= pdfBackgroundThreshold)
             co_return pdfNeedsPassword(bytes);
-        QFuture<std::optional<bool>> work = QtConcurrent::run([copy = detached(bytes)]() { return pdfNeedsPassword(copy); });
+        QFuture<std::optional<bool>> work =
+            QtConcurrent::run([copy = detached(bytes)]() { return pdfNeedsPassword(copy); });
         const std::optional<bool> answer = co_await work;
         co_return answer;
     } catch (...) {
@@ -415,9 +417,11 @@ QCoro::Task<CapturedFile> CaptureService::acceptPhoto(PickedPhoto photo, QString
                 throw *readFailure;
         }
         if (bytes.startsWith("\xFF\xD8\xFF"))
-            result = CapturedFile(bytes, baseName + QString::fromLatin1(".jpg"), QString::fromLatin1("image/jpeg"));
+            result = CapturedFile(bytes, baseName + QString::fromLatin1(".jpg"),
+                                  QString::fromLatin1("image/jpeg"));
         else if (bytes.startsWith("\x89PNG\r\n\x1A\n"))
-            result = CapturedFile(bytes, baseName + QString::fromLatin1(".png"), QString::fromLatin1("image/png"));
+            result =
+                CapturedFile(bytes, baseName + QString::fromLatin1(".png"), QString::fromLatin1("image/png"));
         else
             refuse("unsupported_file_type");
     } catch (const CaptureException &e) {

@@ -132,8 +132,7 @@ public:
     // The file dialog. Refusals are appended to rejected; fails only with "capture_in_progress"
     // or "pick_failed" of the dialog itself.
     QCoro::Task<QList<CapturedFile>> pickMany(CaptureRejections &rejected);
-    QCoro::Task<CapturedFile> acceptPicked(QByteArray bytes, QString name,
-                                           std::optional<QString> path);
+    QCoro::Task<CapturedFile> acceptPicked(QByteArray bytes, QString name, std::optional<QString> path);
     // Whatever the outcome, the host is asked to discard the file's copy.
     QCoro::Task<CapturedFile> acceptIncoming(IncomingFile file);
     QCoro::Task<QList<CapturedFile>> paste(CaptureRejections &rejected);
@@ -159,8 +158,8 @@ private:
     QCoro::Task<CapturedFile> accept(QByteArray bytes, QString name);
     QCoro::Task<void> checkPdf(const QByteArray &bytes);
     QCoro::Task<QList<CapturedFile>> acceptBatch(int count, std::function<QString(int)> nameOf,
-                                                std::function<QCoro::Task<CapturedFile>(int)> accept,
-                                                CaptureRejections &rejected);
+                                                 std::function<QCoro::Task<CapturedFile>(int)> accept,
+                                                 CaptureRejections &rejected);
 
     Sources sources;
     std::shared_ptr<IncomingChannel> defaultChannel;

@@ -8,7 +8,26 @@ namespace {
 
 // Row numbers of the table (1-based, as the table is ordered).
 enum Row {
-    pdf = 1, jpg, png, docx, doc, odt, rtf, xlsx, xls, ods, csv, pptx, ppt, odp, txt, md, webp, tiff, gif, heic
+    pdf = 1,
+    jpg,
+    png,
+    docx,
+    doc,
+    odt,
+    rtf,
+    xlsx,
+    xls,
+    ods,
+    csv,
+    pptx,
+    ppt,
+    odp,
+    txt,
+    md,
+    webp,
+    tiff,
+    gif,
+    heic
 };
 
 const FileFormat &row(Row r)
@@ -23,7 +42,7 @@ bool isMacroPart(const QByteArray &name)
 {
     const QByteArray lower = name.toLower();
     return lower.endsWith("vbaproject.bin") || lower.endsWith("vbadata.xml") || name.startsWith("Basic/")
-        || name.startsWith("Scripts/") || name.startsWith("Dialogs/");
+           || name.startsWith("Scripts/") || name.startsWith("Dialogs/");
 }
 
 Recognition zipFormat(ByteView data)

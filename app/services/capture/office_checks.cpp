@@ -24,8 +24,8 @@ std::optional<QByteArray> inflateExactly(ByteView input, int64_t outputSize)
     stream.next_out = reinterpret_cast<Bytef *>(out.data());
     stream.avail_out = uInt(outputSize);
     int status = inflate(&stream, Z_FINISH);
-    if (status != Z_STREAM_END && stream.avail_out == 0 && status != Z_DATA_ERROR
-        && status != Z_MEM_ERROR && status != Z_NEED_DICT) {
+    if (status != Z_STREAM_END && stream.avail_out == 0 && status != Z_DATA_ERROR && status != Z_MEM_ERROR
+        && status != Z_NEED_DICT) {
         // The output is full; the stream must end here without producing more.
         Bytef spare;
         stream.next_out = &spare;
@@ -46,7 +46,8 @@ std::optional<QString> decodeXmlText(const QByteArray &bytes)
     const auto b0 = bytes.size() > 0 ? uint8_t(bytes[0]) : 0;
     const auto b1 = bytes.size() > 1 ? uint8_t(bytes[1]) : 0;
     auto decode = [](QStringDecoder::Encoding encoding, QByteArrayView data) -> std::optional<QString> {
-        QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        QStringDecoder decoder(encoding,
+                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
         QString text = decoder(data);
         if (decoder.hasError())
             return std::nullopt;

@@ -63,7 +63,8 @@ std::optional<PdfFileCheck> checkCopy(const std::filesystem::path &path)
 // None when the file is not a regular file that can be mapped (then it is read instead).
 std::optional<PdfFileCheck> checkMapped(const std::filesystem::path &path)
 {
-    struct stat info {};
+    struct stat info
+    {};
     // Only a regular file is opened here: opening a pipe would take its writer's first bytes.
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;

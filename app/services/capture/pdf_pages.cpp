@@ -16,8 +16,7 @@ namespace {
 
 // The count is abandoned.
 struct Gave
-{
-};
+{};
 
 struct ParseFailure
 {
@@ -47,7 +46,8 @@ struct Value
 // memory of a dictionary with millions of entries bounded.
 bool isReadKey(const std::string &key)
 {
-    return key == "Type" || key == "Root" || key == "Length" || key == "Pages" || key == "Kids" || key == "Count";
+    return key == "Type" || key == "Root" || key == "Length" || key == "Pages" || key == "Kids"
+           || key == "Count";
 }
 
 constexpr int maxDepth = 32;

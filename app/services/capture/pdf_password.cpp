@@ -24,8 +24,7 @@ struct ParseFailure
 
 // Total parsing work ran out: the file is not worth more effort.
 struct OutOfWork
-{
-};
+{};
 
 struct Value
 {
@@ -65,8 +64,8 @@ struct Value
 // millions of entries costs no memory.
 bool isReadKey(const std::string &key)
 {
-    static const char *const keys[] = {"Encrypt", "ID", "Type", "Filter", "R", "O", "U", "P", "Length", "V",
-                                       "EncryptMetadata"};
+    static const char *const keys[] = {"Encrypt", "ID",     "Type", "Filter",         "R", "O", "U",
+                                       "P",       "Length", "V",    "EncryptMetadata"};
     for (const char *k : keys) {
         if (key == k)
             return true;
@@ -116,10 +115,7 @@ public:
 
 private:
     bool atEnd() const { return pos >= data.size(); }
-    uint8_t peek(int64_t ahead = 0) const
-    {
-        return pos + ahead < data.size() ? data.data()[pos + ahead] : 0;
-    }
+    uint8_t peek(int64_t ahead = 0) const { return pos + ahead < data.size() ? data.data()[pos + ahead] : 0; }
     bool has(int64_t ahead) const { return pos + ahead < data.size(); }
 
     Value value(int depth)
@@ -190,12 +186,24 @@ private:
                     continue;
                 }
                 switch (e) {
-                case 'n': v.bytes.push_back('\n'); break;
-                case 'r': v.bytes.push_back('\r'); break;
-                case 't': v.bytes.push_back('\t'); break;
-                case 'b': v.bytes.push_back('\b'); break;
-                case 'f': v.bytes.push_back('\f'); break;
-                default: v.bytes.push_back(char(e)); break;
+                case 'n':
+                    v.bytes.push_back('\n');
+                    break;
+                case 'r':
+                    v.bytes.push_back('\r');
+                    break;
+                case 't':
+                    v.bytes.push_back('\t');
+                    break;
+                case 'b':
+                    v.bytes.push_back('\b');
+                    break;
+                case 'f':
+                    v.bytes.push_back('\f');
+                    break;
+                default:
+                    v.bytes.push_back(char(e));
+                    break;
                 }
                 continue;
             }
@@ -382,7 +390,8 @@ public:
         Encryption result{*encrypt, {}};
         if (const Value *id = trailer->get("ID")) {
             const auto ids = resolve(*id);
-            if (ids && ids->kind == Value::Array && !ids->items.empty() && ids->items[0].kind == Value::String)
+            if (ids && ids->kind == Value::Array && !ids->items.empty()
+                && ids->items[0].kind == Value::String)
                 result.firstId = ids->items[0].bytes;
         }
         return result;
@@ -484,7 +493,8 @@ std::string paddingBytes()
 
 std::string digest(QCryptographicHash::Algorithm algorithm, std::string_view data)
 {
-    const QByteArray out = QCryptographicHash::hash(QByteArrayView(data.data(), qsizetype(data.size())), algorithm);
+    const QByteArray out =
+        QCryptographicHash::hash(QByteArrayView(data.data(), qsizetype(data.size())), algorithm);
     return std::string(out.constData(), size_t(out.size()));
 }
 
@@ -531,10 +541,12 @@ std::string hash2B(std::string_view password, std::string_view salt)
         int written = 0;
         if (EVP_EncryptInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr,
                                reinterpret_cast<const unsigned char *>(k.data()),
-                               reinterpret_cast<const unsigned char *>(k.data() + 16)) != 1
+                               reinterpret_cast<const unsigned char *>(k.data() + 16))
+                != 1
             || EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1
             || EVP_EncryptUpdate(ctx.get(), reinterpret_cast<unsigned char *>(e.data()), &written,
-                                 reinterpret_cast<const unsigned char *>(k1.data()), int(k1.size())) != 1
+                                 reinterpret_cast<const unsigned char *>(k1.data()), int(k1.size()))
+                   != 1
             || size_t(written) != k1.size())
             throw ParseFailure{"AES"};
         int sum = 0;
@@ -557,8 +569,8 @@ std::optional<bool> emptyPasswordFails(const Encryption &encryption)
     const Value *r = e.get("R");
     const Value *o = e.get("O");
     const Value *u = e.get("U");
-    if (!filter || !filter->isName("Standard") || !r || r->kind != Value::Integer || !o || o->kind != Value::String
-        || !u || u->kind != Value::String)
+    if (!filter || !filter->isName("Standard") || !r || r->kind != Value::Integer || !o
+        || o->kind != Value::String || !u || u->kind != Value::String)
         return std::nullopt;
     const int64_t revision = r->integer;
     if (revision >= 2 && revision <= 4) {

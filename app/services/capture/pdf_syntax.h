@@ -24,7 +24,7 @@ inline bool isWhite(uint8_t b)
 inline bool isDelimiter(uint8_t b)
 {
     return b == '(' || b == ')' || b == '<' || b == '>' || b == '[' || b == ']' || b == '{' || b == '}'
-        || b == '/' || b == '%';
+           || b == '/' || b == '%';
 }
 
 inline bool isRegular(uint8_t b)
@@ -66,7 +66,8 @@ inline int64_t find(ByteView data, std::string_view needle, int64_t from = 0)
         auto block = [&](const uint8_t *q) {
             const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q));
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q + length - 1));
-            return uint32_t(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+            return uint32_t(
+                _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
         };
         for (uint32_t mask = block(p) | (block(p + 16) << 16); mask != 0; mask &= mask - 1) {
             const int bit = std::countr_zero(mask);
@@ -108,7 +109,8 @@ inline bool containsEither(ByteView data, std::string_view a, std::string_view b
         };
         for (uint32_t mask = block(p) | (block(p + 16) << 16); mask != 0; mask &= mask - 1) {
             const int64_t hit = at + std::countr_zero(mask);
-            if (data.matches(hit, a.data(), int64_t(a.size())) || data.matches(hit, b.data(), int64_t(b.size())))
+            if (data.matches(hit, a.data(), int64_t(a.size()))
+                || data.matches(hit, b.data(), int64_t(b.size())))
                 return true;
         }
     }

@@ -99,12 +99,11 @@ QByteArray pageImagesToPdf(const QList<QByteArray> &pageImages)
         const double h = page.size.height() * scale;
         const double x = (pageWidth - w) / 2;
         const double y = (pageHeight - h) / 2;
-        const QByteArray content = "q " + number(w) + " 0 0 " + number(h) + ' ' + number(x) + ' '
-                                   + number(y) + " cm /Im0 Do Q";
-        object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + number(pageWidth) + ' '
-               + number(pageHeight) + "] /Resources << /XObject << /Im0 "
-               + QByteArray::number(pageObject + 2) + " 0 R >> >> /Contents "
-               + QByteArray::number(pageObject + 1) + " 0 R >>");
+        const QByteArray content =
+            "q " + number(w) + " 0 0 " + number(h) + ' ' + number(x) + ' ' + number(y) + " cm /Im0 Do Q";
+        object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + number(pageWidth) + ' ' + number(pageHeight)
+               + "] /Resources << /XObject << /Im0 " + QByteArray::number(pageObject + 2)
+               + " 0 R >> >> /Contents " + QByteArray::number(pageObject + 1) + " 0 R >>");
         object("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content
                + "\nendstream");
         object("<< /Type /XObject /Subtype /Image /Width " + QByteArray::number(page.size.width())
@@ -116,8 +115,8 @@ QByteArray pageImagesToPdf(const QList<QByteArray> &pageImages)
     out += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
     for (qsizetype offset : offsets)
         out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    out += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1)
-           + " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    out += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+           + QByteArray::number(xref) + "\n%%EOF\n";
     return out;
 }
 

@@ -9,7 +9,6 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
-
 #include <stdexcept>
 
 QList<DeadlineEvidence> findDeadlineEvidence(const QString &text, int pageCount)
@@ -17,8 +16,7 @@ QList<DeadlineEvidence> findDeadlineEvidence(const QString &text, int pageCount)
     // With a "now" this early no date counts as past; the letter-date rule still applies.
     const QDateTime longAgo(QDate(1900, 1, 1), QTime(0, 0), QTimeZone::utc());
     QList<DeadlineEvidence> evidence;
-    for (const DeadlineCandidate &candidate :
-         uniqueCandidates(text, pageCount, longAgo, false, true))
+    for (const DeadlineCandidate &candidate : uniqueCandidates(text, pageCount, longAgo, false, true))
         if (candidate.date)
             evidence << DeadlineEvidence{*candidate.date, candidate.evidence, candidate.page};
     return evidence;
@@ -111,9 +109,8 @@ QString instantValue(const QDateTime &time)
 } // namespace
 
 CalendarFileContent deadlineCalendarFile(QDate date, const QString &description,
-                                         const std::optional<QDateTime> &alarm,
-                                         const QString &title, const QDateTime &stamp,
-                                         const QByteArray &uid)
+                                         const std::optional<QDateTime> &alarm, const QString &title,
+                                         const QDateTime &stamp, const QByteArray &uid)
 {
     const QString summary = calendarText(title);
     QStringList lines{
@@ -161,8 +158,8 @@ QCoro::Task<CalendarOutcome> CalendarFile::add(CalendarEvent event)
         const QByteArray uid = randomBytes(16);
         if (uid.size() != 16)
             co_return CalendarOutcome::failed;
-        const CalendarFileContent content = deadlineCalendarFile(
-            event.date, event.description, event.alarm, event.title, clock.now(), uid);
+        const CalendarFileContent content =
+            deadlineCalendarFile(event.date, event.description, event.alarm, event.title, clock.now(), uid);
         const std::optional<QString> path =
             co_await dialog.chooseSavePath(content.fileName, QStringLiteral("iCalendar (*.ics)"));
         if (!path || path->isEmpty())

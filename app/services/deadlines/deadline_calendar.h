@@ -64,9 +64,8 @@ QByteArray foldCalendarLine(const QString &line);
 
 // The file of one event. stamp is the time of the export; uid the 16 random bytes of its UID.
 CalendarFileContent deadlineCalendarFile(QDate date, const QString &description,
-                                         const std::optional<QDateTime> &alarm,
-                                         const QString &title, const QDateTime &stamp,
-                                         const QByteArray &uid);
+                                         const std::optional<QDateTime> &alarm, const QString &title,
+                                         const QDateTime &stamp, const QByteArray &uid);
 
 // count bytes from the system's cryptographically secure source; throws on failure.
 QByteArray calendarRandomBytes(int count);

@@ -199,8 +199,9 @@ QCoro::Task<std::optional<ReconcileResult>> DeadlineController::load()
     if (!latest())
         co_return std::nullopt;
     const QList<Deadline> loadedRows = all;
-    ReconcileResult result = co_await env.reminders->reconcile(
-        loadedRows, env.clock->now().toLocalTime(), env.localizations ? env.localizations() : nullptr);
+    ReconcileResult result =
+        co_await env.reminders->reconcile(loadedRows, env.clock->now().toLocalTime(),
+                                          env.localizations ? env.localizations() : nullptr);
     if (!self || !isCurrent(*stamp))
         co_return std::nullopt;
     reconciled = result;
@@ -270,8 +271,7 @@ QCoro::Task<void> DeadlineController::setDone(QString id, bool done)
 }
 
 QCoro::Task<Deadline> DeadlineController::update(QString id, std::optional<QDate> dueDate,
-                                                 std::optional<QString> label,
-                                                 std::optional<bool> remind)
+                                                 std::optional<QString> label, std::optional<bool> remind)
 {
     const Stamp stamp = require();
     QPointer<DeadlineController> self(this);
@@ -302,8 +302,7 @@ QCoro::Task<Deadline> DeadlineController::update(QString id, std::optional<QDate
 }
 
 QCoro::Task<CreatedDeadline>
-DeadlineController::createWithOutcome(NewDeadline deadline,
-                                      std::function<QCoro::Task<void>()> afterCreate)
+DeadlineController::createWithOutcome(NewDeadline deadline, std::function<QCoro::Task<void>()> afterCreate)
 {
     const Stamp stamp = require();
     QPointer<DeadlineController> self(this);
@@ -335,8 +334,8 @@ void DeadlineController::scheduleDelete(const QString &id)
     const std::optional<Stamp> stamp = begin();
     if (!stamp)
         return;
-    const Clock::TimerId timer = env.clock->startTimer(
-        std::chrono::milliseconds(undoMilliseconds), [this, id, stamp = *stamp] {
+    const Clock::TimerId timer =
+        env.clock->startTimer(std::chrono::milliseconds(undoMilliseconds), [this, id, stamp = *stamp] {
             undoTimers.remove(id);
             emit undoWindowClosed(id);
             commitDeletes(stamp, {id});

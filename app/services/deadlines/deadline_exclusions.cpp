@@ -37,31 +37,33 @@ bool isBlank(QStringView text)
 
 const QRegularExpression &negation()
 {
-    static const QRegularExpression re = folded(
-        kNotWordBefore
-        + QStringLiteral("(?:nicht\\s+(?:fällig|zahlbar)|keine\\s+(?:Frist|Zahlung)|entfällt|entfallen|aufgehoben)")
-        + kNotWordAfter);
+    static const QRegularExpression re =
+        folded(kNotWordBefore
+               + QStringLiteral(
+                   "(?:nicht\\s+(?:fällig|zahlbar)|keine\\s+(?:Frist|Zahlung)|entfällt|entfallen|aufgehoben)")
+               + kNotWordAfter);
     return re;
 }
 
 const QRegularExpression &excludedBefore()
 {
-    static const QRegularExpression re = caseless(
-        kNotWordBefore + QStringLiteral("geb\\.|") + kNotWordBefore + QStringLiteral("geboren") + kNotWordAfter
-        + QStringLiteral("|Fassung\\s+vom|BGBl\\.?"));
+    static const QRegularExpression re =
+        caseless(kNotWordBefore + QStringLiteral("geb\\.|") + kNotWordBefore + QStringLiteral("geboren")
+                 + kNotWordAfter + QStringLiteral("|Fassung\\s+vom|BGBl\\.?"));
     return re;
 }
 
 const QRegularExpression &clauseBoundary()
 {
-    static const QRegularExpression re = caseless(
-        QStringLiteral("[,;:](?=\\s|$)|[()]|") + kNotWordBefore + QStringLiteral("(?:und|oder)") + kNotWordAfter);
+    static const QRegularExpression re = caseless(QStringLiteral("[,;:](?=\\s|$)|[()]|") + kNotWordBefore
+                                                  + QStringLiteral("(?:und|oder)") + kNotWordAfter);
     return re;
 }
 
 const QRegularExpression &word()
 {
-    static const QRegularExpression re = deadline_regex::compile(QStringLiteral("[\\p{L}\\p{N}_]+"), Case::sensitive);
+    static const QRegularExpression re =
+        deadline_regex::compile(QStringLiteral("[\\p{L}\\p{N}_]+"), Case::sensitive);
     return re;
 }
 
@@ -92,7 +94,8 @@ const QRegularExpression &runs()
 
 const QRegularExpression &postponed()
 {
-    static const QRegularExpression re = caseless(kNotWordBefore + QStringLiteral("verschoben") + kNotWordAfter);
+    static const QRegularExpression re =
+        caseless(kNotWordBefore + QStringLiteral("verschoben") + kNotWordAfter);
     return re;
 }
 
@@ -112,8 +115,8 @@ const QRegularExpression &hitPattern(int kind)
 {
     static const std::array<QRegularExpression, 7> patterns{
         caseless(QStringLiteral("(?<!be)frist")),
-        folded(kNotWordBefore + QStringLiteral("(?:gilt") + kNotWordAfter + QStringLiteral("|gelten") + kNotWordAfter
-               + QStringLiteral("|gültig") + kNotWordAfter
+        folded(kNotWordBefore + QStringLiteral("(?:gilt") + kNotWordAfter + QStringLiteral("|gelten")
+               + kNotWordAfter + QStringLiteral("|gültig") + kNotWordAfter
                + QStringLiteral("|Gültigkeit|befristet|abläuft|ablaufen|Ablaufdatum)")),
         folded(kNotWordBefore + QStringLiteral("läuft") + kNotWordAfter),
         caseless(kNotWordBefore + QStringLiteral("ab") + kNotWordAfter),
@@ -128,7 +131,8 @@ const QRegularExpression &hitPattern(int kind)
 }
 
 // Words that make the date after them a validity or estimate (‹gültig bis›, ‹voraussichtlich am›).
-struct BlockingWord {
+struct BlockingWord
+{
     qsizetype length;
     QChar first; // lower case; its only case variant is the ASCII capital
     QRegularExpression pattern;
@@ -149,12 +153,14 @@ const std::array<BlockingWord, 4> &blockingWords()
 
 const QStringList &introducerWords()
 {
-    static const QStringList words{
-        QStringLiteral("längstens"), QStringLiteral("langstens"), QStringLiteral("höchstens"),
-        QStringLiteral("hochstens"), QStringLiteral("maximal"),   QStringLiteral("spätestens"),
-        QStringLiteral("spatestens"), QStringLiteral("nur"),      QStringLiteral("noch"),
-        QStringLiteral("nämlich"),   QStringLiteral("namlich"),   QStringLiteral("zwar"),
-        QStringLiteral("also"),      QStringLiteral("und"),       QStringLiteral("oder")};
+    static const QStringList words{QStringLiteral("längstens"),  QStringLiteral("langstens"),
+                                   QStringLiteral("höchstens"),  QStringLiteral("hochstens"),
+                                   QStringLiteral("maximal"),    QStringLiteral("spätestens"),
+                                   QStringLiteral("spatestens"), QStringLiteral("nur"),
+                                   QStringLiteral("noch"),       QStringLiteral("nämlich"),
+                                   QStringLiteral("namlich"),    QStringLiteral("zwar"),
+                                   QStringLiteral("also"),       QStringLiteral("und"),
+                                   QStringLiteral("oder")};
     return words;
 }
 
@@ -181,7 +187,8 @@ std::optional<qsizetype> firstEnd(const QRegularExpression &re, QStringView text
 // The first index of list at which below() turns false (below() holds for a leading run of the
 // list), searched outwards from hint, which then holds the answer. Lookups that move forward
 // in small steps cost a few comparisons each instead of a search over the whole list.
-template <typename T, typename Below> qsizetype partitionFrom(const QList<T> &list, qsizetype &hint, Below below)
+template<typename T, typename Below>
+qsizetype partitionFrom(const QList<T> &list, qsizetype &hint, Below below)
 {
     const qsizetype n = list.size();
     const qsizetype h = std::clamp<qsizetype>(hint, 0, n);
@@ -236,7 +243,8 @@ bool blockedBefore(const QString &text, qsizetype triggerStart)
 } // namespace
 
 // The exclusion rules that read the scan's cached hits.
-struct SentenceRules {
+struct SentenceRules
+{
     static bool runsBefore(SentenceScan &scan, qsizetype cs, qsizetype ds)
     {
         if (scan.hits(SentenceScan::runs).within(cs, ds))
@@ -244,7 +252,8 @@ struct SentenceRules {
         if (ds - 5 < cs)
             return false;
         const QChar first = scan.text().at(ds - 5);
-        return (first == u'l' || first == u'L') && deadline_regex::at(runs(), scan.text(), ds - 5, kValid).hasMatch();
+        return (first == u'l' || first == u'L')
+               && deadline_regex::at(runs(), scan.text(), ds - 5, kValid).hasMatch();
     }
 
     static bool expired(SentenceScan &scan, const Trigger &trigger, const DateMatch &d)
@@ -270,7 +279,8 @@ struct SentenceRules {
         const TextSpan c = scan.clause(trigger.start, spanEnd);
         if (scan.hits(SentenceScan::cancel).within(c.start, c.end))
             return true;
-        if (scan.hits(SentenceScan::falls).within(c.start, c.end) && scan.hits(SentenceScan::aus).within(c.start, c.end))
+        if (scan.hits(SentenceScan::falls).within(c.start, c.end)
+            && scan.hits(SentenceScan::aus).within(c.start, c.end))
             return true;
         if (scan.postponedInSentence()) {
             const qsizetype from = std::max<qsizetype>(0, d.start - 40);
@@ -288,7 +298,9 @@ struct SentenceRules {
         if (it != bounds.begin()) {
             const TextSpan previous = *(it - 1);
             if (previous.end <= d.start
-                && deadline_regex::first(rangeBetween(), QStringView(text).mid(previous.end, d.start - previous.end), 0, kValid)
+                && deadline_regex::first(rangeBetween(),
+                                         QStringView(text).mid(previous.end, d.start - previous.end), 0,
+                                         kValid)
                        .hasMatch())
                 return true;
         }
@@ -339,7 +351,9 @@ struct SentenceRules {
     static bool negated(SentenceScan &scan) { return scan.negationEnd().has_value(); }
 };
 
-SentenceScan::SentenceScan(QString sentence) : sentenceText(deadline_regex::withoutLoneSurrogates(sentence)) {}
+SentenceScan::SentenceScan(QString sentence) : sentenceText(deadline_regex::withoutLoneSurrogates(sentence))
+{
+}
 
 SentenceScan::SentenceScan(QString sentence, QList<TextSpan> dateBounds)
     : sentenceText(std::move(sentence)), dateSpans(std::move(dateBounds))
@@ -369,8 +383,8 @@ const QList<TextSpan> &SentenceScan::clauseBounds()
 
 const SentenceScan::Hits &SentenceScan::hits(HitKind kind)
 {
-    static_assert(deadline == 0 && expiry == 1 && runs == 2 && off == 3 && cancel == 4
-                      && falls == 5 && aus == 6 && hitKindCount == 7,
+    static_assert(deadline == 0 && expiry == 1 && runs == 2 && off == 3 && cancel == 4 && falls == 5
+                      && aus == 6 && hitKindCount == 7,
                   "hitPattern() lists its seven patterns in the order of HitKind");
     auto &slot = hitsByKind[kind];
     if (!slot) {
@@ -455,7 +469,8 @@ TextSpan SentenceScan::clause(qsizetype from, qsizetype to)
     const QList<TextSpan> &b = clauseBounds();
     const qsizetype i = partitionFrom(b, clauseFromHint, [from](const TextSpan &s) { return s.end <= from; });
     qsizetype start = i > 0 ? b.at(i - 1).end : 0;
-    const qsizetype endIndex = partitionFrom(b, clauseToHint, [to](const TextSpan &s) { return s.start < to; });
+    const qsizetype endIndex =
+        partitionFrom(b, clauseToHint, [to](const TextSpan &s) { return s.start < to; });
     const qsizetype end = endIndex == b.size() ? sentenceText.size() : b.at(endIndex).start;
     if (i == 0)
         return {start, end};
@@ -464,7 +479,8 @@ TextSpan SentenceScan::clause(qsizetype from, qsizetype to)
     // the clause before it.
     bool onlyIntroducers = true;
     if (from > start) {
-        auto it = word().globalMatch(QStringView(sentenceText).left(from), start, QRegularExpression::NormalMatch,
+        auto it = word().globalMatch(QStringView(sentenceText).left(from), start,
+                                     QRegularExpression::NormalMatch,
                                      QRegularExpression::DontCheckSubjectStringMatchOption);
         while (onlyIntroducers && it.hasNext())
             onlyIntroducers = introducerWords().contains(it.next().captured().toLower());
@@ -479,7 +495,8 @@ TextSpan SentenceScan::clause(qsizetype from, qsizetype to)
     for (qsizetype k = i - 1; k >= 0; --k) {
         const qsizetype segmentStart = k > 0 ? b.at(k - 1).end : 0;
         const qsizetype segmentEnd = b.at(k).start;
-        if (segmentEnd > segmentStart && !isBlank(QStringView(sentenceText).mid(segmentStart, segmentEnd - segmentStart))) {
+        if (segmentEnd > segmentStart
+            && !isBlank(QStringView(sentenceText).mid(segmentStart, segmentEnd - segmentStart))) {
             start = segmentStart;
             break;
         }

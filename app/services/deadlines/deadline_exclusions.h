@@ -12,7 +12,8 @@
 
 // The pattern hits of one sentence, each list computed on first use and then kept, so a sentence
 // with many dates is scanned once per pattern.
-class SentenceScan {
+class SentenceScan
+{
 public:
     explicit SentenceScan(QString sentence);
     // For a sentence of a normalised text (no lone surrogates) whose date pattern matches are known.
@@ -33,7 +34,8 @@ public:
     qsizetype firstDateFrom(qsizetype index);
 
 private:
-    struct Hits {
+    struct Hits
+    {
         QList<qsizetype> starts;
         QList<qsizetype> ends;
         // Whether the first hit that starts at or after from ends at or before to.
@@ -78,7 +80,8 @@ bool excluded(const QString &sentence, const DateMatch &date, const Trigger &tri
 bool hasNegation(SentenceScan &scan);
 
 // The quote of one sentence of a document: its printed form, at most 200 runes.
-class SentenceQuote {
+class SentenceQuote
+{
 public:
     SentenceQuote(const QString &raw, const NormalizedPage &page, qsizetype start, qsizetype end);
     // The quote for a trigger or period that starts at the normalised index q.
@@ -99,5 +102,5 @@ private:
 
 // The quote with the mark that closes the sentence right after its date, when the quote ends
 // with the date (the calendar sheet's evidence). [start, end) is the date in the normalised text.
-QString withClosingMark(const QString &quote, const QString &raw, const NormalizedPage &page,
-                        qsizetype start, qsizetype end);
+QString withClosingMark(const QString &quote, const QString &raw, const NormalizedPage &page, qsizetype start,
+                        qsizetype end);

@@ -5,12 +5,18 @@
 QString deadlineKindLabel(const AppLocalizations &l10n, DeadlineKind kind)
 {
     switch (kind) {
-    case DeadlineKind::payment: return l10n.deadlineKindPayment();
-    case DeadlineKind::objection: return l10n.deadlineKindObjection();
-    case DeadlineKind::submitDocuments: return l10n.deadlineKindSubmitDocuments();
-    case DeadlineKind::appointment: return l10n.deadlineKindAppointment();
-    case DeadlineKind::reply: return l10n.deadlineKindReply();
-    case DeadlineKind::other: return l10n.deadlineKindOther();
+    case DeadlineKind::payment:
+        return l10n.deadlineKindPayment();
+    case DeadlineKind::objection:
+        return l10n.deadlineKindObjection();
+    case DeadlineKind::submitDocuments:
+        return l10n.deadlineKindSubmitDocuments();
+    case DeadlineKind::appointment:
+        return l10n.deadlineKindAppointment();
+    case DeadlineKind::reply:
+        return l10n.deadlineKindReply();
+    case DeadlineKind::other:
+        return l10n.deadlineKindOther();
     }
     return l10n.deadlineKindOther();
 }

@@ -17,9 +17,11 @@ QRegularExpression folded(const QString &source)
 const std::array<std::pair<DeadlineKind, QRegularExpression>, 5> &kindPatterns()
 {
     static const std::array<std::pair<DeadlineKind, QRegularExpression>, 5> patterns{{
-        {DeadlineKind::submitDocuments, folded(QStringLiteral("Nachweis|Unterlagen|einreich|reichen\\s+Sie|senden\\s+Sie"))},
+        {DeadlineKind::submitDocuments,
+         folded(QStringLiteral("Nachweis|Unterlagen|einreich|reichen\\s+Sie|senden\\s+Sie"))},
         {DeadlineKind::payment,
-         folded(QStringLiteral("(?<![\\p{L}\\p{N}_])zahl(?!er(?:st|nummer))|(?<![\\p{L}\\p{N}_])bezahl|überweis|begleich|Betrag"))},
+         folded(QStringLiteral(
+             "(?<![\\p{L}\\p{N}_])zahl(?!er(?:st|nummer))|(?<![\\p{L}\\p{N}_])bezahl|überweis|begleich|Betrag"))},
         {DeadlineKind::objection, folded(QStringLiteral("Widerspruch|Einspruch|Klage|Rechtsbehelf"))},
         {DeadlineKind::submitDocuments, folded(QStringLiteral("vorleg|nachreich|übersend"))},
         {DeadlineKind::reply,
@@ -31,13 +33,13 @@ const std::array<std::pair<DeadlineKind, QRegularExpression>, 5> &kindPatterns()
 // Number words as they may stand for an amount, in table order.
 const QList<std::pair<QString, int>> &numberWords()
 {
-    static const QList<std::pair<QString, int>> table{
-        {QStringLiteral("ein"), 1},   {QStringLiteral("eine"), 1},   {QStringLiteral("einem"), 1},
-        {QStringLiteral("einer"), 1}, {QStringLiteral("eines"), 1},  {QStringLiteral("zwei"), 2},
-        {QStringLiteral("drei"), 3},  {QStringLiteral("vier"), 4},   {QStringLiteral("fünf"), 5},
-        {QStringLiteral("sechs"), 6}, {QStringLiteral("sieben"), 7}, {QStringLiteral("acht"), 8},
-        {QStringLiteral("neun"), 9},  {QStringLiteral("zehn"), 10},  {QStringLiteral("elf"), 11},
-        {QStringLiteral("zwölf"), 12}, {QStringLiteral("funf"), 5},  {QStringLiteral("zwolf"), 12}};
+    static const QList<std::pair<QString, int>>
+        table{{QStringLiteral("ein"), 1},    {QStringLiteral("eine"), 1},   {QStringLiteral("einem"), 1},
+              {QStringLiteral("einer"), 1},  {QStringLiteral("eines"), 1},  {QStringLiteral("zwei"), 2},
+              {QStringLiteral("drei"), 3},   {QStringLiteral("vier"), 4},   {QStringLiteral("fünf"), 5},
+              {QStringLiteral("sechs"), 6},  {QStringLiteral("sieben"), 7}, {QStringLiteral("acht"), 8},
+              {QStringLiteral("neun"), 9},   {QStringLiteral("zehn"), 10},  {QStringLiteral("elf"), 11},
+              {QStringLiteral("zwölf"), 12}, {QStringLiteral("funf"), 5},   {QStringLiteral("zwolf"), 12}};
     return table;
 }
 
@@ -53,11 +55,12 @@ const QRegularExpression &durationPattern()
         QStringList alternatives;
         for (const auto &w : words)
             alternatives << w.first;
-        return deadline_regex::compile(
-            QStringLiteral("(?<![\\p{L}\\p{N}_])(?:innerhalb|binnen)\\s+(?:von\\s+)?(?<n>\\d{1,3}|")
-                + alternatives.join(u'|')
-                + QStringLiteral(")\\s+(?<e>Tag(?:e|en)?|Woche(?:n)?|Monat(?:e|en|s)?)(?![\\p{L}\\p{N}_])"),
-            deadline_regex::Case::insensitive);
+        return deadline_regex::
+            compile(QStringLiteral("(?<![\\p{L}\\p{N}_])(?:innerhalb|binnen)\\s+(?:von\\s+)?(?<n>\\d{1,3}|")
+                        + alternatives.join(u'|')
+                        + QStringLiteral(
+                            ")\\s+(?<e>Tag(?:e|en)?|Woche(?:n)?|Monat(?:e|en|s)?)(?![\\p{L}\\p{N}_])"),
+                    deadline_regex::Case::insensitive);
     }();
     return re;
 }
@@ -65,9 +68,12 @@ const QRegularExpression &durationPattern()
 QString durationUnitName(DurationUnit unit)
 {
     switch (unit) {
-    case DurationUnit::days: return QStringLiteral("days");
-    case DurationUnit::weeks: return QStringLiteral("weeks");
-    case DurationUnit::months: return QStringLiteral("months");
+    case DurationUnit::days:
+        return QStringLiteral("days");
+    case DurationUnit::weeks:
+        return QStringLiteral("weeks");
+    case DurationUnit::months:
+        return QStringLiteral("months");
     }
     return QString();
 }

@@ -15,7 +15,8 @@ enum class DurationUnit { days, weeks, months };
 QString durationUnitName(DurationUnit unit);
 
 // A period such as ‹innerhalb von 14 Tagen›, starting at start in the sentence.
-struct DurationMatch {
+struct DurationMatch
+{
     int amount = 0;
     DurationUnit unit = DurationUnit::days;
     qsizetype start = 0;

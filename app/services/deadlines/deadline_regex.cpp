@@ -13,7 +13,13 @@ bool isSpaceOutsideAscii(char16_t u)
 {
     switch (u) {
     case 0xA0:
-    case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000: case 0xFEFF:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+    case 0xFEFF:
         return true;
     default:
         return u >= 0x2000 && u <= 0x200A;
@@ -31,15 +37,26 @@ QString translate(const QString &src)
         if (c == u'\\' && i + 1 < src.size()) {
             const QChar n = src.at(++i);
             switch (n.unicode()) {
-            case u'd': out += inClass ? QStringLiteral("0-9") : QStringLiteral("[0-9]"); break;
-            case u'D': out += inClass ? QStringLiteral("\\x{00}-/:-\\x{10FFFF}") : QStringLiteral("[^0-9]"); break;
-            case u'w': out += inClass ? QStringLiteral("A-Za-z0-9_") : QStringLiteral("[A-Za-z0-9_]"); break;
-            case u's': out += inClass ? spaces : u'[' + spaces + u']'; break;
+            case u'd':
+                out += inClass ? QStringLiteral("0-9") : QStringLiteral("[0-9]");
+                break;
+            case u'D':
+                out += inClass ? QStringLiteral("\\x{00}-/:-\\x{10FFFF}") : QStringLiteral("[^0-9]");
+                break;
+            case u'w':
+                out += inClass ? QStringLiteral("A-Za-z0-9_") : QStringLiteral("[A-Za-z0-9_]");
+                break;
+            case u's':
+                out += inClass ? spaces : u'[' + spaces + u']';
+                break;
             case u'S':
                 // Only used outside classes by the finder's patterns.
                 out += QStringLiteral("[^") + spaces + u']';
                 break;
-            default: out += c; out += n; break;
+            default:
+                out += c;
+                out += n;
+                break;
             }
             continue;
         }
@@ -56,9 +73,15 @@ QString translate(const QString &src)
             // A leading ] or ^] belongs to the class in PCRE2 but closes it in ECMAScript;
             // the finder's patterns have none.
             break;
-        case u'$': out += QStringLiteral("\\z"); break;
-        case u'.': out += QStringLiteral("[^\\n\\r\\x{2028}\\x{2029}]"); break;
-        default: out += c; break;
+        case u'$':
+            out += QStringLiteral("\\z");
+            break;
+        case u'.':
+            out += QStringLiteral("[^\\n\\r\\x{2028}\\x{2029}]");
+            break;
+        default:
+            out += c;
+            break;
         }
     }
     return out;
@@ -92,7 +115,8 @@ QRegularExpressionMatch first(const QRegularExpression &re, QStringView subject,
 QRegularExpressionMatch at(const QRegularExpression &re, QStringView subject, qsizetype pos, Subject kind)
 {
     // No match starts inside a surrogate pair (PCRE2 would refuse the offset).
-    if (pos > 0 && pos < subject.size() && subject.at(pos).isLowSurrogate() && subject.at(pos - 1).isHighSurrogate())
+    if (pos > 0 && pos < subject.size() && subject.at(pos).isLowSurrogate()
+        && subject.at(pos - 1).isHighSurrogate())
         return QRegularExpressionMatch();
     return re.match(subject, pos, QRegularExpression::NormalMatch,
                     QRegularExpression::AnchorAtOffsetMatchOption | options(kind));

@@ -6,8 +6,8 @@
 #include "services/deadlines/reminder_service.h"
 
 DeadlineRemember::DeadlineRemember(DeadlineController &controller, DeadlineReminders &reminders,
-                                   LocalNotificationScheduler &scheduler,
-                                   DismissedSuggestions &dismissed, ReminderService &reminderService,
+                                   LocalNotificationScheduler &scheduler, DismissedSuggestions &dismissed,
+                                   ReminderService &reminderService,
                                    std::function<const AppLocalizations &()> localizations)
     : controller(controller), reminders(reminders), scheduler(scheduler), dismissed(dismissed),
       reminderService(reminderService), localizations(std::move(localizations))
@@ -25,13 +25,12 @@ QList<DeadlineSuggestion> DeadlineRemember::suggestionsFor(const OvraDocument &d
     QList<SavedDeadlineRef> saved;
     for (const Deadline &deadline : controller.allDeadlines())
         if (deadline.documentId == document.id)
-            saved << SavedDeadlineRef{deadline.id, deadline.dueDate, deadline.kind, deadline.quote,
-                                      deadline.isDone(), deadline.createdAt.toDateTime()};
+            saved << SavedDeadlineRef{deadline.id,    deadline.dueDate,  deadline.kind,
+                                      deadline.quote, deadline.isDone(), deadline.createdAt.toDateTime()};
     return visibleSuggestions(suggestions, saved, hidden);
 }
 
-QCoro::Task<RememberOutcome> DeadlineRemember::remember(OvraDocument document,
-                                                        DeadlineSuggestion suggestion)
+QCoro::Task<RememberOutcome> DeadlineRemember::remember(OvraDocument document, DeadlineSuggestion suggestion)
 {
     if (!suggestion.date)
         throw ArgumentError(QStringLiteral("suggestion"),

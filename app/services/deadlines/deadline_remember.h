@@ -39,8 +39,7 @@ public:
     QCoro::Task<std::optional<RememberOutcome>> legacySave(OvraDocument document);
 
 private:
-    QCoro::Task<RememberOutcome> save(NewDeadline deadline,
-                                      std::function<QCoro::Task<void>()> afterCreate);
+    QCoro::Task<RememberOutcome> save(NewDeadline deadline, std::function<QCoro::Task<void>()> afterCreate);
 
     DeadlineController &controller;
     DeadlineReminders &reminders;

@@ -53,8 +53,7 @@ class DeadlineReminders
 public:
     static QString permissionAskedKey(); // "deadline_permission_asked"
 
-    DeadlineReminders(LocalNotificationScheduler &scheduler, NotificationPlan plan,
-                      Preferences &preferences);
+    DeadlineReminders(LocalNotificationScheduler &scheduler, NotificationPlan plan, Preferences &preferences);
 
     // Unknown (none) until the first reconcile, refresh or enable; none again after clearAll.
     std::optional<NotificationPermission> permission() const { return currentPermission; }

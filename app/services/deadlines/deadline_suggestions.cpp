@@ -12,7 +12,8 @@
 namespace {
 
 // Maps a raw index to its page, counted from 1.
-class PageIndex {
+class PageIndex
+{
 public:
     explicit PageIndex(const QString &raw)
     {
@@ -30,17 +31,21 @@ private:
 
 const QRegularExpression &skipPattern()
 {
-    static const QRegularExpression re = deadline_regex::compile(
-        QStringLiteral("Wiedereinsetzung|Wegfall\\s+des\\s+Hindernisses"), deadline_regex::Case::insensitive);
+    static const QRegularExpression re =
+        deadline_regex::compile(QStringLiteral("Wiedereinsetzung|Wegfall\\s+des\\s+Hindernisses"),
+                                deadline_regex::Case::insensitive);
     return re;
 }
 
-struct TextAll {
-    struct Date {
+struct TextAll
+{
+    struct Date
+    {
         TextSpan span;
         std::optional<QDate> date;
     };
-    struct Period {
+    struct Period
+    {
         TextSpan span;
         std::optional<DurationMatch> period;
     };
@@ -77,7 +82,9 @@ bool isBlank(QStringView text)
 QString DeadlineSuggestion::toString() const
 {
     const QString when = date ? date->toString(Qt::ISODate)
-                              : QStringLiteral("%1 %2").arg(amount.value_or(0)).arg(durationUnitName(unit.value_or(DurationUnit::days)));
+                              : QStringLiteral("%1 %2")
+                                    .arg(amount.value_or(0))
+                                    .arg(durationUnitName(unit.value_or(DurationUnit::days)));
     const QString shownPage = page ? QString::number(*page) : QStringLiteral("-");
     return QStringLiteral("DeadlineSuggestion(#%1 %2 %3 S.%4 \"%5\")")
         .arg(number)
@@ -97,7 +104,8 @@ CandidateIdentity identityOf(const DeadlineCandidate &c)
 // Takes the candidates as they are found, in text order for each identity. Keeping only the
 // first of each, a repeat is dropped before its quote is made: a long text that repeats a few
 // dates then costs time in step with its length and holds only what it keeps.
-class CandidateSink {
+class CandidateSink
+{
 public:
     explicit CandidateSink(bool firstOnly) : firstOnly(firstOnly) {}
     bool wants(const DeadlineCandidate &c) { return !firstOnly || seen.insert(identityOf(c)).second; }
@@ -169,7 +177,8 @@ void collectInto(CandidateSink &sink, const QString &text, int pageCount, const 
         }
         if (dates.isEmpty() && periods.isEmpty())
             continue;
-        if (isBlank(view) || deadline_regex::first(skipPattern(), view, 0, deadline_regex::Subject::valid).hasMatch())
+        if (isBlank(view)
+            || deadline_regex::first(skipPattern(), view, 0, deadline_regex::Subject::valid).hasMatch())
             continue;
         // The sentence without a copy: page.text outlives it and stays as it is.
         const QString sentence = QString::fromRawData(view.data(), view.size());
@@ -256,9 +265,10 @@ QList<DeadlineSuggestion> suggestDeadlines(const QString &text, int pageCount, c
     for (const DeadlineCandidate &c : unique)
         if (c.date)
             ordered << c;
-    std::stable_sort(ordered.begin(), ordered.end(), [](const DeadlineCandidate &a, const DeadlineCandidate &b) {
-        return *a.date != *b.date ? *a.date < *b.date : a.offset < b.offset;
-    });
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const DeadlineCandidate &a, const DeadlineCandidate &b) {
+                         return *a.date != *b.date ? *a.date < *b.date : a.offset < b.offset;
+                     });
     for (const DeadlineCandidate &c : unique)
         if (!c.date)
             ordered << c;
@@ -292,14 +302,16 @@ QList<DeadlineSuggestion> suggestDeadlines(const QString &text, int pageCount, c
 }
 
 QList<DeadlineSuggestion> visibleSuggestions(const QList<DeadlineSuggestion> &suggestions,
-                                             QList<SavedDeadlineRef> saved, const QStringList &dismissedQuotes)
+                                             QList<SavedDeadlineRef> saved,
+                                             const QStringList &dismissedQuotes)
 {
     QList<DeadlineSuggestion> rest;
     for (const DeadlineSuggestion &s : suggestions)
         if (!dismissedQuotes.contains(s.quote))
             rest << s;
-    std::stable_sort(rest.begin(), rest.end(),
-                     [](const DeadlineSuggestion &a, const DeadlineSuggestion &b) { return a.number < b.number; });
+    std::stable_sort(rest.begin(), rest.end(), [](const DeadlineSuggestion &a, const DeadlineSuggestion &b) {
+        return a.number < b.number;
+    });
     std::stable_sort(saved.begin(), saved.end(), [](const SavedDeadlineRef &a, const SavedDeadlineRef &b) {
         return a.createdAt != b.createdAt ? a.createdAt < b.createdAt : a.id < b.id;
     });

@@ -11,20 +11,25 @@
 #include <optional>
 
 // A date or period found in a document, before duplicates are removed and the list is cut.
-struct DeadlineCandidate {
-    std::optional<QDate> date;           // none for a period
+struct DeadlineCandidate
+{
+    std::optional<QDate> date; // none for a period
     std::optional<DurationMatch> duration; // a period
     DeadlineKind kind = DeadlineKind::other;
     QString quote;
-    QString evidence;           // the quote with the mark that closes a sentence ending in the date
-    std::optional<int> page;    // from 1; none when the pages cannot be told apart
-    qsizetype offset = 0;       // reading position in the normalised text
+    QString evidence; // the quote with the mark that closes a sentence ending in the date
+    std::optional<int> page; // from 1; none when the pages cannot be told apart
+    qsizetype offset = 0; // reading position in the normalised text
 
-    static bool compareReading(const DeadlineCandidate &a, const DeadlineCandidate &b) { return a.offset < b.offset; }
+    static bool compareReading(const DeadlineCandidate &a, const DeadlineCandidate &b)
+    {
+        return a.offset < b.offset;
+    }
 };
 
 // One numbered suggestion shown to the user: either a date or an amount with a unit.
-struct DeadlineSuggestion {
+struct DeadlineSuggestion
+{
     std::optional<QDate> date;
     std::optional<int> amount;
     std::optional<DurationUnit> unit;
@@ -54,7 +59,8 @@ QList<DeadlineCandidate> uniqueCandidates(const QString &text, int pageCount, co
 QList<DeadlineSuggestion> suggestDeadlines(const QString &text, int pageCount, const QDateTime &now);
 
 // What a saved deadline of the document tells about the suggestions it already covers.
-struct SavedDeadlineRef {
+struct SavedDeadlineRef
+{
     QString id;
     QDate dueDate;
     DeadlineKind kind = DeadlineKind::other;
@@ -66,4 +72,5 @@ struct SavedDeadlineRef {
 // The suggestions still to show: without dismissed quotes and without those that saved
 // deadlines already cover. Numbers are kept.
 QList<DeadlineSuggestion> visibleSuggestions(const QList<DeadlineSuggestion> &suggestions,
-                                             QList<SavedDeadlineRef> saved, const QStringList &dismissedQuotes);
+                                             QList<SavedDeadlineRef> saved,
+                                             const QStringList &dismissedQuotes);

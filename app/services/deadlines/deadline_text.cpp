@@ -37,18 +37,19 @@ bool isUppercase(QChar c)
 
 const QRegularExpression &numberLinePattern()
 {
-    static const QRegularExpression re = deadline_regex::compile(
-        QStringLiteral("\\d{1,2}\\.[ \\t]+(?!(?:") + monthNameAlternatives()
-            + QStringLiteral(")(?![\\p{L}\\p{N}_]))(?=\\p{L})"),
-        Case::insensitive);
+    static const QRegularExpression re =
+        deadline_regex::compile(QStringLiteral("\\d{1,2}\\.[ \\t]+(?!(?:") + monthNameAlternatives()
+                                    + QStringLiteral(")(?![\\p{L}\\p{N}_]))(?=\\p{L})"),
+                                Case::insensitive);
     return re;
 }
 
 const QRegularExpression &monthAfterPattern()
 {
-    static const QRegularExpression re = deadline_regex::compile(
-        QStringLiteral("\\s+(?:") + monthNameAlternatives() + QStringLiteral(")(?![\\p{L}\\p{N}_])"),
-        Case::insensitive);
+    static const QRegularExpression re =
+        deadline_regex::compile(QStringLiteral("\\s+(?:") + monthNameAlternatives()
+                                    + QStringLiteral(")(?![\\p{L}\\p{N}_])"),
+                                Case::insensitive);
     return re;
 }
 
@@ -67,7 +68,8 @@ const QRegularExpression &abbreviationPattern()
             }
             alternatives << pieces.join(QStringLiteral("\\.\\s?")) + QStringLiteral("\\.");
         }
-        return deadline_regex::compile(QStringLiteral("(?<![\\p{L}\\p{N}_])(?:") + alternatives.join(u'|') + u')',
+        return deadline_regex::compile(QStringLiteral("(?<![\\p{L}\\p{N}_])(?:") + alternatives.join(u'|')
+                                           + u')',
                                        Case::insensitive);
     }();
     return re;
@@ -83,7 +85,8 @@ bool startsListItem(const QString &raw, qsizetype i)
         return true;
     if (!isDigit(c))
         return false;
-    const QRegularExpressionMatch m = deadline_regex::at(numberLinePattern(), raw, i, deadline_regex::Subject::valid);
+    const QRegularExpressionMatch m =
+        deadline_regex::at(numberLinePattern(), raw, i, deadline_regex::Subject::valid);
     return m.hasMatch() && m.capturedEnd() < raw.size() && isUppercase(raw.at(m.capturedEnd()));
 }
 
@@ -146,8 +149,9 @@ NormalizedPage normalizePage(const QString &raw, bool pageBreakIsBoundary)
     qsizetype i = 0;
     while (i < n) {
         const QChar c = in[i];
-        if (c == u'-' && i + 1 < n && i > 0 && (in[i + 1] == u'\n' || (in[i + 1] == u'\f' && !pageBreakIsBoundary))
-            && isLetter(in[i - 1]) && i + 2 < n && isLowercase(in[i + 2])) {
+        if (c == u'-' && i + 1 < n && i > 0
+            && (in[i + 1] == u'\n' || (in[i + 1] == u'\f' && !pageBreakIsBoundary)) && isLetter(in[i - 1])
+            && i + 2 < n && isLowercase(in[i + 2])) {
             i += 2;
             continue;
         }
@@ -171,7 +175,7 @@ NormalizedPage normalizePage(const QString &raw, bool pageBreakIsBoundary)
         }
         const bool endsWithMark = lastMark == u'.' || lastMark == u'!' || lastMark == u'?';
         const bool hard = lineFeeds >= 2 || formFeeds >= 2 || startsListItem(safe, i)
-            || (formFeeds >= 1 && (pageBreakIsBoundary || endsWithMark));
+                          || (formFeeds >= 1 && (pageBreakIsBoundary || endsWithMark));
         trace(k, s);
         out[k++] = hard ? u'\n' : u' ';
     }
@@ -237,13 +241,14 @@ QList<TextSpan> sentences(const NormalizedPage &page)
 
 const QList<std::pair<QString, int>> &monthNames()
 {
-    static const QList<std::pair<QString, int>> table{
-        {QStringLiteral("januar"), 1},    {QStringLiteral("februar"), 2}, {QStringLiteral("märz"), 3},
-        {QStringLiteral("maerz"), 3},     {QStringLiteral("marz"), 3},    {QStringLiteral("april"), 4},
-        {QStringLiteral("mai"), 5},       {QStringLiteral("juni"), 6},    {QStringLiteral("juli"), 7},
-        {QStringLiteral("august"), 8},    {QStringLiteral("september"), 9},
-        {QStringLiteral("oktober"), 10},  {QStringLiteral("november"), 11},
-        {QStringLiteral("dezember"), 12}};
+    static const QList<std::pair<QString, int>>
+        table{{QStringLiteral("januar"), 1},    {QStringLiteral("februar"), 2},
+              {QStringLiteral("märz"), 3},      {QStringLiteral("maerz"), 3},
+              {QStringLiteral("marz"), 3},      {QStringLiteral("april"), 4},
+              {QStringLiteral("mai"), 5},       {QStringLiteral("juni"), 6},
+              {QStringLiteral("juli"), 7},      {QStringLiteral("august"), 8},
+              {QStringLiteral("september"), 9}, {QStringLiteral("oktober"), 10},
+              {QStringLiteral("november"), 11}, {QStringLiteral("dezember"), 12}};
     return table;
 }
 
@@ -260,11 +265,11 @@ const QString &monthNameAlternatives()
 
 const QStringList &sentenceAbbreviations()
 {
-    static const QStringList list{
-        QStringLiteral("z. B."), QStringLiteral("Nr."),   QStringLiteral("Abs."),  QStringLiteral("bzw."),
-        QStringLiteral("ca."),   QStringLiteral("u. a."), QStringLiteral("geb."),  QStringLiteral("Str."),
-        QStringLiteral("S."),    QStringLiteral("Tel."),  QStringLiteral("inkl."), QStringLiteral("evtl."),
-        QStringLiteral("ggf."),  QStringLiteral("d. h."), QStringLiteral("vgl.")};
+    static const QStringList list{QStringLiteral("z. B."), QStringLiteral("Nr."),   QStringLiteral("Abs."),
+                                  QStringLiteral("bzw."),  QStringLiteral("ca."),   QStringLiteral("u. a."),
+                                  QStringLiteral("geb."),  QStringLiteral("Str."),  QStringLiteral("S."),
+                                  QStringLiteral("Tel."),  QStringLiteral("inkl."), QStringLiteral("evtl."),
+                                  QStringLiteral("ggf."),  QStringLiteral("d. h."), QStringLiteral("vgl.")};
     return list;
 }
 

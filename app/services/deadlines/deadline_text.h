@@ -10,7 +10,8 @@
 // A document's recognised text prepared for the deadline finder: hyphenation joined, lines of
 // a paragraph joined, real boundaries kept as line breaks, every character traced back to the
 // raw text.
-struct NormalizedPage {
+struct NormalizedPage
+{
     QString text;
 
     // The raw index of the code unit that produced text[i]; strictly increasing in i.
@@ -20,7 +21,8 @@ struct NormalizedPage {
 
     // Stretches of text copied from consecutive raw positions: text[start + k] came from
     // raw[rawStart + k] up to the next stretch. One per line or so instead of one per character.
-    struct Stretch {
+    struct Stretch
+    {
         qsizetype start;
         qsizetype rawStart;
     };
@@ -32,7 +34,8 @@ struct NormalizedPage {
 NormalizedPage normalizePage(const QString &raw, bool pageBreakIsBoundary = false);
 
 // A stretch [start, end) of a text.
-struct TextSpan {
+struct TextSpan
+{
     qsizetype start = 0;
     qsizetype end = 0;
     friend bool operator==(const TextSpan &, const TextSpan &) = default;

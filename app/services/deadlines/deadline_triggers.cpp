@@ -14,9 +14,9 @@ const QString kTail = QStringLiteral(
     "(?:(?:den|dem)\\s+)?(?:(?:Montag|Dienstag|Mittwoch|Donnerstag|Freitag|Samstag|Sonntag),?\\s+)?"
     "(?:(?:den|dem)\\s+)?$");
 
-const QString kClock = QStringLiteral(
-    ",?\\s*(?:(?:um|ab|gegen|zwischen|von)\\s+)?\\d{1,2}(?:[:.]\\d{2})?"
-    "(?:\\s*(?:Uhr\\s*)?(?:-|\u2013|bis|und)\\s*\\d{1,2}(?:[:.]\\d{2})?)?\\s*Uhr");
+const QString kClock =
+    QStringLiteral(",?\\s*(?:(?:um|ab|gegen|zwischen|von)\\s+)?\\d{1,2}(?:[:.]\\d{2})?"
+                   "(?:\\s*(?:Uhr\\s*)?(?:-|\u2013|bis|und)\\s*\\d{1,2}(?:[:.]\\d{2})?)?\\s*Uhr");
 
 QRegularExpression caseless(const QString &source)
 {
@@ -32,30 +32,32 @@ QString dateSource()
 {
     return QStringLiteral("(?<![\\d.])(?:(?<t>\\d{1,2})\\.\\s?(?<m>\\d{1,2})\\.\\s?(?<j>\\d{4}|\\d{2})(?!\\d)"
                           "|(?<t2>\\d{1,2})\\.\\s?(?<mn>")
-        + monthNameAlternatives()
-        + QStringLiteral(")\\s+(?<j2>\\d{4})|(?<ij>\\d{4})-(?<im>\\d{2})-(?<it>\\d{2}))(?!\\d)");
+           + monthNameAlternatives()
+           + QStringLiteral(")\\s+(?<j2>\\d{4})|(?<ij>\\d{4})-(?<im>\\d{2})-(?<it>\\d{2}))(?!\\d)");
 }
 
 const QRegularExpression &dateWhole()
 {
-    static const QRegularExpression re = caseless(QStringLiteral("^(?:") + dateSource() + QStringLiteral(")$"));
+    static const QRegularExpression re =
+        caseless(QStringLiteral("^(?:") + dateSource() + QStringLiteral(")$"));
     return re;
 }
 
 const QRegularExpression &appointmentWord()
 {
-    static const QRegularExpression re = caseless(
-        QStringLiteral("(?<![\\p{L}\\p{N}_])Termin\\s*(?:am\\s+|:\\s*|ist\\s+am\\s+)") + kTail);
+    static const QRegularExpression re =
+        caseless(QStringLiteral("(?<![\\p{L}\\p{N}_])Termin\\s*(?:am\\s+|:\\s*|ist\\s+am\\s+)") + kTail);
     return re;
 }
 
 const QRegularExpression &deadlineWord()
 {
     static const QRegularExpression re = folded(
-        QStringLiteral("(?<![\\p{L}\\p{N}_])(?:bis\\s+spätestens(?:\\s+zum)?|bis\\s+einschließlich|bis\\s+zum"
-                       "|spätestens\\s+(?:am|bis(?:\\s+zum)?|zum)|zahlbar\\s+bis(?:\\s+zum)?"
-                       "|fällig\\s+(?:am|bis(?:\\s+zum)?|zum)|fälligkeit\\s*:?|zahlungsziel\\s*:?"
-                       "|zahlungstermin\\s*:?|(?:zahlungs|abgabe|einsende|einreichungs)?frist(?:ende)?\\s*:|bis)\\s*")
+        QStringLiteral(
+            "(?<![\\p{L}\\p{N}_])(?:bis\\s+spätestens(?:\\s+zum)?|bis\\s+einschließlich|bis\\s+zum"
+            "|spätestens\\s+(?:am|bis(?:\\s+zum)?|zum)|zahlbar\\s+bis(?:\\s+zum)?"
+            "|fällig\\s+(?:am|bis(?:\\s+zum)?|zum)|fälligkeit\\s*:?|zahlungsziel\\s*:?"
+            "|zahlungstermin\\s*:?|(?:zahlungs|abgabe|einsende|einreichungs)?frist(?:ende)?\\s*:|bis)\\s*")
         + kTail);
     return re;
 }
@@ -68,8 +70,8 @@ const QRegularExpression &amBefore()
 
 const QRegularExpression &dueAfter()
 {
-    static const QRegularExpression re = folded(
-        QStringLiteral("(?:") + kClock + QStringLiteral(")?\\s+fällig(?![\\p{L}\\p{N}_])"));
+    static const QRegularExpression re =
+        folded(QStringLiteral("(?:") + kClock + QStringLiteral(")?\\s+fällig(?![\\p{L}\\p{N}_])"));
     return re;
 }
 
@@ -81,33 +83,37 @@ const QRegularExpression &clockTriggerBefore()
 
 const QRegularExpression &summons()
 {
-    static const QRegularExpression re = folded(
-        QStringLiteral("(?<![\\p{L}\\p{N}_])(?:erscheinen\\s+Sie\\s+(?:\\S+\\s+)?am"
-                       "|bestellen\\s+wir\\s+Sie\\s+(?:ein\\s+)?(?:auf|für|zum|am)"
-                       "|(?:vorgeladen|einbestellt|eingeladen)\\s+(?:auf|für|zum|am))\\s+")
-        + kTail);
+    static const QRegularExpression re =
+        folded(QStringLiteral("(?<![\\p{L}\\p{N}_])(?:erscheinen\\s+Sie\\s+(?:\\S+\\s+)?am"
+                              "|bestellen\\s+wir\\s+Sie\\s+(?:ein\\s+)?(?:auf|für|zum|am)"
+                              "|(?:vorgeladen|einbestellt|eingeladen)\\s+(?:auf|für|zum|am))\\s+")
+               + kTail);
     return re;
 }
 
 const QRegularExpression &takesPlace()
 {
-    static const QRegularExpression re = caseless(QStringLiteral("(?<![\\p{L}\\p{N}_])finde[nt]\\s+am\\s+") + kTail);
+    static const QRegularExpression re =
+        caseless(QStringLiteral("(?<![\\p{L}\\p{N}_])finde[nt]\\s+am\\s+") + kTail);
     return re;
 }
 
 const QRegularExpression &strayMark()
 {
-    static const QRegularExpression re = deadline_regex::compile(
-        QStringLiteral("(?<![\\p{L}\\p{N}_])[\u2018\u2019\u201A'`\u00B4\"\u201E\u201C\u201D]"
-                       "|[\u2018\u2019\u201A'`\u00B4\"\u201E\u201C\u201D](?![\\p{L}\\p{N}_])"),
-        Case::sensitive);
+    static const QRegularExpression re =
+        deadline_regex::compile(QStringLiteral(
+                                    "(?<![\\p{L}\\p{N}_])[\u2018\u2019\u201A'`\u00B4\"\u201E\u201C\u201D]"
+                                    "|[\u2018\u2019\u201A'`\u00B4\"\u201E\u201C\u201D](?![\\p{L}\\p{N}_])"),
+                                Case::sensitive);
     return re;
 }
 
 const QRegularExpression &letterDatePlace()
 {
-    static const QRegularExpression re = deadline_regex::compile(
-        QStringLiteral("^\\s*\\p{Lu}[^,\\n]{0,40},\\s*(?:[Dd][Ee][Nn]\\s+)?(?<d>.+?)\\s*$"), Case::sensitive);
+    static const QRegularExpression re =
+        deadline_regex::compile(QStringLiteral(
+                                    "^\\s*\\p{Lu}[^,\\n]{0,40},\\s*(?:[Dd][Ee][Nn]\\s+)?(?<d>.+?)\\s*$"),
+                                Case::sensitive);
     return re;
 }
 
@@ -196,9 +202,12 @@ QString DateMatch::toString() const
 QString triggerTypeName(TriggerType type)
 {
     switch (type) {
-    case TriggerType::appointment: return QStringLiteral("appointment");
-    case TriggerType::deadlineWord: return QStringLiteral("deadlineWord");
-    case TriggerType::postposition: return QStringLiteral("postposition");
+    case TriggerType::appointment:
+        return QStringLiteral("appointment");
+    case TriggerType::deadlineWord:
+        return QStringLiteral("deadlineWord");
+    case TriggerType::postposition:
+        return QStringLiteral("postposition");
     }
     return QString();
 }

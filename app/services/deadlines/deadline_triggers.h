@@ -11,7 +11,8 @@
 class SentenceScan;
 
 // A valid calendar date written in a sentence: [start, end) in the sentence.
-struct DateMatch {
+struct DateMatch
+{
     QDate date;
     qsizetype start = 0;
     qsizetype end = 0;
@@ -23,7 +24,8 @@ enum class TriggerType { appointment, deadlineWord, postposition };
 
 // What makes a date a deadline or an appointment: the phrase in front of it (or the clock time
 // after it) starting at start in the sentence.
-struct Trigger {
+struct Trigger
+{
     TriggerType type = TriggerType::deadlineWord;
     qsizetype start = 0;
     QString toString() const;

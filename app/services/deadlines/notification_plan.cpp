@@ -66,8 +66,8 @@ bool PlannedNotification::operator==(const PlannedNotification &other) const
 
 size_t qHash(const PlannedNotification &notification, size_t seed)
 {
-    return qHashMulti(seed, notification.slot, notification.id,
-                      notification.at.toMSecsSinceEpoch() * 1000, notification.body);
+    return qHashMulti(seed, notification.slot, notification.id, notification.at.toMSecsSinceEpoch() * 1000,
+                      notification.body);
 }
 
 std::optional<PlanEntry> PlanEntry::fromJson(const nlohmann::json &json)

@@ -14,9 +14,8 @@ std::optional<DocumentReminder> DocumentReminder::fromJson(const nlohmann::json 
     const auto day = json.find("day");
     const auto at = json.find("at");
     const auto id = json.find("id");
-    if (title == json.end() || !title->is_string() || day == json.end()
-        || !day->is_number_integer() || at == json.end() || !at->is_number_integer()
-        || id == json.end() || !id->is_number_integer())
+    if (title == json.end() || !title->is_string() || day == json.end() || !day->is_number_integer()
+        || at == json.end() || !at->is_number_integer() || id == json.end() || !id->is_number_integer())
         return std::nullopt;
     const qint64 identifier = id->get<qint64>();
     if (identifier < std::numeric_limits<int>::min() || identifier > std::numeric_limits<int>::max())
@@ -41,8 +40,7 @@ nlohmann::ordered_json DocumentReminder::toJson() const
 
 bool DocumentReminder::operator==(const DocumentReminder &other) const
 {
-    return title == other.title && id == other.id
-           && day.toMSecsSinceEpoch() == other.day.toMSecsSinceEpoch()
+    return title == other.title && id == other.id && day.toMSecsSinceEpoch() == other.day.toMSecsSinceEpoch()
            && at.toMSecsSinceEpoch() == other.at.toMSecsSinceEpoch();
 }
 

@@ -43,8 +43,8 @@ const QByteArray aadPrefix = QByteArrayLiteral("ovra/offline-drafts/v1/");
 constexpr qsizetype lengthFieldBytes = 4;
 constexpr qsizetype sealOverhead = AesGcm::nonceBytes + AesGcm::tagBytes; // 28
 constexpr qint64 minDraftFileBytes = sealOverhead + lengthFieldBytes + 1;
-constexpr qint64 maxDraftFileBytes = PlatformDraftStore::maxFileBytes
-    + PlatformDraftStore::maxHeaderBytes + lengthFieldBytes + sealOverhead;
+constexpr qint64 maxDraftFileBytes =
+    PlatformDraftStore::maxFileBytes + PlatformDraftStore::maxHeaderBytes + lengthFieldBytes + sealOverhead;
 constexpr qsizetype ioChunkBytes = 1 << 20;
 
 [[noreturn]] void fail(const char *code)
@@ -92,14 +92,14 @@ AsyncMutex &operationTurns()
 
 // ---- Blocking work on a worker thread ------------------------------------------------------
 
-template <typename R>
+template<typename R>
 struct WorkOutcome
 {
     std::conditional_t<std::is_void_v<R>, std::monostate, std::optional<R>> value;
     std::exception_ptr error;
 };
 
-template <typename F>
+template<typename F>
 QCoro::Task<std::invoke_result_t<F &>> onWorker(F work)
 {
     using R = std::invoke_result_t<F &>;
@@ -132,10 +132,8 @@ struct Paths
     QString ownerFolder;
 
     Paths(const QString &base, const QString &owner)
-        : store(QDir(base).filePath(storeFolderName)),
-          lockFile(QDir(store).filePath(lockFileName)),
-          folderName(ownerFolderName(owner)),
-          ownerFolder(QDir(store).filePath(folderName))
+        : store(QDir(base).filePath(storeFolderName)), lockFile(QDir(store).filePath(lockFileName)),
+          folderName(ownerFolderName(owner)), ownerFolder(QDir(store).filePath(folderName))
     {
     }
 
@@ -144,16 +142,17 @@ struct Paths
 };
 
 // Drafts are the user's letters: only the user may list or read them, whatever the umask.
-constexpr QFile::Permissions ownerOnlyFolder =
-    QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
-constexpr QFile::Permissions ownerOnlyFile =
-    QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+constexpr QFile::Permissions ownerOnlyFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                               | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
+constexpr QFile::Permissions ownerOnlyFile = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser
+                                             | QFile::WriteUser;
 
 void makeFolder(const QString &path)
 {
     const QFileInfo info(path);
     if (!info.isDir()) {
-        if (!QDir().mkpath(info.absolutePath()) || (!QDir().mkdir(path, ownerOnlyFolder) && !QFileInfo(path).isDir()))
+        if (!QDir().mkpath(info.absolutePath())
+            || (!QDir().mkdir(path, ownerOnlyFolder) && !QFileInfo(path).isDir()))
             throw std::runtime_error("cannot create " + path.toStdString());
     }
     // Folders left by earlier versions with wider rights are narrowed.
@@ -186,7 +185,8 @@ DraftFiles scanOwnerFolder(const QString &folder)
             }
         } else if (name.endsWith(recordSuffix) && isDraftId(name.chopped(recordSuffix.size()))) {
             records.append(name.chopped(recordSuffix.size()));
-        } else if (name.endsWith(draftSuffix + temporarySuffix) || name.endsWith(recordSuffix + temporarySuffix)) {
+        } else if (name.endsWith(draftSuffix + temporarySuffix)
+                   || name.endsWith(recordSuffix + temporarySuffix)) {
             const QString stem = name.chopped(temporarySuffix.size());
             const QString id = stem.left(stem.lastIndexOf(QLatin1Char('.')));
             if (isDraftId(id) && !QFile::remove(entry.filePath()))
@@ -231,9 +231,8 @@ void writeFully(QFile &file, const char *data, qint64 size)
 }
 
 // nonce, ciphertext of (length, header, bytes), tag, written to "<id>.draft.tmp" and renamed.
-void writeDraftFile(const Paths &paths, const QString &id, const QByteArray &key,
-                    const QByteArray &header, const QByteArray &bytes,
-                    const std::function<void(const QString &)> &beforeRename,
+void writeDraftFile(const Paths &paths, const QString &id, const QByteArray &key, const QByteArray &header,
+                    const QByteArray &bytes, const std::function<void(const QString &)> &beforeRename,
                     const std::function<void(QFile &)> &syncFile)
 {
     makeFolder(paths.ownerFolder);
@@ -291,7 +290,8 @@ void writeRecordFile(const Paths &paths, const QString &id, const QByteArray &ke
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate, ownerOnlyFile))
             throw std::runtime_error("cannot create " + temporaryPath.toStdString());
         const QByteArray nonce = platform::crypto::secureRandomBytes(AesGcm::nonceBytes);
-        const QByteArray sealed = nonce + AesGcm::seal(key, nonce, recordAssociatedData(paths.folderName, id), record);
+        const QByteArray sealed =
+            nonce + AesGcm::seal(key, nonce, recordAssociatedData(paths.folderName, id), record);
         writeFully(out, sealed.constData(), sealed.size());
         syncFileToDisk(out);
         out.close();
@@ -320,9 +320,9 @@ std::optional<QByteArray> readRecordFile(const Paths &paths, const QString &id, 
     const QByteArray sealed = in.readAll();
     if (sealed.size() != in.size())
         throw std::runtime_error("cannot read " + in.fileName().toStdString());
-    std::optional<QByteArray> record =
-        AesGcm::open(key, QByteArrayView(sealed).first(AesGcm::nonceBytes),
-                     recordAssociatedData(paths.folderName, id), QByteArrayView(sealed).sliced(AesGcm::nonceBytes));
+    std::optional<QByteArray> record = AesGcm::open(key, QByteArrayView(sealed).first(AesGcm::nonceBytes),
+                                                    recordAssociatedData(paths.folderName, id),
+                                                    QByteArrayView(sealed).sliced(AesGcm::nonceBytes));
     if (!record)
         fail("draft_unreadable");
     return record;
@@ -375,7 +375,8 @@ LocalDraft readDraftFile(const Paths &paths, const QString &owner, const QString
         || qint64(headerLength) + lengthFieldBytes >= recordLength)
         fail("draft_unreadable");
     const char *headerStart = record + lengthFieldBytes;
-    const nlohmann::json header = nlohmann::json::parse(headerStart, headerStart + headerLength, nullptr, false);
+    const nlohmann::json header =
+        nlohmann::json::parse(headerStart, headerStart + headerLength, nullptr, false);
     if (!header.is_object())
         fail("draft_unreadable");
     const auto name = json_text::textOf(header, "name");
@@ -415,8 +416,8 @@ QCoro::Task<QByteArray> ownerKey(platform::SecureStore &secureStore, const Paths
         co_await std::move(written);
         co_return key;
     }
-    const auto decoded = QByteArray::fromBase64Encoding(stored->toLatin1(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded =
+        QByteArray::fromBase64Encoding(stored->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.size() != AesGcm::keyBytes)
         fail("draft_unreadable");
     co_return decoded.decoded;
@@ -483,8 +484,7 @@ QCoro::Task<LocalDraft> PlatformDraftStore::save(QString owner, CapturedFile fil
         fail("invalid_file");
     Settings settings = storeSettings;
     const AsyncMutex::Guard turn = co_await operationTurns().lock();
-    auto body = guarded(saveLocked(std::move(settings), std::move(owner), std::move(file)),
-                        storeFailure);
+    auto body = guarded(saveLocked(std::move(settings), std::move(owner), std::move(file)), storeFailure);
     co_return co_await std::move(body);
 }
 
@@ -502,8 +502,7 @@ QCoro::Task<void> PlatformDraftStore::remove(QString owner, QString id)
     validateDraftOwner(owner);
     Settings settings = storeSettings;
     const AsyncMutex::Guard turn = co_await operationTurns().lock();
-    auto body = guarded(removeLocked(std::move(settings), std::move(owner), std::move(id)),
-                        storeFailure);
+    auto body = guarded(removeLocked(std::move(settings), std::move(owner), std::move(id)), storeFailure);
     co_await std::move(body);
 }
 
@@ -523,8 +522,9 @@ QCoro::Task<void> PlatformDraftStore::saveUploadRecord(QString owner, QString id
         throw std::invalid_argument("upload record of impossible size");
     Settings settings = storeSettings;
     const AsyncMutex::Guard turn = co_await operationTurns().lock();
-    auto body = guarded(saveRecordLocked(std::move(settings), std::move(owner), std::move(id), std::move(record)),
-                        storeFailure);
+    auto body =
+        guarded(saveRecordLocked(std::move(settings), std::move(owner), std::move(id), std::move(record)),
+                storeFailure);
     co_await std::move(body);
 }
 
@@ -572,7 +572,7 @@ QCoro::Task<void> PlatformDraftStore::saveRecordLocked(Settings settings, QStrin
 }
 
 QCoro::Task<std::optional<QByteArray>> PlatformDraftStore::readRecordLocked(Settings settings, QString owner,
-                                                                           QString id)
+                                                                            QString id)
 {
     const Paths paths(settings.baseDirectory(), owner);
     auto locking = lockAndScan(paths, true);
@@ -605,9 +605,7 @@ QCoro::Task<LocalDraft> PlatformDraftStore::saveLocked(Settings settings, QStrin
     auto keying = ownerKey(*settings.secureStore, paths, locked.files.ids.isEmpty());
     const QByteArray key = co_await std::move(keying);
     auto write = [paths, id, key, header, bytes = file.bytes(), hook = settings.beforeRename,
-                  sync = settings.syncFile] {
-        writeDraftFile(paths, id, key, header, bytes, hook, sync);
-    };
+                  sync = settings.syncFile] { writeDraftFile(paths, id, key, header, bytes, hook, sync); };
     auto writing = onWorker(std::move(write));
     co_await std::move(writing);
     co_return LocalDraft{id, owner, std::move(file), createdAt};

@@ -86,8 +86,10 @@ private:
     static QCoro::Task<QList<LocalDraft>> listLocked(Settings settings, QString owner);
     static QCoro::Task<void> removeLocked(Settings settings, QString owner, QString id);
     static QCoro::Task<void> clearLocked(Settings settings, QString owner);
-    static QCoro::Task<void> saveRecordLocked(Settings settings, QString owner, QString id, QByteArray record);
-    static QCoro::Task<std::optional<QByteArray>> readRecordLocked(Settings settings, QString owner, QString id);
+    static QCoro::Task<void> saveRecordLocked(Settings settings, QString owner, QString id,
+                                              QByteArray record);
+    static QCoro::Task<std::optional<QByteArray>> readRecordLocked(Settings settings, QString owner,
+                                                                   QString id);
 
     Settings storeSettings;
 };

@@ -78,8 +78,8 @@ bool isReservedDeviceName(const QString &name)
     QString base = name.section(u'.', 0, 0);
     chopTrailingDotsAndSpaces(base);
     base = base.toUpper();
-    static const QStringList plain = {QStringLiteral("CON"), QStringLiteral("PRN"),
-                                      QStringLiteral("AUX"), QStringLiteral("NUL"),
+    static const QStringList plain = {QStringLiteral("CON"),    QStringLiteral("PRN"),
+                                      QStringLiteral("AUX"),    QStringLiteral("NUL"),
                                       QStringLiteral("CONIN$"), QStringLiteral("CONOUT$"),
                                       QStringLiteral("CLOCK$")};
     if (plain.contains(base))

@@ -42,7 +42,8 @@ bool canPrint(const OvraDocument &document, bool demo)
     if (!canPrintVersion(document))
         return false;
     return document.mimeType == QLatin1String("application/pdf")
-        || document.mimeType == QLatin1String("image/jpeg") || document.mimeType == QLatin1String("image/png");
+           || document.mimeType == QLatin1String("image/jpeg")
+           || document.mimeType == QLatin1String("image/png");
 }
 
 UnsupportedPrintType::UnsupportedPrintType(const QString &mimeType)

@@ -24,7 +24,7 @@ class VorlindBackend;
 struct DocumentFile
 {
     QByteArray bytes;
-    QString name;     // the file name to offer (not yet cleaned)
+    QString name; // the file name to offer (not yet cleaned)
     QString mimeType;
 };
 
@@ -62,8 +62,9 @@ bool writeFileCommitted(const QString &path, const QByteArray &bytes, QString *e
 // The save dialog of the file output: offers the cleaned suggested name (in the initial folder
 // when given), writes the bytes to the chosen path and answers that path once the file is
 // committed; none when the user cancelled. Throws std::runtime_error when writing fails.
-using SaveBytesDialog = std::function<QCoro::Task<std::optional<QString>>(
-    QByteArray bytes, QString suggestedName, std::optional<QString> initialFolder)>;
+using SaveBytesDialog =
+    std::function<QCoro::Task<std::optional<QString>>(QByteArray bytes, QString suggestedName,
+                                                      std::optional<QString> initialFolder)>;
 // The SaveBytesDialog over a save-file dialog (not owned; it must outlive the function).
 SaveBytesDialog saveBytesThrough(SaveFileDialog &dialog, QString fallbackName);
 

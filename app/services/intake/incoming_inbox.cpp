@@ -75,7 +75,8 @@ void MethodIncomingChannel::listen(std::function<void(IncomingFiles)> handler)
 {
     listenContext = std::make_unique<QObject>();
     channel.setMethodCallHandler(
-        [handler = std::move(handler)](const platform::MethodCall &call, const platform::MethodResult &result) {
+        [handler = std::move(handler)](const platform::MethodCall &call,
+                                       const platform::MethodResult &result) {
             if (call.method == QLatin1String("files")) {
                 IncomingFiles received;
                 try {
@@ -96,7 +97,8 @@ QCoro::Task<IncomingFiles> MethodIncomingChannel::readClipboard(qint64 limit)
     EncodableMap arguments;
     arguments.emplace(QStringLiteral("maxBytes"), EncodableValue(std::int64_t(limit)));
     try {
-        const EncodableValue answer = co_await channel.invokeMethod(QStringLiteral("readClipboard"), std::move(arguments));
+        const EncodableValue answer =
+            co_await channel.invokeMethod(QStringLiteral("readClipboard"), std::move(arguments));
         co_return files(answer);
     } catch (const platform::PlatformException &) {
     } catch (const platform::MissingPluginException &) {
@@ -126,7 +128,8 @@ QCoro::Task<std::optional<QString>> MethodIncomingChannel::convertToJpeg(QString
     EncodableMap arguments;
     arguments.emplace(QStringLiteral("path"), EncodableValue(path));
     try {
-        const EncodableValue answer = co_await channel.invokeMethod(QStringLiteral("convertToJpeg"), std::move(arguments));
+        const EncodableValue answer =
+            co_await channel.invokeMethod(QStringLiteral("convertToJpeg"), std::move(arguments));
         if (const auto *converted = answer.getIf<QString>())
             co_return *converted;
     } catch (const platform::PlatformException &) {

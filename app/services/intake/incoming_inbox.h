@@ -56,7 +56,8 @@ public:
 class MethodIncomingChannel : public IncomingChannel
 {
 public:
-    explicit MethodIncomingChannel(platform::BinaryMessenger *messenger = &platform::BinaryMessenger::instance());
+    explicit MethodIncomingChannel(
+        platform::BinaryMessenger *messenger = &platform::BinaryMessenger::instance());
     ~MethodIncomingChannel() override;
 
     // A host that does not serve the channel, an error answer or an answer of the wrong shape

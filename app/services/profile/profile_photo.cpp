@@ -50,11 +50,13 @@ std::optional<QByteArray> normalizeProfilePhoto(const QByteArray &bytes)
     const int shorter = std::min(source.width(), source.height());
     const double factor = double(profilePhotoSide) / double(shorter);
     const int scaledWidth = source.width() == shorter
-        ? profilePhotoSide : std::max(profilePhotoSide, int(source.width() * factor));
+                                ? profilePhotoSide
+                                : std::max(profilePhotoSide, int(source.width() * factor));
     const int scaledHeight = source.height() == shorter
-        ? profilePhotoSide : std::max(profilePhotoSide, int(source.height() * factor));
-    const bool palette = source.format() == QImage::Format_Indexed8
-        || source.format() == QImage::Format_Mono || source.format() == QImage::Format_MonoLSB;
+                                 ? profilePhotoSide
+                                 : std::max(profilePhotoSide, int(source.height() * factor));
+    const bool palette = source.format() == QImage::Format_Indexed8 || source.format() == QImage::Format_Mono
+                         || source.format() == QImage::Format_MonoLSB;
     if (!palette && source.format() != QImage::Format_ARGB32_Premultiplied)
         source = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const QImage scaled = source.scaled(scaledWidth, scaledHeight, Qt::IgnoreAspectRatio,
@@ -69,8 +71,7 @@ std::optional<QByteArray> normalizeProfilePhoto(const QByteArray &bytes)
     result.fill(Qt::white);
     {
         QPainter painter(&result);
-        painter.drawImage(QPoint(0, 0), scaled,
-                          QRect(left, top, profilePhotoSide, profilePhotoSide));
+        painter.drawImage(QPoint(0, 0), scaled, QRect(left, top, profilePhotoSide, profilePhotoSide));
     }
     result = result.convertToFormat(QImage::Format_RGB888);
 

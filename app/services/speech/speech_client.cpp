@@ -5,7 +5,10 @@
 using platform::EncodableMap;
 using platform::EncodableValue;
 
-SpeechClient::SpeechClient(platform::BinaryMessenger *messenger) : channel(platform::speechChannelName(), messenger) {}
+SpeechClient::SpeechClient(platform::BinaryMessenger *messenger)
+    : channel(platform::speechChannelName(), messenger)
+{
+}
 
 QCoro::Task<void> SpeechClient::speak(QString languageTag, QString text) const
 {

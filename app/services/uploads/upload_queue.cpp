@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr std::chrono::milliseconds slotWait = 60s;
-constexpr std::array<std::chrono::milliseconds, 8> connectionRetryDelays{10s, 20s, 40s, 80s,
+constexpr std::array<std::chrono::milliseconds, 8> connectionRetryDelays{10s,  20s,  40s,  80s,
                                                                          160s, 300s, 300s, 300s};
 constexpr qint64 pollGiveUpMs = 40LL * 60 * 1000;
 
@@ -38,12 +38,18 @@ UploadQueue::~UploadQueue() = default;
 bool UploadQueue::isPermanentUploadCode(const QString &code)
 {
     static const QSet<QString> codes{
-        QStringLiteral("file_too_large"),      QStringLiteral("unsupported_file"),
-        QStringLiteral("unsupported_file_type"), QStringLiteral("macro_file"),
-        QStringLiteral("protected_office"),    QStringLiteral("heif_unsupported_here"),
-        QStringLiteral("empty_file"),          QStringLiteral("invalid_object"),
-        QStringLiteral("invalid_mime"),        QStringLiteral("invalid_name"),
-        QStringLiteral("invalid_size"),        QStringLiteral("invalid_sha256"),
+        QStringLiteral("file_too_large"),
+        QStringLiteral("unsupported_file"),
+        QStringLiteral("unsupported_file_type"),
+        QStringLiteral("macro_file"),
+        QStringLiteral("protected_office"),
+        QStringLiteral("heif_unsupported_here"),
+        QStringLiteral("empty_file"),
+        QStringLiteral("invalid_object"),
+        QStringLiteral("invalid_mime"),
+        QStringLiteral("invalid_name"),
+        QStringLiteral("invalid_size"),
+        QStringLiteral("invalid_sha256"),
     };
     return codes.contains(code);
 }
@@ -398,8 +404,8 @@ QCoro::Task<void> UploadQueue::retryDrafts(SessionKey key)
             // Newest first, as the store lists them.
             const LocalDraft *next = nullptr;
             for (const LocalDraft &draft : drafts) {
-                if (!attempted.contains(draft.id) && !inFlight.contains(draft.id)
-                    && !sent.contains(draft.id) && !refused.contains(draft.id)) {
+                if (!attempted.contains(draft.id) && !inFlight.contains(draft.id) && !sent.contains(draft.id)
+                    && !refused.contains(draft.id)) {
                     next = &draft;
                     break;
                 }
@@ -529,8 +535,7 @@ bool UploadQueue::isReading(const QString &documentId) const
 
 void UploadQueue::removeReading(const QString &documentId)
 {
-    readingDocuments.removeIf(
-        [&](const OvraDocument &document) { return document.id == documentId; });
+    readingDocuments.removeIf([&](const OvraDocument &document) { return document.id == documentId; });
 }
 
 void UploadQueue::putReading(const OvraDocument &document)

@@ -107,8 +107,7 @@ private:
     QCoro::Task<void> loadFirstPage(SessionKey key);
 
     QCoro::Task<std::optional<OvraDocument>> sendDraft(SessionKey key, LocalDraft draft);
-    QCoro::Task<std::optional<OvraDocument>> sendFlight(SessionKey key, LocalDraft draft,
-                                                       quint64 token);
+    QCoro::Task<std::optional<OvraDocument>> sendFlight(SessionKey key, LocalDraft draft, quint64 token);
     QCoro::Task<std::optional<OvraDocument>> sendDraftOnce(SessionKey key, LocalDraft draft);
     QCoro::Task<void> refreshDrafts(SessionKey key);
     void waitForSlots(const SessionKey &key);

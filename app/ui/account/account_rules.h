@@ -10,10 +10,10 @@
 // What an account row needs to decide whether its value moves under the title.
 struct AccountRowMeasure
 {
-    double rowWidth = 0;      // the row's available width, padding included
-    double widestWord = 0;    // the widest word of the title, in the title style
-    double valueWidth = 0;    // the value in the value style
-    double textScale = 1.0;   // the user's text scale
+    double rowWidth = 0; // the row's available width, padding included
+    double widestWord = 0; // the widest word of the title, in the title style
+    double valueWidth = 0; // the value in the value style
+    double textScale = 1.0; // the user's text scale
     bool hasValue = false;
     bool hasIcon = false;
     bool hasTrailingIcon = false;
@@ -32,7 +32,7 @@ struct AccountHelpRow
 {
     AccountHelpLink link;
     QString path; // relative to the web site
-    QString id;   // "legal-" and the path without any "/"
+    QString id; // "legal-" and the path without any "/"
 };
 // Empty without a configured web site; the terms row only when the user's terms have a page.
 QList<AccountHelpRow> accountHelpRows(const std::optional<QString> &termsVersion,

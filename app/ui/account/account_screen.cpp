@@ -82,7 +82,8 @@ AccountScreen::AccountScreen(AppController &app, BuildSettings settings, QWidget
 {
     identified(QStringLiteral("account-screen"), this);
     build();
-    app.whenChanged(AppController::Change::session | AppController::Change::account | AppController::Change::locale,
+    app.whenChanged(AppController::Change::session | AppController::Change::account
+                        | AppController::Change::locale,
                     this, [this] { render(); });
     connect(&app.profilePhoto(), &ProfilePhotoController::changed, this, &AccountScreen::refreshHead);
     render();
@@ -212,14 +213,16 @@ void AccountScreen::build()
 
     // Settings.
     settingsSection = makeSection(QStringLiteral("account-card-language"), columnLayout);
-    languageRow = new AccountRow(QStringLiteral("language-picker"), AccountIcon::language, AccountRowKind::inApp, false);
+    languageRow = new AccountRow(QStringLiteral("language-picker"), AccountIcon::language,
+                                 AccountRowKind::inApp, false);
     languageRow->setAction([this] { kit::launch(this, showLanguageSheet(this, app), app.errorReporter()); });
     addRow(*settingsSection, languageRow);
     columnLayout->addSpacing(OvraSpace::xl);
 
     // Data and privacy.
     privacySection = makeSection(QStringLiteral("account-card-privacy"), columnLayout);
-    exportRow = new AccountRow(QStringLiteral("account-export"), AccountIcon::download, AccountRowKind::plain, false);
+    exportRow =
+        new AccountRow(QStringLiteral("account-export"), AccountIcon::download, AccountRowKind::plain, false);
     addRow(*privacySection, exportRow);
     exportStrip = identified(QStringLiteral("account-export-progress"), new QWidget);
     {
@@ -227,10 +230,12 @@ void AccountScreen::build()
         strip->setContentsMargins(OvraSpace::l, OvraSpace::s, OvraSpace::l, OvraSpace::s);
         strip->setSpacing(OvraSpace::s);
         auto *line = new QHBoxLayout;
-        exportText = identified(QStringLiteral("account-export-progress-text"),
-                                kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted, exportStrip));
+        exportText =
+            identified(QStringLiteral("account-export-progress-text"),
+                       kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted, exportStrip));
         line->addWidget(exportText, 1);
-        exportStopButton = identified(QStringLiteral("account-export-stop"), kit::textButton(QString(), exportStrip));
+        exportStopButton =
+            identified(QStringLiteral("account-export-stop"), kit::textButton(QString(), exportStrip));
         connect(exportStopButton, &QPushButton::clicked, this, &AccountScreen::stopExport);
         line->addWidget(exportStopButton);
         strip->addLayout(line);
@@ -251,14 +256,17 @@ void AccountScreen::build()
         aiTile->setMinimumHeight(56);
         addRow(*privacySection, aiTile);
     }
-    withdrawRow = new AccountRow(QStringLiteral("account-withdraw-e1"), AccountIcon::undo, AccountRowKind::inApp, false);
+    withdrawRow = new AccountRow(QStringLiteral("account-withdraw-e1"), AccountIcon::undo,
+                                 AccountRowKind::inApp, false);
     addRow(*privacySection, withdrawRow);
-    legalRow = new AccountRow(QStringLiteral("account-legal"), AccountIcon::info, AccountRowKind::inApp, false);
+    legalRow =
+        new AccountRow(QStringLiteral("account-legal"), AccountIcon::info, AccountRowKind::inApp, false);
     legalRow->setAction([this] {
-        kit::launch(this, showInformation(
-                              this, [](const AppLocalizations &l) { return l.legalTitle(); },
-                              [](const AppLocalizations &l) { return l.legalBodyCustomer(); }),
-                          app.errorReporter());
+        kit::launch(this,
+                    showInformation(
+                        this, [](const AppLocalizations &l) { return l.legalTitle(); },
+                        [](const AppLocalizations &l) { return l.legalBodyCustomer(); }),
+                    app.errorReporter());
     });
     addRow(*privacySection, legalRow);
     columnLayout->addSpacing(OvraSpace::xl);
@@ -270,7 +278,8 @@ void AccountScreen::build()
 
     // Session.
     sessionSection = makeSection(QStringLiteral("account-card-session"), columnLayout);
-    signOutRow = new AccountRow(QStringLiteral("account-signout"), AccountIcon::logout, AccountRowKind::plain, false);
+    signOutRow =
+        new AccountRow(QStringLiteral("account-signout"), AccountIcon::logout, AccountRowKind::plain, false);
     signOutRow->setAction([this] {
         QPointer<AppController> controller(&app);
         if (app.isDemo())
@@ -285,14 +294,16 @@ void AccountScreen::build()
     deleteGap->setFixedHeight(40);
     columnLayout->addWidget(deleteGap);
     deleteSection = makeSection(QStringLiteral("account-card-delete"), columnLayout);
-    deleteRow = new AccountRow(QStringLiteral("account-delete"), AccountIcon::remove, AccountRowKind::plain, true);
+    deleteRow =
+        new AccountRow(QStringLiteral("account-delete"), AccountIcon::remove, AccountRowKind::plain, true);
     addRow(*deleteSection, deleteRow);
     deleteBlock = deleteSection->block;
     connect(deleteBlock, &QObject::destroyed, deleteGap, &QObject::deleteLater);
     deleteGap->setObjectName(QStringLiteral("account-delete-gap"));
 
     columnLayout->addSpacing(OvraSpace::xl);
-    columnLayout->addWidget(new ForgedBySignature(ForgedBySignature::defaultLaunch, column), 0, Qt::AlignHCenter);
+    columnLayout->addWidget(new ForgedBySignature(ForgedBySignature::defaultLaunch, column), 0,
+                            Qt::AlignHCenter);
     columnLayout->addStretch(1);
 }
 
@@ -315,10 +326,10 @@ void AccountScreen::rebuildHelpRows()
         helpSection->dividers.clear();
         helpRows.clear();
         for (const AccountHelpRow &row : wanted) {
-            const AccountIcon icon = row.link == AccountHelpLink::help    ? AccountIcon::help
-                : row.link == AccountHelpLink::terms                     ? AccountIcon::document
-                : row.link == AccountHelpLink::privacy                   ? AccountIcon::shield
-                                                                         : AccountIcon::article;
+            const AccountIcon icon = row.link == AccountHelpLink::help      ? AccountIcon::help
+                                     : row.link == AccountHelpLink::terms   ? AccountIcon::document
+                                     : row.link == AccountHelpLink::privacy ? AccountIcon::shield
+                                                                            : AccountIcon::article;
             auto *item = new AccountRow(row.id, icon, AccountRowKind::external, false);
             const QString path = row.path;
             item->setAction([this, path] { openPage(path); });
@@ -332,10 +343,18 @@ void AccountScreen::rebuildHelpRows()
         return;
     for (AccountRow *row : std::as_const(helpRows)) {
         switch (AccountHelpLink(row->property("helpLink").toInt())) {
-        case AccountHelpLink::help: row->setTexts(l->helpLink()); break;
-        case AccountHelpLink::terms: row->setTexts(l->customerTermsLink()); break;
-        case AccountHelpLink::privacy: row->setTexts(l->privacyLink()); break;
-        case AccountHelpLink::imprint: row->setTexts(l->imprintLink()); break;
+        case AccountHelpLink::help:
+            row->setTexts(l->helpLink());
+            break;
+        case AccountHelpLink::terms:
+            row->setTexts(l->customerTermsLink());
+            break;
+        case AccountHelpLink::privacy:
+            row->setTexts(l->privacyLink());
+            break;
+        case AccountHelpLink::imprint:
+            row->setTexts(l->imprintLink());
+            break;
         }
     }
 }
@@ -353,8 +372,9 @@ void AccountScreen::render()
         gap->setVisible(!isDemo);
     exportRow->setAction(actionRunning ? std::function<void()>()
                                        : [this] { kit::launch(this, exportAccount(), app.errorReporter()); });
-    withdrawRow->setAction(actionRunning ? std::function<void()>()
-                                         : [this] { kit::launch(this, withdrawHealthConsent(), app.errorReporter()); });
+    withdrawRow->setAction(actionRunning ? std::function<void()>() : [this] {
+        kit::launch(this, withdrawHealthConsent(), app.errorReporter());
+    });
     deleteRow->setAction(actionRunning ? std::function<void()>()
                                        : [this] { kit::launch(this, deleteAccount(), app.errorReporter()); });
     if (l) {
@@ -674,11 +694,20 @@ QCoro::Task<void> AccountScreen::changePhoto()
     if (!l)
         co_return;
     switch (result.outcome) {
-    case ProfilePhotoOutcome::saved: message(l->profilePhotoSaved()); break;
-    case ProfilePhotoOutcome::removed: message(l->profilePhotoRemoved()); break;
-    case ProfilePhotoOutcome::unreadable: message(l->profilePhotoUnreadable()); break;
-    case ProfilePhotoOutcome::failed: message(result.code ? errorMessage(*l, *result.code) : QString()); break;
-    case ProfilePhotoOutcome::busy: break;
+    case ProfilePhotoOutcome::saved:
+        message(l->profilePhotoSaved());
+        break;
+    case ProfilePhotoOutcome::removed:
+        message(l->profilePhotoRemoved());
+        break;
+    case ProfilePhotoOutcome::unreadable:
+        message(l->profilePhotoUnreadable());
+        break;
+    case ProfilePhotoOutcome::failed:
+        message(result.code ? errorMessage(*l, *result.code) : QString());
+        break;
+    case ProfilePhotoOutcome::busy:
+        break;
     }
 }
 
@@ -693,7 +722,10 @@ void AccountScreen::resizeEvent(QResizeEvent *event)
 
 // --- page ---
 
-AccountPage::AccountPage(AppController &app, QWidget *parent) : AccountPage(app, BuildSettings::compiled(), parent) {}
+AccountPage::AccountPage(AppController &app, QWidget *parent)
+    : AccountPage(app, BuildSettings::compiled(), parent)
+{
+}
 
 AccountPage::AccountPage(AppController &app, BuildSettings settings, QWidget *parent)
     : LocalizedView(true, true, parent)

@@ -36,8 +36,8 @@ DeleteWithCodeDialog::DeleteWithCodeDialog(AppController &app, QWidget *parent) 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(OvraSpace::sheetInset, OvraSpace::xl, OvraSpace::sheetInset, OvraSpace::l);
     outer->setSpacing(OvraSpace::l);
-    QLabel *heading = kit::heading(l ? l->deleteAccount() : QString(), OvraType::headlineSmall(),
-                                   OvraColors::ink, this);
+    QLabel *heading =
+        kit::heading(l ? l->deleteAccount() : QString(), OvraType::headlineSmall(), OvraColors::ink, this);
     outer->addWidget(heading);
     scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -51,7 +51,8 @@ DeleteWithCodeDialog::DeleteWithCodeDialog(AppController &app, QWidget *parent) 
     body = identified(QStringLiteral("account-delete-body"),
                       kit::label(QString(), OvraType::bodyMedium(), OvraColors::ink, content));
     column->addWidget(body);
-    code = new EmailCodeEntry(QStringLiteral("account-delete-code"), emailCodeAutoLength(false), false, content);
+    code =
+        new EmailCodeEntry(QStringLiteral("account-delete-code"), emailCodeAutoLength(false), false, content);
     column->addWidget(code);
     progress = identified(QStringLiteral("account-delete-progress"), new QProgressBar(content));
     progress->setRange(0, 0);
@@ -68,8 +69,10 @@ DeleteWithCodeDialog::DeleteWithCodeDialog(AppController &app, QWidget *parent) 
 
     auto *actions = new QHBoxLayout;
     actions->addStretch(1);
-    cancel = identified(QStringLiteral("account-delete-cancel"), kit::textButton(l ? l->cancel() : QString(), this));
-    send = identified(QStringLiteral("account-delete-send"), kit::filledButton(l ? l->authSendCode() : QString(), this));
+    cancel = identified(QStringLiteral("account-delete-cancel"),
+                        kit::textButton(l ? l->cancel() : QString(), this));
+    send = identified(QStringLiteral("account-delete-send"),
+                      kit::filledButton(l ? l->authSendCode() : QString(), this));
     resend = identified(QStringLiteral("account-delete-resend"),
                         kit::textButton(l ? l->authResendCode() : QString(), this));
     confirmButton = identified(QStringLiteral("account-delete-confirm"),
@@ -95,7 +98,6 @@ DeleteWithCodeDialog::DeleteWithCodeDialog(AppController &app, QWidget *parent) 
         refresh();
     });
 }
-
 
 void DeleteWithCodeDialog::refresh()
 {
@@ -138,7 +140,6 @@ void DeleteWithCodeDialog::startConfirm()
     }
     kit::launch(this, run(true, false, typed), app.errorReporter());
 }
-
 
 QCoro::Task<void> DeleteWithCodeDialog::run(bool deleting, bool markSent, QString typed)
 {

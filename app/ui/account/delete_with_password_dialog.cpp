@@ -21,15 +21,15 @@ DeleteWithPasswordDialog::DeleteWithPasswordDialog(QWidget *parent) : QDialog(pa
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(OvraSpace::sheetInset, OvraSpace::xl, OvraSpace::sheetInset, OvraSpace::l);
     column->setSpacing(OvraSpace::l);
-    column->addWidget(kit::heading(l ? l->deleteAccount() : QString(), OvraType::headlineSmall(),
-                                   OvraColors::ink, this));
-    column->addWidget(kit::label(l ? l->deleteAccountBody() : QString(), OvraType::bodyMedium(),
-                                 OvraColors::ink, this));
+    column->addWidget(
+        kit::heading(l ? l->deleteAccount() : QString(), OvraType::headlineSmall(), OvraColors::ink, this));
+    column->addWidget(
+        kit::label(l ? l->deleteAccountBody() : QString(), OvraType::bodyMedium(), OvraColors::ink, this));
     // The field's label stands close over it, in ink as field labels are elsewhere.
     auto *field = new QVBoxLayout;
     field->setSpacing(OvraSpace::xs);
-    QLabel *label = kit::label(l ? l->deleteConfirmPassword() : QString(), OvraType::labelLarge(),
-                               OvraColors::ink, this);
+    QLabel *label =
+        kit::label(l ? l->deleteConfirmPassword() : QString(), OvraType::labelLarge(), OvraColors::ink, this);
     field->addWidget(label);
     password = identified(QStringLiteral("account-delete-password"), new QLineEdit(this));
     password->setEchoMode(QLineEdit::Password);

@@ -15,7 +15,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-InformationDialog::InformationDialog(InformationText title, InformationText body, QWidget *parent) : QDialog(parent)
+InformationDialog::InformationDialog(InformationText title, InformationText body, QWidget *parent)
+    : QDialog(parent)
 {
     identified(QStringLiteral("information-dialog"), this);
     setModal(true);
@@ -53,7 +54,8 @@ QCoro::Task<void> showInformation(QWidget *context, InformationText title, Infor
 {
     if (!context || !title || !body)
         co_return;
-    QPointer<InformationDialog> dialog = new InformationDialog(std::move(title), std::move(body), context->window());
+    QPointer<InformationDialog> dialog =
+        new InformationDialog(std::move(title), std::move(body), context->window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     co_await awaitDialog(dialog);
 }

@@ -40,7 +40,7 @@ QFont ProfileAvatar::initialsFont() const
     const double factor = std::min({1.0, width > 0 ? room / width : 1.0, height > 0 ? room / height : 1.0});
     if (factor < 1.0)
         font.setPixelSize(std::max(1, int(font.pixelSize() > 0 ? font.pixelSize() * factor
-                                                              : font.pointSizeF() * factor * 4 / 3)));
+                                                               : font.pointSizeF() * factor * 4 / 3)));
     return font;
 }
 
@@ -64,7 +64,8 @@ void ProfileAvatar::paintEvent(QPaintEvent *)
         const QSizeF source = image.size();
         const double scale = std::max(size / source.width(), size / source.height());
         const QSizeF drawn = source * scale;
-        const QRectF target((size - drawn.width()) / 2, (size - drawn.height()) / 2, drawn.width(), drawn.height());
+        const QRectF target((size - drawn.width()) / 2, (size - drawn.height()) / 2, drawn.width(),
+                            drawn.height());
         painter.drawImage(target, image);
         return;
     }

@@ -64,8 +64,8 @@ QCoro::Task<std::optional<ProfilePhotoChoice>> showProfilePhotoSheet(QWidget *co
     {
         QString title, camera, choose, remove, cancel;
     };
-    const Texts texts{l->profilePhotoTitle(), l->takePhoto(), l->profilePhotoChoose(), l->profilePhotoRemove(),
-                      l->cancel()};
+    const Texts texts{l->profilePhotoTitle(), l->takePhoto(), l->profilePhotoChoose(),
+                      l->profilePhotoRemove(), l->cancel()};
     OvraSheet::Builder builder = [texts, offerCamera, hasPhoto](OvraSheet &sheet) -> QWidget * {
         auto *content = identified(QStringLiteral("profile-photo-sheet"), new QWidget);
         auto *column = new QVBoxLayout(content);
@@ -88,13 +88,16 @@ QCoro::Task<std::optional<ProfilePhotoChoice>> showProfilePhotoSheet(QWidget *co
             column->addWidget(row);
         };
         if (offerCamera)
-            addRow("profile-photo-camera", AccountIcon::camera, texts.camera, false, ProfilePhotoChoice::camera);
-        addRow("profile-photo-gallery", AccountIcon::photos, texts.choose, false, ProfilePhotoChoice::gallery);
+            addRow("profile-photo-camera", AccountIcon::camera, texts.camera, false,
+                   ProfilePhotoChoice::camera);
+        addRow("profile-photo-gallery", AccountIcon::photos, texts.choose, false,
+               ProfilePhotoChoice::gallery);
         if (hasPhoto)
-            addRow("profile-photo-remove", AccountIcon::remove, texts.remove, true, ProfilePhotoChoice::remove);
+            addRow("profile-photo-remove", AccountIcon::remove, texts.remove, true,
+                   ProfilePhotoChoice::remove);
         column->addSpacing(OvraSpace::s);
-        QPushButton *cancel = identified(QStringLiteral("profile-photo-cancel"),
-                                         kit::outlinedButton(texts.cancel, content));
+        QPushButton *cancel =
+            identified(QStringLiteral("profile-photo-cancel"), kit::outlinedButton(texts.cancel, content));
         cancel->setMinimumHeight(OvraSpace::target);
         QObject::connect(cancel, &QPushButton::clicked, content, [owner] {
             if (owner)
@@ -107,7 +110,8 @@ QCoro::Task<std::optional<ProfilePhotoChoice>> showProfilePhotoSheet(QWidget *co
         column->addLayout(cancelRow);
         // The same texts in the language chosen while the sheet is open.
         LocalizationScope::follow(&sheet, [title = QPointer<QLabel>(title), rows,
-                                           cancel = QPointer<QPushButton>(cancel)](const AppLocalizations &now) {
+                                           cancel =
+                                               QPointer<QPushButton>(cancel)](const AppLocalizations &now) {
             if (title)
                 title->setText(now.profilePhotoTitle());
             for (const QPointer<ChoiceRow> &row : rows) {

@@ -110,9 +110,7 @@ public:
 
         demo = identified(QStringLiteral("auth-demo"), kit::outlinedButton(QString(), this));
         layout->addWidget(demo);
-        connect(demo, &QPushButton::clicked, this, [this] {
-            enterDemoWithoutAiChoice(this->controller);
-        });
+        connect(demo, &QPushButton::clicked, this, [this] { enterDemoWithoutAiChoice(this->controller); });
         auto *languageRow = new QHBoxLayout;
         languageRow->addWidget(new LanguagePicker(controller, this));
         languageRow->addStretch(1);
@@ -165,8 +163,7 @@ private:
     QLabel *privacy = nullptr;
 };
 
-AuthScreen::AuthScreen(AppController &controller, QWidget *parent)
-    : QWidget(parent), controller(controller)
+AuthScreen::AuthScreen(AppController &controller, QWidget *parent) : QWidget(parent), controller(controller)
 {
     setObjectName(QStringLiteral("auth-screen"));
     // Links that cannot be opened say so at the bottom of the page.
@@ -195,8 +192,7 @@ bool AuthScreen::askConsents() const
 
 bool AuthScreen::customerConsentMissing() const
 {
-    return askConsents()
-           && !(termsAccepted && canAcceptTerms(controller) && healthAccepted);
+    return askConsents() && !(termsAccepted && canAcceptTerms(controller) && healthAccepted);
 }
 
 bool AuthScreen::needsCode() const
@@ -204,9 +200,12 @@ bool AuthScreen::needsCode() const
     if (passwordless())
         return true;
     switch (formMode) {
-    case AuthMode::reset: return true;
-    case AuthMode::registration: return controller.emailVerificationEnabled();
-    case AuthMode::login: return false;
+    case AuthMode::reset:
+        return true;
+    case AuthMode::registration:
+        return controller.emailVerificationEnabled();
+    case AuthMode::login:
+        return false;
     }
     return false;
 }
@@ -244,9 +243,7 @@ void AuthScreen::buildStepper()
     AuthStepper::Config config;
     config.askConsents = true;
     config.canAcceptTerms = canAcceptTerms(controller);
-    config.onRequestCode = [app](QString email) {
-        return guardedSignIn(app->requestSignInCode(email));
-    };
+    config.onRequestCode = [app](QString email) { return guardedSignIn(app->requestSignInCode(email)); };
     config.onSignIn = [this, app](QString email, QString code) {
         // The language is the screen's at the moment the action starts.
         const QString locale = localeName();
@@ -339,8 +336,7 @@ void AuthScreen::buildPasswordForm()
     passwordLabel->setBuddy(passwordField);
     passwordRow->addWidget(passwordField, 1);
     passwordToggle = identified(QStringLiteral("auth-password-toggle"),
-                                kit::iconButton(eyeIcon(false, auth_ui::mutedInk), QString(),
-                                                passwordBlock));
+                                kit::iconButton(eyeIcon(false, auth_ui::mutedInk), QString(), passwordBlock));
     passwordRow->addWidget(passwordToggle);
     passwordLayout->addLayout(passwordRow);
     passwordHint = kit::label(QString(), OvraType::bodySmall(), auth_ui::mutedInk, passwordBlock);
@@ -361,13 +357,11 @@ void AuthScreen::buildPasswordForm()
 
     auto *codeLinks = new ActionRow(content);
     resendButton = identified(QStringLiteral("auth-resend-code"), kit::textButton(QString(), content));
-    changeEmailButton =
-        identified(QStringLiteral("auth-change-email"), kit::textButton(QString(), content));
+    changeEmailButton = identified(QStringLiteral("auth-change-email"), kit::textButton(QString(), content));
     codeLinks->addButton(resendButton);
     codeLinks->addButton(changeEmailButton);
     column->addWidget(codeLinks);
-    forgotButton =
-        identified(QStringLiteral("auth-forgot-password"), kit::textButton(QString(), content));
+    forgotButton = identified(QStringLiteral("auth-forgot-password"), kit::textButton(QString(), content));
     column->addWidget(forgotButton, 0, Qt::AlignLeading);
     switchButton = identified(QStringLiteral("auth-switch"), kit::textButton(QString(), content));
     column->addWidget(switchButton, 0, Qt::AlignLeading);
@@ -403,14 +397,12 @@ void AuthScreen::buildPasswordForm()
         healthAccepted = value;
         renderForm();
     });
-    connect(resendButton, &QPushButton::clicked, this, [this] {
-        kit::launch(this, run([this] { return requestCode(); }), controller.errorReporter());
-    });
+    connect(resendButton, &QPushButton::clicked, this,
+            [this] { kit::launch(this, run([this] { return requestCode(); }), controller.errorReporter()); });
     connect(changeEmailButton, &QPushButton::clicked, this, &AuthScreen::editEmail);
     connect(forgotButton, &QPushButton::clicked, this, [this] { changeMode(AuthMode::reset); });
-    connect(switchButton, &QPushButton::clicked, this, [this] {
-        changeMode(formMode == AuthMode::login ? AuthMode::registration : AuthMode::login);
-    });
+    connect(switchButton, &QPushButton::clicked, this,
+            [this] { changeMode(formMode == AuthMode::login ? AuthMode::registration : AuthMode::login); });
     legalLinksWidget = legal;
     renderForm();
 }
@@ -526,9 +518,8 @@ void AuthScreen::submit()
         });
     } else if (formMode == AuthMode::reset) {
         const QString held = *challenge;
-        running = run([this, held, code, email, password] {
-            return resetPassword(held, code, email, password);
-        });
+        running =
+            run([this, held, code, email, password] { return resetPassword(held, code, email, password); });
     } else {
         const QString held = *challenge;
         running = run([app, consents, locale, held, code, email, password] {
@@ -559,8 +550,7 @@ QCoro::Task<void> AuthScreen::run(std::function<QCoro::Task<void>()> action)
     renderForm();
 }
 
-QCoro::Task<void> AuthScreen::resetPassword(QString held, QString code, QString email,
-                                            QString password)
+QCoro::Task<void> AuthScreen::resetPassword(QString held, QString code, QString email, QString password)
 {
     QPointer<AuthScreen> self(this);
     co_await controller.resetPassword(held, code, email, password);
@@ -571,9 +561,8 @@ QCoro::Task<void> AuthScreen::resetPassword(QString held, QString code, QString 
 QCoro::Task<void> AuthScreen::requestCode()
 {
     QPointer<AuthScreen> self(this);
-    const EmailCodePurpose purpose = formMode == AuthMode::registration
-                                         ? EmailCodePurpose::registerAccount
-                                         : EmailCodePurpose::reset;
+    const EmailCodePurpose purpose = formMode == AuthMode::registration ? EmailCodePurpose::registerAccount
+                                                                        : EmailCodePurpose::reset;
     const QString issued = co_await controller.requestEmailCode(emailField->text(), purpose);
     if (!self)
         co_return;

@@ -58,8 +58,7 @@ private:
 
     QCoro::Task<void> run(std::function<QCoro::Task<void>()> action);
     QCoro::Task<void> requestCode();
-    QCoro::Task<void> resetPassword(QString challenge, QString code, QString email,
-                                    QString password);
+    QCoro::Task<void> resetPassword(QString challenge, QString code, QString email, QString password);
     void changeMode(AuthMode mode, bool resetDone = false);
     void editEmail();
 

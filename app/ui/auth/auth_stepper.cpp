@@ -154,8 +154,8 @@ void AuthStepper::handle(AuthEvent event)
         kit::launch(this, request(decision.next));
         return;
     }
-    const bool clearCode =
-        event == AuthEvent::changeEmail || (event == AuthEvent::back && current == AuthStep::code);
+    const bool clearCode = event == AuthEvent::changeEmail
+                           || (event == AuthEvent::back && current == AuthStep::code);
     error.reset();
     if (clearCode) {
         if (codeStep)
@@ -203,8 +203,8 @@ QCoro::Task<void> AuthStepper::signIn()
     error.reset();
     render();
     // Nobody awaits this run: an unexpected error shows as the generic one.
-    QCoro::Task<std::optional<QString>> signingIn = failureCodeOf(
-        [signIn = config.onSignIn, email = trimmedEmail(), entered = normalizeEmailCode(code)] {
+    QCoro::Task<std::optional<QString>> signingIn =
+        failureCodeOf([signIn = config.onSignIn, email = trimmedEmail(), entered = normalizeEmailCode(code)] {
             return signIn(email, entered);
         });
     const std::optional<QString> failure = co_await std::move(signingIn);
@@ -219,8 +219,7 @@ QCoro::Task<void> AuthStepper::signIn()
 void AuthStepper::keyPressEvent(QKeyEvent *event)
 {
     // The back key leaves the flow only from the first step; on the others it goes one back.
-    if ((event->key() == Qt::Key_Back || event->key() == Qt::Key_Escape)
-        && current != AuthStep::email) {
+    if ((event->key() == Qt::Key_Back || event->key() == Qt::Key_Escape) && current != AuthStep::email) {
         handle(AuthEvent::back);
         event->accept();
         return;

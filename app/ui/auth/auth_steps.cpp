@@ -80,8 +80,7 @@ AuthEmailStep::AuthEmailStep(QWidget *parent) : QWidget(parent)
     field->addWidget(emailLabel);
     email = identified(QStringLiteral("auth-email"), new QLineEdit(content));
     kit::leftToRightField(email);
-    email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase
-                               | Qt::ImhNoPredictiveText);
+    email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
     email->setMinimumHeight(OvraSpace::target);
     emailLabel->setBuddy(email);
     field->addWidget(email);
@@ -146,8 +145,7 @@ bool AuthEmailStep::validate()
 
 // ---- code
 
-AuthCodeStep::AuthCodeStep(const QString &emailAddress, const QString &code, int autoLength,
-                           QWidget *parent)
+AuthCodeStep::AuthCodeStep(const QString &emailAddress, const QString &code, int autoLength, QWidget *parent)
     : QWidget(parent)
 {
     auto *outer = new QVBoxLayout(this);
@@ -182,8 +180,7 @@ AuthCodeStep::AuthCodeStep(const QString &emailAddress, const QString &code, int
     column->addWidget(help);
     auto *links = new ActionRow(content);
     resend = identified(QStringLiteral("auth-resend-code"), kit::textButton(QString(), content));
-    changeEmail =
-        identified(QStringLiteral("auth-change-email"), kit::textButton(QString(), content));
+    changeEmail = identified(QStringLiteral("auth-change-email"), kit::textButton(QString(), content));
     links->addButton(resend);
     links->addButton(changeEmail);
     column->addWidget(links);
@@ -266,8 +263,8 @@ AuthConsentStep::AuthConsentStep(QWidget *parent) : QWidget(parent)
     auto *bottomColumn = new QVBoxLayout(bottom);
     bottomColumn->setContentsMargins(0, 0, 0, 0);
     bottomColumn->setSpacing(OvraSpace::s);
-    notice = identified(QStringLiteral("auth-consent-missing"),
-                        auth_ui::liveLabel(auth_ui::noticeInk, bottom));
+    notice =
+        identified(QStringLiteral("auth-consent-missing"), auth_ui::liveLabel(auth_ui::noticeInk, bottom));
     bottomColumn->addWidget(notice);
     error = auth_ui::liveLabel(auth_ui::errorInk, bottom);
     bottomColumn->addWidget(error);

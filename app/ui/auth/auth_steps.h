@@ -66,8 +66,7 @@ class AuthCodeStep : public QWidget
     Q_OBJECT
 public:
     // autoLength: the code length that completes by itself for this address.
-    AuthCodeStep(const QString &email, const QString &code, int autoLength,
-                 QWidget *parent = nullptr);
+    AuthCodeStep(const QString &email, const QString &code, int autoLength, QWidget *parent = nullptr);
 
     struct View
     {

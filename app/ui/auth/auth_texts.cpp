@@ -18,8 +18,8 @@ QString authErrorText(const AppLocalizations &l, const QString &code)
     return errorMessage(l, code);
 }
 
-AuthFormTexts authFormTexts(const AppLocalizations &l, AuthMode mode, bool hasChallenge,
-                            bool needsCode, bool resent)
+AuthFormTexts authFormTexts(const AppLocalizations &l, AuthMode mode, bool hasChallenge, bool needsCode,
+                            bool resent)
 {
     const QString codeBody = resent ? l.authCodeResent() : l.authCodeBody();
     switch (mode) {
@@ -39,8 +39,7 @@ AuthFormTexts authFormTexts(const AppLocalizations &l, AuthMode mode, bool hasCh
     return {l.authTitle(), l.authBody(), l.signIn()};
 }
 
-std::optional<QString> passwordProblem(const AppLocalizations &l, AuthMode mode,
-                                       const QString &password)
+std::optional<QString> passwordProblem(const AppLocalizations &l, AuthMode mode, const QString &password)
 {
     if (mode == AuthMode::login && password.isEmpty())
         return l.requiredField();

@@ -22,9 +22,8 @@ struct AuthFormTexts
 };
 
 // hasChallenge: a code was sent and is to be entered; needsCode: the mode asks for a code first.
-AuthFormTexts authFormTexts(const AppLocalizations &l, AuthMode mode, bool hasChallenge,
-                            bool needsCode, bool resent);
+AuthFormTexts authFormTexts(const AppLocalizations &l, AuthMode mode, bool hasChallenge, bool needsCode,
+                            bool resent);
 
 // The message for a password in this mode, or none when it is acceptable.
-std::optional<QString> passwordProblem(const AppLocalizations &l, AuthMode mode,
-                                       const QString &password);
+std::optional<QString> passwordProblem(const AppLocalizations &l, AuthMode mode, const QString &password);

@@ -122,9 +122,8 @@ HealthConsentBox::HealthConsentBox(QWidget *parent) : ConsentCard(parent)
     moreRow->addWidget(more);
     moreRow->addStretch(1);
     layout->addLayout(moreRow);
-    connect(more, &QPushButton::clicked, this, [this] {
-        openWebsitePage(this, QStringLiteral("datenschutz/kunden/#4-deine-briefe"));
-    });
+    connect(more, &QPushButton::clicked, this,
+            [this] { openWebsitePage(this, QStringLiteral("datenschutz/kunden/#4-deine-briefe")); });
     auth_ui::followLanguage(this, [this] { refresh(); });
 }
 

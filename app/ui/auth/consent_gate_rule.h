@@ -30,5 +30,11 @@ private:
 };
 
 // The flag as a value: read with consentSaving(), set with setConsentSaving().
-inline bool consentSaving() { return ConsentSaving::instance().value(); }
-inline void setConsentSaving(bool value) { ConsentSaving::instance().set(value); }
+inline bool consentSaving()
+{
+    return ConsentSaving::instance().value();
+}
+inline void setConsentSaving(bool value)
+{
+    ConsentSaving::instance().set(value);
+}

@@ -26,9 +26,8 @@ const QRegularExpression &codeDigits()
 
 const QRegularExpression &digitsSpacesDashes()
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^[0-9\\s\\-\\x{2010}-\\x{2015}\\x{00A0}]+$"),
-        QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression pattern(QStringLiteral("^[0-9\\s\\-\\x{2010}-\\x{2015}\\x{00A0}]+$"),
+                                            QRegularExpression::UseUnicodePropertiesOption);
     return pattern;
 }
 
@@ -63,8 +62,7 @@ QString normalizeEmailCode(const QString &text)
     return result;
 }
 
-std::optional<QString> extractEmailCode(const std::optional<QString> &text,
-                                        std::optional<int> preferLength)
+std::optional<QString> extractEmailCode(const std::optional<QString> &text, std::optional<int> preferLength)
 {
     if (!text)
         return std::nullopt;

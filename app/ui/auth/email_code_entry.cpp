@@ -188,9 +188,8 @@ void EmailCodeEntry::complete(const QString &code)
 void EmailCodeEntry::paste()
 {
     const QString clip = QGuiApplication::clipboard()->text();
-    const std::optional<QString> code = extractEmailCode(clip.isNull() ? std::nullopt
-                                                                       : std::optional(clip),
-                                                         autoLength);
+    const std::optional<QString> code =
+        extractEmailCode(clip.isNull() ? std::nullopt : std::optional(clip), autoLength);
     if (!code) {
         setPasteEmpty(true);
         return;

@@ -43,8 +43,7 @@ HealthConsentGate::HealthConsentGate(AppController &controller, QWidget *parent)
     column->addWidget(health);
     error = auth_ui::liveLabel(auth_ui::errorInk, content);
     column->addWidget(error);
-    continueButton = identified(QStringLiteral("health-consent-continue"),
-                                new auth_ui::BusyButton(content));
+    continueButton = identified(QStringLiteral("health-consent-continue"), new auth_ui::BusyButton(content));
     column->addWidget(continueButton);
     signOut = identified(QStringLiteral("health-consent-signout"), kit::textButton(QString(), content));
     column->addWidget(signOut, 0, Qt::AlignHCenter);
@@ -57,11 +56,12 @@ HealthConsentGate::HealthConsentGate(AppController &controller, QWidget *parent)
         healthAccepted = value;
         render();
     });
-    connect(continueButton, &QPushButton::clicked, this, [this] { kit::launch(this, proceed(), this->controller.errorReporter()); });
-    connect(signOut, &QPushButton::clicked, this, [this] {
-        kit::launch(this, this->controller.signOut(), this->controller.errorReporter());
-    });
-    controller.whenChanged(AppController::Change::session | AppController::Change::account, this, [this] { render(); });
+    connect(continueButton, &QPushButton::clicked, this,
+            [this] { kit::launch(this, proceed(), this->controller.errorReporter()); });
+    connect(signOut, &QPushButton::clicked, this,
+            [this] { kit::launch(this, this->controller.signOut(), this->controller.errorReporter()); });
+    controller.whenChanged(AppController::Change::session | AppController::Change::account, this,
+                           [this] { render(); });
     auth_ui::followLanguage(this, [this] { render(); });
 }
 

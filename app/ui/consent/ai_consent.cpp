@@ -77,8 +77,9 @@ QCoro::Task<bool> ensureAiConsent(AppController &app, AiConsentPrompt prompt)
         if (!backend) // the workspace changed while the dialog was open
             co_return false;
         try {
-            QCoro::Task<void> recording = backend->recordConsent(
-                QString::fromLatin1(aiConsentKind), prompt.localeName(), app.sessionId(), version());
+            QCoro::Task<void> recording = backend->recordConsent(QString::fromLatin1(aiConsentKind),
+                                                                 prompt.localeName(), app.sessionId(),
+                                                                 version());
             co_await std::move(recording);
         } catch (const ApiFailure &failure) {
             if (prompt.mounted())

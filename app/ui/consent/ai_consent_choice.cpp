@@ -23,11 +23,10 @@ void removeQuietly(Preferences &preferences)
 
 } // namespace
 
-bool rememberAiConsentChoice(Preferences &preferences, const Clock &clock,
-                             const QString &languageCode)
+bool rememberAiConsentChoice(Preferences &preferences, const Clock &clock, const QString &languageCode)
 {
-    const QString entry = currentAiConsentVersion + QLatin1Char('|') + languageCode
-                          + QLatin1Char('|') + QString::number(clock.now().toMSecsSinceEpoch());
+    const QString entry = currentAiConsentVersion + QLatin1Char('|') + languageCode + QLatin1Char('|')
+                          + QString::number(clock.now().toMSecsSinceEpoch());
     try {
         return preferences.setValue(aiConsentChoiceKey, entry);
     } catch (...) {
@@ -47,7 +46,8 @@ bool clearAiConsentChoice(Preferences &preferences)
 std::optional<QString> usableAiConsentChoice(const QString &entry, qint64 nowMs)
 {
     // Anchored to the whole text: "$" would also match before a final line feed.
-    static const QRegularExpression timePattern(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,15}")));
+    static const QRegularExpression timePattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,15}")));
     const QStringList parts = entry.split(QLatin1Char('|'));
     if (parts.size() != 3)
         return std::nullopt;
@@ -80,8 +80,7 @@ QCoro::Task<int> applyAiConsentChoice(AppController &app)
     if (!entry)
         co_return 0;
     const std::optional<QString> language =
-        app.isDemo() ? std::nullopt
-                     : usableAiConsentChoice(*entry, app.clock().now().toMSecsSinceEpoch());
+        app.isDemo() ? std::nullopt : usableAiConsentChoice(*entry, app.clock().now().toMSecsSinceEpoch());
     if (!language) {
         removeQuietly(preferences);
         co_return 0;
@@ -95,8 +94,8 @@ QCoro::Task<int> applyAiConsentChoice(AppController &app)
     }
     QPointer<AppController> guard(&app);
     try {
-        co_await consents->recordConsent(QStringLiteral("ai"), *language,
-                                         app.backend().sessionId(), currentAiConsentVersion);
+        co_await consents->recordConsent(QStringLiteral("ai"), *language, app.backend().sessionId(),
+                                         currentAiConsentVersion);
         if (guard)
             co_await app.refreshAccount();
     } catch (const ApiFailure &) {

@@ -19,8 +19,7 @@ inline const QString aiConsentChoiceKey = QStringLiteral("ai_consent_choice");
 inline constexpr qint64 aiConsentChoiceLifetimeMs = 24LL * 60 * 60 * 1000;
 
 // Writes the choice with the current time; answers whether it was stored.
-bool rememberAiConsentChoice(Preferences &preferences, const Clock &clock,
-                             const QString &languageCode);
+bool rememberAiConsentChoice(Preferences &preferences, const Clock &clock, const QString &languageCode);
 // Answers whether nothing is stored any more.
 bool clearAiConsentChoice(Preferences &preferences);
 

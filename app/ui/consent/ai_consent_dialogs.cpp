@@ -190,7 +190,7 @@ QCoro::Task<bool> askAiConsent(QWidget *context)
     QPointer<AiConsentDialog> dialog = new AiConsentDialog(context->window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     const std::optional<int> result = co_await awaitDialog(dialog);
-    co_return result && *result == QDialog::Accepted;
+    co_return result &&*result == QDialog::Accepted;
 }
 
 QCoro::Task<void> showAiConsentLong(QWidget *context)
@@ -200,9 +200,10 @@ QCoro::Task<void> showAiConsentLong(QWidget *context)
     QCoro::Task<QVariant> showing = showOvraSheetResult(
         context, [](OvraSheet &sheet) -> QWidget * { return new AiConsentLongSheet(&sheet); },
         [](OvraSheet &sheet) -> QWidget * {
-            QPushButton *closeButton = identified(QStringLiteral("ai-consent-long-close"),
-                                            kit::outlinedButton(QString(), &sheet));
-            LocalizationScope::follow(&sheet, [button = QPointer<QPushButton>(closeButton)](const AppLocalizations &l) {
+            QPushButton *closeButton =
+                identified(QStringLiteral("ai-consent-long-close"), kit::outlinedButton(QString(), &sheet));
+            LocalizationScope::follow(&sheet, [button = QPointer<QPushButton>(closeButton)](
+                                                  const AppLocalizations &l) {
                 if (button)
                     button->setText(l.close());
             });

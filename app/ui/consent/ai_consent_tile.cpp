@@ -40,7 +40,8 @@ public:
         QLabel *body = kit::label(QString(), OvraType::bodyMedium(), OvraColors::ink);
         QHBoxLayout *actions = frameConfirmDialog(this, parent, QString(), body);
         auto *cancel = identified(QStringLiteral("ai-consent-off-cancel"), kit::textButton(QString(), this));
-        auto *confirm = identified(QStringLiteral("ai-consent-off-confirm"), kit::filledButton(QString(), this));
+        auto *confirm =
+            identified(QStringLiteral("ai-consent-off-confirm"), kit::filledButton(QString(), this));
         actions->addWidget(cancel);
         actions->addWidget(confirm);
         QLabel *heading = frameHeading(this);
@@ -79,8 +80,9 @@ AiConsentTile::AiConsentTile(AppController &app, QWidget *leading, QMargins padd
     chevron = kit::chevron(OvraColors::muted, 24, rowWidget);
     row->addWidget(chevron);
     outer->addWidget(rowWidget);
-    controller.whenChanged(AppController::Change::session | AppController::Change::account | AppController::Change::locale,
-                      this, [this] { render(); });
+    controller.whenChanged(AppController::Change::session | AppController::Change::account
+                               | AppController::Change::locale,
+                           this, [this] { render(); });
     render();
 }
 
@@ -136,7 +138,7 @@ QCoro::Task<bool> AiConsentTile::confirmTurnOff()
     QPointer<AiConsentOffDialog> dialog = new AiConsentOffDialog(window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     const std::optional<int> result = co_await awaitDialog(dialog);
-    co_return result && *result == QDialog::Accepted;
+    co_return result &&*result == QDialog::Accepted;
 }
 
 QCoro::Task<void> AiConsentTile::turnOff()

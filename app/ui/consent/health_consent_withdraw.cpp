@@ -114,5 +114,5 @@ QCoro::Task<bool> confirmHealthConsentWithdraw(QWidget *context, std::function<Q
     QPointer<WithdrawDialog> dialog = new WithdrawDialog(context->window(), std::move(onExport));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     const std::optional<int> result = co_await awaitDialog(dialog);
-    co_return result && *result == QDialog::Accepted;
+    co_return result &&*result == QDialog::Accepted;
 }

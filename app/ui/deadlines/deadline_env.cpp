@@ -86,8 +86,7 @@ std::optional<QString> reminderHintFor(const AppLocalizations &l, const Deadline
                                        std::optional<QDate> date)
 {
     return reminderHint(l, date, env.reminders ? env.reminders->canSchedule() : std::nullopt, env.now(),
-                        env.reminders ? env.reminders->permission() : std::nullopt,
-                        env.remindersSupported);
+                        env.reminders ? env.reminders->permission() : std::nullopt, env.remindersSupported);
 }
 
 QCoro::Task<DoneChange> changeDone(DeadlineEnv env, QString deadlineId, bool done)
@@ -142,9 +141,8 @@ QCoro::Task<void> reopenQuietly(QPointer<DeadlineController> store, QString dead
 namespace {
 
 // What the picker opened by open gives, when it is a valid day or time.
-template <typename T>
-QCoro::Task<std::optional<T>> validPick(DeadlineEnv env,
-                                        std::function<QCoro::Task<std::optional<T>>()> open)
+template<typename T>
+QCoro::Task<std::optional<T>> validPick(DeadlineEnv env, std::function<QCoro::Task<std::optional<T>>()> open)
 {
     std::optional<T> picked;
     try {
@@ -180,8 +178,8 @@ QCoro::Task<std::optional<QTime>> pickDeadlineTime(DeadlineEnv env, QWidget *con
     co_return co_await std::move(picking);
 }
 
-QCoro::Task<CalendarOutcome> exportDeadlineEvent(DeadlineEnv env, QDate date, QString title,
-                                                 QString note, std::optional<QDateTime> alarm)
+QCoro::Task<CalendarOutcome> exportDeadlineEvent(DeadlineEnv env, QDate date, QString title, QString note,
+                                                 std::optional<QDateTime> alarm)
 {
     CalendarFile *calendar = env.calendar;
     if (!calendar)
@@ -195,8 +193,7 @@ QCoro::Task<CalendarOutcome> exportDeadlineEvent(DeadlineEnv env, QDate date, QS
     co_return co_await std::move(adding);
 }
 
-QCoro::Task<std::optional<QDate>> systemPickDate(QWidget *context, QDate initial, QDate first,
-                                                 QDate last)
+QCoro::Task<std::optional<QDate>> systemPickDate(QWidget *context, QDate initial, QDate first, QDate last)
 {
     QPointer<QDialog> dialog = new QDialog(context);
     dialog->setObjectName(QStringLiteral("deadline-date-picker"));

@@ -28,11 +28,10 @@ class Preferences;
 class QWidget;
 
 // Picks a day between first and last, starting on initial; none when closed without a choice.
-using DeadlineDatePicker = std::function<QCoro::Task<std::optional<QDate>>(
-    QWidget *context, QDate initial, QDate first, QDate last)>;
+using DeadlineDatePicker =
+    std::function<QCoro::Task<std::optional<QDate>>(QWidget *context, QDate initial, QDate first, QDate last)>;
 // Picks a time of day, starting on initial.
-using DeadlineTimePicker =
-    std::function<QCoro::Task<std::optional<QTime>>(QWidget *context, QTime initial)>;
+using DeadlineTimePicker = std::function<QCoro::Task<std::optional<QTime>>(QWidget *context, QTime initial)>;
 
 // The deadline objects and flags every deadline screen gets. Only refers to its objects: the
 // application state owns them.
@@ -81,19 +80,19 @@ struct DeadlineFailure
 };
 
 // What the work gave, unless it failed.
-template <typename T>
+template<typename T>
 struct DeadlineAttempt : DeadlineFailure
 {
     T result{};
 };
 
-template <>
+template<>
 struct DeadlineAttempt<void> : DeadlineFailure
 {
 };
 
 // Awaits the work start begins. Unexpected failures also go to env's reporter.
-template <typename T>
+template<typename T>
 QCoro::Task<DeadlineAttempt<T>> attemptDeadlineWork(DeadlineEnv env, std::function<QCoro::Task<T>()> start)
 {
     DeadlineAttempt<T> attempt;
@@ -133,10 +132,9 @@ QCoro::Task<std::optional<QDate>> pickDeadlineDay(DeadlineEnv env, QWidget *cont
 QCoro::Task<std::optional<QTime>> pickDeadlineTime(DeadlineEnv env, QWidget *context, QTime initial);
 
 // Offers an all-day event with its note through env's calendar export; unavailable without one.
-QCoro::Task<CalendarOutcome> exportDeadlineEvent(DeadlineEnv env, QDate date, QString title,
-                                                 QString note, std::optional<QDateTime> alarm);
+QCoro::Task<CalendarOutcome> exportDeadlineEvent(DeadlineEnv env, QDate date, QString title, QString note,
+                                                 std::optional<QDateTime> alarm);
 
 // The system's date and time pickers: small dialogs opened without a nested event loop.
-QCoro::Task<std::optional<QDate>> systemPickDate(QWidget *context, QDate initial, QDate first,
-                                                 QDate last);
+QCoro::Task<std::optional<QDate>> systemPickDate(QWidget *context, QDate initial, QDate first, QDate last);
 QCoro::Task<std::optional<QTime>> systemPickTime(QWidget *context, QTime initial);

@@ -19,8 +19,7 @@ const QString separator = QStringLiteral(" · ");
 QString yearAwareDate(const QString &lang, QDate day, const QDateTime &now)
 {
     return formatDay(lang, day,
-                      day.year() == calendarDay(now).year() ? DateSkeleton::MMMMd
-                                                            : DateSkeleton::yMMMMd);
+                     day.year() == calendarDay(now).year() ? DateSkeleton::MMMMd : DateSkeleton::yMMMMd);
 }
 
 QString reminderDay(const QString &lang, const ReminderTime &time)
@@ -38,8 +37,7 @@ QString deadlineRelativeLabel(const AppLocalizations &l, QDate due, const QDateT
     return l.deadlineDueAgo(int(-days));
 }
 
-QString deadlineQuoteHead(const AppLocalizations &l, DeadlineSource source,
-                          std::optional<qint64> page)
+QString deadlineQuoteHead(const AppLocalizations &l, DeadlineSource source, std::optional<qint64> page)
 {
     if (source == DeadlineSource::explanation)
         return l.deadlineSourceExplanation();
@@ -51,16 +49,15 @@ QString deadlineQuoteHead(const AppLocalizations &l, DeadlineSource source,
 QString deadlineQuoteDisplay(const QString &quote)
 {
     // A run of quote marks with nothing attached on either side, and the space after it.
-    static const QRegularExpression loneMarks(
-        QStringLiteral("(?<=^|\\s)[\u2018\u2019\u201A'`\u00B4\"\u201E\u201C\u201D]+(?=\\s|$)\\s*"),
-        QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression
+        loneMarks(QStringLiteral("(?<=^|\\s)[\u2018\u2019\u201A'`\u00B4\"\u201E\u201C\u201D]+(?=\\s|$)\\s*"),
+                  QRegularExpression::UseUnicodePropertiesOption);
     QString text = normalizePage(quote).text;
     text.remove(loneMarks);
     return text.trimmed();
 }
 
-QString rememberedMessage(const AppLocalizations &l, RememberOutcome outcome, QDate due,
-                          const QDateTime &now)
+QString rememberedMessage(const AppLocalizations &l, RememberOutcome outcome, QDate due, const QDateTime &now)
 {
     const QList<ReminderTime> times = reminderTimes(due, now);
     const QString lang = l.localeName();
@@ -76,11 +73,14 @@ QString rememberedMessage(const AppLocalizations &l, RememberOutcome outcome, QD
 QString deadlineLineStateName(DeadlineLineState state)
 {
     switch (state) {
-    case DeadlineLineState::hidden: return QStringLiteral("DeadlineLineState.hidden");
-    case DeadlineLineState::next: return QStringLiteral("DeadlineLineState.next");
+    case DeadlineLineState::hidden:
+        return QStringLiteral("DeadlineLineState.hidden");
+    case DeadlineLineState::next:
+        return QStringLiteral("DeadlineLineState.next");
     case DeadlineLineState::nextAppointment:
         return QStringLiteral("DeadlineLineState.nextAppointment");
-    case DeadlineLineState::overdue: return QStringLiteral("DeadlineLineState.overdue");
+    case DeadlineLineState::overdue:
+        return QStringLiteral("DeadlineLineState.overdue");
     }
     return {};
 }
@@ -88,9 +88,12 @@ QString deadlineLineStateName(DeadlineLineState state)
 QString deadlineLoadName(DeadlineLoad load)
 {
     switch (load) {
-    case DeadlineLoad::loading: return QStringLiteral("DeadlineLoad.loading");
-    case DeadlineLoad::loaded: return QStringLiteral("DeadlineLoad.loaded");
-    case DeadlineLoad::failed: return QStringLiteral("DeadlineLoad.failed");
+    case DeadlineLoad::loading:
+        return QStringLiteral("DeadlineLoad.loading");
+    case DeadlineLoad::loaded:
+        return QStringLiteral("DeadlineLoad.loaded");
+    case DeadlineLoad::failed:
+        return QStringLiteral("DeadlineLoad.failed");
     }
     return {};
 }
@@ -105,12 +108,11 @@ DeadlineLoad deadlineLoadOf(bool loaded, bool hasError)
 QString DeadlineLine::toString() const
 {
     return QStringLiteral("DeadlineLine(") + deadlineLineStateName(state) + QStringLiteral(", ")
-        + (deadline ? deadline->id : QStringLiteral("null")) + QStringLiteral(", ")
-        + QString::number(days) + u')';
+           + (deadline ? deadline->id : QStringLiteral("null")) + QStringLiteral(", ") + QString::number(days)
+           + u')';
 }
 
-DeadlineLineTexts deadlineLineTexts(const AppLocalizations &l, const DeadlineLine &line,
-                                    const QDateTime &now)
+DeadlineLineTexts deadlineLineTexts(const AppLocalizations &l, const DeadlineLine &line, const QDateTime &now)
 {
     if (!line.deadline)
         return {QString(), std::nullopt};
@@ -151,21 +153,23 @@ QString suggestionDateLabel(const AppLocalizations &l, const DeadlineSuggestion 
     if (suggestion.amount && suggestion.unit) {
         const QString amount = formatDecimal(l.localeName(), *suggestion.amount);
         switch (*suggestion.unit) {
-        case DurationUnit::days: return l.receiptDays(amount);
-        case DurationUnit::weeks: return l.receiptWeeks(amount);
-        case DurationUnit::months: return l.receiptMonths(amount);
+        case DurationUnit::days:
+            return l.receiptDays(amount);
+        case DurationUnit::weeks:
+            return l.receiptWeeks(amount);
+        case DurationUnit::months:
+            return l.receiptMonths(amount);
         }
     }
     return deadlineKindLabel(l, suggestion.kind);
 }
 
-std::optional<QString> suggestionDetailLabel(const AppLocalizations &l,
-                                             const DeadlineSuggestion &suggestion,
+std::optional<QString> suggestionDetailLabel(const AppLocalizations &l, const DeadlineSuggestion &suggestion,
                                              const QDateTime &now)
 {
     if (suggestion.date)
         return deadlineRelativeLabel(l, *suggestion.date, now) + separator
-            + deadlineKindLabel(l, suggestion.kind);
+               + deadlineKindLabel(l, suggestion.kind);
     if (suggestion.amount && suggestion.unit)
         return deadlineKindLabel(l, suggestion.kind);
     return std::nullopt;
@@ -173,8 +177,7 @@ std::optional<QString> suggestionDetailLabel(const AppLocalizations &l,
 
 std::optional<QString> reminderHint(const AppLocalizations &l, std::optional<QDate> date,
                                     std::optional<bool> canSchedule, const QDateTime &now,
-                                    std::optional<NotificationPermission> permission,
-                                    bool supported)
+                                    std::optional<NotificationPermission> permission, bool supported)
 {
     if (!date)
         return std::nullopt;
@@ -186,8 +189,7 @@ std::optional<QString> reminderHint(const AppLocalizations &l, std::optional<QDa
         if (times.size() == 1)
             return l.suggestionReminderHintOne(reminderDay(lang, times[0]));
         if (times.size() >= 2)
-            return l.suggestionReminderHintTwo(reminderDay(lang, times[0]),
-                                               reminderDay(lang, times[1]));
+            return l.suggestionReminderHintTwo(reminderDay(lang, times[0]), reminderDay(lang, times[1]));
     }
     return std::nullopt;
 }
@@ -203,13 +205,14 @@ std::optional<QDate> explanationQuoteDate(const QString &quote)
 std::optional<QString> relativeDeadlineLabel(const AppLocalizations &l, const QString &quote)
 {
     constexpr auto options = QRegularExpression::CaseInsensitiveOption
-        | QRegularExpression::UseUnicodePropertiesOption;
-    static const QRegularExpression negation(
-        QStringLiteral("\\b(?:nicht|keine?|entfällt|aufgehoben|beispielsweise)\\b"), options);
-    static const QRegularExpression period(
-        QStringLiteral("\\binnerhalb\\s+(?:von\\s+)?(\\d{1,3})\\s+(Tag(?:e|en)?|Woche(?:n)?|"
-                       "Monat(?:e|en)?)\\s+(nach|ab)\\s+(?:dem\\s+)?(Erhalt|Zugang|Zustellung)\\b"),
-        options);
+                             | QRegularExpression::UseUnicodePropertiesOption;
+    static const QRegularExpression negation(QStringLiteral(
+                                                 "\\b(?:nicht|keine?|entfällt|aufgehoben|beispielsweise)\\b"),
+                                             options);
+    static const QRegularExpression
+        period(QStringLiteral("\\binnerhalb\\s+(?:von\\s+)?(\\d{1,3})\\s+(Tag(?:e|en)?|Woche(?:n)?|"
+                              "Monat(?:e|en)?)\\s+(nach|ab)\\s+(?:dem\\s+)?(Erhalt|Zugang|Zustellung)\\b"),
+               options);
     if (negation.match(quote).hasMatch())
         return std::nullopt;
     QRegularExpressionMatchIterator it = period.globalMatch(quote);
@@ -227,8 +230,8 @@ std::optional<QString> relativeDeadlineLabel(const AppLocalizations &l, const QS
     const QString amount = formatDecimal(l.localeName(), n);
     const QString unit = match.captured(2).toLower();
     const QString unitText = unit.startsWith(u"tag")     ? l.receiptDays(amount)
-        : unit.startsWith(u"woche")                     ? l.receiptWeeks(amount)
-                                                        : l.receiptMonths(amount);
+                             : unit.startsWith(u"woche") ? l.receiptWeeks(amount)
+                                                         : l.receiptMonths(amount);
     const bool from = match.captured(3).toLower() == u"ab";
     const bool service = match.captured(4).toLower() == u"zustellung";
     const QString start = service ? (from ? l.fromService() : l.afterService())
@@ -250,24 +253,27 @@ QDateTime calendarReminderFor(QDate due, const QDateTime &now, const QTimeZone &
 std::optional<QString> calendarFeedback(const AppLocalizations &l, CalendarOutcome outcome)
 {
     switch (outcome) {
-    case CalendarOutcome::added: return l.calendarAdded();
-    case CalendarOutcome::fileSaved: return l.calendarOpenFile();
-    case CalendarOutcome::unavailable: return l.calendarUnavailable();
-    case CalendarOutcome::failed: return l.genericError();
-    case CalendarOutcome::canceled: return std::nullopt;
+    case CalendarOutcome::added:
+        return l.calendarAdded();
+    case CalendarOutcome::fileSaved:
+        return l.calendarOpenFile();
+    case CalendarOutcome::unavailable:
+        return l.calendarUnavailable();
+    case CalendarOutcome::failed:
+        return l.genericError();
+    case CalendarOutcome::canceled:
+        return std::nullopt;
     }
     return std::nullopt;
 }
 
-QString deadlineRowDateLine(const AppLocalizations &l, const Deadline &deadline,
-                            const QDateTime &now)
+QString deadlineRowDateLine(const AppLocalizations &l, const Deadline &deadline, const QDateTime &now)
 {
     const QString lang = l.localeName();
     const QString due = formatDay(lang, deadline.dueDate, DateSkeleton::yMMMd);
     if (deadline.doneAt)
         return due + separator
-            + l.deadlineDoneOn(formatLocalDay(lang, deadline.doneAt->toDateTime(),
-                                               DateSkeleton::yMMMd));
+               + l.deadlineDoneOn(formatLocalDay(lang, deadline.doneAt->toDateTime(), DateSkeleton::yMMMd));
     return due + separator + deadlineRelativeLabel(l, deadline.dueDate, now);
 }
 

@@ -21,8 +21,7 @@ class AppLocalizations;
 QString deadlineRelativeLabel(const AppLocalizations &l, QDate due, const QDateTime &now);
 
 // The heading over a quoted passage.
-QString deadlineQuoteHead(const AppLocalizations &l, DeadlineSource source,
-                          std::optional<qint64> page);
+QString deadlineQuoteHead(const AppLocalizations &l, DeadlineSource source, std::optional<qint64> page);
 
 // A quoted passage as shown: the finder's normalised text without quote marks that stand alone.
 QString deadlineQuoteDisplay(const QString &quote);
@@ -72,15 +71,13 @@ DeadlineLineTexts deadlineLineTexts(const AppLocalizations &l, const DeadlineLin
 bool suggestionIsPast(const DeadlineSuggestion &suggestion, const QDateTime &now);
 QString suggestionDateLabel(const AppLocalizations &l, const DeadlineSuggestion &suggestion,
                             const QDateTime &now);
-std::optional<QString> suggestionDetailLabel(const AppLocalizations &l,
-                                             const DeadlineSuggestion &suggestion,
+std::optional<QString> suggestionDetailLabel(const AppLocalizations &l, const DeadlineSuggestion &suggestion,
                                              const QDateTime &now);
 
 // When reminders for a day would come, or none. canSchedule: none while not known.
 std::optional<QString> reminderHint(const AppLocalizations &l, std::optional<QDate> date,
                                     std::optional<bool> canSchedule, const QDateTime &now,
-                                    std::optional<NotificationPermission> permission,
-                                    bool supported);
+                                    std::optional<NotificationPermission> permission, bool supported);
 
 // The first date written in an explanation's deadline quote.
 std::optional<QDate> explanationQuoteDate(const QString &quote);
@@ -97,8 +94,7 @@ QDateTime calendarReminderFor(QDate due, const QDateTime &now,
 std::optional<QString> calendarFeedback(const AppLocalizations &l, CalendarOutcome outcome);
 
 // The first line of a deadline row: the due day, " · ", then "Done on …" or the relative label.
-QString deadlineRowDateLine(const AppLocalizations &l, const Deadline &deadline,
-                            const QDateTime &now);
+QString deadlineRowDateLine(const AppLocalizations &l, const Deadline &deadline, const QDateTime &now);
 // The second line: the note, with " · No reminder" for an open deadline without a reminder.
 QString deadlineRowLabelLine(const AppLocalizations &l, const Deadline &deadline);
 // The third line of a row in the overview: the document's title and category, or none.

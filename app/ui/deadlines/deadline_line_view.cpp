@@ -26,7 +26,8 @@ constexpr int appearMs = 180;
 
 DeadlineLineView::DeadlineLineView(OpenDocument openDocument, std::function<void()> openDeadlines,
                                    QWidget *parent)
-    : LocalizedView(true, parent), openDocument(std::move(openDocument)), openDeadlines(std::move(openDeadlines))
+    : LocalizedView(true, parent), openDocument(std::move(openDocument)),
+      openDeadlines(std::move(openDeadlines))
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -134,6 +135,5 @@ void DeadlineLineView::render()
     detail->setVisible(texts.detail.has_value());
     icon->setPixmap(deadlinePixmap(overdue ? DeadlineIcon::clock : DeadlineIcon::calendar,
                                    overdue ? OvraColors::amberInk : OvraColors::muted, 22));
-    card->setAccessibleName(texts.detail ? texts.title + QStringLiteral(", ") + *texts.detail
-                                         : texts.title);
+    card->setAccessibleName(texts.detail ? texts.title + QStringLiteral(", ") + *texts.detail : texts.title);
 }

@@ -9,10 +9,7 @@
 
 #include <QEvent>
 
-DeadlineListPage::DeadlineListPage(DeadlineEnv env, QWidget *parent)
-    : QWidget(parent), env(std::move(env))
-{
-}
+DeadlineListPage::DeadlineListPage(DeadlineEnv env, QWidget *parent) : QWidget(parent), env(std::move(env)) {}
 
 void DeadlineListPage::showDeleteError()
 {

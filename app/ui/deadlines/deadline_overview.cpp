@@ -33,10 +33,14 @@ constexpr int maxColumnWidth = 940;
 QString sectionText(const AppLocalizations &l, DeadlineSection section)
 {
     switch (section) {
-    case DeadlineSection::overdue: return l.deadlinesOverdue();
-    case DeadlineSection::next7Days: return l.deadlinesNext7();
-    case DeadlineSection::later: return l.deadlinesLater();
-    case DeadlineSection::done: return l.deadlinesDone();
+    case DeadlineSection::overdue:
+        return l.deadlinesOverdue();
+    case DeadlineSection::next7Days:
+        return l.deadlinesNext7();
+    case DeadlineSection::later:
+        return l.deadlinesLater();
+    case DeadlineSection::done:
+        return l.deadlinesDone();
     }
     return {};
 }
@@ -106,9 +110,7 @@ void DeadlineOverview::build()
     columnLayout->addWidget(errorLabel);
     retry = kit::textButton(QString(), column);
     identified(QStringLiteral("deadlines-retry"), retry);
-    connect(retry, &QPushButton::clicked, this, [this] {
-        reloadDeadlines(env.controller, env, true);
-    });
+    connect(retry, &QPushButton::clicked, this, [this] { reloadDeadlines(env.controller, env, true); });
     columnLayout->addWidget(retry, 0, Qt::AlignLeading);
     loading = new ProgressRing(QString(), 40, column);
     identified(QStringLiteral("deadlines-loading"), loading);
@@ -171,8 +173,8 @@ void DeadlineOverview::build()
     columnLayout->addStretch(1);
 }
 
-DeadlineOverview::RowItem &DeadlineOverview::rowFor(DeadlineSection section,
-                                                    const Deadline &deadline, bool offline)
+DeadlineOverview::RowItem &DeadlineOverview::rowFor(DeadlineSection section, const Deadline &deadline,
+                                                    bool offline)
 {
     const QString key = deadlineRowKey(section, deadline.id);
     const QDateTime now = env.now();
@@ -233,8 +235,8 @@ void DeadlineOverview::refresh()
         if (auto *text = webHint->findChild<QLabel *>())
             text->setText(l.deadlinesWebHint());
     }
-    setLiveText(errorLabel, state.errorCode ? std::optional<QString>(errorMessage(l, *state.errorCode))
-                                            : std::nullopt);
+    setLiveText(errorLabel,
+                state.errorCode ? std::optional<QString>(errorMessage(l, *state.errorCode)) : std::nullopt);
     retry->setText(l.retry());
     retry->setVisible(state.errorCode.has_value());
     loading->setLabel(l.loading());
@@ -275,8 +277,8 @@ void DeadlineOverview::refresh()
     else if (doneOpen)
         doneBody->show();
     if (hasDone) {
-        doneHeader->setText(l.deadlinesDone() + QStringLiteral(" (")
-                            + QString::number(state.done.size()) + u')');
+        doneHeader->setText(l.deadlinesDone() + QStringLiteral(" (") + QString::number(state.done.size())
+                            + u')');
         kit::setSectionChevron(doneHeader, doneOpen);
         listLayout->addWidget(doneHeader, 0, Qt::AlignLeading);
         listLayout->addWidget(doneBody);
@@ -321,11 +323,12 @@ QCoro::Task<void> DeadlineOverview::toggle(Deadline deadline, bool done)
     const AppLocalizations &l = AppLocalizations::of(this);
     markHintSeen();
     hint(l.deadlineMarkedDone(), MessageAction{l.deadlineUndo(), [self, store, deadline] {
-             if (self)
-                 self->startToggle(deadline, false);
-             else
-                 kit::launch(nullptr, reopenQuietly(store, deadline.id));
-         }});
+                                                   if (self)
+                                                       self->startToggle(deadline, false);
+                                                   else
+                                                       kit::launch(nullptr,
+                                                                   reopenQuietly(store, deadline.id));
+                                               }});
 }
 
 void DeadlineOverview::hint(const QString &text, std::optional<MessageAction> action)

@@ -26,7 +26,6 @@ class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 
-
 // The Deadlines tab: every saved deadline grouped into overdue, next 7 days and later, with a
 // collapsible section of done ones. Rebuilds its rows in place whenever the store changes.
 class DeadlineOverview : public DeadlineListPage

@@ -5,8 +5,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-DeadlineReveal::DeadlineReveal(QWidget *child, bool reveal, QWidget *parent)
-    : QWidget(parent), content(child)
+DeadlineReveal::DeadlineReveal(QWidget *child, bool reveal, QWidget *parent) : QWidget(parent), content(child)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -96,8 +96,8 @@ void DeadlineRow::render()
     kit::setTextColor(dateLine, text);
     labelLine->setText(deadlineRowLabelLine(*l, current));
     kit::setTextColor(labelLine, text);
-    const std::optional<QString> document =
-        showDocument ? deadlineRowDocumentLine(*l, current) : std::nullopt;
+    const std::optional<QString> document = showDocument ? deadlineRowDocumentLine(*l, current)
+                                                         : std::nullopt;
     documentLine->setText(document.value_or(QString()));
     documentLine->setVisible(document.has_value());
     area->setAccessibleName(dateLine->text() + QStringLiteral(", ") + labelLine->text()

@@ -23,8 +23,8 @@ public:
     using Tick = std::function<void(const Deadline &deadline, bool done)>;
     using Tap = std::function<void(const Deadline &deadline)>;
 
-    DeadlineRow(const Deadline &deadline, const QDateTime &now, Tick tick, Tap tap,
-                bool showDocument, bool busy, bool offline, QWidget *parent = nullptr);
+    DeadlineRow(const Deadline &deadline, const QDateTime &now, Tick tick, Tap tap, bool showDocument,
+                bool busy, bool offline, QWidget *parent = nullptr);
 
     void update(const Deadline &deadline, const QDateTime &now, bool busy, bool offline);
     const Deadline &deadline() const { return current; }

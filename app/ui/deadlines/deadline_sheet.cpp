@@ -64,11 +64,10 @@ quint64 nextHintSerial()
 // --- DeadlineSheet ---
 
 DeadlineSheet::DeadlineSheet(OvraSheet &sheet, DeadlineEnv env, DeadlineSheetSubject subject,
-                             DeadlineSheetActionsBuilder actions,
-                             std::function<void()> onNotADeadline, QWidget *parent)
+                             DeadlineSheetActionsBuilder actions, std::function<void()> onNotADeadline,
+                             QWidget *parent)
     : LocalizedView(false, parent ? parent : &sheet), host(&sheet), env(std::move(env)),
-      subject(std::move(subject)), actions(std::move(actions)),
-      onNotADeadline(std::move(onNotADeadline))
+      subject(std::move(subject)), actions(std::move(actions)), onNotADeadline(std::move(onNotADeadline))
 {
     setObjectName(QStringLiteral("deadline-sheet"));
     date = this->subject.initialDate();
@@ -85,8 +84,8 @@ DeadlineSheet::~DeadlineSheet() = default;
 void DeadlineSheet::build()
 {
     const AppLocalizations &l = AppLocalizations::of(this);
-    QVBoxLayout *column = deadlineSheetColumn(this, QStringLiteral("deadline-sheet-title"),
-                                              OvraType::headlineLarge(), title);
+    QVBoxLayout *column =
+        deadlineSheetColumn(this, QStringLiteral("deadline-sheet-title"), OvraType::headlineLarge(), title);
     source = kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted, this);
     column->addWidget(source);
     if (!subject.quote().isEmpty()) {
@@ -231,8 +230,7 @@ bool DeadlineSheet::eventFilter(QObject *watched, QEvent *event)
     if (saving && watched == host) {
         if (event->type() == QEvent::MouseButtonPress)
             return true;
-        if (event->type() == QEvent::KeyPress
-            && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
             return true;
     }
     return QWidget::eventFilter(watched, event);
@@ -295,19 +293,18 @@ QCoro::Task<void> DeadlineSheet::save()
     std::optional<QString> code;
     try {
         if (!existing) {
-            auto pending2 = shared.remember->rememberDraft(
-                enteredDraft(subject.draft, check.note, day), remindNow);
+            auto pending2 =
+                shared.remember->rememberDraft(enteredDraft(subject.draft, check.note, day), remindNow);
             outcome = co_await std::move(pending2);
         } else {
-            const DeadlineSheetChanges changes =
-                deadlineSheetChanges(*existing, day, check.note, remindNow);
-            auto pending3 = shared.controller->update(existing->id, changes.dueDate, changes.label,
-                                               changes.remind);
+            const DeadlineSheetChanges changes = deadlineSheetChanges(*existing, day, check.note, remindNow);
+            auto pending3 =
+                shared.controller->update(existing->id, changes.dueDate, changes.label, changes.remind);
             co_await std::move(pending3);
             const std::optional<ReconcileResult> reconciled = shared.controller->lastReconcile();
-            outcome = reconciled ? reconciled->outcomeFor(existing->id)
-                : shared.remindersSupported ? RememberOutcome::none
-                                            : RememberOutcome::web;
+            outcome = reconciled                  ? reconciled->outcomeFor(existing->id)
+                      : shared.remindersSupported ? RememberOutcome::none
+                                                  : RememberOutcome::web;
         }
     } catch (const ApiFailure &failure) {
         failed = true;
@@ -324,16 +321,15 @@ QCoro::Task<void> DeadlineSheet::save()
         render();
         co_return;
     }
-    host->finish(QVariant::fromValue(
-        rememberedMessage(AppLocalizations::of(this), outcome, day, shared.now())));
+    host->finish(
+        QVariant::fromValue(rememberedMessage(AppLocalizations::of(this), outcome, day, shared.now())));
 }
 
 // --- DeadlineSheetActions ---
 
-DeadlineSheetActions::DeadlineSheetActions(DeadlineSheet &sheet, const Deadline &deadline,
-                                           DeadlineEnv env, QWidget *parent)
-    : LocalizedView(false, parent ? parent : &sheet), sheet(&sheet), deadline(deadline),
-      env(std::move(env))
+DeadlineSheetActions::DeadlineSheetActions(DeadlineSheet &sheet, const Deadline &deadline, DeadlineEnv env,
+                                           QWidget *parent)
+    : LocalizedView(false, parent ? parent : &sheet), sheet(&sheet), deadline(deadline), env(std::move(env))
 {
     setObjectName(QStringLiteral("deadline-actions"));
     auto *column = new QVBoxLayout(this);
@@ -409,9 +405,9 @@ void DeadlineSheetActions::remove()
     messages->dismiss();
     QPointer<DeadlineController> store(controller);
     messages->show(text, MessageAction{undo, [store, id] {
-                       if (store)
-                           store->undoDelete(id);
-                   }});
+                                           if (store)
+                                               store->undoDelete(id);
+                                       }});
     const quint64 serial = nextHintSerial();
     deadlineDeleteHint() = DeadlineDeleteHint{messages, id, serial};
     // Another message replaces this one: the hint no longer names what is shown.
@@ -441,8 +437,7 @@ void DeadlineSheetActions::remove()
 
 QCoro::Task<void> showDeadlineSheet(QWidget *context, DeadlineSheetActionsBuilder actions,
                                     std::optional<DeadlineDraft> draft, DeadlineEnv env,
-                                    std::optional<Deadline> existing,
-                                    std::function<void()> onNotADeadline)
+                                    std::optional<Deadline> existing, std::function<void()> onNotADeadline)
 {
     QPointer<MessageHost> messages = MessageHost::of(context);
     DeadlineSheetSubject subject{existing, draft.value_or(DeadlineDraft{})};
@@ -458,12 +453,11 @@ QCoro::Task<void> showDeadlineSheet(QWidget *context, DeadlineSheetActionsBuilde
         messages->show(*result);
 }
 
-QCoro::Task<void> showDeadlineSheetWithActions(QWidget *context, DeadlineDraft draft,
-                                               DeadlineEnv env, std::optional<Deadline> existing,
+QCoro::Task<void> showDeadlineSheetWithActions(QWidget *context, DeadlineDraft draft, DeadlineEnv env,
+                                               std::optional<Deadline> existing,
                                                std::function<void()> onNotADeadline)
 {
-    DeadlineSheetActionsBuilder actions = [env](DeadlineSheet &sheet,
-                                                const Deadline &deadline) -> QWidget * {
+    DeadlineSheetActionsBuilder actions = [env](DeadlineSheet &sheet, const Deadline &deadline) -> QWidget * {
         return new DeadlineSheetActions(sheet, deadline, env);
     };
     auto pending6 = showDeadlineSheet(context, actions, draft, env, existing, onNotADeadline);
@@ -486,8 +480,7 @@ QCoro::Task<void> runSheet(QWidget *context, DeadlineDraft draft, DeadlineEnv en
 } // namespace
 
 void startDeadlineSheetWithActions(QWidget *context, DeadlineDraft draft, DeadlineEnv env,
-                                   std::optional<Deadline> existing,
-                                   std::function<void()> onNotADeadline)
+                                   std::optional<Deadline> existing, std::function<void()> onNotADeadline)
 {
     kit::launch(context, runSheet(context, std::move(draft), std::move(env), std::move(existing),
                                   std::move(onNotADeadline)));

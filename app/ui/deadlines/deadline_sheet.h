@@ -24,8 +24,7 @@ class ProgressRing;
 class TapArea;
 
 // What the sheet shows under the fields of a saved deadline.
-using DeadlineSheetActionsBuilder =
-    std::function<QWidget *(DeadlineSheet &sheet, const Deadline &deadline)>;
+using DeadlineSheetActionsBuilder = std::function<QWidget *(DeadlineSheet &sheet, const Deadline &deadline)>;
 
 // The sheet where a deadline is entered or changed by hand. It closes with the confirmation
 // text (a QString) after a save, without a result otherwise.
@@ -119,8 +118,7 @@ QCoro::Task<void> showDeadlineSheet(QWidget *context, DeadlineSheetActionsBuilde
                                     std::function<void()> onNotADeadline = {});
 
 // The same with the export and delete actions under a saved deadline.
-QCoro::Task<void> showDeadlineSheetWithActions(QWidget *context, DeadlineDraft draft,
-                                               DeadlineEnv env,
+QCoro::Task<void> showDeadlineSheetWithActions(QWidget *context, DeadlineDraft draft, DeadlineEnv env,
                                                std::optional<Deadline> existing = std::nullopt,
                                                std::function<void()> onNotADeadline = {});
 

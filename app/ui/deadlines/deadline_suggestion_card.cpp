@@ -18,8 +18,7 @@
 #include <memory>
 
 DeadlineSuggestionCard::DeadlineSuggestionCard(const DeadlineSuggestion &s, const QDateTime &now,
-                                               std::function<void()> remember,
-                                               std::function<void()> change,
+                                               std::function<void()> remember, std::function<void()> change,
                                                std::optional<QString> reminderHint, bool busy,
                                                std::optional<QString> error, QWidget *parent)
     : QWidget(parent)
@@ -41,22 +40,23 @@ DeadlineSuggestionCard::DeadlineSuggestionCard(const DeadlineSuggestion &s, cons
     column->setSpacing(OvraSpace::s);
     column->addWidget(kit::label(appointment ? l.appointmentFound() : l.suggestionFound(),
                                  OvraType::labelMedium(), OvraColors::muted, this));
-    QLabel *date = kit::label(suggestionDateLabel(l, s, now), OvraType::headlineSmall(),
-                              OvraColors::ink, this);
+    QLabel *date =
+        kit::label(suggestionDateLabel(l, s, now), OvraType::headlineSmall(), OvraColors::ink, this);
     date->setObjectName(base + QStringLiteral("-date"));
     column->addWidget(date);
     if (const std::optional<QString> detail = suggestionDetailLabel(l, s, now))
         column->addWidget(kit::label(*detail, OvraType::bodyMedium(), OvraColors::ink, this));
     if (!s.date)
-        column->addWidget(kit::label(l.suggestionChooseDate(), OvraType::bodyMedium(),
-                                     OvraColors::muted, this));
+        column->addWidget(
+            kit::label(l.suggestionChooseDate(), OvraType::bodyMedium(), OvraColors::muted, this));
     if (past) {
         auto *note = new QWidget(this);
         note->setObjectName(base + QStringLiteral("-past"));
         auto *row = new QHBoxLayout(note);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(OvraSpace::s);
-        row->addWidget(deadlineIconLabel(DeadlineIcon::clock, OvraColors::amberInk, 18, note), 0, Qt::AlignTop);
+        row->addWidget(deadlineIconLabel(DeadlineIcon::clock, OvraColors::amberInk, 18, note), 0,
+                       Qt::AlignTop);
         row->addWidget(kit::label(l.suggestionPast(), OvraType::bodyMedium(), OvraColors::amberInk, note), 1);
         column->addWidget(note);
     }

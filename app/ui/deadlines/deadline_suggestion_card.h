@@ -16,8 +16,8 @@ class DeadlineSuggestionCard : public QWidget
 public:
     DeadlineSuggestionCard(const DeadlineSuggestion &suggestion, const QDateTime &now,
                            std::function<void()> remember, std::function<void()> change,
-                           std::optional<QString> reminderHint, bool busy,
-                           std::optional<QString> error, QWidget *parent = nullptr);
+                           std::optional<QString> reminderHint, bool busy, std::optional<QString> error,
+                           QWidget *parent = nullptr);
 
     QString identifierBase() const;
 };

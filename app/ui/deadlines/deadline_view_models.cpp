@@ -63,8 +63,7 @@ QString deadlineSheetDateSubtitle(const AppLocalizations &l, const DeadlineSheet
 {
     if (date)
         return formatDay(l.localeName(), *date, DateSkeleton::yMMMMd);
-    return subject.source() == DeadlineSource::manual ? l.calendarChooseDate()
-                                                      : l.suggestionChooseDate();
+    return subject.source() == DeadlineSource::manual ? l.calendarChooseDate() : l.suggestionChooseDate();
 }
 
 DeadlineSheetCheck checkDeadlineSheet(const AppLocalizations &l, std::optional<QDate> date,
@@ -140,8 +139,7 @@ DeadlineDraft manualDraft(const AppLocalizations &l, const QString &documentId)
     return draft;
 }
 
-DeadlineDraft explanationDraft(const AppLocalizations &l, const QString &documentId,
-                               const QString &quote)
+DeadlineDraft explanationDraft(const AppLocalizations &l, const QString &documentId, const QString &quote)
 {
     DeadlineDraft draft;
     draft.documentId = documentId;
@@ -228,8 +226,7 @@ QList<Deadline> documentSectionDeadlines(const QList<Deadline> &deadlinesOfDocum
     return shown;
 }
 
-QString documentSectionContentKey(const QList<Deadline> &shown,
-                                  const QList<DeadlineSuggestion> &suggestions)
+QString documentSectionContentKey(const QList<Deadline> &shown, const QList<DeadlineSuggestion> &suggestions)
 {
     QStringList ids;
     for (const Deadline &d : shown)
@@ -240,8 +237,7 @@ QString documentSectionContentKey(const QList<Deadline> &shown,
     return ids.join(u',') + u'|' + parts.join(u',');
 }
 
-bool documentSectionWantsPrompt(const QList<Deadline> &shown,
-                                const QList<DeadlineSuggestion> &suggestions)
+bool documentSectionWantsPrompt(const QList<Deadline> &shown, const QList<DeadlineSuggestion> &suggestions)
 {
     if (!suggestions.isEmpty())
         return true;

@@ -80,8 +80,7 @@ QString deadlineToggleErrorText(const AppLocalizations &l, DeadlineKind kind, co
 DeadlineDraft suggestionDraft(const AppLocalizations &l, const QString &documentId,
                               const DeadlineSuggestion &suggestion);
 DeadlineDraft manualDraft(const AppLocalizations &l, const QString &documentId);
-DeadlineDraft explanationDraft(const AppLocalizations &l, const QString &documentId,
-                               const QString &quote);
+DeadlineDraft explanationDraft(const AppLocalizations &l, const QString &documentId, const QString &quote);
 
 // "next_7_days|<id>"
 QString deadlineRowKey(DeadlineSection section, const QString &id);
@@ -149,9 +148,7 @@ private:
 QList<Deadline> documentSectionDeadlines(const QList<Deadline> &deadlinesOfDocument);
 
 // The key of the section's content block: when it changes the block cross-fades.
-QString documentSectionContentKey(const QList<Deadline> &shown,
-                                  const QList<DeadlineSuggestion> &suggestions);
+QString documentSectionContentKey(const QList<Deadline> &shown, const QList<DeadlineSuggestion> &suggestions);
 
 // Whether the notifications prompt has a reason to show in the document section.
-bool documentSectionWantsPrompt(const QList<Deadline> &shown,
-                                const QList<DeadlineSuggestion> &suggestions);
+bool documentSectionWantsPrompt(const QList<Deadline> &shown, const QList<DeadlineSuggestion> &suggestions);

@@ -70,8 +70,7 @@ void setDeadlineField(TapArea *row, QLabel *title, QLabel *subtitle, const QStri
     row->setAccessibleName(titleText + QStringLiteral(", ") + subtitleText);
 }
 
-void addDeadlineSheetButtons(QVBoxLayout *column, QPushButton *close, QPushButton *primary,
-                             int spacing)
+void addDeadlineSheetButtons(QVBoxLayout *column, QPushButton *close, QPushButton *primary, int spacing)
 {
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(spacing);

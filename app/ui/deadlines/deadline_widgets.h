@@ -25,8 +25,7 @@ TapArea *deadlineFieldRow(const QString &id, DeadlineIcon icon, QLabel *&title, 
 void setDeadlineField(TapArea *row, QLabel *title, QLabel *subtitle, const QString &titleText,
                       const QString &subtitleText, bool enabled);
 // The closing row of a deadline sheet: Close, then the main button, at the end.
-void addDeadlineSheetButtons(QVBoxLayout *column, QPushButton *close, QPushButton *primary,
-                             int spacing);
+void addDeadlineSheetButtons(QVBoxLayout *column, QPushButton *close, QPushButton *primary, int spacing);
 // A small muted note on a light panel.
 QWidget *deadlineNotePanel(const QString &text, QWidget *parent = nullptr);
 // A label in the error colour that assistive technology announces when it changes.

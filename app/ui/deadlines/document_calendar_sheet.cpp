@@ -42,7 +42,8 @@ QString passageHead(const AppLocalizations &l, const DeadlineEvidence &passage)
 class PassageLabel : public QLabel
 {
 public:
-    PassageLabel(const QString &text, QAbstractButton *choice, QWidget *parent) : QLabel(parent), choice(choice)
+    PassageLabel(const QString &text, QAbstractButton *choice, QWidget *parent)
+        : QLabel(parent), choice(choice)
     {
         setTextFormat(Qt::PlainText);
         setWordWrap(true);
@@ -72,8 +73,8 @@ DocumentCalendarSheet::DocumentCalendarSheet(OvraSheet &sheet, QString documentI
                                              std::function<bool()> stillCurrent, DeadlineEnv env,
                                              QWidget *parent)
     : LocalizedView(false, parent ? parent : &sheet), host(&sheet), documentId(std::move(documentId)),
-      title(std::move(title)), evidence(std::move(evidence)),
-      stillCurrent(std::move(stillCurrent)), env(std::move(env))
+      title(std::move(title)), evidence(std::move(evidence)), stillCurrent(std::move(stillCurrent)),
+      env(std::move(env))
 {
     setObjectName(QStringLiteral("document-calendar-sheet"));
     if (this->evidence.size() == 1) {
@@ -94,8 +95,8 @@ std::optional<QDateTime> DocumentCalendarSheet::reminderInstant() const
 void DocumentCalendarSheet::build()
 {
     const AppLocalizations &l = AppLocalizations::of(this);
-    QVBoxLayout *column = deadlineSheetColumn(this, QStringLiteral("calendar-sheet-title"),
-                                              OvraType::headlineSmall(), heading);
+    QVBoxLayout *column =
+        deadlineSheetColumn(this, QStringLiteral("calendar-sheet-title"), OvraType::headlineSmall(), heading);
 
     if (evidence.isEmpty()) {
         none = kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted, this);
@@ -147,15 +148,15 @@ void DocumentCalendarSheet::build()
         connect(choices, &QButtonGroup::idClicked, this, [this](int id) { choosePassage(id); });
     }
 
-    dateRow = deadlineFieldRow(QStringLiteral("calendar-deadline-date"), DeadlineIcon::calendar,
-                               dateTitle, dateSubtitle, false, this);
+    dateRow = deadlineFieldRow(QStringLiteral("calendar-deadline-date"), DeadlineIcon::calendar, dateTitle,
+                               dateSubtitle, false, this);
     connect(dateRow, &TapArea::tapped, this, [this] {
         if (!busy())
             kit::launch(this, chooseDate());
     });
     column->addWidget(dateRow);
-    timeRow = deadlineFieldRow(QStringLiteral("calendar-reminder-time"), DeadlineIcon::clock,
-                               timeTitle, timeSubtitle, false, this);
+    timeRow = deadlineFieldRow(QStringLiteral("calendar-reminder-time"), DeadlineIcon::clock, timeTitle,
+                               timeSubtitle, false, this);
     connect(timeRow, &TapArea::tapped, this, [this] {
         if (!busy())
             kit::launch(this, chooseTime());
@@ -214,18 +215,17 @@ void DocumentCalendarSheet::render()
             choices->button(*chosen)->setChecked(true);
     }
     setDeadlineField(dateRow, dateTitle, dateSubtitle, l.calendarDeadlineDate(),
-                     date ? formatDay(lang, *date, DateSkeleton::yMMMMd) : l.calendarChooseDate(),
-                     !busy());
+                     date ? formatDay(lang, *date, DateSkeleton::yMMMMd) : l.calendarChooseDate(), !busy());
     const std::optional<QDateTime> instant = reminderInstant();
     QString timeText = formatTimeOfDay(lang, time);
     if (instant)
         timeText += QStringLiteral(" · ")
-            + instant->timeZone().displayName(*instant, QTimeZone::LongName, QLocale(lang));
+                    + instant->timeZone().displayName(*instant, QTimeZone::LongName, QLocale(lang));
     setDeadlineField(timeRow, timeTitle, timeSubtitle, l.calendarReminderTime(), timeText, !busy());
     dayBeforeSwitch->setText(l.calendarDayBefore());
     dayBeforeSwitch->setEnabled(!busy());
-    setLiveText(unavailable, date && !instant ? std::optional<QString>(l.calendarUnavailableTime())
-                                              : std::nullopt);
+    setLiveText(unavailable,
+                date && !instant ? std::optional<QString>(l.calendarUnavailableTime()) : std::nullopt);
     setLiveText(messageLabel, message);
     closeButton->setText(l.close());
     closeButton->setEnabled(!busy());
@@ -303,11 +303,10 @@ QCoro::Task<void> showDocumentDeadlineSheet(QWidget *context, OvraDocument docum
     const AppLocalizations *l = AppLocalizations::maybeOf(context);
     const QString title = l ? documentTitle(*l, document) : document.title;
     const QString id = document.id;
-    std::function<bool()> stillCurrent = [sessionId, token] {
-        return !sessionId || sessionId() == token;
-    };
-    auto pending4 = showOvraSheetResult(context, [id, title, evidence, stillCurrent, env](OvraSheet &sheet) -> QWidget * {
-        return new DocumentCalendarSheet(sheet, id, title, evidence, stillCurrent, env);
-    });
+    std::function<bool()> stillCurrent = [sessionId, token] { return !sessionId || sessionId() == token; };
+    auto pending4 =
+        showOvraSheetResult(context, [id, title, evidence, stillCurrent, env](OvraSheet &sheet) -> QWidget * {
+            return new DocumentCalendarSheet(sheet, id, title, evidence, stillCurrent, env);
+        });
     co_await std::move(pending4);
 }

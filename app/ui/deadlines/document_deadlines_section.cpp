@@ -28,10 +28,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-DocumentDeadlinesSection::DocumentDeadlinesSection(OvraDocument document, DeadlineEnv env,
-                                                   QWidget *parent)
-    : DeadlineListPage(std::move(env), parent), document(std::move(document)),
-      store(this->env.controller)
+DocumentDeadlinesSection::DocumentDeadlinesSection(OvraDocument document, DeadlineEnv env, QWidget *parent)
+    : DeadlineListPage(std::move(env), parent), document(std::move(document)), store(this->env.controller)
 {
     setObjectName(QStringLiteral("document-deadlines"));
     build();
@@ -162,10 +160,11 @@ void DocumentDeadlinesSection::refresh()
             row->update(d, now, busy, offline);
         } else {
             row = new DeadlineRow(
-                d, now, [this](const Deadline &x, bool done) { kit::launch(this, toggle(x, done), env.reportError); },
+                d, now,
+                [this](const Deadline &x, bool done) { kit::launch(this, toggle(x, done), env.reportError); },
                 [this](const Deadline &x) {
-                    openSheet(DeadlineDraft{x.documentId, x.kind, x.label, x.source, x.dueDate,
-                                            x.page, x.quote},
+                    openSheet(DeadlineDraft{x.documentId, x.kind, x.label, x.source, x.dueDate, x.page,
+                                            x.quote},
                               x, std::nullopt);
                 },
                 false, busy, offline, block);
@@ -221,9 +220,8 @@ void DocumentDeadlinesSection::refresh()
         fade->setEasingCurve(QEasingCurve::OutCubic);
         fade->setStartValue(0.0);
         fade->setEndValue(1.0);
-        connect(fade, &QPropertyAnimation::finished, block, [target = block] {
-            target->setGraphicsEffect(nullptr);
-        });
+        connect(fade, &QPropertyAnimation::finished, block,
+                [target = block] { target->setGraphicsEffect(nullptr); });
         fade->start();
         auto *oldEffect = new QGraphicsOpacityEffect(old);
         old->setGraphicsEffect(oldEffect);
@@ -239,8 +237,8 @@ void DocumentDeadlinesSection::refresh()
 
     legacyBox->setVisible(legacy.has_value());
     if (legacy)
-        legacyText->setText(l.legacyReminder(
-            formatDay(l.localeName(), legacy->day.toUTC().date(), DateSkeleton::yMMMMd)));
+        legacyText->setText(
+            l.legacyReminder(formatDay(l.localeName(), legacy->day.toUTC().date(), DateSkeleton::yMMMMd)));
     legacyButton->setText(l.legacyReminderSave());
     legacyButton->setEnabled(!legacySaving);
     addButton->setText(l.addDeadline());
@@ -296,8 +294,7 @@ void DocumentDeadlinesSection::announcedHint(const QString &text)
     emit announced(text);
 }
 
-void DocumentDeadlinesSection::openSheet(const DeadlineDraft &draft,
-                                         const std::optional<Deadline> &existing,
+void DocumentDeadlinesSection::openSheet(const DeadlineDraft &draft, const std::optional<Deadline> &existing,
                                          const std::optional<DeadlineSuggestion> &suggestion)
 {
     std::function<void()> notADeadline;
@@ -321,8 +318,8 @@ QCoro::Task<void> DocumentDeadlinesSection::toggle(Deadline deadline, bool done)
     const AppLocalizations &l = AppLocalizations::of(this);
     if (done)
         hint(l.deadlineMarkedDone(), MessageAction{l.deadlineUndo(), [store, id = deadline.id] {
-                 kit::launch(nullptr, reopenQuietly(store, id));
-             }});
+                                                       kit::launch(nullptr, reopenQuietly(store, id));
+                                                   }});
 }
 
 QCoro::Task<void> DocumentDeadlinesSection::remember(DeadlineSuggestion s)
@@ -376,10 +373,10 @@ void DocumentDeadlinesSection::dismiss(const DeadlineSuggestion &s)
     const QString id = document.id;
     const QString quote = s.quote;
     hint(l.suggestionDismissed(), MessageAction{l.deadlineUndo(), [self, dismissed, id, quote] {
-             dismissed->undo(id, quote);
-             if (self)
-                 self->reload();
-         }});
+                                                    dismissed->undo(id, quote);
+                                                    if (self)
+                                                        self->reload();
+                                                }});
 }
 
 QCoro::Task<void> DocumentDeadlinesSection::legacySave()
@@ -394,8 +391,8 @@ QCoro::Task<void> DocumentDeadlinesSection::legacySave()
     const OvraDocument doc = document;
     // Saving removes the old reminder, and the reload that follows forgets it before the wait
     // ends: its day is kept for the confirmation.
-    const std::optional<QDate> legacyDay =
-        legacy ? std::optional<QDate>(legacy->day.toUTC().date()) : std::nullopt;
+    const std::optional<QDate> legacyDay = legacy ? std::optional<QDate>(legacy->day.toUTC().date())
+                                                  : std::nullopt;
     auto pending5 = attemptDeadlineWork<std::optional<RememberOutcome>>(shared, [remember, doc] {
         return remember->legacySave(doc);
     });

@@ -26,7 +26,6 @@ class QLabel;
 class QPushButton;
 class QVBoxLayout;
 
-
 // One document's deadlines: the saved ones with a tick box each, the finder's suggestions not
 // yet saved or hidden, a reminder left from an earlier version, and a button to add one.
 class DocumentDeadlinesSection : public DeadlineListPage

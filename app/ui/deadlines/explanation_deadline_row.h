@@ -14,8 +14,8 @@ class ExplanationDeadlineRow : public LocalizedView
 {
     Q_OBJECT
 public:
-    ExplanationDeadlineRow(const QString &quote, const OvraDocument &document, DeadlineEnv env,
-                           int index, QWidget *parent = nullptr);
+    ExplanationDeadlineRow(const QString &quote, const OvraDocument &document, DeadlineEnv env, int index,
+                           QWidget *parent = nullptr);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -11,7 +11,8 @@
 
 #include <QVBoxLayout>
 
-DocumentDetailScreen::DeadlinesBody::DeadlinesBody(DocumentDetailScreen &screen, QWidget *parent) : QWidget(parent), screen(screen)
+DocumentDetailScreen::DeadlinesBody::DeadlinesBody(DocumentDetailScreen &screen, QWidget *parent)
+    : QWidget(parent), screen(screen)
 {
     setObjectName(QStringLiteral("document-deadlines-body"));
     column = new QVBoxLayout(this);
@@ -24,7 +25,7 @@ void DocumentDetailScreen::DeadlinesBody::refresh()
 {
     const DocumentDetailModel &m = *screen.state;
     const OvraDocument &d = m.document();
-    const QString kind = d.isProcessing() || d.isFailed()          ? QStringLiteral("none")
+    const QString kind = d.isProcessing() || d.isFailed()      ? QStringLiteral("none")
                          : (!m.loading() || !d.text.isEmpty()) ? QStringLiteral("section")
                                                                : QStringLiteral("loading");
     if (kind == shownKind && (kind != QStringLiteral("section") || !section || sectionFor == d.id)) {
@@ -36,13 +37,16 @@ void DocumentDetailScreen::DeadlinesBody::refresh()
     document_detail::clearLayout(column);
     section = nullptr;
     if (kind == QStringLiteral("section")) {
-        section = new DocumentDeadlinesSection(d, document_detail::screenDeadlineEnv(screen.controller, &screen), this);
+        section = new DocumentDeadlinesSection(d,
+                                               document_detail::screenDeadlineEnv(screen.controller, &screen),
+                                               this);
         section->setObjectName(QStringLiteral("deadlines-") + d.id);
         sectionFor = d.id;
         column->addWidget(section);
     } else if (kind == QStringLiteral("loading")) {
         column->addSpacing(OvraSpace::l);
-        column->addWidget(new ProgressRing(AppLocalizations::of(&screen).loading(), 40, this), 0, Qt::AlignCenter);
+        column->addWidget(new ProgressRing(AppLocalizations::of(&screen).loading(), 40, this), 0,
+                          Qt::AlignCenter);
         column->addSpacing(OvraSpace::l);
     }
 }

@@ -150,13 +150,15 @@ DocumentTopBar::DocumentTopBar(std::function<void()> onBack, std::function<void(
     moreSpace->setFixedSize(OvraSpace::target, OvraSpace::target);
     layout->addWidget(moreSpace);
     moreSpace->hide();
-    back->setIcon(documentIcon(DocumentIcon::back, OvraColors::ink, 24, layoutDirection() == Qt::RightToLeft));
+    back->setIcon(
+        documentIcon(DocumentIcon::back, OvraColors::ink, 24, layoutDirection() == Qt::RightToLeft));
 }
 
 void DocumentTopBar::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LayoutDirectionChange)
-        back->setIcon(documentIcon(DocumentIcon::back, OvraColors::ink, 24, layoutDirection() == Qt::RightToLeft));
+        back->setIcon(
+            documentIcon(DocumentIcon::back, OvraColors::ink, 24, layoutDirection() == Qt::RightToLeft));
     FramedBand::changeEvent(event);
 }
 
@@ -208,7 +210,8 @@ void DocumentTopBar::openMenu()
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const QList<DocumentMenuEntry> entries = menuEntries;
     QPointer<DocumentTopBar> self(this);
-    const QPoint at = more->mapToGlobal(QPoint(layoutDirection() == Qt::RightToLeft ? 0 : more->width(), more->height()));
+    const QPoint at =
+        more->mapToGlobal(QPoint(layoutDirection() == Qt::RightToLeft ? 0 : more->width(), more->height()));
     auto run = [](QPointer<DocumentTopBar> self, QMenu *menu, QPoint at,
                   QList<DocumentMenuEntry> entries) -> QCoro::Task<void> {
         QAction *picked = co_await awaitMenu(menu, at);
@@ -226,7 +229,8 @@ void DocumentTopBar::openMenu()
 
 // ---- DocumentTool
 
-DocumentTool::DocumentTool(DocumentToolSpec toolSpec, DocumentIcon icon, QColor color, bool wrap, QWidget *parent)
+DocumentTool::DocumentTool(DocumentToolSpec toolSpec, DocumentIcon icon, QColor color, bool wrap,
+                           QWidget *parent)
     : QAbstractButton(parent), icon(icon), color(std::move(color)), wrap(wrap)
 {
     setCursor(Qt::PointingHandCursor);
@@ -380,7 +384,8 @@ DocumentToolbar::DocumentToolbar(QWidget *parent) : FramedBand(Edge::top, parent
     rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(0, 0, 0, 0);
     rowLayout->setSpacing(0);
-    connect(&PlatformPrefsSignals::instance(), &PlatformPrefsSignals::changed, this, &DocumentToolbar::rescale);
+    connect(&PlatformPrefsSignals::instance(), &PlatformPrefsSignals::changed, this,
+            &DocumentToolbar::rescale);
     // Centred, at most 640 px wide.
     outer->addStretch(1);
     outer->addWidget(row, 1000, Qt::AlignTop);
@@ -393,18 +398,24 @@ namespace {
 DocumentIcon toolIcon(DocumentToolKind kind)
 {
     switch (kind) {
-    case DocumentToolKind::deadlines: return DocumentIcon::calendarCheck;
-    case DocumentToolKind::info: return DocumentIcon::info;
-    case DocumentToolKind::explain: return DocumentIcon::info;
-    case DocumentToolKind::share: return DocumentIcon::share;
-    case DocumentToolKind::remove: return DocumentIcon::dustbin;
+    case DocumentToolKind::deadlines:
+        return DocumentIcon::calendarCheck;
+    case DocumentToolKind::info:
+        return DocumentIcon::info;
+    case DocumentToolKind::explain:
+        return DocumentIcon::info;
+    case DocumentToolKind::share:
+        return DocumentIcon::share;
+    case DocumentToolKind::remove:
+        return DocumentIcon::dustbin;
     }
     return DocumentIcon::info;
 }
 
 } // namespace
 
-void DocumentToolbar::setTools(const QList<DocumentToolSpec> &specs, std::function<void(DocumentToolKind)> onTap)
+void DocumentToolbar::setTools(const QList<DocumentToolSpec> &specs,
+                               std::function<void(DocumentToolKind)> onTap)
 {
     tapped = std::move(onTap);
     bool same = specs.size() == toolList.size();
@@ -415,8 +426,8 @@ void DocumentToolbar::setTools(const QList<DocumentToolSpec> &specs, std::functi
         toolList.clear();
         for (const DocumentToolSpec &toolSpec : specs) {
             const bool explain = toolSpec.kind == DocumentToolKind::explain;
-            auto *tool = new DocumentTool(toolSpec, toolIcon(toolSpec.kind), explain ? OvraColors::brand : OvraColors::ink,
-                                          explain, row);
+            auto *tool = new DocumentTool(toolSpec, toolIcon(toolSpec.kind),
+                                          explain ? OvraColors::brand : OvraColors::ink, explain, row);
             if (explain) {
                 // The floating Explain button carries the focus ring; the tool stays out of
                 // the tab order.
@@ -467,19 +478,21 @@ void DocumentToolbar::rescale()
     }
     const double width = std::min(640, std::max(0, this->width() - 2 * OvraSpace::xs));
     const double start = std::min(1.3, PlatformPrefs::current().textScale());
-    const std::optional<double> factor = width > 0
-        ? sharedLabelScale(labels, wrapping, start, width,
-                           [](const QString &word, double f) {
-                               return QFontMetricsF(DocumentTool::labelFont(f)).horizontalAdvance(word);
-                           })
-        : std::nullopt;
+    const std::optional<double> factor =
+        width > 0
+            ? sharedLabelScale(labels, wrapping, start, width,
+                               [](const QString &word, double f) {
+                                   return QFontMetricsF(DocumentTool::labelFont(f)).horizontalAdvance(word);
+                               })
+            : std::nullopt;
     for (DocumentTool *t : toolList)
         t->setLabelScale(factor);
 }
 
 // ---- DocumentNoticeView
 
-DocumentNoticeView::DocumentNoticeView(const DocumentNoticeSpec &noticeSpec, std::function<void()> onTap, QWidget *parent)
+DocumentNoticeView::DocumentNoticeView(const DocumentNoticeSpec &noticeSpec, std::function<void()> onTap,
+                                       QWidget *parent)
     : QWidget(parent), current(noticeSpec), onTap(std::move(onTap))
 {
     setObjectName(noticeSpec.key);
@@ -495,24 +508,38 @@ DocumentNoticeView::DocumentNoticeView(const DocumentNoticeSpec &noticeSpec, std
     pill->setMinimumHeight(32);
     pill->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *row = new QHBoxLayout(pill);
-    row->setContentsMargins(OvraSpace::m, OvraSpace::xs, tappable ? OvraSpace::s : OvraSpace::l, OvraSpace::xs);
+    row->setContentsMargins(OvraSpace::m, OvraSpace::xs, tappable ? OvraSpace::s : OvraSpace::l,
+                            OvraSpace::xs);
     row->setSpacing(OvraSpace::s);
     const QColor accent = noticeSpec.tone == DocumentNoticeTone::danger    ? OvraColors::danger
                           : noticeSpec.tone == DocumentNoticeTone::warning ? OvraColors::amberInk
-                                                                     : OvraColors::muted;
+                                                                           : OvraColors::muted;
     if (noticeSpec.icon == DocumentNoticeIcon::busy) {
         row->addWidget(new ProgressRing(QString(), 16, pill));
     } else {
         auto *mark = new QLabel(pill);
         DocumentIcon icon = DocumentIcon::info;
         switch (noticeSpec.icon) {
-        case DocumentNoticeIcon::error: icon = DocumentIcon::error; break;
-        case DocumentNoticeIcon::event: icon = DocumentIcon::event; break;
-        case DocumentNoticeIcon::copy: icon = DocumentIcon::copy; break;
-        case DocumentNoticeIcon::clip: icon = DocumentIcon::clip; break;
-        case DocumentNoticeIcon::search: icon = DocumentIcon::search; break;
-        case DocumentNoticeIcon::people: icon = DocumentIcon::people; break;
-        default: break;
+        case DocumentNoticeIcon::error:
+            icon = DocumentIcon::error;
+            break;
+        case DocumentNoticeIcon::event:
+            icon = DocumentIcon::event;
+            break;
+        case DocumentNoticeIcon::copy:
+            icon = DocumentIcon::copy;
+            break;
+        case DocumentNoticeIcon::clip:
+            icon = DocumentIcon::clip;
+            break;
+        case DocumentNoticeIcon::search:
+            icon = DocumentIcon::search;
+            break;
+        case DocumentNoticeIcon::people:
+            icon = DocumentIcon::people;
+            break;
+        default:
+            break;
         }
         mark->setPixmap(documentPixmap(icon, accent, 16));
         mark->setFixedSize(16, 16);
@@ -569,7 +596,9 @@ void DocumentNoticeView::mouseReleaseEvent(QMouseEvent *event)
 
 void DocumentNoticeView::keyPressEvent(QKeyEvent *event)
 {
-    if (onTap && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
+    if (onTap
+        && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter
+            || event->key() == Qt::Key_Space)) {
         onTap();
         return;
     }

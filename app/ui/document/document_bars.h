@@ -77,7 +77,8 @@ class DocumentTool : public QAbstractButton
 {
     Q_OBJECT
 public:
-    DocumentTool(DocumentToolSpec toolSpec, DocumentIcon icon, QColor color, bool wrap, QWidget *parent = nullptr);
+    DocumentTool(DocumentToolSpec toolSpec, DocumentIcon icon, QColor color, bool wrap,
+                 QWidget *parent = nullptr);
 
     void setSpec(const DocumentToolSpec &toolSpec);
     const DocumentToolSpec &toolSpec() const { return current; }
@@ -135,7 +136,8 @@ class DocumentNoticeView : public QWidget
 {
     Q_OBJECT
 public:
-    DocumentNoticeView(const DocumentNoticeSpec &noticeSpec, std::function<void()> onTap, QWidget *parent = nullptr);
+    DocumentNoticeView(const DocumentNoticeSpec &noticeSpec, std::function<void()> onTap,
+                       QWidget *parent = nullptr);
     const DocumentNoticeSpec &noticeSpec() const { return current; }
     QWidget *textLabel() const { return text; }
 

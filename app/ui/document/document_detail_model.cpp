@@ -25,8 +25,8 @@ DocumentDetailModel::DocumentDetailModel(AppController &controller, OvraDocument
         return;
     }
     // The stored explanation is kept per language: a change of it is followed too.
-    app.whenChanged(AppController::Change::library | AppController::Change::session | AppController::Change::account
-                        | AppController::Change::locale,
+    app.whenChanged(AppController::Change::library | AppController::Change::session
+                        | AppController::Change::account | AppController::Change::locale,
                     this, [this] { followLibrary(); });
 }
 
@@ -100,8 +100,14 @@ QCoro::Task<void> DocumentDetailModel::load()
             isFresh = true;
             hasLoadedOnce = true;
             notify();
-            startInBackground(loadStored(), [this, self](std::exception_ptr e) { if (self) report(e); });
-            startInBackground(loadPair(shown), [this, self](std::exception_ptr e) { if (self) report(e); });
+            startInBackground(loadStored(), [this, self](std::exception_ptr e) {
+                if (self)
+                    report(e);
+            });
+            startInBackground(loadPair(shown), [this, self](std::exception_ptr e) {
+                if (self)
+                    report(e);
+            });
         }
     } catch (const ApiFailure &failure) {
         if (self && sessionHolds(true, s, session())) {

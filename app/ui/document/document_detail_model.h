@@ -31,7 +31,7 @@ public:
     // What the model asks of the screen that shows it.
     struct Hooks
     {
-        std::function<void()> closeSheets;            // every sheet and dialog above the screen
+        std::function<void()> closeSheets; // every sheet and dialog above the screen
         // A message bar: errorMessage of the code; an empty code: the sample-only text.
         std::function<void(const QString &)> message;
         std::function<QCoro::Task<bool>()> confirmExplain;
@@ -41,8 +41,7 @@ public:
     };
 
     DocumentDetailModel(AppController &controller, OvraDocument document,
-                        std::optional<DocumentSearchMatch> match, Hooks hooks,
-                        QObject *parent = nullptr);
+                        std::optional<DocumentSearchMatch> match, Hooks hooks, QObject *parent = nullptr);
     ~DocumentDetailModel() override;
 
     AppController &controller() const { return app; }

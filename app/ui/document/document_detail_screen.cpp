@@ -91,8 +91,11 @@ DocumentDetailScreen::DocumentDetailScreen(AppController &controller, OvraDocume
         if (guard)
             guard->ensureExplainSheet();
     };
-    hooks.sampleExplanation = [](const QString &id, const QString &language) { return demoExplanation(id, language); };
-    state = new DocumentDetailModel(controller, std::move(document), std::move(match), std::move(hooks), this);
+    hooks.sampleExplanation = [](const QString &id, const QString &language) {
+        return demoExplanation(id, language);
+    };
+    state =
+        new DocumentDetailModel(controller, std::move(document), std::move(match), std::move(hooks), this);
 
     pages = new QStackedLayout(this);
     statusPage = new QWidget(this);
@@ -108,7 +111,9 @@ DocumentDetailScreen::DocumentDetailScreen(AppController &controller, OvraDocume
     auto *statusRow = new QHBoxLayout(statusBar);
     statusRow->setContentsMargins(OvraSpace::xs, OvraSpace::xs, OvraSpace::l, OvraSpace::xs + 1);
     auto *statusBack = identified(QStringLiteral("document-status-back"), new QToolButton(statusBar));
-    kit::setDirectionalIcon(statusBack, [](bool rtl) { return documentIcon(DocumentIcon::back, OvraColors::ink, 24, rtl); });
+    kit::setDirectionalIcon(statusBack, [](bool rtl) {
+        return documentIcon(DocumentIcon::back, OvraColors::ink, 24, rtl);
+    });
     statusBack->setIconSize(QSize(24, 24));
     statusBack->setFixedSize(OvraSpace::target, OvraSpace::target);
     statusBack->setAutoRaise(true);
@@ -131,8 +136,16 @@ DocumentDetailScreen::DocumentDetailScreen(AppController &controller, OvraDocume
     auto *topColumn = new QVBoxLayout(top);
     topColumn->setContentsMargins(0, 0, 0, 0);
     topColumn->setSpacing(0);
-    topBar = new DocumentTopBar([guard] { if (guard) guard->closeScreen(); },
-                                [guard] { if (guard) guard->start(guard->openInfo()); }, top);
+    topBar = new DocumentTopBar(
+        [guard] {
+            if (guard)
+                guard->closeScreen();
+        },
+        [guard] {
+            if (guard)
+                guard->start(guard->openInfo());
+        },
+        top);
     topBar->setObjectName(QStringLiteral("document-top-bar"));
     topColumn->addWidget(topBar);
     auto *noticeBox = new QWidget(top);
@@ -162,7 +175,12 @@ DocumentDetailScreen::DocumentDetailScreen(AppController &controller, OvraDocume
     errorColumn->addWidget(retry, 0, Qt::AlignHCenter);
     errorColumn->addStretch();
     readerStack->addWidget(errorView);
-    skeleton = new PageSkeleton([guard] { if (guard) guard->toggleBars(); }, readerHolder);
+    skeleton = new PageSkeleton(
+        [guard] {
+            if (guard)
+                guard->toggleBars();
+        },
+        readerHolder);
     readerStack->addWidget(skeleton);
     column->addWidget(readerHolder, 1);
 
@@ -227,7 +245,8 @@ void DocumentDetailScreen::showEvent(QShowEvent *event)
 
 bool DocumentDetailScreen::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == documentPage && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+    if (watched == documentPage
+        && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
         QTimer::singleShot(0, this, &DocumentDetailScreen::placeExplainButton);
     return QWidget::eventFilter(watched, event);
 }
@@ -251,9 +270,9 @@ void DocumentDetailScreen::renderStatus()
     const AppLocalizations &l = AppLocalizations::of(this);
     const DocumentViewFacts facts = state->viewFacts();
     const DocumentView view = documentView(facts);
-    const QString kind = view == DocumentView::gone ? QStringLiteral("gone")
+    const QString kind = view == DocumentView::gone           ? QStringLiteral("gone")
                          : facts.loading && !facts.accessLost ? QStringLiteral("loading")
-                         : facts.accessLost ? QStringLiteral("lost")
+                         : facts.accessLost                   ? QStringLiteral("lost")
                                             : QStringLiteral("error:") + facts.error.value_or(QString());
     if (kind == statusKind)
         return;
@@ -264,26 +283,31 @@ void DocumentDetailScreen::renderStatus()
     if (view == DocumentView::gone) {
         const OvraDocument &d = state->document();
         const bool deadlines = controller.deadlinesActive();
-        layout->addWidget(new DocumentGoneView(d.title.isEmpty() ? std::nullopt : std::optional(documentTitle(l, d)),
-                                               deadlines, [guard, deadlines] {
-            if (!guard)
-                return;
-            if (deadlines)
-                guard->controller.setTab(2);
-            guard->closeScreen();
-        }, statusBody));
+        layout->addWidget(new DocumentGoneView(
+            d.title.isEmpty() ? std::nullopt : std::optional(documentTitle(l, d)), deadlines,
+            [guard, deadlines] {
+                if (!guard)
+                    return;
+                if (deadlines)
+                    guard->controller.setTab(2);
+                guard->closeScreen();
+            },
+            statusBody));
         return;
     }
     if (kind == QStringLiteral("loading")) {
-        layout->addWidget(makeProgressPage(QStringLiteral("document-status-loading"), l.loading(), statusBody));
+        layout->addWidget(
+            makeProgressPage(QStringLiteral("document-status-loading"), l.loading(), statusBody));
         return;
     }
     auto *box = new QWidget(statusBody);
     box->setObjectName(QStringLiteral("document-shared-status"));
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(OvraSpace::xl, OvraSpace::xl, OvraSpace::xl, OvraSpace::xl);
-    QLabel *text = document_detail::liveLabel(facts.accessLost ? l.shareDocumentUnavailable() : errorMessage(l, facts.error.value_or(QString())),
-                             OvraType::bodyLarge(), OvraColors::ink, box);
+    QLabel *text = document_detail::liveLabel(facts.accessLost
+                                                  ? l.shareDocumentUnavailable()
+                                                  : errorMessage(l, facts.error.value_or(QString())),
+                                              OvraType::bodyLarge(), OvraColors::ink, box);
     text->setObjectName(QStringLiteral("document-shared-status-text"));
     column->addWidget(text);
     QPushButton *button = identified(QStringLiteral("document-shared-status-action"),
@@ -312,14 +336,18 @@ void DocumentDetailScreen::renderDocument()
     // Top bar and its menu.
     topBar->setTitle(displayTitle(l, d), l.documentInfo());
     QList<DocumentMenuEntry> entries;
-    for (const DocumentMenuItem &item : documentMenuItems(d, controller.isDemo(), canPrint(d, controller.isDemo()))) {
+    for (const DocumentMenuItem &item :
+         documentMenuItems(d, controller.isDemo(), canPrint(d, controller.isDemo()))) {
         DocumentMenuEntry e;
         e.id = item.id;
         e.destructive = item.destructive;
         if (item.id == u"document-move") {
             e.icon = DocumentIcon::folderMove;
             e.label = l.moveToFolder();
-            e.onSelected = [guard] { if (guard) guard->start(guard->moveToFolder()); };
+            e.onSelected = [guard] {
+                if (guard)
+                    guard->start(guard->moveToFolder());
+            };
         } else if (item.id == u"document-save") {
             e.icon = DocumentIcon::folderCopy;
             e.label = l.saveInFolder();
@@ -330,15 +358,24 @@ void DocumentDetailScreen::renderDocument()
         } else if (item.id == u"document-print") {
             e.icon = DocumentIcon::printer;
             e.label = l.printDocument();
-            e.onSelected = [guard] { if (guard) guard->start(guard->print()); };
+            e.onSelected = [guard] {
+                if (guard)
+                    guard->start(guard->print());
+            };
         } else if (item.id == u"document-edit") {
             e.icon = DocumentIcon::pencil;
             e.label = l.editDocument();
-            e.onSelected = [guard] { if (guard) guard->start(guard->edit()); };
+            e.onSelected = [guard] {
+                if (guard)
+                    guard->start(guard->edit());
+            };
         } else {
             e.icon = DocumentIcon::dustbin;
             e.label = l.deleteAction();
-            e.onSelected = [guard] { if (guard) guard->start(guard->remove()); };
+            e.onSelected = [guard] {
+                if (guard)
+                    guard->start(guard->remove());
+            };
         }
         entries.append(e);
     }
@@ -360,17 +397,28 @@ void DocumentDetailScreen::renderDocument()
     facts.explanationShown = m.explanationShown();
     facts.sharing = m.sharing();
     facts.deleting = m.deleting();
-    toolbar->setTools(documentTools(l, facts, controller.clock().now().toLocalTime()), [guard](DocumentToolKind kind) {
-        if (!guard)
-            return;
-        switch (kind) {
-        case DocumentToolKind::deadlines: guard->start(guard->openDeadlines()); break;
-        case DocumentToolKind::info: guard->start(guard->openInfo()); break;
-        case DocumentToolKind::explain: guard->start(guard->openExplain()); break;
-        case DocumentToolKind::share: guard->start(guard->download()); break;
-        case DocumentToolKind::remove: guard->start(guard->remove()); break;
-        }
-    });
+    toolbar->setTools(documentTools(l, facts, controller.clock().now().toLocalTime()),
+                      [guard](DocumentToolKind kind) {
+                          if (!guard)
+                              return;
+                          switch (kind) {
+                          case DocumentToolKind::deadlines:
+                              guard->start(guard->openDeadlines());
+                              break;
+                          case DocumentToolKind::info:
+                              guard->start(guard->openInfo());
+                              break;
+                          case DocumentToolKind::explain:
+                              guard->start(guard->openExplain());
+                              break;
+                          case DocumentToolKind::share:
+                              guard->start(guard->download());
+                              break;
+                          case DocumentToolKind::remove:
+                              guard->start(guard->remove());
+                              break;
+                          }
+                      });
 
     // Bars: always shown under accessible navigation.
     const bool showBars = bars || PlatformPrefs::current().accessibleNavigation();
@@ -383,7 +431,8 @@ void DocumentDetailScreen::renderDocument()
     explainButton->setOnPressed(m.explainEnabled() ? std::function<void()>([guard] {
         if (guard)
             guard->start(guard->openExplain());
-    }) : std::function<void()>());
+    })
+                                                   : std::function<void()>());
     explainButton->setDone(m.explainDone());
     explainButton->setFocusSource(toolbar->explainFocus());
     placeExplainButton();
@@ -412,9 +461,15 @@ void DocumentDetailScreen::renderNotices()
     for (const DocumentNoticeSpec &n : shown) {
         std::function<void()> tap;
         if (n.tap == DocumentNoticeTap::info)
-            tap = [guard] { if (guard) guard->start(guard->openInfo()); };
+            tap = [guard] {
+                if (guard)
+                    guard->start(guard->openInfo());
+            };
         else if (n.tap == DocumentNoticeTap::deadlines)
-            tap = [guard] { if (guard) guard->start(guard->openDeadlines()); };
+            tap = [guard] {
+                if (guard)
+                    guard->start(guard->openDeadlines());
+            };
         notices.rows()->addWidget(new DocumentNoticeView(n, tap, notices.block()));
     }
     topBand->updateGeometry();
@@ -437,8 +492,13 @@ void DocumentDetailScreen::renderReaderArea()
         return;
     case ReaderAreaView::sample:
         if (!sample) {
-            sample = new SampleSheet(l.sampleLabel(), shownDocumentText(d), [guard] { if (guard) guard->toggleBars(); },
-                                     readerHolder);
+            sample = new SampleSheet(
+                l.sampleLabel(), shownDocumentText(d),
+                [guard] {
+                    if (guard)
+                        guard->toggleBars();
+                },
+                readerHolder);
             readerStack->addWidget(sample);
         }
         sample->setTexts(l.sampleLabel(), shownDocumentText(d));
@@ -461,9 +521,14 @@ void DocumentDetailScreen::renderReaderArea()
                 throw ApiFailure::unauthorized(0);
             return modelGuard->loadPage(page);
         };
-        reader = new DocumentReader(n, loader, readerInitialPage(m.match(), previews, n),
-                                    d.pageCount < 2 ? l.original() : l.originalFirstPage(),
-                                    [guard] { if (guard) guard->toggleBars(); }, &controller.clock(), readerHolder);
+        reader = new DocumentReader(
+            n, loader, readerInitialPage(m.match(), previews, n),
+            d.pageCount < 2 ? l.original() : l.originalFirstPage(),
+            [guard] {
+                if (guard)
+                    guard->toggleBars();
+            },
+            &controller.clock(), readerHolder);
         reader->setProperty("readerKey", key);
         readerStack->addWidget(reader);
     }
@@ -483,7 +548,8 @@ void DocumentDetailScreen::placeExplainButton()
         location.messageBarHeight = screenMessages->bar()->height();
     const QPointF circle = location.offset();
     explainButton->setGeometry(int(std::round(circle.x())) - ExplainButton::margin,
-                               int(std::round(circle.y())) - ExplainButton::margin, size.width(), size.height());
+                               int(std::round(circle.y())) - ExplainButton::margin, size.width(),
+                               size.height());
     explainButton->raise();
     // The page pill stands above the floating button rather than under it.
     if (reader) {
@@ -599,7 +665,8 @@ QCoro::Task<void> DocumentDetailScreen::print()
 QCoro::Task<void> DocumentDetailScreen::moveToFolder()
 {
     QPointer<DocumentDetailScreen> self(this);
-    QCoro::Task<std::optional<OvraDocument>> picking = showDocumentFolders(this, controller, state->document());
+    QCoro::Task<std::optional<OvraDocument>> picking =
+        showDocumentFolders(this, controller, state->document());
     const std::optional<OvraDocument> moved = co_await std::move(picking);
     if (!self)
         co_return;
@@ -611,8 +678,8 @@ QCoro::Task<void> DocumentDetailScreen::moveToFolder()
 
 namespace {
 
-QCoro::Task<void> saveEdit(QPointer<DocumentDetailScreen> screen, AppController *controller, OvraDocument document,
-                           QString title, QString category)
+QCoro::Task<void> saveEdit(QPointer<DocumentDetailScreen> screen, AppController *controller,
+                           OvraDocument document, QString title, QString category)
 {
     if (!screen)
         co_return;
@@ -647,19 +714,20 @@ QCoro::Task<void> DocumentDetailScreen::edit()
     QPointer<DocumentDetailScreen> self(this);
     AppController *app = &controller;
     const QString title = documentTitle(l, d);
-    QCoro::Task<QVariant> showing = showOvraSheetResult(this, [self, app, d, title](OvraSheet &sheet) -> QWidget * {
-        QPointer<OvraSheet> guarded(&sheet);
-        return new EditDocumentSheet(
-            title, d.category,
-            [self, app, d](QString newTitle, QString category) {
-                return saveEdit(self, app, d, std::move(newTitle), std::move(category));
-            },
-            [guarded] {
-                if (guarded)
-                    guarded->finish();
-            },
-            &sheet);
-    });
+    QCoro::Task<QVariant> showing =
+        showOvraSheetResult(this, [self, app, d, title](OvraSheet &sheet) -> QWidget * {
+            QPointer<OvraSheet> guarded(&sheet);
+            return new EditDocumentSheet(
+                title, d.category,
+                [self, app, d](QString newTitle, QString category) {
+                    return saveEdit(self, app, d, std::move(newTitle), std::move(category));
+                },
+                [guarded] {
+                    if (guarded)
+                        guarded->finish();
+                },
+                &sheet);
+        });
     co_await std::move(showing);
 }
 
@@ -674,7 +742,8 @@ QCoro::Task<void> DocumentDetailScreen::remove()
     std::exception_ptr other;
     bool ok = false;
     try {
-        QCoro::Task<bool> confirming = confirmAndDeleteDocument(this, [self, app, d] { return runDelete(self, app, d); });
+        QCoro::Task<bool> confirming =
+            confirmAndDeleteDocument(this, [self, app, d] { return runDelete(self, app, d); });
         ok = co_await std::move(confirming);
     } catch (const ApiFailure &f) {
         failure = f;
@@ -697,8 +766,8 @@ QCoro::Task<bool> DocumentDetailScreen::deleteDuplicate(DuplicatePair pair)
     QPointer<DocumentDetailScreen> self(this);
     const bool shownGoes = pair.duplicate.id == state->document().id;
     AppController *app = &controller;
-    QCoro::Task<bool> confirming =
-        confirmAndDeleteDocument(this, [app, pair] { return runDeleteDuplicate(app, pair); }, pair.duplicate);
+    QCoro::Task<bool> confirming = confirmAndDeleteDocument(
+        this, [app, pair] { return runDeleteDuplicate(app, pair); }, pair.duplicate);
     const bool ok = co_await std::move(confirming);
     if (ok && shownGoes && self)
         self->closeScreen();
@@ -721,11 +790,9 @@ QCoro::Task<void> DocumentDetailScreen::openInfo()
     const AppLocalizations &l = AppLocalizations::of(this);
     std::exception_ptr failure;
     try {
-        QCoro::Task<void> showing = showReaderSheet(this, displayTitle(l, state->document()),
-                                                    [self](OvraSheet &sheet) -> QWidget * {
-                                                        return new InfoBody(*self, &sheet);
-                                                    },
-                                                    {}, false);
+        QCoro::Task<void> showing = showReaderSheet(
+            this, displayTitle(l, state->document()),
+            [self](OvraSheet &sheet) -> QWidget * { return new InfoBody(*self, &sheet); }, {}, false);
         co_await std::move(showing);
     } catch (...) {
         failure = std::current_exception();
@@ -737,8 +804,8 @@ QCoro::Task<void> DocumentDetailScreen::openInfo()
 }
 
 QCoro::Task<void> DocumentDetailScreen::showSheetWithMessages(QString label,
-                                                            std::function<QWidget *(OvraSheet &)> body,
-                                                            std::function<QWidget *(OvraSheet &)> footer)
+                                                              std::function<QWidget *(OvraSheet &)> body,
+                                                              std::function<QWidget *(OvraSheet &)> footer)
 {
     QPointer<DocumentDetailScreen> self(this);
     // The messenger belongs to the sheet that set it last; only that one clears it.
@@ -746,7 +813,8 @@ QCoro::Task<void> DocumentDetailScreen::showSheetWithMessages(QString label,
     sheetOwner = owner;
     std::exception_ptr failure;
     try {
-        QCoro::Task<void> showing = showReaderSheet(this, std::move(label), std::move(body), std::move(footer), true,
+        QCoro::Task<void> showing = showReaderSheet(this, std::move(label), std::move(body),
+                                                    std::move(footer), true,
                                                     [self, owner](MessageHost *host) {
                                                         if (self && self->sheetOwner == owner)
                                                             self->sheetMessenger = host;
@@ -769,8 +837,11 @@ QCoro::Task<void> DocumentDetailScreen::openDeadlines()
     const AppLocalizations &l = AppLocalizations::of(this);
     if (state->deadlinesOn()) {
         deadlinesIsOpen = true;
-        QCoro::Task<void> showing = showSheetWithMessages(
-            l.deadlinesTab(), [self](OvraSheet &sheet) -> QWidget * { return new DeadlinesBody(*self, &sheet); }, {});
+        QCoro::Task<void> showing = showSheetWithMessages(l.deadlinesTab(),
+                                                          [self](OvraSheet &sheet) -> QWidget * {
+                                                              return new DeadlinesBody(*self, &sheet);
+                                                          },
+                                                          {});
         co_await std::move(showing);
         if (self)
             deadlinesIsOpen = false;

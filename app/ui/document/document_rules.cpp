@@ -38,8 +38,7 @@ ReaderAreaView readerAreaView(const DocumentViewFacts &facts)
     return facts.sample ? ReaderAreaView::sample : ReaderAreaView::reader;
 }
 
-bool sessionHolds(bool mounted, const std::optional<QString> &started,
-                  const std::optional<QString> &now)
+bool sessionHolds(bool mounted, const std::optional<QString> &started, const std::optional<QString> &now)
 {
     return mounted && started == now;
 }
@@ -49,8 +48,8 @@ std::optional<QString> statusToReload(const QList<OvraDocument> &listed, const O
 {
     if (loading)
         return std::nullopt;
-    const auto found = std::find_if(listed.begin(), listed.end(),
-                                    [&](const OvraDocument &d) { return d.id == shown.id; });
+    const auto found =
+        std::find_if(listed.begin(), listed.end(), [&](const OvraDocument &d) { return d.id == shown.id; });
     if (found == listed.end() || found->status == shown.status || found->status == lastListStatus)
         return std::nullopt;
     return found->status;
@@ -62,9 +61,12 @@ bool matchStillShown(const std::optional<DocumentSearchMatch> &match, const Ovra
     if (!match)
         return false;
     switch (match->source) {
-    case SearchMatchSource::text: return true;
-    case SearchMatchSource::title: return shown.title == opened.title;
-    case SearchMatchSource::originalName: return shown.originalName == opened.originalName;
+    case SearchMatchSource::text:
+        return true;
+    case SearchMatchSource::title:
+        return shown.title == opened.title;
+    case SearchMatchSource::originalName:
+        return shown.originalName == opened.originalName;
     }
     return false;
 }
@@ -134,7 +136,8 @@ QList<DocumentToolSpec> documentTools(const AppLocalizations &l, const DocumentT
         t.label = l.deadlinesBarLabel();
         if (!facts.due.isEmpty()) {
             t.badge = anyOverdue(facts.due, now) ? OvraColors::danger : OvraColors::brand;
-            t.semanticLabel = l.deadlinesTab() + QStringLiteral(", ") + l.deadlinesBadge(int(facts.due.size()));
+            t.semanticLabel =
+                l.deadlinesTab() + QStringLiteral(", ") + l.deadlinesBadge(int(facts.due.size()));
         } else {
             t.semanticLabel = facts.deadlinesOn ? l.deadlinesTab() : l.calendarDeadlineAction();
         }
@@ -209,8 +212,7 @@ std::optional<DocumentNoticeSpec> deadlineNotice(const AppLocalizations &l, cons
 }
 
 QList<DocumentNoticeSpec> documentNoticeCandidates(const AppLocalizations &l,
-                                                   const DocumentNoticeFacts &facts,
-                                                   const QDateTime &now)
+                                                   const DocumentNoticeFacts &facts, const QDateTime &now)
 {
     const OvraDocument &d = facts.document;
     QList<DocumentNoticeSpec> out;
@@ -218,27 +220,35 @@ QList<DocumentNoticeSpec> documentNoticeCandidates(const AppLocalizations &l,
     using Icon = DocumentNoticeIcon;
     using Tap = DocumentNoticeTap;
     if (d.isProcessing())
-        out.append({QStringLiteral("document-notice-processing"), l.noticeProcessingShort(), Tone::calm, Icon::busy, Tap::info});
+        out.append({QStringLiteral("document-notice-processing"), l.noticeProcessingShort(), Tone::calm,
+                    Icon::busy, Tap::info});
     if (d.isFailed())
-        out.append({QStringLiteral("document-notice-failed"), l.noticeFailedShort(), Tone::danger, Icon::error, Tap::info});
+        out.append({QStringLiteral("document-notice-failed"), l.noticeFailedShort(), Tone::danger,
+                    Icon::error, Tap::info});
     if (std::optional<DocumentNoticeSpec> deadline = deadlineNotice(l, facts.due, now, facts.language))
         out.append(*deadline);
     if (facts.hasPair && !d.isProcessing())
-        out.append({QStringLiteral("document-notice-duplicate"), l.noticeDuplicateShort(), Tone::calm, Icon::copy, Tap::info});
+        out.append({QStringLiteral("document-notice-duplicate"), l.noticeDuplicateShort(), Tone::calm,
+                    Icon::copy, Tap::info});
     const bool original = d.originalMime && !d.originalMime->isEmpty() && !d.isProcessing() && !facts.loading;
     if (original) {
         out.append({QStringLiteral("document-notice-original"),
-                    l.documentOriginalNote(originalKindLabel(l, *d.originalMime)), Tone::calm, Icon::clip, Tap::none});
+                    l.documentOriginalNote(originalKindLabel(l, *d.originalMime)), Tone::calm, Icon::clip,
+                    Tap::none});
         if (d.sourceTruncated)
-            out.append({QStringLiteral("document-notice-truncated"), l.documentTruncatedNote(), Tone::warning, Icon::info, Tap::none});
+            out.append({QStringLiteral("document-notice-truncated"), l.documentTruncatedNote(), Tone::warning,
+                        Icon::info, Tap::none});
     }
     if (d.pagesUnread > 0 && !facts.loading)
-        out.append({QStringLiteral("document-notice-unread"), l.pagesUnreadShort(int(d.pagesUnread)), Tone::warning, Icon::info, Tap::info});
+        out.append({QStringLiteral("document-notice-unread"), l.pagesUnreadShort(int(d.pagesUnread)),
+                    Tone::warning, Icon::info, Tap::info});
     if (facts.match)
-        out.append({QStringLiteral("document-notice-match"), l.searchMatchTitle() + QStringLiteral(": ") + facts.match->excerpt,
-                    Tone::calm, Icon::search, Tap::info});
+        out.append({QStringLiteral("document-notice-match"),
+                    l.searchMatchTitle() + QStringLiteral(": ") + facts.match->excerpt, Tone::calm,
+                    Icon::search, Tap::info});
     if (d.shared)
-        out.append({QStringLiteral("document-notice-shared"), l.shareReadOnly(), Tone::calm, Icon::people, Tap::none});
+        out.append({QStringLiteral("document-notice-shared"), l.shareReadOnly(), Tone::calm, Icon::people,
+                    Tap::none});
     return out;
 }
 
@@ -306,8 +316,7 @@ QString documentSizeLabel(const AppLocalizations &l, qint64 bytes)
     return formatDecimalFraction(lang, double(bytes) / 1048576.0, 1) + QStringLiteral(" MB");
 }
 
-std::optional<QString> documentFolderName(const AppLocalizations &l, const OvraDocument &document,
-                                          bool demo,
+std::optional<QString> documentFolderName(const AppLocalizations &l, const OvraDocument &document, bool demo,
                                           const std::optional<QList<DocumentFolder>> &folders)
 {
     if (document.shared || demo || document.sampleKind)

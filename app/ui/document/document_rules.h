@@ -47,8 +47,7 @@ ReaderAreaView readerAreaView(const DocumentViewFacts &facts);
 
 // A result is used only while the screen is shown and the backend session is the one the
 // work started in.
-bool sessionHolds(bool mounted, const std::optional<QString> &started,
-                  const std::optional<QString> &now);
+bool sessionHolds(bool mounted, const std::optional<QString> &started, const std::optional<QString> &now);
 
 // The library's status of the shown document when it asks for a reload: it differs from the
 // shown document's and from the one that caused the last reload; none while a load runs.
@@ -61,8 +60,7 @@ bool matchStillShown(const std::optional<DocumentSearchMatch> &match, const Ovra
 
 // The reader's page count (at least 1, and 1 without page previews) and its first page.
 int readerPageCount(const OvraDocument &document, bool pagePreviews);
-int readerInitialPage(const std::optional<DocumentSearchMatch> &match, bool pagePreviews,
-                      int pageCount);
+int readerInitialPage(const std::optional<DocumentSearchMatch> &match, bool pagePreviews, int pageCount);
 
 // ---- top bar, toolbar and notices
 
@@ -144,8 +142,7 @@ std::optional<DocumentNoticeSpec> deadlineNotice(const AppLocalizations &l, cons
                                                  const QDateTime &now, const QString &language);
 // Every notice that applies, in their fixed order (before cutting).
 QList<DocumentNoticeSpec> documentNoticeCandidates(const AppLocalizations &l,
-                                                   const DocumentNoticeFacts &facts,
-                                                   const QDateTime &now);
+                                                   const DocumentNoticeFacts &facts, const QDateTime &now);
 // The first two, or only the first when the text scale is above 1.6.
 QList<DocumentNoticeSpec> cutNotices(QList<DocumentNoticeSpec> candidates, double textScale);
 
@@ -173,8 +170,7 @@ std::optional<double> titleFitFactor(double widest, double width, double current
 // "999 B", "1.5 KB", "117.7 MB", in the language's number format.
 QString documentSizeLabel(const AppLocalizations &l, qint64 bytes);
 // The folder row's value; none when the row is not shown.
-std::optional<QString> documentFolderName(const AppLocalizations &l, const OvraDocument &document,
-                                          bool demo,
+std::optional<QString> documentFolderName(const AppLocalizations &l, const OvraDocument &document, bool demo,
                                           const std::optional<QList<DocumentFolder>> &folders);
 // The title to write from the edit sheet: the stored title when the shown one was not changed.
 QString titleToWrite(const AppLocalizations &l, const OvraDocument &document, const QString &entered);

@@ -70,8 +70,7 @@ OvraSheet &readerSheetOf(QWidget *context)
 
 } // namespace
 
-QCoro::Task<void> showReaderSheet(QWidget *context, QString label,
-                                  std::function<QWidget *(OvraSheet &)> body,
+QCoro::Task<void> showReaderSheet(QWidget *context, QString label, std::function<QWidget *(OvraSheet &)> body,
                                   std::function<QWidget *(OvraSheet &)> footer, bool ownMessenger,
                                   std::function<void(MessageHost *)> host)
 {
@@ -209,9 +208,7 @@ EditDocumentSheet::EditDocumentSheet(QString title, QString categoryKey, Save on
     buttons->addWidget(saveButton);
     column->addLayout(buttons);
     QPointer<EditDocumentSheet> self(this);
-    connect(saveButton, &QPushButton::clicked, this, [this] {
-        kit::launch(this, save());
-    });
+    connect(saveButton, &QPushButton::clicked, this, [this] { kit::launch(this, save()); });
     connect(name, &QLineEdit::textChanged, this, [this] { render(); });
     connect(name, &QLineEdit::returnPressed, saveButton, &QPushButton::click);
     render();
@@ -288,7 +285,8 @@ QCoro::Task<void> EditDocumentSheet::save()
 
 // ---- PageSkeleton
 
-PageSkeleton::PageSkeleton(std::function<void()> onTap, QWidget *parent) : QWidget(parent), onTap(std::move(onTap))
+PageSkeleton::PageSkeleton(std::function<void()> onTap, QWidget *parent)
+    : QWidget(parent), onTap(std::move(onTap))
 {
     setObjectName(QStringLiteral("document-page-skeleton"));
     card = whiteCard(this, QStringLiteral("document-skeleton"));
@@ -305,8 +303,8 @@ void PageSkeleton::resizeEvent(QResizeEvent *event)
     // Centred on the part of the page that is in view.
     const QSize ringSize = ring->sizeHint();
     const int visible = std::min(card->height(), height() - OvraSpace::s);
-    ring->setGeometry((card->width() - ringSize.width()) / 2, (visible - ringSize.height()) / 2, ringSize.width(),
-                      ringSize.height());
+    ring->setGeometry((card->width() - ringSize.width()) / 2, (visible - ringSize.height()) / 2,
+                      ringSize.width(), ringSize.height());
 }
 
 void PageSkeleton::mouseReleaseEvent(QMouseEvent *event)
@@ -317,7 +315,8 @@ void PageSkeleton::mouseReleaseEvent(QMouseEvent *event)
 
 // ---- SampleSheet
 
-SampleSheet::SampleSheet(const QString &label, const QString &text, std::function<void()> onTap, QWidget *parent)
+SampleSheet::SampleSheet(const QString &label, const QString &text, std::function<void()> onTap,
+                         QWidget *parent)
     : QWidget(parent), onTap(std::move(onTap))
 {
     setObjectName(QStringLiteral("document-sample"));
@@ -366,8 +365,8 @@ bool SampleSheet::eventFilter(QObject *watched, QEvent *event)
 
 // ---- DocumentGoneView
 
-DocumentGoneView::DocumentGoneView(std::optional<QString> title, bool goToDeadlines, std::function<void()> onAction,
-                                   QWidget *parent)
+DocumentGoneView::DocumentGoneView(std::optional<QString> title, bool goToDeadlines,
+                                   std::function<void()> onAction, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("document-gone"));

@@ -22,8 +22,7 @@ class QPushButton;
 // the body (made once; it keeps itself current) and an optional footer under a divider. With
 // ownMessenger the sheet has its own message area, handed out through host. Completes when
 // the sheet is closed.
-QCoro::Task<void> showReaderSheet(QWidget *context, QString label,
-                                  std::function<QWidget *(OvraSheet &)> body,
+QCoro::Task<void> showReaderSheet(QWidget *context, QString label, std::function<QWidget *(OvraSheet &)> body,
                                   std::function<QWidget *(OvraSheet &)> footer, bool ownMessenger,
                                   std::function<void(MessageHost *)> host = {});
 
@@ -111,7 +110,8 @@ class SampleSheet : public QWidget
 {
     Q_OBJECT
 public:
-    SampleSheet(const QString &label, const QString &text, std::function<void()> onTap, QWidget *parent = nullptr);
+    SampleSheet(const QString &label, const QString &text, std::function<void()> onTap,
+                QWidget *parent = nullptr);
     void setTexts(const QString &label, const QString &text);
     QWidget *card() const { return cardWidget; }
 

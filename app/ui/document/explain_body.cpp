@@ -18,7 +18,8 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-DocumentDetailScreen::ExplainBody::ExplainBody(DocumentDetailScreen &screen, QWidget *parent) : QWidget(parent), screen(screen)
+DocumentDetailScreen::ExplainBody::ExplainBody(DocumentDetailScreen &screen, QWidget *parent)
+    : QWidget(parent), screen(screen)
 {
     setObjectName(QStringLiteral("document-explain-body"));
     column = new QVBoxLayout(this);
@@ -46,10 +47,12 @@ void DocumentDetailScreen::ExplainBody::refresh()
     callout->setOnStart(m.canExplain() ? std::function<void()>([guard] {
         if (guard)
             guard->start(guard->explain());
-    }) : std::function<void()>());
+    })
+                                       : std::function<void()>());
     callout->setHideBody(shown.has_value());
-    const QString signature = shown ? QString::fromStdString(shown->dump()) + QString::number(m.sampleExplanationShown())
-                                        + QString::number(m.deadlinesOn()) + l.localeName()
+    const QString signature = shown ? QString::fromStdString(shown->dump())
+                                          + QString::number(m.sampleExplanationShown())
+                                          + QString::number(m.deadlinesOn()) + l.localeName()
                                     : QString();
     if (signature == built)
         return;
@@ -67,7 +70,8 @@ void DocumentDetailScreen::ExplainBody::refresh()
         row->addWidget(icon, 0, Qt::AlignTop);
         row->addSpacing(OvraSpace::s);
         row->addWidget(kit::label(l.demoExplanationNote(), OvraType::bodySmall(), OvraColors::ink, inner), 1);
-        auto *note = identified(QStringLiteral("demo-explanation-note"), new Surface(inner, QMargins(16, 16, 16, 16), view));
+        auto *note = identified(QStringLiteral("demo-explanation-note"),
+                                new Surface(inner, QMargins(16, 16, 16, 16), view));
         viewLayout->addWidget(note);
         viewLayout->addSpacing(OvraSpace::l);
     }
@@ -84,7 +88,8 @@ void DocumentDetailScreen::ExplainBody::refresh()
         viewLayout->addWidget(kit::heading(l.actionsTitle(), OvraType::titleLarge(), OvraColors::ink, view));
         for (const QString &action : actions) {
             viewLayout->addSpacing(OvraSpace::s);
-            viewLayout->addWidget(kit::label(QStringLiteral("• ") + action, OvraType::bodyMedium(), OvraColors::ink, view));
+            viewLayout->addWidget(
+                kit::label(QStringLiteral("• ") + action, OvraType::bodyMedium(), OvraColors::ink, view));
         }
     }
     viewLayout->addSpacing(OvraSpace::xl);
@@ -95,7 +100,10 @@ void DocumentDetailScreen::ExplainBody::refresh()
     for (qsizetype i = 0; i < quotes.size(); ++i) {
         viewLayout->addSpacing(OvraSpace::s);
         if (m.deadlinesOn())
-            viewLayout->addWidget(new ExplanationDeadlineRow(quotes[i], m.document(), document_detail::screenDeadlineEnv(screen.controller, &screen), int(i), view));
+            viewLayout->addWidget(
+                new ExplanationDeadlineRow(quotes[i], m.document(),
+                                           document_detail::screenDeadlineEnv(screen.controller, &screen),
+                                           int(i), view));
         else
             viewLayout->addWidget(new DeadlineQuotation(quotes[i], view));
     }

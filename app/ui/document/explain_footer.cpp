@@ -12,7 +12,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-DocumentDetailScreen::ExplainFooter::ExplainFooter(DocumentDetailScreen &screen, OvraSheet &sheet, QWidget *parent)
+DocumentDetailScreen::ExplainFooter::ExplainFooter(DocumentDetailScreen &screen, OvraSheet &sheet,
+                                                   QWidget *parent)
     : QWidget(parent), screen(screen)
 {
     const AppLocalizations &l = AppLocalizations::of(&screen);
@@ -30,6 +31,7 @@ DocumentDetailScreen::ExplainFooter::ExplainFooter(DocumentDetailScreen &screen,
             guarded->finish();
     });
     column->addWidget(close, 0, Qt::AlignHCenter);
-    connect(screen.state, &DocumentDetailModel::changed, this, [this] { setVisible(this->screen.state->explanationShown()); });
+    connect(screen.state, &DocumentDetailModel::changed, this,
+            [this] { setVisible(this->screen.state->explanationShown()); });
     setVisible(screen.state->explanationShown());
 }

@@ -27,7 +27,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-DocumentDetailScreen::InfoBody::InfoBody(DocumentDetailScreen &screen, QWidget *parent) : QWidget(parent), screen(screen)
+DocumentDetailScreen::InfoBody::InfoBody(DocumentDetailScreen &screen, QWidget *parent)
+    : QWidget(parent), screen(screen)
 {
     setObjectName(QStringLiteral("document-info-body"));
     column = new QVBoxLayout(this);
@@ -44,11 +45,20 @@ void DocumentDetailScreen::InfoBody::refresh()
     const OvraDocument &d = m.document();
     // Rebuilt only when what it shows differs, so the duplicate hint and the text section
     // keep their state between unrelated changes.
-    const QString signature = QStringList{
-        d.id, QString::number(d.version), d.title, d.category, d.status, d.folderId.value_or(QString()),
-        QString::number(m.folders() ? m.folders()->size() : -1), m.pair() ? m.pair()->duplicate.id : QString(),
-        QString::number(m.loading()), QString::number(m.firstPageFailed()), QString::number(d.pagesUnread),
-        QString::number(m.shownMatch().has_value()), l.localeName()}.join(QLatin1Char('\x1f'));
+    const QString signature = QStringList{d.id,
+                                          QString::number(d.version),
+                                          d.title,
+                                          d.category,
+                                          d.status,
+                                          d.folderId.value_or(QString()),
+                                          QString::number(m.folders() ? m.folders()->size() : -1),
+                                          m.pair() ? m.pair()->duplicate.id : QString(),
+                                          QString::number(m.loading()),
+                                          QString::number(m.firstPageFailed()),
+                                          QString::number(d.pagesUnread),
+                                          QString::number(m.shownMatch().has_value()),
+                                          l.localeName()}
+                                  .join(QLatin1Char('\x1f'));
     if (signature == built)
         return;
     built = signature;
@@ -118,12 +128,15 @@ void DocumentDetailScreen::InfoBody::refresh()
         auto *row = new QHBoxLayout;
         row->addWidget(new ProgressRing(l.loading(), 16, this), 0, Qt::AlignTop);
         row->addSpacing(OvraSpace::s);
-        row->addWidget(document_detail::liveLabel(l.uploading(), OvraType::bodyMedium(), OvraColors::ink, this), 1);
+        row->addWidget(document_detail::liveLabel(l.uploading(), OvraType::bodyMedium(), OvraColors::ink,
+                                                  this),
+                       1);
         column->addLayout(row);
     }
     if (d.isFailed()) {
         column->addSpacing(OvraSpace::l);
-        column->addWidget(document_detail::liveLabel(readFailedText(l, d), OvraType::bodyMedium(), OvraColors::danger, this));
+        column->addWidget(document_detail::liveLabel(readFailedText(l, d), OvraType::bodyMedium(),
+                                                     OvraColors::danger, this));
     }
     if (d.pagesUnread > 0 && !m.loading()) {
         column->addSpacing(OvraSpace::l);
@@ -136,7 +149,9 @@ void DocumentDetailScreen::InfoBody::refresh()
         icon->setPixmap(documentPixmap(DocumentIcon::info, OvraColors::amberInk, 20));
         row->addWidget(icon, 0, Qt::AlignTop);
         row->addSpacing(OvraSpace::s);
-        row->addWidget(kit::label(l.pagesUnread(int(d.pagesUnread)), OvraType::bodyLarge(), OvraColors::ink, box), 1);
+        row->addWidget(kit::label(l.pagesUnread(int(d.pagesUnread)), OvraType::bodyLarge(), OvraColors::ink,
+                                  box),
+                       1);
         column->addWidget(box);
     }
     if (const std::optional<DocumentSearchMatch> match = m.shownMatch()) {
@@ -145,26 +160,34 @@ void DocumentDetailScreen::InfoBody::refresh()
         auto *matchColumn = new QVBoxLayout(inner);
         matchColumn->setContentsMargins(0, 0, 0, 0);
         matchColumn->setSpacing(0);
-        matchColumn->addWidget(kit::heading(l.searchMatchTitle(), OvraType::titleLarge(), OvraColors::ink, inner));
+        matchColumn->addWidget(
+            kit::heading(l.searchMatchTitle(), OvraType::titleLarge(), OvraColors::ink, inner));
         matchColumn->addSpacing(OvraSpace::xs);
-        matchColumn->addWidget(kit::label(searchSourceLabel(l, *match), OvraType::bodyMedium(), OvraColors::muted, inner));
+        matchColumn->addWidget(
+            kit::label(searchSourceLabel(l, *match), OvraType::bodyMedium(), OvraColors::muted, inner));
         if (match->source == SearchMatchSource::text && !match->page && !m.isSample())
-            matchColumn->addWidget(kit::label(l.searchPageUnknown(), OvraType::bodyMedium(), OvraColors::muted, inner));
+            matchColumn->addWidget(
+                kit::label(l.searchPageUnknown(), OvraType::bodyMedium(), OvraColors::muted, inner));
         matchColumn->addSpacing(OvraSpace::s);
         QLabel *excerpt = kit::label(match->excerpt, OvraType::bodyMedium(), OvraColors::ink, inner);
         excerpt->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         matchColumn->addWidget(excerpt);
-        auto *surface = identified(QStringLiteral("document-search-match"), new Surface(inner, QMargins(16, 16, 16, 16), this));
+        auto *surface = identified(QStringLiteral("document-search-match"),
+                                   new Surface(inner, QMargins(16, 16, 16, 16), this));
         column->addWidget(surface);
     }
 
     QList<InfoRow *> rows;
-    if (const std::optional<QString> folder = documentFolderName(l, d, screen.controller.isDemo(), m.folders())) {
+    if (const std::optional<QString> folder =
+            documentFolderName(l, d, screen.controller.isDemo(), m.folders())) {
         QPointer<DocumentDetailScreen> guard(&screen);
-        auto *row = new InfoRow(QStringLiteral("document-folder"), [guard] {
-            if (guard)
-                guard->start(guard->moveToFolder());
-        }, this);
+        auto *row = new InfoRow(
+            QStringLiteral("document-folder"),
+            [guard] {
+                if (guard)
+                    guard->start(guard->moveToFolder());
+            },
+            this);
         row->setTexts(l.infoFolder(), *folder);
         rows << row;
     }

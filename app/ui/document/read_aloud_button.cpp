@@ -32,10 +32,8 @@ QCoro::Task<void> cancelDetached(std::shared_ptr<SpeechClient> speech)
 
 } // namespace
 
-ReadAloudButton::ReadAloudButton(QString summary, std::shared_ptr<SpeechClient> speech,
-                                 QWidget *parent)
-    : QWidget(parent),
-      summaryText(std::move(summary)),
+ReadAloudButton::ReadAloudButton(QString summary, std::shared_ptr<SpeechClient> speech, QWidget *parent)
+    : QWidget(parent), summaryText(std::move(summary)),
       speechClient(speech ? std::move(speech) : std::make_shared<SpeechClient>())
 {
     auto *column = new QVBoxLayout(this);

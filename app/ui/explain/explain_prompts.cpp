@@ -41,14 +41,16 @@ public:
         auto *contentColumn = new QVBoxLayout(content);
         contentColumn->setContentsMargins(0, 0, 0, 0);
         contentColumn->setSpacing(0);
-        contentColumn->addWidget(identified(
-            QStringLiteral("explain-consent-text"),
-            kit::label(l ? l->explainBody() + QStringLiteral("\n\n") + l->localExplanationPrivacy() : QString(),
-                       OvraType::bodyMedium(), OvraColors::ink)));
+        contentColumn->addWidget(
+            identified(QStringLiteral("explain-consent-text"),
+                       kit::label(l ? l->explainBody() + QStringLiteral("\n\n") + l->localExplanationPrivacy()
+                                    : QString(),
+                                  OvraType::bodyMedium(), OvraColors::ink)));
         contentColumn->addWidget(identified(QStringLiteral("explain-ai-notice"),
                                             new NoticeFootnote(l ? l->aiDisclaimer() : QString(), 16)));
         QHBoxLayout *actions = frameConfirmDialog(this, parent, l ? l->explain() : QString(), content);
-        auto *cancel = identified(QStringLiteral("explain-cancel"), kit::textButton(l ? l->cancel() : QString(), this));
+        auto *cancel =
+            identified(QStringLiteral("explain-cancel"), kit::textButton(l ? l->cancel() : QString(), this));
         auto *confirm = identified(QStringLiteral("document-explain-confirm"),
                                    kit::filledButton(l ? l->explain() : QString(), this));
         actions->addWidget(cancel);
@@ -63,7 +65,8 @@ class RobotHead : public QWidget
 {
 public:
     explicit RobotHead(QWidget *parent)
-        : QWidget(parent), picture(new QSvgRenderer(QStringLiteral(":/assets/brand/vorlind-ai-kopf.svg"), this))
+        : QWidget(parent),
+          picture(new QSvgRenderer(QStringLiteral(":/assets/brand/vorlind-ai-kopf.svg"), this))
     {
         setFixedSize(72, 72);
     }
@@ -78,9 +81,11 @@ protected:
         painter.drawEllipse(rect());
         if (!picture->isValid())
             return;
-        const QSizeF natural = picture->defaultSize().isEmpty() ? QSizeF(48, 48) : QSizeF(picture->defaultSize());
+        const QSizeF natural = picture->defaultSize().isEmpty() ? QSizeF(48, 48)
+                                                                : QSizeF(picture->defaultSize());
         const QSizeF size(48, 48 * natural.height() / natural.width());
-        picture->render(&painter, QRectF(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), size));
+        picture->render(&painter,
+                        QRectF(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), size));
     }
 
 private:
@@ -119,7 +124,7 @@ QCoro::Task<bool> askLocalExplanation(QWidget *context)
     QPointer<ExplainDialog> dialog = new ExplainDialog(context->window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     const std::optional<int> result = co_await awaitDialog(dialog);
-    co_return result && *result == QDialog::Accepted;
+    co_return result &&*result == QDialog::Accepted;
 }
 
 QCoro::Task<bool> confirmExplain(QWidget *context, AppController &app)
@@ -128,7 +133,7 @@ QCoro::Task<bool> confirmExplain(QWidget *context, AppController &app)
     if (app.localExplanationProcessing())
         co_return co_await askLocalExplanation(screen);
     const bool consented = co_await ensureAiConsent(screen, app);
-    co_return consented && screen;
+    co_return consented &&screen;
 }
 
 // ---- ExplainButton
@@ -218,7 +223,8 @@ void ExplainButton::mousePressEvent(QMouseEvent *event)
 
 void ExplainButton::mouseReleaseEvent(QMouseEvent *event)
 {
-    const bool activate = pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    const bool activate = pressed && event->button() == Qt::LeftButton
+                          && rect().contains(event->position().toPoint());
     pressed = false;
     update();
     if (activate && pressAction)

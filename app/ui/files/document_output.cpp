@@ -33,8 +33,8 @@ PlatformDocumentPrinter::PlatformDocumentPrinter(Layout layout) : layout(std::mo
 namespace {
 
 // The module is had only now, on the first print; without it the print fails like any other.
-QCoro::Task<void> printThroughModule(std::function<PrintModule &()> module, QPointer<QWidget> parent, QString jobName,
-                                     std::function<QByteArray(const QPageLayout &)> makePdf)
+QCoro::Task<void> printThroughModule(std::function<PrintModule &()> module, QPointer<QWidget> parent,
+                                     QString jobName, std::function<QByteArray(const QPageLayout &)> makePdf)
 {
     PrintModule &print = module();
     QCoro::Task<void> printing = print.printThroughDialog(parent, std::move(jobName), std::move(makePdf));
@@ -97,7 +97,8 @@ QCoro::Task<void> printDocument(QWidget *context, AppController &controller, Ovr
         const DocumentFile file = co_await std::move(loading);
         if (!current())
             co_return;
-        QCoro::Task<void> printing = PlatformDocumentPrinter::current().print(file.bytes, file.mimeType, file.name);
+        QCoro::Task<void> printing =
+            PlatformDocumentPrinter::current().print(file.bytes, file.mimeType, file.name);
         co_await std::move(printing);
     } catch (const ApiFailure &failure) {
         if (current()) {
@@ -116,7 +117,8 @@ namespace {
 
 SaveBytesDialog &saveDialogSlot()
 {
-    static SaveBytesDialog dialog = saveBytesThrough(systemSaveFileDialog(), QStringLiteral("vorlind-dokument"));
+    static SaveBytesDialog dialog =
+        saveBytesThrough(systemSaveFileDialog(), QStringLiteral("vorlind-dokument"));
     return dialog;
 }
 
@@ -127,7 +129,8 @@ class ExportSheetContent : public QWidget
 public:
     ExportSheetContent(OvraSheet &sheet, QString shareName, QByteArray bytes, std::function<bool()> isActive,
                        const AppLocalizations &l)
-        : sheet(&sheet), shareName(std::move(shareName)), bytes(std::move(bytes)), isActive(std::move(isActive))
+        : sheet(&sheet), shareName(std::move(shareName)), bytes(std::move(bytes)),
+          isActive(std::move(isActive))
     {
         setObjectName(QStringLiteral("export-sheet"));
         auto *column = new QVBoxLayout(this);
@@ -152,7 +155,8 @@ public:
         choose->setObjectName(QStringLiteral("export-sheet-choose"));
         choose->setIcon(kit::icon(KitIcon::download, OvraColors::brand, 20));
         column->addWidget(choose, 0, Qt::AlignLeading);
-        connect(choose, &QPushButton::clicked, this, [this] { kit::launch(this, save(this->bytes, this->shareName)); });
+        connect(choose, &QPushButton::clicked, this,
+                [this] { kit::launch(this, save(this->bytes, this->shareName)); });
     }
 
 private:

@@ -33,7 +33,8 @@ public:
     explicit PlatformDocumentPrinter(Layout layout);
     // The system's: QPrintDialog opened and awaited, then the pages rendered onto its printer,
     // by the print module that module hands out, asked on each print (it throws when there is none).
-    static Layout systemLayout(QWidget *parent = nullptr, std::function<PrintModule &()> module = systemPrintModule);
+    static Layout systemLayout(QWidget *parent = nullptr,
+                               std::function<PrintModule &()> module = systemPrintModule);
 
     // A PDF as it is; a JPEG or PNG as one fitted page; any other type fails with
     // UnsupportedPrintType.

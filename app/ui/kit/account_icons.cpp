@@ -46,16 +46,16 @@ const char *iconBody(AccountIcon icon)
 
 bool points(AccountIcon icon)
 {
-    return icon == AccountIcon::openInNew || icon == AccountIcon::undo
-        || icon == AccountIcon::logout;
+    return icon == AccountIcon::openInNew || icon == AccountIcon::undo || icon == AccountIcon::logout;
 }
 
 } // namespace
 
 QPixmap accountPixmap(AccountIcon icon, const QColor &color, int size, bool mirrored)
 {
-    const QByteArray svg = QByteArrayLiteral(
-                               "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\"><g fill=\"none\" stroke=\"")
+    const QByteArray svg =
+        QByteArrayLiteral(
+            "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\"><g fill=\"none\" stroke=\"")
         + color.name().toLatin1()
         + QByteArrayLiteral("\" stroke-width=\"1.8\" stroke-linecap=\"round\" stroke-linejoin=\"round\">")
         + QByteArray(iconBody(icon)) + QByteArrayLiteral("</g></svg>");

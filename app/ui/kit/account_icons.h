@@ -6,8 +6,21 @@
 
 // The line icons of the account screen and the photo sheet, drawn in any colour.
 enum class AccountIcon {
-    language, download, sparkle, undo, info, help, document, shield, article, logout, remove,
-    camera, photos, person, openInNew,
+    language,
+    download,
+    sparkle,
+    undo,
+    info,
+    help,
+    document,
+    shield,
+    article,
+    logout,
+    remove,
+    camera,
+    photos,
+    person,
+    openInNew,
 };
 
 // mirrored: drawn for right-to-left layouts (only icons that point change).

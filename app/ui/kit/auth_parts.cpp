@@ -138,10 +138,15 @@ protected:
     {
         if (watched == widget) {
             switch (event->type()) {
-            case QEvent::LanguageChange: refresh(); break;
+            case QEvent::LanguageChange:
+                refresh();
+                break;
             case QEvent::ParentChange:
-            case QEvent::Show: attach(); break;
-            default: break;
+            case QEvent::Show:
+                attach();
+                break;
+            default:
+                break;
             }
         }
         return false;
@@ -180,8 +185,7 @@ class BrandPicture : public QWidget
 {
 public:
     BrandPicture(const QString &fileName, int height, QWidget *parent)
-        : QWidget(parent),
-          renderer(new QSvgRenderer(QStringLiteral(":/assets/brand/") + fileName, this))
+        : QWidget(parent), renderer(new QSvgRenderer(QStringLiteral(":/assets/brand/") + fileName, this))
     {
         setFixedHeight(height);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -231,8 +235,8 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == button && (event->type() == QEvent::LayoutDirectionChange
-                                  || event->type() == QEvent::Show))
+        if (watched == button
+            && (event->type() == QEvent::LayoutDirectionChange || event->type() == QEvent::Show))
             apply();
         return false;
     }
@@ -241,7 +245,8 @@ private:
     void apply()
     {
         // The icon points to the start edge; it is mirrored for right-to-left languages.
-        button->setIcon(kit::icon(KitIcon::back, OvraColors::ink, 24, button->layoutDirection() == Qt::RightToLeft));
+        button->setIcon(
+            kit::icon(KitIcon::back, OvraColors::ink, 24, button->layoutDirection() == Qt::RightToLeft));
     }
     QToolButton *button;
 };

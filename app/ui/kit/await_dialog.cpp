@@ -75,8 +75,9 @@ QCoro::Task<std::optional<int>> awaitDialog(QDialog *dialog)
     DialogEnd waiter;
     QObject::connect(dialog, &QDialog::finished, &waiter, [w = &waiter](int result) { w->finish(result); });
     // Queued: the dialog's teardown (often its parent's) completes before the caller resumes.
-    QObject::connect(dialog, &QObject::destroyed, &waiter, [w = &waiter] { w->finish(std::nullopt); },
-                     Qt::QueuedConnection);
+    QObject::connect(
+        dialog, &QObject::destroyed, &waiter, [w = &waiter] { w->finish(std::nullopt); },
+        Qt::QueuedConnection);
     if (const auto &hook = openedHook())
         hook(dialog);
     LocalizationScope::adopt(dialog);
@@ -103,8 +104,8 @@ QCoro::Task<QAction *> awaitMenu(QMenu *menu, QPoint globalPosition)
     QObject::connect(menu, &QMenu::aboutToHide, &waiter, [w = &waiter, &picked] {
         QTimer::singleShot(0, w, [w, &picked] { w->choose(picked.data()); });
     });
-    QObject::connect(menu, &QObject::destroyed, &waiter, [w = &waiter] { w->choose(nullptr); },
-                     Qt::QueuedConnection);
+    QObject::connect(
+        menu, &QObject::destroyed, &waiter, [w = &waiter] { w->choose(nullptr); }, Qt::QueuedConnection);
     if (Navigator *navigator = Navigator::of(menu->parentWidget()))
         navigator->addOverlay(menu);
     LocalizationScope::adopt(menu);

@@ -43,6 +43,7 @@ QPixmap chevronPixmap(const QColor &color, int size, Qt::LayoutDirection directi
 // The chevron of a section that opens and closes, as the button's icon: pointing down while
 // open, onwards while closed. The closed form follows the button's layout direction, also
 // when that changes after the call.
-void setSectionChevron(QAbstractButton *button, bool open, const QColor &color = OvraColors::ink, int size = 20);
+void setSectionChevron(QAbstractButton *button, bool open, const QColor &color = OvraColors::ink,
+                       int size = 20);
 
 } // namespace kit

@@ -18,7 +18,7 @@ namespace kit {
 
 namespace {
 
-template <typename Control>
+template<typename Control>
 Control *marked(Control *control, const char *kind)
 {
     control->setProperty(controlProperty, QString::fromLatin1(kind));
@@ -86,7 +86,8 @@ private:
     {
         bool error = false;
         for (const QPointer<QLabel> &message : std::as_const(messages))
-            error = error || (message && message->isVisibleTo(message->window()) && !message->text().isEmpty());
+            error = error
+                    || (message && message->isVisibleTo(message->window()) && !message->text().isEmpty());
         setFieldError(field, error);
     }
 
@@ -146,7 +147,8 @@ private:
 void bindFieldError(QWidget *field, QLabel *message)
 {
     auto *watcher = static_cast<FieldErrorWatcher *>(
-        field->findChild<QObject *>(QString::fromLatin1(FieldErrorWatcher::name), Qt::FindDirectChildrenOnly));
+        field->findChild<QObject *>(QString::fromLatin1(FieldErrorWatcher::name),
+                                    Qt::FindDirectChildrenOnly));
     if (!watcher)
         watcher = new FieldErrorWatcher(field);
     watcher->watch(message);

@@ -55,7 +55,8 @@ void drawIcon(QPainter &p, DocumentIcon icon, const QColor &color, int size, boo
         break;
     case DocumentIcon::copy:
         p.drawRoundedRect(QRectF(8, 8, 12, 13), 2, 2);
-        p.drawPolyline(QPolygonF({QPointF(5, 16), QPointF(4, 16), QPointF(4, 3), QPointF(16, 3), QPointF(16, 5)}));
+        p.drawPolyline(
+            QPolygonF({QPointF(5, 16), QPointF(4, 16), QPointF(4, 3), QPointF(16, 3), QPointF(16, 5)}));
         break;
     case DocumentIcon::clip: {
         QPainterPath path;
@@ -91,11 +92,16 @@ QPixmap documentPixmap(DocumentIcon icon, const QColor &color, int size, bool mi
 {
     // The glyphs the deadline screens and the kit draw already.
     switch (icon) {
-    case DocumentIcon::pencil: return deadlinePixmap(DeadlineIcon::edit, color, size, mirrored);
-    case DocumentIcon::dustbin: return deadlinePixmap(DeadlineIcon::remove, color, size, mirrored);
-    case DocumentIcon::event: return deadlinePixmap(DeadlineIcon::calendar, color, size, mirrored);
-    case DocumentIcon::info: return kit::iconPixmap(KitIcon::info, color, size, mirrored);
-    default: break;
+    case DocumentIcon::pencil:
+        return deadlinePixmap(DeadlineIcon::edit, color, size, mirrored);
+    case DocumentIcon::dustbin:
+        return deadlinePixmap(DeadlineIcon::remove, color, size, mirrored);
+    case DocumentIcon::event:
+        return deadlinePixmap(DeadlineIcon::calendar, color, size, mirrored);
+    case DocumentIcon::info:
+        return kit::iconPixmap(KitIcon::info, color, size, mirrored);
+    default:
+        break;
     }
     return paintLineIcon(color, size, mirrored, [icon, color, size, mirrored](QPainter &p) {
         drawIcon(p, icon, color, size, mirrored);

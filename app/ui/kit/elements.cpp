@@ -163,8 +163,7 @@ QString linkId(const QString &path)
 
 LegalLinks::LegalLinks(QWidget *parent) : LegalLinks(BuildSettings::compiled(), parent) {}
 
-LegalLinks::LegalLinks(const BuildSettings &settings, QWidget *parent)
-    : QWidget(parent), settings(settings)
+LegalLinks::LegalLinks(const BuildSettings &settings, QWidget *parent) : QWidget(parent), settings(settings)
 {
     setObjectName(QStringLiteral("legal-links"));
     build();
@@ -183,8 +182,8 @@ void LegalLinks::build()
     if (!ProductConfig::website(settings))
         return; // an empty box
     // The current customer terms of this build.
-    const QString terms = ProductConfig::accountTermsPath(std::nullopt, settings)
-                              .value_or(QStringLiteral("agb/"));
+    const QString terms =
+        ProductConfig::accountTermsPath(std::nullopt, settings).value_or(QStringLiteral("agb/"));
     linkPaths = {terms, QStringLiteral("datenschutz/kunden/"), QStringLiteral("impressum/"),
                  QStringLiteral("hilfe/")};
     row->addStretch();
@@ -293,7 +292,8 @@ ForgedBySignature::ForgedBySignature(Launch launch, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(OvraSpace::s, OvraSpace::xs, OvraSpace::s, OvraSpace::xs);
     column->setSpacing(OvraSpace::xs);
-    QLabel *caption = kit::label(QStringLiteral("FORGED BY"), OvraType::labelSmall(), OvraColors::muted, this);
+    QLabel *caption =
+        kit::label(QStringLiteral("FORGED BY"), OvraType::labelSmall(), OvraColors::muted, this);
     QFont font = caption->font();
     font.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
     caption->setFont(font);
@@ -444,8 +444,8 @@ void OvraBrand::paintEvent(QPaintEvent *)
     if (layoutDirection() == Qt::RightToLeft)
         painter.translate(qMax(0.0, width() / scale - natural.width()), 0);
     const qreal top = (height() / scale - natural.height()) / 2;
-    symbol->render(&painter, QRectF(0, top + (natural.height() - brandSymbolSize) / 2.0,
-                                    brandSymbolSize, brandSymbolSize));
+    symbol->render(&painter, QRectF(0, top + (natural.height() - brandSymbolSize) / 2.0, brandSymbolSize,
+                                    brandSymbolSize));
     const Faces &word = faces();
     painter.setFont(word.letters);
     painter.setPen(wordColor);

@@ -94,7 +94,8 @@ void ElidedLabel::paintEvent(QPaintEvent *)
     const int step = scriptLineSpacing(font(), layoutDirection());
     int y = 0;
     // Absolute: the painter of a right-to-left widget would mirror it once more.
-    const Qt::Alignment align = Qt::AlignAbsolute | (direction() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+    const Qt::Alignment align = Qt::AlignAbsolute
+                                | (direction() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
     for (const QString &line : shownLines(width())) {
         QTextOption option(align);
         option.setTextDirection(direction());

@@ -55,8 +55,7 @@ double widestAt(const QStringList &pieces, const QFont &font, double factor)
 
 } // namespace
 
-double fitTextScale(const QString &text, const QFont &font, double width, double userScale,
-                    double maxScale)
+double fitTextScale(const QString &text, const QFont &font, double width, double userScale, double maxScale)
 {
     const double start = std::min(std::isfinite(userScale) && userScale > 0 ? userScale : 1.0, maxScale);
     if (!std::isfinite(width) || width <= 2)
@@ -149,8 +148,7 @@ QStringList FitText::lines(const QFont &font, double width) const
 QSize FitText::sizeHint() const
 {
     const QFontMetricsF metrics(fontAt(std::min(PlatformPrefs::current().textScale(), maxScale)));
-    return QSize(int(std::ceil(metrics.horizontalAdvance(label))) + 2,
-                 int(std::ceil(metrics.lineSpacing())));
+    return QSize(int(std::ceil(metrics.horizontalAdvance(label))) + 2, int(std::ceil(metrics.lineSpacing())));
 }
 
 QSize FitText::minimumSizeHint() const
@@ -171,13 +169,15 @@ void FitText::paintEvent(QPaintEvent *)
     QPainter painter(this);
     const QFont font = drawnFont();
     painter.setFont(font);
-    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    painter.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
     const QFontMetricsF metrics(font);
     const QStringList shown = lines(font, width());
     const double total = metrics.lineSpacing() * shown.size();
     double y = std::max(0.0, (height() - total) / 2);
     for (const QString &line : shown) {
-        painter.drawText(QRectF(0, y, width(), metrics.lineSpacing()), int(textAlign | Qt::AlignVCenter), line);
+        painter.drawText(QRectF(0, y, width(), metrics.lineSpacing()), int(textAlign | Qt::AlignVCenter),
+                         line);
         y += metrics.lineSpacing();
     }
 }

@@ -79,4 +79,5 @@ protected:
 
 // A heading (marked so for assistive technology) in style and colour that is scaled down to fit
 // its width.
-ScaledDownLabel *scaledDownHeading(const OvraTextStyle &style, const QColor &color, QWidget *parent = nullptr);
+ScaledDownLabel *scaledDownHeading(const OvraTextStyle &style, const QColor &color,
+                                   QWidget *parent = nullptr);

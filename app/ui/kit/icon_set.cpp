@@ -16,17 +16,28 @@ QPainterPath pageOutline()
 const char *svgFile(KitIcon icon)
 {
     switch (icon) {
-    case KitIcon::addPhoto: return ":/assets/icons/add-photo.svg";
-    case KitIcon::folderOpen: return ":/assets/icons/folder-open.svg";
-    case KitIcon::eventAvailable: return ":/assets/icons/event-available.svg";
-    case KitIcon::stop: return ":/assets/icons/stop.svg";
-    case KitIcon::volumeUp: return ":/assets/icons/volume-up.svg";
-    case KitIcon::sparkle: return ":/assets/icons/auto-awesome.svg";
-    case KitIcon::download: return ":/assets/icons/download.svg";
-    case KitIcon::check: return ":/assets/icons/check.svg";
-    case KitIcon::language: return ":/assets/icons/language.svg";
-    case KitIcon::back: return ":/assets/icons/back.svg";
-    default: return nullptr;
+    case KitIcon::addPhoto:
+        return ":/assets/icons/add-photo.svg";
+    case KitIcon::folderOpen:
+        return ":/assets/icons/folder-open.svg";
+    case KitIcon::eventAvailable:
+        return ":/assets/icons/event-available.svg";
+    case KitIcon::stop:
+        return ":/assets/icons/stop.svg";
+    case KitIcon::volumeUp:
+        return ":/assets/icons/volume-up.svg";
+    case KitIcon::sparkle:
+        return ":/assets/icons/auto-awesome.svg";
+    case KitIcon::download:
+        return ":/assets/icons/download.svg";
+    case KitIcon::check:
+        return ":/assets/icons/check.svg";
+    case KitIcon::language:
+        return ":/assets/icons/language.svg";
+    case KitIcon::back:
+        return ":/assets/icons/back.svg";
+    default:
+        return nullptr;
     }
 }
 
@@ -85,7 +96,8 @@ void drawIcon(QPainter &p, KitIcon icon, const QColor &color)
         p.drawPolyline(QPolygonF({QPointF(14, 3), QPointF(14, 7), QPointF(18, 7)}));
         break;
     case KitIcon::open:
-        p.drawPolyline(QPolygonF({QPointF(11, 5), QPointF(5, 5), QPointF(5, 19), QPointF(19, 19), QPointF(19, 13)}));
+        p.drawPolyline(
+            QPolygonF({QPointF(11, 5), QPointF(5, 5), QPointF(5, 19), QPointF(19, 19), QPointF(19, 13)}));
         p.drawLine(QPointF(12, 12), QPointF(20, 4));
         p.drawPolyline(QPolygonF({QPointF(14, 4), QPointF(20, 4), QPointF(20, 10)}));
         break;
@@ -98,7 +110,8 @@ void drawIcon(QPainter &p, KitIcon icon, const QColor &color)
         break;
     case KitIcon::photo:
         p.drawRoundedRect(QRectF(3, 4, 18, 16), 2, 2);
-        p.drawPolyline(QPolygonF({QPointF(3, 17), QPointF(9, 11), QPointF(14, 16), QPointF(16, 14), QPointF(21, 19)}));
+        p.drawPolyline(
+            QPolygonF({QPointF(3, 17), QPointF(9, 11), QPointF(14, 16), QPointF(16, 14), QPointF(21, 19)}));
         p.setBrush(color);
         p.setPen(Qt::NoPen);
         p.drawEllipse(QPointF(16, 8.5), 1.5, 1.5);

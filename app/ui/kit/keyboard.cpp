@@ -51,7 +51,8 @@ public:
         // A scroll area is no control: Tab passes it by (a focused child is scrolled into view),
         // a click still gives it the keys for scrolling.
         if (event->type() == QEvent::Polish) {
-            if (auto *area = qobject_cast<QScrollArea *>(watched); area && area->focusPolicy() == Qt::StrongFocus)
+            if (auto *area = qobject_cast<QScrollArea *>(watched);
+                area && area->focusPolicy() == Qt::StrongFocus)
                 area->setFocusPolicy(Qt::ClickFocus);
             return false;
         }
@@ -60,7 +61,8 @@ public:
         auto *key = static_cast<QKeyEvent *>(event);
         // Space picks a menu entry as Enter does.
         if (auto *menu = qobject_cast<QMenu *>(watched); menu && key->key() == Qt::Key_Space
-            && key->modifiers() == Qt::NoModifier && menu->activeAction()) {
+                                                         && key->modifiers() == Qt::NoModifier
+                                                         && menu->activeAction()) {
             QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
             QCoreApplication::sendEvent(menu, &enter);
             return true;

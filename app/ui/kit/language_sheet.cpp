@@ -119,7 +119,8 @@ LanguagePicker::LanguagePicker(AppController &controller, QWidget *parent)
     caption->setBuddy(combo);
     column->addWidget(combo);
     connect(combo, &QComboBox::activated, this, &LanguagePicker::choose);
-    controller.whenChanged(AppController::Change::locale | AppController::Change::session | AppController::Change::account,
+    controller.whenChanged(AppController::Change::locale | AppController::Change::session
+                               | AppController::Change::account,
                            this, [this] { refresh(); });
     refresh();
 }

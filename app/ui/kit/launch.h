@@ -29,7 +29,8 @@ void reportUnexpected(std::exception_ptr error, const ErrorReport &report = {});
 // Starts task without awaiting it; an error it ends in goes to unexpectedErrors(where, report).
 void launch(QWidget *where, QCoro::Task<void> task, ErrorReport report = {});
 
-template <typename T> void launch(QWidget *where, QCoro::Task<T> task, ErrorReport report = {})
+template<typename T>
+void launch(QWidget *where, QCoro::Task<T> task, ErrorReport report = {})
 {
     startInBackground(std::move(task), unexpectedErrors(where, std::move(report)));
 }

@@ -44,8 +44,7 @@ void useQtTranslations(const QString &language)
 LocalizationScope *LocalizationScope::install(QWidget *root, const QString &locale)
 {
     Q_ASSERT(root);
-    LocalizationScope *scope = root->findChild<LocalizationScope *>(QString(),
-                                                                    Qt::FindDirectChildrenOnly);
+    LocalizationScope *scope = root->findChild<LocalizationScope *>(QString(), Qt::FindDirectChildrenOnly);
     if (scope) {
         scope->setLocale(locale);
         return scope;

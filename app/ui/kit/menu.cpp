@@ -14,7 +14,7 @@ namespace {
 const char *const destructiveProperty = "ovraDestructive";
 } // namespace
 
-OvraMenu::OvraMenu(QWidget *parent) : QMenu(parent) { }
+OvraMenu::OvraMenu(QWidget *parent) : QMenu(parent) {}
 
 void OvraMenu::changeEvent(QEvent *event)
 {
@@ -77,8 +77,8 @@ void OvraMenu::initStyleOption(QStyleOptionMenuItem *option, const QAction *acti
     if (!isDestructive(action) || !action->isEnabled())
         return;
     // The style writes an entry's text in one of these roles, by its state.
-    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text,
-                                     QPalette::HighlightedText})
+    for (QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::ButtonText, QPalette::Text, QPalette::HighlightedText})
         option->palette.setColor(role, OvraColors::danger);
 }
 
@@ -111,7 +111,7 @@ void OvraMenu::paintEvent(QPaintEvent *event)
         if (!option.icon.isNull()) {
             const int x = rightToLeft ? area.right() + 1 - itemPadding - iconSize : area.left() + itemPadding;
             const QRect icon(x, area.top() + (area.height() - iconSize) / 2, iconSize, iconSize);
-            const QIcon::Mode mode = !action->isEnabled()                   ? QIcon::Disabled
+            const QIcon::Mode mode = !action->isEnabled()                    ? QIcon::Disabled
                                      : option.state & QStyle::State_Selected ? QIcon::Active
                                                                              : QIcon::Normal;
             const QIcon::State state = action->isChecked() ? QIcon::On : QIcon::Off;
@@ -125,8 +125,9 @@ void OvraMenu::paintEvent(QPaintEvent *event)
                                  ? Qt::TextShowMnemonic
                                  : Qt::TextHideMnemonic;
         painter.setFont(option.font);
-        style()->drawItemText(&painter, text, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine | mnemonic,
-                              option.palette, action->isEnabled(), option.text.section(QLatin1Char('\t'), 0, 0),
-                              QPalette::ButtonText);
+        style()->drawItemText(&painter, text,
+                              Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine | mnemonic,
+                              option.palette, action->isEnabled(),
+                              option.text.section(QLatin1Char('\t'), 0, 0), QPalette::ButtonText);
     }
 }

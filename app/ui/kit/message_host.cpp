@@ -198,8 +198,8 @@ bool MessageHost::eventFilter(QObject *watched, QEvent *event)
     if (watched == page && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
         place();
     else if (watched == docked && docked
-             && (event->type() == QEvent::Show || event->type() == QEvent::Hide || event->type() == QEvent::Move
-                 || event->type() == QEvent::Resize))
+             && (event->type() == QEvent::Show || event->type() == QEvent::Hide
+                 || event->type() == QEvent::Move || event->type() == QEvent::Resize))
         place();
     return QObject::eventFilter(watched, event);
 }

@@ -149,9 +149,8 @@ void Navigator::pushPage(QWidget *page)
     stack->setCurrentWidget(page);
     // A page deleted by someone else leaves the stack; its push resumes empty (queued).
     connect(page, &QObject::destroyed, this, [this, page] {
-        pushed.removeIf([page](const Entry &entry) {
-            return entry.page.isNull() || entry.page.data() == page;
-        });
+        pushed.removeIf(
+            [page](const Entry &entry) { return entry.page.isNull() || entry.page.data() == page; });
         emit topChanged(top());
     });
     page->setFocus();
@@ -167,8 +166,8 @@ QCoro::Task<QVariant> Navigator::pushForResult(QWidget *page)
     else
         co_return QVariant();
     // The page going away without a pop (its navigator died) also resumes, after the teardown.
-    connect(page, &QObject::destroyed, &waiter, [w = &waiter] { w->finish(QVariant()); },
-            Qt::QueuedConnection);
+    connect(
+        page, &QObject::destroyed, &waiter, [w = &waiter] { w->finish(QVariant()); }, Qt::QueuedConnection);
     const QVariant result = co_await qCoro(&waiter, &PushWaiter::done);
     co_return result;
 }

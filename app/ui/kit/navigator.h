@@ -38,7 +38,8 @@ public:
 
     // Shows page over the current top; resumes with the page's result once it is popped: empty
     // when it was popped without one, its result is of another type, or it went away otherwise.
-    template <typename T> QCoro::Task<std::optional<T>> push(QWidget *page);
+    template<typename T>
+    QCoro::Task<std::optional<T>> push(QWidget *page);
     QCoro::Task<QVariant> pushForResult(QWidget *page);
     // Shows page over the current top without waiting for it.
     void pushPage(QWidget *page);
@@ -82,7 +83,8 @@ private:
     QList<Overlay> overlays;
 };
 
-template <typename T> QCoro::Task<std::optional<T>> Navigator::push(QWidget *page)
+template<typename T>
+QCoro::Task<std::optional<T>> Navigator::push(QWidget *page)
 {
     QCoro::Task<QVariant> waiting = pushForResult(page);
     const QVariant result = co_await std::move(waiting);

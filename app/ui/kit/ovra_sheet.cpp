@@ -34,7 +34,8 @@ signals:
 
 } // namespace
 
-OvraSheet::OvraSheet(QWidget *window, Options sheetOptions) : QWidget(window), options(std::move(sheetOptions))
+OvraSheet::OvraSheet(QWidget *window, Options sheetOptions)
+    : QWidget(window), options(std::move(sheetOptions))
 {
     setAttribute(Qt::WA_StyledBackground, false);
     setFocusPolicy(Qt::StrongFocus);
@@ -46,8 +47,7 @@ OvraSheet::OvraSheet(QWidget *window, Options sheetOptions) : QWidget(window), o
     connect(QGuiApplication::inputMethod(), &QInputMethod::keyboardRectangleChanged, this,
             &OvraSheet::relayout);
     // Focus that lands outside (a click cannot: the scrim takes it) comes back into the sheet.
-    connect(qApp, &QApplication::focusChanged, this,
-            [this](QWidget *, QWidget *now) { keepFocus(now); });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { keepFocus(now); });
     relayout();
 }
 
@@ -246,9 +246,11 @@ void OvraSheet::relayout()
         const int keyboard = keyboardHeight();
         if (footerPad) {
             contentPad->layout()->setContentsMargins(OvraSpace::sheetFrame, 0, OvraSpace::sheetFrame, 0);
-            footerPad->layout()->setContentsMargins(OvraSpace::sheetInset, 8, OvraSpace::sheetInset, 16 + keyboard);
+            footerPad->layout()->setContentsMargins(OvraSpace::sheetInset, 8, OvraSpace::sheetInset,
+                                                    16 + keyboard);
         } else {
-            contentPad->layout()->setContentsMargins(OvraSpace::sheetFrame, 0, OvraSpace::sheetFrame, 16 + keyboard);
+            contentPad->layout()->setContentsMargins(OvraSpace::sheetFrame, 0, OvraSpace::sheetFrame,
+                                                     16 + keyboard);
         }
     }
 
@@ -313,7 +315,8 @@ QCoro::Task<QVariant> showSheetResult(QWidget *context, OvraSheet *sheet)
 QCoro::Task<QVariant> showOvraSheetResult(QWidget *context, OvraSheet::Builder builder,
                                           OvraSheet::Builder footer)
 {
-    QCoro::Task<QVariant> showing = showSheetResult(context, new OvraSheet(sheetHostFor(context), builder, footer));
+    QCoro::Task<QVariant> showing =
+        showSheetResult(context, new OvraSheet(sheetHostFor(context), builder, footer));
     const QVariant result = co_await std::move(showing);
     co_return result;
 }

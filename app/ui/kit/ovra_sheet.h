@@ -47,7 +47,11 @@ public:
 
     // Closes the sheet with the result (an invalid QVariant: no result). Later calls do nothing.
     void finish(const QVariant &result = QVariant());
-    template <typename T> void finishWith(const T &result) { finish(QVariant::fromValue(result)); }
+    template<typename T>
+    void finishWith(const T &result)
+    {
+        finish(QVariant::fromValue(result));
+    }
 
     QWidget *panel() const { return panelWidget; }
     QScrollArea *scrollArea() const { return scroll; }

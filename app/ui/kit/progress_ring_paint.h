@@ -38,7 +38,7 @@ inline bool systemReducedMotion()
     // Qt has no reduced-motion setting of its own; on Windows it reads the system's switch for
     // animated menus and lists, which the "show animations" setting turns off.
     return !QApplication::isEffectEnabled(Qt::UI_AnimateCombo)
-        && !QApplication::isEffectEnabled(Qt::UI_AnimateMenu);
+           && !QApplication::isEffectEnabled(Qt::UI_AnimateMenu);
 #else
     return false;
 #endif

@@ -23,8 +23,7 @@ void TapArea::mouseReleaseEvent(QMouseEvent *event)
 
 void TapArea::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter
-        || event->key() == Qt::Key_Space) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
         emit tapped();
         return;
     }

@@ -34,8 +34,8 @@ const QHash<QString, Text> &errorTexts()
         add({"file_too_large"}, [](L l) { return l.fileTooLarge(); });
         add({"heif_conversion_failed"}, [](L l) { return l.heifConversionFailed(); });
         add({"heif_unsupported_here"}, [](L l) { return l.heifUnsupportedHere(); });
-        add({"unsupported_file", "unsupported_file_type", "empty_file", "invalid_object",
-             "invalid_mime", "invalid_name", "invalid_size"},
+        add({"unsupported_file", "unsupported_file_type", "empty_file", "invalid_object", "invalid_mime",
+             "invalid_name", "invalid_size"},
             [](L l) { return l.unsupportedFile(); });
         add({"macro_file"}, [](L l) { return l.macroFileRejected(); });
         add({"storage_full"}, [](L l) { return l.draftQueueFull(); });
@@ -210,8 +210,10 @@ QString shownDocumentText(const OvraDocument &document)
 QString searchSourceLabel(const AppLocalizations &l, const DocumentSearchMatch &match)
 {
     switch (match.source) {
-    case SearchMatchSource::originalName: return l.searchSourceFilename();
-    case SearchMatchSource::title: return l.searchSourceTitle();
+    case SearchMatchSource::originalName:
+        return l.searchSourceFilename();
+    case SearchMatchSource::title:
+        return l.searchSourceTitle();
     case SearchMatchSource::text:
         if (match.page)
             return l.searchTextPage(formatDecimal(l.localeName(), *match.page));
@@ -257,11 +259,9 @@ QString originalKindLabel(const AppLocalizations &l, const QString &mimeType)
     const QString upperExtension = format->extension().toUpper();
     switch (format->family()) {
     case FileFamily::text:
-        return label ? l.fileKindText() + QStringLiteral(" (") + *label + QLatin1Char(')')
-                     : l.fileKindText();
+        return label ? l.fileKindText() + QStringLiteral(" (") + *label + QLatin1Char(')') : l.fileKindText();
     case FileFamily::image:
-        return l.fileKindImage() + QStringLiteral(" (") + label.value_or(upperExtension)
-            + QLatin1Char(')');
+        return l.fileKindImage() + QStringLiteral(" (") + label.value_or(upperExtension) + QLatin1Char(')');
     default:
         return label.value_or(upperExtension);
     }
@@ -270,9 +270,12 @@ QString originalKindLabel(const AppLocalizations &l, const QString &mimeType)
 QString deadlineSourceLabel(const AppLocalizations &l, DeadlineSource source)
 {
     switch (source) {
-    case DeadlineSource::suggestion: return l.deadlineSourceSuggestion();
-    case DeadlineSource::explanation: return l.deadlineSourceExplanation();
-    case DeadlineSource::manual: return l.deadlineSourceManual();
+    case DeadlineSource::suggestion:
+        return l.deadlineSourceSuggestion();
+    case DeadlineSource::explanation:
+        return l.deadlineSourceExplanation();
+    case DeadlineSource::manual:
+        return l.deadlineSourceManual();
     }
     return l.deadlineSourceManual();
 }

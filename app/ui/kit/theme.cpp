@@ -42,8 +42,9 @@ public:
             return false;
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
         const bool keyboard = type == QEvent::FocusIn
-            && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
-                || reason == Qt::ShortcutFocusReason || (lastInputWasKey && reason != Qt::MouseFocusReason));
+                              && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
+                                  || reason == Qt::ShortcutFocusReason
+                                  || (lastInputWasKey && reason != Qt::MouseFocusReason));
         if (button->property(keyboardFocusProperty).toBool() != keyboard) {
             button->setProperty(keyboardFocusProperty, keyboard);
             button->style()->unpolish(button);
@@ -270,11 +271,22 @@ OvraSheet #ovra-sheet-divider { background: %line; }
     css += dialogRules();
     css += surfaceRules();
     const std::pair<const char *, QColor> colours[] = {
-        {"%brandDeep", brandDeep}, {"%brand", brand}, {"%ink", ink}, {"%outline", outline},
-        {"%disabledFill", disabledFill}, {"%disabledInk", disabledInk}, {"%tint", tint},
-        {"%line", line}, {"%mist", mist}, {"%amber", amber}, {"%dangerDeep", danger.darker(125)},
-        {"%dangerPale", QColor(0xD6, 0x9A, 0x9F)}, {"%dangerTint", QColor(0xF7, 0xE6, 0xE7)},
-        {"%danger", danger}, {"%canvas", canvas}, {"%snackAction", snackAction},
+        {"%brandDeep", brandDeep},
+        {"%brand", brand},
+        {"%ink", ink},
+        {"%outline", outline},
+        {"%disabledFill", disabledFill},
+        {"%disabledInk", disabledInk},
+        {"%tint", tint},
+        {"%line", line},
+        {"%mist", mist},
+        {"%amber", amber},
+        {"%dangerDeep", danger.darker(125)},
+        {"%dangerPale", QColor(0xD6, 0x9A, 0x9F)},
+        {"%dangerTint", QColor(0xF7, 0xE6, 0xE7)},
+        {"%danger", danger},
+        {"%canvas", canvas},
+        {"%snackAction", snackAction},
     };
     for (const auto &[name, colour] : colours)
         css.replace(QLatin1String(name), cssColor(colour));
@@ -315,7 +327,7 @@ QPalette buildPalette()
 class HeadingAccessible : public QAccessibleWidget
 {
 public:
-    explicit HeadingAccessible(QLabel *label) : QAccessibleWidget(label, QAccessible::Heading) { }
+    explicit HeadingAccessible(QLabel *label) : QAccessibleWidget(label, QAccessible::Heading) {}
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Name && accessibleName().isEmpty())

@@ -48,8 +48,8 @@ bool familyInstalled(const QString &family)
 
 const QStringList &OvraType::fallbackFamilies()
 {
-    static const QStringList families{QStringLiteral("Noto Sans Arabic"),
-                                      QStringLiteral("OVRAFallback"), QStringLiteral("Roboto")};
+    static const QStringList families{QStringLiteral("Noto Sans Arabic"), QStringLiteral("OVRAFallback"),
+                                      QStringLiteral("Roboto")};
     return families;
 }
 
@@ -91,19 +91,67 @@ void OvraTextStyle::applyTo(QWidget *widget) const
     widget->setFont(font());
 }
 
-OvraTextStyle OvraType::displayLarge() { return noto(57, 1.12, -0.25); }
-OvraTextStyle OvraType::displayMedium() { return noto(45, 1.16, 0); }
-OvraTextStyle OvraType::displaySmall() { return noto(36, 1.22, 0); }
-OvraTextStyle OvraType::headlineLarge() { return garet(36, 1.14); }
-OvraTextStyle OvraType::headlineMedium() { return garet(28, 1.2); }
-OvraTextStyle OvraType::headlineSmall() { return garet(24, 1.33); }
-OvraTextStyle OvraType::titleLarge() { return garet(19, 1.35); }
-OvraTextStyle OvraType::titleMedium() { return noto(16, 1.5, 0.15); }
-OvraTextStyle OvraType::titleSmall() { return noto(14, 1.43, 0.1); }
-OvraTextStyle OvraType::bodyLarge() { return noto(16, 1.5, 0.5); }
-OvraTextStyle OvraType::bodyMedium() { return noto(14, 1.5, 0.25); }
-OvraTextStyle OvraType::bodySmall() { return noto(12, 1.33, 0.4); }
-OvraTextStyle OvraType::labelLarge() { return noto(14, 1.43, 0.1); }
-OvraTextStyle OvraType::labelMedium() { return noto(12, 1.33, 0.5); }
-OvraTextStyle OvraType::labelSmall() { return noto(11, 1.45, 0.5); }
-OvraTextStyle OvraType::counter() { return noto(12, 1.0, 0); }
+OvraTextStyle OvraType::displayLarge()
+{
+    return noto(57, 1.12, -0.25);
+}
+OvraTextStyle OvraType::displayMedium()
+{
+    return noto(45, 1.16, 0);
+}
+OvraTextStyle OvraType::displaySmall()
+{
+    return noto(36, 1.22, 0);
+}
+OvraTextStyle OvraType::headlineLarge()
+{
+    return garet(36, 1.14);
+}
+OvraTextStyle OvraType::headlineMedium()
+{
+    return garet(28, 1.2);
+}
+OvraTextStyle OvraType::headlineSmall()
+{
+    return garet(24, 1.33);
+}
+OvraTextStyle OvraType::titleLarge()
+{
+    return garet(19, 1.35);
+}
+OvraTextStyle OvraType::titleMedium()
+{
+    return noto(16, 1.5, 0.15);
+}
+OvraTextStyle OvraType::titleSmall()
+{
+    return noto(14, 1.43, 0.1);
+}
+OvraTextStyle OvraType::bodyLarge()
+{
+    return noto(16, 1.5, 0.5);
+}
+OvraTextStyle OvraType::bodyMedium()
+{
+    return noto(14, 1.5, 0.25);
+}
+OvraTextStyle OvraType::bodySmall()
+{
+    return noto(12, 1.33, 0.4);
+}
+OvraTextStyle OvraType::labelLarge()
+{
+    return noto(14, 1.43, 0.1);
+}
+OvraTextStyle OvraType::labelMedium()
+{
+    return noto(12, 1.33, 0.5);
+}
+OvraTextStyle OvraType::labelSmall()
+{
+    return noto(11, 1.45, 0.5);
+}
+OvraTextStyle OvraType::counter()
+{
+    return noto(12, 1.0, 0);
+}

@@ -18,9 +18,9 @@ int scriptLineSpacing(const QFont &font, Qt::LayoutDirection direction);
 struct OvraTextStyle
 {
     QString family;
-    qreal size = 14;          // logical pixels
-    qreal height = 1.0;       // line height as a multiple of the size
-    qreal letterSpacing = 0;  // logical pixels
+    qreal size = 14; // logical pixels
+    qreal height = 1.0; // line height as a multiple of the size
+    qreal letterSpacing = 0; // logical pixels
     std::optional<QFont::Weight> weight;
 
     QFont font() const;

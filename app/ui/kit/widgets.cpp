@@ -61,8 +61,11 @@ public:
         case QEvent::Show:
         case QEvent::Hide:
         case QEvent::Resize:
-        case QEvent::LayoutDirectionChange: balance(); break;
-        default: break;
+        case QEvent::LayoutDirectionChange:
+            balance();
+            break;
+        default:
+            break;
         }
         return false;
     }
@@ -159,7 +162,8 @@ public:
 
     static EdgeKeeper *of(QLabel *label)
     {
-        if (auto *keeper = label->findChild<QObject *>(QStringLiteral("kit-edge-keeper"), Qt::FindDirectChildrenOnly))
+        if (auto *keeper =
+                label->findChild<QObject *>(QStringLiteral("kit-edge-keeper"), Qt::FindDirectChildrenOnly))
             return static_cast<EdgeKeeper *>(keeper);
         return new EdgeKeeper(label);
     }
@@ -168,7 +172,8 @@ public:
     {
         const Qt::Alignment now = label->alignment();
         const Qt::Alignment horizontal = now & Qt::AlignHorizontal_Mask;
-        if (!(now & Qt::AlignAbsolute) && (horizontal == Qt::AlignLeading || horizontal == Qt::AlignTrailing)) {
+        if (!(now & Qt::AlignAbsolute)
+            && (horizontal == Qt::AlignLeading || horizontal == Qt::AlignTrailing)) {
             edge = horizontal == Qt::AlignTrailing ? Edge::trailing : Edge::leading;
         } else if (edge == Edge::none || horizontal != applied) {
             edge = Edge::none; // an alignment of the screen's own
@@ -208,7 +213,8 @@ bool paintInParagraphDirection(QLabel *label)
     const QString text = label->text();
     if (text.isEmpty() || label->metaObject() != &QLabel::staticMetaObject
         || label->textFormat() != Qt::PlainText || label->buddy()
-        || (label->textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::TextEditable)))
+        || (label->textInteractionFlags()
+            & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::TextEditable)))
         return false;
     const Qt::LayoutDirection direction = paragraphDirection(text, label->layoutDirection());
     if (direction == (text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight))
@@ -250,7 +256,10 @@ public:
     }
 
 private:
-    void apply(QAbstractButton *button) { button->setIcon(make(button->layoutDirection() == Qt::RightToLeft)); }
+    void apply(QAbstractButton *button)
+    {
+        button->setIcon(make(button->layoutDirection() == Qt::RightToLeft));
+    }
     std::function<QIcon(bool)> make;
 };
 

@@ -77,9 +77,10 @@ void fitToText(QDialog *dialog)
     const int inner = width - margins.left() - margins.right();
     QLayout *content = scroll->widget()->layout();
     const int textHeight = content && content->hasHeightForWidth() ? content->totalHeightForWidth(inner)
-                                                                    : scroll->widget()->sizeHint().height();
+                                                                   : scroll->widget()->sizeHint().height();
     const auto total = [&] {
-        return outer->hasHeightForWidth() ? outer->totalHeightForWidth(width) : outer->totalSizeHint().height();
+        return outer->hasHeightForWidth() ? outer->totalHeightForWidth(width)
+                                          : outer->totalSizeHint().height();
     };
     scroll->setFixedHeight(textHeight);
     const int rest = total() - textHeight;
@@ -117,7 +118,8 @@ DeleteConfirmDialog::DeleteConfirmDialog(const std::optional<DuplicateSide> &tar
         QString said = texts.deleteBody();
         if (target)
             said = texts.duplicateDeleteBody(isolated(target->name),
-                                             formatLocalDayAndTime(languageOf(this), target->createdAt.toDateTime()))
+                                             formatLocalDayAndTime(languageOf(this),
+                                                                   target->createdAt.toDateTime()))
                    + QStringLiteral("\n\n") + said;
         body->setText(said);
         cancel->setText(texts.cancel());
@@ -158,8 +160,9 @@ ImportReportDialog::ImportReportDialog(const AppLocalizations &l, int imported, 
 {
     setObjectName(QStringLiteral("import-report"));
     QHBoxLayout *actions = nullptr;
-    QVBoxLayout *column = dialogFrame(
-        this, imported > 0 ? l.importReportTitle(imported, total) : l.importReportNone(), &actions);
+    QVBoxLayout *column =
+        dialogFrame(this, imported > 0 ? l.importReportTitle(imported, total) : l.importReportNone(),
+                    &actions);
     column->addWidget(kit::label(l.importReportFailedIntro(), OvraType::bodyLarge()));
     for (int i = 0; i < failed.size(); ++i) {
         QLabel *name = kit::label(isolated(failed[i].name), OvraType::bodyLarge());
@@ -245,10 +248,12 @@ ReadingCard::ReadingCard(QWidget *parent) : QFrame(parent)
                                            markLabel(kit::iconPixmap(KitIcon::check, OvraColors::brand, 16))),
                                 saved));
     layout->addWidget(statusRow(progress, reading));
-    layout->addWidget(statusRow(identified(QStringLiteral("reading-card-next"), markLabel(stepToCome(16))), filing));
+    layout->addWidget(
+        statusRow(identified(QStringLiteral("reading-card-next"), markLabel(stepToCome(16))), filing));
     body = kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted);
     layout->addWidget(body);
-    more = identified(QStringLiteral("reading-card-more"), kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted));
+    more = identified(QStringLiteral("reading-card-more"),
+                      kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted));
     layout->addWidget(more);
 }
 

@@ -71,7 +71,8 @@ protected:
         const bool rtl = layoutDirection() == Qt::RightToLeft;
         const int pad = OvraSpace::sheetRowPad;
         const int iconSize = 20;
-        const QRect iconRect(rtl ? width() - pad - iconSize : pad, (height() - iconSize) / 2, iconSize, iconSize);
+        const QRect iconRect(rtl ? width() - pad - iconSize : pad, (height() - iconSize) / 2, iconSize,
+                             iconSize);
         icon().paint(&p, iconRect, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
         const int textStart = pad + iconSize + OvraSpace::s;
         const QRect textRect = rect().adjusted(rtl ? pad : textStart, 0, rtl ? -textStart : -pad, 0);
@@ -133,7 +134,8 @@ QCoro::Task<bool> confirmFolderDelete(QWidget *context, QString folderName)
 }
 
 // The menu of a folder in the picker: edit, and delete marked as destructive.
-QCoro::Task<void> showFolderMenu(QPointer<FolderPicker> picker, DocumentFolder folder, QPointer<QToolButton> anchor)
+QCoro::Task<void> showFolderMenu(QPointer<FolderPicker> picker, DocumentFolder folder,
+                                 QPointer<QToolButton> anchor)
 {
     if (!picker || !anchor)
         co_return;
@@ -176,12 +178,14 @@ FolderPicker::FolderPicker(AppController &owner, std::optional<OvraDocument> mov
     auto *errorLayout = new QHBoxLayout(errorRow);
     // Inset like the title and the entries' texts above and below it.
     errorLayout->setContentsMargins(OvraSpace::sheetRowPad, 0, OvraSpace::sheetRowPad, 0);
-    errorText = identified(QStringLiteral("folder-error"), kit::label(QString(), OvraType::bodyMedium(), OvraColors::danger));
+    errorText = identified(QStringLiteral("folder-error"),
+                           kit::label(QString(), OvraType::bodyMedium(), OvraColors::danger));
     errorLayout->addWidget(errorText, 1);
     retry = identified(QStringLiteral("folder-retry"), kit::textButton(l.retry()));
     errorLayout->addWidget(retry);
     layout->addWidget(errorRow);
-    connect(retry, &QPushButton::clicked, this, [this] { kit::launch(this, load(), controller.errorReporter()); });
+    connect(retry, &QPushButton::clicked, this,
+            [this] { kit::launch(this, load(), controller.errorReporter()); });
     outerLayout = layout;
     rebuild();
     kit::launch(this, load(), controller.errorReporter());
@@ -238,25 +242,32 @@ void FolderPicker::rebuild()
     outerLayout->addWidget(entriesBox);
     const std::optional<QString> current = currentFolderId();
     auto *none = identified(QStringLiteral("folder-none"),
-                            entryButton(kit::icon(KitIcon::folderAll, OvraColors::ink, 24, layoutDirection() == Qt::RightToLeft),
+                            entryButton(kit::icon(KitIcon::folderAll, OvraColors::ink, 24,
+                                                  layoutDirection() == Qt::RightToLeft),
                                         document ? l.withoutFolder() : l.allDocuments(), QString(), !current),
                             !current);
     none->setEnabled(!running);
-    connect(none, &QPushButton::clicked, this, [this] { later([this] { kit::launch(this, select(std::nullopt), controller.errorReporter()); }); });
+    connect(none, &QPushButton::clicked, this, [this] {
+        later([this] { kit::launch(this, select(std::nullopt), controller.errorReporter()); });
+    });
     entries->addWidget(none);
     for (const DocumentFolder &folder : folderList) {
         auto *row = new QWidget(entriesBox);
         auto *rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);
-        const QString detail = folder.autoCategory
-                                   ? l.autoFolderCategory() + QStringLiteral(" · ") + categoryLabel(l, *folder.autoCategory)
-                                   : QString();
+        const QString detail = folder.autoCategory ? l.autoFolderCategory() + QStringLiteral(" · ")
+                                                         + categoryLabel(l, *folder.autoCategory)
+                                                   : QString();
         const bool selected = current == folder.id;
         auto *entry = identified(QStringLiteral("folder-") + folder.id,
-                                 entryButton(kit::icon(KitIcon::folder, OvraColors::ink, 24, layoutDirection() == Qt::RightToLeft), folder.name, detail, selected),
+                                 entryButton(kit::icon(KitIcon::folder, OvraColors::ink, 24,
+                                                       layoutDirection() == Qt::RightToLeft),
+                                             folder.name, detail, selected),
                                  selected);
         entry->setEnabled(!running);
-        connect(entry, &QPushButton::clicked, this, [this, folder] { later([this, folder] { kit::launch(this, select(folder), controller.errorReporter()); }); });
+        connect(entry, &QPushButton::clicked, this, [this, folder] {
+            later([this, folder] { kit::launch(this, select(folder), controller.errorReporter()); });
+        });
         rowLayout->addWidget(entry, 1);
         if (!document) {
             auto *more = identified(QStringLiteral("folder-menu-") + folder.id,
@@ -273,10 +284,13 @@ void FolderPicker::rebuild()
         entries->addWidget(row);
     }
     auto *create = identified(QStringLiteral("folder-create"),
-                              entryButton(kit::icon(KitIcon::folderAdd, OvraColors::ink, 24, layoutDirection() == Qt::RightToLeft), l.createFolder(), QString(), false));
+                              entryButton(kit::icon(KitIcon::folderAdd, OvraColors::ink, 24,
+                                                    layoutDirection() == Qt::RightToLeft),
+                                          l.createFolder(), QString(), false));
     create->setCheckable(false);
     create->setEnabled(!running);
-    connect(create, &QPushButton::clicked, this, [this] { later([this] { kit::launch(this, edit(std::nullopt), controller.errorReporter()); }); });
+    connect(create, &QPushButton::clicked, this,
+            [this] { later([this] { kit::launch(this, edit(std::nullopt), controller.errorReporter()); }); });
     entries->addWidget(create);
 }
 
@@ -425,16 +439,17 @@ QCoro::Task<std::optional<OvraDocument>> showDocumentFolders(QWidget *context, A
     AppController *owner = &controller;
     OvraSheet::Builder builder = [owner, document, context](OvraSheet &sheet) -> QWidget * {
         QPointer<OvraSheet> target(&sheet);
-        return new FolderPicker(*owner, document,
-                                [target](std::optional<OvraDocument> moved) {
-                                    if (!target)
-                                        return;
-                                    if (moved)
-                                        target->finish(QVariant::fromValue(*moved));
-                                    else
-                                        target->finish();
-                                },
-                                context);
+        return new FolderPicker(
+            *owner, document,
+            [target](std::optional<OvraDocument> moved) {
+                if (!target)
+                    return;
+                if (moved)
+                    target->finish(QVariant::fromValue(*moved));
+                else
+                    target->finish();
+            },
+            context);
     };
     auto showing = showOvraSheet<OvraDocument>(context, std::move(builder));
     co_return co_await std::move(showing);

@@ -25,8 +25,9 @@ Q_DECLARE_METATYPE(OvraDocument)
 
 // Opens the folder sheet: without a document the list's folder filter ("My folders"), with one
 // the move of that document. Answers the moved document, or none.
-QCoro::Task<std::optional<OvraDocument>> showDocumentFolders(QWidget *context, AppController &controller,
-                                                             std::optional<OvraDocument> document = std::nullopt);
+QCoro::Task<std::optional<OvraDocument>>
+showDocumentFolders(QWidget *context, AppController &controller,
+                    std::optional<OvraDocument> document = std::nullopt);
 
 // The folders, the no-folder entry and "Create folder". It stops reacting once the session
 // that opened it has ended.

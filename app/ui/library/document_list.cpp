@@ -18,14 +18,19 @@
 #include <QSet>
 #include <QScrollBar>
 
-
 namespace {
 
 constexpr int rowPadding = 12;
 constexpr int excerptLineLimit = 3;
 
-QFont titleFont() { return OvraType::bodyLarge().font(); }
-QFont lineFont() { return OvraType::bodyMedium().font(); }
+QFont titleFont()
+{
+    return OvraType::bodyLarge().font();
+}
+QFont lineFont()
+{
+    return OvraType::bodyMedium().font();
+}
 
 } // namespace
 
@@ -102,7 +107,8 @@ void DocumentListModel::setEntries(const AppLocalizations &l, const QString &lan
         for (auto it = cache.begin(); it != cache.end();)
             it = listed.contains(it.key()) ? std::next(it) : cache.erase(it);
     }
-    uniformRows = std::none_of(rows.cbegin(), rows.cend(), [](const DocumentListEntry &e) { return e.match.has_value(); });
+    uniformRows = std::none_of(rows.cbegin(), rows.cend(),
+                               [](const DocumentListEntry &e) { return e.match.has_value(); });
     endResetModel();
 }
 
@@ -274,7 +280,8 @@ QSize DocumentRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QM
     return {width, height};
 }
 
-void DocumentRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+void DocumentRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                const QModelIndex &index) const
 {
     const RowFaces &faces = rowFaces();
     const auto *model = static_cast<const DocumentListModel *>(index.model());
@@ -306,13 +313,14 @@ void DocumentRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     painter->drawLine(QPoint(chevronX - 3 * dir, midY - 6), QPoint(chevronX + 3 * dir, midY));
     painter->drawLine(QPoint(chevronX + 3 * dir, midY), QPoint(chevronX - 3 * dir, midY + 6));
     // The texts. Lines are never clipped to their step: marks above and below stay whole.
-    QRect text = r.adjusted(rtl ? chevronRoom : textStart, rowPadding, rtl ? -textStart : -chevronRoom, -rowPadding);
+    QRect text =
+        r.adjusted(rtl ? chevronRoom : textStart, rowPadding, rtl ? -textStart : -chevronRoom, -rowPadding);
     const Qt::Alignment align = Qt::AlignTop | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft);
     const int oneLine = align | Qt::TextSingleLine | Qt::TextDontClip;
     painter->setFont(faces.title);
     painter->setPen(OvraColors::ink);
-    painter->drawText(QRect(text.left(), text.top(), text.width(), faces.titleStep(option.direction)), oneLine,
-                      faces.titleMetrics.elidedText(s.title, Qt::ElideRight, text.width()));
+    painter->drawText(QRect(text.left(), text.top(), text.width(), faces.titleStep(option.direction)),
+                      oneLine, faces.titleMetrics.elidedText(s.title, Qt::ElideRight, text.width()));
     int y = text.top() + faces.titleStep(option.direction);
     painter->setFont(faces.line);
     const int step = faces.lineStep(option.direction);
@@ -360,7 +368,8 @@ DocumentRowsView::DocumentRowsView(QWidget *parent) : QListView(parent)
     });
 }
 
-void DocumentRowsView::setEntries(const AppLocalizations &l, const QString &language, QList<DocumentListEntry> entries)
+void DocumentRowsView::setEntries(const AppLocalizations &l, const QString &language,
+                                  QList<DocumentListEntry> entries)
 {
     listData->setEntries(l, language, std::move(entries));
     setUniformItemSizes(listData->uniform());
@@ -440,7 +449,8 @@ void DocumentRowsView::keyPressEvent(QKeyEvent *event)
     }
     if (event->key() == Qt::Key_Menu && currentIndex().isValid()) {
         const DocumentListEntry &entry = listData->entries()[currentIndex().row()];
-        emit menuRequested(entry.document, entry.match, viewport()->mapToGlobal(visualRect(currentIndex()).center()));
+        emit menuRequested(entry.document, entry.match,
+                           viewport()->mapToGlobal(visualRect(currentIndex()).center()));
         return;
     }
     QListView::keyPressEvent(event);

@@ -34,16 +34,16 @@ public:
         DocumentRole = Qt::UserRole + 1,
         MatchRole,
         IdentifierRole, // "document-" + id, the row's identifier
-        LinesRole,      // the text lines under the title
-        IdRole,         // the document's id
+        LinesRole, // the text lines under the title
+        IdRole, // the document's id
     };
 
     // The texts of one row.
     struct Shown
     {
         QString title;
-        QString meta;       // category · date
-        QString shared;     // "Shared · read only"
+        QString meta; // category · date
+        QString shared; // "Shared · read only"
         QString processing; // "Processing your document…"
         QString failed;
         QString matchSource;
@@ -99,7 +99,8 @@ public:
     // the last one cut with an ellipsis when the excerpt goes on.
     static QStringList excerptLines(const QString &excerpt, int width);
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 };
 

@@ -113,7 +113,9 @@ QCoro::Task<void> remove(QWidget *context, AppController &controller, OvraDocume
     const AppLocalizations &l = AppLocalizations::of(context);
     AppController *owner = &controller;
     try {
-        std::function<QCoro::Task<DeletionResult>()> action = [owner, document]() { return owner->deleteDocument(document); };
+        std::function<QCoro::Task<DeletionResult>()> action = [owner, document]() {
+            return owner->deleteDocument(document);
+        };
         auto deleting = confirmAndDeleteDocument(context, std::move(action));
         co_await std::move(deleting);
     } catch (const ApiFailure &failure) {
@@ -139,9 +141,8 @@ QMenu *buildDocumentMenu(QWidget *parent, const OvraDocument &document, bool dem
     return menu;
 }
 
-QCoro::Task<void> showDocumentContextMenu(QWidget *context, AppController &controller,
-                                          OvraDocument document, QPoint position,
-                                          std::function<void()> onOpen)
+QCoro::Task<void> showDocumentContextMenu(QWidget *context, AppController &controller, OvraDocument document,
+                                          QPoint position, std::function<void()> onOpen)
 {
     QPointer<QWidget> guard(context);
     QMenu *menu = buildDocumentMenu(context, document, controller.isDemo());
@@ -189,7 +190,8 @@ RenameDialog::RenameDialog(const QString &initialTitle, QWidget *parent) : QDial
     error->setVisible(false);
     under->addWidget(error, 1);
     kit::bindFieldError(name, error);
-    counter = identified(QStringLiteral("rename-counter"), kit::label(QString(), OvraType::bodySmall(), OvraColors::muted));
+    counter = identified(QStringLiteral("rename-counter"),
+                         kit::label(QString(), OvraType::bodySmall(), OvraColors::muted));
     counter->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
     under->addWidget(counter);
     layout->addLayout(under);

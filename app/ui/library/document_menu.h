@@ -19,9 +19,8 @@ QMenu *buildDocumentMenu(QWidget *parent, const OvraDocument &document, bool dem
 
 // Shows the document's menu at the global position and runs the chosen action; returns when it
 // has finished. onOpen opens the document.
-QCoro::Task<void> showDocumentContextMenu(QWidget *context, AppController &controller,
-                                          OvraDocument document, QPoint position,
-                                          std::function<void()> onOpen);
+QCoro::Task<void> showDocumentContextMenu(QWidget *context, AppController &controller, OvraDocument document,
+                                          QPoint position, std::function<void()> onOpen);
 
 // The dialog that asks for a document's new name ("rename-dialog").
 class RenameDialog : public QDialog

@@ -46,7 +46,8 @@ DuplicateHint::DuplicateHint(QString shown, DuplicatePair duplicatePair, Actions
     column->setSpacing(OvraSpace::s);
     auto *top = new QHBoxLayout;
     auto *icon = new QLabel(box);
-    icon->setPixmap(kit::iconPixmap(KitIcon::file, OvraColors::muted, 20, layoutDirection() == Qt::RightToLeft));
+    icon->setPixmap(
+        kit::iconPixmap(KitIcon::file, OvraColors::muted, 20, layoutDirection() == Qt::RightToLeft));
     identified(QStringLiteral("duplicate-hint-icon"), icon);
     top->addWidget(icon, 0, Qt::AlignTop);
     text = identified(QStringLiteral("duplicate-hint-text"), kit::label(QString(), OvraType::bodyMedium()));
@@ -103,7 +104,9 @@ void DuplicateHint::refresh()
     LocalizationScope *scope = LocalizationScope::nearest(this);
     const QString language = scope ? scope->locale() : QStringLiteral("en");
     const DuplicateSide other = pair.other(shownId);
-    text->setText(l->duplicateHint(isolated(other.name), formatLocalDay(language, other.createdAt.toDateTime(), DateSkeleton::yMd)));
+    text->setText(
+        l->duplicateHint(isolated(other.name),
+                         formatLocalDay(language, other.createdAt.toDateTime(), DateSkeleton::yMd)));
     const QString spinner = QStringLiteral("◌ ");
     keepButton->setText((running == Action::keep ? spinner : QString()) + l->duplicateKeep());
     deleteButton->setText((running == Action::remove ? spinner : QString()) + l->duplicateDelete());

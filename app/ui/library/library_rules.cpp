@@ -7,7 +7,6 @@
 #include "services/files/document_file_output.h"
 #include "ui/kit/text_helpers.h"
 
-
 QStringList contextMenuEntries(const OvraDocument &document, bool demo)
 {
     const QString open = QStringLiteral("open");

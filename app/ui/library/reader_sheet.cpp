@@ -187,9 +187,8 @@ void ReaderSheet::setSheetSize(qreal share)
 qreal ReaderSheet::snapped(qreal share)
 {
     const std::array<qreal, 3> stops{minSize, initialSize, maxSize};
-    return *std::min_element(stops.begin(), stops.end(), [share](qreal a, qreal b) {
-        return std::abs(a - share) < std::abs(b - share);
-    });
+    return *std::min_element(stops.begin(), stops.end(),
+                             [share](qreal a, qreal b) { return std::abs(a - share) < std::abs(b - share); });
 }
 
 bool ReaderSheet::eventFilter(QObject *watched, QEvent *event)
@@ -252,7 +251,8 @@ bool ReaderSheet::eventFilter(QObject *watched, QEvent *event)
 QCoro::Task<void> showReaderSheet(QWidget *context, ReaderSheet::Builder content, QString label,
                                   SheetChanges *changes, ReaderSheet::Options options)
 {
-    auto *sheet = new ReaderSheet(sheetHostFor(context), std::move(content), label, changes, std::move(options));
+    auto *sheet =
+        new ReaderSheet(sheetHostFor(context), std::move(content), label, changes, std::move(options));
     QCoro::Task<QVariant> showing = showSheetResult(context, sheet);
     co_await std::move(showing);
 }

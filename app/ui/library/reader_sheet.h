@@ -73,8 +73,8 @@ private:
     Builder content;
     Options options;
     QPointer<SheetChanges> changes;
-    QWidget *page = nullptr;      // the message host's page
-    QWidget *handle = nullptr;    // "reader-sheet-handle"
+    QWidget *page = nullptr; // the message host's page
+    QWidget *handle = nullptr; // "reader-sheet-handle"
     QVBoxLayout *bodySlot = nullptr;
     QWidget *body = nullptr;
     QWidget *divider = nullptr;

@@ -31,8 +31,8 @@ constexpr int pictureMinHeight = 610;
 
 // ---- AI page
 
-AiWelcomeStep::AiWelcomeStep(std::function<void()> onBack,
-                             std::function<QCoro::Task<void>(bool)> onDone, QWidget *parent)
+AiWelcomeStep::AiWelcomeStep(std::function<void()> onBack, std::function<QCoro::Task<void>(bool)> onDone,
+                             QWidget *parent)
     : QWidget(parent), onBack(std::move(onBack)), onDone(std::move(onDone))
 {
     setObjectName(QStringLiteral("ai-step"));
@@ -189,8 +189,8 @@ void OnboardingScreen::setAiStep(bool value)
 {
     aiStep = value;
     if (value && !ai) {
-        ai = new AiWelcomeStep([this] { setAiStep(false); },
-                               [this](bool agreed) { return done(agreed); }, this);
+        ai = new AiWelcomeStep([this] { setAiStep(false); }, [this](bool agreed) { return done(agreed); },
+                               this);
         pages->addWidget(ai);
     }
     if (value) {

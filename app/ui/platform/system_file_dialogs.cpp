@@ -47,9 +47,8 @@ QCoro::Task<std::optional<QString>> SystemSaveFileDialog::chooseSavePath(QString
     return chooseSavePathIn(std::move(suggestedName), std::move(filter), std::nullopt);
 }
 
-QCoro::Task<std::optional<QString>> SystemSaveFileDialog::chooseSavePathIn(QString suggestedName,
-                                                                           QString filter,
-                                                                           std::optional<QString> folder)
+QCoro::Task<std::optional<QString>>
+SystemSaveFileDialog::chooseSavePathIn(QString suggestedName, QString filter, std::optional<QString> folder)
 {
     QPointer<QFileDialog> dialog = new QFileDialog(dialogParent(parent.data()));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -102,4 +101,3 @@ OpenFileDialog &systemOpenFileDialog()
     static SystemOpenFileDialog dialog;
     return dialog;
 }
-

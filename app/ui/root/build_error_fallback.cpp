@@ -96,9 +96,8 @@ BuildErrorFallback::BuildErrorFallback(QWidget *parent) : QWidget(parent)
         button->setObjectName(QStringLiteral("build-error-retry"));
         button->setProperty("buttonStyle", QStringLiteral("text"));
         // The retry rebuilds the views around this one, so it runs after the click is over.
-        connect(button, &QPushButton::clicked, qApp, [onRetry = retry] {
-            QMetaObject::invokeMethod(qApp, onRetry, Qt::QueuedConnection);
-        });
+        connect(button, &QPushButton::clicked, qApp,
+                [onRetry = retry] { QMetaObject::invokeMethod(qApp, onRetry, Qt::QueuedConnection); });
         column->addWidget(button, 0, Qt::AlignHCenter);
     }
     block->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

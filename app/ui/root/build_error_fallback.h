@@ -23,7 +23,7 @@ public:
     void setOnRetry(std::function<void()> onRetry) { retry = std::move(onRetry); }
 
 private:
-    explicit BuildErrorRetry(QWidget *widget) : QObject(widget) { }
+    explicit BuildErrorRetry(QWidget *widget) : QObject(widget) {}
     std::function<void()> retry;
 };
 

@@ -170,7 +170,8 @@ QWidget *OvraApp::makeHome(Home home, QWidget *parent)
     switch (home) {
     case Home::progress: {
         const AppLocalizations *texts = AppLocalizations::maybeOf(this);
-        return makeProgressPage(QStringLiteral("root-progress"), texts ? texts->loading() : QString(), parent);
+        return makeProgressPage(QStringLiteral("root-progress"), texts ? texts->loading() : QString(),
+                                parent);
     }
     case Home::onboarding:
         return new OnboardingScreen(app, parent);

@@ -23,8 +23,8 @@ public:
     enum class Home { progress, onboarding, consentSaving, consentGate, workspace, auth };
     Q_ENUM(Home)
 
-    OvraApp(AppController &controller, IncomingInbox *inbox,
-            CaptureServiceFactory captureFactory = {}, QWidget *parent = nullptr);
+    OvraApp(AppController &controller, IncomingInbox *inbox, CaptureServiceFactory captureFactory = {},
+            QWidget *parent = nullptr);
     ~OvraApp() override;
 
     AppController &controller() const { return app; }
@@ -55,7 +55,7 @@ private:
     IncomingInbox *inbox;
     CaptureServiceFactory captureFactory;
 
-    QPointer<QWidget> frame;       // keyed by rebuilds: replaced by a retry
+    QPointer<QWidget> frame; // keyed by rebuilds: replaced by a retry
     QPointer<TurnstileHost> captchaHost;
     QPointer<QWidget> navigatorSlot;
     QPointer<Navigator> nav;

@@ -21,8 +21,8 @@ namespace {
 constexpr int rowHeight = 64;
 constexpr int iconSize = 24;
 
-QPushButton *sourceRow(QWidget *parent, const QString &id, KitIcon icon,
-                       const QString &title, const QString &subtitle)
+QPushButton *sourceRow(QWidget *parent, const QString &id, KitIcon icon, const QString &title,
+                       const QString &subtitle)
 {
     auto *row = identified(id, new QPushButton(parent));
     row->setFlat(true);
@@ -33,14 +33,16 @@ QPushButton *sourceRow(QWidget *parent, const QString &id, KitIcon icon,
     layout->setContentsMargins(OvraSpace::sheetRowPad, 8, OvraSpace::sheetRowPad, 8);
     layout->setSpacing(12);
     auto *iconLabel = new QLabel(row);
-    iconLabel->setPixmap(kit::iconPixmap(icon, OvraColors::ink, iconSize, row->layoutDirection() == Qt::RightToLeft));
+    iconLabel->setPixmap(
+        kit::iconPixmap(icon, OvraColors::ink, iconSize, row->layoutDirection() == Qt::RightToLeft));
     iconLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(iconLabel);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     for (const QString &text : {title, subtitle}) {
         auto *label = new QLabel(row);
-        label->setObjectName(text == title ? QStringLiteral("capture-row-title") : QStringLiteral("capture-row-hint"));
+        label->setObjectName(text == title ? QStringLiteral("capture-row-title")
+                                           : QStringLiteral("capture-row-hint"));
         label->setTextFormat(Qt::PlainText);
         label->setText(text);
         label->setWordWrap(true);
@@ -73,8 +75,8 @@ CaptureSheet::CaptureSheet(const AppLocalizations &l, bool pasteOffered, bool ph
     title->setFont(font);
     layout->addWidget(title);
 
-    auto add = [&](const QString &id, const QString &source, KitIcon icon,
-                   const QString &rowTitle, const QString &subtitle) {
+    auto add = [&](const QString &id, const QString &source, KitIcon icon, const QString &rowTitle,
+                   const QString &subtitle) {
         QPushButton *row = sourceRow(this, id, icon, rowTitle, subtitle);
         connect(row, &QPushButton::clicked, this, [this, source, onChoice] {
             if (onChoice)
@@ -85,22 +87,25 @@ CaptureSheet::CaptureSheet(const AppLocalizations &l, bool pasteOffered, bool ph
         return row;
     };
 
-    QPushButton *scanRow = add(QStringLiteral("capture-camera"), QStringLiteral("scan"),
-                               KitIcon::scan, l.scanDocument(),
-                               l.captureCameraHintLimit(upload_limits::maxPdfPages));
+    QPushButton *scanRow = add(QStringLiteral("capture-camera"), QStringLiteral("scan"), KitIcon::scan,
+                               l.scanDocument(), l.captureCameraHintLimit(upload_limits::maxPdfPages));
     if (photosOffered)
         add(QStringLiteral("capture-photos"), QStringLiteral("photos"), KitIcon::photo,
             l.capturePhotosTitle(), l.capturePhotosHint());
-    add(QStringLiteral("capture-file"), QStringLiteral("file"), KitIcon::file,
-        l.captureFileTitle(), l.captureFileHint());
+    add(QStringLiteral("capture-file"), QStringLiteral("file"), KitIcon::file, l.captureFileTitle(),
+        l.captureFileHint());
     if (pasteOffered)
-        add(QStringLiteral("capture-paste"), QStringLiteral("paste"), KitIcon::paste,
-            l.capturePasteTitle(), l.capturePasteHint());
+        add(QStringLiteral("capture-paste"), QStringLiteral("paste"), KitIcon::paste, l.capturePasteTitle(),
+            l.capturePasteHint());
 
     setFocusProxy(scanRow);
     // The sheet takes the focus when it opens; hand it to the first row after that.
     QMetaObject::invokeMethod(
-        scanRow, [row = QPointer<QPushButton>(scanRow)] { if (row) row->setFocus(Qt::OtherFocusReason); },
+        scanRow,
+        [row = QPointer<QPushButton>(scanRow)] {
+            if (row)
+                row->setFocus(Qt::OtherFocusReason);
+        },
         Qt::QueuedConnection);
 }
 

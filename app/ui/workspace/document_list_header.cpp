@@ -37,7 +37,8 @@ DocumentListHeader::DocumentListHeader(AppController &owner, Callbacks cb, QWidg
     layout->setContentsMargins(OvraSpace::l, OvraSpace::l, OvraSpace::l, OvraSpace::s);
     layout->setSpacing(OvraSpace::m);
 
-    demoNote = identified(QStringLiteral("demo-label"), kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted));
+    demoNote = identified(QStringLiteral("demo-label"),
+                          kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted));
     layout->addWidget(demoNote);
     AppController *app = &controller;
     deadlineLineView = new DeadlineLineView(
@@ -61,11 +62,13 @@ DocumentListHeader::DocumentListHeader(AppController &owner, Callbacks cb, QWidg
     errorRow = new QWidget(this);
     auto *errorLayout = new QHBoxLayout(errorRow);
     errorLayout->setContentsMargins(0, 0, 0, 0);
-    errorText = identified(QStringLiteral("header-error"), kit::label(QString(), OvraType::bodyMedium(), OvraColors::danger));
+    errorText = identified(QStringLiteral("header-error"),
+                           kit::label(QString(), OvraType::bodyMedium(), OvraColors::danger));
     errorLayout->addWidget(errorText, 1);
     errorRetry = kit::textButton(QString());
     errorLayout->addWidget(errorRetry);
-    connect(errorRetry, &QPushButton::clicked, this, [this, app] { kit::launch(this, app->reload(), app->errorReporter()); });
+    connect(errorRetry, &QPushButton::clicked, this,
+            [this, app] { kit::launch(this, app->reload(), app->errorReporter()); });
     layout->addWidget(errorRow);
 
     cardSlot = new QVBoxLayout;
@@ -78,7 +81,8 @@ DocumentListHeader::DocumentListHeader(AppController &owner, Callbacks cb, QWidg
     loadFailedTitle = kit::heading(QString(), OvraType::titleLarge());
     loadFailedBody = kit::label(QString(), OvraType::bodyLarge(), OvraColors::muted);
     loadFailedRetry = identified(QStringLiteral("header-retry"), kit::filledButton(QString()));
-    connect(loadFailedRetry, &QPushButton::clicked, this, [this, app] { kit::launch(this, app->reload(), app->errorReporter()); });
+    connect(loadFailedRetry, &QPushButton::clicked, this,
+            [this, app] { kit::launch(this, app->reload(), app->errorReporter()); });
     failedLayout->addWidget(loadFailedTitle);
     failedLayout->addWidget(loadFailedBody);
     failedLayout->addWidget(loadFailedRetry, 0, Qt::AlignLeading);
@@ -109,8 +113,8 @@ DocumentListHeader::DocumentListHeader(AppController &owner, Callbacks cb, QWidg
     searchIcon->setPixmap(deadlinePixmap(DeadlineIcon::search, OvraColors::muted, 20));
     search->installEventFilter(this);
     // The clear button sits inside the field at its end, so the field keeps its size with text.
-    clearButton = identified(QStringLiteral("document-search-clear"),
-                             kit::iconButton(QIcon(), QString(), search));
+    clearButton =
+        identified(QStringLiteral("document-search-clear"), kit::iconButton(QIcon(), QString(), search));
     clearButton->hide();
     searchLayout->addWidget(search);
     connect(search, &QLineEdit::textEdited, this, [this](const QString &text) {
@@ -126,7 +130,8 @@ DocumentListHeader::DocumentListHeader(AppController &owner, Callbacks cb, QWidg
         if (callbacks.clearSearch)
             callbacks.clearSearch();
     });
-    example = identified(QStringLiteral("search-example"), kit::label(QString(), OvraType::bodySmall(), OvraColors::muted));
+    example = identified(QStringLiteral("search-example"),
+                         kit::label(QString(), OvraType::bodySmall(), OvraColors::muted));
     searchLayout->addWidget(example);
     layout->addWidget(searchBlock);
 }
@@ -181,7 +186,8 @@ void DocumentListHeader::placeSearchIcon()
 
 bool DocumentListHeader::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == search && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutDirectionChange))
+    if (watched == search
+        && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutDirectionChange))
         placeSearchIcon();
     if (watched == search && event->type() == QEvent::KeyPress
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && callbacks.escape) {
@@ -193,13 +199,15 @@ bool DocumentListHeader::eventFilter(QObject *watched, QEvent *event)
 
 void DocumentListHeader::choose(std::optional<QString> category)
 {
-    kit::launch(this, controller.setLibraryFilters(category, search->text(), true), controller.errorReporter());
+    kit::launch(this, controller.setLibraryFilters(category, search->text(), true),
+                controller.errorReporter());
 }
 
 bool DocumentListHeader::blank() const
 {
-    return controller.documents().isEmpty() && controller.drafts().isEmpty() && search->text().trimmed().isEmpty()
-           && controller.query().isEmpty() && !controller.category() && !controller.folder();
+    return controller.documents().isEmpty() && controller.drafts().isEmpty()
+           && search->text().trimmed().isEmpty() && controller.query().isEmpty() && !controller.category()
+           && !controller.folder();
 }
 
 void DocumentListHeader::render(const QDateTime &now, const QString &searchText, bool uploading)
@@ -223,8 +231,9 @@ void DocumentListHeader::render(const QDateTime &now, const QString &searchText,
     if (!isBlank) {
         const DeadlineController &deadlines = controller.deadlines();
         const DeadlineLoad load = deadlineLoadOf(deadlines.loaded(), deadlines.errorCode().has_value());
-        const bool countsKnown = demo || (isCodeSignInBackend(controller.backend())
-                                          && controller.countStatus() == CountStatus::known);
+        const bool countsKnown =
+            demo
+            || (isCodeSignInBackend(controller.backend()) && controller.countStatus() == CountStatus::known);
         const bool hasDocuments = countsKnown ? controller.countTotal().value_or(0) > 0
                                               : !controller.documents().isEmpty();
         line = deadlineLine(deadlines.deadlines(), hasDocuments, load, controller.deadlinesActive(), now);
@@ -236,7 +245,8 @@ void DocumentListHeader::render(const QDateTime &now, const QString &searchText,
     kit::setShown(uploadingText, uploading);
     uploadingText->setText(l.uploading());
 
-    const std::optional<QString> code = controller.loadError() ? controller.loadError() : controller.accountError();
+    const std::optional<QString> code = controller.loadError() ? controller.loadError()
+                                                               : controller.accountError();
     const bool showLoadFailed = isBlank && code.has_value();
     kit::setShown(errorRow, code.has_value() && !showLoadFailed);
     if (code)
@@ -257,13 +267,14 @@ void DocumentListHeader::render(const QDateTime &now, const QString &searchText,
     }
     kit::setShown(firstRun, showFirstRun);
 
-    const CountStatus status = demo ? CountStatus::known
+    const CountStatus status = demo                                        ? CountStatus::known
                                : isCodeSignInBackend(controller.backend()) ? controller.countStatus()
                                                                            : CountStatus::unknown;
     const QList<AreaTile> shownTiles =
         isBlank ? QList<AreaTile>()
                 : areaTiles(controller.category(), controller.categoryCounts(),
-                            controller.folder() ? std::optional<QString>(controller.folder()->name) : std::nullopt,
+                            controller.folder() ? std::optional<QString>(controller.folder()->name)
+                                                : std::nullopt,
                             !demo, status, controller.countTotal());
     kit::setShown(tiles, !shownTiles.isEmpty());
     tiles->setTiles(l, language, shownTiles);

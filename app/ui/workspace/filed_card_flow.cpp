@@ -11,8 +11,8 @@
 #include "ui/deadlines/deadline_view_models.h"
 #include "ui/kit/text_helpers.h"
 
-FiledCardFlow::FiledCardFlow(AppController &controller, DeadlineEnv env, OvraDocument document,
-                             Hooks hooks, QObject *parent)
+FiledCardFlow::FiledCardFlow(AppController &controller, DeadlineEnv env, OvraDocument document, Hooks hooks,
+                             QObject *parent)
     : QObject(parent), appController(controller), deadlineEnv(env), cardDocument(std::move(document)),
       cardHooks(std::move(hooks))
 {
@@ -154,8 +154,7 @@ QCoro::Task<void> FiledCardFlow::remember(DeadlineSuggestion suggestion)
     }
 }
 
-QCoro::Task<void> FiledCardFlow::openSheet(DeadlineDraft draft,
-                                           std::optional<DeadlineSuggestion> suggestion)
+QCoro::Task<void> FiledCardFlow::openSheet(DeadlineDraft draft, std::optional<DeadlineSuggestion> suggestion)
 {
     QPointer<FiledCardFlow> self(this);
     const int before = ownCount();

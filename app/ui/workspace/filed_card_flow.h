@@ -29,9 +29,9 @@ public:
     {
         std::function<const AppLocalizations &()> texts;
         std::function<QDateTime()> now;
-        std::function<void()> onClose;     // dismisses the filed card
+        std::function<void()> onClose; // dismisses the filed card
         std::function<void()> onDeadlines; // selects the deadlines tab
-        std::function<void()> focusAdd;    // focus back to the add button
+        std::function<void()> focusAdd; // focus back to the add button
         // The card's suggestions; the deadline memory's own rule when empty.
         std::function<QCoro::Task<QList<DeadlineSuggestion>>(OvraDocument, QDateTime)> suggestions;
         // The deadline sheet, awaited until it closes.

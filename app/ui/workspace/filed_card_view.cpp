@@ -26,7 +26,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-FiledCardView::FiledCardView(AppController &owner, OvraDocument document, Actions cardActions, QWidget *parent)
+FiledCardView::FiledCardView(AppController &owner, OvraDocument document, Actions cardActions,
+                             QWidget *parent)
     : QWidget(parent), controller(owner), actions(std::move(cardActions))
 {
     setObjectName(QStringLiteral("filed-card-") + document.id);
@@ -49,7 +50,8 @@ FiledCardView::FiledCardView(AppController &owner, OvraDocument document, Action
     };
     AppController *app = &controller;
     const DeadlineEnv env = DeadlineEnv::of(controller);
-    hooks.openSheet = [self, env](DeadlineDraft draft, std::function<void()> notADeadline) -> QCoro::Task<void> {
+    hooks.openSheet = [self, env](DeadlineDraft draft,
+                                  std::function<void()> notADeadline) -> QCoro::Task<void> {
         if (!self)
             co_return;
         auto showing = showDeadlineSheetWithActions(self, draft, env, std::nullopt, notADeadline);
@@ -58,7 +60,9 @@ FiledCardView::FiledCardView(AppController &owner, OvraDocument document, Action
     hooks.confirmDeleteDuplicate = [self, app](DuplicatePair pair) -> QCoro::Task<bool> {
         if (!self)
             co_return false;
-        std::function<QCoro::Task<DeletionResult>()> action = [app, pair]() { return app->deleteDuplicate(pair); };
+        std::function<QCoro::Task<DeletionResult>()> action = [app, pair]() {
+            return app->deleteDuplicate(pair);
+        };
         auto deleting = confirmAndDeleteDocument(self, std::move(action), pair.duplicate);
         co_return co_await std::move(deleting);
     };
@@ -114,7 +118,8 @@ FiledCardView::FiledCardView(AppController &owner, OvraDocument document, Action
     deadlineLayout = new QVBoxLayout(deadlinePart);
     deadlineLayout->setContentsMargins(0, 0, 0, 0);
     offerLayout->addWidget(deadlinePart);
-    more = identified(QStringLiteral("filed-card-more"), kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted));
+    more = identified(QStringLiteral("filed-card-more"),
+                      kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted));
     offerLayout->addWidget(more);
     stack->addWidget(offer);
 
@@ -259,7 +264,8 @@ void FiledCardView::refresh()
             deadlineLayout->addWidget(kit::label(l.noSuggestionFound(), OvraType::bodyMedium()));
             auto *add = identified(QStringLiteral("filed-card-add"), kit::filledButton(l.addDeadline()));
             FiledCardFlow *f = cardFlow;
-            connect(add, &QPushButton::clicked, f, [f] { f->startDetached(f->openSheet(f->newDraft(), std::nullopt)); });
+            connect(add, &QPushButton::clicked, f,
+                    [f] { f->startDetached(f->openSheet(f->newDraft(), std::nullopt)); });
             deadlineLayout->addWidget(add, 0, Qt::AlignLeading);
         } else {
             const DeadlineSuggestion first = found.first();

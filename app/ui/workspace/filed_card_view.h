@@ -29,7 +29,8 @@ public:
         std::function<void()> close;
     };
 
-    FiledCardView(AppController &controller, OvraDocument document, Actions actions, QWidget *parent = nullptr);
+    FiledCardView(AppController &controller, OvraDocument document, Actions actions,
+                  QWidget *parent = nullptr);
     ~FiledCardView() override;
 
     void setCard(const OvraDocument &document, int readingCount);

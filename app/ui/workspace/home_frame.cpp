@@ -190,7 +190,8 @@ void TabTarget::paintEvent(QPaintEvent *)
         drawIcon(p, icon, deadlines, fg);
         p.setPen(fg);
         p.setFont(OvraType::labelLarge().font());
-        const QRect labelRect = rtl ? QRect(40, 0, width() - 92, height()) : QRect(52, 0, width() - 92, height());
+        const QRect labelRect = rtl ? QRect(40, 0, width() - 92, height())
+                                    : QRect(52, 0, width() - 92, height());
         p.drawText(labelRect, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), text());
     } else {
         const QRect icon(width() / 2 - 12, 8, 24, 24);

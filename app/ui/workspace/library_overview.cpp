@@ -45,7 +45,8 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        QLinearGradient ramp(right ? QPointF(0, 0) : QPointF(width(), 0), right ? QPointF(width(), 0) : QPointF(0, 0));
+        QLinearGradient ramp(right ? QPointF(0, 0) : QPointF(width(), 0),
+                             right ? QPointF(width(), 0) : QPointF(0, 0));
         QColor clear = OvraColors::canvas;
         clear.setAlpha(0);
         ramp.setColorAt(0, clear);
@@ -113,8 +114,8 @@ void AreaTileView::paintEvent(QPaintEvent *)
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const int pad = 12;
     QRect square(rtl ? width() - pad - 28 : pad, pad, 28, 28);
-    const std::optional<QString> categoryKey =
-        shown.kind == AreaKind::category ? shown.category : std::optional<QString>();
+    const std::optional<QString> categoryKey = shown.kind == AreaKind::category ? shown.category
+                                                                                : std::optional<QString>();
     QPainterPath sq;
     sq.addRoundedRect(square, 6, 6);
     p.fillPath(sq, OvraColors::category(categoryKey));
@@ -126,7 +127,9 @@ void AreaTileView::paintEvent(QPaintEvent *)
         const qreal cell = (glyph.width() - 3) / 2;
         for (int row = 0; row < 2; ++row)
             for (int col = 0; col < 2; ++col)
-                p.drawRoundedRect(QRectF(glyph.left() + col * (cell + 3), glyph.top() + row * (cell + 3), cell, cell), 1, 1);
+                p.drawRoundedRect(QRectF(glyph.left() + col * (cell + 3), glyph.top() + row * (cell + 3),
+                                         cell, cell),
+                                  1, 1);
     } else if (shown.kind == AreaKind::folders) {
         // An open folder: the back with its tab, the front leaning forward.
         QPainterPath back;
@@ -162,8 +165,8 @@ void AreaTileView::paintEvent(QPaintEvent *)
                metrics.elidedText(label, Qt::ElideRight, labelRect.width()));
 }
 
-AreaTilesRow::AreaTilesRow(std::function<void(std::optional<QString>)> onChoose, std::function<void()> onFolders,
-                           QWidget *parent)
+AreaTilesRow::AreaTilesRow(std::function<void(std::optional<QString>)> onChoose,
+                           std::function<void()> onFolders, QWidget *parent)
     : QWidget(parent), choose(std::move(onChoose)), folders(std::move(onFolders))
 {
     auto *layout = new QVBoxLayout(this);
@@ -265,11 +268,13 @@ void AreaTilesRow::placeArrows()
         const bool more = forward ? bar->value() < bar->maximum() : bar->value() > bar->minimum();
         // Onwards is the trailing end: right, or left right to left.
         const bool atRight = forward != rtl;
-        button->setIcon(QIcon(kit::chevronPixmap(OvraColors::ink, 20, atRight ? Qt::LeftToRight : Qt::RightToLeft)));
+        button->setIcon(
+            QIcon(kit::chevronPixmap(OvraColors::ink, 20, atRight ? Qt::LeftToRight : Qt::RightToLeft)));
         kit::setShown(button, more);
         QWidget *fade = atRight ? rightFade : leftFade;
         const QRect port = scroll->viewport()->geometry();
-        fade->setGeometry(atRight ? port.right() + 1 - fadeWidth : port.left(), port.top(), fadeWidth, port.height());
+        fade->setGeometry(atRight ? port.right() + 1 - fadeWidth : port.left(), port.top(), fadeWidth,
+                          port.height());
         fade->raise();
         kit::setShown(fade, more);
     }

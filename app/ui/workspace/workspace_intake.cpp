@@ -12,8 +12,8 @@
 WorkspaceIntake::WorkspaceIntake(AppController &controller, IncomingInbox *inbox,
                                  CaptureFactory captureFactory, Hooks hooks, QWidget *context,
                                  QObject *parent)
-    : QObject(parent), appController(controller), hostInbox(inbox),
-      makeCapture(std::move(captureFactory)), screenHooks(std::move(hooks)), dialogContext(context)
+    : QObject(parent), appController(controller), hostInbox(inbox), makeCapture(std::move(captureFactory)),
+      screenHooks(std::move(hooks)), dialogContext(context)
 {
     if (!makeCapture)
         makeCapture = [] {
@@ -73,8 +73,9 @@ QCoro::Task<void> WorkspaceIntake::add(std::optional<QString> direct)
         SampleWorkspaceExit exit;
         exit.ask = screenHooks.askLeaveDemo;
         exit.leave = screenHooks.leaveDemo;
-        std::optional<CapturedFile> first = co_await chooseAndCapture(
-            dialogContext, *service, appController.isDemo(), direct, further, exit, report);
+        std::optional<CapturedFile> first = co_await chooseAndCapture(dialogContext, *service,
+                                                                      appController.isDemo(), direct, further,
+                                                                      exit, report);
         if (!self)
             co_return;
         if (!shown() || (!first && further.isEmpty() && report.isEmpty())) {

@@ -34,8 +34,8 @@ public:
         // The screen is shown (not gone, not hidden behind another page).
         std::function<bool()> shown;
         std::function<void(const QString &)> message;
-        std::function<QCoro::Task<void>(int imported, CaptureRejections failed,
-                                        std::optional<QString> note, int total)>
+        std::function<QCoro::Task<void>(int imported, CaptureRejections failed, std::optional<QString> note,
+                                        int total)>
             report;
         std::function<QCoro::Task<void>(QString)> notice;
         std::function<QCoro::Task<void>()> resetSearch;
@@ -66,8 +66,7 @@ public:
     QCoro::Task<void> add(std::optional<QString> direct = std::nullopt);
     // Takes the inbox's files when the screen is idle and shown with a signed-in user.
     void drainIncoming();
-    QCoro::Task<void> importAll(QList<Source> sources, CaptureRejections rejected = {},
-                                int scanDropped = 0);
+    QCoro::Task<void> importAll(QList<Source> sources, CaptureRejections rejected = {}, int scanDropped = 0);
     // Returns the unread files of a drain to the inbox (the screen goes away).
     void returnUnread();
 

@@ -8,7 +8,10 @@
 #include <cmath>
 
 namespace {
-QString orNull(const std::optional<QString> &text) { return text.value_or(QStringLiteral("null")); }
+QString orNull(const std::optional<QString> &text)
+{
+    return text.value_or(QStringLiteral("null"));
+}
 } // namespace
 
 QString AreaTile::toString() const
@@ -21,8 +24,8 @@ QString AreaTile::toString() const
 }
 
 QList<AreaTile> areaTiles(const std::optional<QString> &category, const QMap<QString, qint64> &counts,
-                          const std::optional<QString> &folderName, bool showFolders,
-                          CountStatus status, std::optional<qint64> total)
+                          const std::optional<QString> &folderName, bool showFolders, CountStatus status,
+                          std::optional<qint64> total)
 {
     const bool folderSelected = folderName.has_value();
     if (status == CountStatus::known && total == 0 && !category && !folderSelected)
@@ -33,8 +36,7 @@ QList<AreaTile> areaTiles(const std::optional<QString> &category, const QMap<QSt
     QList<AreaTile> tiles;
     tiles << AreaTile{AreaKind::all, std::nullopt, total, !category && !folderSelected, std::nullopt};
     auto categoryTile = [&](const QString &key, std::optional<qint64> count) {
-        return AreaTile{AreaKind::category, key, count, category == key && !folderSelected,
-                        std::nullopt};
+        return AreaTile{AreaKind::category, key, count, category == key && !folderSelected, std::nullopt};
     };
     const QStringList &keys = categoryKeys();
     switch (status) {
@@ -66,8 +68,8 @@ QList<AreaTile> areaTiles(const std::optional<QString> &category, const QMap<QSt
     return tiles;
 }
 
-DeadlineLine deadlineLine(const QList<Deadline> &deadlines, bool hasDocuments, DeadlineLoad load,
-                          bool active, const QDateTime &now)
+DeadlineLine deadlineLine(const QList<Deadline> &deadlines, bool hasDocuments, DeadlineLoad load, bool active,
+                          const QDateTime &now)
 {
     if (!active || !hasDocuments || load != DeadlineLoad::loaded)
         return DeadlineLine{};
@@ -153,8 +155,7 @@ BatchOutcome batchOutcome(const AppLocalizations &l, const BatchTally &tally, bo
 }
 
 QList<OvraDocument> filterSampleDocuments(const AppLocalizations &l, const QList<OvraDocument> &documents,
-                                          const std::optional<QString> &category,
-                                          const QString &searchText)
+                                          const std::optional<QString> &category, const QString &searchText)
 {
     const QString needle = searchText.toLower();
     QList<OvraDocument> kept;

@@ -33,20 +33,23 @@ struct AreaTile
 
 // The overview tiles for the list's filters and counts. folderName set means a folder filter is on.
 QList<AreaTile> areaTiles(const std::optional<QString> &category, const QMap<QString, qint64> &counts,
-                          const std::optional<QString> &folderName, bool showFolders,
-                          CountStatus status, std::optional<qint64> total);
+                          const std::optional<QString> &folderName, bool showFolders, CountStatus status,
+                          std::optional<qint64> total);
 
 // The next-deadline line: hidden unless deadlines are active, the library holds documents and the
 // deadlines are loaded; else the first overdue deadline, else the first open one still to come.
-DeadlineLine deadlineLine(const QList<Deadline> &deadlines, bool hasDocuments, DeadlineLoad load,
-                          bool active, const QDateTime &now);
+DeadlineLine deadlineLine(const QList<Deadline> &deadlines, bool hasDocuments, DeadlineLoad load, bool active,
+                          const QDateTime &now);
 
 // The number on the deadlines tab: the count below 100, "99+" from 100; empty below 1.
 QString badgeText(qint64 count);
 
 // The navigation frame puts the tabs in a side rail from this width on, else in a bottom bar.
 inline constexpr int sideRailMinWidth = 1000;
-inline bool usesSideRail(int width) { return width >= sideRailMinWidth; }
+inline bool usesSideRail(int width)
+{
+    return width >= sideRailMinWidth;
+}
 
 // The bottom tab bar's label follows the user's text scale up to this factor.
 inline constexpr double tabLabelMaxScale = 1.5;
@@ -74,10 +77,10 @@ struct BatchOutcome
 {
     enum class Kind { report, failure, message, silent };
     Kind kind = Kind::silent;
-    QString text;           // message: the sentence; failure: the error sentence
-    QString failureCode;    // failure: the code
-    int imported = 0;       // report
-    int total = 0;          // report
+    QString text; // message: the sentence; failure: the error sentence
+    QString failureCode; // failure: the code
+    int imported = 0; // report
+    int total = 0; // report
     CaptureRejections failed; // report
     std::optional<QString> note; // report: the queued note
     std::optional<QString> pagesNote; // shown as a notice after the report or message
@@ -90,8 +93,7 @@ BatchOutcome batchOutcome(const AppLocalizations &l, const BatchTally &tally, bo
 // The sample workspace's list: the documents of the category filter whose title, shown text and
 // category name hold the search text (case-insensitive; an empty text matches all).
 QList<OvraDocument> filterSampleDocuments(const AppLocalizations &l, const QList<OvraDocument> &documents,
-                                          const std::optional<QString> &category,
-                                          const QString &searchText);
+                                          const std::optional<QString> &category, const QString &searchText);
 
 // The stand-in record of a document that is not in the loaded page (a deadline or reminder names
 // it): status "inbox", created now, one page, needsReview.

@@ -57,13 +57,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-
 namespace {
 constexpr int maxListWidth = 940;
 } // namespace
 
-WorkspaceScreen::WorkspaceScreen(AppController &owner, IncomingInbox *incoming, CaptureServiceFactory captureFactory,
-                                 QWidget *parent, Clock *givenClock)
+WorkspaceScreen::WorkspaceScreen(AppController &owner, IncomingInbox *incoming,
+                                 CaptureServiceFactory captureFactory, QWidget *parent, Clock *givenClock)
     : QWidget(parent), controller(owner), inbox(incoming)
 {
     setObjectName(QStringLiteral("workspace-screen"));
@@ -83,12 +82,13 @@ WorkspaceScreen::WorkspaceScreen(AppController &owner, IncomingInbox *incoming, 
         if (self)
             self->message(text);
     };
-    hooks.report = [self](int imported, CaptureRejections failed, std::optional<QString> note, int total) -> QCoro::Task<void> {
+    hooks.report = [self](int imported, CaptureRejections failed, std::optional<QString> note,
+                          int total) -> QCoro::Task<void> {
         if (!self)
             co_return;
         const AppLocalizations *l = &AppLocalizations::of(self);
-        co_await showImportReport(self, imported, failed, note,
-                                  [l](const QString &code) { return errorMessage(*l, code); }, total);
+        co_await showImportReport(
+            self, imported, failed, note, [l](const QString &code) { return errorMessage(*l, code); }, total);
     };
     hooks.notice = [self](QString text) -> QCoro::Task<void> {
         if (self)
@@ -138,7 +138,9 @@ WorkspaceScreen::WorkspaceScreen(AppController &owner, IncomingInbox *incoming, 
     callbacks.clearSearch = [this] { searching->clear(); };
     callbacks.escape = [this] { closeSearch(); };
     callbacks.openDeadline = [this](const Deadline &d) { openDeadlineDocument(d); };
-    callbacks.folders = [this] { kit::launch(this, showDocumentFolders(this, controller), controller.errorReporter()); };
+    callbacks.folders = [this] {
+        kit::launch(this, showDocumentFolders(this, controller), controller.errorReporter());
+    };
     callbacks.chooseFile = [this] { add(QStringLiteral("file")); };
     listHeader = new DocumentListHeader(controller, callbacks, column);
     list->addWidget(listHeader);
@@ -181,7 +183,8 @@ WorkspaceScreen::WorkspaceScreen(AppController &owner, IncomingInbox *incoming, 
     kit::setSurfaceStyle(noMark, "iconBox");
     noMark->setPixmap(deadlinePixmap(DeadlineIcon::search, OvraColors::ink, 28));
     noLayout->addWidget(noMark, 0, Qt::AlignHCenter);
-    noResultsTitle = identified(QStringLiteral("no-results-title"), kit::heading(QString(), OvraType::titleMedium()));
+    noResultsTitle =
+        identified(QStringLiteral("no-results-title"), kit::heading(QString(), OvraType::titleMedium()));
     noResultsTitle->setAlignment(Qt::AlignHCenter);
     noLayout->addWidget(noResultsTitle);
     resetFilters = identified(QStringLiteral("document-reset-filters"), kit::outlinedButton(QString()));
@@ -194,7 +197,9 @@ WorkspaceScreen::WorkspaceScreen(AppController &owner, IncomingInbox *incoming, 
 
     rowsView = new DocumentRowsView(column);
     connect(rowsView, &DocumentRowsView::openRequested, this,
-            [this](const OvraDocument &d, const std::optional<DocumentSearchMatch> &m) { openDocument(d, m); });
+            [this](const OvraDocument &d, const std::optional<DocumentSearchMatch> &m) {
+                openDocument(d, m);
+            });
     connect(rowsView, &DocumentRowsView::menuRequested, this,
             [this](const OvraDocument &d, const std::optional<DocumentSearchMatch> &m, QPoint at) {
                 QPointer<WorkspaceScreen> guard(this);
@@ -209,7 +214,8 @@ WorkspaceScreen::WorkspaceScreen(AppController &owner, IncomingInbox *incoming, 
     list->addWidget(rowsView);
 
     loadMore = identified(QStringLiteral("document-load-more"), kit::outlinedButton(QString()));
-    connect(loadMore, &QPushButton::clicked, this, [this] { kit::launch(this, controller.reload(true), controller.errorReporter()); });
+    connect(loadMore, &QPushButton::clicked, this,
+            [this] { kit::launch(this, controller.reload(true), controller.errorReporter()); });
     // Centred under the last row, as wide as a main action: the list goes on below it.
     // (A width of the button's own would give way to the theme's minimum.)
     loadMore->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -315,8 +321,8 @@ bool WorkspaceScreen::searchPending() const
 QList<OvraDocument> WorkspaceScreen::listed() const
 {
     if (controller.isDemo())
-        return filterSampleDocuments(AppLocalizations::of(this), controller.documents(), controller.category(),
-                                     searching->searchText());
+        return filterSampleDocuments(AppLocalizations::of(this), controller.documents(),
+                                     controller.category(), searching->searchText());
     if (searchPending())
         return {};
     return controller.documents();
@@ -340,7 +346,8 @@ void WorkspaceScreen::refreshParts(AppController::Changes what)
         what = Change::all;
     const bool frameDue = what.testAnyFlags(Change::account | Change::tab | Change::deadlines);
     const bool cardDue = what.testAnyFlags(Change::filedCards | Change::uploads | Change::library);
-    const bool headerDue = what.testAnyFlags(Change::account | Change::library | Change::counts | Change::deadlines);
+    const bool headerDue =
+        what.testAnyFlags(Change::account | Change::library | Change::counts | Change::deadlines);
     const bool draftsDue = what.testAnyFlags(Change::library | Change::uploads);
     const bool listDue = what.testAnyFlags(Change::account | Change::library);
     if (!frameDue && !cardDue && !headerDue && !draftsDue && !listDue)
@@ -362,7 +369,8 @@ void WorkspaceScreen::refreshParts(AppController::Changes what)
         HomeFrame::Inputs inputs;
         inputs.selectedTab = controller.selectedTab() == 2 ? 2 : 0;
         inputs.deadlinesActive = controller.deadlinesActive();
-        inputs.badgeCount = inputs.deadlinesActive ? int(controller.deadlines().badgeCount(clock->now().toLocalTime())) : 0;
+        inputs.badgeCount =
+            inputs.deadlinesActive ? int(controller.deadlines().badgeCount(clock->now().toLocalTime())) : 0;
         inputs.onAdd = [self] {
             if (self)
                 self->add();
@@ -376,12 +384,13 @@ void WorkspaceScreen::refreshParts(AppController::Changes what)
                 DeadlineEnv env = DeadlineEnv::of(controller);
                 Clock *screenClock = clock;
                 env.clock = [screenClock] { return screenClock->now().toLocalTime(); };
-                deadlineOverview = new DeadlineOverview(env,
-                                                        [self](const Deadline &d) {
-                                                            if (self)
-                                                                self->openDeadlineDocument(d);
-                                                        },
-                                                        homeFrame);
+                deadlineOverview = new DeadlineOverview(
+                    env,
+                    [self](const Deadline &d) {
+                        if (self)
+                            self->openDeadlineDocument(d);
+                    },
+                    homeFrame);
             }
             homeFrame->setBody(deadlineOverview);
         } else {
@@ -435,7 +444,8 @@ void WorkspaceScreen::refreshParts(AppController::Changes what)
         const bool blank = listHeader->blank();
         const bool pending = searchPending();
         const QString searchText = searching->searchText();
-        kit::setShown(incompleteHint, controller.searchIncomplete() && !searchText.isEmpty() && !pending && !demo);
+        kit::setShown(incompleteHint,
+                      controller.searchIncomplete() && !searchText.isEmpty() && !pending && !demo);
         incompleteHint->refresh(l);
 
         const QList<OvraDocument> documents = listed();
@@ -493,12 +503,12 @@ void WorkspaceScreen::refreshDrafts()
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         texts->addWidget(kit::label(isolated(draft.file.name()), OvraType::bodyLarge()));
-        texts->addWidget(kit::label(slotsFull ? l.uploadWaitingForSlots() : l.offlineBody(), OvraType::bodyMedium(),
-                                    OvraColors::muted));
+        texts->addWidget(kit::label(slotsFull ? l.uploadWaitingForSlots() : l.offlineBody(),
+                                    OvraType::bodyMedium(), OvraColors::muted));
         layout->addLayout(texts, 1);
-        auto *more = identified(QStringLiteral("draft-menu-") + draft.id,
-                                kit::iconButton(documentIcon(DocumentIcon::more, OvraColors::ink),
-                                                l.moreActions()));
+        auto *more =
+            identified(QStringLiteral("draft-menu-") + draft.id,
+                       kit::iconButton(documentIcon(DocumentIcon::more, OvraColors::ink), l.moreActions()));
         layout->addWidget(more, 0, Qt::AlignTop);
         QPointer<QWidget> anchor(more);
         connect(more, &QToolButton::clicked, this, [this, draft, anchor] {
@@ -580,7 +590,8 @@ void WorkspaceScreen::resetSearchNow()
     kit::launch(this, searching->resetSearch(), controller.errorReporter());
 }
 
-void WorkspaceScreen::openDocument(const OvraDocument &document, const std::optional<DocumentSearchMatch> &match)
+void WorkspaceScreen::openDocument(const OvraDocument &document,
+                                   const std::optional<DocumentSearchMatch> &match)
 {
     if (QWidget *focus = QApplication::focusWidget())
         focus->clearFocus();

@@ -51,8 +51,8 @@ struct Watch
 bool isTransportFault(QNetworkReply::NetworkError error)
 {
     const int code = int(error);
-    return code != 0 && error != QNetworkReply::ProtocolInvalidOperationError &&
-           (code < 200 || (code >= 300 && code < 400));
+    return code != 0 && error != QNetworkReply::ProtocolInvalidOperationError
+           && (code < 200 || (code >= 300 && code < 400));
 }
 
 class QtHttpNetwork : public QObject, public HttpNetwork
@@ -226,10 +226,9 @@ QCoro::Task<HttpResponse> QtHttpNetwork::send(HttpRequest request, TransferLimit
         response.timedOut = watch->timedOut;
         response.tooLarge = watch->tooLarge;
         response.transportError = watch->tooLarge ? QStringLiteral("answer over its bound")
-                                  : encoded ? QStringLiteral("answer in an encoding not asked for")
-                                  : error != QNetworkReply::NoError
-                                      ? reply->errorString()
-                                      : QStringLiteral("answer cut short");
+                                  : encoded       ? QStringLiteral("answer in an encoding not asked for")
+                                  : error != QNetworkReply::NoError ? reply->errorString()
+                                                                    : QStringLiteral("answer cut short");
     }
     watch->body.clear();
     inFlight.remove(reply);

@@ -51,10 +51,10 @@ private slots:
             return Text([=](const AppLocalizations &l) { return l.scanPagesCut(15, dropped); });
         };
         const QString cutAfter = u" в този документ. Заснемете останалото като отделен документ."_qs;
-        QTest::newRow("cut 1 one") << cut(1)
-                                   << u"Заснети са първите 15 страници. Още една страница не се побира"_qs + cutAfter;
-        QTest::newRow("cut 1234 plain") << cut(1234)
-                                        << u"Заснети са първите 15 страници. Още 1234 страници не се побират"_qs + cutAfter;
+        QTest::newRow("cut 1 one") << cut(
+            1) << u"Заснети са първите 15 страници. Още една страница не се побира"_qs + cutAfter;
+        QTest::newRow("cut 1234 plain")
+            << cut(1234) << u"Заснети са първите 15 страници. Още 1234 страници не се побират"_qs + cutAfter;
 
         QTest::newRow("folder limit") << Text([](const AppLocalizations &l) { return l.folderLimit(200); })
                                       << u"Можете да създадете до 200 папки."_qs;
@@ -68,9 +68,11 @@ private slots:
                                << u"Постави"_qs;
         QTest::newRow("delete bar") << Text([](const AppLocalizations &l) { return l.deleteBarLabel(); })
                                     << u"Изтрийте"_qs;
-        QTest::newRow("until") << Text([](const AppLocalizations &l) { return l.deadlineLineUntil(u"Плащане"_qs, u"1.4."_qs); })
-                               << u"Плащане до 1.4."_qs;
-        QTest::newRow("account") << Text([](const AppLocalizations &l) { return l.account(); }) << u"Профил"_qs;
+        QTest::newRow("until") << Text([](const AppLocalizations &l) {
+            return l.deadlineLineUntil(u"Плащане"_qs, u"1.4."_qs);
+        }) << u"Плащане до 1.4."_qs;
+        QTest::newRow("account") << Text([](const AppLocalizations &l) { return l.account(); })
+                                 << u"Профил"_qs;
     }
     void exactTexts()
     {

@@ -27,11 +27,15 @@ const char *const german = R"({ "title": "Titel", "greeting": "Hallo {1}",
 // forms that language expects.
 QString completeFile(const QString &lang)
 {
-    static const QMap<QString, QStringList> forms{
-        {"ar", {"one", "two", "few", "many", "other"}}, {"bg", {"one", "other"}},
-        {"fa", {"one", "other"}}, {"hu", {"one", "other"}}, {"pl", {"one", "few", "many", "other"}},
-        {"ro", {"one", "few", "other"}}, {"ru", {"one", "few", "many", "other"}},
-        {"tr", {"one", "other"}}, {"uk", {"one", "few", "many", "other"}}};
+    static const QMap<QString, QStringList> forms{{"ar", {"one", "two", "few", "many", "other"}},
+                                                  {"bg", {"one", "other"}},
+                                                  {"fa", {"one", "other"}},
+                                                  {"hu", {"one", "other"}},
+                                                  {"pl", {"one", "few", "many", "other"}},
+                                                  {"ro", {"one", "few", "other"}},
+                                                  {"ru", {"one", "few", "many", "other"}},
+                                                  {"tr", {"one", "other"}},
+                                                  {"uk", {"one", "few", "many", "other"}}};
     QStringList parts;
     for (const QString &form : forms.value(lang))
         parts << QStringLiteral("\"%1\": \"{1} %2\"").arg(form, lang);
@@ -105,21 +109,17 @@ private slots:
         QTest::addColumn<Files>("changes");
         QTest::addColumn<QStringList>("mentions");
 
-        QTest::newRow("English lacks a key")
-            << Files{{"catalog/en.json", R"({ "title": "Title",
+        QTest::newRow("English lacks a key") << Files{{"catalog/en.json", R"({ "title": "Title",
                       "files": { "forms": { "one": "1 file", "other": "{1} files" } } })"}}
-            << QStringList{"en: greeting"};
-        QTest::newRow("German lacks a key")
-            << Files{{"catalog/de.json", R"({ "greeting": "Hallo {1}",
+                                             << QStringList{"en: greeting"};
+        QTest::newRow("German lacks a key") << Files{{"catalog/de.json", R"({ "greeting": "Hallo {1}",
                       "files": { "forms": { "one": "1 Datei", "other": "{1} Dateien" } } })"}}
-            << QStringList{"de: title"};
-        QTest::newRow("another language lacks a key")
-            << Files{{"catalog/tr.json", R"({ "title": "Başlık",
+                                            << QStringList{"de: title"};
+        QTest::newRow("another language lacks a key") << Files{{"catalog/tr.json", R"({ "title": "Başlık",
                       "files": { "forms": { "one": "1 dosya", "other": "{1} dosya" } } })"}}
-            << QStringList{"tr: greeting", "missing"};
-        QTest::newRow("key not in the list")
-            << Files{{"catalog/pl.json", R"({ "subtitle": "Podtytuł" })"}}
-            << QStringList{"pl: subtitle", "not listed"};
+                                                      << QStringList{"tr: greeting", "missing"};
+        QTest::newRow("key not in the list") << Files{{"catalog/pl.json", R"({ "subtitle": "Podtytuł" })"}}
+                                             << QStringList{"pl: subtitle", "not listed"};
         QTest::newRow("too few plural forms")
             << Files{{"catalog/ru.json", R"({ "files": { "forms": { "one": "{1} файл",
                       "other": "{1} файла" } } })"}}
@@ -139,8 +139,7 @@ private slots:
                       "files": { "forms": { "one": "1 Datei", "other": "{1} Dateien" } } })"}}
             << QStringList{"de: greeting", "{2}"};
         QTest::newRow("placeholder in a fixed text")
-            << Files{{"catalog/uk.json", R"({ "title": "Назва {1}" })"}}
-            << QStringList{"uk: title", "{1}"};
+            << Files{{"catalog/uk.json", R"({ "title": "Назва {1}" })"}} << QStringList{"uk: title", "{1}"};
         QTest::newRow("placeholder in a plural form")
             << Files{{"catalog/ru.json", R"({ "files": { "forms": { "one": "{1} файл",
                       "few": "{1} файла", "many": "{3} файлов", "other": "{1} файла" } } })"}}
@@ -179,12 +178,11 @@ private slots:
                       { "key": "files", "params": [ { "name": "count", "type": "int" } ],
                         "plural": "count" } ] })"}}
             << QStringList{"greeting", "plural"};
-        QTest::newRow("unknown parameter type")
-            << Files{{"messages.json", R"({ "keys": [ { "key": "title" },
+        QTest::newRow("unknown parameter type") << Files{{"messages.json", R"({ "keys": [ { "key": "title" },
                       { "key": "greeting", "params": [ { "name": "name", "type": "double" } ] },
                       { "key": "files", "params": [ { "name": "count", "type": "int" } ],
                         "plural": "count" } ] })"}}
-            << QStringList{"greeting", "type"};
+                                                << QStringList{"greeting", "type"};
         QTest::newRow("key is no member name")
             << Files{{"messages.json", R"({ "keys": [ { "key": "title" }, { "key": "delete" },
                       { "key": "greeting", "params": [ { "name": "name", "type": "String" } ] },
@@ -199,8 +197,8 @@ private slots:
             << QStringList{"files", "localNumbers"};
         QTest::newRow("file of an unknown language")
             << Files{{"catalog/xx.json", "{}"}} << QStringList{"xx.json"};
-        QTest::newRow("broken JSON")
-            << Files{{"catalog/hu.json", R"({ "title": "Cím", })"}} << QStringList{"hu.json"};
+        QTest::newRow("broken JSON") << Files{{"catalog/hu.json", R"({ "title": "Cím", })"}}
+                                     << QStringList{"hu.json"};
     }
     void refusesBrokenCatalogues()
     {

@@ -21,25 +21,27 @@ private slots:
         const QString nbsp(QChar(0x00A0));
 
         // Turkish puts the category in front of the verb.
-        QTest::newRow("tr filedUnder")
-            << "tr" << Text([](const AppLocalizations &l) { return l.filedUnder(QString::fromUtf8("Sağlık")); })
-            << QString::fromUtf8("Sağlık altında arşivlendi");
+        QTest::newRow("tr filedUnder") << "tr" << Text([](const AppLocalizations &l) {
+            return l.filedUnder(QString::fromUtf8("Sağlık"));
+        }) << QString::fromUtf8("Sağlık altında arşivlendi");
 
         const auto badge = [](int n) {
             return Text([=](const AppLocalizations &l) { return l.deadlinesBadge(n); });
         };
-        QTest::newRow("hu badge 1234 grouped") << "hu" << badge(1234) << "1" + nbsp + QString::fromUtf8("234 teendő");
+        QTest::newRow("hu badge 1234 grouped")
+            << "hu" << badge(1234) << "1" + nbsp + QString::fromUtf8("234 teendő");
         QTest::newRow("tr badge 1234 plain") << "tr" << badge(1234) << QString::fromUtf8("1234 yapılacak iş");
 
         const auto tile = [](int n) {
-            return Text([=](const AppLocalizations &l) { return l.areaTileSemantics(QString::fromUtf8("Tümü"), n); });
+            return Text(
+                [=](const AppLocalizations &l) { return l.areaTileSemantics(QString::fromUtf8("Tümü"), n); });
         };
         // Turkish has the other form alone, so 1 is written with the number too.
         QTest::newRow("tr tile 1") << "tr" << tile(1) << QString::fromUtf8("Tümü, 1 belge");
         QTest::newRow("tr tile 1234") << "tr" << tile(1234) << QString::fromUtf8("Tümü, 1234 belge");
-        QTest::newRow("hu tile 1234")
-            << "hu" << Text([](const AppLocalizations &l) { return l.areaTileSemantics(QString::fromUtf8("Összes"), 1234); })
-            << QString::fromUtf8("Összes, 1") + nbsp + QString::fromUtf8("234 dokumentum");
+        QTest::newRow("hu tile 1234") << "hu" << Text([](const AppLocalizations &l) {
+            return l.areaTileSemantics(QString::fromUtf8("Összes"), 1234);
+        }) << QString::fromUtf8("Összes, 1") + nbsp + QString::fromUtf8("234 dokumentum");
 
         const auto dueIn = [](int n) {
             return Text([=](const AppLocalizations &l) { return l.deadlineDueIn(n); });
@@ -52,7 +54,8 @@ private slots:
         QTest::newRow("tr dueIn 1234") << "tr" << dueIn(1234) << QString::fromUtf8("1234 gün sonra");
         QTest::newRow("tr dueAgo 3") << "tr" << dueAgo(3) << QString::fromUtf8("3 gündür");
         QTest::newRow("hu dueIn 0") << "hu" << dueIn(0) << QString::fromUtf8("ma");
-        QTest::newRow("hu dueIn 1234") << "hu" << dueIn(1234) << "1" + nbsp + QString::fromUtf8("234 nap múlva");
+        QTest::newRow("hu dueIn 1234")
+            << "hu" << dueIn(1234) << "1" + nbsp + QString::fromUtf8("234 nap múlva");
         QTest::newRow("hu dueAgo 1") << "hu" << dueAgo(1) << QString::fromUtf8("tegnap óta");
         QTest::newRow("hu dueAgo 3") << "hu" << dueAgo(3) << QString::fromUtf8("3 napja");
 
@@ -60,9 +63,9 @@ private slots:
         QTest::newRow("tr originalPageLabel")
             << "tr" << Text([](const AppLocalizations &l) { return l.originalPageLabel(3, 12); })
             << QString::fromUtf8("12 sayfadan 3. sayfa");
-        QTest::newRow("tr deadlineLineUntil")
-            << "tr" << Text([](const AppLocalizations &l) { return l.deadlineLineUntil(QString::fromUtf8("Ödeme"), "1 Mart"); })
-            << QString::fromUtf8("Ödeme, son gün 1 Mart");
+        QTest::newRow("tr deadlineLineUntil") << "tr" << Text([](const AppLocalizations &l) {
+            return l.deadlineLineUntil(QString::fromUtf8("Ödeme"), "1 Mart");
+        }) << QString::fromUtf8("Ödeme, son gün 1 Mart");
     }
 
     void texts()

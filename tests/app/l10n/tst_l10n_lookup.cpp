@@ -79,20 +79,24 @@ private slots:
     {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("shownAs");
-        QTest::newRow("iw is Hebrew") << "iw" << "he";
-        QTest::newRow("iw with country") << "iw-IL" << "he_IL";
-        QTest::newRow("unknown") << "xx" << "xx";
-        QTest::newRow("script and country") << "zh-Hant-TW" << "zh_Hant_TW";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("iw is Hebrew") << "iw"
+                                      << "he";
+        QTest::newRow("iw with country") << "iw-IL"
+                                         << "he_IL";
+        QTest::newRow("unknown") << "xx"
+                                 << "xx";
+        QTest::newRow("script and country") << "zh-Hant-TW"
+                                            << "zh_Hant_TW";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void unsupported()
     {
         QFETCH(QString, locale);
         QFETCH(QString, shownAs);
         QVERIFY(!AppLocalizations::isSupported(locale));
-        const QString prefix = QStringLiteral(
-                                   "AppLocalizations.delegate failed to load unsupported locale \"")
-            + shownAs
+        const QString prefix =
+            QStringLiteral("AppLocalizations.delegate failed to load unsupported locale \"") + shownAs
             + QStringLiteral("\". This is likely an issue with the localizations generation tool. ");
         try {
             lookupAppLocalizations(locale);
@@ -112,14 +116,22 @@ private slots:
     {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("code");
-        QTest::newRow("in") << "in" << "id";
-        QTest::newRow("iw") << "iw" << "he";
-        QTest::newRow("ji") << "ji" << "yi";
-        QTest::newRow("jw") << "jw_ID" << "jv";
-        QTest::newRow("mo") << "mo" << "ro";
-        QTest::newRow("three letters") << "drh" << "khk";
-        QTest::newRow("upper case") << "MO-md" << "ro";
-        QTest::newRow("current code") << "de_CH" << "de";
+        QTest::newRow("in") << "in"
+                            << "id";
+        QTest::newRow("iw") << "iw"
+                            << "he";
+        QTest::newRow("ji") << "ji"
+                            << "yi";
+        QTest::newRow("jw") << "jw_ID"
+                            << "jv";
+        QTest::newRow("mo") << "mo"
+                            << "ro";
+        QTest::newRow("three letters") << "drh"
+                                       << "khk";
+        QTest::newRow("upper case") << "MO-md"
+                                    << "ro";
+        QTest::newRow("current code") << "de_CH"
+                                      << "de";
     }
     void canonicalCodes()
     {

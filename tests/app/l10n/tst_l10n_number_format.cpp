@@ -23,16 +23,14 @@ private slots:
         QTest::newRow("ar 1234567") << "ar" << qint64(1234567) << "1,234,567";
         QTest::newRow("bg 1234") << "bg" << qint64(1234) << QString("1" + nbsp + "234");
         QTest::newRow("hu 12345") << "hu" << qint64(12345) << QString("12" + nbsp + "345");
-        QTest::newRow("pl 1234567") << "pl" << qint64(1234567)
-                                    << QString("1" + nbsp + "234" + nbsp + "567");
+        QTest::newRow("pl 1234567") << "pl" << qint64(1234567) << QString("1" + nbsp + "234" + nbsp + "567");
         QTest::newRow("ru 1234") << "ru" << qint64(1234) << QString("1" + nbsp + "234");
         QTest::newRow("uk 1234") << "uk" << qint64(1234) << QString("1" + nbsp + "234");
         QTest::newRow("ro 1234") << "ro" << qint64(1234) << "1.234";
         QTest::newRow("tr 1234") << "tr" << qint64(1234) << "1.234";
         QTest::newRow("fa 15") << "fa" << qint64(15) << QString::fromUtf8("۱۵");
         QTest::newRow("fa 200") << "fa" << qint64(200) << QString::fromUtf8("۲۰۰");
-        QTest::newRow("fa 1234567890") << "fa" << qint64(1234567890)
-                                       << QString::fromUtf8("۱٬۲۳۴٬۵۶۷٬۸۹۰");
+        QTest::newRow("fa 1234567890") << "fa" << qint64(1234567890) << QString::fromUtf8("۱٬۲۳۴٬۵۶۷٬۸۹۰");
         QTest::newRow("de negative") << "de" << qint64(-1234) << "-1.234";
         QTest::newRow("en smallest") << "en" << std::numeric_limits<qint64>::min()
                                      << "-9,223,372,036,854,775,808";

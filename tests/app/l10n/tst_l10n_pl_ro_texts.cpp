@@ -22,12 +22,18 @@ private slots:
         const auto more = [](int n) {
             return Text([=](const AppLocalizations &l) { return l.suggestionMoreInDocument(n); });
         };
-        QTest::newRow("pl more 1 one") << "pl" << more(1) << QString::fromUtf8("1 kolejna propozycja w dokumencie");
-        QTest::newRow("pl more 2 few") << "pl" << more(2) << QString::fromUtf8("2 kolejne propozycje w dokumencie");
-        QTest::newRow("pl more 5 many") << "pl" << more(5) << QString::fromUtf8("5 kolejnych propozycji w dokumencie");
-        QTest::newRow("pl more 12 many") << "pl" << more(12) << QString::fromUtf8("12 kolejnych propozycji w dokumencie");
-        QTest::newRow("pl more 22 few") << "pl" << more(22) << QString::fromUtf8("22 kolejne propozycje w dokumencie");
-        QTest::newRow("pl more 1234 plain") << "pl" << more(1234) << QString::fromUtf8("1234 kolejne propozycje w dokumencie");
+        QTest::newRow("pl more 1 one")
+            << "pl" << more(1) << QString::fromUtf8("1 kolejna propozycja w dokumencie");
+        QTest::newRow("pl more 2 few")
+            << "pl" << more(2) << QString::fromUtf8("2 kolejne propozycje w dokumencie");
+        QTest::newRow("pl more 5 many")
+            << "pl" << more(5) << QString::fromUtf8("5 kolejnych propozycji w dokumencie");
+        QTest::newRow("pl more 12 many")
+            << "pl" << more(12) << QString::fromUtf8("12 kolejnych propozycji w dokumencie");
+        QTest::newRow("pl more 22 few")
+            << "pl" << more(22) << QString::fromUtf8("22 kolejne propozycje w dokumencie");
+        QTest::newRow("pl more 1234 plain")
+            << "pl" << more(1234) << QString::fromUtf8("1234 kolejne propozycje w dokumencie");
 
         const auto tile = [](const QString &name, int n) {
             return Text([=](const AppLocalizations &l) { return l.areaTileSemantics(name, n); });
@@ -55,19 +61,25 @@ private slots:
             return Text([=](const AppLocalizations &l) { return l.scanPagesCut(kept, dropped); });
         };
         const QString plBefore = QString::fromUtf8("Zapisano pierwszych 15 stron. ");
-        const QString plAfter = QString::fromUtf8(" w tym dokumencie. Sfotografuj resztę jako osobny dokument.");
+        const QString plAfter =
+            QString::fromUtf8(" w tym dokumencie. Sfotografuj resztę jako osobny dokument.");
         QTest::newRow("pl cut 1") << "pl" << cut(15, 1)
-                                  << plBefore + QString::fromUtf8("Jeszcze jedna strona nie mieści się") + plAfter;
+                                  << plBefore + QString::fromUtf8("Jeszcze jedna strona nie mieści się")
+                                         + plAfter;
         QTest::newRow("pl cut 3") << "pl" << cut(15, 3)
-                                  << plBefore + QString::fromUtf8("Kolejne 3 strony nie mieszczą się") + plAfter;
+                                  << plBefore + QString::fromUtf8("Kolejne 3 strony nie mieszczą się")
+                                         + plAfter;
         QTest::newRow("pl cut 12") << "pl" << cut(15, 12)
-                                   << plBefore + QString::fromUtf8("Kolejnych 12 stron nie mieści się") + plAfter;
+                                   << plBefore + QString::fromUtf8("Kolejnych 12 stron nie mieści się")
+                                          + plAfter;
         const QString roBefore = QString::fromUtf8("Au fost preluate primele 15 pagini. ");
-        const QString roAfter = QString::fromUtf8(" în acest document. Fotografiază restul ca document separat.");
+        const QString roAfter =
+            QString::fromUtf8(" în acest document. Fotografiază restul ca document separat.");
         QTest::newRow("ro cut 1") << "ro" << cut(15, 1)
                                   << roBefore + QString::fromUtf8("Încă o pagină nu mai încape") + roAfter;
         QTest::newRow("ro cut 25") << "ro" << cut(15, 25)
-                                   << roBefore + QString::fromUtf8("Încă 25 de pagini nu mai încap") + roAfter;
+                                   << roBefore + QString::fromUtf8("Încă 25 de pagini nu mai încap")
+                                          + roAfter;
     }
 
     void exactTexts()
@@ -108,8 +120,8 @@ private slots:
         const QStringList samples{l->deleteAction(), l->healthConsentCheckbox(), l->aiConsentBody(),
                                   l->searchIncompleteHint(), l->notificationsAsk()};
         for (const QString &s : samples) {
-            QVERIFY2(!s.contains(QChar(0x015F)) && !s.contains(QChar(0x0163))
-                         && !s.contains(QChar(0x015E)) && !s.contains(QChar(0x0162)),
+            QVERIFY2(!s.contains(QChar(0x015F)) && !s.contains(QChar(0x0163)) && !s.contains(QChar(0x015E))
+                         && !s.contains(QChar(0x0162)),
                      qPrintable(s));
         }
     }

@@ -115,8 +115,7 @@ private slots:
         QTest::newRow("en 1") << "en" << qint64(1) << zeroOneOther << one;
         QTest::newRow("en 2 other") << "en" << qint64(2) << zeroOneOther << other;
         QTest::newRow("en 0 without zero") << "en" << qint64(0) << oneOther << other;
-        QTest::newRow("ru 0 zero form") << "ru" << qint64(0) << Forms{zero, one, few, many, other}
-                                        << zero;
+        QTest::newRow("ru 0 zero form") << "ru" << qint64(0) << Forms{zero, one, few, many, other} << zero;
         QTest::newRow("pl 0 zero form") << "pl" << qint64(0) << Forms{zero, one, other} << zero;
         QTest::newRow("ar 0 zero form") << "ar" << qint64(0) << arabicZero << zero;
         QTest::newRow("ar 1") << "ar" << qint64(1) << arabicZero << one;
@@ -172,8 +171,7 @@ private slots:
         for (const char *lang : {"bg", "de", "hu", "tr"}) {
             QTest::addRow("%s 1", lang) << QString::fromLatin1(lang) << qint64(1) << oneOther << one;
             QTest::addRow("%s 0", lang) << QString::fromLatin1(lang) << qint64(0) << oneOther << other;
-            QTest::addRow("%s 11", lang) << QString::fromLatin1(lang) << qint64(11) << oneOther
-                                         << other;
+            QTest::addRow("%s 11", lang) << QString::fromLatin1(lang) << qint64(11) << oneOther << other;
         }
         QTest::newRow("tr 1 other only") << "tr" << qint64(1) << otherOnly << other;
         QTest::newRow("de 0 zero form") << "de" << qint64(0) << zeroOneOther << zero;

@@ -39,7 +39,8 @@ QList<CatalogueText> catalogueTexts(const QString &lang)
         const QJsonObject plural = it->toObject();
         for (const char *part : {"before", "after"}) {
             if (plural.contains(QLatin1String(part)))
-                out.append({it.key() + u'.' + QLatin1String(part), plural.value(QLatin1String(part)).toString()});
+                out.append(
+                    {it.key() + u'.' + QLatin1String(part), plural.value(QLatin1String(part)).toString()});
         }
         const QJsonObject forms = plural.value(QLatin1String("forms")).toObject();
         for (auto f = forms.begin(); f != forms.end(); ++f)
@@ -83,7 +84,8 @@ private slots:
         QTest::addColumn<QString>("expected");
 
         const auto tile = [](int n) {
-            return RtlText([=](const AppLocalizations &l) { return l.areaTileSemantics(QStringLiteral("الكل"), n); });
+            return RtlText(
+                [=](const AppLocalizations &l) { return l.areaTileSemantics(QStringLiteral("الكل"), n); });
         };
         const QString all = QStringLiteral("الكل، ");
         QTest::newRow("ar tile 0 zero") << "ar" << tile(0) << all + QStringLiteral("لا توجد مستندات");
@@ -115,9 +117,9 @@ private slots:
         QTest::newRow("fa more 1 own digit") << "fa" << more(1) << QStringLiteral("و ۱ سند دیگر");
         QTest::newRow("fa more 2 plain") << "fa" << more(2) << QStringLiteral("و 2 سند دیگر");
 
-        QTest::newRow("ar filed under")
-            << "ar" << RtlText([](const AppLocalizations &l) { return l.filedUnder(QStringLiteral("الصحة")); })
-            << QStringLiteral("تمت الأرشفة ضمن: الصحة");
+        QTest::newRow("ar filed under") << "ar" << RtlText([](const AppLocalizations &l) {
+            return l.filedUnder(QStringLiteral("الصحة"));
+        }) << QStringLiteral("تمت الأرشفة ضمن: الصحة");
         QTest::newRow("ar page label")
             << "ar" << RtlText([](const AppLocalizations &l) { return l.originalPageLabel(3, 12); })
             << QStringLiteral("الصفحة 3 من 12");
@@ -131,9 +133,9 @@ private slots:
         QTest::newRow("fa receipt days")
             << "fa" << RtlText([](const AppLocalizations &l) { return l.receiptDays(QStringLiteral("۱۴")); })
             << QStringLiteral("مهلت: ۱۴ روز");
-        QTest::newRow("fa reminder active")
-            << "fa" << RtlText([](const AppLocalizations &l) { return l.reminderActive(QStringLiteral("X")); })
-            << QStringLiteral("یادآوری برای X تنظیم شد.");
+        QTest::newRow("fa reminder active") << "fa" << RtlText([](const AppLocalizations &l) {
+            return l.reminderActive(QStringLiteral("X"));
+        }) << QStringLiteral("یادآوری برای X تنظیم شد.");
         QTest::newRow("fa too many pages")
             << "fa" << RtlText([](const AppLocalizations &l) { return l.tooManyPages(15); })
             << QStringLiteral("تعداد صفحه\u200cها بیش از حد است. هر سند حداکثر ۱۵ صفحه می\u200cتواند "
@@ -219,12 +221,16 @@ private slots:
             for (qsizetype i = 0; i < s.size(); ++i) {
                 const QChar c = s.at(i);
                 if (isDirectionMark(c.unicode()))
-                    faults << t.key + QStringLiteral(": direction mark U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+                    faults << t.key
+                                  + QStringLiteral(": direction mark U+%1")
+                                        .arg(c.unicode(), 4, 16, QLatin1Char('0'));
                 if ((c == u',' || c == u';' || c == u'?')
                     && !(isAsciiAlnum(neighbour(s, i, -1)) && isAsciiAlnum(neighbour(s, i, 1))))
                     faults << t.key + QStringLiteral(": ASCII '%1' in right-to-left text").arg(c);
                 if (c == u'"' || c == u'\u201c' || c == u'\u201d' || c == u'\u2018' || c == u'\u2019')
-                    faults << t.key + QStringLiteral(": quotation mark U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+                    faults << t.key
+                                  + QStringLiteral(": quotation mark U+%1")
+                                        .arg(c.unicode(), 4, 16, QLatin1Char('0'));
             }
             QString withoutParams = s;
             withoutParams.remove(placeholder);

@@ -120,17 +120,15 @@ private slots:
             return Text([=](const AppLocalizations &l) { return l.folderLimit(n); });
         };
         QTest::newRow("ru folders 200") << "ru" << folders(200) << u8("Можно создать до 200 папок.");
-        QTest::newRow("ru folders 1234") << "ru" << folders(1234)
-                                         << u8("Можно создать до 1\u00a0234 папок.");
-        QTest::newRow("uk folders 1234") << "uk" << folders(1234)
-                                         << u8("Можна створити до 1\u00a0234 папок.");
+        QTest::newRow("ru folders 1234") << "ru" << folders(1234) << u8("Можно создать до 1\u00a0234 папок.");
+        QTest::newRow("uk folders 1234")
+            << "uk" << folders(1234) << u8("Можна створити до 1\u00a0234 папок.");
         const auto pageOf = [](int page, int count) {
             return Text([=](const AppLocalizations &l) { return l.originalPageLabel(page, count); });
         };
-        QTest::newRow("ru page label grouped") << "ru" << pageOf(3, 1234)
-                                               << u8("Страница 3 из 1\u00a0234");
-        QTest::newRow("uk page label grouped") << "uk" << pageOf(1001, 1234)
-                                               << u8("Сторінка 1\u00a0001 з 1\u00a0234");
+        QTest::newRow("ru page label grouped") << "ru" << pageOf(3, 1234) << u8("Страница 3 из 1\u00a0234");
+        QTest::newRow("uk page label grouped")
+            << "uk" << pageOf(1001, 1234) << u8("Сторінка 1\u00a0001 з 1\u00a0234");
         const auto tooMany = [](int n) {
             return Text([=](const AppLocalizations &l) { return l.tooManyPages(n); });
         };
@@ -147,8 +145,8 @@ private slots:
         const auto duplicate = [](const char *name, const char *date) {
             return Text([=](const AppLocalizations &l) { return l.duplicateHint(u8(name), u8(date)); });
         };
-        QTest::newRow("ru duplicate quotes") << "ru" << duplicate("Счёт", "05.03.2026")
-                                             << u8("Похоже на «Счёт» от 05.03.2026.");
+        QTest::newRow("ru duplicate quotes")
+            << "ru" << duplicate("Счёт", "05.03.2026") << u8("Похоже на «Счёт» от 05.03.2026.");
     }
     void exactTexts()
     {
@@ -182,8 +180,7 @@ private slots:
                  qPrintable(l->pasteNothingFound()));
         QVERIFY2(l->authEmailVerificationRequired().contains(quoted(l->authForgotPassword())),
                  qPrintable(l->authEmailVerificationRequired()));
-        QVERIFY2(l->aiConsentBody().contains(quoted(l->aiConsentTurnOn())),
-                 qPrintable(l->aiConsentBody()));
+        QVERIFY2(l->aiConsentBody().contains(quoted(l->aiConsentTurnOn())), qPrintable(l->aiConsentBody()));
         // The names stay in Latin letters.
         QVERIFY(l->aiStepBody().contains(u"Vorlind") && l->aiStepBody().contains(u"Anthropic"));
         QVERIFY(l->aiConsentBody().contains(u"Anthropic Ireland, Limited"));

@@ -29,15 +29,19 @@ private slots:
         QTest::newRow("de tile 1234 grouped") << "de" << tile("Alle", 1234) << "Alle, 1.234 Dokumente";
 
         const QString ar = QString::fromUtf8("الكل، ");
-        QTest::newRow("ar tile 0 zero") << "ar" << tile("الكل", 0) << ar + QString::fromUtf8("لا توجد مستندات");
+        QTest::newRow("ar tile 0 zero")
+            << "ar" << tile("الكل", 0) << ar + QString::fromUtf8("لا توجد مستندات");
         QTest::newRow("ar tile 1 one") << "ar" << tile("الكل", 1) << ar + QString::fromUtf8("مستند واحد");
         QTest::newRow("ar tile 2 two") << "ar" << tile("الكل", 2) << ar + QString::fromUtf8("مستندان");
         QTest::newRow("ar tile 3 few") << "ar" << tile("الكل", 3) << ar + QString::fromUtf8("3 مستندات");
-        QTest::newRow("ar tile 103 few") << "ar" << tile("الكل", 103) << ar + QString::fromUtf8("103 مستندات");
+        QTest::newRow("ar tile 103 few")
+            << "ar" << tile("الكل", 103) << ar + QString::fromUtf8("103 مستندات");
         QTest::newRow("ar tile 11 many") << "ar" << tile("الكل", 11) << ar + QString::fromUtf8("11 مستندًا");
         QTest::newRow("ar tile 99 many") << "ar" << tile("الكل", 99) << ar + QString::fromUtf8("99 مستندًا");
-        QTest::newRow("ar tile 100 other") << "ar" << tile("الكل", 100) << ar + QString::fromUtf8("100 مستند");
-        QTest::newRow("ar tile 102 other") << "ar" << tile("الكل", 102) << ar + QString::fromUtf8("102 مستند");
+        QTest::newRow("ar tile 100 other")
+            << "ar" << tile("الكل", 100) << ar + QString::fromUtf8("100 مستند");
+        QTest::newRow("ar tile 102 other")
+            << "ar" << tile("الكل", 102) << ar + QString::fromUtf8("102 مستند");
 
         // Persian has the other form alone, with the count in Persian digits, also for 0 and 1.
         QTest::newRow("fa tile 1") << "fa" << tile("X", 1) << QString::fromUtf8("X، ۱ سند");
@@ -69,7 +73,8 @@ private slots:
         QTest::newRow("ru cut 11 many")
             << "ru" << cut(15, 11) << ruBefore + QString::fromUtf8("Ещё 11 страниц не помещаются") + ruAfter;
         QTest::newRow("ru cut 1234 plain")
-            << "ru" << cut(15, 1234) << ruBefore + QString::fromUtf8("Ещё 1234 страницы не помещаются") + ruAfter;
+            << "ru" << cut(15, 1234)
+            << ruBefore + QString::fromUtf8("Ещё 1234 страницы не помещаются") + ruAfter;
 
         const auto more = [](int n) {
             return Text([=](const AppLocalizations &l) { return l.suggestionMoreInDocument(n); });
@@ -116,10 +121,8 @@ private slots:
         const auto l = lookupAppLocalizations(lang);
         const QString ownFifteen = formatDecimal(lang, 15);
         QVERIFY2(l->tooManyPages(15).contains(ownFifteen), qPrintable(l->tooManyPages(15)));
-        QVERIFY2(l->folderLimit(200).contains(formatDecimal(lang, 200)),
-                 qPrintable(l->folderLimit(200)));
-        QVERIFY2(l->documentReadFailedPages(15).contains(u"15"),
-                 qPrintable(l->documentReadFailedPages(15)));
+        QVERIFY2(l->folderLimit(200).contains(formatDecimal(lang, 200)), qPrintable(l->folderLimit(200)));
+        QVERIFY2(l->documentReadFailedPages(15).contains(u"15"), qPrintable(l->documentReadFailedPages(15)));
         QVERIFY2(l->scanPagesCut(15, 3).contains(u"15"), qPrintable(l->scanPagesCut(15, 3)));
         if (lang == u"fa") {
             QVERIFY(!l->tooManyPages(15).contains(u"15"));

@@ -55,8 +55,7 @@ private slots:
 
         QTest::newRow("plain") << "2026-12-12" << QDate(2026, 12, 12) << "";
         QTest::newRow("leap day of a leap year") << "2028-02-29" << QDate(2028, 2, 29) << "";
-        QTest::newRow("date-time keeps its day")
-            << "2026-12-12T23:30:00Z" << QDate(2026, 12, 12) << "";
+        QTest::newRow("date-time keeps its day") << "2026-12-12T23:30:00Z" << QDate(2026, 12, 12) << "";
         QTest::newRow("date-time with offset keeps its day")
             << "2026-12-12T00:30:00+05:00" << QDate(2026, 12, 12) << "";
         QTest::newRow("leap day of a common year") << "2027-02-29" << QDate() << "Ungültiger Kalendertag";
@@ -158,26 +157,31 @@ private slots:
         QTest::newRow("bare row") << QByteArray() << false << qint64(-1) << other << manual << ""
                                   << "other";
         QTest::newRow("empty done_at is open")
-            << QByteArray(R"("done_at": "")") << false << qint64(-1) << other << manual << "" << "other";
+            << QByteArray(R"("done_at": "")") << false << qint64(-1) << other << manual << ""
+            << "other";
         QTest::newRow("numeric done_at is open")
             << QByteArray(R"("done_at": 1764000000)") << false << qint64(-1) << other << manual << ""
             << "other";
         QTest::newRow("page with fraction is cut")
-            << QByteArray(R"("page": 2.9)") << false << qint64(2) << other << manual << "" << "other";
-        QTest::newRow("unknown kind and source")
-            << QByteArray(R"("kind": "deadline", "source": "Manual")") << false << qint64(-1) << other
-            << manual << "" << "other";
+            << QByteArray(R"("page": 2.9)") << false << qint64(2) << other << manual << ""
+            << "other";
+        QTest::newRow("unknown kind and source") << QByteArray(R"("kind": "deadline", "source": "Manual")")
+                                                 << false << qint64(-1) << other << manual << ""
+                                                 << "other";
         QTest::newRow("explanation appointment")
             << QByteArray(R"("kind": "appointment", "source": "explanation")") << false << qint64(-1)
-            << int(DeadlineKind::appointment) << int(DeadlineSource::explanation) << "" << "other";
+            << int(DeadlineKind::appointment) << int(DeadlineSource::explanation) << ""
+            << "other";
         QTest::newRow("embedded document")
             << QByteArray(R"("documents": {"title": "Bescheid", "category": "authorities"})") << false
-            << qint64(-1) << other << manual << "Bescheid" << "authorities";
-        QTest::newRow("embedded list is ignored")
-            << QByteArray(R"("documents": [{"title": "Bescheid"}])") << false << qint64(-1) << other
-            << manual << "" << "other";
-        QTest::newRow("done") << QByteArray(R"("done_at": "2026-12-01T09:30:00Z")") << true
-                              << qint64(-1) << other << manual << "" << "other";
+            << qint64(-1) << other << manual << "Bescheid"
+            << "authorities";
+        QTest::newRow("embedded list is ignored") << QByteArray(R"("documents": [{"title": "Bescheid"}])")
+                                                  << false << qint64(-1) << other << manual << ""
+                                                  << "other";
+        QTest::newRow("done") << QByteArray(R"("done_at": "2026-12-01T09:30:00Z")") << true << qint64(-1)
+                              << other << manual << ""
+                              << "other";
     }
     void fromJsonDefaults()
     {
@@ -217,9 +221,9 @@ private slots:
         QTest::newRow("created_at a number")
             << QByteArray(R"({"id": "k", "document_id": "d", "due_date": "2026-12-12", "created_at": 5})")
             << "created_at fehlt";
-        QTest::newRow("created_at malformed")
-            << QByteArray(R"({"id": "k", "document_id": "d", "due_date": "2026-12-12", "created_at": "bald"})")
-            << "Ungültiger Zeitpunkt";
+        QTest::newRow("created_at malformed") << QByteArray(
+            R"({"id": "k", "document_id": "d", "due_date": "2026-12-12", "created_at": "bald"})")
+                                              << "Ungültiger Zeitpunkt";
         QTest::newRow("done_at malformed")
             << QByteArray(R"({"id": "k", "document_id": "d", "due_date": "2026-12-12",
                               "created_at": "2026-11-20T08:00:00Z", "done_at": "gestern"})")
@@ -277,10 +281,11 @@ private slots:
         d.source = DeadlineSource::explanation;
         d.documentTitle = QStringLiteral("Brief");
         QCOMPARE(QString::fromStdString(d.toJson().dump()),
-                 QStringLiteral(R"({"id":"k1","document_id":"d1","document_title":"Brief",)"
-                                R"("document_category":"other","due_date":"0987-03-05","label":"Miete",)"
-                                R"("kind":"submit_documents","source":"explanation","quote":"","page":null,)"
-                                R"("remind":true,"done_at":null,"created_at":"2026-11-20T08:00:00.123456Z"})"));
+                 QStringLiteral(
+                     R"({"id":"k1","document_id":"d1","document_title":"Brief",)"
+                     R"("document_category":"other","due_date":"0987-03-05","label":"Miete",)"
+                     R"("kind":"submit_documents","source":"explanation","quote":"","page":null,)"
+                     R"("remind":true,"done_at":null,"created_at":"2026-11-20T08:00:00.123456Z"})"));
 
         d.userId = QStringLiteral("u1");
         d.page = 4;

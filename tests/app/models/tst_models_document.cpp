@@ -108,21 +108,21 @@ private slots:
         QTest::addColumn<bool>("formatError"); // else a type error
 
         QTest::newRow("not an object") << QByteArray(R"(["d1"])") << false;
-        QTest::newRow("id missing")
-            << QByteArray(R"({"title": "t", "created_at": "2026-11-18T10:00:00Z"})") << false;
-        QTest::newRow("id a number")
-            << QByteArray(R"({"id": 5, "title": "t", "created_at": "2026-11-18T10:00:00Z"})") << false;
-        QTest::newRow("title null")
-            << QByteArray(R"({"id": "d", "title": null, "created_at": "2026-11-18T10:00:00Z"})")
-            << false;
+        QTest::newRow("id missing") << QByteArray(R"({"title": "t", "created_at": "2026-11-18T10:00:00Z"})")
+                                    << false;
+        QTest::newRow("id a number") << QByteArray(
+            R"({"id": 5, "title": "t", "created_at": "2026-11-18T10:00:00Z"})")
+                                     << false;
+        QTest::newRow("title null") << QByteArray(
+            R"({"id": "d", "title": null, "created_at": "2026-11-18T10:00:00Z"})")
+                                    << false;
         QTest::newRow("created_at missing") << QByteArray(R"({"id": "d", "title": "t"})") << false;
         QTest::newRow("created_at a number")
             << QByteArray(R"({"id": "d", "title": "t", "created_at": 1763460000})") << false;
         QTest::newRow("created_at not a date-time")
             << QByteArray(R"({"id": "d", "title": "t", "created_at": "gestern"})") << true;
         QTest::newRow("created_at impossible day")
-            << QByteArray(R"({"id": "d", "title": "t", "created_at": "2026-02-30T10:00:00Z"})")
-            << true;
+            << QByteArray(R"({"id": "d", "title": "t", "created_at": "2026-02-30T10:00:00Z"})") << true;
     }
     void malformed()
     {
@@ -167,15 +167,21 @@ private slots:
         QTest::addColumn<bool>("sourceTruncated");
 
         QTest::newRow("integer unread") << QByteArray(R"("pages_unread": 3)") << qint64(3) << false << false;
-        QTest::newRow("unread with fraction") << QByteArray(R"("pages_unread": 3.0)") << qint64(0) << false << false;
-        QTest::newRow("unread as text") << QByteArray(R"("pages_unread": "3")") << qint64(0) << false << false;
+        QTest::newRow("unread with fraction")
+            << QByteArray(R"("pages_unread": 3.0)") << qint64(0) << false << false;
+        QTest::newRow("unread as text")
+            << QByteArray(R"("pages_unread": "3")") << qint64(0) << false << false;
         QTest::newRow("unread a list") << QByteArray(R"("pages_unread": [3])") << qint64(0) << false << false;
         QTest::newRow("access shared") << QByteArray(R"("access": "shared")") << qint64(0) << true << false;
-        QTest::newRow("access private") << QByteArray(R"("access": "private")") << qint64(0) << false << false;
+        QTest::newRow("access private")
+            << QByteArray(R"("access": "private")") << qint64(0) << false << false;
         QTest::newRow("access a number") << QByteArray(R"("access": 1)") << qint64(0) << false << false;
-        QTest::newRow("truncated true") << QByteArray(R"("source_truncated": true)") << qint64(0) << false << true;
-        QTest::newRow("truncated as text") << QByteArray(R"("source_truncated": "true")") << qint64(0) << false << false;
-        QTest::newRow("truncated as 1") << QByteArray(R"("source_truncated": 1)") << qint64(0) << false << false;
+        QTest::newRow("truncated true")
+            << QByteArray(R"("source_truncated": true)") << qint64(0) << false << true;
+        QTest::newRow("truncated as text")
+            << QByteArray(R"("source_truncated": "true")") << qint64(0) << false << false;
+        QTest::newRow("truncated as 1")
+            << QByteArray(R"("source_truncated": 1)") << qint64(0) << false << false;
         QTest::newRow("search match garbage")
             << QByteArray(R"("search_match": "Beitrag")") << qint64(0) << false << false;
     }
@@ -196,12 +202,13 @@ private slots:
     {
         QTest::addColumn<QByteArray>("members");
         QTest::addColumn<QString>("downloadName");
-        QTest::newRow("own name") << QByteArray(R"("download_name": "brief.pdf", "original_name": "scan.jpg")")
+        QTest::newRow("own name") << QByteArray(
+            R"("download_name": "brief.pdf", "original_name": "scan.jpg")")
                                   << "brief.pdf";
         QTest::newRow("null falls back to original")
             << QByteArray(R"("download_name": null, "original_name": "scan.jpg")") << "scan.jpg";
-        QTest::newRow("missing falls back to original") << QByteArray(R"("original_name": "scan.jpg")")
-                                                        << "scan.jpg";
+        QTest::newRow("missing falls back to original")
+            << QByteArray(R"("original_name": "scan.jpg")") << "scan.jpg";
         QTest::newRow("empty download name is kept")
             << QByteArray(R"("download_name": "", "original_name": "scan.jpg")") << "";
         QTest::newRow("neither") << QByteArray() << "";
@@ -221,22 +228,19 @@ private slots:
         QTest::addColumn<QString>("excerpt");
         QTest::addColumn<qint64>("page"); // 0: none
 
-        QTest::newRow("text with page")
-            << QByteArray(R"({"source": "text", "excerpt": "Miete", "page": 3})") << true
-            << int(SearchMatchSource::text) << "Miete" << qint64(3);
+        QTest::newRow("text with page") << QByteArray(R"({"source": "text", "excerpt": "Miete", "page": 3})")
+                                        << true << int(SearchMatchSource::text) << "Miete" << qint64(3);
         QTest::newRow("excerpt kept untrimmed")
             << QByteArray(R"({"source": "text", "excerpt": " Miete "})") << true
             << int(SearchMatchSource::text) << " Miete " << qint64(0);
-        QTest::newRow("blank excerpt")
-            << QByteArray(R"({"source": "text", "excerpt": "   ", "page": 3})") << false << 0 << ""
-            << qint64(0);
-        QTest::newRow("empty excerpt") << QByteArray(R"({"source": "title", "excerpt": ""})")
+        QTest::newRow("blank excerpt") << QByteArray(R"({"source": "text", "excerpt": "   ", "page": 3})")
                                        << false << 0 << "" << qint64(0);
-        QTest::newRow("excerpt a number") << QByteArray(R"({"source": "title", "excerpt": 4})")
-                                          << false << 0 << "" << qint64(0);
-        QTest::newRow("page 0 dropped")
-            << QByteArray(R"({"source": "text", "excerpt": "Miete", "page": 0})") << true
-            << int(SearchMatchSource::text) << "Miete" << qint64(0);
+        QTest::newRow("empty excerpt")
+            << QByteArray(R"({"source": "title", "excerpt": ""})") << false << 0 << "" << qint64(0);
+        QTest::newRow("excerpt a number")
+            << QByteArray(R"({"source": "title", "excerpt": 4})") << false << 0 << "" << qint64(0);
+        QTest::newRow("page 0 dropped") << QByteArray(R"({"source": "text", "excerpt": "Miete", "page": 0})")
+                                        << true << int(SearchMatchSource::text) << "Miete" << qint64(0);
         QTest::newRow("page with fraction dropped")
             << QByteArray(R"({"source": "text", "excerpt": "Miete", "page": 2.0})") << true
             << int(SearchMatchSource::text) << "Miete" << qint64(0);
@@ -249,12 +253,11 @@ private slots:
         QTest::newRow("original name")
             << QByteArray(R"({"source": "original_name", "excerpt": "scan.pdf"})") << true
             << int(SearchMatchSource::originalName) << "scan.pdf" << qint64(0);
-        QTest::newRow("unknown source") << QByteArray(R"({"source": "originalName", "excerpt": "x"})")
-                                        << false << 0 << "" << qint64(0);
-        QTest::newRow("source in other case") << QByteArray(R"({"source": "Text", "excerpt": "x"})")
-                                              << false << 0 << "" << qint64(0);
-        QTest::newRow("not an object") << QByteArray(R"(["text", "x"])") << false << 0 << ""
-                                       << qint64(0);
+        QTest::newRow("unknown source")
+            << QByteArray(R"({"source": "originalName", "excerpt": "x"})") << false << 0 << "" << qint64(0);
+        QTest::newRow("source in other case")
+            << QByteArray(R"({"source": "Text", "excerpt": "x"})") << false << 0 << "" << qint64(0);
+        QTest::newRow("not an object") << QByteArray(R"(["text", "x"])") << false << 0 << "" << qint64(0);
         QTest::newRow("null") << QByteArray("null") << false << 0 << "" << qint64(0);
     }
     void searchMatch()
@@ -285,19 +288,49 @@ private slots:
 
         const QString word =
             QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document");
-        QTest::newRow("stored as uploaded") << "brief.pdf" << "scan.pdf" << "-" << "-" << "brief.pdf";
-        QTest::newRow("no download name") << "" << "scan.jpg" << "-" << "-" << "scan.jpg";
-        QTest::newRow("converted word") << "Vertrag.pdf" << "Vertrag.docx" << word << "-"
+        QTest::newRow("stored as uploaded") << "brief.pdf"
+                                            << "scan.pdf"
+                                            << "-"
+                                            << "-"
+                                            << "brief.pdf";
+        QTest::newRow("no download name") << ""
+                                          << "scan.jpg"
+                                          << "-"
+                                          << "-"
+                                          << "scan.jpg";
+        QTest::newRow("converted word") << "Vertrag.pdf"
+                                        << "Vertrag.docx" << word << "-"
                                         << "Vertrag.docx";
-        QTest::newRow("converted word with source name")
-            << "Vertrag.pdf" << "Vertrag.docx" << word << "Vertrag final.docx" << "Vertrag final.docx";
-        QTest::newRow("empty source name") << "Vertrag.pdf" << "" << word << "" << "Vertrag.docx";
-        QTest::newRow("only a point and extension") << ".pdf" << "" << word << "-" << ".pdf.docx";
-        QTest::newRow("last point counts") << "Miete.2026.pdf" << "" << word << "-" << "Miete.2026.docx";
-        QTest::newRow("no point") << "Vertrag" << "" << word << "-" << "Vertrag.docx";
-        QTest::newRow("legacy word") << "alt.pdf" << "" << "application/msword" << "-" << "alt.doc";
-        QTest::newRow("markdown") << "notiz.pdf" << "" << "text/markdown" << "-" << "notiz.md";
-        QTest::newRow("unknown original type") << "x.pdf" << "" << "application/zip" << "-" << "x.pdf";
+        QTest::newRow("converted word with source name") << "Vertrag.pdf"
+                                                         << "Vertrag.docx" << word << "Vertrag final.docx"
+                                                         << "Vertrag final.docx";
+        QTest::newRow("empty source name") << "Vertrag.pdf"
+                                           << "" << word << ""
+                                           << "Vertrag.docx";
+        QTest::newRow("only a point and extension") << ".pdf"
+                                                    << "" << word << "-"
+                                                    << ".pdf.docx";
+        QTest::newRow("last point counts") << "Miete.2026.pdf"
+                                           << "" << word << "-"
+                                           << "Miete.2026.docx";
+        QTest::newRow("no point") << "Vertrag"
+                                  << "" << word << "-"
+                                  << "Vertrag.docx";
+        QTest::newRow("legacy word") << "alt.pdf"
+                                     << ""
+                                     << "application/msword"
+                                     << "-"
+                                     << "alt.doc";
+        QTest::newRow("markdown") << "notiz.pdf"
+                                  << ""
+                                  << "text/markdown"
+                                  << "-"
+                                  << "notiz.md";
+        QTest::newRow("unknown original type") << "x.pdf"
+                                               << ""
+                                               << "application/zip"
+                                               << "-"
+                                               << "x.pdf";
     }
     void shareName()
     {
@@ -385,8 +418,8 @@ private slots:
                  QStringLiteral("ERFUNDENES BEISPIEL\n\nBeispiel Versicherung\nVertragsübersicht "
                                 "Hausrat\nVersicherungsjahr 2026\n\nDieses Dokument zeigt die Suche "
                                 "und Ablage in Vorlind. Es besteht kein Versicherungsvertrag."));
-        QVERIFY(docs.at(0).text.contains(
-            QStringLiteral("Meldebescheinigung. Bitte reichen Sie diese bis zum 12. Dezember 2026 ein.\n\n")));
+        QVERIFY(docs.at(0).text.contains(QStringLiteral(
+            "Meldebescheinigung. Bitte reichen Sie diese bis zum 12. Dezember 2026 ein.\n\n")));
         QVERIFY(docs.at(1).text.contains(QStringLiteral("\nAbrechnungszeitraum: 01.10.2026 – 31.10.2026\n")));
         QCOMPARE(docs.at(1).text.count(QLatin1Char('\n')), 15);
     }
@@ -402,8 +435,8 @@ private slots:
                                    << true << "-";
         QTest::newRow("name missing") << QByteArray(R"({"id": "f"})") << false << "";
         QTest::newRow("id a number") << QByteArray(R"({"id": 1, "name": "Bank"})") << false << "";
-        QTest::newRow("rule a number") << QByteArray(R"({"id": "f", "name": "Bank", "auto_category": 2})")
-                                       << false << "";
+        QTest::newRow("rule a number")
+            << QByteArray(R"({"id": "f", "name": "Bank", "auto_category": 2})") << false << "";
     }
     void folder()
     {
@@ -429,7 +462,8 @@ private slots:
         QCOMPARE(user.termsVersion, std::nullopt);
         QCOMPARE(user.healthConsentVersion, std::nullopt);
         QCOMPARE(user.aiConsentVersion, std::nullopt);
-        QVERIFY_THROWS_EXCEPTION(TypeError, OvraUser::fromJson(parsed(R"({"id": "u1", "email": "a", "locale": 1})")));
+        QVERIFY_THROWS_EXCEPTION(TypeError,
+                                 OvraUser::fromJson(parsed(R"({"id": "u1", "email": "a", "locale": 1})")));
         QVERIFY_THROWS_EXCEPTION(TypeError, OvraUser::fromJson(parsed(R"({"id": "u1"})")));
     }
 };

@@ -11,7 +11,8 @@
 
 namespace {
 
-constexpr QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+constexpr QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser
+                                         | QFile::WriteUser;
 
 } // namespace
 
@@ -54,14 +55,16 @@ private slots:
             QCOMPARE(QFile::permissions(path), ownerOnly);
             if (existsBefore)
                 QCOMPARE(preferences.string(QStringLiteral("language")), QStringLiteral("de"));
-            QVERIFY(preferences.setValue(QStringLiteral("quote"), QStringLiteral("Ihre Steuerschuld beträgt")));
+            QVERIFY(
+                preferences.setValue(QStringLiteral("quote"), QStringLiteral("Ihre Steuerschuld beträgt")));
             QCOMPARE(QFile::permissions(path), ownerOnly);
             QVERIFY(preferences.setValue(QStringLiteral("photo"), QByteArray(2048, 'x')));
             QVERIFY(preferences.remove(QStringLiteral("quote")));
             QCOMPARE(QFile::permissions(path), ownerOnly);
         }
         SettingsPreferences again(path);
-        QCOMPARE(again.value(QStringLiteral("photo")).value_or(QVariant()).toByteArray(), QByteArray(2048, 'x'));
+        QCOMPARE(again.value(QStringLiteral("photo")).value_or(QVariant()).toByteArray(),
+                 QByteArray(2048, 'x'));
         QVERIFY(!again.value(QStringLiteral("quote")));
         QCOMPARE(QFile::permissions(path), ownerOnly);
     }
@@ -110,7 +113,8 @@ private slots:
         QCOMPARE(QFile::exists(earlierFile), newPlaceFilled);
         // A second start finds nothing left to take over and keeps what it has.
         SettingsPreferences again;
-        QCOMPARE(again.string(QStringLiteral("language")), newPlaceFilled ? QStringLiteral("de") : QStringLiteral("ar"));
+        QCOMPARE(again.string(QStringLiteral("language")),
+                 newPlaceFilled ? QStringLiteral("de") : QStringLiteral("ar"));
         QCoreApplication::setOrganizationName(QString());
     }
 
@@ -133,7 +137,8 @@ private slots:
         // Once the new folder holds something, nothing moves again.
         QVERIFY(QDir().mkpath(earlier + QStringLiteral("/drafts")));
         QVERIFY(!moveDataFolder(earlier, current));
-        QVERIFY(!moveDataFolder(dir.filePath(QStringLiteral("nowhere")), dir.filePath(QStringLiteral("other"))));
+        QVERIFY(
+            !moveDataFolder(dir.filePath(QStringLiteral("nowhere")), dir.filePath(QStringLiteral("other"))));
     }
 };
 

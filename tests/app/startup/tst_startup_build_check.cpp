@@ -105,7 +105,8 @@ private slots:
         QCOMPARE(ProductConfig::isCustomerTermsVersion(version), ok);
         BuildSettings settings = goodSettings();
         settings.customerTermsVersion = version;
-        QCOMPARE(BackendConfig::storeModeProblems(true, settings).contains("VORLIND_CUSTOMER_TERMS_VERSION"), !ok);
+        QCOMPARE(BackendConfig::storeModeProblems(true, settings).contains("VORLIND_CUSTOMER_TERMS_VERSION"),
+                 !ok);
     }
 
     void storeModeProblems_data()
@@ -113,18 +114,19 @@ private slots:
         QTest::addColumn<BuildSettings>("settings");
         QTest::addColumn<QStringList>("problems");
         QTest::newRow("all good") << goodSettings() << QStringList();
-        QTest::newRow("all empty")
-            << BuildSettings{}
-            << QStringList{"SUPABASE_URL", "SUPABASE_PUBLISHABLE_KEY", "WEBSITE_URL",
-                           "VORLIND_CUSTOMER_TERMS_VERSION"};
+        QTest::newRow("all empty") << BuildSettings{}
+                                   << QStringList{"SUPABASE_URL", "SUPABASE_PUBLISHABLE_KEY", "WEBSITE_URL",
+                                                  "VORLIND_CUSTOMER_TERMS_VERSION"};
         BuildSettings pathAndQuery = goodSettings();
         pathAndQuery.supabaseUrl = "https://project.example/rest";
         pathAndQuery.websiteUrl = "https://www.vorlind.example/?lang=de";
-        QTest::newRow("url path, website query") << pathAndQuery << QStringList{"SUPABASE_URL", "WEBSITE_URL"};
+        QTest::newRow("url path, website query")
+            << pathAndQuery << QStringList{"SUPABASE_URL", "WEBSITE_URL"};
         BuildSettings lastTwo = goodSettings();
         lastTwo.customerTermsVersion = "customer-2026-11-27.0";
         lastTwo.websiteUrl = "http://www.vorlind.example";
-        QTest::newRow("order kept") << lastTwo << QStringList{"WEBSITE_URL", "VORLIND_CUSTOMER_TERMS_VERSION"};
+        QTest::newRow("order kept") << lastTwo
+                                    << QStringList{"WEBSITE_URL", "VORLIND_CUSTOMER_TERMS_VERSION"};
     }
     void storeModeProblems()
     {
@@ -137,17 +139,26 @@ private slots:
     void website_data()
     {
         QTest::addColumn<QString>("setting");
-        QTest::addColumn<QString>("help");  // empty: no web site
+        QTest::addColumn<QString>("help"); // empty: no web site
         QTest::addColumn<bool>("canAcceptTerms");
-        QTest::newRow("origin") << "https://www.vorlind.example" << "https://www.vorlind.example/hilfe/" << true;
-        QTest::newRow("trailing slash") << "https://www.vorlind.example/" << "https://www.vorlind.example/hilfe/" << true;
-        QTest::newRow("port") << "https://www.vorlind.example:444" << "https://www.vorlind.example:444/hilfe/" << true;
-        QTest::newRow("http") << "http://www.vorlind.example" << "" << false;
-        QTest::newRow("path") << "https://www.vorlind.example/de/" << "" << false;
-        QTest::newRow("query") << "https://www.vorlind.example/?a" << "" << false;
-        QTest::newRow("fragment") << "https://www.vorlind.example/#a" << "" << false;
-        QTest::newRow("user info") << "https://me@www.vorlind.example" << "" << false;
-        QTest::newRow("empty") << "" << "" << false;
+        QTest::newRow("origin") << "https://www.vorlind.example"
+                                << "https://www.vorlind.example/hilfe/" << true;
+        QTest::newRow("trailing slash") << "https://www.vorlind.example/"
+                                        << "https://www.vorlind.example/hilfe/" << true;
+        QTest::newRow("port") << "https://www.vorlind.example:444"
+                              << "https://www.vorlind.example:444/hilfe/" << true;
+        QTest::newRow("http") << "http://www.vorlind.example"
+                              << "" << false;
+        QTest::newRow("path") << "https://www.vorlind.example/de/"
+                              << "" << false;
+        QTest::newRow("query") << "https://www.vorlind.example/?a"
+                               << "" << false;
+        QTest::newRow("fragment") << "https://www.vorlind.example/#a"
+                                  << "" << false;
+        QTest::newRow("user info") << "https://me@www.vorlind.example"
+                                   << "" << false;
+        QTest::newRow("empty") << ""
+                               << "" << false;
     }
     void website()
     {
@@ -203,12 +214,12 @@ private slots:
         QTest::newRow("bad version text") << goodSettings() << "1.1" << QStringList() << false;
         BuildSettings badKey = goodSettings();
         badKey.supabasePublishableKey = "a b";
-        QTest::newRow("bad key") << badKey << "1.1.1+5013" << QStringList{"SUPABASE_PUBLISHABLE_KEY"} << false;
-        QTest::newRow("unconfigured")
-            << BuildSettings{} << "1.1.1+5013"
-            << QStringList{"SUPABASE_URL", "SUPABASE_PUBLISHABLE_KEY", "WEBSITE_URL",
-                           "VORLIND_CUSTOMER_TERMS_VERSION"}
-            << false;
+        QTest::newRow("bad key") << badKey << "1.1.1+5013" << QStringList{"SUPABASE_PUBLISHABLE_KEY"}
+                                 << false;
+        QTest::newRow("unconfigured") << BuildSettings{} << "1.1.1+5013"
+                                      << QStringList{"SUPABASE_URL", "SUPABASE_PUBLISHABLE_KEY",
+                                                     "WEBSITE_URL", "VORLIND_CUSTOMER_TERMS_VERSION"}
+                                      << false;
     }
     void decide()
     {

@@ -97,15 +97,17 @@ private slots:
 
     void fallbackTexts_data()
     {
-        QTest::addColumn<QString>("scopeLanguage");  // empty: no localisation above
+        QTest::addColumn<QString>("scopeLanguage"); // empty: no localisation above
         QTest::addColumn<bool>("withRetry");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("label");
         const QString de = "Das hat nicht geklappt. Versuche es bitte erneut.";
         QTest::newRow("bare") << "" << false << de << "Erneut versuchen";
         QTest::newRow("bare with retry") << "" << true << de << "Erneut versuchen";
-        QTest::newRow("English") << "en" << true << "That did not work. Please try again." << "Try again";
-        QTest::newRow("English, no retry") << "en" << false << "That did not work. Please try again." << "Try again";
+        QTest::newRow("English") << "en" << true << "That did not work. Please try again."
+                                 << "Try again";
+        QTest::newRow("English, no retry") << "en" << false << "That did not work. Please try again."
+                                           << "Try again";
     }
     void fallbackTexts()
     {

@@ -142,9 +142,8 @@ private slots:
     void guardUnlocksEarlyAndOnce()
     {
         AsyncMutex mutex;
-        AsyncMutex::Guard guard = stand_in::await([](AsyncMutex *m) -> QCoro::Task<AsyncMutex::Guard> {
-            co_return co_await m->lock();
-        }(&mutex));
+        AsyncMutex::Guard guard = stand_in::await(
+            [](AsyncMutex *m) -> QCoro::Task<AsyncMutex::Guard> { co_return co_await m->lock(); }(&mutex));
         QVERIFY(guard.ownsLock());
         QVERIFY(mutex.isLocked());
         guard.unlock();

@@ -57,8 +57,10 @@ void CodecTest::goldenBytes_data()
                                 << hex("0a 01 000000000000 0700000000000000");
     QTest::newRow("float64 list") << EncodableValue(std::vector<double>{1.0, -2.0})
                                   << hex("0b 02 000000000000 000000000000f03f 00000000000000c0");
-    QTest::newRow("empty int64 list") << EncodableValue(std::vector<std::int64_t>{}) << hex("0a 00 000000000000");
-    QTest::newRow("list") << EncodableValue(EncodableList{std::int32_t(1), "a"}) << hex("0c 02 03 01000000 07 01 61");
+    QTest::newRow("empty int64 list")
+        << EncodableValue(std::vector<std::int64_t>{}) << hex("0a 00 000000000000");
+    QTest::newRow("list") << EncodableValue(EncodableList{std::int32_t(1), "a"})
+                          << hex("0c 02 03 01000000 07 01 61");
     // Alignment inside a list counts from the start of the whole message.
     QTest::newRow("double in list") << EncodableValue(EncodableList{true, 2.0})
                                     << hex("0c 02 01 06 00000000 0000000000000040");
@@ -69,21 +71,23 @@ void CodecTest::goldenBytes_data()
 
     QTest::newRow("string 253") << EncodableValue(QString(253, 'a')) << stringMessage(253, "07 fd");
     QTest::newRow("string 254") << EncodableValue(QString(254, 'a')) << stringMessage(254, "07 fe fe00");
-    QTest::newRow("string 65535") << EncodableValue(QString(65535, 'a')) << stringMessage(65535, "07 fe ffff");
-    QTest::newRow("string 65536") << EncodableValue(QString(65536, 'a')) << stringMessage(65536, "07 ff 00000100");
+    QTest::newRow("string 65535") << EncodableValue(QString(65535, 'a'))
+                                  << stringMessage(65535, "07 fe ffff");
+    QTest::newRow("string 65536") << EncodableValue(QString(65536, 'a'))
+                                  << stringMessage(65536, "07 ff 00000100");
     QTest::newRow("bytes 254") << EncodableValue(QByteArray(254, 'a')) << stringMessage(254, "08 fe fe00");
     QTest::newRow("list 254") << EncodableValue(EncodableList(254, EncodableValue()))
                               << hex("0c fe fe00") + QByteArray(254, '\0');
     // A three-byte size leaves int32 data aligned but int64 data needs four bytes of padding.
-    QTest::newRow("int32 list 254")
-        << EncodableValue(std::vector<std::int32_t>(254, 0)) << hex("09 fe fe00") + QByteArray(254 * 4, '\0');
+    QTest::newRow("int32 list 254") << EncodableValue(std::vector<std::int32_t>(254, 0))
+                                    << hex("09 fe fe00") + QByteArray(254 * 4, '\0');
     // The deepest nesting a message may have: 256 lists around a null.
     EncodableValue deepest;
     for (int i = 0; i < 256; ++i)
         deepest = EncodableValue(EncodableList{deepest});
     QTest::newRow("256 nested lists") << deepest << hex("0c01").repeated(256) + hex("00");
-    QTest::newRow("int64 list 254")
-        << EncodableValue(std::vector<std::int64_t>(254, 0)) << hex("0a fe fe00 00000000") + QByteArray(254 * 8, '\0');
+    QTest::newRow("int64 list 254") << EncodableValue(std::vector<std::int64_t>(254, 0))
+                                    << hex("0a fe fe00 00000000") + QByteArray(254 * 8, '\0');
 }
 
 void CodecTest::goldenBytes()
@@ -113,7 +117,8 @@ void CodecTest::malformedMessageIsRefused_data()
     QTest::newRow("int64 list without its data") << hex("0a 02 000000000000 0100000000000000");
     QTest::newRow("missing alignment padding") << hex("06 00");
     QTest::newRow("trailing bytes") << hex("00 00");
-    QTest::newRow("nested too deeply") << QByteArray(300 * 2, '\0').replace(QByteArray(2, '\0'), hex("0c01")) + hex("00");
+    QTest::newRow("nested too deeply")
+        << QByteArray(300 * 2, '\0').replace(QByteArray(2, '\0'), hex("0c01")) + hex("00");
     QTest::newRow("257 nested lists") << hex("0c01").repeated(257) + hex("00");
 }
 
@@ -146,16 +151,17 @@ void CodecTest::envelopes_data()
 
     QTest::newRow("success null") << StandardMethodCodec::encodeSuccessEnvelope({}) << 0 << EncodableValue()
                                   << QString() << QString();
-    QTest::newRow("success list") << hex("00 0c 01 01") << 0 << EncodableValue(EncodableList{true}) << QString()
-                                  << QString();
-    QTest::newRow("error code only") << StandardMethodCodec::encodeErrorEnvelope("cancelled", std::nullopt, {}) << 1
-                                     << EncodableValue() << "cancelled" << QString();
+    QTest::newRow("success list") << hex("00 0c 01 01") << 0 << EncodableValue(EncodableList{true})
+                                  << QString() << QString();
+    QTest::newRow("error code only") << StandardMethodCodec::encodeErrorEnvelope("cancelled", std::nullopt,
+                                                                                 {})
+                                     << 1 << EncodableValue() << "cancelled" << QString();
     QTest::newRow("error with message and details")
         << StandardMethodCodec::encodeErrorEnvelope("bad", QStringLiteral("why"), std::int32_t(3)) << 1
         << EncodableValue(std::int32_t(3)) << "bad"
         << "why";
-    QTest::newRow("error with trailing stack trace") << hex("01 07 01 78 00 00 07 02 7374") << 1 << EncodableValue()
-                                                     << "x" << QString();
+    QTest::newRow("error with trailing stack trace")
+        << hex("01 07 01 78 00 00 07 02 7374") << 1 << EncodableValue() << "x" << QString();
     QTest::newRow("not implemented") << QByteArray() << 2 << EncodableValue() << QString() << QString();
 }
 

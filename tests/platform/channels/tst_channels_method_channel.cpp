@@ -13,22 +13,22 @@ namespace {
 // Runs a call to its end and tells what it answered, as text, so one table covers every outcome.
 QCoro::Task<QString> describe(MethodChannel channel, QString method, EncodableValue args)
 {
-        try {
-            const EncodableValue value = co_await channel.invokeMethod(method, std::move(args));
-            if (value.isNull())
-                co_return QStringLiteral("ok:null");
-            if (const auto *s = value.getIf<QString>())
-                co_return QStringLiteral("ok:") + *s;
-            co_return QStringLiteral("ok:other");
-        } catch (const PlatformException &e) {
-            co_return QStringLiteral("error:%1:%2:%3")
-                .arg(e.code(), e.message().value_or(QStringLiteral("-")),
-                     e.details().integer() ? QString::number(*e.details().integer()) : QStringLiteral("-"));
-        } catch (const MissingPluginException &) {
-            co_return QStringLiteral("missing");
-        } catch (const CodecError &) {
-            co_return QStringLiteral("malformed");
-        }
+    try {
+        const EncodableValue value = co_await channel.invokeMethod(method, std::move(args));
+        if (value.isNull())
+            co_return QStringLiteral("ok:null");
+        if (const auto *s = value.getIf<QString>())
+            co_return QStringLiteral("ok:") + *s;
+        co_return QStringLiteral("ok:other");
+    } catch (const PlatformException &e) {
+        co_return QStringLiteral("error:%1:%2:%3")
+            .arg(e.code(), e.message().value_or(QStringLiteral("-")),
+                 e.details().integer() ? QString::number(*e.details().integer()) : QStringLiteral("-"));
+    } catch (const MissingPluginException &) {
+        co_return QStringLiteral("missing");
+    } catch (const CodecError &) {
+        co_return QStringLiteral("malformed");
+    }
 }
 
 QString outcome(const MethodChannel &channel, const QString &method, EncodableValue args = {})
@@ -59,13 +59,20 @@ void MethodChannelTest::answers_data()
     QTest::addColumn<QString>("method");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("success with value") << "echo" << "ok:hello";
-    QTest::newRow("success without value") << "nothing" << "ok:null";
-    QTest::newRow("error with message and details") << "fail" << "error:cancelled:why:7";
-    QTest::newRow("error code alone") << "failBare" << "error:unavailable:-:-";
-    QTest::newRow("not implemented") << "unknown" << "missing";
-    QTest::newRow("reply dropped unanswered") << "drop" << "missing";
-    QTest::newRow("malformed reply bytes") << "garbage" << "malformed";
+    QTest::newRow("success with value") << "echo"
+                                        << "ok:hello";
+    QTest::newRow("success without value") << "nothing"
+                                           << "ok:null";
+    QTest::newRow("error with message and details") << "fail"
+                                                    << "error:cancelled:why:7";
+    QTest::newRow("error code alone") << "failBare"
+                                      << "error:unavailable:-:-";
+    QTest::newRow("not implemented") << "unknown"
+                                     << "missing";
+    QTest::newRow("reply dropped unanswered") << "drop"
+                                              << "missing";
+    QTest::newRow("malformed reply bytes") << "garbage"
+                                           << "malformed";
 }
 
 void MethodChannelTest::answers()
@@ -130,7 +137,8 @@ void MethodChannelTest::onlyTheFirstAnswerCounts()
         reply(QByteArray());
     });
     QStringList replies;
-    messenger.send("test/twice", "m", [&](const QByteArray &bytes) { replies << QString::fromLatin1(bytes); });
+    messenger.send("test/twice", "m",
+                   [&](const QByteArray &bytes) { replies << QString::fromLatin1(bytes); });
     QTRY_COMPARE(replies.size(), 1);
     QTest::qWait(20);
     QCOMPARE(replies, QStringList{"first"});
@@ -216,8 +224,10 @@ void MethodChannelTest::onlyTheOwnerRemovesItsHandler()
     const MethodChannel channel("test/owner", &messenger);
     QObject first;
     QObject second;
-    channel.setMethodCallHandler([](const MethodCall &, const MethodResult &r) { r.success("first"); }, &first);
-    channel.setMethodCallHandler([](const MethodCall &, const MethodResult &r) { r.success("second"); }, &second);
+    channel.setMethodCallHandler([](const MethodCall &, const MethodResult &r) { r.success("first"); },
+                                 &first);
+    channel.setMethodCallHandler([](const MethodCall &, const MethodResult &r) { r.success("second"); },
+                                 &second);
     // The replaced owner goes away after its successor took over.
     channel.removeMethodCallHandler(&first);
     QCOMPARE(outcome(channel, "who"), QStringLiteral("ok:second"));

@@ -17,9 +17,8 @@ QByteArray hex(const char *text)
 
 const char *const key15 = "feffe9928665731c6d6a8f9467308308feffe9928665731c6d6a8f9467308308";
 const char *const nonce15 = "cafebabefacedbaddecaf888";
-const char *const plain15 =
-    "d9313225f88406e5a55909c5aff5269a86a7a9531534f7da2e4c303d8a318a72"
-    "1c3c0c95956809532fcf0e2449a6b525b16aedf5aa0de657ba637b391aafd255";
+const char *const plain15 = "d9313225f88406e5a55909c5aff5269a86a7a9531534f7da2e4c303d8a318a72"
+                            "1c3c0c95956809532fcf0e2449a6b525b16aedf5aa0de657ba637b391aafd255";
 } // namespace
 
 class TestPlatformCrypto : public QObject
@@ -40,11 +39,10 @@ private slots:
                                << hex("530f8afbc74536b9a963b4f1c4cb738b");
         QTest::newRow("one block") << zeroKey << zeroNonce << QByteArray() << QByteArray(16, '\0')
                                    << hex("cea7403d4d606b6e074ec5d3baf39d18d0d1c8a799996bf0265b98b5d48ab919");
-        QTest::newRow("four blocks")
-            << hex(key15) << hex(nonce15) << QByteArray() << hex(plain15)
-            << hex("522dc1f099567d07f47f37a32a84427d643a8cdcbfe5c0c97598a2bd2555d1aa"
-                   "8cb08e48590dbb3da7b08b1056828838c5f61e6393ba7a0abcc9f662898015ad"
-                   "b094dac5d93471bdec1a502270e3cc6c");
+        QTest::newRow("four blocks") << hex(key15) << hex(nonce15) << QByteArray() << hex(plain15)
+                                     << hex("522dc1f099567d07f47f37a32a84427d643a8cdcbfe5c0c97598a2bd2555d1aa"
+                                            "8cb08e48590dbb3da7b08b1056828838c5f61e6393ba7a0abcc9f662898015ad"
+                                            "b094dac5d93471bdec1a502270e3cc6c");
         QTest::newRow("partial block with aad")
             << hex(key15) << hex(nonce15) << hex("feedfacedeadbeeffeedfacedeadbeefabaddad2")
             << hex(plain15).first(60)
@@ -114,8 +112,10 @@ private slots:
 
     void aesGcmRejectsWrongSizes()
     {
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, AesGcm::seal(QByteArray(16, 'k'), QByteArray(12, 'n'), {}, "x"));
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, AesGcm::seal(QByteArray(32, 'k'), QByteArray(16, 'n'), {}, "x"));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                                 AesGcm::seal(QByteArray(16, 'k'), QByteArray(12, 'n'), {}, "x"));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                                 AesGcm::seal(QByteArray(32, 'k'), QByteArray(16, 'n'), {}, "x"));
         AesGcmEncryptor encryptor(QByteArray(32, 'k'), QByteArray(12, 'n'), {});
         encryptor.finish();
         char out[1];

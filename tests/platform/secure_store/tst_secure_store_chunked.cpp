@@ -127,7 +127,8 @@ private slots:
         wait(store.write("session", first));
         wait(store.write("session", second));
         QCOMPARE(wait(store.read("session")), std::optional<QString>(second));
-        const qsizetype expectedEntries = 1 + 1 + (second.size() > limit ? (second.size() + limit - 1) / limit : 0);
+        const qsizetype expectedEntries =
+            1 + 1 + (second.size() > limit ? (second.size() + limit - 1) / limit : 0);
         QCOMPARE(inner.entries.size(), expectedEntries);
 
         wait(store.remove("session"));
@@ -172,7 +173,10 @@ private slots:
         for (const QString &value : values)
             QCoro::connect(store.write("session", value), this, [&done] { ++done; });
         std::optional<QString> readMeanwhile;
-        QCoro::connect(store.read("session"), this, [&](std::optional<QString> v) { readMeanwhile = v; ++done; });
+        QCoro::connect(store.read("session"), this, [&](std::optional<QString> v) {
+            readMeanwhile = v;
+            ++done;
+        });
         QTRY_COMPARE(done, 4);
         QCOMPARE(readMeanwhile, std::optional<QString>(values[2]));
         QCOMPARE(wait(store.read("session")), std::optional<QString>(values[2]));

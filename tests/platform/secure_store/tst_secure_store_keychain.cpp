@@ -22,7 +22,8 @@ private slots:
     {
         QVERIFY(folder.isValid());
         // No bus answers at this address, and none can be launched for the display.
-        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QFile::encodeName(folder.filePath(QStringLiteral("no-bus"))));
+        qputenv("DBUS_SESSION_BUS_ADDRESS",
+                "unix:path=" + QFile::encodeName(folder.filePath(QStringLiteral("no-bus"))));
         qunsetenv("DISPLAY");
         qunsetenv("XDG_CURRENT_DESKTOP");
     }
@@ -30,9 +31,9 @@ private slots:
     void withoutASecretServiceEveryOperationFailsAndSaysWhyOnce()
     {
         KeychainSecureStore store(QStringLiteral("Vorlind-test"));
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression(QStringLiteral("^Vorlind: the system's secure store failed \\(.+\\)\\..*"
-                                                               "needs a Secret Service on the session bus")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                               "^Vorlind: the system's secure store failed \\(.+\\)\\..*"
+                                               "needs a Secret Service on the session bus")));
         try {
             syncWait(store.read(QStringLiteral("vorlind-supabase-session")));
             QFAIL("the read did not fail");
@@ -41,7 +42,8 @@ private slots:
         }
         // Once is enough: the later failures add nothing to the output.
         QTest::failOnWarning(QRegularExpression(QStringLiteral("secure store")));
-        QVERIFY_THROWS_EXCEPTION(SecureStoreError, syncWait(store.write(QStringLiteral("k"), QStringLiteral("v"))));
+        QVERIFY_THROWS_EXCEPTION(SecureStoreError,
+                                 syncWait(store.write(QStringLiteral("k"), QStringLiteral("v"))));
         QVERIFY_THROWS_EXCEPTION(SecureStoreError, syncWait(store.remove(QStringLiteral("k"))));
         QVERIFY_THROWS_EXCEPTION(SecureStoreError, syncWait(store.read(QStringLiteral("k"))));
     }

@@ -15,7 +15,8 @@ using stand_in::Reply;
 
 namespace {
 
-template <typename T> T run(QCoro::Task<T> task)
+template<typename T>
+T run(QCoro::Task<T> task)
 {
     return stand_in::await(std::move(task));
 }
@@ -88,7 +89,8 @@ private Q_SLOTS:
 
         server->table("accounts").push_back(json{{"user_id", userId.toStdString()}, {"locale", "de"}});
         server->table("accounts").push_back(json{{"user_id", "someone-else"}, {"locale", "en"}});
-        const json rows = run(client->from(QStringLiteral("accounts")).select(QStringLiteral("locale")).get());
+        const json rows =
+            run(client->from(QStringLiteral("accounts")).select(QStringLiteral("locale")).get());
         QVERIFY(rows == json::parse(R"([{"locale":"de"}])"));
         const QString bearer = server->requests().last().bearer();
         QVERIFY(bearer.startsWith(QLatin1String("at-")));
@@ -97,7 +99,8 @@ private Q_SLOTS:
     void wrongCodeIsAnAuthErrorWithTheServiceCode()
     {
         auto client = newClient();
-        run(client->auth().signInWithOtp(QStringLiteral("b@example.org"), true, nullptr, QStringLiteral("captcha-1")));
+        run(client->auth().signInWithOtp(QStringLiteral("b@example.org"), true, nullptr,
+                                         QStringLiteral("captcha-1")));
         QVERIFY(server->requests().last().json()["gotrue_meta_security"]["captcha_token"] == "captcha-1");
         try {
             run(client->auth().verifyOtp(QStringLiteral("b@example.org"), QStringLiteral("000000")));
@@ -181,9 +184,12 @@ private Q_SLOTS:
                 return;
             const char *code = status == 400 ? "refresh_token_not_found" : "upstream_unavailable";
             server->scriptFault("POST", QStringLiteral("/auth/v1/token"),
-                                Fault::answer(Reply::json(status, json{{"error_code", code}, {"msg", "refresh failed"}})));
+                                Fault::answer(Reply::json(status, json{{"error_code", code},
+                                                                       {"msg", "refresh failed"}})));
         };
-        const auto refreshes = [this] { return server->requestsTo("POST", QStringLiteral("/auth/v1/token")).size(); };
+        const auto refreshes = [this] {
+            return server->requestsTo("POST", QStringLiteral("/auth/v1/token")).size();
+        };
         {
             auto first = newClient();
             signIn(*first, QStringLiteral("k@example.org"));
@@ -280,13 +286,17 @@ private Q_SLOTS:
         rows.push_back(json{{"id", "2"}, {"name", "other"}});
         rows.push_back(json{{"id", "3"}, {"name", "x"}});
 
-        const json byEq = run(client->from(QStringLiteral("notes")).select(QStringLiteral("id")).eq(QStringLiteral("name"), value).get());
+        const json byEq = run(client->from(QStringLiteral("notes"))
+                                  .select(QStringLiteral("id"))
+                                  .eq(QStringLiteral("name"), value)
+                                  .get());
         QVERIFY2(byEq == json::parse(R"([{"id":"1"}])"), byEq.dump().c_str());
-        const json byList = run(client->from(QStringLiteral("notes"))
-                                    .select(QStringLiteral("id"))
-                                    .anyOf({{QStringLiteral("name"), QStringLiteral("eq"), value},
-                                            {QStringLiteral("id"), QStringLiteral("eq"), QStringLiteral("none")}})
-                                    .get());
+        const json byList =
+            run(client->from(QStringLiteral("notes"))
+                    .select(QStringLiteral("id"))
+                    .anyOf({{QStringLiteral("name"), QStringLiteral("eq"), value},
+                            {QStringLiteral("id"), QStringLiteral("eq"), QStringLiteral("none")}})
+                    .get());
         QVERIFY2(byList == json::parse(R"([{"id":"1"}])"), byList.dump().c_str());
         QCOMPARE(server->requests().last().query.size(), 2);
     }
@@ -304,13 +314,20 @@ private Q_SLOTS:
                                   .limit(3)
                                   .get());
         QVERIFY2(page == json::parse(R"([{"id":"3"},{"id":"1"},{"id":"0"}])"), page.dump().c_str());
-        QCOMPARE(server->requests().last().queryValue(QStringLiteral("order")), QStringLiteral("rank.desc.nullslast"));
+        QCOMPARE(server->requests().last().queryValue(QStringLiteral("order")),
+                 QStringLiteral("rank.desc.nullslast"));
 
-        QCOMPARE(run(client->from(QStringLiteral("items")).neq(QStringLiteral("id"), QStringLiteral("4")).count()), 4);
+        QCOMPARE(run(client->from(QStringLiteral("items"))
+                         .neq(QStringLiteral("id"), QStringLiteral("4"))
+                         .count()),
+                 4);
         const auto head = server->requests().last();
         QCOMPARE(head.method, QByteArray("HEAD"));
         QVERIFY(head.header("Prefer").contains("count=exact"));
-        QCOMPARE(run(client->from(QStringLiteral("items")).eq(QStringLiteral("id"), QStringLiteral("9")).count()), 0);
+        QCOMPARE(run(client->from(QStringLiteral("items"))
+                         .eq(QStringLiteral("id"), QStringLiteral("9"))
+                         .count()),
+                 0);
     }
 
     void updateInsertRemoveAnswerTheRowsTouched()
@@ -322,11 +339,23 @@ private Q_SLOTS:
                                       .insert(json{{"user_id", userId.toStdString()}, {"name", "Bank"}}));
         QCOMPARE(inserted.size(), 1u);
         const QString id = QString::fromStdString(inserted[0]["id"].get<std::string>());
-        const json updated = run(client->from(QStringLiteral("folders")).eq(QStringLiteral("id"), id).select(QStringLiteral("name")).update(json{{"name", "Haus"}}));
+        const json updated = run(client->from(QStringLiteral("folders"))
+                                     .eq(QStringLiteral("id"), id)
+                                     .select(QStringLiteral("name"))
+                                     .update(json{{"name", "Haus"}}));
         QVERIFY(updated == json::parse(R"([{"name":"Haus"}])"));
         QVERIFY(server->requests().last().header("Prefer").contains("return=representation"));
-        QCOMPARE(run(client->from(QStringLiteral("folders")).eq(QStringLiteral("id"), QStringLiteral("nope")).update(json{{"name", "x"}})).size(), 0u);
-        QCOMPARE(run(client->from(QStringLiteral("folders")).eq(QStringLiteral("id"), id).select(QStringLiteral("id")).remove()).size(), 1u);
+        QCOMPARE(run(client->from(QStringLiteral("folders"))
+                         .eq(QStringLiteral("id"), QStringLiteral("nope"))
+                         .update(json{{"name", "x"}}))
+                     .size(),
+                 0u);
+        QCOMPARE(run(client->from(QStringLiteral("folders"))
+                         .eq(QStringLiteral("id"), id)
+                         .select(QStringLiteral("id"))
+                         .remove())
+                     .size(),
+                 1u);
         QVERIFY(server->table(QStringLiteral("folders")).empty());
     }
 
@@ -334,7 +363,8 @@ private Q_SLOTS:
     {
         auto client = newClient();
         server->scriptFault("POST", QStringLiteral("/rest/v1/folders"),
-                            Fault{Reply::json(409, json{{"code", "23505"}, {"message", "duplicate key"}}), 0, false});
+                            Fault{Reply::json(409, json{{"code", "23505"}, {"message", "duplicate key"}}), 0,
+                                  false});
         server->scriptFault("GET", QStringLiteral("/rest/v1/folders"),
                             Fault{Reply{503, "<html>down</html>", {}}, 0, false});
         try {
@@ -350,10 +380,12 @@ private Q_SLOTS:
         } catch (const PostgrestError &error) {
             QCOMPARE(error.code(), QStringLiteral("503"));
         }
-        server->setProcedure(QStringLiteral("give"), [](const stand_in::RecordedRequest &request, const QString &) {
-            return Reply::json(request.json());
-        });
-        QVERIFY(run(client->rpc(QStringLiteral("give"), json{{"p_version", "v1"}})) == json({{"p_version", "v1"}}));
+        server->setProcedure(QStringLiteral("give"),
+                             [](const stand_in::RecordedRequest &request, const QString &) {
+                                 return Reply::json(request.json());
+                             });
+        QVERIFY(run(client->rpc(QStringLiteral("give"), json{{"p_version", "v1"}}))
+                == json({{"p_version", "v1"}}));
         QVERIFY_THROWS_EXCEPTION(PostgrestError, run(client->rpc(QStringLiteral("missing"), json::object())));
     }
 
@@ -362,12 +394,15 @@ private Q_SLOTS:
         auto client = newClient();
         const QString userId = signIn(*client, QStringLiteral("h@example.org"));
         const QString path = userId + QStringLiteral("/avatar.jpg");
-        run(client->storage().upload(QStringLiteral("avatars"), path, "jpeg-1", QStringLiteral("image/jpeg"), QStringLiteral("0"), true));
+        run(client->storage().upload(QStringLiteral("avatars"), path, "jpeg-1", QStringLiteral("image/jpeg"),
+                                     QStringLiteral("0"), true));
         const auto uploadRequest = server->requests().last();
         QCOMPARE(uploadRequest.header("x-upsert"), QByteArray("true"));
         QCOMPARE(uploadRequest.header("Cache-Control"), QByteArray("max-age=0"));
-        run(client->storage().upload(QStringLiteral("avatars"), path, "jpeg-2", QStringLiteral("image/jpeg"), QStringLiteral("0"), true));
-        QCOMPARE(run(client->storage().download(QStringLiteral("avatars"), path, QStringLiteral("123"))), QByteArray("jpeg-2"));
+        run(client->storage().upload(QStringLiteral("avatars"), path, "jpeg-2", QStringLiteral("image/jpeg"),
+                                     QStringLiteral("0"), true));
+        QCOMPARE(run(client->storage().download(QStringLiteral("avatars"), path, QStringLiteral("123"))),
+                 QByteArray("jpeg-2"));
         QCOMPARE(server->requests().last().queryValue(QStringLiteral("t")), QStringLiteral("123"));
 
         const json entries = run(client->storage().list(QStringLiteral("avatars"), userId));
@@ -375,7 +410,8 @@ private Q_SLOTS:
         QVERIFY(entries[0]["name"] == "avatar.jpg");
 
         try {
-            run(client->storage().upload(QStringLiteral("avatars"), path, "x", QStringLiteral("image/jpeg"), QStringLiteral("0"), false));
+            run(client->storage().upload(QStringLiteral("avatars"), path, "x", QStringLiteral("image/jpeg"),
+                                         QStringLiteral("0"), false));
             QFAIL("no error");
         } catch (const StorageError &error) {
             QCOMPARE(error.statusText(), QStringLiteral("409")); // the body's status, not HTTP 400
@@ -395,13 +431,16 @@ private Q_SLOTS:
         const QString userId = signIn(*client, QStringLiteral("i@example.org"));
         const QString path = userId + QStringLiteral("/doc-1/original");
         const QString token = server->createSignedUploadToken(QStringLiteral("documents"), path);
-        run(client->storage().uploadToSignedUrl(QStringLiteral("documents"), path, token, "%PDF-1", QStringLiteral("application/pdf"), QStringLiteral("3600")));
+        run(client->storage().uploadToSignedUrl(QStringLiteral("documents"), path, token, "%PDF-1",
+                                                QStringLiteral("application/pdf"), QStringLiteral("3600")));
         QCOMPARE(server->object(QStringLiteral("documents"), path), QByteArray("%PDF-1"));
         const auto sent = server->requests().last();
         QCOMPARE(sent.header("x-upsert"), QByteArray("false"));
         QCOMPARE(sent.header("Content-Type"), QByteArray("application/pdf"));
         try {
-            run(client->storage().uploadToSignedUrl(QStringLiteral("documents"), path, token, "%PDF-2", QStringLiteral("application/pdf"), QStringLiteral("3600")));
+            run(client->storage().uploadToSignedUrl(QStringLiteral("documents"), path, token, "%PDF-2",
+                                                    QStringLiteral("application/pdf"),
+                                                    QStringLiteral("3600")));
             QFAIL("no error");
         } catch (const StorageError &error) {
             QCOMPARE(error.statusText(), QStringLiteral("409"));
@@ -446,19 +485,26 @@ private Q_SLOTS:
         QFETCH(int, kind);
         QFETCH(int, status);
         auto client = newClient();
-        server->setFunction(QStringLiteral("echo"), [](const stand_in::RecordedRequest &request, const QString &) {
-            return Reply::json(json{{"got", request.json()}});
-        });
+        server->setFunction(QStringLiteral("echo"),
+                            [](const stand_in::RecordedRequest &request, const QString &) {
+                                return Reply::json(json{{"got", request.json()}});
+                            });
         if (mode == 1)
-            server->scriptFault("POST", QStringLiteral("/functions/v1/echo"), Fault{Reply::json(410, json{{"error", "upload_expired"}}), 0, false});
+            server->scriptFault("POST", QStringLiteral("/functions/v1/echo"),
+                                Fault{Reply::json(410, json{{"error", "upload_expired"}}), 0, false});
         if (mode == 2)
-            server->scriptFault("POST", QStringLiteral("/functions/v1/echo"), Fault{Reply{502, "relay", {{"x-relay-error", "true"}}}, 0, false});
+            server->scriptFault("POST", QStringLiteral("/functions/v1/echo"),
+                                Fault{Reply{502, "relay", {{"x-relay-error", "true"}}}, 0, false});
         if (mode == 3)
-            server->scriptFault("POST", QStringLiteral("/functions/v1/echo"), Fault{std::nullopt, 0, true}, 4); // the network stack itself resends up to three times
+            server->scriptFault("POST", QStringLiteral("/functions/v1/echo"), Fault{std::nullopt, 0, true},
+                                4); // the network stack itself resends up to three times
         if (mode == 4)
-            server->scriptFault("POST", QStringLiteral("/functions/v1/echo"), Fault{std::nullopt, 2000, false});
+            server->scriptFault("POST", QStringLiteral("/functions/v1/echo"),
+                                Fault{std::nullopt, 2000, false});
         try {
-            const json answer = run(client->functions().invoke(QStringLiteral("echo"), json{{"a", 1}}, {}, std::chrono::milliseconds(mode == 4 ? 200 : 5000)));
+            const json answer =
+                run(client->functions().invoke(QStringLiteral("echo"), json{{"a", 1}}, {},
+                                               std::chrono::milliseconds(mode == 4 ? 200 : 5000)));
             QCOMPARE(mode, 0);
             QVERIFY(answer["got"]["a"] == 1);
             QCOMPARE(server->requests().last().header("x-region"), QByteArray("eu-central-1"));

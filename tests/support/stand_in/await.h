@@ -21,13 +21,16 @@ namespace stand_in {
 inline constexpr std::chrono::milliseconds awaitTimeout{10'000};
 
 // Leaves the test function once a time-out has been reported as a failure.
-struct AwaitTimedOut : std::runtime_error {
+struct AwaitTimedOut : std::runtime_error
+{
     using std::runtime_error::runtime_error;
 };
 
 namespace detail {
 
-template <typename T> struct AwaitState {
+template<typename T>
+struct AwaitState
+{
     QEventLoop loop;
     bool finished = false;
     std::exception_ptr error;
@@ -36,7 +39,7 @@ template <typename T> struct AwaitState {
 
 // Takes its state by shared pointer and its task by value: after a time-out the caller has
 // returned, and the task may still resume later.
-template <typename T>
+template<typename T>
 QCoro::Task<void> drive(std::shared_ptr<AwaitState<T>> state, QCoro::Task<T> task)
 {
     try {
@@ -59,7 +62,7 @@ QCoro::Task<void> drive(std::shared_ptr<AwaitState<T>> state, QCoro::Task<T> tas
 // QCoro::waitFor never returns when the awaited task throws after it has suspended, so the
 // exception is caught inside a coroutine and rethrown here. A task that does not finish within
 // the time-out fails the test with the caller's file and line.
-template <typename T>
+template<typename T>
 T await(QCoro::Task<T> task, std::chrono::milliseconds timeout = awaitTimeout,
         std::source_location where = std::source_location::current())
 {
@@ -73,8 +76,8 @@ T await(QCoro::Task<T> task, std::chrono::milliseconds timeout = awaitTimeout,
         state->loop.exec();
     }
     if (!state->finished) {
-        const QByteArray message = "the awaited task did not finish within "
-                                   + QByteArray::number(qint64(timeout.count())) + " ms";
+        const QByteArray message =
+            "the awaited task did not finish within " + QByteArray::number(qint64(timeout.count())) + " ms";
         QTest::qFail(message.constData(), where.file_name(), int(where.line()));
         throw AwaitTimedOut(message.toStdString());
     }

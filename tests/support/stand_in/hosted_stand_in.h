@@ -13,7 +13,8 @@ inline const QString testTermsVersion = QStringLiteral("customer-2026-11-27.1");
 
 // A client of server: its address, key and certificate, the session kept in storage, and no
 // refresh timer of its own.
-inline platform::supabase::ClientOptions standInClientOptions(StandInServer &server, MemorySessionStorage &storage)
+inline platform::supabase::ClientOptions standInClientOptions(StandInServer &server,
+                                                              MemorySessionStorage &storage)
 {
     platform::supabase::ClientOptions options;
     options.projectUrl = server.url();
@@ -35,7 +36,10 @@ public:
         client = std::make_unique<platform::supabase::Client>(standInClientOptions(server, storage));
         await(client->auth().initialize());
         backend = std::make_shared<SupabaseBackend>(client.get(), CaptchaTokenFunction(),
-                                                    SupabaseBackendSettings{reviewEmail, {}, {}, customerTermsVersion});
+                                                    SupabaseBackendSettings{reviewEmail,
+                                                                            {},
+                                                                            {},
+                                                                            customerTermsVersion});
     }
     ~HostedStandIn()
     {

@@ -132,20 +132,19 @@ QUrl RestStandInServer::url() const
     return QUrl(QStringLiteral("https://127.0.0.1:%1/api").arg(port));
 }
 
-QList<RecordedRequest> RestStandInServer::requestsTo(const QByteArray &method,
-                                                     const QString &apiPath) const
+QList<RecordedRequest> RestStandInServer::requestsTo(const QByteArray &method, const QString &apiPath) const
 {
     QList<RecordedRequest> found;
     for (const RecordedRequest &request : received) {
-        if ((method.isEmpty() || request.method == method) &&
-            request.path.startsWith(QStringLiteral("/api") + apiPath))
+        if ((method.isEmpty() || request.method == method)
+            && request.path.startsWith(QStringLiteral("/api") + apiPath))
             found.append(request);
     }
     return found;
 }
 
-void RestStandInServer::scriptFault(const QByteArray &method, const QString &apiPathPrefix,
-                                    Fault fault, int times)
+void RestStandInServer::scriptFault(const QByteArray &method, const QString &apiPathPrefix, Fault fault,
+                                    int times)
 {
     faults.add(method, QStringLiteral("/api") + apiPathPrefix, std::move(fault), times);
 }
@@ -158,8 +157,7 @@ Reply RestStandInServer::redirectTo(const QString &apiPath, int status) const
 
 // ---------------------------------------------------------------------------------- state
 
-QString RestStandInServer::createUser(const QString &email, const QString &password,
-                                      const QString &locale)
+QString RestStandInServer::createUser(const QString &email, const QString &password, const QString &locale)
 {
     User user{QStringLiteral("user-%1").arg(++serial), email, password, locale, std::nullopt};
     users.append(user);
@@ -377,8 +375,8 @@ Reply RestStandInServer::authRoute(const RecordedRequest &request, const QString
 
     auto codeAccepted = [&](const QString &purpose) {
         const auto it = challenges.find(textOf(body, "challenge"));
-        return it != challenges.end() && it->email == email && it->purpose == purpose &&
-               it->code == textOf(body, "code");
+        return it != challenges.end() && it->email == email && it->purpose == purpose
+               && it->code == textOf(body, "code");
     };
     auto createFromBody = [&]() -> Reply {
         if (userIdByEmail(email))
@@ -425,8 +423,8 @@ Reply RestStandInServer::authRoute(const RecordedRequest &request, const QString
     return error(404, "not_found");
 }
 
-Reply RestStandInServer::documentsRoute(const RecordedRequest &request,
-                                        const QStringList &segments, const QString &userId)
+Reply RestStandInServer::documentsRoute(const RecordedRequest &request, const QStringList &segments,
+                                        const QString &userId)
 {
     if (segments.size() == 1 && request.method == "GET") {
         const QString query = request.queryValue(QStringLiteral("query")).value_or(QString());
@@ -438,9 +436,8 @@ Reply RestStandInServer::documentsRoute(const RecordedRequest &request,
         for (const Stored &stored : documents) {
             if (stored.owner != userId)
                 continue;
-            if (!query.isEmpty() &&
-                !textOf(stored.record, "title").contains(query, Qt::CaseInsensitive) &&
-                !textOf(stored.record, "text").contains(query, Qt::CaseInsensitive))
+            if (!query.isEmpty() && !textOf(stored.record, "title").contains(query, Qt::CaseInsensitive)
+                && !textOf(stored.record, "text").contains(query, Qt::CaseInsensitive))
                 continue;
             if (category && textOf(stored.record, "category") != *category)
                 continue;
@@ -451,9 +448,8 @@ Reply RestStandInServer::documentsRoute(const RecordedRequest &request,
         json page = json::array();
         for (int i = offset; i < int(matched.size()) && i < offset + limit; ++i)
             page.push_back(matched[size_t(i)]);
-        const json next = offset + limit < int(matched.size())
-                              ? json(std::to_string(offset + limit))
-                              : json(nullptr);
+        const json next = offset + limit < int(matched.size()) ? json(std::to_string(offset + limit))
+                                                               : json(nullptr);
         return Reply::json(json{{"data", page}, {"pagination", {{"next_cursor", next}}}});
     }
     if (segments.size() == 1 && request.method == "POST") {
@@ -485,7 +481,8 @@ Reply RestStandInServer::documentsRoute(const RecordedRequest &request,
             return Reply::json(stored->record);
         if (request.method == "PATCH") {
             const json body = request.json();
-            if (!body.is_object() || !body.contains("version") || body["version"] != stored->record["version"])
+            if (!body.is_object() || !body.contains("version")
+                || body["version"] != stored->record["version"])
                 return error(409, "conflict");
             for (const char *key : {"title", "category", "folder_id"}) {
                 if (body.contains(key))
@@ -506,12 +503,12 @@ Reply RestStandInServer::documentsRoute(const RecordedRequest &request,
         return Reply{200, stored->file, {{"Content-Type", "application/octet-stream"}}};
     if (segments.size() == 3 && segments[2] == QLatin1String("preview") && request.method == "GET")
         return Reply{200, "JPEG " + id.toUtf8() + " page 1", {{"Content-Type", "image/jpeg"}}};
-    if (segments.size() == 5 && segments[2] == QLatin1String("pages") &&
-        segments[4] == QLatin1String("preview") && request.method == "GET")
-        return Reply{200, "JPEG " + id.toUtf8() + " page " + segments[3].toUtf8(),
+    if (segments.size() == 5 && segments[2] == QLatin1String("pages")
+        && segments[4] == QLatin1String("preview") && request.method == "GET")
+        return Reply{200,
+                     "JPEG " + id.toUtf8() + " page " + segments[3].toUtf8(),
                      {{"Content-Type", "image/jpeg"}}};
-    if (segments.size() == 3 && segments[2] == QLatin1String("explanations") &&
-        request.method == "POST") {
+    if (segments.size() == 3 && segments[2] == QLatin1String("explanations") && request.method == "POST") {
         const QString locale = textOf(request.json(), "locale");
         return Reply::json(json{{"summary", utf8(QStringLiteral("Zusammenfassung (%1)").arg(locale))},
                                 {"actions", json::array({"Zahlen"})},
@@ -526,8 +523,8 @@ Reply RestStandInServer::foldersRoute(const RecordedRequest &request, const QStr
     const json body = request.json();
     auto nameTaken = [&](const QString &name, const QString &except) {
         for (const Stored &stored : folders) {
-            if (stored.owner == userId && textOf(stored.record, "name") == name &&
-                textOf(stored.record, "id") != except)
+            if (stored.owner == userId && textOf(stored.record, "name") == name
+                && textOf(stored.record, "id") != except)
                 return true;
         }
         return false;
@@ -564,9 +561,8 @@ Reply RestStandInServer::foldersRoute(const RecordedRequest &request, const QStr
         if (nameTaken(name, segments[1]))
             return error(409, "folder_name_taken");
         stored->record["name"] = utf8(name);
-        stored->record["auto_category"] = body.is_object() && body.contains("auto_category")
-                                              ? body["auto_category"]
-                                              : json(nullptr);
+        stored->record["auto_category"] =
+            body.is_object() && body.contains("auto_category") ? body["auto_category"] : json(nullptr);
         return Reply::json(stored->record);
     }
     if (request.method == "DELETE") {

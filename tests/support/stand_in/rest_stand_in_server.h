@@ -51,8 +51,7 @@ public:
     void clearRequests() { received.clear(); }
 
     // ---- faults: the next `times` requests whose method (empty: any) and API path prefix match
-    void scriptFault(const QByteArray &method, const QString &apiPathPrefix, Fault fault,
-                     int times = 1);
+    void scriptFault(const QByteArray &method, const QString &apiPathPrefix, Fault fault, int times = 1);
     // A redirect to apiPath on this server.
     Reply redirectTo(const QString &apiPath, int status = 302) const;
 
@@ -111,10 +110,8 @@ private:
 
     Reply route(const RecordedRequest &request);
     Reply authRoute(const RecordedRequest &request, const QStringList &segments);
-    Reply documentsRoute(const RecordedRequest &request, const QStringList &segments,
-                         const QString &userId);
-    Reply foldersRoute(const RecordedRequest &request, const QStringList &segments,
-                       const QString &userId);
+    Reply documentsRoute(const RecordedRequest &request, const QStringList &segments, const QString &userId);
+    Reply foldersRoute(const RecordedRequest &request, const QStringList &segments, const QString &userId);
     Reply signedIn(const QString &userId);
     nlohmann::json userJson(const User &user) const;
     Stored *ownDocument(const QString &id, const QString &userId);

@@ -26,16 +26,16 @@ public:
         if (configure)
             configure(options);
         client = std::make_unique<platform::supabase::Client>(options);
-        backend = std::make_unique<SupabaseBackend>(
-            client.get(), CaptchaTokenFunction(),
-            SupabaseBackendSettings{{}, {}, {}, customerTermsVersion});
+        backend =
+            std::make_unique<SupabaseBackend>(client.get(), CaptchaTokenFunction(),
+                                              SupabaseBackendSettings{{}, {}, {}, customerTermsVersion});
 
         await(backend->requestSignInCode(email, QStringLiteral("de")));
         userId = server.userIdByEmail(email).value();
         server.table(QStringLiteral("accounts"))
             .push_back(nlohmann::json{{"user_id", userId.toStdString()}, {"locale", "de"}});
-        const SignInResult result = await(
-            backend->verifySignInCode(server.lastCode(email).value(), email, QStringLiteral("de")));
+        const SignInResult result =
+            await(backend->verifySignInCode(server.lastCode(email).value(), email, QStringLiteral("de")));
         sessionId = result.sessionId;
         backend->adoptSession(sessionId);
         server.clearRequests();

@@ -38,14 +38,22 @@ QString newId()
 QByteArray methodName(QHttpServerRequest::Method method)
 {
     switch (method) {
-    case QHttpServerRequest::Method::Get: return "GET";
-    case QHttpServerRequest::Method::Put: return "PUT";
-    case QHttpServerRequest::Method::Delete: return "DELETE";
-    case QHttpServerRequest::Method::Post: return "POST";
-    case QHttpServerRequest::Method::Head: return "HEAD";
-    case QHttpServerRequest::Method::Options: return "OPTIONS";
-    case QHttpServerRequest::Method::Patch: return "PATCH";
-    default: return "UNKNOWN";
+    case QHttpServerRequest::Method::Get:
+        return "GET";
+    case QHttpServerRequest::Method::Put:
+        return "PUT";
+    case QHttpServerRequest::Method::Delete:
+        return "DELETE";
+    case QHttpServerRequest::Method::Post:
+        return "POST";
+    case QHttpServerRequest::Method::Head:
+        return "HEAD";
+    case QHttpServerRequest::Method::Options:
+        return "OPTIONS";
+    case QHttpServerRequest::Method::Patch:
+        return "PATCH";
+    default:
+        return "UNKNOWN";
     }
 }
 
@@ -75,7 +83,8 @@ bool makeOwnerFolders(const QString &root, const QString &folder)
     QString path = root;
     if (!QDir().mkpath(root))
         return false;
-    for (const QString &segment : QDir(root).relativeFilePath(folder).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+    for (const QString &segment :
+         QDir(root).relativeFilePath(folder).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         path += QLatin1Char('/') + segment;
         if (!QFileInfo(path).isDir()
             && !QDir().mkdir(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
@@ -102,9 +111,8 @@ struct Condition
 
 bool matches(const json &row, const Condition &condition)
 {
-    const json cell = row.contains(condition.column.toStdString())
-                          ? row[condition.column.toStdString()]
-                          : json(nullptr);
+    const json cell = row.contains(condition.column.toStdString()) ? row[condition.column.toStdString()]
+                                                                   : json(nullptr);
     if (condition.op == QLatin1String("eq"))
         return !cell.is_null() && cellText(cell) == condition.value;
     if (condition.op == QLatin1String("neq"))
@@ -128,8 +136,7 @@ Condition parseListCondition(const QString &part)
     const int second = part.indexOf(QLatin1Char('.'), first + 1);
     if (first < 0 || second < 0)
         throw std::invalid_argument("malformed or condition");
-    Condition condition{part.left(first), part.mid(first + 1, second - first - 1),
-                        part.mid(second + 1)};
+    Condition condition{part.left(first), part.mid(first + 1, second - first - 1), part.mid(second + 1)};
     QString &value = condition.value;
     if (value.startsWith(QLatin1Char('"'))) {
         if (value.size() < 2 || !value.endsWith(QLatin1Char('"')))
@@ -223,8 +230,8 @@ json RecordedRequest::json() const
 {
     if (body.isEmpty())
         return nullptr;
-    nlohmann::json parsed = nlohmann::json::parse(body.constData(), body.constData() + body.size(),
-                                                  nullptr, false);
+    nlohmann::json parsed =
+        nlohmann::json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
     return parsed.is_discarded() ? nlohmann::json(nullptr) : parsed;
 }
 
@@ -236,8 +243,7 @@ QString RecordedRequest::bearer() const
 
 Reply Reply::json(int status, const nlohmann::json &body)
 {
-    return Reply{status, QByteArray::fromStdString(body.dump()),
-                 {{"Content-Type", "application/json"}}};
+    return Reply{status, QByteArray::fromStdString(body.dump()), {{"Content-Type", "application/json"}}};
 }
 
 // ---------------------------------------------------------------------------------- server
@@ -264,8 +270,7 @@ QUrl StandInServer::url() const
     return QUrl(QStringLiteral("https://127.0.0.1:%1").arg(port));
 }
 
-QList<RecordedRequest> StandInServer::requestsTo(const QByteArray &method,
-                                                 const QString &pathPrefix) const
+QList<RecordedRequest> StandInServer::requestsTo(const QByteArray &method, const QString &pathPrefix) const
 {
     QList<RecordedRequest> found;
     for (const RecordedRequest &request : received) {
@@ -275,8 +280,7 @@ QList<RecordedRequest> StandInServer::requestsTo(const QByteArray &method,
     return found;
 }
 
-void StandInServer::scriptFault(const QByteArray &method, const QString &pathPrefix, Fault fault,
-                                int times)
+void StandInServer::scriptFault(const QByteArray &method, const QString &pathPrefix, Fault fault, int times)
 {
     faults.add(method, pathPrefix, std::move(fault), times);
 }
@@ -311,8 +315,8 @@ void FaultScript::add(const QByteArray &method, const QString &pathPrefix, Fault
 std::optional<Fault> FaultScript::take(const RecordedRequest &request)
 {
     for (Entry &entry : entries) {
-        if (entry.remaining > 0 && (entry.method.isEmpty() || entry.method == request.method) &&
-            request.path.startsWith(entry.pathPrefix)) {
+        if (entry.remaining > 0 && (entry.method.isEmpty() || entry.method == request.method)
+            && request.path.startsWith(entry.pathPrefix)) {
             --entry.remaining;
             return entry.fault;
         }
@@ -337,7 +341,8 @@ Fault Fault::gzipCut(qint64 keep)
 
 Fault Fault::gzipBomb(qint64 inflated, QByteArray contentType)
 {
-    return answer(Reply{200, gzipOf(QByteArray(inflated, '\0')),
+    return answer(Reply{200,
+                        gzipOf(QByteArray(inflated, '\0')),
                         {{"Content-Type", contentType}, {"Content-Encoding", "gzip"}}});
 }
 
@@ -415,8 +420,8 @@ void writeReply(QTcpSocket *socket, const QByteArray &method, const Reply &reply
     socket->write(replyBytes(method, reply, announcedLength, unannounced));
 }
 
-void deliver(QObject *context, QTcpSocket *socket, const RecordedRequest &request,
-             std::optional<Fault> fault, std::function<Reply()> answer)
+void deliver(QObject *context, QTcpSocket *socket, const RecordedRequest &request, std::optional<Fault> fault,
+             std::function<Reply()> answer)
 {
     QPointer<QTcpSocket> target(socket);
     if (fault && fault->drop) {
@@ -494,8 +499,8 @@ bool StandInServer::handleRequest(const QHttpServerRequest &request, QTcpSocket 
                                          {"message", "The request body is too large"}});
         Reply reply = route(recorded);
         // Only what the answer confirms is kept: a refused write has changed nothing.
-        if (changed && recorded.method != "GET" && recorded.method != "HEAD" &&
-            reply.status < 300 && !changed(recorded))
+        if (changed && recorded.method != "GET" && recorded.method != "HEAD" && reply.status < 300
+            && !changed(recorded))
             return Reply::json(500, json{{"code", "state_not_saved"},
                                          {"message", "The change could not be saved"}});
         return reply;
@@ -564,8 +569,7 @@ json &StandInServer::user(const QString &userId)
 std::optional<QString> StandInServer::userIdByEmail(const QString &email) const
 {
     for (auto it = users.cbegin(); it != users.cend(); ++it) {
-        if ((*it)["email"].is_string() &&
-            QString::fromStdString((*it)["email"].get<std::string>()) == email)
+        if ((*it)["email"].is_string() && QString::fromStdString((*it)["email"].get<std::string>()) == email)
             return it.key();
     }
     return std::nullopt;
@@ -598,12 +602,9 @@ json StandInServer::sessionFor(const QString &userId)
     const qint64 expiresAt = QDateTime::currentSecsSinceEpoch() + accessTokenLifetime;
     accessTokens.insert(access, Session{userId, expiresAt});
     const QString refresh = issueRefreshToken(userId);
-    return json{{"access_token", access.toStdString()},
-                {"token_type", "bearer"},
-                {"expires_in", accessTokenLifetime},
-                {"expires_at", expiresAt},
-                {"refresh_token", refresh.toStdString()},
-                {"user", users[userId]}};
+    return json{{"access_token", access.toStdString()},   {"token_type", "bearer"},
+                {"expires_in", accessTokenLifetime},      {"expires_at", expiresAt},
+                {"refresh_token", refresh.toStdString()}, {"user", users[userId]}};
 }
 
 Reply StandInServer::auth(const RecordedRequest &request, const QString &subPath)
@@ -629,8 +630,7 @@ Reply StandInServer::auth(const RecordedRequest &request, const QString &subPath
             if (userCreated)
                 userCreated(*id);
         }
-        const QString code =
-            makeCode ? makeCode() : QString::number(100000 + (++serial * 7919) % 900000);
+        const QString code = makeCode ? makeCode() : QString::number(100000 + (++serial * 7919) % 900000);
         codes.insert(email, code);
         codeSentAt.insert(email, QDateTime::currentSecsSinceEpoch());
         if (codeSent)
@@ -669,8 +669,8 @@ Reply StandInServer::auth(const RecordedRequest &request, const QString &subPath
         if (!userId || userId->isEmpty())
             return Reply::json(403, authError(403, "bad_jwt", "invalid JWT"));
         json &account = users[*userId];
-        if (request.method == "PUT" && body.is_object() && body.contains("data") &&
-            body["data"].is_object()) {
+        if (request.method == "PUT" && body.is_object() && body.contains("data")
+            && body["data"].is_object()) {
             for (auto it = body["data"].begin(); it != body["data"].end(); ++it)
                 account["user_metadata"][it.key()] = it.value();
         }
@@ -737,7 +737,8 @@ std::optional<Reply> StandInServer::refuseWrite(const QString &tableName, const 
             }
             if (same)
                 return restError(409, "23505",
-                                 QStringLiteral("duplicate key value violates unique constraint \"%1_%2_key\"")
+                                 QStringLiteral(
+                                     "duplicate key value violates unique constraint \"%1_%2_key\"")
                                      .arg(tableName, key.join(QLatin1Char('_'))));
         }
     }
@@ -745,8 +746,8 @@ std::optional<Reply> StandInServer::refuseWrite(const QString &tableName, const 
     if (limit != rowLimits.constEnd() && replacing < 0) {
         int owned = 0;
         for (const json &existing : rows)
-            owned += existing.contains("user_id") && row.contains("user_id") &&
-                     existing["user_id"] == row["user_id"];
+            owned += existing.contains("user_id") && row.contains("user_id")
+                     && existing["user_id"] == row["user_id"];
         if (owned >= limit->rows)
             return restError(400, "P0001", limit->message);
     }
@@ -914,8 +915,7 @@ Reply StandInServer::rest(const RecordedRequest &request, const QString &subPath
             json &row = rows[index];
             for (auto it = changes.begin(); it != changes.end(); ++it)
                 row[it.key()] = it.value();
-            if (row.contains("version") && row["version"].is_number_integer() &&
-                !changes.contains("version"))
+            if (row.contains("version") && row["version"].is_number_integer() && !changes.contains("version"))
                 row["version"] = row["version"].get<qint64>() + 1;
             changed.push_back(project(row));
         }
@@ -954,13 +954,13 @@ Reply StandInServer::rest(const RecordedRequest &request, const QString &subPath
     for (qint64 i = offset; i < total && (limit < 0 || i < offset + limit); ++i)
         page.push_back(project(ordered[size_t(i)]));
     Reply reply = Reply::json(200, page);
-    const QByteArray range =
-        page.empty() ? QByteArray("*")
-                     : QByteArray::number(offset) + '-' + QByteArray::number(offset + qint64(page.size()) - 1);
-    reply.headers.append({"Content-Range", range + '/' +
-                                               (request.header("Prefer").contains("count=exact")
-                                                    ? QByteArray::number(total)
-                                                    : QByteArray("*"))});
+    const QByteArray range = page.empty() ? QByteArray("*")
+                                          : QByteArray::number(offset) + '-'
+                                                + QByteArray::number(offset + qint64(page.size()) - 1);
+    reply.headers.append(
+        {"Content-Range", range + '/'
+                              + (request.header("Prefer").contains("count=exact") ? QByteArray::number(total)
+                                                                                  : QByteArray("*"))});
     return reply;
 }
 
@@ -981,8 +981,8 @@ QString StandInServer::objectFile(const QString &bucket, const QString &path) co
     // Every segment a plain name: nothing may reach outside the object directory.
     const QStringList segments = (bucket + QLatin1Char('/') + path).split(QLatin1Char('/'));
     for (const QString &segment : segments) {
-        if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String("..") ||
-            segment.contains(QLatin1Char('\\')) || segment.contains(QChar(0)) || segment.size() > 200)
+        if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String("..")
+            || segment.contains(QLatin1Char('\\')) || segment.contains(QChar(0)) || segment.size() > 200)
             return {};
     }
     return objectDirectory + QLatin1Char('/') + segments.join(QLatin1Char('/'));
@@ -1068,9 +1068,8 @@ void StandInServer::removeUser(const QString &userId)
 
 QStringList StandInServer::sections() const
 {
-    QStringList names{QStringLiteral("users"), QStringLiteral("codes"), QStringLiteral("access"),
-                      QStringLiteral("refresh"), QStringLiteral("upload_tokens"),
-                      QStringLiteral("objects")};
+    QStringList names{QStringLiteral("users"),   QStringLiteral("codes"),         QStringLiteral("access"),
+                      QStringLiteral("refresh"), QStringLiteral("upload_tokens"), QStringLiteral("objects")};
     for (auto it = tables.cbegin(); it != tables.cend(); ++it)
         names.append(QStringLiteral("table:") + it.key());
     return names;
@@ -1157,19 +1156,18 @@ void StandInServer::restoreState(const json &state)
                                                  value.value("expires_at", qint64(0))});
             } else if (name == QLatin1String("refresh")) {
                 refreshTokens.insert(key, text(value));
-            } else if (name == QLatin1String("upload_tokens") && value.is_array() &&
-                       value.size() == 2) {
+            } else if (name == QLatin1String("upload_tokens") && value.is_array() && value.size() == 2) {
                 uploadTokens.insert(key, {text(value[0]), text(value[1])});
             } else if (name == QLatin1String("objects") && value.is_object()) {
                 const QString bucket = key.section(QLatin1Char('/'), 0, 0);
                 const QString path = key.section(QLatin1Char('/'), 1);
-                buckets[bucket][path] =
-                    StoredObject{{}, value.value("size", qint64(0)),
-                                 text(value.value("content_type", json())),
-                                 text(value.value("cache_control", json())),
-                                 optionalText(value.value("id", json())),
-                                 optionalText(value.value("created_at", json())),
-                                 optionalText(value.value("updated_at", json()))};
+                buckets[bucket][path] = StoredObject{{},
+                                                     value.value("size", qint64(0)),
+                                                     text(value.value("content_type", json())),
+                                                     text(value.value("cache_control", json())),
+                                                     optionalText(value.value("id", json())),
+                                                     optionalText(value.value("created_at", json())),
+                                                     optionalText(value.value("updated_at", json()))};
             } else if (name.startsWith(QLatin1String("table:"))) {
                 table(name.mid(6)).push_back(value); // keys are in row order
             }
@@ -1177,9 +1175,8 @@ void StandInServer::restoreState(const json &state)
     }
 }
 
-void StandInServer::setObjectStamps(const QString &bucket, const QString &path,
-                                    std::optional<QString> id, std::optional<QString> createdAt,
-                                    std::optional<QString> updatedAt)
+void StandInServer::setObjectStamps(const QString &bucket, const QString &path, std::optional<QString> id,
+                                    std::optional<QString> createdAt, std::optional<QString> updatedAt)
 {
     StoredObject &stored = buckets[bucket][path];
     stored.id = std::move(id);
@@ -1219,7 +1216,9 @@ Reply StandInServer::storage(const RecordedRequest &request, const QString &subP
         if (objects.contains(path) && !upsert)
             return storageError("409", "Duplicate", "The resource already exists");
         const QString now = nowText();
-        StoredObject stored{{}, 0, QString::fromUtf8(request.header("Content-Type")),
+        StoredObject stored{{},
+                            0,
+                            QString::fromUtf8(request.header("Content-Type")),
                             QString::fromUtf8(request.header("Cache-Control")),
                             objects.contains(path) ? objects[path].id : std::optional<QString>(newId()),
                             objects.contains(path) ? objects[path].createdAt : std::optional<QString>(now),
@@ -1258,13 +1257,12 @@ Reply StandInServer::storage(const RecordedRequest &request, const QString &subP
             auto stamp = [](const std::optional<QString> &value) {
                 return value ? json(value->toStdString()) : json(nullptr);
             };
-            entries.push_back(json{{"name", it.key().mid(folder.size()).toStdString()},
-                                   {"id", stamp(it->id)},
-                                   {"created_at", stamp(it->createdAt)},
-                                   {"updated_at", stamp(it->updatedAt)},
-                                   {"metadata",
-                                    {{"size", it->size},
-                                     {"mimetype", it->contentType.toStdString()}}}});
+            entries.push_back(
+                json{{"name", it.key().mid(folder.size()).toStdString()},
+                     {"id", stamp(it->id)},
+                     {"created_at", stamp(it->createdAt)},
+                     {"updated_at", stamp(it->updatedAt)},
+                     {"metadata", {{"size", it->size}, {"mimetype", it->contentType.toStdString()}}}});
         }
         return Reply::json(200, entries);
     }
@@ -1277,9 +1275,11 @@ Reply StandInServer::storage(const RecordedRequest &request, const QString &subP
             json removed = json::array();
             if (body.is_object() && body.contains("prefixes") && body["prefixes"].is_array()) {
                 for (const json &entry : body["prefixes"]) {
-                    const QString target = entry.is_string() ? QString::fromStdString(entry.get<std::string>()) : QString();
+                    const QString target =
+                        entry.is_string() ? QString::fromStdString(entry.get<std::string>()) : QString();
                     if (ownedBy(target) && removeObjects(bucket, target + QChar(0)) > 0)
-                        removed.push_back(json{{"name", target.toStdString()}, {"bucket_id", bucket.toStdString()}});
+                        removed.push_back(
+                            json{{"name", target.toStdString()}, {"bucket_id", bucket.toStdString()}});
                 }
             }
             return Reply::json(200, removed);
@@ -1333,7 +1333,8 @@ bool StandInServer::codeExpired(const QString &email) const
     if (codeLifetimeSecs < 0)
         return false;
     const auto sentAt = codeSentAt.constFind(email);
-    return sentAt == codeSentAt.constEnd() || *sentAt + codeLifetimeSecs <= QDateTime::currentSecsSinceEpoch();
+    return sentAt == codeSentAt.constEnd()
+           || *sentAt + codeLifetimeSecs <= QDateTime::currentSecsSinceEpoch();
 }
 
 std::optional<Reply> StandInServer::refuseVerification(const QString &email)
@@ -1406,7 +1407,8 @@ private:
             const qsizetype end = head.indexOf("\r\n\r\n", std::max<qsizetype>(0, before - 3));
             if (end < 0) {
                 if (head.size() > maxHeadBytes)
-                    refuse(Head{"GET", -1, Reply::json(431, json{{"message", "Request header too large"}})}, 0);
+                    refuse(Head{"GET", -1, Reply::json(431, json{{"message", "Request header too large"}})},
+                           0);
                 return;
             }
             pos += end + 4 - before;
@@ -1432,7 +1434,8 @@ private:
         if (socket->isTransactionStarted())
             socket->commitTransaction();
         socket->skip(socket->bytesAvailable());
-        bodyLeft = request.length < 0 || request.length > maxDrainedBytes ? 0 : request.length - bodyBytesHere;
+        bodyLeft = request.length < 0 || request.length > maxDrainedBytes ? 0
+                                                                          : request.length - bodyBytesHere;
         drop();
         QTimer::singleShot(refusedDrainMs, this, [this] { socket->abort(); });
     }

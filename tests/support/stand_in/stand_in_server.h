@@ -130,8 +130,8 @@ void writeReply(QTcpSocket *socket, const QByteArray &method, const Reply &reply
 
 // Answers a recorded request as its fault says: drops the connection or waits first, and sends
 // the fault's reply or else answer()'s. Timers belong to context.
-void deliver(QObject *context, QTcpSocket *socket, const RecordedRequest &request,
-             std::optional<Fault> fault, std::function<Reply()> answer);
+void deliver(QObject *context, QTcpSocket *socket, const RecordedRequest &request, std::optional<Fault> fault,
+             std::function<Reply()> answer);
 
 // Handlers of server functions and remote procedures: the request and the user of its access
 // token (empty when the caller sent only the publishable key).
@@ -139,8 +139,7 @@ using Handler = std::function<Reply(const RecordedRequest &request, const QStrin
 
 // A check on a row about to be inserted or changed, as a constraint, policy or trigger of the
 // database would run it: an answer refuses the write with that answer.
-using RowCheck =
-    std::function<std::optional<Reply>(const nlohmann::json &row, const QString &userId)>;
+using RowCheck = std::function<std::optional<Reply>(const nlohmann::json &row, const QString &userId)>;
 
 // How a server is set up. Tests take the defaults; the development server keeps its certificate,
 // port and objects across runs.
@@ -198,8 +197,7 @@ public:
     void clearRequests() { received.clear(); }
 
     // ---- faults: the next `times` requests whose method and path prefix match
-    void scriptFault(const QByteArray &method, const QString &pathPrefix, Fault fault,
-                     int times = 1);
+    void scriptFault(const QByteArray &method, const QString &pathPrefix, Fault fault, int times = 1);
 
     // ---- authentication
     // Forgets the user with all its tokens and codes (its rows are the caller's to remove).
@@ -283,8 +281,8 @@ private:
     Reply rest(const RecordedRequest &request, const QString &subPath);
     // The refusal of a write of row into table, or none; `replacing` is the index of the row an
     // update changes (excluded from the unique keys), or -1 for an insert.
-    std::optional<Reply> refuseWrite(const QString &table, const nlohmann::json &row,
-                                     const QString &userId, qsizetype replacing);
+    std::optional<Reply> refuseWrite(const QString &table, const nlohmann::json &row, const QString &userId,
+                                     qsizetype replacing);
     Reply storage(const RecordedRequest &request, const QString &subPath);
     Reply functions(const RecordedRequest &request, const QString &subPath);
     // The user of the request's access token; empty for the publishable key. std::nullopt when

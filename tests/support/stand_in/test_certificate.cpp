@@ -13,7 +13,7 @@ namespace stand_in {
 
 namespace {
 
-template <typename T, void (*Free)(T *)>
+template<typename T, void (*Free)(T *)>
 struct Deleter
 {
     void operator()(T *p) const { Free(p); }
@@ -46,8 +46,8 @@ void addExtension(X509 *cert, X509 *issuer, int nid, const char *value)
     X509_EXTENSION_free(ext);
 }
 
-Cert newCert(EVP_PKEY *key, const char *commonName, long serial, X509 *issuer, EVP_PKEY *issuerKey,
-             bool isCa, int validDays)
+Cert newCert(EVP_PKEY *key, const char *commonName, long serial, X509 *issuer, EVP_PKEY *issuerKey, bool isCa,
+             int validDays)
 {
     Cert cert(X509_new());
     check(cert != nullptr, "certificate");
@@ -57,8 +57,8 @@ Cert newCert(EVP_PKEY *key, const char *commonName, long serial, X509 *issuer, E
     X509_gmtime_adj(X509_getm_notAfter(cert.get()), long(validDays) * 24 * 3600);
     X509_set_pubkey(cert.get(), key);
     X509_NAME *name = X509_get_subject_name(cert.get());
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                               reinterpret_cast<const unsigned char *>(commonName), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char *>(commonName),
+                               -1, -1, 0);
     X509 *signer = issuer ? issuer : cert.get();
     X509_set_issuer_name(cert.get(), X509_get_subject_name(signer));
     if (isCa) {
@@ -88,8 +88,7 @@ QByteArray pem(X509 *cert)
 QByteArray pem(EVP_PKEY *key)
 {
     Bio bio(BIO_new(BIO_s_mem()));
-    check(PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr) == 1,
-          "key pem");
+    check(PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr) == 1, "key pem");
     char *data = nullptr;
     const long size = BIO_get_mem_data(bio.get(), &data);
     return QByteArray(data, int(size));

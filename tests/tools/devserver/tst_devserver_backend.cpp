@@ -74,9 +74,10 @@ private slots:
         DevBackend s(dir.path(), 200);
         s.signIn(QStringLiteral("anna@example.org"));
         const QByteArray pdf = letterPdf(invoiceLines);
-        const OvraDocument provisional = await(s.backend->uploadDocument(
-            CapturedFile(pdf, QStringLiteral("scan.pdf"), QStringLiteral("application/pdf")),
-            QStringLiteral("draft-1"), std::nullopt));
+        const OvraDocument provisional =
+            await(s.backend->uploadDocument(CapturedFile(pdf, QStringLiteral("scan.pdf"),
+                                                         QStringLiteral("application/pdf")),
+                                            QStringLiteral("draft-1"), std::nullopt));
         QCOMPARE(provisional.status, QStringLiteral("processing"));
         QCOMPARE(await(s.backend->readDocument(provisional.id, std::nullopt)).status,
                  QStringLiteral("processing"));
@@ -120,22 +121,29 @@ private slots:
         QTest::addColumn<QString>("category");
 
         QTest::newRow("text file, converted")
-            << QByteArray("Allianz Versicherung\nIhre Police Nr. 12\nDer Beitrag steigt.\n")
-            << "brief.txt" << "text/plain" << "ready" << "" << 0 << "insurance";
+            << QByteArray("Allianz Versicherung\nIhre Police Nr. 12\nDer Beitrag steigt.\n") << "brief.txt"
+            << "text/plain"
+            << "ready"
+            << "" << 0 << "insurance";
         QImage picture(40, 30, QImage::Format_RGB32);
         picture.fill(Qt::blue);
         QByteArray png;
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
         picture.save(&buffer, "PNG");
-        QTest::newRow("picture, no text read") << png << "foto.png" << "image/png" << "ready" << "" << 1
-                                               << "other";
+        QTest::newRow("picture, no text read") << png << "foto.png"
+                                               << "image/png"
+                                               << "ready"
+                                               << "" << 1 << "other";
         QTest::newRow("office file, not converted here")
             << fileBytes(testDataPath(QStringLiteral("capture/office/letter.docx"))) << "letter.docx"
-            << "application/vnd.openxmlformats-officedocument.wordprocessingml.document" << "failed"
+            << "application/vnd.openxmlformats-officedocument.wordprocessingml.document"
+            << "failed"
             << "convert" << 0 << "other";
         QTest::newRow("PDF that is no PDF") << QByteArray("%PDF-1.4\n%%EOF garbage") << "kaputt.pdf"
-                                            << "application/pdf" << "failed" << "" << 0 << "other";
+                                            << "application/pdf"
+                                            << "failed"
+                                            << "" << 0 << "other";
     }
 
     void filesAreReadByType()
@@ -152,8 +160,8 @@ private slots:
         QTemporaryDir dir;
         DevBackend s(dir.path());
         s.signIn(QStringLiteral("anna@example.org"));
-        const OvraDocument provisional = await(s.backend->uploadDocument(
-            CapturedFile(bytes, name, mime), QStringLiteral("k"), std::nullopt));
+        const OvraDocument provisional = await(
+            s.backend->uploadDocument(CapturedFile(bytes, name, mime), QStringLiteral("k"), std::nullopt));
         QVERIFY(s.readingDone());
         const OvraDocument filed = await(s.backend->readDocument(provisional.id, std::nullopt));
         QCOMPARE(filed.status, status);
@@ -178,9 +186,10 @@ private slots:
         DevBackend s(dir.path());
         s.signIn(QStringLiteral("anna@example.org"));
         const QByteArray text("Stadtwerke Musterstadt\nBitte zahlen Sie bis zum 07.01.2027.\n");
-        const OvraDocument provisional = await(s.backend->uploadDocument(
-            CapturedFile(text, QStringLiteral("Brief.v2.txt"), QStringLiteral("text/plain")), QStringLiteral("k"),
-            std::nullopt));
+        const OvraDocument provisional =
+            await(s.backend->uploadDocument(CapturedFile(text, QStringLiteral("Brief.v2.txt"),
+                                                         QStringLiteral("text/plain")),
+                                            QStringLiteral("k"), std::nullopt));
         QVERIFY(s.readingDone());
         const OvraDocument filed = await(s.backend->readDocument(provisional.id, std::nullopt));
         QCOMPARE(filed.originalName, QStringLiteral("Brief.v2.pdf"));
@@ -209,8 +218,8 @@ private slots:
         QVERIFY(pair);
         QCOMPARE(pair->original.id, first);
 
-        const DocumentFolder folder = await(s.backend->saveFolder(std::nullopt, std::nullopt,
-                                                                  QStringLiteral("Strom"), std::nullopt));
+        const DocumentFolder folder =
+            await(s.backend->saveFolder(std::nullopt, std::nullopt, QStringLiteral("Strom"), std::nullopt));
         QCOMPARE(failureOf([&] {
                      await(s.backend->saveFolder(std::nullopt, std::nullopt, QStringLiteral("Strom"),
                                                  std::nullopt));
@@ -249,8 +258,8 @@ private slots:
         QCOMPARE(failureOf([&] { await(s.backend->createDeadline(deadline, std::nullopt)); }).code(),
                  QStringLiteral("document_not_found"));
 
-        const json explanation = await(s.backend->explainDocument(first, QStringLiteral("e1"),
-                                                                  QStringLiteral("de"), std::nullopt));
+        const json explanation = await(
+            s.backend->explainDocument(first, QStringLiteral("e1"), QStringLiteral("de"), std::nullopt));
         QVERIFY(QString::fromStdString(explanation["summary"].get<std::string>())
                     .contains(QStringLiteral("erklärt keine Dokumente")));
         const qint64 version = await(s.backend->readDocument(first, std::nullopt)).version;
@@ -269,9 +278,11 @@ private slots:
         QTemporaryDir dir;
         DevBackend s(dir.path());
         s.signIn(QStringLiteral("anna@example.org"));
-        const QString annas = await(s.backend->uploadDocument(
-            CapturedFile(letterPdf(invoiceLines), QStringLiteral("a.pdf"), QStringLiteral("application/pdf")),
-            QStringLiteral("1"), std::nullopt)).id;
+        const QString annas =
+            await(s.backend->uploadDocument(CapturedFile(letterPdf(invoiceLines), QStringLiteral("a.pdf"),
+                                                         QStringLiteral("application/pdf")),
+                                            QStringLiteral("1"), std::nullopt))
+                .id;
         QVERIFY(s.readingDone());
         s.signIn(QStringLiteral("ben@example.org"));
         QVERIFY(await(s.backend->listDocuments(DocumentQuery{}, std::nullopt)).documents.isEmpty());
@@ -289,7 +300,8 @@ private slots:
         DevBackend s(dir.path());
         const QString userId = s.signIn(QStringLiteral("anna@example.org")).user.id;
         const QByteArray pdf = letterPdf(invoiceLines);
-        await(s.backend->uploadDocument(CapturedFile(pdf, QStringLiteral("a.pdf"), QStringLiteral("application/pdf")),
+        await(s.backend->uploadDocument(CapturedFile(pdf, QStringLiteral("a.pdf"),
+                                                     QStringLiteral("application/pdf")),
                                         QStringLiteral("1"), std::nullopt));
         QVERIFY(s.readingDone());
         const QByteArray archive = await(s.backend->exportAccount());
@@ -316,9 +328,10 @@ private slots:
         {
             DevBackend s(dir.path());
             userId = s.signIn(QStringLiteral("anna@example.org")).user.id;
-            filed = await(s.backend->uploadDocument(
-                CapturedFile(pdf, QStringLiteral("a.pdf"), QStringLiteral("application/pdf")),
-                QStringLiteral("1"), std::nullopt)).id;
+            filed = await(s.backend->uploadDocument(CapturedFile(pdf, QStringLiteral("a.pdf"),
+                                                                 QStringLiteral("application/pdf")),
+                                                    QStringLiteral("1"), std::nullopt))
+                        .id;
             QVERIFY(s.readingDone());
             await(s.backend->saveFolder(std::nullopt, std::nullopt, QStringLiteral("Strom"), std::nullopt));
         }
@@ -326,15 +339,18 @@ private slots:
             // Stopped while a document was still being read.
             DevBackend s(dir.path(), 60'000);
             s.signIn(QStringLiteral("anna@example.org"));
-            unread = await(s.backend->uploadDocument(
-                CapturedFile(letterPdf({QStringLiteral("Zweiter Brief")}), QStringLiteral("b.pdf"),
-                             QStringLiteral("application/pdf")),
-                QStringLiteral("2"), std::nullopt)).id;
+            unread =
+                await(s.backend->uploadDocument(CapturedFile(letterPdf({QStringLiteral("Zweiter Brief")}),
+                                                             QStringLiteral("b.pdf"),
+                                                             QStringLiteral("application/pdf")),
+                                                QStringLiteral("2"), std::nullopt))
+                    .id;
             QCOMPARE(s.server->readingCount(), 1);
         }
         DevBackend s(dir.path());
         QCOMPARE(s.signIn(QStringLiteral("anna@example.org")).user.id, userId);
-        QCOMPARE(await(s.backend->readDocument(filed, std::nullopt)).title, QStringLiteral("Stadtwerke Musterstadt"));
+        QCOMPARE(await(s.backend->readDocument(filed, std::nullopt)).title,
+                 QStringLiteral("Stadtwerke Musterstadt"));
         QCOMPARE(await(s.backend->originalFile(filed, std::nullopt, false)), pdf);
         QCOMPARE(await(s.backend->listFolders(std::nullopt)).size(), 1);
         QVERIFY(s.readingDone());

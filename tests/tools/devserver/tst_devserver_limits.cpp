@@ -19,7 +19,8 @@ namespace {
 
 constexpr QFile::Permissions ownerFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                            | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
-constexpr QFile::Permissions ownerFile = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+constexpr QFile::Permissions ownerFile = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser
+                                         | QFile::WriteUser;
 
 // A TLS connection to the server that speaks HTTP by hand.
 struct RawClient
@@ -46,18 +47,20 @@ struct RawClient
         QByteArray received;
         qint64 length = -1;
         qsizetype headEnd = -1;
-        QTest::qWaitFor([&] {
-            received += socket.readAll();
-            if (headEnd < 0) {
-                headEnd = received.indexOf("\r\n\r\n");
-                if (headEnd >= 0) {
-                    for (const QByteArray &line : received.left(headEnd).split('\n'))
-                        if (line.toLower().startsWith("content-length:"))
-                            length = line.mid(15).trimmed().toLongLong();
+        QTest::qWaitFor(
+            [&] {
+                received += socket.readAll();
+                if (headEnd < 0) {
+                    headEnd = received.indexOf("\r\n\r\n");
+                    if (headEnd >= 0) {
+                        for (const QByteArray &line : received.left(headEnd).split('\n'))
+                            if (line.toLower().startsWith("content-length:"))
+                                length = line.mid(15).trimmed().toLongLong();
+                    }
                 }
-            }
-            return headEnd >= 0 && length >= 0 && received.size() >= headEnd + 4 + length;
-        }, 5000);
+                return headEnd >= 0 && length >= 0 && received.size() >= headEnd + 4 + length;
+            },
+            5000);
         if (headEnd < 0)
             return {};
         return {received.left(received.indexOf("\r\n")), received.mid(headEnd + 4)};
@@ -89,14 +92,15 @@ private slots:
                                            << QByteArray("No API key") << qint64(0);
         QTest::newRow("huge body, wrong key") << QByteArray("apikey: guess\r\nContent-Length: 268435456\r\n")
                                               << QByteArray("401") << QByteArray("No API key") << qint64(0);
-        QTest::newRow("huge body with the key") << (key + "Content-Length: 268435456\r\n") << QByteArray("413")
-                                                << QByteArray("payload_too_large") << qint64(0);
+        QTest::newRow("huge body with the key")
+            << (key + "Content-Length: 268435456\r\n") << QByteArray("413") << QByteArray("payload_too_large")
+            << qint64(0);
         QTest::newRow("just above the bound") << (key + "Content-Length: 16777217\r\n") << QByteArray("413")
                                               << QByteArray("payload_too_large") << qint64(16777217);
         QTest::newRow("small body, no key") << QByteArray("Content-Length: 2000\r\n") << QByteArray("401")
                                             << QByteArray("No API key") << qint64(2000);
-        QTest::newRow("body without a length") << (key + "Transfer-Encoding: chunked\r\n") << QByteArray("411")
-                                               << QByteArray("length") << qint64(0);
+        QTest::newRow("body without a length") << (key + "Transfer-Encoding: chunked\r\n")
+                                               << QByteArray("411") << QByteArray("length") << qint64(0);
         QTest::newRow("two lengths") << (key + "Content-Length: 5\r\nContent-Length: 500000000\r\n")
                                      << QByteArray("411") << QByteArray("length") << qint64(0);
     }
@@ -111,7 +115,8 @@ private slots:
         DevBackend s(dir.path());
         RawClient client(*s.server);
         QVERIFY(client.ready());
-        client.socket.write(head("POST /functions/v1/search", headers + "Content-Type: application/json\r\n"));
+        client.socket.write(
+            head("POST /functions/v1/search", headers + "Content-Type: application/json\r\n"));
         const auto [statusLine, answer] = client.answer();
         QVERIFY2(statusLine.contains(" " + status + " "), statusLine.constData());
         QVERIFY2(answer.contains(body), answer.constData());
@@ -123,7 +128,8 @@ private slots:
             QCOMPARE(client.socket.state(), QAbstractSocket::ConnectedState);
             client.socket.write("x");
         }
-        QVERIFY(QTest::qWaitFor([&] { return client.socket.state() == QAbstractSocket::UnconnectedState; }, 10'000));
+        QVERIFY(QTest::qWaitFor([&] { return client.socket.state() == QAbstractSocket::UnconnectedState; },
+                                10'000));
     }
 
     // A refused request later on a connection that has already served one is caught as well.
@@ -136,7 +142,8 @@ private slots:
         const QByteArray body = R"({"email":"not an address"})";
         client.socket.write(head("POST /auth/v1/otp",
                                  "apikey: vorlind-dev-publishable-key\r\nContent-Type: application/json\r\n"
-                                 "Content-Length: " + QByteArray::number(body.size()) + "\r\n")
+                                 "Content-Length: "
+                                     + QByteArray::number(body.size()) + "\r\n")
                             + body);
         const auto first = client.answer();
         QVERIFY2(first.first.contains(" 400 "), first.first.constData());
@@ -145,7 +152,8 @@ private slots:
         const auto second = client.answer();
         QVERIFY2(second.first.contains(" 401 "), second.first.constData());
         // The server goes on serving new connections.
-        QCOMPARE(s.signIn(QStringLiteral("after@example.org")).user.email, QStringLiteral("after@example.org"));
+        QCOMPARE(s.signIn(QStringLiteral("after@example.org")).user.email,
+                 QStringLiteral("after@example.org"));
     }
 
     // A code holds for a limited time only, as with the hosted service.
@@ -195,7 +203,8 @@ private slots:
         } catch (const ApiFailure &failure) {
             QCOMPARE(failure.code(), QStringLiteral("rate_limited"));
         }
-        QCOMPARE(s.signIn(QStringLiteral("other@example.org")).user.email, QStringLiteral("other@example.org"));
+        QCOMPARE(s.signIn(QStringLiteral("other@example.org")).user.email,
+                 QStringLiteral("other@example.org"));
     }
 
     // Folders 0700 and files 0600 under the usual umask: for a new folder, for one left by an
@@ -215,7 +224,8 @@ private slots:
         {
             DevBackend s(data);
             s.signIn(QStringLiteral("anna@example.org"));
-            await(s.backend->uploadDocument(CapturedFile(letterPdf({QStringLiteral("Brief")}), QStringLiteral("a.pdf"),
+            await(s.backend->uploadDocument(CapturedFile(letterPdf({QStringLiteral("Brief")}),
+                                                         QStringLiteral("a.pdf"),
                                                          QStringLiteral("application/pdf")),
                                             QStringLiteral("a"), std::nullopt));
             QVERIFY(s.readingDone());
@@ -229,7 +239,8 @@ private slots:
                 if (!entry.isDir())
                     ++files;
                 QVERIFY2(entry.permissions() == (entry.isDir() ? ownerFolder : ownerFile),
-                         qPrintable(entry.filePath() + QStringLiteral(" %1").arg(int(entry.permissions()), 0, 16)));
+                         qPrintable(entry.filePath()
+                                    + QStringLiteral(" %1").arg(int(entry.permissions()), 0, 16)));
             }
             // Database, certificates, the old letter and the new one with its previews.
             QVERIFY2(files >= 6, qPrintable(QString::number(files)));

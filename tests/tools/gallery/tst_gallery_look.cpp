@@ -71,8 +71,9 @@ void TestGalleryLook::everyStateShowsOnlyOwnIconsAndThemedControls()
     constexpr int programs = 6;
     QList<QProcess *> running;
     for (int i = 0; i < programs; ++i) {
-        QStringList arguments{QStringLiteral("--lang"), language, QStringLiteral("--size"),
-                              QStringLiteral("800x900"), QStringLiteral("--out"), out.path()};
+        QStringList arguments{QStringLiteral("--lang"), language,
+                              QStringLiteral("--size"), QStringLiteral("800x900"),
+                              QStringLiteral("--out"),  out.path()};
         for (qsizetype at = i; at < states.size(); at += programs)
             arguments.append(states.at(at));
         running.append(startGallery(arguments, this));

@@ -23,8 +23,8 @@ DraftFileLock::DraftFileLock(const QString &path)
     const std::wstring native = path.toStdWString();
     // Other processes must be able to open the file to wait for the lock on it.
     HANDLE handle = CreateFileW(native.c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         throw systemError("cannot open lock file");
     OVERLAPPED whole{};

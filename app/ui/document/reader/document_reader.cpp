@@ -35,8 +35,7 @@ namespace document_reader_detail {
 class PageBox : public QWidget
 {
 public:
-    PageBox(DocumentReader &reader, int page, QWidget *parent)
-        : QWidget(parent), reader(reader), page(page)
+    PageBox(DocumentReader &reader, int page, QWidget *parent) : QWidget(parent), reader(reader), page(page)
     {
         identified(QStringLiteral("document-page-%1").arg(page), this);
         setAttribute(Qt::WA_OpaquePaintEvent, false);
@@ -84,7 +83,7 @@ public:
         else if (!reader.state().isCached(page))
             shown = QImage();
         const bool failed = shown.isNull()
-            && (reader.state().isFailed(page) || reader.undecodable.contains(page));
+                            && (reader.state().isFailed(page) || reader.undecodable.contains(page));
         const bool wasFailed = failure->isVisible();
         failure->setVisible(failed);
         loading->setVisible(!failed && shown.isNull());
@@ -184,16 +183,13 @@ QRect pixelRect(const QRectF &rect)
 using document_reader_detail::PageBox;
 using document_reader_detail::StripShadows;
 
-DocumentReader::DocumentReader(int pageCount, PageLoader loadPage, int initialPage,
-                               QString singlePageLabel, std::function<void()> onTap, Clock *clock,
-                               QWidget *parent)
-    : QAbstractScrollArea(parent),
-      ownClock(clock ? nullptr : std::make_unique<SystemClock>()),
+DocumentReader::DocumentReader(int pageCount, PageLoader loadPage, int initialPage, QString singlePageLabel,
+                               std::function<void()> onTap, Clock *clock, QWidget *parent)
+    : QAbstractScrollArea(parent), ownClock(clock ? nullptr : std::make_unique<SystemClock>()),
       readerClock(clock ? *clock : *ownClock),
-      viewState(std::make_unique<DocumentReaderState>(pageCount, std::move(loadPage), initialPage,
-                                                      readerClock)),
-      singlePageText(std::move(singlePageLabel)),
-      tapHandler(std::move(onTap))
+      viewState(
+          std::make_unique<DocumentReaderState>(pageCount, std::move(loadPage), initialPage, readerClock)),
+      singlePageText(std::move(singlePageLabel)), tapHandler(std::move(onTap))
 {
     identified(QStringLiteral("document-reader"), this);
     identified(QStringLiteral("document-pages-surface"), viewport());
@@ -202,7 +198,8 @@ DocumentReader::DocumentReader(int pageCount, PageLoader loadPage, int initialPa
     // the focus is on the screen, they come here as if pressed on the pages.
     setFocusPolicy(Qt::ClickFocus);
     const std::pair<QList<QKeySequence>, QKeyCombination> readingKeys[] = {
-        {{QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)}, Qt::CTRL | Qt::Key_Plus},
+        {{QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)},
+         Qt::CTRL | Qt::Key_Plus},
         {{QKeySequence(Qt::CTRL | Qt::Key_Minus)}, Qt::CTRL | Qt::Key_Minus},
         {{QKeySequence(Qt::CTRL | Qt::Key_0)}, Qt::CTRL | Qt::Key_0},
         {{QKeySequence(Qt::Key_PageDown)}, QKeyCombination(Qt::Key_PageDown)},
@@ -525,9 +522,8 @@ void DocumentReader::stopZoomAnimation()
     if (zoomAnimation->state() == QAbstractAnimation::Running) {
         disconnect(zoomAnimation, &QVariantAnimation::finished, this, nullptr);
         zoomAnimation->stop();
-        connect(zoomAnimation, &QVariantAnimation::finished, this, [this] {
-            viewState->transform(zoomFocal, zoomFocal, zoomAnimation->endValue().toDouble());
-        });
+        connect(zoomAnimation, &QVariantAnimation::finished, this,
+                [this] { viewState->transform(zoomFocal, zoomFocal, zoomAnimation->endValue().toDouble()); });
     }
 }
 
@@ -588,11 +584,12 @@ void DocumentReader::fling(QPointF velocity)
     auto done = std::make_shared<double>(0.0);
     flingAnimation->stop();
     disconnect(flingAnimation, &QVariantAnimation::valueChanged, this, nullptr);
-    connect(flingAnimation, &QVariantAnimation::valueChanged, this, [this, distance, done](const QVariant &v) {
-        const double progress = v.toDouble();
-        pan(distance * (progress - *done));
-        *done = progress;
-    });
+    connect(flingAnimation, &QVariantAnimation::valueChanged, this,
+            [this, distance, done](const QVariant &v) {
+                const double progress = v.toDouble();
+                pan(distance * (progress - *done));
+                *done = progress;
+            });
     flingAnimation->start();
 }
 
@@ -600,14 +597,14 @@ void DocumentReader::scheduleTap()
 {
     readerClock.cancelTimer(tapTimer);
     const std::weak_ptr<bool> alive = aliveFlag;
-    tapTimer = readerClock.startTimer(std::chrono::milliseconds(QApplication::doubleClickInterval()),
-                                      [this, alive] {
-                                          if (const auto flag = alive.lock(); flag && *flag) {
-                                              tapTimer = 0;
-                                              if (tapHandler)
-                                                  tapHandler();
-                                          }
-                                      });
+    tapTimer =
+        readerClock.startTimer(std::chrono::milliseconds(QApplication::doubleClickInterval()), [this, alive] {
+            if (const auto flag = alive.lock(); flag && *flag) {
+                tapTimer = 0;
+                if (tapHandler)
+                    tapHandler();
+            }
+        });
 }
 
 void DocumentReader::handleWheel(QWheelEvent *event)
@@ -616,7 +613,7 @@ void DocumentReader::handleWheel(QWheelEvent *event)
     if (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) {
         // Ctrl+wheel: one notch is one zoom step.
         const double notches = event->angleDelta().y() != 0 ? event->angleDelta().y() / 120.0
-                                                           : event->pixelDelta().y() / 120.0;
+                                                            : event->pixelDelta().y() / 120.0;
         if (notches != 0) {
             stopZoomAnimation();
             viewState->transform(position, position,

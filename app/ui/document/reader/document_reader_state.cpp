@@ -8,13 +8,10 @@
 #include <algorithm>
 #include <cmath>
 
-DocumentReaderState::DocumentReaderState(int pageCount, PageLoader loadPage, int initialPage,
-                                         Clock &clock, SizeReader sizeReader, QObject *parent)
-    : QObject(parent),
-      totalPages(std::max(1, pageCount)),
-      pageLoader(std::move(loadPage)),
-      startPage(initialPage),
-      stateClock(clock),
+DocumentReaderState::DocumentReaderState(int pageCount, PageLoader loadPage, int initialPage, Clock &clock,
+                                         SizeReader sizeReader, QObject *parent)
+    : QObject(parent), totalPages(std::max(1, pageCount)), pageLoader(std::move(loadPage)),
+      startPage(initialPage), stateClock(clock),
       imageSizeReader(sizeReader ? std::move(sizeReader)
                                  : SizeReader([](const QByteArray &bytes) { return imageSizeOf(bytes); }))
 {
@@ -395,8 +392,8 @@ void DocumentReaderState::transform(QPointF focalBefore, QPointF focalAfter, dou
         focalBefore.setX(viewWidth - focalBefore.x());
         focalAfter.setX(viewWidth - focalAfter.x());
     }
-    const double x = std::clamp((offsetX + focalBefore.x()) * z / o - focalAfter.x(), 0.0,
-                                viewWidth * (z - 1));
+    const double x =
+        std::clamp((offsetX + focalBefore.x()) * z / o - focalAfter.x(), 0.0, viewWidth * (z - 1));
     const double y = std::clamp((offsetY + focalBefore.y()) * z / o - focalAfter.y(), 0.0,
                                 std::max(0.0, total1() * z - viewHeight));
     const bool zoomChanged = z != zoomFactor;

@@ -9,14 +9,10 @@
 
 #include <zip.h>
 
-
 using nlohmann::json;
 using namespace account_export;
 
 namespace {
-
-
-
 
 // An account served from memory.
 class LocalSource : public ExportSource
@@ -69,8 +65,10 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("proposed");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("same name twice, then in other case")
-            << QStringList{QStringLiteral("Brief.pdf"), QStringLiteral("Brief.pdf"), QStringLiteral("brief.PDF")}
-            << QStringList{QStringLiteral("Brief.pdf"), QStringLiteral("Brief (2).pdf"), QStringLiteral("brief (3).PDF")};
+            << QStringList{QStringLiteral("Brief.pdf"), QStringLiteral("Brief.pdf"),
+                           QStringLiteral("brief.PDF")}
+            << QStringList{QStringLiteral("Brief.pdf"), QStringLiteral("Brief (2).pdf"),
+                           QStringLiteral("brief (3).PDF")};
         QTest::newRow("leading dots") << QStringList{QStringLiteral(".env"), QStringLiteral("..hidden.txt")}
                                       << QStringList{QStringLiteral("env"), QStringLiteral("hidden.txt")};
         QTest::newRow("separators and control characters")
@@ -81,10 +79,13 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("_.._etc_passwd"), QStringLiteral("_abs")};
         QTest::newRow("all dots, blank, empty")
             << QStringList{QStringLiteral("..."), QStringLiteral("   "), QString()}
-            << QStringList{QStringLiteral("document-d1"), QStringLiteral("document-d1 (2)"), QStringLiteral("document-d1 (3)")};
+            << QStringList{QStringLiteral("document-d1"), QStringLiteral("document-d1 (2)"),
+                           QStringLiteral("document-d1 (3)")};
         QTest::newRow("no extension and dotted stems")
-            << QStringList{QStringLiteral("README"), QStringLiteral("readme"), QStringLiteral("a.tar.gz"), QStringLiteral("A.tar.gz")}
-            << QStringList{QStringLiteral("README"), QStringLiteral("readme (2)"), QStringLiteral("a.tar.gz"), QStringLiteral("A.tar (2).gz")};
+            << QStringList{QStringLiteral("README"), QStringLiteral("readme"), QStringLiteral("a.tar.gz"),
+                           QStringLiteral("A.tar.gz")}
+            << QStringList{QStringLiteral("README"), QStringLiteral("readme (2)"), QStringLiteral("a.tar.gz"),
+                           QStringLiteral("A.tar (2).gz")};
         // Names that Windows cannot extract or that mislead the reader.
         const auto u = [](char32_t c) { return QString::fromUcs4(&c, 1); };
         QTest::newRow("drive, devices, refused characters")
@@ -93,19 +94,23 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("C_evil.txt"), QStringLiteral("_CON"), QStringLiteral("_nul.txt"),
                            QStringLiteral("name"), QStringLiteral("a_b_c_d_e_f_g_h")};
         QTest::newRow("invisible and look-alike characters")
-            << QStringList{QStringLiteral("Rechnung") + u(0x202E) + QStringLiteral("fdp.exe"), QStringLiteral("a") + u(0x85) + QStringLiteral("b.pdf"),
-                           QStringLiteral("c") + u(0x7F) + QStringLiteral("d.pdf"), QStringLiteral("etc") + u(0x2215) + QStringLiteral("passwd")}
+            << QStringList{QStringLiteral("Rechnung") + u(0x202E) + QStringLiteral("fdp.exe"),
+                           QStringLiteral("a") + u(0x85) + QStringLiteral("b.pdf"),
+                           QStringLiteral("c") + u(0x7F) + QStringLiteral("d.pdf"),
+                           QStringLiteral("etc") + u(0x2215) + QStringLiteral("passwd")}
             << QStringList{QStringLiteral("Rechnungfdp.exe"), QStringLiteral("ab.pdf"),
                            QStringLiteral("cd.pdf"), QStringLiteral("etc_passwd")};
         QTest::newRow("cleaned names stay unique")
             << QStringList{QStringLiteral("a:b.pdf"), QStringLiteral("a|b.pdf"), QStringLiteral("A_B.pdf"),
                            QStringLiteral("con.pdf"), QStringLiteral("_CON.pdf")}
-            << QStringList{QStringLiteral("a_b.pdf"), QStringLiteral("a_b (2).pdf"), QStringLiteral("A_B (3).pdf"),
-                           QStringLiteral("_con.pdf"), QStringLiteral("_CON (2).pdf")};
+            << QStringList{QStringLiteral("a_b.pdf"), QStringLiteral("a_b (2).pdf"),
+                           QStringLiteral("A_B (3).pdf"), QStringLiteral("_con.pdf"),
+                           QStringLiteral("_CON (2).pdf")};
         const QString longStem(300, u'x');
         QTest::newRow("long names keep number and extension")
             << QStringList{longStem + QStringLiteral(".pdf"), longStem + QStringLiteral(".pdf")}
-            << QStringList{QString(251, u'x') + QStringLiteral(".pdf"), QString(247, u'x') + QStringLiteral(" (2).pdf")};
+            << QStringList{QString(251, u'x') + QStringLiteral(".pdf"),
+                           QString(247, u'x') + QStringLiteral(" (2).pdf")};
         QTest::newRow("blanks trimmed after cleaning")
             << QStringList{QStringLiteral("  Rechnung.pdf  "), QStringLiteral("Rechnung.pdf")}
             << QStringList{QStringLiteral("Rechnung.pdf"), QStringLiteral("Rechnung (2).pdf")};
@@ -134,16 +139,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("pdf");
         QTest::newRow("converted without original name")
             << R"({"id":"d1","title":"Vertrag","original_mime":"application/msword","source_name":"Vertrag.docx","original_name":null})"
-            << "Vertrag.docx" << "Vertrag.pdf";
+            << "Vertrag.docx"
+            << "Vertrag.pdf";
         QTest::newRow("converted with original name")
             << R"({"id":"d1","title":"T","original_mime":"application/msword","source_name":"Brief.docx","original_name":"Brief-PDF.pdf"})"
-            << "Brief.docx" << "Brief-PDF.pdf";
+            << "Brief.docx"
+            << "Brief-PDF.pdf";
         QTest::newRow("converted falls back to title")
-            << R"({"id":"d1","title":"Mietvertrag","original_mime":"text/plain"})" << "Mietvertrag" << "Mietvertrag.pdf";
+            << R"({"id":"d1","title":"Mietvertrag","original_mime":"text/plain"})"
+            << "Mietvertrag"
+            << "Mietvertrag.pdf";
         QTest::newRow("native ignores source name")
             << R"({"id":"d1","title":"T","original_mime":null,"source_name":"x.docx","original_name":"Scan.jpg"})"
-            << "Scan.jpg" << "Scan.jpg";
-        QTest::newRow("nothing but the identifier") << R"({"id":"d7"})" << "d7" << "d7.pdf";
+            << "Scan.jpg"
+            << "Scan.jpg";
+        QTest::newRow("nothing but the identifier") << R"({"id":"d7"})"
+                                                    << "d7"
+                                                    << "d7.pdf";
     }
 
     void proposedNamesFollowTheRow()
@@ -160,31 +172,34 @@ private Q_SLOTS:
     {
         // A PDF version named like an earlier original gets a number of its own.
         EntryNames names;
-        QCOMPARE(names.claim(QStringLiteral("Vertrag.pdf"), QStringLiteral("a")), QStringLiteral("Vertrag.pdf"));
-        const json converted = json::parse(R"({"id":"b","original_mime":"application/msword","source_name":"Vertrag.docx"})");
+        QCOMPARE(names.claim(QStringLiteral("Vertrag.pdf"), QStringLiteral("a")),
+                 QStringLiteral("Vertrag.pdf"));
+        const json converted =
+            json::parse(R"({"id":"b","original_mime":"application/msword","source_name":"Vertrag.docx"})");
         const QString first = names.claim(proposedFirstName(converted), QStringLiteral("b"));
         QCOMPARE(first, QStringLiteral("Vertrag.docx"));
-        QCOMPARE(names.claim(proposedPdfName(converted, first), QStringLiteral("b")), QStringLiteral("Vertrag (2).pdf"));
+        QCOMPARE(names.claim(proposedPdfName(converted, first), QStringLiteral("b")),
+                 QStringLiteral("Vertrag (2).pdf"));
     }
 
     void partsArePlannedOnSizes_data()
     {
         QTest::addColumn<QList<qint64>>("estimates");
         QTest::addColumn<QList<QList<int>>>("parts");
-        QTest::newRow("three of 60,000,000") << QList<qint64>{60'000'000, 60'000'000, 60'000'000}
-                                             << QList<QList<int>>{{0}, {1}, {2}};
-        QTest::newRow("two of 40,000,000 fit") << QList<qint64>{40'000'000, 40'000'000}
-                                               << QList<QList<int>>{{0, 1}};
-        QTest::newRow("two converted of 40,000,000 do not") << QList<qint64>{80'000'000, 80'000'000}
-                                                            << QList<QList<int>>{{0}, {1}};
-        QTest::newRow("exactly the bound") << QList<qint64>{partBound - 1, 1, 1}
-                                           << QList<QList<int>>{{0, 1}, {2}};
-        QTest::newRow("larger than the bound alone") << QList<qint64>{10, 200'000'000, 10}
-                                                     << QList<QList<int>>{{0}, {1}, {2}};
-        QTest::newRow("the first larger than the bound") << QList<qint64>{200'000'000, 10}
-                                                         << QList<QList<int>>{{0}, {1}};
-        QTest::newRow("the first one past the bound") << QList<qint64>{partBound + 1, partBound}
-                                                      << QList<QList<int>>{{0}, {1}};
+        QTest::newRow("three of 60,000,000")
+            << QList<qint64>{60'000'000, 60'000'000, 60'000'000} << QList<QList<int>>{{0}, {1}, {2}};
+        QTest::newRow("two of 40,000,000 fit")
+            << QList<qint64>{40'000'000, 40'000'000} << QList<QList<int>>{{0, 1}};
+        QTest::newRow("two converted of 40,000,000 do not")
+            << QList<qint64>{80'000'000, 80'000'000} << QList<QList<int>>{{0}, {1}};
+        QTest::newRow("exactly the bound")
+            << QList<qint64>{partBound - 1, 1, 1} << QList<QList<int>>{{0, 1}, {2}};
+        QTest::newRow("larger than the bound alone")
+            << QList<qint64>{10, 200'000'000, 10} << QList<QList<int>>{{0}, {1}, {2}};
+        QTest::newRow("the first larger than the bound")
+            << QList<qint64>{200'000'000, 10} << QList<QList<int>>{{0}, {1}};
+        QTest::newRow("the first one past the bound")
+            << QList<qint64>{partBound + 1, partBound} << QList<QList<int>>{{0}, {1}};
         QTest::newRow("no documents") << QList<qint64>{} << QList<QList<int>>{{}};
         QTest::newRow("unknown sizes") << QList<qint64>{0, 0, 0} << QList<QList<int>>{{0, 1, 2}};
     }
@@ -239,15 +254,19 @@ private Q_SLOTS:
         QFETCH(bool, tooLarge);
         auto source = std::make_shared<LocalSource>();
         for (const char *id : {"d2", "d1"}) {
-            source->documents.push_back(json{{"id", id}, {"status", "ready"}, {"original_name", "Brief.pdf"}, {"size_bytes", 600}});
-            source->objects.insert(QStringLiteral("documents/u1/%1/original").arg(QLatin1String(id)), QByteArray(600, 'x'));
+            source->documents.push_back(
+                json{{"id", id}, {"status", "ready"}, {"original_name", "Brief.pdf"}, {"size_bytes", 600}});
+            source->objects.insert(QStringLiteral("documents/u1/%1/original").arg(QLatin1String(id)),
+                                   QByteArray(600, 'x'));
         }
         if (photo)
             source->objects.insert(QStringLiteral("avatars/u1/avatar.jpg"), QByteArray("j"));
         if (tooLarge) {
-            QCOMPARE(failureOf([&] { stand_in::await(exportSingleArchive(source, limit)); }), ApiFailure(QStringLiteral("export_too_large"), 0));
+            QCOMPARE(failureOf([&] { stand_in::await(exportSingleArchive(source, limit)); }),
+                     ApiFailure(QStringLiteral("export_too_large"), 0));
         } else {
-            const QList<ZipEntryRead> entries = readZipArchive(stand_in::await(exportSingleArchive(source, limit)));
+            const QList<ZipEntryRead> entries =
+                readZipArchive(stand_in::await(exportSingleArchive(source, limit)));
             QCOMPARE(entries.size(), 3);
             const json metadata = json::parse(entries.last().bytes.toStdString());
             QVERIFY(metadata["user"]["email"].is_null());
@@ -264,8 +283,11 @@ private Q_SLOTS:
         archive.add(QStringLiteral("originals/Brief.pdf"), text);
         archive.add(QStringLiteral("originals/Übersicht (2).txt"), QByteArray("ä"));
         archive.add(QStringLiteral("originals/leer.txt"), QByteArray());
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, archive.add(QStringLiteral("originals/Brief.pdf"), QByteArray("x")));
-        QCOMPARE(archive.names(), (QStringList{QStringLiteral("originals/Brief.pdf"), QStringLiteral("originals/Übersicht (2).txt"), QStringLiteral("originals/leer.txt")}));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 archive.add(QStringLiteral("originals/Brief.pdf"), QByteArray("x")));
+        QCOMPARE(archive.names(), (QStringList{QStringLiteral("originals/Brief.pdf"),
+                                               QStringLiteral("originals/Übersicht (2).txt"),
+                                               QStringLiteral("originals/leer.txt")}));
         const QByteArray bytes = archive.finish();
         QVERIFY(bytes.size() > text.size());
 

@@ -12,15 +12,12 @@
 
 #include <zip.h>
 
-
 using nlohmann::json;
 using stand_in::await;
 using stand_in::Fault;
 using stand_in::Reply;
 
 namespace {
-
-
 
 QStringList namesOf(const QList<ZipEntryRead> &entries)
 {
@@ -51,7 +48,6 @@ std::vector<std::string> keysOf(const nlohmann::ordered_json &object)
         keys.push_back(it.key());
     return keys;
 }
-
 
 QCoro::Task<QList<ExportPart>> collectParts(SupabaseBackend *backend, int stopAfter = -1)
 {
@@ -94,8 +90,10 @@ private:
     {
         await(backend->requestSignInCode(email, QStringLiteral("de")));
         userId = server->userIdByEmail(email).value();
-        server->table(QStringLiteral("accounts")).push_back(json{{"user_id", userId.toStdString()}, {"locale", "de"}});
-        const SignInResult result = await(backend->verifySignInCode(server->lastCode(email).value(), email, QStringLiteral("de")));
+        server->table(QStringLiteral("accounts"))
+            .push_back(json{{"user_id", userId.toStdString()}, {"locale", "de"}});
+        const SignInResult result =
+            await(backend->verifySignInCode(server->lastCode(email).value(), email, QStringLiteral("de")));
         sessionId = result.sessionId;
         backend->adoptSession(result.sessionId);
     }
@@ -108,7 +106,8 @@ private:
 
     void putFile(const QString &documentId, const QString &name, const QByteArray &bytes)
     {
-        server->putObject(QStringLiteral("documents"), userId + QLatin1Char('/') + documentId + QLatin1Char('/') + name, bytes);
+        server->putObject(QStringLiteral("documents"),
+                          userId + QLatin1Char('/') + documentId + QLatin1Char('/') + name, bytes);
     }
 
     // Documents in the order read (descending by identifier): d6 named "a/b", d5 still
@@ -118,15 +117,38 @@ private:
     {
         const std::string uid = userId.toStdString();
         for (int i = 0; i < 250; ++i)
-            server->table(QStringLiteral("folders")).push_back(json{{"id", QStringLiteral("f%1").arg(i, 3, 10, QLatin1Char('0')).toStdString()}, {"name", QStringLiteral("Ordner %1").arg(i).toStdString()}, {"auto_category", nullptr}, {"created_at", "2026-01-01T00:00:00Z"}, {"user_id", uid}});
+            server->table(QStringLiteral("folders"))
+                .push_back(json{{"id", QStringLiteral("f%1").arg(i, 3, 10, QLatin1Char('0')).toStdString()},
+                                {"name", QStringLiteral("Ordner %1").arg(i).toStdString()},
+                                {"auto_category", nullptr},
+                                {"created_at", "2026-01-01T00:00:00Z"},
+                                {"user_id", uid}});
         auto document = [](const char *id, const char *status, json originalName, qint64 size) {
-            return json{{"id", id}, {"title", "Titel"}, {"category", "other"}, {"status", status}, {"created_at", "2026-02-01T00:00:00Z"}, {"page_count", 1}, {"size_bytes", size}, {"mime_type", "application/pdf"}, {"folder_id", nullptr}, {"needs_review", false}, {"original_name", originalName}, {"version", 1}, {"pages_unread", 0}, {"original_mime", nullptr}, {"source_name", nullptr}, {"source_truncated", false}, {"read_error", nullptr}, {"text", "Text"}};
+            return json{{"id", id},
+                        {"title", "Titel"},
+                        {"category", "other"},
+                        {"status", status},
+                        {"created_at", "2026-02-01T00:00:00Z"},
+                        {"page_count", 1},
+                        {"size_bytes", size},
+                        {"mime_type", "application/pdf"},
+                        {"folder_id", nullptr},
+                        {"needs_review", false},
+                        {"original_name", originalName},
+                        {"version", 1},
+                        {"pages_unread", 0},
+                        {"original_mime", nullptr},
+                        {"source_name", nullptr},
+                        {"source_truncated", false},
+                        {"read_error", nullptr},
+                        {"text", "Text"}};
         };
         addDocument(document("d0", "ready", "Weg.pdf", 0));
         addDocument(document("d1", "ready", "Brief.pdf", 60'000'000));
         addDocument(document("d2", "ready", "Brief.pdf", 60'000'000));
         json converted = document("d3", "ready", nullptr, 10);
-        converted["original_mime"] = "application/vnd.openxmlformats-officedocument.wordprocessingml.document";
+        converted["original_mime"] =
+            "application/vnd.openxmlformats-officedocument.wordprocessingml.document";
         converted["source_name"] = "Vertrag.docx";
         addDocument(converted);
         addDocument(document("d4", "ready", ".env", 1000));
@@ -139,15 +161,38 @@ private:
         putFile(QStringLiteral("d3"), QStringLiteral("source"), QByteArray("PK-docx"));
         putFile(QStringLiteral("d3"), QStringLiteral("original"), QByteArray("%PDF-vertrag"));
         putFile(QStringLiteral("d5"), QStringLiteral("original"), QByteArray("never fetched"));
-        server->table(QStringLiteral("explanations")).push_back(json{{"document_id", "d1"}, {"version", 1}, {"locale", "de"}, {"summary", "Kurz"}, {"actions", json::array()}, {"deadline_quotes", json::array()}, {"model", "m"}, {"created_at", "2026-02-02T00:00:00Z"}, {"user_id", uid}});
-        server->table(QStringLiteral("document_deadlines")).push_back(json{{"id", "dl1"}, {"document_id", "d1"}, {"due_date", "2026-03-01"}, {"label", "Zahlen"}, {"kind", "payment"}, {"source", "manual"}, {"quote", nullptr}, {"page", nullptr}, {"remind", true}, {"done_at", nullptr}, {"created_at", "2026-02-03T00:00:00Z"}, {"user_id", uid}});
-        server->putObject(QStringLiteral("avatars"), userId + QStringLiteral("/avatar.jpg"), QByteArray("\xff\xd8jpeg"), QStringLiteral("image/jpeg"));
+        server->table(QStringLiteral("explanations"))
+            .push_back(json{{"document_id", "d1"},
+                            {"version", 1},
+                            {"locale", "de"},
+                            {"summary", "Kurz"},
+                            {"actions", json::array()},
+                            {"deadline_quotes", json::array()},
+                            {"model", "m"},
+                            {"created_at", "2026-02-02T00:00:00Z"},
+                            {"user_id", uid}});
+        server->table(QStringLiteral("document_deadlines"))
+            .push_back(json{{"id", "dl1"},
+                            {"document_id", "d1"},
+                            {"due_date", "2026-03-01"},
+                            {"label", "Zahlen"},
+                            {"kind", "payment"},
+                            {"source", "manual"},
+                            {"quote", nullptr},
+                            {"page", nullptr},
+                            {"remind", true},
+                            {"done_at", nullptr},
+                            {"created_at", "2026-02-03T00:00:00Z"},
+                            {"user_id", uid}});
+        server->putObject(QStringLiteral("avatars"), userId + QStringLiteral("/avatar.jpg"),
+                          QByteArray("\xff\xd8jpeg"), QStringLiteral("image/jpeg"));
     }
 
     QStringList documentDownloads() const
     {
         QStringList paths;
-        for (const stand_in::RecordedRequest &request : server->requestsTo("GET", QStringLiteral("/storage/v1/object/documents/")))
+        for (const stand_in::RecordedRequest &request :
+             server->requestsTo("GET", QStringLiteral("/storage/v1/object/documents/")))
             paths.append(request.path.section(QLatin1Char('/'), 6));
         return paths;
     }
@@ -164,9 +209,11 @@ private Q_SLOTS:
     {
         server = std::make_unique<stand_in::StandInServer>();
         storage = {};
-        client = std::make_unique<platform::supabase::Client>(stand_in::standInClientOptions(*server, storage));
+        client =
+            std::make_unique<platform::supabase::Client>(stand_in::standInClientOptions(*server, storage));
         await(client->auth().initialize());
-        backend = std::make_unique<SupabaseBackend>(client.get(), CaptchaTokenFunction(), SupabaseBackendSettings{});
+        backend = std::make_unique<SupabaseBackend>(client.get(), CaptchaTokenFunction(),
+                                                    SupabaseBackendSettings{});
         signIn(QStringLiteral("anna@example.org"));
         seedAccount();
         server->clearRequests();
@@ -192,7 +239,8 @@ private Q_SLOTS:
         QCOMPARE(parts[1].partCount, 2);
 
         // Tables are read whole, in pages of 200.
-        const QList<stand_in::RecordedRequest> folderPages = server->requestsTo("GET", QStringLiteral("/rest/v1/folders"));
+        const QList<stand_in::RecordedRequest> folderPages =
+            server->requestsTo("GET", QStringLiteral("/rest/v1/folders"));
         QCOMPARE(folderPages.size(), 2);
         QCOMPARE(folderPages[0].queryValue(QStringLiteral("offset")), QStringLiteral("0"));
         QCOMPARE(folderPages[1].queryValue(QStringLiteral("offset")), QStringLiteral("200"));
@@ -201,27 +249,42 @@ private Q_SLOTS:
 
         // The still uploading document is not fetched; the converted one's PDF version follows
         // its source.
-        QCOMPARE(documentDownloads(), (QStringList{QStringLiteral("d6/original"), QStringLiteral("d4/original"), QStringLiteral("d3/source"), QStringLiteral("d3/original"), QStringLiteral("d2/original"), QStringLiteral("d1/original"), QStringLiteral("d0/original")}));
+        QCOMPARE(documentDownloads(),
+                 (QStringList{QStringLiteral("d6/original"), QStringLiteral("d4/original"),
+                              QStringLiteral("d3/source"), QStringLiteral("d3/original"),
+                              QStringLiteral("d2/original"), QStringLiteral("d1/original"),
+                              QStringLiteral("d0/original")}));
 
         const QList<ZipEntryRead> first = readZipArchive(parts[0].bytes);
         const QList<ZipEntryRead> second = readZipArchive(parts[1].bytes);
-        QCOMPARE(namesOf(first), (QStringList{QStringLiteral("profile/avatar.jpg"), QStringLiteral("originals/a_b"), QStringLiteral("originals/env"), QStringLiteral("originals/Vertrag.docx"), QStringLiteral("pdf-fassungen/Vertrag.pdf"), QStringLiteral("originals/Brief.pdf"), QStringLiteral("teil.json")}));
-        QCOMPARE(namesOf(second), (QStringList{QStringLiteral("originals/Brief (2).pdf"), QStringLiteral("metadata.json"), QStringLiteral("teil.json")}));
+        QCOMPARE(namesOf(first),
+                 (QStringList{QStringLiteral("profile/avatar.jpg"), QStringLiteral("originals/a_b"),
+                              QStringLiteral("originals/env"), QStringLiteral("originals/Vertrag.docx"),
+                              QStringLiteral("pdf-fassungen/Vertrag.pdf"),
+                              QStringLiteral("originals/Brief.pdf"), QStringLiteral("teil.json")}));
+        QCOMPARE(namesOf(second),
+                 (QStringList{QStringLiteral("originals/Brief (2).pdf"), QStringLiteral("metadata.json"),
+                              QStringLiteral("teil.json")}));
         for (const ZipEntryRead &entry : first + second)
             QCOMPARE(entry.method, ZIP_CM_STORE);
         QCOMPARE(entryBytes(first, QStringLiteral("pdf-fassungen/Vertrag.pdf")), QByteArray("%PDF-vertrag"));
         QCOMPARE(entryBytes(first, QStringLiteral("originals/Brief.pdf")), QByteArray("%PDF-zwei"));
         QCOMPARE(entryBytes(second, QStringLiteral("originals/Brief (2).pdf")), QByteArray("%PDF-eins"));
 
-        QCOMPARE(entryBytes(first, QStringLiteral("teil.json")),
-                 QByteArray(R"({"part":1,"of":2,"files":["profile/avatar.jpg","originals/a_b","originals/env","originals/Vertrag.docx","pdf-fassungen/Vertrag.pdf","originals/Brief.pdf"]})"));
+        QCOMPARE(
+            entryBytes(first, QStringLiteral("teil.json")),
+            QByteArray(
+                R"({"part":1,"of":2,"files":["profile/avatar.jpg","originals/a_b","originals/env","originals/Vertrag.docx","pdf-fassungen/Vertrag.pdf","originals/Brief.pdf"]})"));
         QCOMPARE(entryBytes(second, QStringLiteral("teil.json")),
                  QByteArray(R"({"part":2,"of":2,"files":["originals/Brief (2).pdf","metadata.json"]})"));
 
         const nlohmann::ordered_json metadata = entryJson(second, QStringLiteral("metadata.json"));
-        QCOMPARE(keysOf(metadata), (std::vector<std::string>{"user", "profile_photo", "export", "folders", "documents", "explanations", "deadlines"}));
-        QCOMPARE(metadata["user"].dump(), R"({"id":")" + userId.toStdString() + R"(","email":"anna@example.org"})");
-        QCOMPARE(metadata["profile_photo"].dump(), std::string(R"({"archive_path":"profile/avatar.jpg","export_part":1})"));
+        QCOMPARE(keysOf(metadata), (std::vector<std::string>{"user", "profile_photo", "export", "folders",
+                                                             "documents", "explanations", "deadlines"}));
+        QCOMPARE(metadata["user"].dump(),
+                 R"({"id":")" + userId.toStdString() + R"(","email":"anna@example.org"})");
+        QCOMPARE(metadata["profile_photo"].dump(),
+                 std::string(R"({"archive_path":"profile/avatar.jpg","export_part":1})"));
         QCOMPARE(metadata["export"].dump(), std::string(R"({"parts":2})"));
         QCOMPARE(metadata["folders"].size(), size_t(250));
         QCOMPARE(metadata["explanations"].size(), size_t(1));
@@ -231,9 +294,13 @@ private Q_SLOTS:
         const nlohmann::ordered_json &d3 = *documentById(metadata, "d3");
         QCOMPARE(keysOf(d3).front(), std::string("id"));
         QCOMPARE(keysOf(d3).back(), std::string("export_part"));
-        QCOMPARE(d3.dump().find(R"("archive_path":"originals/Vertrag.docx","archive_path_pdf":"pdf-fassungen/Vertrag.pdf","export_part":1})") != std::string::npos, true);
+        QCOMPARE(d3.dump().find(
+                     R"("archive_path":"originals/Vertrag.docx","archive_path_pdf":"pdf-fassungen/Vertrag.pdf","export_part":1})")
+                     != std::string::npos,
+                 true);
         QCOMPARE(documentById(metadata, "d1")->at("export_part").dump(), std::string("2"));
-        QCOMPARE(documentById(metadata, "d1")->at("archive_path").dump(), std::string(R"("originals/Brief (2).pdf")"));
+        QCOMPARE(documentById(metadata, "d1")->at("archive_path").dump(),
+                 std::string(R"("originals/Brief (2).pdf")"));
         for (const char *id : {"d0", "d5"}) { // file missing; still uploading
             QVERIFY(documentById(metadata, id)->at("archive_path").is_null());
             QVERIFY(!documentById(metadata, id)->contains("export_part"));
@@ -244,16 +311,24 @@ private Q_SLOTS:
     {
         const QByteArray archive = await(backend->exportAccount());
         const QList<ZipEntryRead> entries = readZipArchive(archive);
-        QCOMPARE(namesOf(entries), (QStringList{QStringLiteral("originals/a_b"), QStringLiteral("originals/env"), QStringLiteral("originals/Vertrag.docx"), QStringLiteral("pdf-fassungen/Vertrag.pdf"), QStringLiteral("originals/Brief.pdf"), QStringLiteral("originals/Brief (2).pdf"), QStringLiteral("profile/avatar.jpg"), QStringLiteral("metadata.json")}));
+        QCOMPARE(namesOf(entries),
+                 (QStringList{QStringLiteral("originals/a_b"), QStringLiteral("originals/env"),
+                              QStringLiteral("originals/Vertrag.docx"),
+                              QStringLiteral("pdf-fassungen/Vertrag.pdf"),
+                              QStringLiteral("originals/Brief.pdf"),
+                              QStringLiteral("originals/Brief (2).pdf"), QStringLiteral("profile/avatar.jpg"),
+                              QStringLiteral("metadata.json")}));
         for (const ZipEntryRead &entry : entries)
             QCOMPARE(entry.method, ZIP_CM_STORE);
         QCOMPARE(entryBytes(entries, QStringLiteral("profile/avatar.jpg")), QByteArray("\xff\xd8jpeg"));
         const nlohmann::ordered_json metadata = entryJson(entries, QStringLiteral("metadata.json"));
-        QCOMPARE(keysOf(metadata), (std::vector<std::string>{"user", "profile_photo", "folders", "documents", "explanations", "deadlines"}));
+        QCOMPARE(keysOf(metadata), (std::vector<std::string>{"user", "profile_photo", "folders", "documents",
+                                                             "explanations", "deadlines"}));
         QCOMPARE(metadata["profile_photo"].dump(), std::string(R"({"archive_path":"profile/avatar.jpg"})"));
         for (const auto &row : metadata["documents"])
             QVERIFY(!row.contains("export_part"));
-        QCOMPARE(documentById(metadata, "d1")->at("archive_path").dump(), std::string(R"("originals/Brief (2).pdf")"));
+        QCOMPARE(documentById(metadata, "d1")->at("archive_path").dump(),
+                 std::string(R"("originals/Brief (2).pdf")"));
         QVERIFY(documentById(metadata, "d0")->at("archive_path").is_null());
     }
 
@@ -288,7 +363,8 @@ private Q_SLOTS:
         QCOMPARE(parts.size(), 2);
         QCOMPARE(parts[0].fileName, QStringLiteral("Vorlind-Export-Teil-1-von-2.zip"));
         const QList<ZipEntryRead> first = readZipArchive(parts[0].bytes);
-        QCOMPARE(namesOf(first), (QStringList{QStringLiteral("profile/avatar.jpg"), QStringLiteral("originals/a_b"), QStringLiteral("teil.json")}));
+        QCOMPARE(namesOf(first), (QStringList{QStringLiteral("profile/avatar.jpg"),
+                                              QStringLiteral("originals/a_b"), QStringLiteral("teil.json")}));
         const QList<ZipEntryRead> second = readZipArchive(parts[1].bytes);
         QCOMPARE(namesOf(second).first(), QStringLiteral("originals/env"));
         const nlohmann::ordered_json metadata = entryJson(second, QStringLiteral("metadata.json"));
@@ -321,8 +397,11 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QString, code);
         // The second document download (d3's source) is refused.
-        server->scriptFault("GET", QStringLiteral("/storage/v1/object/documents/") + userId + QStringLiteral("/d3/"),
-                            Fault{Reply::json(400, json{{"statusCode", std::to_string(status)}, {"error", "x"}, {"message", "refused"}})});
+        server->scriptFault("GET",
+                            QStringLiteral("/storage/v1/object/documents/") + userId + QStringLiteral("/d3/"),
+                            Fault{Reply::json(400, json{{"statusCode", std::to_string(status)},
+                                                        {"error", "x"},
+                                                        {"message", "refused"}})});
         const ApiFailure failure = failureOf([&] {
             if (parted)
                 await(collectParts(backend.get()));
@@ -345,7 +424,9 @@ private Q_SLOTS:
         // The first download is answered only once the sign-out has finished.
         std::optional<QCoro::Task<void>> revoke;
         Fault held;
-        held.hold = [&](std::function<void()> send) { revoke.emplace(signOutThenSend(sessionId, std::move(send))); };
+        held.hold = [&](std::function<void()> send) {
+            revoke.emplace(signOutThenSend(sessionId, std::move(send)));
+        };
         server->scriptFault("GET", QStringLiteral("/storage/v1/object/documents/"), held);
         const ApiFailure failure = failureOf([&] {
             if (parted)

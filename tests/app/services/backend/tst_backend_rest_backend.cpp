@@ -22,7 +22,6 @@ QByteArray dumped(const json &value)
     return QByteArray::fromStdString(value.dump());
 }
 
-
 Fault answer(int status, const json &body)
 {
     Fault fault;
@@ -96,18 +95,35 @@ private Q_SLOTS:
 
     void signUpWithACodeThenResetAndSignIn()
     {
-        const QString challenge = await(backend->requestEmailCode(QStringLiteral("  neu@example.org "), QStringLiteral("tr"), EmailCodePurpose::registerAccount));
+        const QString challenge =
+            await(backend->requestEmailCode(QStringLiteral("  neu@example.org "), QStringLiteral("tr"),
+                                            EmailCodePurpose::registerAccount));
         const QString code = server->lastCode(QStringLiteral("neu@example.org")).value();
-        const SignInResult registered = await(backend->registerVerified(challenge, code, QStringLiteral(" neu@example.org"), QStringLiteral("tr"), QStringLiteral("pw1"), QStringLiteral("customer-2026-11-27.1")));
+        const SignInResult registered =
+            await(backend->registerVerified(challenge, code, QStringLiteral(" neu@example.org"),
+                                            QStringLiteral("tr"), QStringLiteral("pw1"),
+                                            QStringLiteral("customer-2026-11-27.1")));
         QCOMPARE(registered.user.email, QStringLiteral("neu@example.org"));
         QVERIFY(server->tokenValid(registered.sessionId));
-        QCOMPARE(server->userTermsVersion(registered.user.id), std::optional<QString>(QStringLiteral("customer-2026-11-27.1")));
-        QCOMPARE(dumped(server->requestsTo("POST", QStringLiteral("/auth/email-codes")).value(0).json()["purpose"]), dumped(json("register")));
+        QCOMPARE(server->userTermsVersion(registered.user.id),
+                 std::optional<QString>(QStringLiteral("customer-2026-11-27.1")));
+        QCOMPARE(dumped(server->requestsTo("POST", QStringLiteral("/auth/email-codes"))
+                            .value(0)
+                            .json()["purpose"]),
+                 dumped(json("register")));
 
-        const QString resetChallenge = await(backend->requestEmailCode(QStringLiteral("neu@example.org"), QStringLiteral("tr"), EmailCodePurpose::reset));
-        await(backend->resetPassword(resetChallenge, server->lastCode(QStringLiteral("neu@example.org")).value(), QStringLiteral("neu@example.org"), QStringLiteral("pw2")));
-        QCOMPARE(failureOf([&] { await(backend->login(QStringLiteral("neu@example.org"), QStringLiteral("pw1"))); }), ApiFailure(QStringLiteral("invalid_credentials"), 401));
-        const SignInResult again = await(backend->login(QStringLiteral("neu@example.org "), QStringLiteral("pw2")));
+        const QString resetChallenge =
+            await(backend->requestEmailCode(QStringLiteral("neu@example.org"), QStringLiteral("tr"),
+                                            EmailCodePurpose::reset));
+        await(backend->resetPassword(resetChallenge,
+                                     server->lastCode(QStringLiteral("neu@example.org")).value(),
+                                     QStringLiteral("neu@example.org"), QStringLiteral("pw2")));
+        QCOMPARE(failureOf([&] {
+                     await(backend->login(QStringLiteral("neu@example.org"), QStringLiteral("pw1")));
+                 }),
+                 ApiFailure(QStringLiteral("invalid_credentials"), 401));
+        const SignInResult again =
+            await(backend->login(QStringLiteral("neu@example.org "), QStringLiteral("pw2")));
         QCOMPARE(again.user.id, registered.user.id);
 
         // Every sign-in call is anonymous, even with a session adopted meanwhile.
@@ -119,12 +135,19 @@ private Q_SLOTS:
 
     void registerSendsTheTermsVersionOnlyWhenGiven()
     {
-        await(backend->registerAccount(QStringLiteral("a@example.org"), QStringLiteral("de"), QStringLiteral("pw"), std::nullopt));
-        await(backend->registerAccount(QStringLiteral("b@example.org"), QStringLiteral("de"), QStringLiteral("pw"), QStringLiteral("customer-2026-11-27.1")));
+        await(backend->registerAccount(QStringLiteral("a@example.org"), QStringLiteral("de"),
+                                       QStringLiteral("pw"), std::nullopt));
+        await(backend->registerAccount(QStringLiteral("b@example.org"), QStringLiteral("de"),
+                                       QStringLiteral("pw"), QStringLiteral("customer-2026-11-27.1")));
         const QList<RecordedRequest> sent = server->requestsTo("POST", QStringLiteral("/auth/register"));
-        QCOMPARE(dumped(sent.value(0).json()), dumped(json({{"email", "a@example.org"}, {"password", "pw"}, {"locale", "de"}})));
+        QCOMPARE(dumped(sent.value(0).json()),
+                 dumped(json({{"email", "a@example.org"}, {"password", "pw"}, {"locale", "de"}})));
         QCOMPARE(dumped(sent.value(1).json()["terms_version"]), dumped(json("customer-2026-11-27.1")));
-        QCOMPARE(failureOf([&] { await(backend->registerAccount(QStringLiteral("a@example.org"), QStringLiteral("de"), QStringLiteral("pw"), std::nullopt)); }), ApiFailure(QStringLiteral("email_taken"), 409));
+        QCOMPARE(failureOf([&] {
+                     await(backend->registerAccount(QStringLiteral("a@example.org"), QStringLiteral("de"),
+                                                    QStringLiteral("pw"), std::nullopt));
+                 }),
+                 ApiFailure(QStringLiteral("email_taken"), 409));
     }
 
     // An answer of the wrong shape is the server's fault: it reaches the caller as an ApiFailure
@@ -136,14 +159,26 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("call");
 
-        QTest::newRow("sign-in without token") << QByteArray("POST") << QStringLiteral("/auth/login") << QByteArray(R"({"user":{"id":"u","email":"e"}})") << QStringLiteral("login");
-        QTest::newRow("folders without data") << QByteArray("GET") << QStringLiteral("/folders") << QByteArray("{}") << QStringLiteral("folders");
-        QTest::newRow("folder row of the wrong shape") << QByteArray("GET") << QStringLiteral("/folders") << QByteArray(R"({"data":[{"id":5}]})") << QStringLiteral("folders");
-        QTest::newRow("documents without pagination") << QByteArray("GET") << QStringLiteral("/documents") << QByteArray(R"({"data":[]})") << QStringLiteral("documents");
-        QTest::newRow("document row of the wrong shape") << QByteArray("GET") << QStringLiteral("/documents") << QByteArray(R"({"data":[{"id":5,"title":[]}],"pagination":{}})") << QStringLiteral("documents");
-        QTest::newRow("account as a list") << QByteArray("GET") << QStringLiteral("/me") << QByteArray("[]") << QStringLiteral("account");
-        QTest::newRow("code challenge missing") << QByteArray("POST") << QStringLiteral("/auth/email-codes") << QByteArray("{}") << QStringLiteral("code");
-        QTest::newRow("capabilities as text") << QByteArray("GET") << QStringLiteral("/capabilities") << QByteArray(R"("yes")") << QStringLiteral("capabilities");
+        QTest::newRow("sign-in without token")
+            << QByteArray("POST") << QStringLiteral("/auth/login")
+            << QByteArray(R"({"user":{"id":"u","email":"e"}})") << QStringLiteral("login");
+        QTest::newRow("folders without data") << QByteArray("GET") << QStringLiteral("/folders")
+                                              << QByteArray("{}") << QStringLiteral("folders");
+        QTest::newRow("folder row of the wrong shape")
+            << QByteArray("GET") << QStringLiteral("/folders") << QByteArray(R"({"data":[{"id":5}]})")
+            << QStringLiteral("folders");
+        QTest::newRow("documents without pagination")
+            << QByteArray("GET") << QStringLiteral("/documents") << QByteArray(R"({"data":[]})")
+            << QStringLiteral("documents");
+        QTest::newRow("document row of the wrong shape")
+            << QByteArray("GET") << QStringLiteral("/documents")
+            << QByteArray(R"({"data":[{"id":5,"title":[]}],"pagination":{}})") << QStringLiteral("documents");
+        QTest::newRow("account as a list")
+            << QByteArray("GET") << QStringLiteral("/me") << QByteArray("[]") << QStringLiteral("account");
+        QTest::newRow("code challenge missing") << QByteArray("POST") << QStringLiteral("/auth/email-codes")
+                                                << QByteArray("{}") << QStringLiteral("code");
+        QTest::newRow("capabilities as text") << QByteArray("GET") << QStringLiteral("/capabilities")
+                                              << QByteArray(R"("yes")") << QStringLiteral("capabilities");
     }
 
     void malformedAnswersFailAsApiFailure()
@@ -166,7 +201,8 @@ private Q_SLOTS:
             else if (call == QStringLiteral("account"))
                 await(backend->readAccount(std::nullopt));
             else if (call == QStringLiteral("code"))
-                await(backend->requestEmailCode(QStringLiteral("a@example.org"), QStringLiteral("de"), EmailCodePurpose::registerAccount));
+                await(backend->requestEmailCode(QStringLiteral("a@example.org"), QStringLiteral("de"),
+                                                EmailCodePurpose::registerAccount));
             else
                 await(backend->capabilities());
         });
@@ -184,7 +220,8 @@ private Q_SLOTS:
         await(backend->revokeSession(token));
         QVERIFY(!server->tokenValid(token));
         QCOMPARE(server->requestsTo("DELETE", QStringLiteral("/auth/session")).value(0).bearer(), token);
-        QCOMPARE(failureOf([&] { await(backend->readAccount(std::nullopt)); }), ApiFailure::unauthorized(401));
+        QCOMPARE(failureOf([&] { await(backend->readAccount(std::nullopt)); }),
+                 ApiFailure::unauthorized(401));
     }
 
     // The deletion answer of the server -> the result (empty code) or the failure.
@@ -196,15 +233,28 @@ private Q_SLOTS:
         QTest::addColumn<QString>("code");
         const QByteArray hex32 = "0123456789abcdef0123456789ABCDEF";
         QTest::newRow("empty: finished") << QByteArray() << false << QString() << QString();
-        QTest::newRow("pending with reference") << QByteArray(R"({"status":"pending","reference":")" + hex32 + R"("})") << true << QString::fromLatin1(hex32) << QString();
-        QTest::newRow("31 digits") << QByteArray(R"({"status":"pending","reference":")" + hex32.left(31) + R"("})") << true << QString() << QString();
-        QTest::newRow("33 digits") << QByteArray(R"({"status":"pending","reference":")" + hex32 + R"(0"})") << true << QString() << QString();
-        QTest::newRow("not hexadecimal") << QByteArray(R"({"status":"pending","reference":"0123456789abcdef0123456789abcdeg"})") << true << QString() << QString();
-        QTest::newRow("trailing newline") << QByteArray(R"({"status":"pending","reference":")" + hex32 + R"(\n"})") << true << QString() << QString();
-        QTest::newRow("reference a number") << QByteArray(R"({"status":"pending","reference":12})") << true << QString() << QString();
-        QTest::newRow("pending without reference") << QByteArray(R"({"status":"pending"})") << true << QString() << QString();
-        QTest::newRow("other status") << QByteArray(R"({"status":"done"})") << false << QString() << QStringLiteral("generic_error");
-        QTest::newRow("empty object") << QByteArray("{}") << false << QString() << QStringLiteral("generic_error");
+        QTest::newRow("pending with reference")
+            << QByteArray(R"({"status":"pending","reference":")" + hex32 + R"("})") << true
+            << QString::fromLatin1(hex32) << QString();
+        QTest::newRow("31 digits") << QByteArray(R"({"status":"pending","reference":")" + hex32.left(31)
+                                                 + R"("})")
+                                   << true << QString() << QString();
+        QTest::newRow("33 digits") << QByteArray(R"({"status":"pending","reference":")" + hex32 + R"(0"})")
+                                   << true << QString() << QString();
+        QTest::newRow("not hexadecimal")
+            << QByteArray(R"({"status":"pending","reference":"0123456789abcdef0123456789abcdeg"})") << true
+            << QString() << QString();
+        QTest::newRow("trailing newline")
+            << QByteArray(R"({"status":"pending","reference":")" + hex32 + R"(\n"})") << true << QString()
+            << QString();
+        QTest::newRow("reference a number")
+            << QByteArray(R"({"status":"pending","reference":12})") << true << QString() << QString();
+        QTest::newRow("pending without reference")
+            << QByteArray(R"({"status":"pending"})") << true << QString() << QString();
+        QTest::newRow("other status")
+            << QByteArray(R"({"status":"done"})") << false << QString() << QStringLiteral("generic_error");
+        QTest::newRow("empty object")
+            << QByteArray("{}") << false << QString() << QStringLiteral("generic_error");
         QTest::newRow("list") << QByteArray("[]") << false << QString() << QStringLiteral("generic_error");
     }
     void deletionResults()
@@ -230,21 +280,25 @@ private Q_SLOTS:
             QCOMPARE(result.pending, pending);
             QCOMPARE(result.reference, reference.isEmpty() ? std::nullopt : std::optional(reference));
         }
-        QCOMPARE(dumped(server->requestsTo("DELETE", QStringLiteral("/account")).value(0).json()), dumped(json({{"password", "geheim"}})));
+        QCOMPARE(dumped(server->requestsTo("DELETE", QStringLiteral("/account")).value(0).json()),
+                 dumped(json({{"password", "geheim"}})));
     }
 
     void wrongPasswordRefusesAccountDeletion()
     {
         signIn();
-        QCOMPARE(failureOf([&] { await(backend->deleteAccount(QStringLiteral("falsch"), std::nullopt)); }), ApiFailure(QStringLiteral("invalid_password"), 403));
+        QCOMPARE(failureOf([&] { await(backend->deleteAccount(QStringLiteral("falsch"), std::nullopt)); }),
+                 ApiFailure(QStringLiteral("invalid_password"), 403));
     }
 
     void listSendsTheFilterInOrderAndPages()
     {
         signIn();
         for (int i = 0; i < 150; ++i)
-            server->addDocument(userId, documentRecord(QStringLiteral("d%1").arg(i), QStringLiteral("Rechnung %1").arg(i)));
-        server->addDocument(server->createUser(QStringLiteral("other@example.org"), QStringLiteral("x")), documentRecord(QStringLiteral("foreign"), QStringLiteral("Rechnung")));
+            server->addDocument(userId, documentRecord(QStringLiteral("d%1").arg(i),
+                                                       QStringLiteral("Rechnung %1").arg(i)));
+        server->addDocument(server->createUser(QStringLiteral("other@example.org"), QStringLiteral("x")),
+                            documentRecord(QStringLiteral("foreign"), QStringLiteral("Rechnung")));
 
         const DocumentPage first = await(backend->listDocuments({}, std::nullopt));
         QCOMPARE(first.documents.size(), 100);
@@ -263,7 +317,8 @@ private Q_SLOTS:
         filtered.cursor = QStringLiteral("0");
         await(backend->listDocuments(filtered, std::nullopt));
         const QList<RecordedRequest> sent = server->requestsTo("GET", QStringLiteral("/documents"));
-        QCOMPARE(sent.value(0).query, (QList<std::pair<QString, QString>>{{QStringLiteral("limit"), QStringLiteral("100")}}));
+        QCOMPARE(sent.value(0).query,
+                 (QList<std::pair<QString, QString>>{{QStringLiteral("limit"), QStringLiteral("100")}}));
         const QList<std::pair<QString, QString>> all{{QStringLiteral("limit"), QStringLiteral("100")},
                                                      {QStringLiteral("query"), QStringLiteral("Rechnung 1+")},
                                                      {QStringLiteral("category"), QStringLiteral("finance")},
@@ -300,17 +355,25 @@ private Q_SLOTS:
         QCOMPARE(await(backend->originalFile(id, std::nullopt)), QByteArray("original"));
         QCOMPARE(await(backend->pagePreview(id, 1)), "JPEG " + id.toUtf8() + " page 1");
         QCOMPARE(await(backend->pagePreview(id, 3)), "JPEG " + id.toUtf8() + " page 3");
-        QCOMPARE(dumped(await(backend->explainDocument(id, QStringLiteral("k"), QStringLiteral("de"), std::nullopt))["summary"]), dumped(json("Zusammenfassung (de)")));
-        QCOMPARE(await(backend->saveFolder(std::nullopt, id, QStringLiteral("Umbenannt"), std::nullopt)).name, QStringLiteral("Umbenannt"));
+        QCOMPARE(dumped(await(backend->explainDocument(id, QStringLiteral("k"), QStringLiteral("de"),
+                                                       std::nullopt))["summary"]),
+                 dumped(json("Zusammenfassung (de)")));
+        QCOMPARE(await(backend->saveFolder(std::nullopt, id, QStringLiteral("Umbenannt"), std::nullopt)).name,
+                 QStringLiteral("Umbenannt"));
         await(backend->deleteFolder(id, std::nullopt));
         QVERIFY(!server->folder(id));
         QCOMPARE(await(backend->deleteDocument(id, std::nullopt)), DeletionResult{});
         QVERIFY(!server->document(id));
 
-        const QList<QByteArray> paths{documentPath, documentPath, documentPath + "/file",
-                                      documentPath + "/preview", documentPath + "/pages/3/preview",
-                                      documentPath + "/explanations", "/api/folders/" + encoded,
-                                      "/api/folders/" + encoded, documentPath};
+        const QList<QByteArray> paths{documentPath,
+                                      documentPath,
+                                      documentPath + "/file",
+                                      documentPath + "/preview",
+                                      documentPath + "/pages/3/preview",
+                                      documentPath + "/explanations",
+                                      "/api/folders/" + encoded,
+                                      "/api/folders/" + encoded,
+                                      documentPath};
         QCOMPARE(server->requests().size(), paths.size());
         for (int i = 0; i < paths.size(); ++i)
             QCOMPARE(server->requests().value(i).rawPath, paths[i]);
@@ -331,7 +394,9 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(ArgumentError, await(backend->deleteDocument(id, std::nullopt)));
         QVERIFY_THROWS_EXCEPTION(ArgumentError, await(backend->pagePreview(id, 2)));
         QVERIFY_THROWS_EXCEPTION(ArgumentError, await(backend->deleteFolder(id, std::nullopt)));
-        QVERIFY_THROWS_EXCEPTION(ArgumentError, await(backend->saveFolder(std::nullopt, id, QStringLiteral("x"), std::nullopt)));
+        QVERIFY_THROWS_EXCEPTION(ArgumentError,
+                                 await(backend->saveFolder(std::nullopt, id, QStringLiteral("x"),
+                                                           std::nullopt)));
         QCOMPARE(server->requests().size(), 0);
     }
 
@@ -342,7 +407,8 @@ private Q_SLOTS:
         DocumentUpdate rename;
         rename.title = QStringLiteral("Mietvertrag");
         rename.version = 1;
-        const OvraDocument renamed = await(backend->updateDocument(QStringLiteral("d1"), rename, std::nullopt));
+        const OvraDocument renamed =
+            await(backend->updateDocument(QStringLiteral("d1"), rename, std::nullopt));
         QCOMPARE(renamed.version, 2);
 
         DocumentUpdate move;
@@ -350,17 +416,21 @@ private Q_SLOTS:
         move.category = QStringLiteral("housing");
         move.version = 2;
         await(backend->updateDocument(QStringLiteral("d1"), move, std::nullopt));
-        QCOMPARE(failureOf([&] { await(backend->updateDocument(QStringLiteral("d1"), rename, std::nullopt)); }), ApiFailure(QStringLiteral("conflict"), 409));
+        QCOMPARE(failureOf(
+                     [&] { await(backend->updateDocument(QStringLiteral("d1"), rename, std::nullopt)); }),
+                 ApiFailure(QStringLiteral("conflict"), 409));
 
         const QList<RecordedRequest> sent = server->requestsTo("PATCH", QStringLiteral("/documents/d1"));
         QCOMPARE(dumped(sent.value(0).json()), dumped(json({{"title", "Mietvertrag"}, {"version", 1}})));
-        QCOMPARE(dumped(sent.value(1).json()), dumped(json({{"category", "housing"}, {"folder_id", nullptr}, {"version", 2}})));
+        QCOMPARE(dumped(sent.value(1).json()),
+                 dumped(json({{"category", "housing"}, {"folder_id", nullptr}, {"version", 2}})));
     }
 
     void uploadAnswersTheProvisionalRecord()
     {
         signIn();
-        const CapturedFile file(QByteArray("%PDF-1.4\nxx"), QStringLiteral("Brief.pdf"), QStringLiteral("application/pdf"));
+        const CapturedFile file(QByteArray("%PDF-1.4\nxx"), QStringLiteral("Brief.pdf"),
+                                QStringLiteral("application/pdf"));
         const OvraDocument first = await(backend->uploadDocument(file, QStringLiteral("idem-1"), token));
         QCOMPARE(first.status, QStringLiteral("processing"));
         QCOMPARE(first.originalName, QStringLiteral("Brief.pdf"));
@@ -368,28 +438,36 @@ private Q_SLOTS:
         // The same key again: the server answers the same document.
         QCOMPARE(await(backend->uploadDocument(file, QStringLiteral("idem-1"), token)).id, first.id);
         // Without a token the adopted one is not used: the server refuses.
-        QCOMPARE(failureOf([&] { await(backend->uploadDocument(file, QStringLiteral("idem-2"), std::nullopt)); }), ApiFailure::unauthorized(401));
+        QCOMPARE(failureOf(
+                     [&] { await(backend->uploadDocument(file, QStringLiteral("idem-2"), std::nullopt)); }),
+                 ApiFailure::unauthorized(401));
     }
 
     void downloadsUseTheAdoptedToken()
     {
         signIn();
-        server->addDocument(userId, documentRecord(QStringLiteral("d1"), QStringLiteral("Brief")), QByteArray("bytes"));
-        QCOMPARE(await(backend->originalFile(QStringLiteral("d1"), QStringLiteral("tok-other"), true)), QByteArray("bytes"));
+        server->addDocument(userId, documentRecord(QStringLiteral("d1"), QStringLiteral("Brief")),
+                            QByteArray("bytes"));
+        QCOMPARE(await(backend->originalFile(QStringLiteral("d1"), QStringLiteral("tok-other"), true)),
+                 QByteArray("bytes"));
         QCOMPARE(server->requests().value(0).bearer(), token);
-        QCOMPARE(failureOf([&] { await(backend->originalFile(QStringLiteral("missing"), std::nullopt)); }), ApiFailure(QStringLiteral("document_not_found"), 404));
+        QCOMPARE(failureOf([&] { await(backend->originalFile(QStringLiteral("missing"), std::nullopt)); }),
+                 ApiFailure(QStringLiteral("document_not_found"), 404));
     }
 
     void explanationSendsItsKeyAndLocale()
     {
         signIn();
         server->addDocument(userId, documentRecord(QStringLiteral("d1"), QStringLiteral("Brief")));
-        const json explanation = await(backend->explainDocument(QStringLiteral("d1"), QStringLiteral("idem-9"), QStringLiteral("fa"), std::nullopt));
+        const json explanation =
+            await(backend->explainDocument(QStringLiteral("d1"), QStringLiteral("idem-9"),
+                                           QStringLiteral("fa"), std::nullopt));
         QCOMPARE(dumped(explanation["actions"]), dumped(json::array({"Zahlen"})));
         const RecordedRequest sent = server->requests().value(0);
         QCOMPARE(sent.header("Idempotency-Key"), QByteArray("idem-9"));
         QCOMPARE(dumped(sent.json()), dumped(json({{"locale", "fa"}})));
-        QVERIFY(!await(backend->storedExplanation(QStringLiteral("d1"), QStringLiteral("fa"), std::nullopt, 1)));
+        QVERIFY(
+            !await(backend->storedExplanation(QStringLiteral("d1"), QStringLiteral("fa"), std::nullopt, 1)));
         await(backend->reportClientError(ClientErrorReport{}));
         QCOMPARE(server->requests().size(), 1);
     }
@@ -399,26 +477,36 @@ private Q_SLOTS:
         signIn();
         server->addFolder(userId, QStringLiteral("Zuhause"), QStringLiteral("housing"));
         server->addFolder(userId, QStringLiteral("Arbeit"));
-        const DocumentFolder created = await(backend->saveFolder(std::nullopt, std::nullopt, QStringLiteral("Bank"), std::nullopt));
-        QCOMPARE(dumped(server->requestsTo("POST", QStringLiteral("/folders")).value(0).json()), dumped(json({{"name", "Bank"}, {"auto_category", nullptr}})));
+        const DocumentFolder created =
+            await(backend->saveFolder(std::nullopt, std::nullopt, QStringLiteral("Bank"), std::nullopt));
+        QCOMPARE(dumped(server->requestsTo("POST", QStringLiteral("/folders")).value(0).json()),
+                 dumped(json({{"name", "Bank"}, {"auto_category", nullptr}})));
 
         const QList<DocumentFolder> folders = await(backend->listFolders(std::nullopt));
         QCOMPARE(folders.size(), 3);
-        QCOMPARE(folders[0], (DocumentFolder{folders[0].id, QStringLiteral("Zuhause"), QStringLiteral("housing")}));
+        QCOMPARE(folders[0],
+                 (DocumentFolder{folders[0].id, QStringLiteral("Zuhause"), QStringLiteral("housing")}));
         QCOMPARE(folders[1].name, QStringLiteral("Arbeit"));
         QCOMPARE(folders[2], created);
 
-        QCOMPARE(failureOf([&] { await(backend->saveFolder(std::nullopt, std::nullopt, QStringLiteral("Arbeit"), std::nullopt)); }), ApiFailure(QStringLiteral("folder_name_taken"), 409));
-        const DocumentFolder renamed = await(backend->saveFolder(QStringLiteral("finance"), created.id, QStringLiteral("Konto"), std::nullopt));
+        QCOMPARE(failureOf([&] {
+                     await(backend->saveFolder(std::nullopt, std::nullopt, QStringLiteral("Arbeit"),
+                                               std::nullopt));
+                 }),
+                 ApiFailure(QStringLiteral("folder_name_taken"), 409));
+        const DocumentFolder renamed = await(backend->saveFolder(QStringLiteral("finance"), created.id,
+                                                                 QStringLiteral("Konto"), std::nullopt));
         QCOMPARE(renamed, (DocumentFolder{created.id, QStringLiteral("Konto"), QStringLiteral("finance")}));
-        QCOMPARE(failureOf([&] { await(backend->deleteFolder(QStringLiteral("gone"), std::nullopt)); }), ApiFailure(QStringLiteral("folder_not_found"), 404));
+        QCOMPARE(failureOf([&] { await(backend->deleteFolder(QStringLiteral("gone"), std::nullopt)); }),
+                 ApiFailure(QStringLiteral("folder_not_found"), 404));
     }
 
     void disposeEndsTheClient()
     {
         signIn();
         backend->dispose();
-        QCOMPARE(failureOf([&] { await(backend->readAccount(std::nullopt)); }), ApiFailure::connectionError());
+        QCOMPARE(failureOf([&] { await(backend->readAccount(std::nullopt)); }),
+                 ApiFailure::connectionError());
         QCOMPARE(server->requests().size(), 0);
     }
 

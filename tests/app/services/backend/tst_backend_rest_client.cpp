@@ -20,7 +20,6 @@ QByteArray dumped(const json &value)
     return QByteArray::fromStdString(value.dump());
 }
 
-
 Fault answer(int status, QByteArray body, QByteArray contentType = "application/json")
 {
     Fault fault;
@@ -85,24 +84,40 @@ private Q_SLOTS:
         QTest::addColumn<int>("failureStatus");
         QTest::addColumn<QByteArray>("result");
 
-        QTest::newRow("200 object") << 200 << QByteArray(R"({"a":[1,2.5]})") << QString() << 0 << QByteArray(R"({"a":[1,2.5]})");
+        QTest::newRow("200 object") << 200 << QByteArray(R"({"a":[1,2.5]})") << QString() << 0
+                                    << QByteArray(R"({"a":[1,2.5]})");
         QTest::newRow("201 list") << 201 << QByteArray("[true]") << QString() << 0 << QByteArray("[true]");
         QTest::newRow("204 empty is null") << 204 << QByteArray() << QString() << 0 << QByteArray("null");
         QTest::newRow("200 empty is null") << 200 << QByteArray() << QString() << 0 << QByteArray("null");
-        QTest::newRow("200 malformed JSON") << 200 << QByteArray("{\"a\":") << QStringLiteral("connection_error") << 0 << QByteArray();
-        QTest::newRow("299 malformed JSON") << 299 << QByteArray("<html>") << QStringLiteral("connection_error") << 0 << QByteArray();
-        QTest::newRow("409 conflict") << 409 << QByteArray(R"({"code":"conflict"})") << QStringLiteral("conflict") << 409 << QByteArray();
-        QTest::newRow("404 with message") << 404 << QByteArray(R"({"code":"document_not_found","message":"x"})") << QStringLiteral("document_not_found") << 404 << QByteArray();
-        QTest::newRow("401") << 401 << QByteArray(R"({"code":"unauthorized"})") << QStringLiteral("unauthorized") << 401 << QByteArray();
-        QTest::newRow("429") << 429 << QByteArray(R"({"code":"rate_limited"})") << QStringLiteral("rate_limited") << 429 << QByteArray();
-        QTest::newRow("502 HTML") << 502 << QByteArray("<html><body>Bad Gateway</body></html>") << QStringLiteral("generic_error") << 502 << QByteArray();
-        QTest::newRow("500 empty") << 500 << QByteArray() << QStringLiteral("generic_error") << 500 << QByteArray();
-        QTest::newRow("400 code is a number") << 400 << QByteArray(R"({"code":42501})") << QStringLiteral("generic_error") << 400 << QByteArray();
-        QTest::newRow("400 code is empty") << 400 << QByteArray(R"({"code":""})") << QStringLiteral("generic_error") << 400 << QByteArray();
-        QTest::newRow("400 no code") << 400 << QByteArray(R"({"error":"bad"})") << QStringLiteral("generic_error") << 400 << QByteArray();
-        QTest::newRow("422 array body") << 422 << QByteArray(R"([{"code":"x"}])") << QStringLiteral("generic_error") << 422 << QByteArray();
-        QTest::newRow("300 is a failure") << 300 << QByteArray(R"({"code":"choices"})") << QStringLiteral("choices") << 300 << QByteArray();
-        QTest::newRow("302 not followed") << 302 << QByteArray() << QStringLiteral("generic_error") << 302 << QByteArray();
+        QTest::newRow("200 malformed JSON")
+            << 200 << QByteArray("{\"a\":") << QStringLiteral("connection_error") << 0 << QByteArray();
+        QTest::newRow("299 malformed JSON")
+            << 299 << QByteArray("<html>") << QStringLiteral("connection_error") << 0 << QByteArray();
+        QTest::newRow("409 conflict") << 409 << QByteArray(R"({"code":"conflict"})")
+                                      << QStringLiteral("conflict") << 409 << QByteArray();
+        QTest::newRow("404 with message")
+            << 404 << QByteArray(R"({"code":"document_not_found","message":"x"})")
+            << QStringLiteral("document_not_found") << 404 << QByteArray();
+        QTest::newRow("401") << 401 << QByteArray(R"({"code":"unauthorized"})")
+                             << QStringLiteral("unauthorized") << 401 << QByteArray();
+        QTest::newRow("429") << 429 << QByteArray(R"({"code":"rate_limited"})")
+                             << QStringLiteral("rate_limited") << 429 << QByteArray();
+        QTest::newRow("502 HTML") << 502 << QByteArray("<html><body>Bad Gateway</body></html>")
+                                  << QStringLiteral("generic_error") << 502 << QByteArray();
+        QTest::newRow("500 empty") << 500 << QByteArray() << QStringLiteral("generic_error") << 500
+                                   << QByteArray();
+        QTest::newRow("400 code is a number") << 400 << QByteArray(R"({"code":42501})")
+                                              << QStringLiteral("generic_error") << 400 << QByteArray();
+        QTest::newRow("400 code is empty")
+            << 400 << QByteArray(R"({"code":""})") << QStringLiteral("generic_error") << 400 << QByteArray();
+        QTest::newRow("400 no code") << 400 << QByteArray(R"({"error":"bad"})")
+                                     << QStringLiteral("generic_error") << 400 << QByteArray();
+        QTest::newRow("422 array body") << 422 << QByteArray(R"([{"code":"x"}])")
+                                        << QStringLiteral("generic_error") << 422 << QByteArray();
+        QTest::newRow("300 is a failure")
+            << 300 << QByteArray(R"({"code":"choices"})") << QStringLiteral("choices") << 300 << QByteArray();
+        QTest::newRow("302 not followed")
+            << 302 << QByteArray() << QStringLiteral("generic_error") << 302 << QByteArray();
     }
     void statusMapping()
     {
@@ -125,10 +140,13 @@ private Q_SLOTS:
     void bytesMapTheirStatusToo()
     {
         server->scriptFault("GET", QStringLiteral("/account/export"), answer(403, R"({"code":"forbidden"})"));
-        QCOMPARE(failureOf([&] { await(client->bytes(QStringLiteral("/account/export"), 1 << 20)); }), ApiFailure(QStringLiteral("forbidden"), 403));
+        QCOMPARE(failureOf([&] { await(client->bytes(QStringLiteral("/account/export"), 1 << 20)); }),
+                 ApiFailure(QStringLiteral("forbidden"), 403));
         // A success answer is raw bytes, not JSON.
-        server->scriptFault("GET", QStringLiteral("/account/export"), answer(200, "PK\x03\x04 not json", "application/zip"));
-        QCOMPARE(await(client->bytes(QStringLiteral("/account/export"), 1 << 20)), QByteArray("PK\x03\x04 not json"));
+        server->scriptFault("GET", QStringLiteral("/account/export"),
+                            answer(200, "PK\x03\x04 not json", "application/zip"));
+        QCOMPARE(await(client->bytes(QStringLiteral("/account/export"), 1 << 20)),
+                 QByteArray("PK\x03\x04 not json"));
     }
 
     // Answers a hostile server sends: cut short, nested absurdly deep, or longer than the call can
@@ -138,11 +156,16 @@ private Q_SLOTS:
         QTest::addColumn<bool>("raw");
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("code");
-        QTest::newRow("json cut short") << false << "cut" << "connection_error";
-        QTest::newRow("bytes cut short") << true << "cut" << "connection_error";
-        QTest::newRow("json nested 100000 deep") << false << "deep" << "connection_error";
-        QTest::newRow("json announced over its bound") << false << "announced" << "response_too_large";
-        QTest::newRow("bytes announced over their bound") << true << "announced" << "response_too_large";
+        QTest::newRow("json cut short") << false << "cut"
+                                        << "connection_error";
+        QTest::newRow("bytes cut short") << true << "cut"
+                                         << "connection_error";
+        QTest::newRow("json nested 100000 deep") << false << "deep"
+                                                 << "connection_error";
+        QTest::newRow("json announced over its bound") << false << "announced"
+                                                       << "response_too_large";
+        QTest::newRow("bytes announced over their bound") << true << "announced"
+                                                          << "response_too_large";
     }
     void hostileAnswers()
     {
@@ -152,7 +175,8 @@ private Q_SLOTS:
         const QString path = raw ? QStringLiteral("/account/export") : QStringLiteral("/me");
         Fault scripted;
         if (fault == QStringLiteral("cut")) {
-            scripted = answer(200, QByteArray(R"({"id":"u1","email":"a@example.org","padding":")") + QByteArray(5000, 'x') + "\"}");
+            scripted = answer(200, QByteArray(R"({"id":"u1","email":"a@example.org","padding":")")
+                                       + QByteArray(5000, 'x') + "\"}");
             scripted.announcedLength = 20000;
         } else if (fault == QStringLiteral("deep")) {
             scripted = Fault::deeplyNested(100'000);
@@ -173,14 +197,19 @@ private Q_SLOTS:
         // The network stack itself tries again a few times after a connection closed without an
         // answer; every attempt is dropped.
         server->scriptFault("GET", QStringLiteral("/me"), dropped, 10);
-        QCOMPARE(failureOf([&] { await(client->request("GET", QStringLiteral("/me"))); }), ApiFailure::connectionError());
+        QCOMPARE(failureOf([&] { await(client->request("GET", QStringLiteral("/me"))); }),
+                 ApiFailure::connectionError());
         const qsizetype attempts = server->requests().size();
         QVERIFY(attempts >= 1 && attempts < 10);
 
         // Verification stays on: without the stand-in's CA the handshake fails.
         const std::unique_ptr<ApiClient> untrusting = makeClient(server->url().toString(), false);
-        QCOMPARE(failureOf([&] { await(untrusting->request("GET", QStringLiteral("/capabilities"), {.anonymous = true})); }), ApiFailure::connectionError());
-        QCOMPARE(failureOf([&] { await(untrusting->bytes(QStringLiteral("/account/export"), 1 << 20)); }), ApiFailure::connectionError());
+        QCOMPARE(failureOf([&] {
+                     await(untrusting->request("GET", QStringLiteral("/capabilities"), {.anonymous = true}));
+                 }),
+                 ApiFailure::connectionError());
+        QCOMPARE(failureOf([&] { await(untrusting->bytes(QStringLiteral("/account/export"), 1 << 20)); }),
+                 ApiFailure::connectionError());
         QCOMPARE(server->requests().size(), attempts);
     }
 
@@ -228,12 +257,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("adopted");
         QTest::addColumn<QString>("given");
         QTest::addColumn<QByteArray>("header");
-        QTest::newRow("adopted") << false << QStringLiteral("tok-a") << QString() << QByteArray("Bearer tok-a");
-        QTest::newRow("given wins") << false << QStringLiteral("tok-a") << QStringLiteral("tok-g") << QByteArray("Bearer tok-g");
-        QTest::newRow("given alone") << false << QString() << QStringLiteral("tok-g") << QByteArray("Bearer tok-g");
+        QTest::newRow("adopted") << false << QStringLiteral("tok-a") << QString()
+                                 << QByteArray("Bearer tok-a");
+        QTest::newRow("given wins") << false << QStringLiteral("tok-a") << QStringLiteral("tok-g")
+                                    << QByteArray("Bearer tok-g");
+        QTest::newRow("given alone") << false << QString() << QStringLiteral("tok-g")
+                                     << QByteArray("Bearer tok-g");
         QTest::newRow("no token") << false << QString() << QString() << QByteArray();
-        QTest::newRow("anonymous keeps adopted back") << true << QStringLiteral("tok-a") << QString() << QByteArray();
-        QTest::newRow("anonymous keeps given back") << true << QStringLiteral("tok-a") << QStringLiteral("tok-g") << QByteArray();
+        QTest::newRow("anonymous keeps adopted back")
+            << true << QStringLiteral("tok-a") << QString() << QByteArray();
+        QTest::newRow("anonymous keeps given back")
+            << true << QStringLiteral("tok-a") << QStringLiteral("tok-g") << QByteArray();
     }
     void authorizationHeader()
     {
@@ -281,14 +315,16 @@ private Q_SLOTS:
         const std::unique_ptr<ApiClient> trailing = makeClient(server->url().toString() + QLatin1Char('/'));
         server->scriptFault({}, {}, answer(204, {}));
         ApiRequestOptions options;
-        options.query = {{QStringLiteral("query"), QStringLiteral("a+b&c=d ä#/?")}, {QStringLiteral("limit"), QStringLiteral("100")}};
+        options.query = {{QStringLiteral("query"), QStringLiteral("a+b&c=d ä#/?")},
+                         {QStringLiteral("limit"), QStringLiteral("100")}};
         await(trailing->request("GET", QStringLiteral("/documents"), options));
         const RecordedRequest request = onlyRequest();
         QCOMPARE(request.rawPath, QByteArray("/api/documents"));
         QCOMPARE(request.query, options.query);
         QVERIFY(request.rawQuery.contains("%2B"));
 
-        QCOMPARE(trailing->uri(QStringLiteral("/x")).toString(), server->url().toString() + QStringLiteral("/x"));
+        QCOMPARE(trailing->uri(QStringLiteral("/x")).toString(),
+                 server->url().toString() + QStringLiteral("/x"));
     }
 
     void addressesThatAreNotHttpsSendNothing_data()
@@ -304,9 +340,15 @@ private Q_SLOTS:
     {
         QFETCH(QString, base);
         const std::unique_ptr<ApiClient> refused = makeClient(base);
-        QCOMPARE(failureOf([&] { await(refused->request("GET", QStringLiteral("/capabilities"), {.anonymous = true})); }), ApiFailure::connectionError());
-        QCOMPARE(failureOf([&] { await(refused->bytes(QStringLiteral("/account/export"), 1 << 20)); }), ApiFailure::connectionError());
-        QCOMPARE(failureOf([&] { await(refused->upload(pdf(10), QStringLiteral("k"), QStringLiteral("t"))); }), ApiFailure::connectionError());
+        QCOMPARE(failureOf([&] {
+                     await(refused->request("GET", QStringLiteral("/capabilities"), {.anonymous = true}));
+                 }),
+                 ApiFailure::connectionError());
+        QCOMPARE(failureOf([&] { await(refused->bytes(QStringLiteral("/account/export"), 1 << 20)); }),
+                 ApiFailure::connectionError());
+        QCOMPARE(failureOf(
+                     [&] { await(refused->upload(pdf(10), QStringLiteral("k"), QStringLiteral("t"))); }),
+                 ApiFailure::connectionError());
     }
 
     // Time-outs run on the injected clock: the answer is held back and virtual time moves on.
@@ -316,11 +358,16 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("method");
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("seconds");
-        QTest::newRow("explanation") << QStringLiteral("request") << QByteArray("POST") << QStringLiteral("/documents/d1/explanations") << 75;
-        QTest::newRow("folder creation") << QStringLiteral("request") << QByteArray("POST") << QStringLiteral("/folders") << 30;
-        QTest::newRow("explanations read") << QStringLiteral("request") << QByteArray("GET") << QStringLiteral("/documents/d1/explanations") << 30;
-        QTest::newRow("bytes") << QStringLiteral("bytes") << QByteArray("GET") << QStringLiteral("/documents/d1/file") << 60;
-        QTest::newRow("upload") << QStringLiteral("upload") << QByteArray("POST") << QStringLiteral("/documents") << 180;
+        QTest::newRow("explanation") << QStringLiteral("request") << QByteArray("POST")
+                                     << QStringLiteral("/documents/d1/explanations") << 75;
+        QTest::newRow("folder creation")
+            << QStringLiteral("request") << QByteArray("POST") << QStringLiteral("/folders") << 30;
+        QTest::newRow("explanations read") << QStringLiteral("request") << QByteArray("GET")
+                                           << QStringLiteral("/documents/d1/explanations") << 30;
+        QTest::newRow("bytes") << QStringLiteral("bytes") << QByteArray("GET")
+                               << QStringLiteral("/documents/d1/file") << 60;
+        QTest::newRow("upload") << QStringLiteral("upload") << QByteArray("POST")
+                                << QStringLiteral("/documents") << 180;
     }
     void timeOuts()
     {
@@ -358,7 +405,8 @@ private Q_SLOTS:
         server->scriptFault("POST", QStringLiteral("/documents"), answer(201, R"({"id":"d1"})"));
         client->adoptSessionToken(QStringLiteral("tok-adopted"));
         const CapturedFile file = pdf(5000, QStringLiteral("Miete \"März\".pdf"));
-        const json answered = await(client->upload(file, QStringLiteral("idem-1"), QStringLiteral("tok-given")));
+        const json answered =
+            await(client->upload(file, QStringLiteral("idem-1"), QStringLiteral("tok-given")));
         QCOMPARE(dumped(answered), dumped(json({{"id", "d1"}})));
 
         const RecordedRequest request = onlyRequest();
@@ -402,7 +450,9 @@ private Q_SLOTS:
             await(client->upload(file, QStringLiteral("k"), QStringLiteral("t")));
             QCOMPARE(stand_in::multipartFields(onlyRequest()).value(0).body.size(), size);
         } else {
-            QCOMPARE(failureOf([&] { await(client->upload(file, QStringLiteral("k"), QStringLiteral("t"))); }), ApiFailure(QStringLiteral("file_too_large"), 0));
+            QCOMPARE(failureOf(
+                         [&] { await(client->upload(file, QStringLiteral("k"), QStringLiteral("t"))); }),
+                     ApiFailure(QStringLiteral("file_too_large"), 0));
             QCOMPARE(server->requests().size(), 0);
         }
     }
@@ -412,11 +462,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("mime");
         QTest::addColumn<QString>("token");
         QTest::addColumn<QString>("key");
-        QTest::newRow("MIME without subtype") << QStringLiteral("application") << QStringLiteral("t") << QStringLiteral("k");
-        QTest::newRow("MIME with a line break") << QStringLiteral("application/pdf\r\nX-Evil: 1") << QStringLiteral("t") << QStringLiteral("k");
-        QTest::newRow("MIME with a trailing newline") << QStringLiteral("application/pdf\n") << QStringLiteral("t") << QStringLiteral("k");
-        QTest::newRow("token with a line break") << QStringLiteral("application/pdf") << QStringLiteral("t\r\nX-Evil: 1") << QStringLiteral("k");
-        QTest::newRow("key with a line break") << QStringLiteral("application/pdf") << QStringLiteral("t") << QStringLiteral("k\nX-Evil: 1");
+        QTest::newRow("MIME without subtype")
+            << QStringLiteral("application") << QStringLiteral("t") << QStringLiteral("k");
+        QTest::newRow("MIME with a line break")
+            << QStringLiteral("application/pdf\r\nX-Evil: 1") << QStringLiteral("t") << QStringLiteral("k");
+        QTest::newRow("MIME with a trailing newline")
+            << QStringLiteral("application/pdf\n") << QStringLiteral("t") << QStringLiteral("k");
+        QTest::newRow("token with a line break")
+            << QStringLiteral("application/pdf") << QStringLiteral("t\r\nX-Evil: 1") << QStringLiteral("k");
+        QTest::newRow("key with a line break")
+            << QStringLiteral("application/pdf") << QStringLiteral("t") << QStringLiteral("k\nX-Evil: 1");
     }
     void malformedHeaderValuesAreNotSent()
     {
@@ -431,9 +486,11 @@ private Q_SLOTS:
     void parametrisedMimeTypesAreSent()
     {
         server->scriptFault("POST", QStringLiteral("/documents"), answer(201, R"({"id":"d1"})"));
-        const CapturedFile file = pdf(10, QStringLiteral("a.txt"), QStringLiteral("text/plain; charset=\"utf-8\""));
+        const CapturedFile file =
+            pdf(10, QStringLiteral("a.txt"), QStringLiteral("text/plain; charset=\"utf-8\""));
         await(client->upload(file, QStringLiteral("k"), QStringLiteral("t")));
-        QCOMPARE(stand_in::multipartFields(onlyRequest()).value(0).contentType, QByteArray("text/plain; charset=\"utf-8\""));
+        QCOMPARE(stand_in::multipartFields(onlyRequest()).value(0).contentType,
+                 QByteArray("text/plain; charset=\"utf-8\""));
     }
 
     void disposeAbortsAndRefuses()
@@ -441,12 +498,17 @@ private Q_SLOTS:
         Fault held;
         held.delayMs = 3'600'000;
         server->scriptFault("GET", QStringLiteral("/me"), held);
-        auto start = [this]() -> QCoro::Task<void> { co_await client->request("GET", QStringLiteral("/me")); };
+        auto start = [this]() -> QCoro::Task<void> {
+            co_await client->request("GET", QStringLiteral("/me"));
+        };
         QCoro::Task<void> inFlight = start();
         QTRY_COMPARE(server->requests().size(), 1);
         client->dispose();
         QCOMPARE(failureOf([&] { await(std::move(inFlight)); }), ApiFailure::connectionError());
-        QCOMPARE(failureOf([&] { await(client->request("GET", QStringLiteral("/capabilities"), {.anonymous = true})); }), ApiFailure::connectionError());
+        QCOMPARE(failureOf([&] {
+                     await(client->request("GET", QStringLiteral("/capabilities"), {.anonymous = true}));
+                 }),
+                 ApiFailure::connectionError());
         QCOMPARE(server->requests().size(), 1);
     }
 };

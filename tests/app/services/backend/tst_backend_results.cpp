@@ -31,8 +31,10 @@ private slots:
     {
         QTest::addColumn<QString>("shownId");
         QTest::addColumn<QString>("otherId");
-        QTest::newRow("shown duplicate") << "new" << "old";
-        QTest::newRow("shown original") << "old" << "new";
+        QTest::newRow("shown duplicate") << "new"
+                                         << "old";
+        QTest::newRow("shown original") << "old"
+                                        << "new";
     }
     void otherSide()
     {

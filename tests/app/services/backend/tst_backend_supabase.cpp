@@ -27,7 +27,6 @@ CapturedFile pdfFile(qsizetype size = 64)
     return CapturedFile(bytes.left(size), QStringLiteral("Brief.pdf"), pdfMime);
 }
 
-
 } // namespace
 
 class BackendSupabaseTest : public QObject
@@ -44,12 +43,16 @@ private:
     {
         backend.reset();
         client.reset();
-        client = std::make_unique<platform::supabase::Client>(stand_in::standInClientOptions(*server, storage));
+        client =
+            std::make_unique<platform::supabase::Client>(stand_in::standInClientOptions(*server, storage));
         await(client->auth().initialize());
-        backend = std::make_unique<SupabaseBackend>(
-            client.get(), CaptchaTokenFunction(),
-            SupabaseBackendSettings{QStringLiteral("review@vorlind.example"), {}, {},
-                                    QStringLiteral("customer-2026-11-27.1")});
+        backend = std::make_unique<SupabaseBackend>(client.get(), CaptchaTokenFunction(),
+                                                    SupabaseBackendSettings{QStringLiteral(
+                                                                                "review@vorlind.example"),
+                                                                            {},
+                                                                            {},
+                                                                            QStringLiteral(
+                                                                                "customer-2026-11-27.1")});
         backend->completionRetryStep = std::chrono::milliseconds(5);
     }
 
@@ -58,8 +61,10 @@ private:
         await(backend->requestSignInCode(email, QStringLiteral("de")));
         const QString userId = server->userIdByEmail(email).value();
         if (server->table(QStringLiteral("accounts")).empty())
-            server->table(QStringLiteral("accounts")).push_back(json{{"user_id", userId.toStdString()}, {"locale", "de"}});
-        SignInResult result = await(backend->verifySignInCode(server->lastCode(email).value(), email, QStringLiteral("de")));
+            server->table(QStringLiteral("accounts"))
+                .push_back(json{{"user_id", userId.toStdString()}, {"locale", "de"}});
+        SignInResult result =
+            await(backend->verifySignInCode(server->lastCode(email).value(), email, QStringLiteral("de")));
         backend->adoptSession(result.sessionId);
         return result;
     }
@@ -67,13 +72,17 @@ private:
     // The stand-in's upload functions: upload-start hands out a path and a signed token.
     void serveUploads()
     {
-        server->setFunction(QStringLiteral("upload-start"), [this](const RecordedRequest &request, const QString &userId) {
-            const QString id = QStringLiteral("doc-%1").arg(server->requestsTo("POST", QStringLiteral("/functions/v1/upload-start")).size());
+        server->setFunction(QStringLiteral("upload-start"), [this](const RecordedRequest &request,
+                                                                   const QString &userId) {
+            const QString id = QStringLiteral("doc-%1").arg(
+                server->requestsTo("POST", QStringLiteral("/functions/v1/upload-start")).size());
             const QString path = userId + QLatin1Char('/') + id + QStringLiteral("/original");
             Q_UNUSED(request);
-            return Reply::json(json{{"document_id", id.toStdString()},
-                                    {"path", path.toStdString()},
-                                    {"token", server->createSignedUploadToken(QStringLiteral("documents"), path).toStdString()}});
+            return Reply::json(
+                json{{"document_id", id.toStdString()},
+                     {"path", path.toStdString()},
+                     {"token",
+                      server->createSignedUploadToken(QStringLiteral("documents"), path).toStdString()}});
         });
         server->setFunction(QStringLiteral("upload-complete"), [](const RecordedRequest &, const QString &) {
             return Reply::json(json{{"ok", true}});
@@ -121,8 +130,11 @@ private Q_SLOTS:
         const SignInResult second = signIn(QStringLiteral("b@example.org"));
         QVERIFY(first.sessionId != second.sessionId);
         const qsizetype before = server->requests().size();
-        QCOMPARE(failureOf([&] { await(backend->readDocument(QStringLiteral("d1"), first.sessionId)); }), ApiFailure::unauthorized(401));
-        QCOMPARE(failureOf([&] { await(backend->categoryCounts(QStringLiteral("s-000000000000000000000000"))); }), ApiFailure::unauthorized(401));
+        QCOMPARE(failureOf([&] { await(backend->readDocument(QStringLiteral("d1"), first.sessionId)); }),
+                 ApiFailure::unauthorized(401));
+        QCOMPARE(failureOf(
+                     [&] { await(backend->categoryCounts(QStringLiteral("s-000000000000000000000000"))); }),
+                 ApiFailure::unauthorized(401));
         QCOMPARE(server->requests().size(), before);
     }
 
@@ -154,9 +166,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QString>("path");
-        QTest::newRow("account read") << "readAccount" << "/rest/v1/accounts";
-        QTest::newRow("language") << "setLanguage" << "/rest/v1/accounts";
-        QTest::newRow("folders") << "listFolders" << "/rest/v1/folders";
+        QTest::newRow("account read") << "readAccount"
+                                      << "/rest/v1/accounts";
+        QTest::newRow("language") << "setLanguage"
+                                  << "/rest/v1/accounts";
+        QTest::newRow("folders") << "listFolders"
+                                 << "/rest/v1/folders";
     }
 
     void anotherAuthUserWhileWaitingFailsTheCall()
@@ -213,11 +228,20 @@ private Q_SLOTS:
         QFETCH(int, sentCodePoints);
         signIn(QStringLiteral("d@example.org"));
         server->setFunction(QStringLiteral("search"), [](const RecordedRequest &, const QString &) {
-            return Reply::json(json{{"documents", json::array({json{{"id", "x"}, {"title", " "}, {"original_name", "scan.pdf"}, {"category", "other"}, {"status", "ready"}, {"created_at", "2026-01-02T03:04:05Z"}}})},
-                                    {"incomplete", true},
-                                    {"next_cursor", "c2"}});
+            return Reply::json(
+                json{{"documents", json::array({json{{"id", "x"},
+                                                     {"title", " "},
+                                                     {"original_name", "scan.pdf"},
+                                                     {"category", "other"},
+                                                     {"status", "ready"},
+                                                     {"created_at", "2026-01-02T03:04:05Z"}}})},
+                     {"incomplete", true},
+                     {"next_cursor", "c2"}});
         });
-        const DocumentPage page = await(backend->listDocuments(DocumentQuery{QStringLiteral("finance"), std::nullopt, std::nullopt, query}, std::nullopt));
+        const DocumentPage page =
+            await(backend->listDocuments(DocumentQuery{QStringLiteral("finance"), std::nullopt, std::nullopt,
+                                                       query},
+                                         std::nullopt));
         const json body = server->requestsTo("POST", QStringLiteral("/functions/v1/search")).last().json();
         if (sentCodePoints < 0) {
             QVERIFY(!body.contains("q"));
@@ -238,17 +262,28 @@ private Q_SLOTS:
     void updateGuardsTheVersion()
     {
         const SignInResult session = signIn(QStringLiteral("e@example.org"));
-        server->table(QStringLiteral("documents")).push_back(json{{"id", "d1"}, {"user_id", session.user.id.toStdString()}, {"title", "Alt"}, {"category", "other"}, {"status", "ready"}, {"created_at", "2026-01-02T03:04:05Z"}, {"version", 3}, {"folder_id", "f1"}});
+        server->table(QStringLiteral("documents"))
+            .push_back(json{{"id", "d1"},
+                            {"user_id", session.user.id.toStdString()},
+                            {"title", "Alt"},
+                            {"category", "other"},
+                            {"status", "ready"},
+                            {"created_at", "2026-01-02T03:04:05Z"},
+                            {"version", 3},
+                            {"folder_id", "f1"}});
 
         DocumentUpdate stale;
         stale.title = QStringLiteral("Neu");
         stale.version = 2;
-        QCOMPARE(failureOf([&] { await(backend->updateDocument(QStringLiteral("d1"), stale, std::nullopt)); }), ApiFailure(QStringLiteral("conflict"), 409));
+        QCOMPARE(failureOf(
+                     [&] { await(backend->updateDocument(QStringLiteral("d1"), stale, std::nullopt)); }),
+                 ApiFailure(QStringLiteral("conflict"), 409));
         QVERIFY(server->table(QStringLiteral("documents"))[0]["title"] == "Alt");
 
         DocumentUpdate current = stale;
         current.version = 3;
-        const OvraDocument updated = await(backend->updateDocument(QStringLiteral("d1"), current, std::nullopt));
+        const OvraDocument updated =
+            await(backend->updateDocument(QStringLiteral("d1"), current, std::nullopt));
         QCOMPARE(updated.title, QStringLiteral("Neu"));
         QCOMPARE(updated.version, 4);
 
@@ -258,17 +293,24 @@ private Q_SLOTS:
         await(backend->updateDocument(QStringLiteral("d1"), outOfFolder, std::nullopt));
         QVERIFY(server->requests().last().json() == json({{"folder_id", nullptr}}));
 
-        QCOMPARE(failureOf([&] { await(backend->updateDocument(QStringLiteral("gone"), current, std::nullopt)); }), ApiFailure(QStringLiteral("document_not_found"), 404));
+        QCOMPARE(failureOf(
+                     [&] { await(backend->updateDocument(QStringLiteral("gone"), current, std::nullopt)); }),
+                 ApiFailure(QStringLiteral("document_not_found"), 404));
     }
 
     void uploadResumesAfterANetworkFailure()
     {
         signIn(QStringLiteral("f@example.org"));
         serveUploads();
-        server->scriptFault("PUT", QStringLiteral("/storage/v1/object/upload/sign/"), Fault{std::nullopt, 0, true}, 4); // the network stack itself resends up to three times
-        const ApiFailure dropped = failureOf([&] { await(backend->uploadDocument(pdfFile(), QStringLiteral("draft-1"), std::nullopt)); });
-        QVERIFY2(dropped == ApiFailure::connectionError(), qPrintable(dropped.code() + QString::number(dropped.status())));
-        const OvraDocument document = await(backend->uploadDocument(pdfFile(), QStringLiteral("draft-1"), std::nullopt));
+        server->scriptFault("PUT", QStringLiteral("/storage/v1/object/upload/sign/"),
+                            Fault{std::nullopt, 0, true},
+                            4); // the network stack itself resends up to three times
+        const ApiFailure dropped = failureOf(
+            [&] { await(backend->uploadDocument(pdfFile(), QStringLiteral("draft-1"), std::nullopt)); });
+        QVERIFY2(dropped == ApiFailure::connectionError(),
+                 qPrintable(dropped.code() + QString::number(dropped.status())));
+        const OvraDocument document =
+            await(backend->uploadDocument(pdfFile(), QStringLiteral("draft-1"), std::nullopt));
         QCOMPARE(server->requestsTo("POST", QStringLiteral("/functions/v1/upload-start")).size(), 1);
         QCOMPARE(document.id, QStringLiteral("doc-1"));
         QCOMPARE(document.status, QStringLiteral("processing"));
@@ -281,9 +323,14 @@ private Q_SLOTS:
     {
         signIn(QStringLiteral("g@example.org"));
         serveUploads();
-        server->scriptFault("POST", QStringLiteral("/functions/v1/upload-complete"), Fault{Reply::json(410, json{{"error", "upload_expired"}}), 0, false});
-        QCOMPARE(failureOf([&] { await(backend->uploadDocument(pdfFile(), QStringLiteral("draft-2"), std::nullopt)); }), ApiFailure(QStringLiteral("upload_expired"), 410));
-        const OvraDocument document = await(backend->uploadDocument(pdfFile(), QStringLiteral("draft-2"), std::nullopt));
+        server->scriptFault("POST", QStringLiteral("/functions/v1/upload-complete"),
+                            Fault{Reply::json(410, json{{"error", "upload_expired"}}), 0, false});
+        QCOMPARE(failureOf([&] {
+                     await(backend->uploadDocument(pdfFile(), QStringLiteral("draft-2"), std::nullopt));
+                 }),
+                 ApiFailure(QStringLiteral("upload_expired"), 410));
+        const OvraDocument document =
+            await(backend->uploadDocument(pdfFile(), QStringLiteral("draft-2"), std::nullopt));
         QCOMPARE(server->requestsTo("POST", QStringLiteral("/functions/v1/upload-start")).size(), 2);
         QCOMPARE(document.id, QStringLiteral("doc-2"));
     }
@@ -305,10 +352,14 @@ private Q_SLOTS:
             // A first completion whose answer was lost; the second finds the upload already done.
             server->scriptFault("POST", QStringLiteral("/functions/v1/upload-complete"),
                                 Fault::answer(Reply::json(503, json{{"message", "down"}})));
-            QCOMPARE(failureOf([&] { await(backend->uploadDocument(pdfFile(), QStringLiteral("draft-9"), std::nullopt)); }),
+            QCOMPARE(failureOf([&] {
+                         await(backend->uploadDocument(pdfFile(), QStringLiteral("draft-9"), std::nullopt));
+                     }),
                      ApiFailure(QStringLiteral("provider_unavailable"), 503));
             server->table(QStringLiteral("documents"))
-                .push_back(json{{"id", "doc-1"}, {"user_id", session.user.id.toStdString()}, {"status", "processing"}});
+                .push_back(json{{"id", "doc-1"},
+                                {"user_id", session.user.id.toStdString()},
+                                {"status", "processing"}});
             server->scriptFault("POST", QStringLiteral("/functions/v1/upload-complete"),
                                 Fault::answer(Reply::json(409, json{{"error", "invalid_state"}})));
             Fault slowRead;
@@ -319,12 +370,15 @@ private Q_SLOTS:
             slowCompletion.delayMs = 600;
             server->scriptFault("POST", QStringLiteral("/functions/v1/upload-complete"), slowCompletion);
         }
-        const QString waitedFor = repeated ? QStringLiteral("/rest/v1/documents") : QStringLiteral("/functions/v1/upload-complete");
+        const QString waitedFor = repeated ? QStringLiteral("/rest/v1/documents")
+                                           : QStringLiteral("/functions/v1/upload-complete");
         QTimer::singleShot(150, backend.get(), [this, waitedFor, session] {
             QVERIFY(!server->requestsTo({}, waitedFor).isEmpty());
             backend->revokeSession(session.sessionId);
         });
-        QCOMPARE(failureOf([&] { await(backend->uploadDocument(pdfFile(), QStringLiteral("draft-9"), std::nullopt)); }),
+        QCOMPARE(failureOf([&] {
+                     await(backend->uploadDocument(pdfFile(), QStringLiteral("draft-9"), std::nullopt));
+                 }),
                  ApiFailure::unauthorized(401));
     }
 
@@ -332,8 +386,10 @@ private Q_SLOTS:
     {
         const SignInResult session = signIn(QStringLiteral("h@example.org"));
         serveUploads();
-        server->putObject(QStringLiteral("documents"), session.user.id + QStringLiteral("/doc-1/original"), "earlier");
-        const OvraDocument document = await(backend->uploadDocument(pdfFile(), QStringLiteral("draft-3"), std::nullopt));
+        server->putObject(QStringLiteral("documents"), session.user.id + QStringLiteral("/doc-1/original"),
+                          "earlier");
+        const OvraDocument document =
+            await(backend->uploadDocument(pdfFile(), QStringLiteral("draft-3"), std::nullopt));
         QCOMPARE(document.id, QStringLiteral("doc-1"));
         QCOMPARE(server->requestsTo("POST", QStringLiteral("/functions/v1/upload-complete")).size(), 1);
     }
@@ -351,8 +407,10 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         signIn(QStringLiteral("i@example.org"));
         const qsizetype before = server->requests().size();
-        const CapturedFile file = size == 0 ? CapturedFile(QByteArray(), QStringLiteral("a.pdf"), pdfMime) : pdfFile(size);
-        QCOMPARE(failureOf([&] { await(backend->uploadDocument(file, QStringLiteral("k"), std::nullopt)); }), ApiFailure(expected, 0));
+        const CapturedFile file = size == 0 ? CapturedFile(QByteArray(), QStringLiteral("a.pdf"), pdfMime)
+                                            : pdfFile(size);
+        QCOMPARE(failureOf([&] { await(backend->uploadDocument(file, QStringLiteral("k"), std::nullopt)); }),
+                 ApiFailure(expected, 0));
         QCOMPARE(server->requests().size(), before);
     }
 
@@ -373,16 +431,20 @@ private Q_SLOTS:
         serveUploads();
         const CapturedFile file = pdfFile(size);
         if (!sent) {
-            QCOMPARE(failureOf([&] { await(backend->uploadDocument(file, QStringLiteral("k"), std::nullopt)); }),
+            QCOMPARE(failureOf(
+                         [&] { await(backend->uploadDocument(file, QStringLiteral("k"), std::nullopt)); }),
                      ApiFailure(QStringLiteral("file_too_large"), 0));
             QVERIFY(server->requestsTo("POST", QStringLiteral("/functions/v1/upload-start")).isEmpty());
             return;
         }
         OvraDocument document;
-        QCOMPARE(failureOf([&] { document = await(backend->uploadDocument(file, QStringLiteral("k"), std::nullopt)); }),
+        QCOMPARE(failureOf([&] {
+                     document = await(backend->uploadDocument(file, QStringLiteral("k"), std::nullopt));
+                 }),
                  ApiFailure(QStringLiteral("no failure"), -1));
         const std::optional<QByteArray> stored =
-            server->object(QStringLiteral("documents"), session.user.id + QLatin1Char('/') + document.id + QStringLiteral("/original"));
+            server->object(QStringLiteral("documents"),
+                           session.user.id + QLatin1Char('/') + document.id + QStringLiteral("/original"));
         QVERIFY(stored);
         QCOMPARE(stored->size(), size);
         QCOMPARE(server->requestsTo("POST", QStringLiteral("/functions/v1/upload-complete")).size(), 1);
@@ -394,9 +456,11 @@ private Q_SLOTS:
         json &rows = server->table(QStringLiteral("documents"));
         const std::string user = session.user.id.toStdString();
         rows.push_back(json{{"id", "1"}, {"user_id", user}, {"category", "finance"}, {"status", "ready"}});
-        rows.push_back(json{{"id", "2"}, {"user_id", user}, {"category", "finance"}, {"status", "processing"}});
+        rows.push_back(
+            json{{"id", "2"}, {"user_id", user}, {"category", "finance"}, {"status", "processing"}});
         rows.push_back(json{{"id", "3"}, {"user_id", user}, {"category", "health"}, {"status", "uploading"}});
-        rows.push_back(json{{"id", "4"}, {"user_id", "someone-else"}, {"category", "work"}, {"status", "ready"}});
+        rows.push_back(
+            json{{"id", "4"}, {"user_id", "someone-else"}, {"category", "work"}, {"status", "ready"}});
         const CategoryCounts counts = await(backend->categoryCounts(std::nullopt));
         QCOMPARE(counts.total, 2);
         QCOMPARE(counts.byCategory, (QMap<QString, qint64>{{QStringLiteral("finance"), 2}}));
@@ -405,8 +469,13 @@ private Q_SLOTS:
     void passwordOperationsAreRefusedWithoutARequest()
     {
         const ApiFailure refused = ApiFailure::registrationUnavailable(0);
-        QCOMPARE(failureOf([&] { await(backend->login(QStringLiteral("a@b.c"), QStringLiteral("pw"))); }), refused);
-        QCOMPARE(failureOf([&] { await(backend->requestEmailCode(QStringLiteral("a@b.c"), QStringLiteral("de"), EmailCodePurpose{})); }), refused);
+        QCOMPARE(failureOf([&] { await(backend->login(QStringLiteral("a@b.c"), QStringLiteral("pw"))); }),
+                 refused);
+        QCOMPARE(failureOf([&] {
+                     await(backend->requestEmailCode(QStringLiteral("a@b.c"), QStringLiteral("de"),
+                                                     EmailCodePurpose{}));
+                 }),
+                 refused);
         QCOMPARE(failureOf([&] { await(backend->resetPassword({}, {}, {}, {})); }), refused);
         QVERIFY(server->requests().isEmpty());
     }

@@ -61,7 +61,8 @@ private Q_SLOTS:
 
         BuildSettings settings = settingsWithOrigin(QStringLiteral("https://project.example"));
         settings.reviewEmail = QStringLiteral("review@vorlind.example");
-        const std::shared_ptr<VorlindBackend> backend = await(BackendConfig::create(settings, std::move(store)));
+        const std::shared_ptr<VorlindBackend> backend =
+            await(BackendConfig::create(settings, std::move(store)));
         auto *supabase = dynamic_cast<SupabaseBackend *>(backend.get());
         QVERIFY(supabase);
         // The build's review address reaches the backend; other addresses are ordinary.

@@ -92,7 +92,8 @@ QCoro::Task<void> runCall(SupabaseBackend *backend, QString kind, QString docume
 
 Kind kindOf(const QString &kind)
 {
-    if (kind == QStringLiteral("table") || kind == QStringLiteral("export") || kind == QStringLiteral("parted export"))
+    if (kind == QStringLiteral("table") || kind == QStringLiteral("export")
+        || kind == QStringLiteral("parted export"))
         return {"GET", QStringLiteral("/rest/v1/folders")};
     if (kind == QStringLiteral("rpc"))
         return {"POST", QStringLiteral("/rest/v1/rpc/withdraw_ai_consent")};
@@ -124,46 +125,91 @@ private Q_SLOTS:
         QTest::addColumn<QString>("code");
         QTest::addColumn<int>("status");
 
-        const QStringList kinds{QStringLiteral("table"), QStringLiteral("rpc"), QStringLiteral("storage"),
-                                QStringLiteral("function"), QStringLiteral("auth"),
-                                QStringLiteral("sign-in code"), QStringLiteral("refresh")};
+        const QStringList kinds{QStringLiteral("table"),   QStringLiteral("rpc"),
+                                QStringLiteral("storage"), QStringLiteral("function"),
+                                QStringLiteral("auth"),    QStringLiteral("sign-in code"),
+                                QStringLiteral("refresh")};
         for (const QString &kind : kinds) {
             const QByteArray k = kind.toUtf8();
-            QTest::newRow(k + ": closed mid-body") << kind << "cut" << "connection_error" << 0;
+            QTest::newRow(k + ": closed mid-body") << kind << "cut"
+                                                   << "connection_error" << 0;
             if (kind != QStringLiteral("storage"))
-                QTest::newRow(k + ": nested 100000 deep") << kind << "deep" << "generic_error" << 200;
-            QTest::newRow(k + ": silent") << kind << "silent" << "connection_error" << 0;
-            QTest::newRow(k + ": over its bound") << kind << "huge" << "response_too_large" << 0;
-            QTest::newRow(k + ": 503") << kind << "503" << "provider_unavailable" << 503;
+                QTest::newRow(k + ": nested 100000 deep") << kind << "deep"
+                                                          << "generic_error" << 200;
+            QTest::newRow(k + ": silent") << kind << "silent"
+                                          << "connection_error" << 0;
+            QTest::newRow(k + ": over its bound") << kind << "huge"
+                                                  << "response_too_large" << 0;
+            QTest::newRow(k + ": 503") << kind << "503"
+                                       << "provider_unavailable" << 503;
             if (kind != QStringLiteral("storage"))
-                QTest::newRow(k + ": malformed") << kind << "malformed" << "generic_error" << 200;
+                QTest::newRow(k + ": malformed") << kind << "malformed"
+                                                 << "generic_error" << 200;
         }
-        QTest::newRow("page image over its bound") << "page" << "huge" << "response_too_large" << 0;
+        QTest::newRow("page image over its bound") << "page"
+                                                   << "huge"
+                                                   << "response_too_large" << 0;
         // Without a Content-Length the bound holds while the body arrives.
-        QTest::newRow("table: over its bound, unannounced") << "table" << "huge unannounced" << "response_too_large" << 0;
-        QTest::newRow("page image over its bound, unannounced") << "page" << "huge unannounced" << "response_too_large" << 0;
-        QTest::newRow("page image closed mid-body") << "page" << "cut" << "connection_error" << 0;
-        QTest::newRow("user metadata nested deep") << "auth" << "deep metadata" << "generic_error" << 200;
-        QTest::newRow("metadata writer, nested deep") << "metadata write" << "deep metadata" << "generic_error" << 200;
-        QTest::newRow("export: original closed mid-body") << "export" << "cut original" << "connection_error" << 0;
-        QTest::newRow("export: original over its bound") << "export" << "huge original" << "export_too_large" << 0;
-        QTest::newRow("parted export: original over its bound") << "parted export" << "huge original" << "export_too_large" << 0;
-        QTest::newRow("export: documents nested deep") << "export" << "deep documents" << "generic_error" << 200;
-        QTest::newRow("parted export: documents nested deep") << "parted export" << "deep documents" << "generic_error" << 200;
-        QTest::newRow("parted export: folders closed mid-body") << "parted export" << "cut" << "connection_error" << 0;
+        QTest::newRow("table: over its bound, unannounced") << "table"
+                                                            << "huge unannounced"
+                                                            << "response_too_large" << 0;
+        QTest::newRow("page image over its bound, unannounced") << "page"
+                                                                << "huge unannounced"
+                                                                << "response_too_large" << 0;
+        QTest::newRow("page image closed mid-body") << "page"
+                                                    << "cut"
+                                                    << "connection_error" << 0;
+        QTest::newRow("user metadata nested deep") << "auth"
+                                                   << "deep metadata"
+                                                   << "generic_error" << 200;
+        QTest::newRow("metadata writer, nested deep") << "metadata write"
+                                                      << "deep metadata"
+                                                      << "generic_error" << 200;
+        QTest::newRow("export: original closed mid-body") << "export"
+                                                          << "cut original"
+                                                          << "connection_error" << 0;
+        QTest::newRow("export: original over its bound") << "export"
+                                                         << "huge original"
+                                                         << "export_too_large" << 0;
+        QTest::newRow("parted export: original over its bound") << "parted export"
+                                                                << "huge original"
+                                                                << "export_too_large" << 0;
+        QTest::newRow("export: documents nested deep") << "export"
+                                                       << "deep documents"
+                                                       << "generic_error" << 200;
+        QTest::newRow("parted export: documents nested deep") << "parted export"
+                                                              << "deep documents"
+                                                              << "generic_error" << 200;
+        QTest::newRow("parted export: folders closed mid-body") << "parted export"
+                                                                << "cut"
+                                                                << "connection_error" << 0;
         // Compressed answers are whole or nothing, and never inflate past what the call takes.
-        for (const QString &kind : {QStringLiteral("storage"), QStringLiteral("page"), QStringLiteral("table")}) {
+        for (const QString &kind :
+             {QStringLiteral("storage"), QStringLiteral("page"), QStringLiteral("table")}) {
             const QByteArray k = kind.toUtf8();
-            QTest::newRow(k + ": gzip stream cut in half") << kind << "gzip cut" << "connection_error" << 0;
-            QTest::newRow(k + ": gzip stream damaged") << kind << "gzip corrupt" << "connection_error" << 0;
-            QTest::newRow(k + ": gzip bomb") << kind << "gzip bomb" << "connection_error" << 0;
+            QTest::newRow(k + ": gzip stream cut in half") << kind << "gzip cut"
+                                                           << "connection_error" << 0;
+            QTest::newRow(k + ": gzip stream damaged") << kind << "gzip corrupt"
+                                                       << "connection_error" << 0;
+            QTest::newRow(k + ": gzip bomb") << kind << "gzip bomb"
+                                             << "connection_error" << 0;
         }
-        QTest::newRow("export: original's gzip stream cut in half") << "export" << "gzip cut original" << "connection_error" << 0;
-        QTest::newRow("parted export: original's gzip stream cut in half") << "parted export" << "gzip cut original" << "connection_error" << 0;
+        QTest::newRow("export: original's gzip stream cut in half") << "export"
+                                                                    << "gzip cut original"
+                                                                    << "connection_error" << 0;
+        QTest::newRow("parted export: original's gzip stream cut in half") << "parted export"
+                                                                           << "gzip cut original"
+                                                                           << "connection_error" << 0;
         // A byte now and then keeps no transfer alive for ever; the next try gets the file.
-        QTest::newRow("storage: dripping") << "storage" << "drip" << "connection_error" << 0;
-        QTest::newRow("page image dripping") << "page" << "drip" << "connection_error" << 0;
-        QTest::newRow("parted export: original dripping") << "parted export" << "drip original" << "connection_error" << 0;
+        QTest::newRow("storage: dripping") << "storage"
+                                           << "drip"
+                                           << "connection_error" << 0;
+        QTest::newRow("page image dripping") << "page"
+                                             << "drip"
+                                             << "connection_error" << 0;
+        QTest::newRow("parted export: original dripping") << "parted export"
+                                                          << "drip original"
+                                                          << "connection_error" << 0;
     }
 
     void hostileAnswersFail()
@@ -187,27 +233,40 @@ private Q_SLOTS:
         const std::string user = s.userId.toStdString();
         for (int i = 0; i < 20; ++i)
             s.server.table(QStringLiteral("folders"))
-                .push_back(json{{"id", "f" + std::to_string(i)}, {"user_id", user},
-                                {"name", "Ordner " + std::to_string(i)}, {"auto_category", nullptr}});
+                .push_back(json{{"id", "f" + std::to_string(i)},
+                                {"user_id", user},
+                                {"name", "Ordner " + std::to_string(i)},
+                                {"auto_category", nullptr}});
         const QString documentId = QStringLiteral("d1");
         s.server.table(QStringLiteral("documents"))
-            .push_back(json{{"id", "d1"}, {"user_id", user}, {"title", "Brief"}, {"status", "ready"},
-                            {"created_at", "2026-11-02T10:00:00Z"}, {"original_name", "Brief.pdf"},
-                            {"mime_type", "application/pdf"}, {"size_bytes", 60000}, {"version", 1}});
-        s.server.putObject(QStringLiteral("documents"), s.userId + QStringLiteral("/d1/original"), QByteArray(60000, 'p'),
-                           QStringLiteral("application/pdf"));
-        s.server.putObject(QStringLiteral("documents"), s.userId + QStringLiteral("/d1/page-1.jpg"), QByteArray(60000, 'j'),
-                           QStringLiteral("image/jpeg"));
-        s.server.setProcedure(QStringLiteral("withdraw_ai_consent"), [](const stand_in::RecordedRequest &, const QString &) {
+            .push_back(json{{"id", "d1"},
+                            {"user_id", user},
+                            {"title", "Brief"},
+                            {"status", "ready"},
+                            {"created_at", "2026-11-02T10:00:00Z"},
+                            {"original_name", "Brief.pdf"},
+                            {"mime_type", "application/pdf"},
+                            {"size_bytes", 60000},
+                            {"version", 1}});
+        s.server.putObject(QStringLiteral("documents"), s.userId + QStringLiteral("/d1/original"),
+                           QByteArray(60000, 'p'), QStringLiteral("application/pdf"));
+        s.server.putObject(QStringLiteral("documents"), s.userId + QStringLiteral("/d1/page-1.jpg"),
+                           QByteArray(60000, 'j'), QStringLiteral("image/jpeg"));
+        s.server.setProcedure(QStringLiteral("withdraw_ai_consent"), [](const stand_in::RecordedRequest &,
+                                                                        const QString &) {
             return Reply::json(json{{"withdrawn", true}, {"padding", std::string(4000, 'x')}});
         });
-        s.server.setFunction(QStringLiteral("search"), [documentId](const stand_in::RecordedRequest &, const QString &) {
-            json rows = json::array();
-            for (int i = 0; i < 30; ++i)
-                rows.push_back(json{{"id", "d" + std::to_string(i)}, {"title", "Brief"}, {"status", "ready"},
-                                    {"created_at", "2026-11-02T10:00:00Z"}, {"version", 1}});
-            return Reply::json(json{{"documents", rows}, {"next_cursor", nullptr}});
-        });
+        s.server.setFunction(QStringLiteral("search"),
+                             [documentId](const stand_in::RecordedRequest &, const QString &) {
+                                 json rows = json::array();
+                                 for (int i = 0; i < 30; ++i)
+                                     rows.push_back(json{{"id", "d" + std::to_string(i)},
+                                                         {"title", "Brief"},
+                                                         {"status", "ready"},
+                                                         {"created_at", "2026-11-02T10:00:00Z"},
+                                                         {"version", 1}});
+                                 return Reply::json(json{{"documents", rows}, {"next_cursor", nullptr}});
+                             });
         if (kind == QStringLiteral("refresh")) {
             // The token has run out on both sides: the call must refresh it first.
             clock->advance(2h);
@@ -221,7 +280,9 @@ private Q_SLOTS:
         } else if (fault == QStringLiteral("deep")) {
             scripted = answer(200, nested(100'000));
         } else if (fault == QStringLiteral("deep metadata")) {
-            scripted = answer(200, R"({"id":")" + QByteArray::fromStdString(user) + R"(","email":"anna@example.org","user_metadata":{"consents":)" + nested(100'000) + "}}");
+            scripted = answer(200, R"({"id":")" + QByteArray::fromStdString(user)
+                                       + R"(","email":"anna@example.org","user_metadata":{"consents":)"
+                                       + nested(100'000) + "}}");
         } else if (fault == QStringLiteral("silent")) {
             scripted.silent = true;
         } else if (fault == QStringLiteral("huge")) {
@@ -257,7 +318,8 @@ private Q_SLOTS:
         const bool storageKind = kind == QStringLiteral("storage") || kind == QStringLiteral("page");
         const qint64 halfStream = stand_in::gzipOf(QByteArray(60000, 'p')).size() / 2;
         if (fault.startsWith(QStringLiteral("gzip cut"))) {
-            scripted = Fault::gzipCut(storageKind || fault.endsWith(QStringLiteral("original")) ? halfStream : 60);
+            scripted =
+                Fault::gzipCut(storageKind || fault.endsWith(QStringLiteral("original")) ? halfStream : 60);
             if (fault.endsWith(QStringLiteral("original")))
                 target = {"GET", QStringLiteral("/storage/v1/object/documents/")};
         } else if (fault == QStringLiteral("gzip corrupt")) {
@@ -277,12 +339,16 @@ private Q_SLOTS:
         auto outcome = std::make_shared<Outcome>();
         QCoro::Task<void> call = runCall(s.backend.get(), kind, documentId, outcome);
         if (fault == QStringLiteral("silent")) {
-            QTRY_VERIFY_WITH_TIMEOUT(!s.server.requestsTo(target.method, target.pathPrefix).isEmpty() || outcome->done, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!s.server.requestsTo(target.method, target.pathPrefix).isEmpty()
+                                         || outcome->done,
+                                     10000);
             QVERIFY2(!outcome->done, qPrintable(outcome->code));
             clock->advance(31s);
         }
         if (dripping) {
-            QTRY_VERIFY_WITH_TIMEOUT(!s.server.requestsTo(target.method, target.pathPrefix).isEmpty() || outcome->done, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!s.server.requestsTo(target.method, target.pathPrefix).isEmpty()
+                                         || outcome->done,
+                                     10000);
             QTest::qWait(1500); // the head is through, the body trickles in
             // Never 30 s without a byte, for 29 minutes.
             for (int step = 0; step < 60 && !outcome->done; ++step) {
@@ -328,16 +394,23 @@ private Q_SLOTS:
         SignedInBackend s;
         const std::string user = s.userId.toStdString();
         s.server.table(QStringLiteral("documents"))
-            .push_back(json{{"id", "d1"}, {"user_id", user}, {"title", "Brief"}, {"status", "ready"},
-                            {"created_at", "2026-11-02T10:00:00Z"}, {"original_name", "Brief.pdf"},
-                            {"mime_type", "application/pdf"}, {"size_bytes", 60000}, {"version", 1}});
+            .push_back(json{{"id", "d1"},
+                            {"user_id", user},
+                            {"title", "Brief"},
+                            {"status", "ready"},
+                            {"created_at", "2026-11-02T10:00:00Z"},
+                            {"original_name", "Brief.pdf"},
+                            {"mime_type", "application/pdf"},
+                            {"size_bytes", 60000},
+                            {"version", 1}});
         const QByteArray bytes(size, 'j');
         s.server.putObject(QStringLiteral("documents"), s.userId + QStringLiteral("/d1/") + object, bytes,
                            QStringLiteral("application/octet-stream"));
         const auto fetch = [&] {
             if (object == "page-1.jpg")
                 return stand_in::await(s.backend->pagePreview(QStringLiteral("d1"), 1));
-            return stand_in::await(s.backend->originalFile(QStringLiteral("d1"), std::nullopt, object == "source"));
+            return stand_in::await(
+                s.backend->originalFile(QStringLiteral("d1"), std::nullopt, object == "source"));
         };
         if (taken) {
             QVERIFY(fetch() == bytes);

@@ -30,8 +30,11 @@ void runOperation(SignedInBackend &s, const QString &operation)
         const QString code = s.server.lastCode(QStringLiteral("anna@example.org")).value();
         await(s.backend->deleteAccount(code, std::nullopt));
     } else if (operation == QStringLiteral("reportClientError")) {
-        ClientErrorReport report{QStringLiteral("uncaught"), {QStringLiteral("app/main.cpp:12")},
-                                 QStringLiteral("1.4.0"), QStringLiteral("linux"), QStringLiteral("de")};
+        ClientErrorReport report{QStringLiteral("uncaught"),
+                                 {QStringLiteral("app/main.cpp:12")},
+                                 QStringLiteral("1.4.0"),
+                                 QStringLiteral("linux"),
+                                 QStringLiteral("de")};
         await(s.backend->reportClientError(report));
     } else if (operation == QStringLiteral("deleteDocument")) {
         await(s.backend->deleteDocument(id, std::nullopt));
@@ -42,10 +45,12 @@ void runOperation(SignedInBackend &s, const QString &operation)
     } else if (operation == QStringLiteral("pagePreview")) {
         QCOMPARE(await(s.backend->pagePreview(id, 2)), QByteArray("page two"));
     } else if (operation == QStringLiteral("explainDocument")) {
-        const json explanation = await(s.backend->explainDocument(id, QStringLiteral("idem-7"), QStringLiteral("de"), std::nullopt));
+        const json explanation = await(
+            s.backend->explainDocument(id, QStringLiteral("idem-7"), QStringLiteral("de"), std::nullopt));
         QVERIFY(explanation["summary"] == json("Kurz gesagt"));
     } else if (operation == QStringLiteral("storedExplanation")) {
-        const std::optional<json> stored = await(s.backend->storedExplanation(id, QStringLiteral("de"), std::nullopt, 3));
+        const std::optional<json> stored =
+            await(s.backend->storedExplanation(id, QStringLiteral("de"), std::nullopt, 3));
         QVERIFY(stored.has_value());
         QVERIFY((*stored)["summary"] == json("Gespeichert"));
     } else {
@@ -75,46 +80,50 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
 
         QTest::newRow("setLanguage") << "setLanguage" << QByteArray("PATCH") << "/rest/v1/accounts"
-                                     << "user_id=eq.{user}" << QByteArray(R"({"locale":"fr"})")
-                                     << 503 << QByteArray(R"({"code":"503","message":"down"})")
+                                     << "user_id=eq.{user}" << QByteArray(R"({"locale":"fr"})") << 503
+                                     << QByteArray(R"({"code":"503","message":"down"})")
                                      << "provider_unavailable" << 503;
-        QTest::newRow("deleteAccount") << "deleteAccount" << QByteArray("POST") << "/functions/v1/account-delete"
-                                       << "" << QByteArray("{}")
-                                       << 500 << QByteArray(R"({"error":"account_delete_failed"})")
-                                       << "account_delete_failed" << 500;
-        QTest::newRow("reportClientError") << "reportClientError" << QByteArray("POST") << "/functions/v1/client-error" << ""
-                                           << QByteArray(R"({"kind":"uncaught","frames":["app/main.cpp:12"],"app_version":"1.4.0","platform":"linux","locale":"de"})")
-                                           << 502 << QByteArray(R"({"message":"bad gateway"})")
-                                           << "provider_unavailable" << 502;
-        QTest::newRow("deleteDocument") << "deleteDocument" << QByteArray("POST") << "/functions/v1/document-delete"
-                                        << "" << QByteArray(R"({"document_id":"d1"})")
-                                        << 404 << QByteArray(R"({"error":"document_not_found"})")
-                                        << "document_not_found" << 404;
-        QTest::newRow("originalFile") << "originalFile" << QByteArray("GET") << "/storage/v1/object/documents/{user}/d1/original"
-                                      << "" << QByteArray()
-                                      << 400 << QByteArray(R"({"statusCode":"404","error":"not_found","message":"Object not found"})")
-                                      << "document_not_found" << 404;
-        QTest::newRow("originalFile of the source") << "sourceFile" << QByteArray("GET") << "/storage/v1/object/documents/{user}/d1/source"
-                                                    << "" << QByteArray()
-                                                    << 403 << QByteArray(R"({"statusCode":"403","error":"Unauthorized"})")
-                                                    << "unauthorized" << 403;
-        QTest::newRow("pagePreview") << "pagePreview" << QByteArray("GET") << "/storage/v1/object/documents/{user}/d1/page-2.jpg"
-                                     << "" << QByteArray()
-                                     << 500 << QByteArray(R"({"statusCode":"500","error":"internal"})")
+        QTest::newRow("deleteAccount")
+            << "deleteAccount" << QByteArray("POST") << "/functions/v1/account-delete"
+            << "" << QByteArray("{}") << 500 << QByteArray(R"({"error":"account_delete_failed"})")
+            << "account_delete_failed" << 500;
+        QTest::newRow("reportClientError")
+            << "reportClientError" << QByteArray("POST") << "/functions/v1/client-error"
+            << ""
+            << QByteArray(
+                   R"({"kind":"uncaught","frames":["app/main.cpp:12"],"app_version":"1.4.0","platform":"linux","locale":"de"})")
+            << 502 << QByteArray(R"({"message":"bad gateway"})") << "provider_unavailable" << 502;
+        QTest::newRow("deleteDocument")
+            << "deleteDocument" << QByteArray("POST") << "/functions/v1/document-delete"
+            << "" << QByteArray(R"({"document_id":"d1"})") << 404
+            << QByteArray(R"({"error":"document_not_found"})") << "document_not_found" << 404;
+        QTest::newRow("originalFile")
+            << "originalFile" << QByteArray("GET") << "/storage/v1/object/documents/{user}/d1/original"
+            << "" << QByteArray() << 400
+            << QByteArray(R"({"statusCode":"404","error":"not_found","message":"Object not found"})")
+            << "document_not_found" << 404;
+        QTest::newRow("originalFile of the source")
+            << "sourceFile" << QByteArray("GET") << "/storage/v1/object/documents/{user}/d1/source"
+            << "" << QByteArray() << 403 << QByteArray(R"({"statusCode":"403","error":"Unauthorized"})")
+            << "unauthorized" << 403;
+        QTest::newRow("pagePreview") << "pagePreview" << QByteArray("GET")
+                                     << "/storage/v1/object/documents/{user}/d1/page-2.jpg"
+                                     << "" << QByteArray() << 500
+                                     << QByteArray(R"({"statusCode":"500","error":"internal"})")
                                      << "provider_unavailable" << 500;
-        QTest::newRow("explainDocument") << "explainDocument" << QByteArray("POST") << "/functions/v1/explain" << ""
-                                         << QByteArray(R"({"document_id":"d1","idempotency_key":"idem-7","locale":"de"})")
-                                         << 429 << QByteArray(R"({"message":"slow down"})")
-                                         << "rate_limited" << 429;
-        QTest::newRow("explainDocument, answer without summary") << "explainDocument" << QByteArray("POST") << "/functions/v1/explain" << ""
-                                                                 << QByteArray(R"({"document_id":"d1","idempotency_key":"idem-7","locale":"de"})")
-                                                                 << 200 << QByteArray(R"({"actions":[],"deadline_quotes":[]})")
-                                                                 << "invalid_provider_response" << 502;
-        QTest::newRow("storedExplanation") << "storedExplanation" << QByteArray("GET") << "/rest/v1/explanations"
-                                           << "select=summary,actions,deadline_quotes&document_id=eq.d1&user_id=eq.{user}&version=eq.3&locale=eq.de&limit=1"
-                                           << QByteArray()
-                                           << 401 << QByteArray(R"({"code":"PGRST301","message":"JWT expired"})")
-                                           << "unauthorized" << 401;
+        QTest::newRow("explainDocument")
+            << "explainDocument" << QByteArray("POST") << "/functions/v1/explain"
+            << "" << QByteArray(R"({"document_id":"d1","idempotency_key":"idem-7","locale":"de"})") << 429
+            << QByteArray(R"({"message":"slow down"})") << "rate_limited" << 429;
+        QTest::newRow("explainDocument, answer without summary")
+            << "explainDocument" << QByteArray("POST") << "/functions/v1/explain"
+            << "" << QByteArray(R"({"document_id":"d1","idempotency_key":"idem-7","locale":"de"})") << 200
+            << QByteArray(R"({"actions":[],"deadline_quotes":[]})") << "invalid_provider_response" << 502;
+        QTest::newRow("storedExplanation")
+            << "storedExplanation" << QByteArray("GET") << "/rest/v1/explanations"
+            << "select=summary,actions,deadline_quotes&document_id=eq.d1&user_id=eq.{user}&version=eq.3&locale=eq.de&limit=1"
+            << QByteArray() << 401 << QByteArray(R"({"code":"PGRST301","message":"JWT expired"})")
+            << "unauthorized" << 401;
     }
 
     void operationsOverTheWire()
@@ -133,19 +142,32 @@ private Q_SLOTS:
         const std::string user = s.userId.toStdString();
         path.replace(QStringLiteral("{user}"), s.userId);
         query.replace(QStringLiteral("{user}"), s.userId);
-        s.server.table(QStringLiteral("documents")).push_back(json{{"id", "d1"}, {"user_id", user}, {"title", "Brief"}, {"status", "ready"}});
+        s.server.table(QStringLiteral("documents"))
+            .push_back(json{{"id", "d1"}, {"user_id", user}, {"title", "Brief"}, {"status", "ready"}});
         s.server.table(QStringLiteral("explanations"))
-            .push_back(json{{"document_id", "d1"}, {"user_id", user}, {"version", 3}, {"locale", "de"},
-                            {"summary", "Gespeichert"}, {"actions", json::array()}, {"deadline_quotes", json::array()}});
-        s.server.putObject(QStringLiteral("documents"), s.userId + QStringLiteral("/d1/original"), "the original");
-        s.server.putObject(QStringLiteral("documents"), s.userId + QStringLiteral("/d1/source"), "the source");
-        s.server.putObject(QStringLiteral("documents"), s.userId + QStringLiteral("/d1/page-2.jpg"), "page two", QStringLiteral("image/jpeg"));
-        const auto ok = [](const RecordedRequest &, const QString &) { return Reply::json(json{{"ok", true}}); };
+            .push_back(json{{"document_id", "d1"},
+                            {"user_id", user},
+                            {"version", 3},
+                            {"locale", "de"},
+                            {"summary", "Gespeichert"},
+                            {"actions", json::array()},
+                            {"deadline_quotes", json::array()}});
+        s.server.putObject(QStringLiteral("documents"), s.userId + QStringLiteral("/d1/original"),
+                           "the original");
+        s.server.putObject(QStringLiteral("documents"), s.userId + QStringLiteral("/d1/source"),
+                           "the source");
+        s.server.putObject(QStringLiteral("documents"), s.userId + QStringLiteral("/d1/page-2.jpg"),
+                           "page two", QStringLiteral("image/jpeg"));
+        const auto ok = [](const RecordedRequest &, const QString &) {
+            return Reply::json(json{{"ok", true}});
+        };
         s.server.setFunction(QStringLiteral("client-error"), ok);
         s.server.setFunction(QStringLiteral("document-delete"), ok);
         s.server.setFunction(QStringLiteral("account-delete"), ok);
         s.server.setFunction(QStringLiteral("explain"), [](const RecordedRequest &, const QString &) {
-            return Reply::json(json{{"summary", "Kurz gesagt"}, {"actions", json::array()}, {"deadline_quotes", json::array()}});
+            return Reply::json(json{{"summary", "Kurz gesagt"},
+                                    {"actions", json::array()},
+                                    {"deadline_quotes", json::array()}});
         });
 
         // The refusal first, while the session is still there for the successful call after it.
@@ -177,7 +199,8 @@ private Q_SLOTS:
         if (!query.isEmpty()) {
             for (const QString &pair : query.split(u'&')) {
                 const QString key = pair.section(u'=', 0, 0);
-                QCOMPARE(request.queryValue(key).value_or(QStringLiteral("<missing>")), pair.section(u'=', 1));
+                QCOMPARE(request.queryValue(key).value_or(QStringLiteral("<missing>")),
+                         pair.section(u'=', 1));
             }
         }
         if (body.isEmpty())

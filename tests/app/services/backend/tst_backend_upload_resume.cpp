@@ -24,10 +24,12 @@ struct Run
     Run(stand_in::StandInServer &server, stand_in::MemorySessionStorage &storage,
         std::shared_ptr<UploadStateKeeper> keeper)
     {
-        client = std::make_unique<platform::supabase::Client>(stand_in::standInClientOptions(server, storage));
+        client =
+            std::make_unique<platform::supabase::Client>(stand_in::standInClientOptions(server, storage));
         await(client->auth().initialize());
-        backend = std::make_unique<SupabaseBackend>(client.get(), CaptchaTokenFunction(),
-                                                    SupabaseBackendSettings{{}, {}, {}, stand_in::testTermsVersion});
+        backend =
+            std::make_unique<SupabaseBackend>(client.get(), CaptchaTokenFunction(),
+                                              SupabaseBackendSettings{{}, {}, {}, stand_in::testTermsVersion});
         backend->completionRetryStep = std::chrono::milliseconds(10);
         backend->keepUploadStatesIn(std::move(keeper));
         backend->adoptSession(await(backend->restoreSession()));
@@ -43,7 +45,8 @@ struct Run
     std::unique_ptr<SupabaseBackend> backend;
 };
 
-QCoro::Task<void> upload(SupabaseBackend *backend, CapturedFile file, QString key, std::shared_ptr<bool> ended)
+QCoro::Task<void> upload(SupabaseBackend *backend, CapturedFile file, QString key,
+                         std::shared_ptr<bool> ended)
 {
     try {
         co_await backend->uploadDocument(std::move(file), std::move(key), std::nullopt);
@@ -65,9 +68,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("step");
         QTest::addColumn<bool>("bytesArrived");
         // Where the first run stops: its request reached the server, the answer never came.
-        QTest::newRow("during the upload, nothing stored") << QByteArray("PUT") << "/storage/v1/object/upload/sign/" << false;
-        QTest::newRow("after the upload, its answer lost") << QByteArray("PUT") << "/storage/v1/object/upload/sign/" << true;
-        QTest::newRow("after the completion, its answer lost") << QByteArray("POST") << "/functions/v1/upload-complete" << true;
+        QTest::newRow("during the upload, nothing stored")
+            << QByteArray("PUT") << "/storage/v1/object/upload/sign/" << false;
+        QTest::newRow("after the upload, its answer lost")
+            << QByteArray("PUT") << "/storage/v1/object/upload/sign/" << true;
+        QTest::newRow("after the completion, its answer lost")
+            << QByteArray("POST") << "/functions/v1/upload-complete" << true;
     }
 
     void resumesAfterARestart()
@@ -90,9 +96,11 @@ private Q_SLOTS:
             Run first(server, storage, records);
             await(first.backend->requestSignInCode(email, QStringLiteral("de")));
             userId = server.userIdByEmail(email).value();
-            server.table(QStringLiteral("accounts")).push_back(json{{"user_id", userId.toStdString()}, {"locale", "de"}});
-            first.backend->adoptSession(
-                await(first.backend->verifySignInCode(server.lastCode(email).value(), email, QStringLiteral("de"))).sessionId);
+            server.table(QStringLiteral("accounts"))
+                .push_back(json{{"user_id", userId.toStdString()}, {"locale", "de"}});
+            first.backend->adoptSession(await(first.backend->verifySignInCode(server.lastCode(email).value(),
+                                                                              email, QStringLiteral("de")))
+                                            .sessionId);
         }
         const CapturedFile file(letterPdf({QStringLiteral("Versicherung")}), QStringLiteral("police.pdf"),
                                 QStringLiteral("application/pdf"));
@@ -118,7 +126,8 @@ private Q_SLOTS:
         const json row = server.table(QStringLiteral("documents")).front();
         QCOMPARE(QString::fromStdString(row["id"].get<std::string>()), document.id);
         QCOMPARE(QString::fromStdString(row["status"].get<std::string>()), QStringLiteral("processing"));
-        QCOMPARE(server.object(QStringLiteral("documents"), userId + QLatin1Char('/') + document.id + QStringLiteral("/original")),
+        QCOMPARE(server.object(QStringLiteral("documents"),
+                               userId + QLatin1Char('/') + document.id + QStringLiteral("/original")),
                  std::optional<QByteArray>(file.bytes()));
         // Done: nothing is left to resume.
         QCOMPARE(await(drafts.uploadRecord(userId, draft.id)), std::optional<QByteArray>());
@@ -138,17 +147,22 @@ private Q_SLOTS:
         Run run(server, storage, records);
         await(run.backend->requestSignInCode(email, QStringLiteral("de")));
         const QString userId = server.userIdByEmail(email).value();
-        server.table(QStringLiteral("accounts")).push_back(json{{"user_id", userId.toStdString()}, {"locale", "de"}});
+        server.table(QStringLiteral("accounts"))
+            .push_back(json{{"user_id", userId.toStdString()}, {"locale", "de"}});
         run.backend->adoptSession(
-            await(run.backend->verifySignInCode(server.lastCode(email).value(), email, QStringLiteral("de"))).sessionId);
+            await(run.backend->verifySignInCode(server.lastCode(email).value(), email, QStringLiteral("de")))
+                .sessionId);
         const CapturedFile file(letterPdf({QStringLiteral("Miete")}), QStringLiteral("miete.pdf"),
                                 QStringLiteral("application/pdf"));
         const LocalDraft draft = await(drafts.save(userId, file));
-        await(drafts.saveUploadRecord(userId, draft.id,
-                                      R"({"userId":"someone-else","documentId":"x","path":"p","token":"t","uploaded":true,"completeAttempted":true})"));
+        await(drafts.saveUploadRecord(
+            userId, draft.id,
+            R"({"userId":"someone-else","documentId":"x","path":"p","token":"t","uploaded":true,"completeAttempted":true})"));
         const OvraDocument document = await(run.backend->uploadDocument(file, draft.id, std::nullopt));
         QCOMPARE(server.requestsTo("POST", QStringLiteral("/functions/v1/upload-start")).size(), 1);
-        QCOMPARE(QString::fromStdString(server.table(QStringLiteral("documents")).front()["id"].get<std::string>()), document.id);
+        QCOMPARE(QString::fromStdString(
+                     server.table(QStringLiteral("documents")).front()["id"].get<std::string>()),
+                 document.id);
     }
 
 private:
@@ -156,16 +170,21 @@ private:
     static void setUpUploads(stand_in::StandInServer &server)
     {
         stand_in::StandInServer *s = &server;
-        server.setFunction(QStringLiteral("upload-start"), [s](const stand_in::RecordedRequest &, const QString &userId) {
+        server.setFunction(QStringLiteral("upload-start"), [s](const stand_in::RecordedRequest &,
+                                                               const QString &userId) {
             const QString id = QStringLiteral("doc-%1").arg(s->table(QStringLiteral("documents")).size() + 1);
             const QString path = userId + QLatin1Char('/') + id + QStringLiteral("/original");
             s->table(QStringLiteral("documents"))
-                .push_back(json{{"id", id.toStdString()}, {"user_id", userId.toStdString()}, {"status", "uploading"}});
+                .push_back(json{{"id", id.toStdString()},
+                                {"user_id", userId.toStdString()},
+                                {"status", "uploading"}});
             const QString token = s->createSignedUploadToken(QStringLiteral("documents"), path);
-            return stand_in::Reply::json(json{{"document_id", id.toStdString()}, {"token", token.toStdString()},
+            return stand_in::Reply::json(json{{"document_id", id.toStdString()},
+                                              {"token", token.toStdString()},
                                               {"path", path.toStdString()}});
         });
-        server.setFunction(QStringLiteral("upload-complete"), [s](const stand_in::RecordedRequest &request, const QString &) {
+        server.setFunction(QStringLiteral("upload-complete"), [s](const stand_in::RecordedRequest &request,
+                                                                  const QString &) {
             const std::string id = request.json().value("document_id", std::string());
             for (json &row : s->table(QStringLiteral("documents"))) {
                 if (row["id"] != id)

@@ -90,7 +90,8 @@ struct CfbBuilder
             put32(sectors[0], i * 4, i < fat.size() ? fat[i] : noEntry);
         // Directory: root, then the streams as a chain of right siblings.
         QByteArray &dir = sectors[1];
-        auto entry = [&](int index, const QString &name, int type, quint32 right, quint32 child, quint32 start, quint32 size) {
+        auto entry = [&](int index, const QString &name, int type, quint32 right, quint32 child,
+                         quint32 start, quint32 size) {
             const qint64 at = qint64(index) * 128;
             for (int i = 0; i < name.size(); ++i)
                 put16(dir, at + i * 2, name[i].unicode());
@@ -102,10 +103,11 @@ struct CfbBuilder
             put32(dir, at + 116, start);
             put32(dir, at + 120, size);
         };
-        entry(0, QStringLiteral("Root Entry"), 5, noEntry, streams.isEmpty() ? noEntry : 1, miniStart, quint32(mini.size()));
+        entry(0, QStringLiteral("Root Entry"), 5, noEntry, streams.isEmpty() ? noEntry : 1, miniStart,
+              quint32(mini.size()));
         for (int i = 0; i < streams.size(); ++i)
-            entry(i + 1, streams[i].name, 2, i + 1 < streams.size() ? quint32(i + 2) : noEntry, noEntry, starts[i],
-                  streams[i].declaredSize.value_or(quint32(streams[i].data.size())));
+            entry(i + 1, streams[i].name, 2, i + 1 < streams.size() ? quint32(i + 2) : noEntry, noEntry,
+                  starts[i], streams[i].declaredSize.value_or(quint32(streams[i].data.size())));
 
         QByteArray header(ss, '\0');
         header.replace(0, 8, QByteArray::fromHex("D0CF11E0A1B11AE1"));

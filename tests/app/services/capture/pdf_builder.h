@@ -3,7 +3,8 @@
 #include <QByteArray>
 #include <QList>
 
-inline QByteArray makePdf(const QList<QByteArray> &objects, const QByteArray &trailer = "<< /Size 9 /Root 1 0 R >>")
+inline QByteArray makePdf(const QList<QByteArray> &objects,
+                          const QByteArray &trailer = "<< /Size 9 /Root 1 0 R >>")
 {
     QByteArray out = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
     QList<qsizetype> offsets;

@@ -60,29 +60,47 @@ private slots:
         QTest::newRow("macro-enabled in upper case")
             << ZipMember{name, contentTypes("application/X-MACROENABLED+xml"), false} << 1;
         QTest::newRow("macroEnabled outside ContentType")
-            << ZipMember{name, "<Types><Override PartName=\"/macroEnabled.xml\" contenttype=\"macroEnabled\"/></Types>", false} << 0;
-        QTest::newRow("utf-16 little-endian with mark") << ZipMember{name, utf16(macroText, true, true), true} << 1;
-        QTest::newRow("utf-16 big-endian with mark") << ZipMember{name, utf16(macroText, false, true), false} << 1;
-        QTest::newRow("utf-16 little-endian without mark") << ZipMember{name, utf16(macroText, true, false), false} << 1;
-        QTest::newRow("utf-16 of odd length") << ZipMember{name, utf16(macroText, true, true) + QByteArray(1, '\0'), false} << -1;
+            << ZipMember{name,
+                         "<Types><Override PartName=\"/macroEnabled.xml\" contenttype=\"macroEnabled\"/></Types>",
+                         false}
+            << 0;
+        QTest::newRow("utf-16 little-endian with mark")
+            << ZipMember{name, utf16(macroText, true, true), true} << 1;
+        QTest::newRow("utf-16 big-endian with mark")
+            << ZipMember{name, utf16(macroText, false, true), false} << 1;
+        QTest::newRow("utf-16 little-endian without mark")
+            << ZipMember{name, utf16(macroText, true, false), false} << 1;
+        QTest::newRow("utf-16 of odd length")
+            << ZipMember{name, utf16(macroText, true, true) + QByteArray(1, '\0'), false} << -1;
         QTest::newRow("malformed utf-8")
             << ZipMember{name, "<Types><Default ContentType=\"a\xC3(\"/></Types>", false} << -1;
         QTest::newRow("overlong utf-8")
             << ZipMember{name, "<Types><Default ContentType=\"\xC0\xAF\"/></Types>", false} << -1;
         QTest::newRow("document type declaration")
-            << ZipMember{name, "<?xml version=\"1.0\"?><!DOCTYPE Types [<!ENTITY m \"macroEnabled\">]><Types/>", false} << -1;
+            << ZipMember{name,
+                         "<?xml version=\"1.0\"?><!DOCTYPE Types [<!ENTITY m \"macroEnabled\">]><Types/>",
+                         false}
+            << -1;
         QTest::newRow("not xml") << ZipMember{name, "<Types><Default", false} << -1;
-        QTest::newRow("macro type before broken xml") << ZipMember{name, "<Types><Default ContentType=\"macroEnabled\"/><", false} << 1;
+        QTest::newRow("macro type before broken xml")
+            << ZipMember{name, "<Types><Default ContentType=\"macroEnabled\"/><", false} << 1;
         QTest::newRow("encrypted entry") << ZipMember{name, contentTypes(macroType), false, 1} << -1;
         QTest::newRow("uncompressed size 1,048,577")
-            << ZipMember{name, contentTypes(plainType) + QByteArray(1048577 - contentTypes(plainType).size(), ' '), true} << -1;
+            << ZipMember{name,
+                         contentTypes(plainType) + QByteArray(1048577 - contentTypes(plainType).size(), ' '),
+                         true}
+            << -1;
         QTest::newRow("uncompressed size 1,048,576")
-            << ZipMember{name, contentTypes(plainType) + QByteArray(1048576 - contentTypes(plainType).size(), ' '), true} << 0;
+            << ZipMember{name,
+                         contentTypes(plainType) + QByteArray(1048576 - contentTypes(plainType).size(), ' '),
+                         true}
+            << 0;
         QTest::newRow("declared size too small for the data")
             << ZipMember{name, contentTypes(macroType), true, 0, 40} << -1;
         QTest::newRow("declared size too large for the data")
             << ZipMember{name, contentTypes(macroType), true, 0, 4000} << -1;
-        QTest::newRow("stored with a wrong size") << ZipMember{name, contentTypes(plainType), false, 0, 10} << -1;
+        QTest::newRow("stored with a wrong size")
+            << ZipMember{name, contentTypes(plainType), false, 0, 10} << -1;
         QTest::newRow("empty") << ZipMember{name, QByteArray(), false} << -1;
     }
     void manifest()
@@ -126,25 +144,35 @@ private slots:
         QTest::newRow("encrypted package") << make({info, package}, same) << true;
         QTest::newRow("encryption info alone") << make({info}, same) << false;
         QTest::newRow("encrypted package alone") << make({package}, same) << false;
-        QTest::newRow("encrypted package, 4096-byte sectors") << make({info, package}, [](CfbBuilder &b) { b.sectorShift = 12; }) << true;
-        QTest::newRow("sector shift 10") << make({info, package}, [](CfbBuilder &b) { b.sectorShift = 10; }) << false;
-        QTest::newRow("word, mini stream, flag set") << make({{"WordDocument", wordFib(true, 1500)}}, same) << true;
-        QTest::newRow("word, mini stream, flag clear") << make({{"WordDocument", wordFib(false, 1500)}}, same) << false;
+        QTest::newRow("encrypted package, 4096-byte sectors")
+            << make({info, package}, [](CfbBuilder &b) { b.sectorShift = 12; }) << true;
+        QTest::newRow("sector shift 10")
+            << make({info, package}, [](CfbBuilder &b) { b.sectorShift = 10; }) << false;
+        QTest::newRow("word, mini stream, flag set")
+            << make({{"WordDocument", wordFib(true, 1500)}}, same) << true;
+        QTest::newRow("word, mini stream, flag clear")
+            << make({{"WordDocument", wordFib(false, 1500)}}, same) << false;
         QTest::newRow("word, mini stream past its first sector")
             << make({table, {"WordDocument", wordFib(true, 1500)}}, same) << true;
-        QTest::newRow("word, regular sectors, flag set") << make({table, {"WordDocument", wordFib(true, 5000)}}, same) << true;
-        QTest::newRow("word, regular sectors, flag clear") << make({{"WordDocument", wordFib(false, 5000)}}, same) << false;
+        QTest::newRow("word, regular sectors, flag set")
+            << make({table, {"WordDocument", wordFib(true, 5000)}}, same) << true;
+        QTest::newRow("word, regular sectors, flag clear")
+            << make({{"WordDocument", wordFib(false, 5000)}}, same) << false;
         QTest::newRow("word, mini sector shift 7")
             << make({{"WordDocument", wordFib(true, 1500)}}, [](CfbBuilder &b) { b.miniShift = 7; }) << false;
         // The flag byte is written, but past the stream's declared end.
         QTest::newRow("word of 11 bytes") << make({{"WordDocument", wordFib(true, 12), 11}}, same) << false;
         QTest::newRow("FAT listed through a DIFAT sector")
             << make({info, package}, [](CfbBuilder &b) { b.fatThroughDifat = true; }) << true;
-        QTest::newRow("DIFAT chain looping")
-            << make({info, package}, [](CfbBuilder &b) { b.fatThroughDifat = true; b.difatLoops = true; b.headerFatCount = 2; }) << false;
+        QTest::newRow("DIFAT chain looping") << make({info, package}, [](CfbBuilder &b) {
+            b.fatThroughDifat = true;
+            b.difatLoops = true;
+            b.headerFatCount = 2;
+        }) << false;
         QTest::newRow("more FAT sectors than present")
             << make({info, package}, [](CfbBuilder &b) { b.headerFatCount = 1000; }) << false;
-        QTest::newRow("no FAT sector") << make({info, package}, [](CfbBuilder &b) { b.headerFatCount = 0; }) << false;
+        QTest::newRow("no FAT sector")
+            << make({info, package}, [](CfbBuilder &b) { b.headerFatCount = 0; }) << false;
         QTest::newRow("directory chain looping to itself")
             << make({info, package}, [](CfbBuilder &b) { b.directoryNext = 1; }) << false;
         QTest::newRow("directory chain ending on no-entry")

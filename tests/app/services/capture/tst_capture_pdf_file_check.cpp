@@ -39,7 +39,9 @@ QString inMemory(const QByteArray &bytes)
     const auto pages = pdfPageCount(bytes);
     const auto password = pdfNeedsPassword(bytes);
     return (pages ? QString::number(*pages) : QStringLiteral("none")) + u'/'
-        + (!password ? QStringLiteral("unknown") : *password ? QStringLiteral("yes") : QStringLiteral("no"));
+           + (!password   ? QStringLiteral("unknown")
+              : *password ? QStringLiteral("yes")
+                          : QStringLiteral("no"));
 }
 
 QString answer(const PdfFileCheck &check)
@@ -47,8 +49,9 @@ QString answer(const PdfFileCheck &check)
     if (!check.readable)
         return QStringLiteral("unreadable");
     return (check.pages ? QString::number(*check.pages) : QStringLiteral("none")) + u'/'
-        + (!check.needsPassword ? QStringLiteral("unknown")
-                                : *check.needsPassword ? QStringLiteral("yes") : QStringLiteral("no"));
+           + (!check.needsPassword   ? QStringLiteral("unknown")
+              : *check.needsPassword ? QStringLiteral("yes")
+                                     : QStringLiteral("no"));
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes)
@@ -145,13 +148,16 @@ private slots:
         for (std::string_view needle : {"/ObjStm", "/Encrypt"}) {
             for (qsizetype at = 0; at + qsizetype(needle.size()) <= 100; ++at) {
                 QByteArray buffer = QByteArray("/O/E/Obj/Encryp").repeated(7).left(100);
-                buffer.replace(at, qsizetype(needle.size()), QByteArray(needle.data(), qsizetype(needle.size())));
-                QVERIFY2(pdfsyntax::containsEither(ByteView(buffer), "/ObjStm", "/Encrypt"), buffer.constData());
-                QVERIFY(!pdfsyntax::containsEither(ByteView(buffer.left(at + qsizetype(needle.size()) - 1)), "/ObjStm",
-                                                   "/Encrypt"));
+                buffer.replace(at, qsizetype(needle.size()),
+                               QByteArray(needle.data(), qsizetype(needle.size())));
+                QVERIFY2(pdfsyntax::containsEither(ByteView(buffer), "/ObjStm", "/Encrypt"),
+                         buffer.constData());
+                QVERIFY(!pdfsyntax::containsEither(ByteView(buffer.left(at + qsizetype(needle.size()) - 1)),
+                                                   "/ObjStm", "/Encrypt"));
             }
         }
-        QVERIFY(!pdfsyntax::containsEither(ByteView(QByteArray("/O/E/Obj/Encryp").repeated(20)), "/ObjStm", "/Encrypt"));
+        QVERIFY(!pdfsyntax::containsEither(ByteView(QByteArray("/O/E/Obj/Encryp").repeated(20)), "/ObjStm",
+                                           "/Encrypt"));
         QVERIFY(!pdfsyntax::containsEither(ByteView(QByteArray()), "/ObjStm", "/Encrypt"));
     }
 };

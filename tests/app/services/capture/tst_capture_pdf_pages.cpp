@@ -98,39 +98,62 @@ private slots:
         QTest::newRow("count as a reference") << makePdf(pageTree("4 0 R") << "3") << -1ll;
         QTest::newRow("catalog of another type") << makePdf(pageTree("1", "/Outlines")) << -1ll;
         QTest::newRow("catalog without a type") << makePdf({"<< /Pages 2 0 R >>", tree[1], tree[2]}) << 1ll;
-        QTest::newRow("page tree without kids") << makePdf({tree[0], "<< /Type /Pages /Count 2 >>", tree[2]}) << -1ll;
-        QTest::newRow("page tree with null kids") << makePdf({tree[0], "<< /Type /Pages /Kids null /Count 2 >>", tree[2]}) << -1ll;
-        QTest::newRow("page tree of another type") << makePdf({tree[0], "<< /Type /Page /Kids [3 0 R] /Count 2 >>", tree[2]}) << -1ll;
+        QTest::newRow("page tree without kids")
+            << makePdf({tree[0], "<< /Type /Pages /Count 2 >>", tree[2]}) << -1ll;
+        QTest::newRow("page tree with null kids")
+            << makePdf({tree[0], "<< /Type /Pages /Kids null /Count 2 >>", tree[2]}) << -1ll;
+        QTest::newRow("page tree of another type")
+            << makePdf({tree[0], "<< /Type /Page /Kids [3 0 R] /Count 2 >>", tree[2]}) << -1ll;
         QTest::newRow("no trailer") << makePdf(tree, "").replace("trailer", "trail") << -1ll;
         QTest::newRow("root missing") << makePdf(tree, "<< /Root 7 0 R >>") << -1ll;
         QTest::newRow("not a pdf") << makePdf(tree).mid(1) << -1ll;
         QTest::newRow("shorter than 16 bytes") << QByteArray("%PDF-1.4\n1 0 ob") << -1ll;
         QTest::newRow("encrypted") << makePdf(tree, "<< /Root 1 0 R /Encrypt 5 0 R >>") << -1ll;
-        QTest::newRow("object stream") << makePdf(QList<QByteArray>(tree) << "<< /Type /ObjStm /N 0 /First 0 /Length 0 >>\nstream\n\nendstream") << -1ll;
+        QTest::newRow("object stream") << makePdf(
+            QList<QByteArray>(tree) << "<< /Type /ObjStm /N 0 /First 0 /Length 0 >>\nstream\n\nendstream")
+                                       << -1ll;
 
         const QByteArray stream = "<< /Length 10 >>\nstream\n1 0 obj <<\nendstream";
         QTest::newRow("stream skipped by its length") << makePdf(QList<QByteArray>(tree) << stream) << 1ll;
         QTest::newRow("stream whose length is a reference")
-            << makePdf(QList<QByteArray>(tree) << "<< /Length 5 0 R >>\nstream\n9 0 obj\nendstream" << "10") << 1ll;
+            << makePdf(QList<QByteArray>(tree) << "<< /Length 5 0 R >>\nstream\n9 0 obj\nendstream"
+                                               << "10")
+            << 1ll;
         QTest::newRow("wrong stream length, then a redefinition")
-            << makePdf(QList<QByteArray>(tree) << "<< /Length 3 >>\nstream\nabcdefgh\nendstream" << "<< /Type /Pages /Kids [3 0 R] /Count 1 >>").replace("5 0 obj", "2 0 obj") << -1ll;
+            << makePdf(QList<QByteArray>(tree) << "<< /Length 3 >>\nstream\nabcdefgh\nendstream"
+                                               << "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+                   .replace("5 0 obj", "2 0 obj")
+            << -1ll;
         QTest::newRow("indirect length, then a redefinition")
-            << makePdf(QList<QByteArray>(tree) << "<< /Length 6 0 R >>\nstream\nabc\nendstream" << "<< /Type /Pages /Kids [3 0 R] /Count 1 >>").replace("5 0 obj", "2 0 obj") << -1ll;
+            << makePdf(QList<QByteArray>(tree) << "<< /Length 6 0 R >>\nstream\nabc\nendstream"
+                                               << "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+                   .replace("5 0 obj", "2 0 obj")
+            << -1ll;
         QTest::newRow("redefinition without suspicion wins")
-            << makePdf(QList<QByteArray>(tree) << "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 >>").replace("4 0 obj", "2 0 obj") << 2ll;
+            << makePdf(QList<QByteArray>(tree) << "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 >>")
+                   .replace("4 0 obj", "2 0 obj")
+            << 2ll;
         QTest::newRow("object header in a comment")
             << makePdf(tree).replace("%\xE2\xE3\xCF\xD3\n", "% 2 0 obj << /Count 99 >>\n") << 1ll;
         QTest::newRow("object header in a comment, then a redefinition")
-            << makePdf(QList<QByteArray>(tree) << "<< /Type /Pages /Kids [3 0 R] /Count 2 >>").replace("%\xE2\xE3\xCF\xD3\n", "% 1 0 obj\n").replace("4 0 obj", "2 0 obj") << -1ll;
-        QByteArray twoRoots = makePdf(QList<QByteArray>(tree) << "<< /Type /Catalog /Pages 5 0 R >>" << "<< /Type /Pages /Kids [3 0 R] /Count 7 >>");
+            << makePdf(QList<QByteArray>(tree) << "<< /Type /Pages /Kids [3 0 R] /Count 2 >>")
+                   .replace("%\xE2\xE3\xCF\xD3\n", "% 1 0 obj\n")
+                   .replace("4 0 obj", "2 0 obj")
+            << -1ll;
+        QByteArray twoRoots = makePdf(QList<QByteArray>(tree) << "<< /Type /Catalog /Pages 5 0 R >>"
+                                                              << "<< /Type /Pages /Kids [3 0 R] /Count 7 >>");
         twoRoots += "trailer\n<< /Root 4 0 R >>\n";
         QTest::newRow("later trailer replaces the root") << twoRoots << 7ll;
         QByteArray conflict = twoRoots;
         conflict.replace("%\xE2\xE3\xCF\xD3\n", "% trailer\n");
         QTest::newRow("conflicting root after suspicion") << conflict << -1ll;
-        QTest::newRow("damaged object does not end the count") << makePdf(QList<QByteArray>(tree) << "<< /A (open >>") << 1ll;
+        QTest::newRow("damaged object does not end the count")
+            << makePdf(QList<QByteArray>(tree) << "<< /A (open >>") << 1ll;
         auto nested = [&](int depth) {
-            return makePdf({tree[0], "<< /Type /Pages /Kids [3 0 R] /Count 1 /X " + QByteArray(depth, '[') + QByteArray(depth, ']') + " >>", tree[2]});
+            return makePdf({tree[0],
+                            "<< /Type /Pages /Kids [3 0 R] /Count 1 /X " + QByteArray(depth, '[')
+                                + QByteArray(depth, ']') + " >>",
+                            tree[2]});
         };
         QTest::newRow("32 levels of nesting") << nested(31) << 1ll;
         QTest::newRow("33 levels of nesting") << nested(32) << -1ll;

@@ -30,9 +30,11 @@ QByteArray hex(const QByteArray &bytes)
 }
 
 // A file whose trailer names the given encryption dictionary directly.
-QByteArray encrypted(const QByteArray &dict, const QByteArray &id = "[<00112233445566778899aabbccddeeff> <00>]")
+QByteArray encrypted(const QByteArray &dict,
+                     const QByteArray &id = "[<00112233445566778899aabbccddeeff> <00>]")
 {
-    return makePdf(pageTree(), "<< /Size 4 /Root 1 0 R /Encrypt " + dict + (id.isEmpty() ? "" : " /ID " + id) + " >>");
+    return makePdf(pageTree(),
+                   "<< /Size 4 /Root 1 0 R /Encrypt " + dict + (id.isEmpty() ? "" : " /ID " + id) + " >>");
 }
 
 // A revision-5 dictionary whose U matches the empty password when `matching`.
@@ -94,7 +96,8 @@ private slots:
     {
         const QByteArray bytes = fileBytes("capture/pdf/r3-owner.pdf");
         QCOMPARE(answer(bytes), QStringLiteral("no"));
-        QCOMPARE(answer(bytes + "\ntrailer\n<< /Encrypt " + revision5(false) + " >>\n"), QStringLiteral("yes"));
+        QCOMPARE(answer(bytes + "\ntrailer\n<< /Encrypt " + revision5(false) + " >>\n"),
+                 QStringLiteral("yes"));
         // A later trailer without "Encrypt" does not hide the earlier one.
         QCOMPARE(answer(bytes + "\ntrailer\n<< /Size 1 >>\n"), QStringLiteral("no"));
     }
@@ -115,23 +118,37 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("not encrypted") << makePdf(pageTree()) << "no";
         QTest::newRow("not even a pdf") << QByteArray("hello") << "no";
-        QTest::newRow("encrypt word but no dictionary") << makePdf(pageTree()) + "% /Encrypt\n" << "unknown";
+        QTest::newRow("encrypt word but no dictionary") << makePdf(pageTree()) + "% /Encrypt\n"
+                                                        << "unknown";
         QTest::newRow("revision 5, empty password opens") << encrypted(revision5(true)) << "no";
         QTest::newRow("revision 5, password needed") << encrypted(revision5(false)) << "yes";
         QTest::newRow("revision 5, U of 47 bytes") << encrypted(revision5(true, 47)) << "unknown";
         QTest::newRow("revision 6, U of 40 bytes")
-            << encrypted("<< /Filter /Standard /V 5 /R 6 /O " + hex(QByteArray(48, 'o')) + " /U " + hex(QByteArray(40, 'u')) + " /P -4 >>") << "unknown";
-        QTest::newRow("revision 7") << encrypted(QByteArray(revision5(true)).replace("/R 5", "/R 7")) << "unknown";
-        QTest::newRow("certificate handler") << encrypted(QByteArray(revision5(true)).replace("/Standard", "/Adobe.PubSec")) << "unknown";
-        QTest::newRow("revision as a real") << encrypted(QByteArray(revision5(true)).replace("/R 5", "/R 5.0")) << "unknown";
+            << encrypted("<< /Filter /Standard /V 5 /R 6 /O " + hex(QByteArray(48, 'o')) + " /U "
+                         + hex(QByteArray(40, 'u')) + " /P -4 >>")
+            << "unknown";
+        QTest::newRow("revision 7") << encrypted(QByteArray(revision5(true)).replace("/R 5", "/R 7"))
+                                    << "unknown";
+        QTest::newRow("certificate handler")
+            << encrypted(QByteArray(revision5(true)).replace("/Standard", "/Adobe.PubSec")) << "unknown";
+        QTest::newRow("revision as a real")
+            << encrypted(QByteArray(revision5(true)).replace("/R 5", "/R 5.0")) << "unknown";
         QTest::newRow("revision 3 without P")
-            << encrypted("<< /Filter /Standard /V 2 /R 3 /Length 128 /O " + hex(QByteArray(32, 'o')) + " /U " + hex(QByteArray(32, 'u')) + " >>") << "unknown";
+            << encrypted("<< /Filter /Standard /V 2 /R 3 /Length 128 /O " + hex(QByteArray(32, 'o')) + " /U "
+                         + hex(QByteArray(32, 'u')) + " >>")
+            << "unknown";
         QTest::newRow("revision 3 key of 32 bits")
-            << encrypted("<< /Filter /Standard /V 2 /R 3 /Length 32 /P -4 /O " + hex(QByteArray(32, 'o')) + " /U " + hex(QByteArray(32, 'u')) + " >>") << "unknown";
+            << encrypted("<< /Filter /Standard /V 2 /R 3 /Length 32 /P -4 /O " + hex(QByteArray(32, 'o'))
+                         + " /U " + hex(QByteArray(32, 'u')) + " >>")
+            << "unknown";
         QTest::newRow("revision 2 with short O")
-            << encrypted("<< /Filter /Standard /V 1 /R 2 /P -4 /O " + hex(QByteArray(31, 'o')) + " /U " + hex(QByteArray(32, 'u')) + " >>") << "unknown";
+            << encrypted("<< /Filter /Standard /V 1 /R 2 /P -4 /O " + hex(QByteArray(31, 'o')) + " /U "
+                         + hex(QByteArray(32, 'u')) + " >>")
+            << "unknown";
         QTest::newRow("revision 2 that needs a password")
-            << encrypted("<< /Filter /Standard /V 1 /R 2 /P -4 /O " + hex(QByteArray(32, 'o')) + " /U " + hex(QByteArray(32, 'u')) + " >>") << "yes";
+            << encrypted("<< /Filter /Standard /V 1 /R 2 /P -4 /O " + hex(QByteArray(32, 'o')) + " /U "
+                         + hex(QByteArray(32, 'u')) + " >>")
+            << "yes";
         QTest::newRow("encrypt as a reference to a missing object") << encrypted("9 0 R") << "unknown";
         QTest::newRow("encrypt not a dictionary") << encrypted("[1 2]") << "unknown";
         QTest::newRow("revision 5 given as a literal string")
@@ -143,7 +160,8 @@ private slots:
         QByteArray tooDeep = encrypted(revision5(true));
         tooDeep.replace("/P -4", "/P -4 /Deep " + QByteArray(23, '[') + QByteArray(23, ']'));
         QTest::newRow("nesting beyond the limit") << tooDeep << "unknown";
-        QTest::newRow("unterminated string") << encrypted(QByteArray(revision5(true)).replace("/P -4", "/P -4 /S (open")) << "unknown";
+        QTest::newRow("unterminated string")
+            << encrypted(QByteArray(revision5(true)).replace("/P -4", "/P -4 /S (open")) << "unknown";
         // Broken trailers after the real one: each unterminated string is parsed to the end of
         // the file, so the cost grows with the square of their number. Within the budget (four
         // times the file's length plus 1,048,576) the search reaches the real trailer; one more
@@ -156,14 +174,19 @@ private slots:
         // Each trailer's unterminated string runs to the end of the file: the work runs out long
         // before the quadratic search would reach the real trailer.
         QTest::newRow("many broken trailers")
-            << needsPassword + QByteArray("trailer<</A(").repeated(100000) + "/Encrypt" << "unknown";
+            << needsPassword + QByteArray("trailer<</A(").repeated(100000) + "/Encrypt"
+            << "unknown";
         // A cross-reference stream in place of the trailer.
-        QByteArray xrefStream = "%PDF-1.5\n1 0 obj\n<< /Type /Catalog >>\nendobj\n"
-                                "7 0 obj\n" + revision5(false) + "\nendobj\n"
-                                "8 0 obj <</Type/XRef/Size 9/Root 1 0 R/Encrypt 7 0 R/ID[<aa><bb>]/Length 0>>\nstream\n\nendstream\nendobj\n";
+        QByteArray xrefStream =
+            "%PDF-1.5\n1 0 obj\n<< /Type /Catalog >>\nendobj\n"
+            "7 0 obj\n"
+            + revision5(false)
+            + "\nendobj\n"
+              "8 0 obj <</Type/XRef/Size 9/Root 1 0 R/Encrypt 7 0 R/ID[<aa><bb>]/Length 0>>\nstream\n\nendstream\nendobj\n";
         QTest::newRow("cross-reference stream") << xrefStream << "yes";
         QTest::newRow("cross-reference stream, object redefined later")
-            << xrefStream + "7 0 obj\n" + revision5(true) + "\nendobj\n" << "no";
+            << xrefStream + "7 0 obj\n" + revision5(true) + "\nendobj\n"
+            << "no";
         QTest::newRow("reference needs a boundary before the number")
             << QByteArray(xrefStream).replace("7 0 obj\n<<", "17 0 obj\n<<") << "unknown";
     }

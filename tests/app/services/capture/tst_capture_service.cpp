@@ -39,7 +39,10 @@ QByteArray png(int width = 4, int height = 4)
     return out;
 }
 
-const QByteArray heif = QByteArray("\0\0\0\x18" "ftypheic\0\0\0\0mif1heic", 24) + QByteArray(64, '\0');
+const QByteArray heif = QByteArray("\0\0\0\x18"
+                                   "ftypheic\0\0\0\0mif1heic",
+                                   24)
+                        + QByteArray(64, '\0');
 
 // A well-formed PDF of the given page count above the size that moves the tests to a worker.
 QByteArray largePdf(const QByteArray &count)
@@ -192,33 +195,56 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("acceptedName");
         QTest::addColumn<QString>("mime");
-        QTest::newRow("macro before reading") << "invoice.docm" << QByteArray() << "macro_file" << "" << "";
+        QTest::newRow("macro before reading") << "invoice.docm" << QByteArray() << "macro_file"
+                                              << ""
+                                              << "";
         QTest::newRow("unknown extension before reading")
-            << "photo.bmp" << QByteArray() << "unsupported_file_type" << "" << "";
-        QTest::newRow("pdf name holding png") << "letter.pdf" << png() << "" << "letter.png" << "image/png";
+            << "photo.bmp" << QByteArray() << "unsupported_file_type"
+            << ""
+            << "";
+        QTest::newRow("pdf name holding png") << "letter.pdf" << png() << ""
+                                              << "letter.png"
+                                              << "image/png";
         QTest::newRow("15 pages") << "plain-15.pdf" << fixture("capture/pdf/plain-15.pdf") << ""
-                                  << "plain-15.pdf" << "application/pdf";
-        QTest::newRow("16 pages") << "plain-16.pdf" << fixture("capture/pdf/plain-16.pdf")
-                                  << "too_many_pages" << "" << "";
-        QTest::newRow("16 pages, incremental") << "inc.pdf" << fixture("capture/pdf/incremental-16.pdf")
-                                               << "too_many_pages" << "" << "";
-        QTest::newRow("count unknown is accepted") << "objstm.pdf" << fixture("capture/pdf/objstm-15.pdf")
-                                                   << "" << "objstm.pdf" << "application/pdf";
+                                  << "plain-15.pdf"
+                                  << "application/pdf";
+        QTest::newRow("16 pages") << "plain-16.pdf" << fixture("capture/pdf/plain-16.pdf") << "too_many_pages"
+                                  << ""
+                                  << "";
+        QTest::newRow("16 pages, incremental")
+            << "inc.pdf" << fixture("capture/pdf/incremental-16.pdf") << "too_many_pages"
+            << ""
+            << "";
+        QTest::newRow("count unknown is accepted")
+            << "objstm.pdf" << fixture("capture/pdf/objstm-15.pdf") << ""
+            << "objstm.pdf"
+            << "application/pdf";
         QTest::newRow("user password") << "r4.pdf" << fixture("capture/pdf/r4-user.pdf") << "protected_pdf"
-                                       << "" << "";
+                                       << ""
+                                       << "";
         QTest::newRow("aes-256 user password")
-            << "r6.pdf" << fixture("capture/pdf/r6-user.pdf") << "protected_pdf" << "" << "";
+            << "r6.pdf" << fixture("capture/pdf/r6-user.pdf") << "protected_pdf"
+            << ""
+            << "";
         QTest::newRow("owner password only") << "r6o.pdf" << fixture("capture/pdf/r6-owner.pdf") << ""
-                                             << "r6o.pdf" << "application/pdf";
-        QTest::newRow("large, 16 pages, on a worker")
-            << "big.pdf" << largePdf("16") << "too_many_pages" << "" << "";
-        QTest::newRow("large, 15 pages, on a worker")
-            << "big.pdf" << largePdf("15") << "" << "big.pdf" << "application/pdf";
+                                             << "r6o.pdf"
+                                             << "application/pdf";
+        QTest::newRow("large, 16 pages, on a worker") << "big.pdf" << largePdf("16") << "too_many_pages"
+                                                      << ""
+                                                      << "";
+        QTest::newRow("large, 15 pages, on a worker") << "big.pdf" << largePdf("15") << ""
+                                                      << "big.pdf"
+                                                      << "application/pdf";
         QTest::newRow("heif without a host channel") << "photo.heic" << heif << "heif_unsupported_here"
-                                                     << "" << "";
-        QTest::newRow("unreadable content") << "data.pdf" << QByteArray("\x01\x02\x03\x04", 4)
-                                            << "unsupported_file_type" << "" << "";
-        QTest::newRow("empty") << "empty.pdf" << QByteArray("") << "empty_file" << "" << "";
+                                                     << ""
+                                                     << "";
+        QTest::newRow("unreadable content")
+            << "data.pdf" << QByteArray("\x01\x02\x03\x04", 4) << "unsupported_file_type"
+            << ""
+            << "";
+        QTest::newRow("empty") << "empty.pdf" << QByteArray("") << "empty_file"
+                               << ""
+                               << "";
     }
 
     void chosenFile()
@@ -232,8 +258,8 @@ private slots:
         FakeDialog dialog;
         dialog.paths = {path};
         FakeChannel host;
-        CaptureService service({.dialog = &dialog,
-                                .defaultChannel = [&] { return std::make_unique<FakeChannel>(); }});
+        CaptureService service(
+            {.dialog = &dialog, .defaultChannel = [&] { return std::make_unique<FakeChannel>(); }});
         CaptureRejections rejected;
         QList<CapturedFile> files;
         QCOMPARE(failureOf(service.pickMany(rejected), &files), QString());
@@ -262,7 +288,8 @@ private slots:
         QList<CapturedFile> files;
         QCOMPARE(failureOf(service.pickMany(rejected), &files), QString());
         QCOMPARE(files.size(), 20);
-        QCOMPARE(rejected, CaptureRejections({{QStringLiteral("twenty-first.pdf"), QStringLiteral("batch_too_large")}}));
+        QCOMPARE(rejected, CaptureRejections(
+                               {{QStringLiteral("twenty-first.pdf"), QStringLiteral("batch_too_large")}}));
     }
 
     void batchByteLimitSkipsOnlyTheFileThatDoesNotFit()
@@ -278,7 +305,8 @@ private slots:
         QCOMPARE(failureOf(service.pickMany(rejected), &files), QString());
         QCOMPARE(files.size(), 7);
         QCOMPARE(files.last().name(), QStringLiteral("small.txt"));
-        QCOMPARE(rejected, CaptureRejections({{QStringLiteral("large.txt"), QStringLiteral("batch_too_large")}}));
+        QCOMPARE(rejected,
+                 CaptureRejections({{QStringLiteral("large.txt"), QStringLiteral("batch_too_large")}}));
     }
 
     void batchByteLimitHoldsExactly_data()
@@ -308,7 +336,8 @@ private slots:
         if (lastTaken)
             QVERIFY(rejected.isEmpty());
         else
-            QCOMPARE(rejected, CaptureRejections({{QStringLiteral("last.txt"), QStringLiteral("batch_too_large")}}));
+            QCOMPARE(rejected,
+                     CaptureRejections({{QStringLiteral("last.txt"), QStringLiteral("batch_too_large")}}));
     }
 
     void dialogFailures_data()
@@ -365,16 +394,30 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("acceptedName");
         const QByteArray pdf = fixture("capture/pdf/plain-1.pdf");
-        QTest::newRow("no extension") << "scan" << pdf << "" << "" << "scan.pdf";
-        QTest::newRow("only an extension") << ".pdf" << pdf << "" << "" << ".pdf";
-        QTest::newRow("no name") << "" << pdf << "" << "" << "Vorlind.pdf";
-        QTest::newRow("path parts in the name") << "..\\..\\evil\x01.pdf" << pdf << "" << "" << "evil.pdf";
-        QTest::newRow("heif") << "photo.heic" << heif << "" << "heif_unsupported_here" << "";
+        QTest::newRow("no extension") << "scan" << pdf << ""
+                                      << ""
+                                      << "scan.pdf";
+        QTest::newRow("only an extension") << ".pdf" << pdf << ""
+                                           << ""
+                                           << ".pdf";
+        QTest::newRow("no name") << "" << pdf << ""
+                                 << ""
+                                 << "Vorlind.pdf";
+        QTest::newRow("path parts in the name") << "..\\..\\evil\x01.pdf" << pdf << ""
+                                                << ""
+                                                << "evil.pdf";
+        QTest::newRow("heif") << "photo.heic" << heif << ""
+                              << "heif_unsupported_here"
+                              << "";
         QTest::newRow("too large on disk") << "big.txt" << QByteArray(capture::maxFileBytes + 1, 'a') << ""
-                                           << "file_too_large" << "";
+                                           << "file_too_large"
+                                           << "";
         QTest::newRow("host failed to copy") << "x.pdf" << QByteArray() << "file_too_large"
-                                             << "file_too_large" << "";
-        QTest::newRow("no path") << "x.pdf" << QByteArray() << "" << "pick_failed" << "";
+                                             << "file_too_large"
+                                             << "";
+        QTest::newRow("no path") << "x.pdf" << QByteArray() << ""
+                                 << "pick_failed"
+                                 << "";
     }
 
     void incomingFile()
@@ -408,7 +451,8 @@ private slots:
     {
         FakeChannel host;
         IncomingFile good{write(QStringLiteral("a"), png()), QStringLiteral("image.png"), std::nullopt};
-        IncomingFile bad{write(QStringLiteral("b"), QByteArray("\x01\x02", 2)), QStringLiteral("blob"), std::nullopt};
+        IncomingFile bad{write(QStringLiteral("b"), QByteArray("\x01\x02", 2)), QStringLiteral("blob"),
+                         std::nullopt};
         IncomingFile failed{std::nullopt, QStringLiteral("huge.pdf"), QStringLiteral("file_too_large")};
         host.clipboard = {good, bad, failed};
         CaptureService service({.incoming = &host});
@@ -417,8 +461,9 @@ private slots:
         QCOMPARE(failureOf(service.paste(rejected), &files), QString());
         QCOMPARE(files.size(), 1);
         QCOMPARE(files[0].name(), QStringLiteral("image.png"));
-        QCOMPARE(rejected, CaptureRejections({{QStringLiteral("blob"), QStringLiteral("unsupported_file_type")},
-                                              {QStringLiteral("huge.pdf"), QStringLiteral("file_too_large")}}));
+        QCOMPARE(rejected,
+                 CaptureRejections({{QStringLiteral("blob"), QStringLiteral("unsupported_file_type")},
+                                    {QStringLiteral("huge.pdf"), QStringLiteral("file_too_large")}}));
         QCOMPARE(host.discarded, QStringList({*good.path, *bad.path}));
     }
 
@@ -481,8 +526,11 @@ private slots:
         ManualClock clock(QDateTime(QDate(2025, 3, 14), QTime(9, 30, 15, 999), Qt::UTC));
         const QByteArray jpeg("\xFF\xD8\xFF\xE0jpeg", 8);
         FakePhotos library;
-        for (const auto &[name, bytes] : QList<std::pair<QString, QByteArray>>{
-                 {"a.jpg", jpeg}, {"b.jpg", jpeg}, {"c.png", png()}, {"d.gif", QByteArray("GIF89a....")}})
+        for (const auto &[name, bytes] :
+             QList<std::pair<QString, QByteArray>>{{"a.jpg", jpeg},
+                                                   {"b.jpg", jpeg},
+                                                   {"c.png", png()},
+                                                   {"d.gif", QByteArray("GIF89a....")}})
             library.photos.append({write(name, bytes), name});
         CaptureService service({.photos = &library, .clock = &clock});
         CaptureRejections rejected;
@@ -493,7 +541,8 @@ private slots:
             names.append(file.name());
         QCOMPARE(names, QStringList({"IMG-20250314T093015-1.jpg", "IMG-20250314T093015-2.jpg",
                                      "IMG-20250314T093015-3.png"}));
-        QCOMPARE(rejected, CaptureRejections({{QStringLiteral("d.gif"), QStringLiteral("unsupported_file_type")}}));
+        QCOMPARE(rejected,
+                 CaptureRejections({{QStringLiteral("d.gif"), QStringLiteral("unsupported_file_type")}}));
         for (const PickedPhoto &photo : library.photos)
             QVERIFY2(!QFile::exists(photo.path), qPrintable(photo.path));
     }

@@ -32,10 +32,7 @@ struct ZipBuilder
         return *this;
     }
 
-    static void u16(QByteArray &out, quint32 v)
-    {
-        out.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF));
-    }
+    static void u16(QByteArray &out, quint32 v) { out.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); }
     static void u32(QByteArray &out, quint32 v)
     {
         u16(out, v & 0xFFFF);
@@ -50,7 +47,8 @@ struct ZipBuilder
             const QByteArray payload = m.deflate ? rawDeflate(m.data) : m.data;
             const quint32 offset = quint32(out.size());
             const quint16 method = m.deflate ? 8 : 0;
-            const quint32 uncompressed = m.declaredUncompressed >= 0 ? quint32(m.declaredUncompressed) : quint32(m.data.size());
+            const quint32 uncompressed = m.declaredUncompressed >= 0 ? quint32(m.declaredUncompressed)
+                                                                     : quint32(m.data.size());
             out.append("PK\x03\x04", 4);
             u16(out, 20);
             u16(out, m.flags);
@@ -101,5 +99,6 @@ inline QByteArray contentTypes(const QByteArray &mainType)
     return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
            "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
            "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-           "<Override PartName=\"/main.xml\" ContentType=\"" + mainType + "\"/></Types>";
+           "<Override PartName=\"/main.xml\" ContentType=\""
+           + mainType + "\"/></Types>";
 }

@@ -8,8 +8,12 @@
 #include <stdexcept>
 
 namespace reporting_test {
-struct ParseProblem {};
-template <typename T> struct Box {};
+struct ParseProblem
+{};
+template<typename T>
+struct Box
+{
+};
 } // namespace reporting_test
 
 namespace {
@@ -76,22 +80,36 @@ private slots:
     {
         QTest::addColumn<QString>("typeName");
         QTest::addColumn<QString>("kind");
-        QTest::newRow("plain") << "ApiFailure" << "ApiFailure";
-        QTest::newRow("nullable argument") << "Future<int?>" << "Future<int_>";
-        QTest::newRow("dollar") << "_$Foo" << "__Foo";
-        QTest::newRow("two arguments") << "Map<String, int>" << "Map<String, int>";
-        QTest::newRow("nested arguments") << "Box<List<int>>" << "Box<List<int>>";
-        QTest::newRow("function type") << "(int) => void" << "Unknown";
-        QTest::newRow("record type") << "(int, String)" << "Unknown";
-        QTest::newRow("qualified") << "std::runtime_error" << "Unknown";
-        QTest::newRow("empty arguments") << "Box<>" << "Unknown";
-        QTest::newRow("pointer argument") << "Box<int*>" << "Unknown";
-        QTest::newRow("empty") << "" << "Unknown";
-        QTest::newRow("trailing newline") << "ApiFailure\n" << "Unknown";
-        QTest::newRow("starts with digit") << "1Error" << "Unknown";
+        QTest::newRow("plain") << "ApiFailure"
+                               << "ApiFailure";
+        QTest::newRow("nullable argument") << "Future<int?>"
+                                           << "Future<int_>";
+        QTest::newRow("dollar") << "_$Foo"
+                                << "__Foo";
+        QTest::newRow("two arguments") << "Map<String, int>"
+                                       << "Map<String, int>";
+        QTest::newRow("nested arguments") << "Box<List<int>>"
+                                          << "Box<List<int>>";
+        QTest::newRow("function type") << "(int) => void"
+                                       << "Unknown";
+        QTest::newRow("record type") << "(int, String)"
+                                     << "Unknown";
+        QTest::newRow("qualified") << "std::runtime_error"
+                                   << "Unknown";
+        QTest::newRow("empty arguments") << "Box<>"
+                                         << "Unknown";
+        QTest::newRow("pointer argument") << "Box<int*>"
+                                          << "Unknown";
+        QTest::newRow("empty") << ""
+                               << "Unknown";
+        QTest::newRow("trailing newline") << "ApiFailure\n"
+                                          << "Unknown";
+        QTest::newRow("starts with digit") << "1Error"
+                                           << "Unknown";
         QTest::newRow("60 argument characters") << "Box<" + QString(60, u'a') + ">"
                                                 << "Box<" + QString(60, u'a') + ">";
-        QTest::newRow("61 argument characters") << "Box<" + QString(61, u'a') + ">" << "Unknown";
+        QTest::newRow("61 argument characters") << "Box<" + QString(61, u'a') + ">"
+                                                << "Unknown";
         QTest::newRow("long name is cut") << QString(120, u'E') << QString(100, u'E');
     }
     void kind()
@@ -106,8 +124,7 @@ private slots:
         QCOMPARE(exceptionTypeName(errorOf(ApiFailure::connectionError())), QStringLiteral("ApiFailure"));
         QCOMPARE(exceptionTypeName(errorOf(std::runtime_error("secret text"))),
                  QStringLiteral("runtime_error"));
-        QCOMPARE(exceptionTypeName(errorOf(reporting_test::ParseProblem())),
-                 QStringLiteral("ParseProblem"));
+        QCOMPARE(exceptionTypeName(errorOf(reporting_test::ParseProblem())), QStringLiteral("ParseProblem"));
         QCOMPARE(exceptionTypeName(errorOf(reporting_test::Box<int>())), QStringLiteral("Box<int>"));
         QCOMPARE(exceptionTypeName(errorOf(7)), QStringLiteral("int"));
         QCOMPARE(exceptionTypeName(nullptr), QString());
@@ -131,8 +148,7 @@ private slots:
             << "at app/models/document.h:40\nat app/models/document.txt:3\nat app/ui/x.cpp"
             << QStringList{"app/models/document.h:40"};
         QTest::newRow("a folder ending in app is not ours")
-            << "/home/myapp/ui/x.cpp:3 /opt/web-app/y.cpp:4 tests/app/z.cpp:5"
-            << QStringList{"app/z.cpp:5"};
+            << "/home/myapp/ui/x.cpp:3 /opt/web-app/y.cpp:4 tests/app/z.cpp:5" << QStringList{"app/z.cpp:5"};
         QTest::newRow("seven-digit line") << "app/ui/x.cpp:1234567" << QStringList();
     }
     void frames()
@@ -148,8 +164,9 @@ private slots:
     void thrownErrorsNameTheirOwnFrames()
     {
         Recorder recorder;
-        ClientErrorReporter reporter(true, [] { return QStringLiteral("de"); }, QStringLiteral("windows"),
-                                     recorder.send(), QStringLiteral("1.1.1"));
+        ClientErrorReporter reporter(
+            true, [] { return QStringLiteral("de"); }, QStringLiteral("windows"), recorder.send(),
+            QStringLiteral("1.1.1"));
         const auto thrown = [](const QString &text) -> std::exception_ptr {
             try {
                 parseCalendarDay(text);
@@ -183,8 +200,9 @@ private slots:
     void foreignErrorsReportWithoutFrames()
     {
         Recorder recorder;
-        ClientErrorReporter reporter(true, [] { return QStringLiteral("de"); }, QStringLiteral("windows"),
-                                     recorder.send(), QStringLiteral("1.1.1"));
+        ClientErrorReporter reporter(
+            true, [] { return QStringLiteral("de"); }, QStringLiteral("windows"), recorder.send(),
+            QStringLiteral("1.1.1"));
         reporter.report(errorOf(std::runtime_error("x")), QString());
         QCOMPARE(recorder.reports.size(), 1);
         QVERIFY(recorder.reports.first().frames.isEmpty());
@@ -195,9 +213,12 @@ private slots:
         QTest::addColumn<bool>("enabled");
         QTest::addColumn<QString>("platform");
         QTest::addColumn<QString>("version");
-        QTest::newRow("disabled") << false << "windows" << "1.1.1+5013";
-        QTest::newRow("linux") << true << "linux" << "1.1.1+5013";
-        QTest::newRow("bad version") << true << "windows" << "1.1";
+        QTest::newRow("disabled") << false << "windows"
+                                  << "1.1.1+5013";
+        QTest::newRow("linux") << true << "linux"
+                               << "1.1.1+5013";
+        QTest::newRow("bad version") << true << "windows"
+                                     << "1.1";
     }
     void inactiveReporters()
     {
@@ -205,8 +226,8 @@ private slots:
         QFETCH(QString, platform);
         QFETCH(QString, version);
         Recorder recorder;
-        ClientErrorReporter reporter(enabled, [] { return QStringLiteral("de"); }, platform,
-                                     recorder.send(), version);
+        ClientErrorReporter reporter(
+            enabled, [] { return QStringLiteral("de"); }, platform, recorder.send(), version);
         QVERIFY(!reporter.isActive());
         reporter.report(errorOf(std::runtime_error("x")), ownFrames(2));
         QVERIFY(recorder.reports.isEmpty());
@@ -228,8 +249,9 @@ private slots:
     {
         Recorder recorder;
         QString language = QStringLiteral("de");
-        ClientErrorReporter reporter(true, [&] { return language; }, QStringLiteral("windows"),
-                                     recorder.send(), QStringLiteral("1.1.1+5013"));
+        ClientErrorReporter reporter(
+            true, [&] { return language; }, QStringLiteral("windows"), recorder.send(),
+            QStringLiteral("1.1.1+5013"));
         QVERIFY(reporter.isActive());
         reporter.report(errorOf(ApiFailure::connectionError()), ownFrames(2, 40));
         language = QStringLiteral("uk");
@@ -238,8 +260,7 @@ private slots:
         QCOMPARE(recorder.reports.size(), 2);
         const ClientErrorReport &first = recorder.reports.at(0);
         QCOMPARE(first.kind, QStringLiteral("ApiFailure"));
-        QCOMPARE(first.frames,
-                 QStringList({"app/ui/main_screen.cpp:40", "app/ui/main_screen.cpp:41"}));
+        QCOMPARE(first.frames, QStringList({"app/ui/main_screen.cpp:40", "app/ui/main_screen.cpp:41"}));
         QCOMPARE(first.appVersion, QStringLiteral("1.1.1+5013"));
         QCOMPARE(first.platform, QStringLiteral("windows"));
         QCOMPARE(first.locale, QStringLiteral("de"));
@@ -254,8 +275,9 @@ private slots:
     void repeatedErrorsAreSentOnce()
     {
         Recorder recorder;
-        ClientErrorReporter reporter(true, [] { return QStringLiteral("en"); }, QStringLiteral("macos"),
-                                     recorder.send(), QStringLiteral("2.0.0"));
+        ClientErrorReporter reporter(
+            true, [] { return QStringLiteral("en"); }, QStringLiteral("macos"), recorder.send(),
+            QStringLiteral("2.0.0"));
         // Same type without frames, twice; the message text does not tell them apart.
         reporter.report(errorOf(std::runtime_error("first")), QString());
         reporter.report(errorOf(std::runtime_error("second")), QString());
@@ -271,8 +293,9 @@ private slots:
     void nothingAfterTwenty()
     {
         Recorder recorder;
-        ClientErrorReporter reporter(true, [] { return QStringLiteral("en"); }, QStringLiteral("windows"),
-                                     recorder.send(), QStringLiteral("1.0.0"));
+        ClientErrorReporter reporter(
+            true, [] { return QStringLiteral("en"); }, QStringLiteral("windows"), recorder.send(),
+            QStringLiteral("1.0.0"));
         for (int i = 0; i < 20; ++i)
             reporter.report(errorOf(std::runtime_error("x")), ownFrames(1, 100 + i));
         QCOMPARE(recorder.reports.size(), 20);
@@ -305,8 +328,8 @@ private slots:
         failsInside.report(errorOf(std::runtime_error("x")), QString());
 
         ClientErrorReporter throwingLocale(
-            true, []() -> QString { throw std::runtime_error("no locale"); },
-            QStringLiteral("windows"), [&](ClientErrorReport) -> QCoro::Task<void> {
+            true, []() -> QString { throw std::runtime_error("no locale"); }, QStringLiteral("windows"),
+            [&](ClientErrorReport) -> QCoro::Task<void> {
                 ++calls;
                 co_return;
             },
@@ -338,8 +361,7 @@ private slots:
 
             order.clear();
             // The reporter answers "not handled" even though the previous handler said handled.
-            QCOMPARE(ErrorHooks::onUncaughtError()({errorOf(std::logic_error("x")), QString(), {}}),
-                     false);
+            QCOMPARE(ErrorHooks::onUncaughtError()({errorOf(std::logic_error("x")), QString(), {}}), false);
             QCOMPARE(order, QStringList({"report logic_error", "previous uncaught"}));
         }
         // A reporter that goes away gives the hooks back.

@@ -12,7 +12,7 @@
 // Follows a task that the test does not await: whether it ended, its value or its ApiFailure.
 // The run lives on the test's stack but the task may end later, from the event loop of another
 // test: follow() writes through `self`, which the run clears when it goes.
-template <typename T>
+template<typename T>
 struct TaskRun
 {
     bool done = false;
@@ -28,7 +28,7 @@ struct TaskRun
     ~TaskRun() { *self = nullptr; }
 };
 
-template <typename T>
+template<typename T>
 QCoro::Task<void> follow(QCoro::Task<T> task, TaskRun<T> *run)
 {
     // Taken before the task first waits.

@@ -70,33 +70,42 @@ private slots:
             << QDate(2026, 12, 12) << QStringLiteral("Miete zahlen")
             << QStringLiteral("Added from Vorlind. You can find the document in the app.")
             << QDateTime(QDate(2026, 12, 9), QTime(9, 0), berlin)
-            << lines({"BEGIN:VCALENDAR", "VERSION:2.0",
-                      "PRODID:-//QUENDT SOLUTIONS//Vorlind Calendar Export//EN", "CALSCALE:GREGORIAN",
-                      "BEGIN:VEVENT", "UID:000102030405060708090a0b0c0d0e0f@ovra",
-                      "DTSTAMP:20261201T101530Z", "DTSTART;VALUE=DATE:20261212",
-                      "DTEND;VALUE=DATE:20261213", "SUMMARY:Miete zahlen",
+            << lines({"BEGIN:VCALENDAR",
+                      "VERSION:2.0",
+                      "PRODID:-//QUENDT SOLUTIONS//Vorlind Calendar Export//EN",
+                      "CALSCALE:GREGORIAN",
+                      "BEGIN:VEVENT",
+                      "UID:000102030405060708090a0b0c0d0e0f@ovra",
+                      "DTSTAMP:20261201T101530Z",
+                      "DTSTART;VALUE=DATE:20261212",
+                      "DTEND;VALUE=DATE:20261213",
+                      "SUMMARY:Miete zahlen",
                       "DESCRIPTION:Added from Vorlind. You can find the document in the app.",
-                      "CLASS:PRIVATE", "TRANSP:TRANSPARENT", "BEGIN:VALARM",
-                      "TRIGGER;VALUE=DATE-TIME:20261209T080000Z", "ACTION:DISPLAY",
-                      "DESCRIPTION:Miete zahlen", "END:VALARM", "END:VEVENT", "END:VCALENDAR"})
+                      "CLASS:PRIVATE",
+                      "TRANSP:TRANSPARENT",
+                      "BEGIN:VALARM",
+                      "TRIGGER;VALUE=DATE-TIME:20261209T080000Z",
+                      "ACTION:DISPLAY",
+                      "DESCRIPTION:Miete zahlen",
+                      "END:VALARM",
+                      "END:VEVENT",
+                      "END:VCALENDAR"})
             << QStringLiteral("Vorlind-20261212.ics");
         QTest::newRow("no alarm, no description, last day of the year")
             << QDate(2026, 12, 31) << QStringLiteral("Widerspruch") << QString() << QDateTime()
             << lines({"BEGIN:VCALENDAR", "VERSION:2.0",
                       "PRODID:-//QUENDT SOLUTIONS//Vorlind Calendar Export//EN", "CALSCALE:GREGORIAN",
-                      "BEGIN:VEVENT", "UID:000102030405060708090a0b0c0d0e0f@ovra",
-                      "DTSTAMP:20261201T101530Z", "DTSTART;VALUE=DATE:20261231",
-                      "DTEND;VALUE=DATE:20270101", "SUMMARY:Widerspruch", "CLASS:PRIVATE",
-                      "TRANSP:TRANSPARENT", "END:VEVENT", "END:VCALENDAR"})
+                      "BEGIN:VEVENT", "UID:000102030405060708090a0b0c0d0e0f@ovra", "DTSTAMP:20261201T101530Z",
+                      "DTSTART;VALUE=DATE:20261231", "DTEND;VALUE=DATE:20270101", "SUMMARY:Widerspruch",
+                      "CLASS:PRIVATE", "TRANSP:TRANSPARENT", "END:VEVENT", "END:VCALENDAR"})
             << QStringLiteral("Vorlind-20261231.ics");
         QTest::newRow("early year, leap day")
             << QDate(987, 2, 28) << QStringLiteral("x") << QString() << QDateTime()
             << lines({"BEGIN:VCALENDAR", "VERSION:2.0",
                       "PRODID:-//QUENDT SOLUTIONS//Vorlind Calendar Export//EN", "CALSCALE:GREGORIAN",
-                      "BEGIN:VEVENT", "UID:000102030405060708090a0b0c0d0e0f@ovra",
-                      "DTSTAMP:20261201T101530Z", "DTSTART;VALUE=DATE:09870228",
-                      "DTEND;VALUE=DATE:09870301", "SUMMARY:x", "CLASS:PRIVATE",
-                      "TRANSP:TRANSPARENT", "END:VEVENT", "END:VCALENDAR"})
+                      "BEGIN:VEVENT", "UID:000102030405060708090a0b0c0d0e0f@ovra", "DTSTAMP:20261201T101530Z",
+                      "DTSTART;VALUE=DATE:09870228", "DTEND;VALUE=DATE:09870301", "SUMMARY:x",
+                      "CLASS:PRIVATE", "TRANSP:TRANSPARENT", "END:VEVENT", "END:VCALENDAR"})
             << QStringLiteral("Vorlind-09870228.ics");
     }
 
@@ -108,9 +117,9 @@ private slots:
         QFETCH(QDateTime, alarm);
         QFETCH(QByteArray, expected);
         QFETCH(QString, fileName);
-        const CalendarFileContent file = deadlineCalendarFile(
-            date, description, alarm.isValid() ? std::optional(alarm) : std::nullopt, title, stamp,
-            fixedUid());
+        const CalendarFileContent file =
+            deadlineCalendarFile(date, description, alarm.isValid() ? std::optional(alarm) : std::nullopt,
+                                 title, stamp, fixedUid());
         QCOMPARE(file.bytes, expected);
         QCOMPARE(file.fileName, fileName);
     }
@@ -119,15 +128,18 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("escaped");
-        QTest::newRow("semicolon and comma") << QStringLiteral("Zahlung; Miete, Mai")
-                                             << QStringLiteral("Zahlung\\; Miete\\, Mai");
+        QTest::newRow("semicolon and comma")
+            << QStringLiteral("Zahlung; Miete, Mai") << QStringLiteral("Zahlung\\; Miete\\, Mai");
         QTest::newRow("backslash first") << QStringLiteral("a\\;b") << QStringLiteral("a\\\\\\;b");
         QTest::newRow("LF") << QStringLiteral("a\nb") << QStringLiteral("a\\nb");
         QTest::newRow("CR LF is one break") << QStringLiteral("a\r\nb") << QStringLiteral("a\\nb");
         QTest::newRow("lone CR") << QStringLiteral("a\rb\r\rc") << QStringLiteral("a\\nb\\n\\nc");
-        QTest::newRow("tab and other controls") << QStringLiteral("a\tb\x01" "c\x7f" "d")
+        QTest::newRow("tab and other controls") << QStringLiteral("a\tb\x01"
+                                                                  "c\x7f"
+                                                                  "d")
                                                 << QStringLiteral("a b c d");
-        QTest::newRow("colon and quote stay") << QStringLiteral("Termin: \"B\"") << QStringLiteral("Termin: \"B\"");
+        QTest::newRow("colon and quote stay")
+            << QStringLiteral("Termin: \"B\"") << QStringLiteral("Termin: \"B\"");
     }
 
     void escaping()
@@ -137,7 +149,8 @@ private slots:
         QCOMPARE(calendarText(text), escaped);
         // The title is escaped in the summary and in the alarm alike, always on one line.
         const QByteArray bytes = deadlineCalendarFile(QDate(2026, 5, 1), text, QDateTime::currentDateTime(),
-                                                      text, stamp, fixedUid()).bytes;
+                                                      text, stamp, fixedUid())
+                                     .bytes;
         QCOMPARE(bytes.count(("SUMMARY:" + escaped).toUtf8() + "\r\n"), 1);
         QCOMPARE(bytes.count(("DESCRIPTION:" + escaped).toUtf8() + "\r\n"), 2);
     }
@@ -148,7 +161,8 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::newRow("German with umlauts, 200 characters")
             << QStringLiteral("Überweisung für Gebühren ").repeated(8);
-        QTest::newRow("umlaut across the boundary") << (QString(66, QLatin1Char('a')) + QStringLiteral("ääää"));
+        QTest::newRow("umlaut across the boundary")
+            << (QString(66, QLatin1Char('a')) + QStringLiteral("ääää"));
         QTest::newRow("emoji and CJK") << QStringLiteral("期限🙂").repeated(30);
         QTest::newRow("exactly 75 bytes") << QString(67, QLatin1Char('b')); // with "SUMMARY:"
         QTest::newRow("escapes split") << QStringLiteral(",;").repeated(60);
@@ -205,7 +219,8 @@ private slots:
             dialog.answer = dir.filePath(QStringLiteral("gone/chosen.ics"));
 
         TaskRun<CalendarOutcome> run;
-        follow(exporter.add(CalendarEvent{QDate(2026, 12, 12), QStringLiteral("Miete"), QString(), std::nullopt}),
+        follow(exporter.add(
+                   CalendarEvent{QDate(2026, 12, 12), QStringLiteral("Miete"), QString(), std::nullopt}),
                &run);
         QVERIFY(run.done);
         QCOMPARE(*run.value, outcome);
@@ -223,9 +238,11 @@ private slots:
     {
         ScriptedDialog dialog;
         ManualClock clock(stamp);
-        CalendarFile exporter(dialog, clock, [](int) -> QByteArray { throw std::runtime_error("no entropy"); });
+        CalendarFile exporter(dialog, clock,
+                              [](int) -> QByteArray { throw std::runtime_error("no entropy"); });
         TaskRun<CalendarOutcome> run;
-        follow(exporter.add(CalendarEvent{QDate(2026, 12, 12), QStringLiteral("Miete"), QString(), std::nullopt}),
+        follow(exporter.add(
+                   CalendarEvent{QDate(2026, 12, 12), QStringLiteral("Miete"), QString(), std::nullopt}),
                &run);
         QCOMPARE(*run.value, CalendarOutcome::failed);
         QCOMPARE(dialog.opened, 0);
@@ -237,7 +254,8 @@ private slots:
         const QByteArray b = calendarRandomBytes(16);
         QCOMPARE(a.size(), 16);
         QVERIFY(a != b);
-        const QByteArray file = deadlineCalendarFile(QDate(2026, 1, 1), {}, {}, QStringLiteral("t"), stamp, a).bytes;
+        const QByteArray file =
+            deadlineCalendarFile(QDate(2026, 1, 1), {}, {}, QStringLiteral("t"), stamp, a).bytes;
         QVERIFY(file.contains("UID:" + a.toHex() + "@ovra\r\n"));
     }
 
@@ -246,8 +264,8 @@ private slots:
     {
         // The first Python that has the package: the one on the path, else the system's own.
         QString python;
-        for (const QString &candidate :
-             {QStandardPaths::findExecutable(QStringLiteral("python3")), QStringLiteral("/usr/bin/python3")}) {
+        for (const QString &candidate : {QStandardPaths::findExecutable(QStringLiteral("python3")),
+                                         QStringLiteral("/usr/bin/python3")}) {
             if (candidate.isEmpty() || !QFileInfo(candidate).isExecutable())
                 continue;
             QProcess probe;
@@ -261,11 +279,14 @@ private slots:
         if (python.isEmpty())
             QSKIP("python3 with the icalendar package (Debian python3-icalendar) is not installed");
 
-        const QString title = QStringLiteral("Zahlung; Miete, Mai \\ Überweisung\nZeile zwei ") + QString(80, QChar(0x00e4));
-        const QString description = QStringLiteral("Added from Vorlind. You can find the document in the app.");
+        const QString title =
+            QStringLiteral("Zahlung; Miete, Mai \\ Überweisung\nZeile zwei ") + QString(80, QChar(0x00e4));
+        const QString description =
+            QStringLiteral("Added from Vorlind. You can find the document in the app.");
         const QByteArray bytes = deadlineCalendarFile(QDate(2026, 12, 31), description,
                                                       QDateTime(QDate(2026, 12, 28), QTime(9, 0), berlin),
-                                                      title, stamp, calendarRandomBytes(16)).bytes;
+                                                      title, stamp, calendarRandomBytes(16))
+                                     .bytes;
         const QString script = QStringLiteral(R"(
 import sys, icalendar
 cal = icalendar.Calendar.from_ical(sys.stdin.buffer.read())
@@ -283,9 +304,9 @@ sys.stdout.buffer.write('\x1e'.join(out).encode('utf-8'))
         QVERIFY(reader.waitForFinished(20000));
         QVERIFY2(reader.exitCode() == 0, reader.readAllStandardError().constData());
         const QStringList fields = QString::fromUtf8(reader.readAllStandardOutput()).split(QChar(0x1e));
-        QCOMPARE(fields, (QStringList{title, description, QStringLiteral("2026-12-31"),
-                                      QStringLiteral("2027-01-01"),
-                                      QStringLiteral("2026-12-28T08:00:00+00:00"), title}));
+        QCOMPARE(fields,
+                 (QStringList{title, description, QStringLiteral("2026-12-31"), QStringLiteral("2027-01-01"),
+                              QStringLiteral("2026-12-28T08:00:00+00:00"), title}));
     }
 };
 

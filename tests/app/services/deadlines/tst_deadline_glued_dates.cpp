@@ -20,20 +20,33 @@ QString generatedLetter(unsigned seed, int pieces, bool glued)
     const auto pick = [&random](const QStringList &list) { return list.at(int(random() % list.size())); };
     static const QStringList openers{QStringLiteral("Bitte zahlen Sie"), QStringLiteral("Die Frist läuft"),
                                      QStringLiteral("Der Termin wurde verschoben"),
-                                     QStringLiteral("Ihr Ausweis ist gültig"), QStringLiteral("Wir erwarten Sie")};
-    static const QStringList words{
-        QStringLiteral("bis"),         QStringLiteral("bis zum"),   QStringLiteral("am"),
-        QStringLiteral("Termin am"),   QStringLiteral("spätestens"), QStringLiteral("fällig am"),
-        QStringLiteral("vom"),         QStringLiteral("ab"),        QStringLiteral("Frist:"),
-        QStringLiteral("auf"),         QStringLiteral("findet am"), QStringLiteral("zahlbar bis"),
-        QStringLiteral("erscheinen Sie am")};
+                                     QStringLiteral("Ihr Ausweis ist gültig"),
+                                     QStringLiteral("Wir erwarten Sie")};
+    static const QStringList words{QStringLiteral("bis"),
+                                   QStringLiteral("bis zum"),
+                                   QStringLiteral("am"),
+                                   QStringLiteral("Termin am"),
+                                   QStringLiteral("spätestens"),
+                                   QStringLiteral("fällig am"),
+                                   QStringLiteral("vom"),
+                                   QStringLiteral("ab"),
+                                   QStringLiteral("Frist:"),
+                                   QStringLiteral("auf"),
+                                   QStringLiteral("findet am"),
+                                   QStringLiteral("zahlbar bis"),
+                                   QStringLiteral("erscheinen Sie am")};
     // Words that take the dates after them out, now and then.
     static const QStringList blockers{QStringLiteral("gültig bis"), QStringLiteral("entfällt"),
                                       QStringLiteral("geb."), QStringLiteral("Zinsen bis"),
                                       QStringLiteral("Fassung vom")};
-    static const QStringList tails{QString(), QString(), QString(), QStringLiteral(" um 15 Uhr"),
-                                   QStringLiteral("um 15 Uhr fällig"), QStringLiteral(" fällig"),
-                                   QStringLiteral(" statt"), QStringLiteral(" geltenden"),
+    static const QStringList tails{QString(),
+                                   QString(),
+                                   QString(),
+                                   QStringLiteral(" um 15 Uhr"),
+                                   QStringLiteral("um 15 Uhr fällig"),
+                                   QStringLiteral(" fällig"),
+                                   QStringLiteral(" statt"),
+                                   QStringLiteral(" geltenden"),
                                    QStringLiteral(" bis 17.04.2025")};
     static const QStringList joins{QStringLiteral(" und "), QStringLiteral(" oder "), QStringLiteral(", "),
                                    QStringLiteral(" "), QStringLiteral("; dann ")};
@@ -45,13 +58,22 @@ QString generatedLetter(unsigned seed, int pieces, bool glued)
         const QDate day = base.addDays(int(random() % 120));
         QString date;
         switch (random() % 5) {
-        case 0: date = day.toString(QStringLiteral("d.M.yy")); break;
-        case 1: date = QStringLiteral("%1. %2 %3").arg(day.day()).arg(pick(months)).arg(day.year()); break;
-        case 2: date = day.toString(Qt::ISODate); break;
-        default: date = day.toString(QStringLiteral("dd.MM.yyyy")); break;
+        case 0:
+            date = day.toString(QStringLiteral("d.M.yy"));
+            break;
+        case 1:
+            date = QStringLiteral("%1. %2 %3").arg(day.day()).arg(pick(months)).arg(day.year());
+            break;
+        case 2:
+            date = day.toString(Qt::ISODate);
+            break;
+        default:
+            date = day.toString(QStringLiteral("dd.MM.yyyy"));
+            break;
         }
         const bool thisGlued = glued && random() % 4 != 0;
-        text += pick(joins) + (random() % 8 == 0 ? pick(blockers) : pick(words)) + (thisGlued ? QString() : QStringLiteral(" ")) + date + pick(tails);
+        text += pick(joins) + (random() % 8 == 0 ? pick(blockers) : pick(words))
+                + (thisGlued ? QString() : QStringLiteral(" ")) + date + pick(tails);
         if (random() % 9 == 0)
             text += QStringLiteral(", innerhalb von %1 Tagen").arg(7 + random() % 21);
         if (random() % 8 == 0)
@@ -83,7 +105,9 @@ QString fingerprint(const QString &text)
         hash.addData(candidateText(c).toUtf8() + '\n');
     for (const DeadlineSuggestion &s : suggestDeadlines(text, 1, now))
         hash.addData(s.toString().toUtf8() + '\n');
-    return QStringLiteral("%1/%2 %3").arg(all.size()).arg(unique.size())
+    return QStringLiteral("%1/%2 %3")
+        .arg(all.size())
+        .arg(unique.size())
         .arg(QString::fromLatin1(hash.result().toHex().left(16)));
 }
 
@@ -104,7 +128,8 @@ private slots:
         QTest::newRow("spaced, 40") << 1u << 40 << false << QStringLiteral("21/21 98f866ab91335061");
         QTest::newRow("glued, 40") << 1u << 40 << true << QStringLiteral("15/14 a1ad0d55247d32aa");
         QTest::newRow("glued, 200") << 2u << 200 << true << QStringLiteral("57/46 13d5fbf70316fad9");
-        QTest::newRow("glued, 200, other words") << 3u << 200 << true << QStringLiteral("76/65 afcce6ed402fdc4e");
+        QTest::newRow("glued, 200, other words")
+            << 3u << 200 << true << QStringLiteral("76/65 afcce6ed402fdc4e");
         QTest::newRow("spaced, 600") << 4u << 600 << false << QStringLiteral("221/153 815379f42631912d");
         QTest::newRow("glued, 600") << 5u << 600 << true << QStringLiteral("229/139 8b19201e674705ce");
         QTest::newRow("glued, 2000") << 6u << 2000 << true << QStringLiteral("673/258 5f1662676dd83f72");

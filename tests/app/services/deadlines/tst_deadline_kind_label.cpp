@@ -6,7 +6,8 @@
 Q_DECLARE_METATYPE(DeadlineKind)
 
 // Each kind has its own label; only appointments are "gone" as appointments.
-class TestDeadlineKindLabel : public QObject {
+class TestDeadlineKindLabel : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -19,9 +20,10 @@ private slots:
 
         const QString deadlineGoneEn = QStringLiteral("This deadline no longer exists.");
         QTest::newRow("en payment") << u"en"_qs << DeadlineKind::payment << u"Pay"_qs << deadlineGoneEn;
-        QTest::newRow("en objection") << u"en"_qs << DeadlineKind::objection << u"Deadline to object"_qs << deadlineGoneEn;
-        QTest::newRow("en documents") << u"en"_qs << DeadlineKind::submitDocuments << u"Send documents"_qs
-                                      << deadlineGoneEn;
+        QTest::newRow("en objection")
+            << u"en"_qs << DeadlineKind::objection << u"Deadline to object"_qs << deadlineGoneEn;
+        QTest::newRow("en documents")
+            << u"en"_qs << DeadlineKind::submitDocuments << u"Send documents"_qs << deadlineGoneEn;
         QTest::newRow("en appointment") << u"en"_qs << DeadlineKind::appointment << u"Appointment"_qs
                                         << u"This appointment no longer exists."_qs;
         QTest::newRow("en reply") << u"en"_qs << DeadlineKind::reply << u"Reply"_qs << deadlineGoneEn;

@@ -21,10 +21,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString letter = QStringLiteral(
-    "Stadtwerke Neustadt\nNeustadt, den 03.03.2025\n\n"
-    "Bitte zahlen Sie den Betrag von 80,00 EUR bis zum 07.04.2025 auf unser Konto.\n"
-    "Bitte reichen Sie die Zählerstände bis zum 24.03.2025 ein.\n");
+const QString letter =
+    QStringLiteral("Stadtwerke Neustadt\nNeustadt, den 03.03.2025\n\n"
+                   "Bitte zahlen Sie den Betrag von 80,00 EUR bis zum 07.04.2025 auf unser Konto.\n"
+                   "Bitte reichen Sie die Zählerstände bis zum 24.03.2025 ein.\n");
 
 QDateTime letterNow()
 {
@@ -55,9 +55,9 @@ struct Fixture
         env.sessionToken = [] { return std::optional<QString>(QStringLiteral("s-1")); };
         env.clock = &clock;
         store = std::make_unique<DeadlineController>(env);
-        remember = std::make_unique<DeadlineRemember>(*store, reminders, scheduler, dismissed,
-                                                      reminderService,
-                                                      [this]() -> const AppLocalizations & { return *english; });
+        remember =
+            std::make_unique<DeadlineRemember>(*store, reminders, scheduler, dismissed, reminderService,
+                                               [this]() -> const AppLocalizations & { return *english; });
         document.id = QStringLiteral("doc1");
         document.text = letter;
         document.pageCount = 1;
@@ -89,8 +89,10 @@ private slots:
     {
         QTest::addColumn<QVariant>("stored");
         QTest::addColumn<QStringList>("quotes");
-        QTest::newRow("strings in order") << QVariant(QStringLiteral(R"(["b","a"])")) << QStringList{"b", "a"};
-        QTest::newRow("other elements ignored") << QVariant(QStringLiteral(R"(["a", 3, null])")) << QStringList{"a"};
+        QTest::newRow("strings in order")
+            << QVariant(QStringLiteral(R"(["b","a"])")) << QStringList{"b", "a"};
+        QTest::newRow("other elements ignored")
+            << QVariant(QStringLiteral(R"(["a", 3, null])")) << QStringList{"a"};
         QTest::newRow("twice the same") << QVariant(QStringLiteral(R"(["a","a"])")) << QStringList{"a"};
         QTest::newRow("object") << QVariant(QStringLiteral("{}")) << QStringList{};
         QTest::newRow("not json") << QVariant(QStringLiteral("not json")) << QStringList{};
@@ -146,7 +148,8 @@ private slots:
         QVERIFY(dir.isValid());
         SettingsPreferences writable(dir.filePath(QStringLiteral("prefs.ini")));
         QVERIFY(writable.setValue(QStringLiteral("deadline_dismissed.doc1"), QStringLiteral("[\"a\"]")));
-        QCOMPARE(writable.string(QStringLiteral("deadline_dismissed.doc1")), std::optional<QString>(QStringLiteral("[\"a\"]")));
+        QCOMPARE(writable.string(QStringLiteral("deadline_dismissed.doc1")),
+                 std::optional<QString>(QStringLiteral("[\"a\"]")));
         // A file where the store's folder would have to be: nothing can be written there.
         QFile blocker(dir.filePath(QStringLiteral("blocker")));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
@@ -213,7 +216,9 @@ private slots:
     void rememberOfflineSavesNothing()
     {
         Fixture f;
-        f.backend.failure = [](const FakeDeadlineBackend::Call &) { return std::optional(ApiFailure::connectionError()); };
+        f.backend.failure = [](const FakeDeadlineBackend::Call &) {
+            return std::optional(ApiFailure::connectionError());
+        };
         const DeadlineSuggestion first = f.remember->suggestionsFor(f.document, letterNow()).first();
         TaskRun<RememberOutcome> run;
         follow(f.remember->remember(f.document, first), &run);
@@ -240,7 +245,8 @@ private slots:
     {
         Fixture f;
         DeadlineDraft draft{QStringLiteral("doc1"), DeadlineKind::reply, QStringLiteral("Antworten"),
-                            DeadlineSource::manual, QDate(2025, 5, 2), 2, QStringLiteral("Zitat")};
+                            DeadlineSource::manual, QDate(2025, 5, 2),   2,
+                            QStringLiteral("Zitat")};
         TaskRun<RememberOutcome> run;
         follow(f.remember->rememberDraft(draft, false), &run);
         QCOMPARE(*run.value, RememberOutcome::web);
@@ -258,8 +264,9 @@ private slots:
         QVERIFY(none.done && !none.value->has_value());
         QVERIFY(f.backend.calls.isEmpty());
 
-        f.preferences.values.insert(QStringLiteral("deadline_reminder.doc1"),
-                                    QStringLiteral(R"({"title":"Miete","day":1797033600000,"at":1796806800000,"id":3})"));
+        f.preferences.values
+            .insert(QStringLiteral("deadline_reminder.doc1"),
+                    QStringLiteral(R"({"title":"Miete","day":1797033600000,"at":1796806800000,"id":3})"));
         TaskRun<std::optional<RememberOutcome>> run;
         follow(f.remember->legacySave(f.document), &run);
         QCOMPARE(*run.value, std::optional(RememberOutcome::web));

@@ -37,19 +37,18 @@ private slots:
         QTest::addColumn<QDateTime>("now");
         QTest::addColumn<Times>("expected");
 
-        QTest::newRow("due in 10 days")
-            << QDate(2026, 11, 20) << local(2026, 11, 10, 8)
-            << Times{{3, local(2026, 11, 17, 9)}, {1, local(2026, 11, 19, 9)}};
-        QTest::newRow("due tomorrow, asked at 10:00") << QDate(2026, 11, 11) << local(2026, 11, 10, 10)
-                                                      << Times{};
+        QTest::newRow("due in 10 days") << QDate(2026, 11, 20) << local(2026, 11, 10, 8)
+                                        << Times{{3, local(2026, 11, 17, 9)}, {1, local(2026, 11, 19, 9)}};
+        QTest::newRow("due tomorrow, asked at 10:00")
+            << QDate(2026, 11, 11) << local(2026, 11, 10, 10) << Times{};
         QTest::newRow("due tomorrow, asked at 08:00")
             << QDate(2026, 11, 11) << local(2026, 11, 10, 8) << Times{{1, local(2026, 11, 10, 9)}};
         QTest::newRow("due today, asked at 08:00")
             << QDate(2026, 11, 10) << local(2026, 11, 10, 8) << Times{{0, local(2026, 11, 10, 9)}};
-        QTest::newRow("due today, asked at 09:00 sharp") << QDate(2026, 11, 10) << local(2026, 11, 10, 9)
-                                                         << Times{};
-        QTest::newRow("due today, asked at 10:00") << QDate(2026, 11, 10) << local(2026, 11, 10, 10)
-                                                   << Times{};
+        QTest::newRow("due today, asked at 09:00 sharp")
+            << QDate(2026, 11, 10) << local(2026, 11, 10, 9) << Times{};
+        QTest::newRow("due today, asked at 10:00")
+            << QDate(2026, 11, 10) << local(2026, 11, 10, 10) << Times{};
         QTest::newRow("due yesterday") << QDate(2026, 11, 9) << local(2026, 11, 10, 8) << Times{};
         QTest::newRow("due in 2 days, 3-day time passed")
             << QDate(2026, 11, 12) << local(2026, 11, 10, 8) << Times{{1, local(2026, 11, 11, 9)}};
@@ -62,9 +61,8 @@ private slots:
             << QDate(2026, 10, 26) << local(2026, 10, 20, 12)
             << Times{{3, QDateTime(QDate(2026, 10, 23), QTime(7, 0), QTimeZone::utc())},
                      {1, QDateTime(QDate(2026, 10, 25), QTime(8, 0), QTimeZone::utc())}};
-        QTest::newRow("across the year end")
-            << QDate(2027, 1, 2) << local(2026, 12, 20, 8)
-            << Times{{3, local(2026, 12, 30, 9)}, {1, local(2027, 1, 1, 9)}};
+        QTest::newRow("across the year end") << QDate(2027, 1, 2) << local(2026, 12, 20, 8)
+                                             << Times{{3, local(2026, 12, 30, 9)}, {1, local(2027, 1, 1, 9)}};
         // Seen from another zone, "now" is still compared as the same instant.
         QTest::newRow("now given in UTC")
             << QDate(2026, 11, 11) << QDateTime(QDate(2026, 11, 10), QTime(7, 59), QTimeZone::utc())
@@ -129,14 +127,14 @@ private slots:
         };
         QTest::newRow("ordinary") << QByteArray("Europe/Berlin") << QDate(2026, 3, 28) << QTime(9, 0)
                                   << utc(2026, 3, 28, 8);
-        QTest::newRow("spring gap start") << QByteArray("Europe/Berlin") << QDate(2026, 3, 29) << QTime(2, 0)
-                                          << utc(2026, 3, 29, 1);
-        QTest::newRow("inside the spring gap") << QByteArray("Europe/Berlin") << QDate(2026, 3, 29)
-                                               << QTime(2, 59) << utc(2026, 3, 29, 1);
-        QTest::newRow("after the gap") << QByteArray("Europe/Berlin") << QDate(2026, 3, 29) << QTime(3, 0)
-                                       << utc(2026, 3, 29, 1);
-        QTest::newRow("repeated autumn hour") << QByteArray("Europe/Berlin") << QDate(2026, 10, 25)
-                                              << QTime(9, 0) << utc(2026, 10, 25, 8);
+        QTest::newRow("spring gap start")
+            << QByteArray("Europe/Berlin") << QDate(2026, 3, 29) << QTime(2, 0) << utc(2026, 3, 29, 1);
+        QTest::newRow("inside the spring gap")
+            << QByteArray("Europe/Berlin") << QDate(2026, 3, 29) << QTime(2, 59) << utc(2026, 3, 29, 1);
+        QTest::newRow("after the gap")
+            << QByteArray("Europe/Berlin") << QDate(2026, 3, 29) << QTime(3, 0) << utc(2026, 3, 29, 1);
+        QTest::newRow("repeated autumn hour")
+            << QByteArray("Europe/Berlin") << QDate(2026, 10, 25) << QTime(9, 0) << utc(2026, 10, 25, 8);
         // Samoa went from 29 December 2011 straight to the 31st.
         QTest::newRow("skipped day") << QByteArray("Pacific/Apia") << QDate(2011, 12, 30) << QTime(9, 0)
                                      << utc(2011, 12, 30, 10);
@@ -163,17 +161,21 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<bool>("valid");
 
-        const QString slot = QStringLiteral(R"({"slot":1,"at":"2026-12-09T08:00:00.000Z","id":7,"body":"Pay"})");
+        const QString slot =
+            QStringLiteral(R"({"slot":1,"at":"2026-12-09T08:00:00.000Z","id":7,"body":"Pay"})");
         QTest::newRow("valid") << (R"({"due_date":"2026-12-12","slots":[)" + slot + "]}") << true;
         QTest::newRow("no slots") << QStringLiteral(R"({"due_date":"2026-12-12","slots":[]})") << true;
-        QTest::newRow("one malformed slot")
-            << (R"({"due_date":"2026-12-12","slots":[)" + slot + R"(,{"slot":"2","at":"x","id":8,"body":""}]})")
-            << false;
-        QTest::newRow("bad time") << QStringLiteral(R"({"due_date":"2026-12-12","slots":[{"slot":1,"at":"soon","id":7,"body":""}]})")
+        QTest::newRow("one malformed slot") << (R"({"due_date":"2026-12-12","slots":[)" + slot
+                                                + R"(,{"slot":"2","at":"x","id":8,"body":""}]})")
+                                            << false;
+        QTest::newRow("bad time") << QStringLiteral(
+            R"({"due_date":"2026-12-12","slots":[{"slot":1,"at":"soon","id":7,"body":""}]})")
                                   << false;
         QTest::newRow("impossible day") << QStringLiteral(R"({"due_date":"2027-02-29","slots":[]})") << false;
-        QTest::newRow("day with time") << QStringLiteral(R"({"due_date":"2026-12-12T00:00","slots":[]})") << false;
-        QTest::newRow("slots not a list") << QStringLiteral(R"({"due_date":"2026-12-12","slots":{}})") << false;
+        QTest::newRow("day with time")
+            << QStringLiteral(R"({"due_date":"2026-12-12T00:00","slots":[]})") << false;
+        QTest::newRow("slots not a list")
+            << QStringLiteral(R"({"due_date":"2026-12-12","slots":{}})") << false;
         QTest::newRow("not json") << QStringLiteral("{nope") << false;
         QTest::newRow("array") << QStringLiteral("[]") << false;
     }
@@ -199,7 +201,8 @@ private slots:
 
     void plannedNotificationIsTheSameAtTheSameInstant()
     {
-        PlannedNotification a{1, QDateTime(QDate(2026, 12, 9), QTime(9, 0), berlin), 7, QStringLiteral("Pay")};
+        PlannedNotification a{1, QDateTime(QDate(2026, 12, 9), QTime(9, 0), berlin), 7,
+                              QStringLiteral("Pay")};
         PlannedNotification b = a;
         b.at = QDateTime(QDate(2026, 12, 9), QTime(8, 0), QTimeZone::utc());
         QCOMPARE(a, b);
@@ -212,10 +215,17 @@ private slots:
     {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<bool>("found");
-        QTest::newRow("valid") << QStringLiteral(R"({"title":"Miete","day":1797033600000,"at":1796806800000,"id":3})") << true;
-        QTest::newRow("day as text") << QStringLiteral(R"({"title":"Miete","day":"2026-12-12","at":1796806800000,"id":3})") << false;
-        QTest::newRow("title missing") << QStringLiteral(R"({"day":1797033600000,"at":1796806800000,"id":3})") << false;
-        QTest::newRow("fractional id") << QStringLiteral(R"({"title":"Miete","day":1797033600000,"at":1796806800000,"id":3.5})") << false;
+        QTest::newRow("valid") << QStringLiteral(
+            R"({"title":"Miete","day":1797033600000,"at":1796806800000,"id":3})")
+                               << true;
+        QTest::newRow("day as text") << QStringLiteral(
+            R"({"title":"Miete","day":"2026-12-12","at":1796806800000,"id":3})")
+                                     << false;
+        QTest::newRow("title missing")
+            << QStringLiteral(R"({"day":1797033600000,"at":1796806800000,"id":3})") << false;
+        QTest::newRow("fractional id")
+            << QStringLiteral(R"({"title":"Miete","day":1797033600000,"at":1796806800000,"id":3.5})")
+            << false;
         QTest::newRow("array") << QStringLiteral("[1]") << false;
         QTest::newRow("not json") << QStringLiteral("{") << false;
     }
@@ -276,9 +286,8 @@ private slots:
         QVERIFY(cleared.done);
         service.removeAll();
         QCOMPARE(reminders.permission(), std::nullopt);
-        QCOMPARE(preferences.values.keys(),
-                 (QStringList{"deadline_dismissed.doc1", "deadline_planner", "deadlines_done_hint_seen",
-                              "locale"}));
+        QCOMPARE(preferences.values.keys(), (QStringList{"deadline_dismissed.doc1", "deadline_planner",
+                                                         "deadlines_done_hint_seen", "locale"}));
     }
 
     void clearDocumentRemovesOnlyThosePlans()

@@ -93,8 +93,8 @@ private slots:
 
         QTest::newRow("newer first") << true << false << false << QStringList{"new"} << QString();
         QTest::newRow("older first") << false << false << false << QStringList{"new"} << QString();
-        QTest::newRow("older fails after the newer") << true << true << false << QStringList{"new"}
-                                                     << QString();
+        QTest::newRow("older fails after the newer")
+            << true << true << false << QStringList{"new"} << QString();
         QTest::newRow("newer fails, older succeeds")
             << false << false << true << QStringList{} << QStringLiteral("connection_error");
     }
@@ -233,11 +233,11 @@ private slots:
         else if (operation == QLatin1String("update"))
             follow(f.store->update(QStringLiteral("d1"), std::nullopt, QStringLiteral("x")), &updated);
         else
-            follow(f.store->createWithOutcome(NewDeadline{QStringLiteral("doc1"), QDate(2027, 1, 1)},
-                                              {}),
+            follow(f.store->createWithOutcome(NewDeadline{QStringLiteral("doc1"), QDate(2027, 1, 1)}, {}),
                    &created);
-        const std::optional<ApiFailure> failure =
-            done.failure ? done.failure : updated.failure ? updated.failure : created.failure;
+        const std::optional<ApiFailure> failure = done.failure      ? done.failure
+                                                  : updated.failure ? updated.failure
+                                                                    : created.failure;
         QCOMPARE(failure, ApiFailure(QStringLiteral("unauthorized"), 0));
         QCOMPARE(f.backend.calls.size(), callsBefore);
         QVERIFY(!f.shown("d1")->isDone());

@@ -61,7 +61,7 @@ CapturedFile pdf(qsizetype size, int seed = 0, const QString &name = QStringLite
 }
 
 // Runs the event loop until task is done and hands back its result or its exception.
-template <typename T>
+template<typename T>
 T finish(QCoro::Task<T> task)
 {
     std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
@@ -94,7 +94,7 @@ T finish(QCoro::Task<T> task)
         return std::move(*result);
 }
 
-template <typename T>
+template<typename T>
 QString failureOf(QCoro::Task<T> task)
 {
     try {
@@ -140,7 +140,8 @@ struct Fixture
     void writeRecord(const QString &owner, const QString &id, const QByteArray &record)
     {
         const QByteArray nonce(12, '\x5a');
-        const QByteArray aad = "ovra/offline-drafts/v1/" + sha256Folder(owner).toLatin1() + '/' + id.toLatin1();
+        const QByteArray aad =
+            "ovra/offline-drafts/v1/" + sha256Folder(owner).toLatin1() + '/' + id.toLatin1();
         QFile out(draftPath(owner, id));
         QVERIFY(out.open(QIODevice::WriteOnly));
         out.write(nonce + AesGcm::seal(key(owner), nonce, aad, record));
@@ -192,11 +193,13 @@ int runChild(int argc, char **argv)
                 std::this_thread::sleep_for(std::chrono::seconds(1));
         });
     }
-    const int count = mode == QLatin1String("stall") ? 1 : qEnvironmentVariableIntValue("VORLIND_DRAFT_CHILD_COUNT");
+    const int count =
+        mode == QLatin1String("stall") ? 1 : qEnvironmentVariableIntValue("VORLIND_DRAFT_CHILD_COUNT");
     try {
         for (int i = 0; i < count; ++i) {
-            const LocalDraft draft = finish(
-                store.save(owner, pdf(256 * 1024 + i, seed * 100 + i, QStringLiteral("child-%1-%2.pdf").arg(seed).arg(i))));
+            const LocalDraft draft =
+                finish(store.save(owner, pdf(256 * 1024 + i, seed * 100 + i,
+                                             QStringLiteral("child-%1-%2.pdf").arg(seed).arg(i))));
             std::printf("saved %s\n", qPrintable(draft.id));
             std::fflush(stdout);
         }
@@ -235,8 +238,7 @@ private slots:
     {
         Fixture f;
         QList<Instant> times{Instant::fromUtc(QDate(2026, 3, 1), 9, 0, 0, 250'017),
-                             Instant::fromUtc(QDate(2026, 3, 1), 8),
-                             Instant::fromUtc(QDate(2026, 3, 2), 7)};
+                             Instant::fromUtc(QDate(2026, 3, 1), 8), Instant::fromUtc(QDate(2026, 3, 2), 7)};
         PlatformDraftStore store([path = f.base.path()] { return path; }, f.keys,
                                  [&times] { return times.takeFirst(); });
         const QString owner = QStringLiteral("user-7f3a");
@@ -269,7 +271,8 @@ private slots:
 
         // The layout on disk: the lock, one folder per owner, one file per draft.
         QVERIFY(QFile::exists(f.storeFolder() + "/.lock"));
-        QCOMPARE(QDir(f.storeFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{sha256Folder(owner)});
+        QCOMPARE(QDir(f.storeFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+                 QStringList{sha256Folder(owner)});
         QCOMPARE(sha256Folder(owner).size(), 43);
         QStringList expectedFiles{savedA.id + ".draft", savedB.id + ".draft", savedC.id + ".draft"};
         expectedFiles.sort();
@@ -286,12 +289,15 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray sealed = file.readAll();
         QVERIFY(!sealed.contains("hello"));
-        const QByteArray aad = "ovra/offline-drafts/v1/" + sha256Folder(owner).toLatin1() + '/' + savedB.id.toLatin1();
+        const QByteArray aad =
+            "ovra/offline-drafts/v1/" + sha256Folder(owner).toLatin1() + '/' + savedB.id.toLatin1();
         const auto record = AesGcm::open(f.key(owner), sealed.first(12), aad, sealed.sliced(12));
         QVERIFY(record);
         const quint32 headerLength = qFromBigEndian<quint32>(record->constData());
-        QCOMPARE(QString::fromUtf8(record->sliced(4, headerLength)),
-                 QStringLiteral(R"({"name":"Notiz für Ämter 📄.txt","mimeType":"text/plain","createdAt":"2026-03-01T08:00:00.000Z"})"));
+        QCOMPARE(
+            QString::fromUtf8(record->sliced(4, headerLength)),
+            QStringLiteral(
+                R"({"name":"Notiz für Ämter 📄.txt","mimeType":"text/plain","createdAt":"2026-03-01T08:00:00.000Z"})"));
         QCOMPARE(record->sliced(4 + headerLength), b.bytes());
         QCOMPARE(sealed.size(), 12 + 4 + qsizetype(headerLength) + 11 + 16);
     }
@@ -332,9 +338,10 @@ private slots:
         const QString owner = QStringLiteral("reader");
         f.save(owner, pdf(10));
         const QString id = QStringLiteral("0123456789abcdef0123456789abcdef");
-        f.writeRecord(owner, id,
-                      recordOf(R"({"name":"Scan.jpg","extra":[1,2],"mimeType":"image/jpeg","createdAt":"2030-01-02T03:04:05.123456Z"})",
-                               "\xff\xd8\xff"));
+        f.writeRecord(
+            owner, id,
+            recordOf(R"({"name":"Scan.jpg","extra":[1,2],"mimeType":"image/jpeg","createdAt":"2030-01-02T03:04:05.123456Z"})",
+                     "\xff\xd8\xff"));
         const QList<LocalDraft> listed = f.list(owner);
         QCOMPARE(listed.size(), 2);
         QCOMPARE(listed[0].id, id);
@@ -353,23 +360,35 @@ private slots:
         const QString pdfType = QStringLiteral("application/pdf");
         const QString name = QStringLiteral("a.pdf");
         QTest::newRow("owner of 512 bytes") << QString(512, 'o') << qsizetype(5) << name << pdfType << "";
-        QTest::newRow("owner of 513 bytes") << QString(513, 'o') << qsizetype(5) << name << pdfType << "invalid_owner";
-        QTest::newRow("owner of 128 four-byte characters") << QString::fromUtf8("😀").repeated(128) << qsizetype(5) << name << pdfType << "";
+        QTest::newRow("owner of 513 bytes")
+            << QString(513, 'o') << qsizetype(5) << name << pdfType << "invalid_owner";
+        QTest::newRow("owner of 128 four-byte characters")
+            << QString::fromUtf8("😀").repeated(128) << qsizetype(5) << name << pdfType << "";
         QTest::newRow("owner of 128 four-byte characters and one more byte")
-            << QString::fromUtf8("😀").repeated(128) + 'x' << qsizetype(5) << name << pdfType << "invalid_owner";
+            << QString::fromUtf8("😀").repeated(128) + 'x' << qsizetype(5) << name << pdfType
+            << "invalid_owner";
         QTest::newRow("empty owner") << QString() << qsizetype(5) << name << pdfType << "invalid_owner";
         QTest::newRow("largest file") << ok << qsizetype(15'728'640) << name << pdfType << "";
-        QTest::newRow("one byte too large") << ok << qsizetype(15'728'641) << name << pdfType << "file_too_large";
-        QTest::newRow("too large and of a wrong type") << ok << qsizetype(15'728'641) << name << "application/x-msdownload" << "file_too_large";
+        QTest::newRow("one byte too large")
+            << ok << qsizetype(15'728'641) << name << pdfType << "file_too_large";
+        QTest::newRow("too large and of a wrong type")
+            << ok << qsizetype(15'728'641) << name << "application/x-msdownload"
+            << "file_too_large";
         QTest::newRow("one byte") << ok << qsizetype(1) << name << pdfType << "";
         QTest::newRow("empty file") << ok << qsizetype(0) << name << pdfType << "invalid_file";
-        QTest::newRow("name of 1024 bytes") << ok << qsizetype(5) << QString(1020, 'n') + ".pdf" << pdfType << "";
-        QTest::newRow("name of 1025 bytes") << ok << qsizetype(5) << QString(1021, 'n') + ".pdf" << pdfType << "invalid_file";
-        QTest::newRow("name of 1026 bytes in 513 characters") << ok << qsizetype(5) << QString(513, QChar(0xe9)) << pdfType << "invalid_file";
+        QTest::newRow("name of 1024 bytes")
+            << ok << qsizetype(5) << QString(1020, 'n') + ".pdf" << pdfType << "";
+        QTest::newRow("name of 1025 bytes")
+            << ok << qsizetype(5) << QString(1021, 'n') + ".pdf" << pdfType << "invalid_file";
+        QTest::newRow("name of 1026 bytes in 513 characters")
+            << ok << qsizetype(5) << QString(513, QChar(0xe9)) << pdfType << "invalid_file";
         QTest::newRow("empty name") << ok << qsizetype(5) << QString() << pdfType << "invalid_file";
-        QTest::newRow("type not uploaded") << ok << qsizetype(5) << name << "application/x-msdownload" << "invalid_file";
-        QTest::newRow("type in other case") << ok << qsizetype(5) << name << "Application/PDF" << "invalid_file";
-        QTest::newRow("no type") << ok << qsizetype(5) << name << "" << "invalid_file";
+        QTest::newRow("type not uploaded") << ok << qsizetype(5) << name << "application/x-msdownload"
+                                           << "invalid_file";
+        QTest::newRow("type in other case") << ok << qsizetype(5) << name << "Application/PDF"
+                                            << "invalid_file";
+        QTest::newRow("no type") << ok << qsizetype(5) << name << ""
+                                 << "invalid_file";
     }
     void refusesWhatDoesNotFit()
     {
@@ -440,9 +459,11 @@ private slots:
             onDisk += QFileInfo(f.draftPath(owner, d.id)).size();
         }
         // Same name, type and width of time, so the same header as the drafts before.
-        const qint64 headerLength = QFileInfo(f.draftPath(owner, f.list(owner)[0].id)).size() - 28 - 4 - 15'728'640;
+        const qint64 headerLength =
+            QFileInfo(f.draftPath(owner, f.list(owner)[0].id)).size() - 28 - 4 - 15'728'640;
         const qint64 fits = 125'829'120 - onDisk - 28 - 4 - headerLength;
-        QCOMPARE(failureOf(f.store.save(owner, pdf(fits + overshoot))), QString(overshoot ? "storage_full" : ""));
+        QCOMPARE(failureOf(f.store.save(owner, pdf(fits + overshoot))),
+                 QString(overshoot ? "storage_full" : ""));
         QCOMPARE(f.filesOf(owner).size(), overshoot ? 7 : 8);
     }
 
@@ -574,7 +595,8 @@ private slots:
         const QByteArray onDisk = sealed.readAll();
         QVERIFY(!onDisk.contains("secret-upload-token"));
         QCOMPARE(onDisk.size(), record.size() + 28);
-        QCOMPARE(sealed.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+        QCOMPARE(sealed.permissions()
+                     & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
                  QFile::Permissions());
         QVERIFY(draftFile.open(QIODevice::ReadOnly));
         QCOMPARE(draftFile.readAll(), draftBefore);
@@ -618,22 +640,35 @@ private slots:
     {
         QTest::addColumn<QByteArray>("record");
         QTest::addColumn<QString>("code");
-        const QByteArray good = R"({"name":"a.pdf","mimeType":"application/pdf","createdAt":"2026-01-01T00:00:00.000Z"})";
+        const QByteArray good =
+            R"({"name":"a.pdf","mimeType":"application/pdf","createdAt":"2026-01-01T00:00:00.000Z"})";
         QTest::newRow("sound") << recordOf(good, "x") << "";
         QTest::newRow("five bytes, empty header") << recordOf("", "x") << "draft_unreadable";
         QTest::newRow("no file bytes") << recordOf(good, "") << "draft_unreadable";
-        QTest::newRow("length past the end") << recordOf(good, "x").replace(3, 1, "\xff") << "draft_unreadable";
+        QTest::newRow("length past the end")
+            << recordOf(good, "x").replace(3, 1, "\xff") << "draft_unreadable";
         QByteArray huge = recordOf(QByteArray(8193, ' '), "x");
         QTest::newRow("header of 8193 bytes") << huge << "draft_unreadable";
-        QTest::newRow("header of 8192 bytes") << recordOf(good + QByteArray(8192 - good.size(), ' '), "x") << "";
+        QTest::newRow("header of 8192 bytes")
+            << recordOf(good + QByteArray(8192 - good.size(), ' '), "x") << "";
         QTest::newRow("not JSON") << recordOf("{name:", "x") << "draft_unreadable";
         QTest::newRow("not an object") << recordOf(R"(["a.pdf"])", "x") << "draft_unreadable";
-        QTest::newRow("no name") << recordOf(R"({"mimeType":"application/pdf","createdAt":"2026-01-01T00:00:00Z"})", "x") << "draft_unreadable";
-        QTest::newRow("name not text") << recordOf(R"({"name":7,"mimeType":"application/pdf","createdAt":"2026-01-01T00:00:00Z"})", "x") << "draft_unreadable";
-        QTest::newRow("no type") << recordOf(R"({"name":"a","createdAt":"2026-01-01T00:00:00Z"})", "x") << "draft_unreadable";
-        QTest::newRow("no time") << recordOf(R"({"name":"a","mimeType":"application/pdf"})", "x") << "draft_unreadable";
-        QTest::newRow("time not a time") << recordOf(R"({"name":"a","mimeType":"application/pdf","createdAt":"yesterday"})", "x") << "draft_unreadable";
-        QTest::newRow("not UTF-8") << recordOf("{\"name\":\"a\xff\",\"mimeType\":\"application/pdf\",\"createdAt\":\"2026-01-01T00:00:00Z\"}", "x") << "draft_unreadable";
+        QTest::newRow("no name")
+            << recordOf(R"({"mimeType":"application/pdf","createdAt":"2026-01-01T00:00:00Z"})", "x")
+            << "draft_unreadable";
+        QTest::newRow("name not text")
+            << recordOf(R"({"name":7,"mimeType":"application/pdf","createdAt":"2026-01-01T00:00:00Z"})", "x")
+            << "draft_unreadable";
+        QTest::newRow("no type") << recordOf(R"({"name":"a","createdAt":"2026-01-01T00:00:00Z"})", "x")
+                                 << "draft_unreadable";
+        QTest::newRow("no time") << recordOf(R"({"name":"a","mimeType":"application/pdf"})", "x")
+                                 << "draft_unreadable";
+        QTest::newRow("time not a time")
+            << recordOf(R"({"name":"a","mimeType":"application/pdf","createdAt":"yesterday"})", "x")
+            << "draft_unreadable";
+        QTest::newRow("not UTF-8") << recordOf(
+            "{\"name\":\"a\xff\",\"mimeType\":\"application/pdf\",\"createdAt\":\"2026-01-01T00:00:00Z\"}",
+            "x") << "draft_unreadable";
     }
     void malformedRecordsAreUnreadable()
     {
@@ -688,21 +723,30 @@ private slots:
     {
         QTest::addColumn<QString>("failing"); // reads, writes, removals, base
         QTest::addColumn<QString>("operation");
-        QTest::newRow("key read on save") << "reads" << "save";
-        QTest::newRow("key read on list") << "reads" << "list";
-        QTest::newRow("key write on first save") << "writes" << "first save";
-        QTest::newRow("key removal on clear") << "removals" << "clear";
-        QTest::newRow("base folder is a file, save") << "base" << "save";
-        QTest::newRow("base folder is a file, list") << "base" << "list";
-        QTest::newRow("base folder is a file, remove") << "base" << "remove";
-        QTest::newRow("base folder is a file, clear") << "base" << "clear";
+        QTest::newRow("key read on save") << "reads"
+                                          << "save";
+        QTest::newRow("key read on list") << "reads"
+                                          << "list";
+        QTest::newRow("key write on first save") << "writes"
+                                                 << "first save";
+        QTest::newRow("key removal on clear") << "removals"
+                                              << "clear";
+        QTest::newRow("base folder is a file, save") << "base"
+                                                     << "save";
+        QTest::newRow("base folder is a file, list") << "base"
+                                                     << "list";
+        QTest::newRow("base folder is a file, remove") << "base"
+                                                       << "remove";
+        QTest::newRow("base folder is a file, clear") << "base"
+                                                      << "clear";
     }
     void storageFailuresAreUnavailable()
     {
         QFETCH(QString, failing);
         QFETCH(QString, operation);
         Fixture f;
-        const QString owner = operation == "first save" ? QStringLiteral("newcomer") : QStringLiteral("settled");
+        const QString owner = operation == "first save" ? QStringLiteral("newcomer")
+                                                        : QStringLiteral("settled");
         const LocalDraft existing = f.save("settled", pdf(40));
         QString base = f.base.path();
         if (failing == "base") {
@@ -875,7 +919,8 @@ private slots:
         QStringList steps;
         f.store.setFileSync([&](QFile &file) {
             file.flush();
-            const QString step = QStringLiteral("sync %1 %2").arg(QFileInfo(file.fileName()).fileName()).arg(file.size());
+            const QString step =
+                QStringLiteral("sync %1 %2").arg(QFileInfo(file.fileName()).fileName()).arg(file.size());
             syncFileToDisk(file);
             const QMutexLocker locked(&lock);
             steps << step;
@@ -938,7 +983,8 @@ private slots:
             ids.insert(d.id);
             const QStringList parts = d.file.name().split(QRegularExpression("[-.]"));
             if (parts[0] == "child")
-                QCOMPARE(d.file, pdf(256 * 1024 + parts[2].toInt(), parts[1].toInt() * 100 + parts[2].toInt(), d.file.name()));
+                QCOMPARE(d.file, pdf(256 * 1024 + parts[2].toInt(), parts[1].toInt() * 100 + parts[2].toInt(),
+                                     d.file.name()));
         }
         QCOMPARE(ids, expected);
     }

@@ -154,7 +154,8 @@ private slots:
             printablePdf("PK", "application/zip", a4);
             QFAIL("printed a zip file");
         } catch (const UnsupportedPrintType &error) {
-            QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("Nicht druckbarer Typ: application/zip"));
+            QCOMPARE(QString::fromUtf8(error.what()),
+                     QStringLiteral("Nicht druckbarer Typ: application/zip"));
         }
     }
 
@@ -217,7 +218,9 @@ private slots:
         FolderSaveDialog dialog(folder.path());
         dialog.cancelAt = cancelAt;
         DialogExportSaver saver(saveBytesThrough(dialog, "export.zip"));
-        const QList<ExportPart> list{{"one", 3, "vorlind-1.zip"}, {"two", 3, "vorlind-2.zip"}, {"three", 3, "vorlind-3.zip"}};
+        const QList<ExportPart> list{{"one", 3, "vorlind-1.zip"},
+                                     {"two", 3, "vorlind-2.zip"},
+                                     {"three", 3, "vorlind-3.zip"}};
         const ExportOutcome outcome = stand_in::await(saver.save(parts(list)));
         QCOMPARE(outcome.saved, saved);
         QCOMPARE(outcome.total, 3);
@@ -232,10 +235,14 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("folder");
-        QTest::newRow("unix") << "/home/ada/x.zip" << "/home/ada";
-        QTest::newRow("windows") << "C:\\Users\\ada\\x.zip" << "C:\\Users\\ada";
-        QTest::newRow("root separator") << "/x.zip" << "";
-        QTest::newRow("bare name") << "x.zip" << "";
+        QTest::newRow("unix") << "/home/ada/x.zip"
+                              << "/home/ada";
+        QTest::newRow("windows") << "C:\\Users\\ada\\x.zip"
+                                 << "C:\\Users\\ada";
+        QTest::newRow("root separator") << "/x.zip"
+                                        << "";
+        QTest::newRow("bare name") << "x.zip"
+                                   << "";
     }
     void folders()
     {

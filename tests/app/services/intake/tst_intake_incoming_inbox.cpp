@@ -66,16 +66,16 @@ struct Host
 
     void answerWith(const QString &kind, const EncodableValue &value)
     {
-        channel.setMethodCallHandler([this, kind, value](const platform::MethodCall &call,
-                                                          const platform::MethodResult &result) {
-            calls << call;
-            if (kind == "success")
-                result.success(value);
-            else if (kind == "error")
-                result.error("pick_failed");
-            else
-                result.notImplemented();
-        });
+        channel.setMethodCallHandler(
+            [this, kind, value](const platform::MethodCall &call, const platform::MethodResult &result) {
+                calls << call;
+                if (kind == "success")
+                    result.success(value);
+                else if (kind == "error")
+                    result.error("pick_failed");
+                else
+                    result.notImplemented();
+            });
     }
 };
 
@@ -168,22 +168,21 @@ void IncomingInboxTest::readingAnswers_data()
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("files in order") << "success"
-                                    << EncodableValue(EncodableList{
-                                           okMap("a.pdf", "/i/1/a.pdf"),
-                                           EncodableMap{{"error", "file_too_large"}, {"name", "big.pdf"}}})
+                                    << EncodableValue(EncodableList{okMap("a.pdf", "/i/1/a.pdf"),
+                                                                    EncodableMap{{"error", "file_too_large"},
+                                                                                 {"name", "big.pdf"}}})
                                     << "a.pdf|/i/1/a.pdf|-;big.pdf|-|file_too_large";
-    QTest::newRow("map without a name") << "success" << EncodableValue(EncodableList{EncodableMap{{"path", "/p"}}})
-                                        << "|/p|-";
+    QTest::newRow("map without a name")
+        << "success" << EncodableValue(EncodableList{EncodableMap{{"path", "/p"}}}) << "|/p|-";
     QTest::newRow("no value") << "success" << EncodableValue() << "";
     QTest::newRow("error answer") << "error" << EncodableValue() << "";
     QTest::newRow("host without the channel") << "none" << EncodableValue() << "";
     QTest::newRow("not implemented") << "notImplemented" << EncodableValue() << "";
     // Malformed answers read as no files.
-    QTest::newRow("element not a map") << "success" << EncodableValue(EncodableList{okMap("a", "/a"), std::int32_t(3)})
-                                       << "";
-    QTest::newRow("name not a string") << "success"
-                                       << EncodableValue(EncodableList{EncodableMap{{"name", true}, {"path", "/p"}}})
-                                       << "";
+    QTest::newRow("element not a map")
+        << "success" << EncodableValue(EncodableList{okMap("a", "/a"), std::int32_t(3)}) << "";
+    QTest::newRow("name not a string")
+        << "success" << EncodableValue(EncodableList{EncodableMap{{"name", true}, {"path", "/p"}}}) << "";
     QTest::newRow("answer not a list") << "success" << EncodableValue("files") << "";
 }
 
@@ -216,7 +215,8 @@ void IncomingInboxTest::callsCarryTheirArguments()
     QCOMPARE(host.calls[1].method, QStringLiteral("readClipboard"));
     QCOMPARE(host.calls[1].arguments.find("maxBytes")->integer(), std::optional<std::int64_t>(15728640));
     QCOMPARE(host.calls[2].method, QStringLiteral("discard"));
-    QVERIFY(host.calls[2].arguments == EncodableValue(EncodableMap{{"paths", EncodableList{"/i/1/a", "/i/1/b"}}}));
+    QVERIFY(host.calls[2].arguments
+            == EncodableValue(EncodableMap{{"paths", EncodableList{"/i/1/a", "/i/1/b"}}}));
     QCOMPARE(host.calls[3].method, QStringLiteral("convertToJpeg"));
     QVERIFY(host.calls[3].arguments == EncodableValue(EncodableMap{{"path", "/i/1/x.heic"}}));
 
@@ -257,7 +257,8 @@ void IncomingInboxTest::filesCallsFromTheHost_data()
     QTest::addColumn<EncodableValue>("arguments");
     QTest::addColumn<int>("held");
 
-    QTest::newRow("one drop") << "files" << EncodableValue(EncodableList{okMap("a", "/a"), okMap("b", "/b")}) << 2;
+    QTest::newRow("one drop") << "files" << EncodableValue(EncodableList{okMap("a", "/a"), okMap("b", "/b")})
+                              << 2;
     QTest::newRow("empty drop") << "files" << EncodableValue(EncodableList{}) << 0;
     QTest::newRow("malformed drop") << "files" << EncodableValue(EncodableList{std::int32_t(1)}) << 0;
     QTest::newRow("other method") << "paste" << EncodableValue(EncodableList{okMap("a", "/a")}) << 0;
@@ -275,7 +276,8 @@ void IncomingInboxTest::filesCallsFromTheHost()
     QSignalSpy changed(&inbox, &IncomingInbox::changed);
     stand_in::await(inbox.start());
 
-    auto send = [](platform::MethodChannel channel, QString method, EncodableValue args) -> QCoro::Task<bool> {
+    auto send = [](platform::MethodChannel channel, QString method,
+                   EncodableValue args) -> QCoro::Task<bool> {
         const EncodableValue answer = co_await channel.invokeMethod(method, args);
         co_return answer.isNull();
     };

@@ -36,15 +36,18 @@ QByteArray withOrientation(const QByteArray &jpeg, quint16 orientation)
 {
     QByteArray tiff("MM\0*", 4);
     auto be16 = [&tiff](quint16 v) { tiff.append(char(v >> 8)).append(char(v & 0xFF)); };
-    auto be32 = [&tiff](quint32 v) { for (int s = 24; s >= 0; s -= 8) tiff.append(char((v >> s) & 0xFF)); };
-    be32(8);            // the first directory
-    be16(1);            // one entry
-    be16(0x0112);       // orientation
-    be16(3);            // SHORT
-    be32(1);            // one value
+    auto be32 = [&tiff](quint32 v) {
+        for (int s = 24; s >= 0; s -= 8)
+            tiff.append(char((v >> s) & 0xFF));
+    };
+    be32(8); // the first directory
+    be16(1); // one entry
+    be16(0x0112); // orientation
+    be16(3); // SHORT
+    be32(1); // one value
     be16(orientation);
     be16(0);
-    be32(0);            // no further directory
+    be32(0); // no further directory
     QByteArray app1("\xFF\xE1", 2);
     const int length = 2 + 6 + int(tiff.size());
     app1.append(char(length >> 8)).append(char(length & 0xFF));
@@ -96,7 +99,8 @@ double difference(const QImage &a, const QImage &b)
     for (int row = 0; row < x.height(); row += 2)
         for (int column = 0; column < x.width(); column += 2) {
             const QRgb p = x.pixel(column, row), q = y.pixel(column, row);
-            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+            sum +=
+                std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
         }
     return sum / (3.0 * (x.width() / 2) * (x.height() / 2));
 }
@@ -115,7 +119,7 @@ QImage expectedSquare(QImage stored, int degrees)
 bool near(QRgb pixel, QColor colour)
 {
     return std::abs(qRed(pixel) - colour.red()) < 40 && std::abs(qGreen(pixel) - colour.green()) < 40
-        && std::abs(qBlue(pixel) - colour.blue()) < 40;
+           && std::abs(qBlue(pixel) - colour.blue()) < 40;
 }
 
 // Answers the paths it was given and remembers what it was asked for.
@@ -303,23 +307,39 @@ void ProfilePhotoTest::initials_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("initials");
-    QTest::newRow("one name") << "anna@example.org" << "A";
-    QTest::newRow("two names") << "red.fox@example.org" << "RF";
-    QTest::newRow("three names keep first and last") << "one.two.three" << "OT";
-    QTest::newRow("underscore and hyphen") << "mary_ann-lee@example.org" << "ML";
-    QTest::newRow("plus suffix dropped") << "blue+news@example.org" << "B";
-    QTest::newRow("lower case and digits") << "7eleven.shop@example.org" << "7S";
-    QTest::newRow("sharp s becomes S") << "ß.x" << "SX";
-    QTest::newRow("punctuation skipped") << "..(jo).__.'ke'@x.org" << "JK";
-    QTest::newRow("blanks trimmed") << "  lena.hoffmann@example.org  " << "LH";
-    QTest::newRow("Cyrillic") << "иван.петров@example.org" << "ИП";
-    QTest::newRow("Arabic") << "علي.حسن@example.org" << "عح";
-    QTest::newRow("Persian") << "زهرا@example.org" << "ز";
-    QTest::newRow("Greek") << "άλφα.ωμέγα" << "ΆΩ";
+    QTest::newRow("one name") << "anna@example.org"
+                              << "A";
+    QTest::newRow("two names") << "red.fox@example.org"
+                               << "RF";
+    QTest::newRow("three names keep first and last") << "one.two.three"
+                                                     << "OT";
+    QTest::newRow("underscore and hyphen") << "mary_ann-lee@example.org"
+                                           << "ML";
+    QTest::newRow("plus suffix dropped") << "blue+news@example.org"
+                                         << "B";
+    QTest::newRow("lower case and digits") << "7eleven.shop@example.org"
+                                           << "7S";
+    QTest::newRow("sharp s becomes S") << "ß.x"
+                                       << "SX";
+    QTest::newRow("punctuation skipped") << "..(jo).__.'ke'@x.org"
+                                         << "JK";
+    QTest::newRow("blanks trimmed") << "  lena.hoffmann@example.org  "
+                                    << "LH";
+    QTest::newRow("Cyrillic") << "иван.петров@example.org"
+                              << "ИП";
+    QTest::newRow("Arabic") << "علي.حسن@example.org"
+                            << "عح";
+    QTest::newRow("Persian") << "زهرا@example.org"
+                             << "ز";
+    QTest::newRow("Greek") << "άλφα.ωμέγα"
+                           << "ΆΩ";
     QTest::newRow("outside the BMP") << QString::fromUtf8("𝒜lpha.beta") << QString::fromUtf8("𝒜B");
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("only an at sign") << "@example.org" << "";
-    QTest::newRow("no letters") << "._-.@x" << "";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("only an at sign") << "@example.org"
+                                     << "";
+    QTest::newRow("no letters") << "._-.@x"
+                                << "";
 }
 
 void ProfilePhotoTest::initials()
@@ -335,14 +355,16 @@ void ProfilePhotoTest::cacheReadsAndCleansEntries_data()
     QTest::addColumn<bool>("usable");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("stamp");
-    QTest::newRow("stamp and photo") << "2026-12-01|" + QString::fromLatin1(QByteArray("\xFF\xD8jpeg").toBase64())
+    QTest::newRow("stamp and photo") << "2026-12-01|"
+                                            + QString::fromLatin1(QByteArray("\xFF\xD8jpeg").toBase64())
                                      << true << QByteArray("\xFF\xD8jpeg") << "2026-12-01";
     QTest::newRow("empty stamp") << "|" + QString::fromLatin1(QByteArray("abc").toBase64()) << true
                                  << QByteArray("abc") << "";
-    QTest::newRow("split at the first bar") << "a|" + QString::fromLatin1(QByteArray("x|y").toBase64()) << true
-                                            << QByteArray("x|y") << "a";
+    QTest::newRow("split at the first bar")
+        << "a|" + QString::fromLatin1(QByteArray("x|y").toBase64()) << true << QByteArray("x|y") << "a";
     QTest::newRow("nothing after the bar") << "2026-12-01|" << false << QByteArray() << "";
-    QTest::newRow("no bar") << QString::fromLatin1(QByteArray("abc").toBase64()) << false << QByteArray() << "";
+    QTest::newRow("no bar") << QString::fromLatin1(QByteArray("abc").toBase64()) << false << QByteArray()
+                            << "";
     QTest::newRow("not Base64") << "s|***not base64***" << false << QByteArray() << "";
 }
 
@@ -382,7 +404,8 @@ void ProfilePhotoTest::cacheWritesAndRemovesOthers()
     cache.write(QStringLiteral("u2"), QStringLiteral("s"), QByteArray("b"));
     cache.write(QStringLiteral("u3"), QStringLiteral("s"), QByteArray("c"));
     cache.removeOthers(QStringLiteral("u2"));
-    QCOMPARE(preferences.keysWithPrefix(QStringLiteral("profile_photo_")), QStringList{QStringLiteral("profile_photo_u2")});
+    QCOMPARE(preferences.keysWithPrefix(QStringLiteral("profile_photo_")),
+             QStringList{QStringLiteral("profile_photo_u2")});
     cache.removeOthers(std::nullopt);
     QVERIFY(preferences.keysWithPrefix(QStringLiteral("profile_photo_")).isEmpty());
     QVERIFY(preferences.values.contains(QStringLiteral("locale"))); // other settings stay

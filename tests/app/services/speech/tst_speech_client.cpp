@@ -40,14 +40,22 @@ void SpeechClientTest::speechLocale_data()
 {
     QTest::addColumn<QString>("localeName");
     QTest::addColumn<QString>("tag");
-    QTest::newRow("German") << "de" << "de-DE";
-    QTest::newRow("Persian") << "fa" << "fa-IR";
-    QTest::newRow("Arabic") << "ar" << "ar-SA";
-    QTest::newRow("Ukrainian") << "uk" << "uk-UA";
-    QTest::newRow("Bulgarian") << "bg" << "bg-BG";
-    QTest::newRow("English") << "en" << "en-US";
-    QTest::newRow("outside the table") << "fr" << "en-US";
-    QTest::newRow("region is not matched") << "de_AT" << "en-US";
+    QTest::newRow("German") << "de"
+                            << "de-DE";
+    QTest::newRow("Persian") << "fa"
+                             << "fa-IR";
+    QTest::newRow("Arabic") << "ar"
+                            << "ar-SA";
+    QTest::newRow("Ukrainian") << "uk"
+                               << "uk-UA";
+    QTest::newRow("Bulgarian") << "bg"
+                               << "bg-BG";
+    QTest::newRow("English") << "en"
+                             << "en-US";
+    QTest::newRow("outside the table") << "fr"
+                                       << "en-US";
+    QTest::newRow("region is not matched") << "de_AT"
+                                           << "en-US";
 }
 
 void SpeechClientTest::speechLocale()
@@ -61,14 +69,21 @@ void SpeechClientTest::speakAnswers_data()
 {
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("done") << "null" << "ok";
-    QTest::newRow("true") << "true" << "ok";
-    QTest::newRow("false counts as unavailable") << "false" << "error:unavailable";
+    QTest::newRow("done") << "null"
+                          << "ok";
+    QTest::newRow("true") << "true"
+                          << "ok";
+    QTest::newRow("false counts as unavailable") << "false"
+                                                 << "error:unavailable";
     // Stopping or replacing a reading ends it normally.
-    QTest::newRow("cancelled") << "cancelled" << "ok";
-    QTest::newRow("unavailable") << "unavailable" << "error:unavailable";
-    QTest::newRow("other error") << "busy" << "error:busy";
-    QTest::newRow("no speech channel") << "none" << "missing";
+    QTest::newRow("cancelled") << "cancelled"
+                               << "ok";
+    QTest::newRow("unavailable") << "unavailable"
+                                 << "error:unavailable";
+    QTest::newRow("other error") << "busy"
+                                 << "error:busy";
+    QTest::newRow("no speech channel") << "none"
+                                       << "missing";
 }
 
 void SpeechClientTest::speakAnswers()
@@ -82,15 +97,16 @@ void SpeechClientTest::speakAnswers()
     const platform::MethodChannel channel("app.vorlind/speech", &hostEnd);
     QList<platform::MethodCall> calls;
     if (host != "none") {
-        channel.setMethodCallHandler([&](const platform::MethodCall &call, const platform::MethodResult &result) {
-            calls << call;
-            if (host == "null")
-                result.success();
-            else if (host == "true" || host == "false")
-                result.success(host == "true");
-            else
-                result.error(host);
-        });
+        channel.setMethodCallHandler(
+            [&](const platform::MethodCall &call, const platform::MethodResult &result) {
+                calls << call;
+                if (host == "null")
+                    result.success();
+                else if (host == "true" || host == "false")
+                    result.success(host == "true");
+                else
+                    result.error(host);
+            });
     }
     const SpeechClient client(&app);
     QCOMPARE(stand_in::await(outcome(client.speak("fa-IR", "Salam"))), expected);
@@ -105,9 +121,12 @@ void SpeechClientTest::cancelAnswers_data()
 {
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("answered") << "null" << "ok";
-    QTest::newRow("no speech channel") << "none" << "ok";
-    QTest::newRow("error") << "broken" << "error:broken";
+    QTest::newRow("answered") << "null"
+                              << "ok";
+    QTest::newRow("no speech channel") << "none"
+                                       << "ok";
+    QTest::newRow("error") << "broken"
+                           << "error:broken";
 }
 
 void SpeechClientTest::cancelAnswers()
@@ -121,13 +140,14 @@ void SpeechClientTest::cancelAnswers()
     const platform::MethodChannel channel("app.vorlind/speech", &hostEnd);
     QStringList methods;
     if (host != "none") {
-        channel.setMethodCallHandler([&](const platform::MethodCall &call, const platform::MethodResult &result) {
-            methods << call.method;
-            if (host == "null")
-                result.success();
-            else
-                result.error(host);
-        });
+        channel.setMethodCallHandler(
+            [&](const platform::MethodCall &call, const platform::MethodResult &result) {
+                methods << call.method;
+                if (host == "null")
+                    result.success();
+                else
+                    result.error(host);
+            });
     }
     const SpeechClient client(&app);
     QCOMPARE(stand_in::await(outcome(client.cancel())), expected);

@@ -44,42 +44,48 @@ void TestFiledCard::tracker_data()
     QTest::addColumn<QString>("card");
     QTest::addColumn<int>("readingCount");
 
-    QTest::newRow("ready upload shows its card")
-        << QStringList{"note:a", "poll:a:ready"} << "a:ready" << "a:ready" << 0;
-    QTest::newRow("failed upload shows a failed card")
-        << QStringList{"note:a", "poll:a:failed"} << "a:failed" << "a:failed" << 0;
-    QTest::newRow("still being read stays tracked")
-        << QStringList{"note:a", "poll:a:processing"} << "" << "" << 1;
-    QTest::newRow("untracked document makes no card")
-        << QStringList{"poll:a:ready"} << "" << "" << 0;
-    QTest::newRow("other outcome untracks without a card")
-        << QStringList{"note:a", "poll:a:inbox"} << "" << "" << 0;
+    QTest::newRow("ready upload shows its card") << QStringList{"note:a", "poll:a:ready"} << "a:ready"
+                                                 << "a:ready" << 0;
+    QTest::newRow("failed upload shows a failed card") << QStringList{"note:a", "poll:a:failed"} << "a:failed"
+                                                       << "a:failed" << 0;
+    QTest::newRow("still being read stays tracked") << QStringList{"note:a", "poll:a:processing"} << ""
+                                                    << "" << 1;
+    QTest::newRow("untracked document makes no card") << QStringList{"poll:a:ready"} << ""
+                                                      << "" << 0;
+    QTest::newRow("other outcome untracks without a card") << QStringList{"note:a", "poll:a:inbox"} << ""
+                                                           << "" << 0;
     QTest::newRow("a ready card is not pushed out by a failure")
-        << QStringList{"note:a", "note:b", "poll:a:ready", "poll:b:failed"} << "" << "a:ready" << 0;
+        << QStringList{"note:a", "note:b", "poll:a:ready", "poll:b:failed"} << ""
+        << "a:ready" << 0;
     QTest::newRow("a newer failure replaces a failed card")
         << QStringList{"note:a", "note:b", "poll:a:failed", "poll:b:failed"} << "b:failed"
         << "b:failed" << 0;
     QTest::newRow("a ready upload replaces a failed card")
-        << QStringList{"note:a", "note:b", "poll:a:failed", "poll:b:ready"} << "b:ready" << "b:ready"
-        << 0;
+        << QStringList{"note:a", "note:b", "poll:a:failed", "poll:b:ready"} << "b:ready"
+        << "b:ready" << 0;
     QTest::newRow("a second ready replaces the first")
-        << QStringList{"note:a", "note:b", "poll:a:ready", "poll:b:ready"} << "b:ready" << "b:ready"
-        << 0;
+        << QStringList{"note:a", "note:b", "poll:a:ready", "poll:b:ready"} << "b:ready"
+        << "b:ready" << 0;
     QTest::newRow("dismissing keeps the tracked uploads")
-        << QStringList{"note:a", "note:b", "poll:a:ready", "dismiss"} << "a:ready" << "" << 1;
+        << QStringList{"note:a", "note:b", "poll:a:ready", "dismiss"} << "a:ready"
+        << "" << 1;
     QTest::newRow("dismiss, then a second ready shows")
         << QStringList{"note:a", "note:b", "poll:a:ready", "dismiss", "poll:b:ready"} << "b:ready"
         << "b:ready" << 0;
     QTest::newRow("a polled upload is untracked: a second poll makes nothing")
-        << QStringList{"note:a", "poll:a:ready", "dismiss", "poll:a:ready"} << "" << "" << 0;
+        << QStringList{"note:a", "poll:a:ready", "dismiss", "poll:a:ready"} << ""
+        << "" << 0;
     QTest::newRow("forgetting the shown document hides its card")
-        << QStringList{"note:a", "poll:a:ready", "forget:a"} << "a:ready" << "" << 0;
+        << QStringList{"note:a", "poll:a:ready", "forget:a"} << "a:ready"
+        << "" << 0;
     QTest::newRow("forgetting another document keeps the card")
-        << QStringList{"note:a", "note:b", "poll:a:ready", "forget:b"} << "a:ready" << "a:ready" << 0;
-    QTest::newRow("forgotten upload makes no card")
-        << QStringList{"note:a", "forget:a", "poll:a:ready"} << "" << "" << 0;
+        << QStringList{"note:a", "note:b", "poll:a:ready", "forget:b"} << "a:ready"
+        << "a:ready" << 0;
+    QTest::newRow("forgotten upload makes no card") << QStringList{"note:a", "forget:a", "poll:a:ready"} << ""
+                                                    << "" << 0;
     QTest::newRow("clear drops card and uploads")
-        << QStringList{"note:a", "note:b", "poll:a:ready", "clear"} << "a:ready" << "" << 0;
+        << QStringList{"note:a", "note:b", "poll:a:ready", "clear"} << "a:ready"
+        << "" << 0;
 }
 
 void TestFiledCard::tracker()

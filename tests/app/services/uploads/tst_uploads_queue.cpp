@@ -53,13 +53,12 @@ public:
           store([baseDir] { return baseDir; }, std::make_shared<platform::MemorySecureStore>(),
                 [&clock] { return Instant::fromDateTime(clock.now()); })
     {
-        QObject::connect(&queue, &UploadQueue::libraryReloadRequested,
-                         [this](UploadQueue::OwnerWork *work) {
-                             ++reloads;
-                             const std::optional<SessionKey> k = activeSession();
-                             if (k)
-                                 work->task = load(*k, true);
-                         });
+        QObject::connect(&queue, &UploadQueue::libraryReloadRequested, [this](UploadQueue::OwnerWork *work) {
+            ++reloads;
+            const std::optional<SessionKey> k = activeSession();
+            if (k)
+                work->task = load(*k, true);
+        });
         QObject::connect(&queue, &UploadQueue::firstPageRequested,
                          [this](SessionKey k, UploadQueue::OwnerWork *work) {
                              ++pageLoads;
@@ -505,7 +504,9 @@ void TestUploadQueue::endedSessionsSlotRefusalLeavesTheNewSessionAlone()
 {
     QFETCH(bool, ownSlotWait);
     FakeGate gate;
-    backend->next("uploadDocument").waitFor(gate).fail(ApiFailure(QStringLiteral("too_many_open_uploads"), 429));
+    backend->next("uploadDocument")
+        .waitFor(gate)
+        .fail(ApiFailure(QStringLiteral("too_many_open_uploads"), 429));
     PendingImport pending;
     importInto(&host->queue, pdf("a.pdf"), &pending);
     QVERIFY(QTest::qWaitFor([&] { return gate.waiting() == 1; }, 5000));

@@ -26,8 +26,8 @@ namespace {
 struct Dialogs
 {
     QString folder;
-    int cancelAt = 0;      // the part whose dialog is cancelled (1-based); 0: none
-    int stopAfter = 0;     // the part after whose saving Stop is pressed; 0: none
+    int cancelAt = 0; // the part whose dialog is cancelled (1-based); 0: none
+    int stopAfter = 0; // the part after whose saving Stop is pressed; 0: none
     bool unwritable = false; // the chosen place cannot be written
     QPointer<AccountScreen> screen;
     int asked = 0;
@@ -42,7 +42,8 @@ QCoro::Task<std::optional<QString>> saveOne(std::shared_ptr<Dialogs> dialogs, QB
             dialogs->progressSeen << text->text();
     if (dialogs->asked == dialogs->cancelAt)
         co_return std::nullopt;
-    const QString path = (dialogs->unwritable ? dialogs->folder + QStringLiteral("/missing/folder") : dialogs->folder)
+    const QString path =
+        (dialogs->unwritable ? dialogs->folder + QStringLiteral("/missing/folder") : dialogs->folder)
         + QLatin1Char('/') + name;
     QString error;
     if (!writeFileCommitted(path, bytes, &error))
@@ -71,12 +72,25 @@ private:
         for (int i = 1; i <= count; ++i) {
             const std::string id = "d" + std::to_string(i);
             server->table(QStringLiteral("documents"))
-                .push_back(json{{"id", id}, {"user_id", userId.toStdString()}, {"title", "Brief " + std::to_string(i)},
-                                {"category", "other"}, {"status", "ready"}, {"created_at", "2026-02-01T00:00:00Z"},
-                                {"page_count", 1}, {"size_bytes", 60'000'000}, {"mime_type", "application/pdf"},
-                                {"folder_id", nullptr}, {"needs_review", false}, {"original_name", "Brief" + std::to_string(i) + ".pdf"},
-                                {"version", 1}, {"pages_unread", 0}, {"original_mime", nullptr}, {"source_name", nullptr},
-                                {"source_truncated", false}, {"read_error", nullptr}, {"text", "Text"}});
+                .push_back(json{{"id", id},
+                                {"user_id", userId.toStdString()},
+                                {"title", "Brief " + std::to_string(i)},
+                                {"category", "other"},
+                                {"status", "ready"},
+                                {"created_at", "2026-02-01T00:00:00Z"},
+                                {"page_count", 1},
+                                {"size_bytes", 60'000'000},
+                                {"mime_type", "application/pdf"},
+                                {"folder_id", nullptr},
+                                {"needs_review", false},
+                                {"original_name", "Brief" + std::to_string(i) + ".pdf"},
+                                {"version", 1},
+                                {"pages_unread", 0},
+                                {"original_mime", nullptr},
+                                {"source_name", nullptr},
+                                {"source_truncated", false},
+                                {"read_error", nullptr},
+                                {"text", "Text"}});
             server->putObject(QStringLiteral("documents"), userId + QStringLiteral("/d%1/original").arg(i),
                               QByteArray("%PDF-") + QByteArray::number(i));
         }
@@ -112,12 +126,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message"); // "saved", "stopped", "failed", "generic" or empty
         QTest::newRow("de: three parts saved") << "de" << 3 << 0 << 0 << false << false << 3 << "saved";
         QTest::newRow("fa: three parts saved") << "fa" << 3 << 0 << 0 << false << false << 3 << "saved";
-        QTest::newRow("de: second dialog cancelled") << "de" << 3 << 2 << 0 << false << false << 1 << "stopped";
-        QTest::newRow("de: stopped after the first part") << "de" << 3 << 0 << 1 << false << false << 1 << "stopped";
-        QTest::newRow("fa: stopped after the second part") << "fa" << 3 << 0 << 2 << false << false << 2 << "stopped";
-        QTest::newRow("de: server fails in the second part") << "de" << 3 << 0 << 0 << true << false << 1 << "failed";
-        QTest::newRow("fa: server fails in the second part") << "fa" << 3 << 0 << 0 << true << false << 1 << "failed";
-        QTest::newRow("de: the place cannot be written") << "de" << 3 << 0 << 0 << false << true << 0 << "generic";
+        QTest::newRow("de: second dialog cancelled")
+            << "de" << 3 << 2 << 0 << false << false << 1 << "stopped";
+        QTest::newRow("de: stopped after the first part")
+            << "de" << 3 << 0 << 1 << false << false << 1 << "stopped";
+        QTest::newRow("fa: stopped after the second part")
+            << "fa" << 3 << 0 << 2 << false << false << 2 << "stopped";
+        QTest::newRow("de: server fails in the second part")
+            << "de" << 3 << 0 << 0 << true << false << 1 << "failed";
+        QTest::newRow("fa: server fails in the second part")
+            << "fa" << 3 << 0 << 0 << true << false << 1 << "failed";
+        QTest::newRow("de: the place cannot be written")
+            << "de" << 3 << 0 << 0 << false << true << 0 << "generic";
         QTest::newRow("de: one part says nothing") << "de" << 1 << 0 << 0 << false << false << 1 << "";
     }
 
@@ -133,8 +153,12 @@ private Q_SLOTS:
         QFETCH(QString, message);
         addDocuments(documents);
         if (failSecond)
-            server->scriptFault("GET", QStringLiteral("/storage/v1/object/documents/") + userId + QStringLiteral("/d2/"),
-                                Fault::answer(Reply::json(500, json{{"statusCode", "500"}, {"error", "x"}, {"message", "down"}})));
+            server->scriptFault("GET",
+                                QStringLiteral("/storage/v1/object/documents/") + userId
+                                    + QStringLiteral("/d2/"),
+                                Fault::answer(Reply::json(500, json{{"statusCode", "500"},
+                                                                    {"error", "x"},
+                                                                    {"message", "down"}})));
 
         QWidget window;
         LocalizationScope::install(&window, language);
@@ -156,17 +180,22 @@ private Q_SLOTS:
         dialogs->unwritable = unwritable;
         dialogs->screen = page->screen();
         page->screen()->setExportSaver(std::make_shared<DialogExportSaver>(
-            [dialogs](QByteArray bytes, QString name, std::optional<QString>) { return saveOne(dialogs, bytes, name); }));
+            [dialogs](QByteArray bytes, QString name, std::optional<QString>) {
+                return saveOne(dialogs, bytes, name);
+            }));
 
         QTest::mouseClick(page->findChild<QWidget *>(QStringLiteral("account-export")), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!page->screen()->busy(), 15000);
         QVERIFY(!page->screen()->exporting());
 
         // Whole archives only, under the names the server gave them.
-        const QStringList files = QDir(target.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+        const QStringList files =
+            QDir(target.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
         QCOMPARE(files.size(), written);
         for (int i = 1; i <= written; ++i) {
-            const QString name = documents == 1 ? files.first() : QStringLiteral("Vorlind-Export-Teil-%1-von-%2.zip").arg(i).arg(documents);
+            const QString name =
+                documents == 1 ? files.first()
+                               : QStringLiteral("Vorlind-Export-Teil-%1-von-%2.zip").arg(i).arg(documents);
             QVERIFY2(files.contains(name), qPrintable(files.join(u',')));
             QFile archive(target.filePath(name));
             QVERIFY(archive.open(QIODevice::ReadOnly));
@@ -180,11 +209,12 @@ private Q_SLOTS:
 
         MessageHost *host = MessageHost::of(page);
         const QString shown = host && host->isShowing() ? host->text() : QString();
-        const QString expected = message == u"saved" ? l.exportPartsSaved(3, 3)
-            : message == u"stopped"                 ? l.exportPartsStopped(written, 3)
-            : message == u"failed"                  ? errorMessage(l, QStringLiteral("storage_unavailable"))
-            : message == u"generic"                 ? l.genericError()
-                                                    : QString();
+        const QString expected = message == u"saved"     ? l.exportPartsSaved(3, 3)
+                                 : message == u"stopped" ? l.exportPartsStopped(written, 3)
+                                 : message == u"failed"
+                                     ? errorMessage(l, QStringLiteral("storage_unavailable"))
+                                 : message == u"generic" ? l.genericError()
+                                                         : QString();
         QCOMPARE(shown, expected);
         QVERIFY(page->findChild<QWidget *>(QStringLiteral("account-export"))->isEnabled());
     }

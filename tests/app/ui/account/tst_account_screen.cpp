@@ -66,10 +66,14 @@ public:
         ++picks;
         lastCamera = camera;
         switch (mode) {
-        case Mode::cancel: co_return std::nullopt;
-        case Mode::denied: throw ProfilePhotoDenied();
-        case Mode::fails: throw std::runtime_error("picker broke");
-        case Mode::bytes: break;
+        case Mode::cancel:
+            co_return std::nullopt;
+        case Mode::denied:
+            throw ProfilePhotoDenied();
+        case Mode::fails:
+            throw std::runtime_error("picker broke");
+        case Mode::bytes:
+            break;
         }
         co_return bytes;
     }
@@ -130,7 +134,8 @@ struct Screen
     FakeAccountBackend &backend() { return static_cast<FakeAccountBackend &>(*app.backend); }
     const AppLocalizations &texts() const { return AppLocalizations::of(&window); }
     AccountScreen *screen() const { return page->screen(); }
-    template <typename W = QWidget> W *find(const QString &id) const
+    template<typename W = QWidget>
+    W *find(const QString &id) const
     {
         const QList<W *> all = window.findChildren<W *>(id);
         for (auto it = all.rbegin(); it != all.rend(); ++it)
@@ -167,7 +172,8 @@ struct Screen
         if (!card)
             return ids;
         for (QWidget *child : card->findChildren<QWidget *>())
-            if (child->isVisible() && (qobject_cast<AccountRow *>(child) || child->objectName() == u"account-ai-off"))
+            if (child->isVisible()
+                && (qobject_cast<AccountRow *>(child) || child->objectName() == u"account-ai-off"))
                 ids << child->objectName();
         return ids;
     }
@@ -211,7 +217,8 @@ bool paintsIn(QWidget *widget, QColor colour)
         for (int x = 0; x < image.width(); ++x) {
             const QColor c = image.pixelColor(x, y);
             near += std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green())
-                        + std::abs(c.blue() - colour.blue()) <= 20;
+                        + std::abs(c.blue() - colour.blue())
+                    <= 20;
         }
     return near > 10;
 }
@@ -313,18 +320,21 @@ void AccountScreenTest::helpRows_data()
     QTest::addColumn<std::optional<QString>>("terms");
     QTest::addColumn<QStringList>("ids");
     QTest::addColumn<QStringList>("paths");
-    const QStringList fourIds{"legal-hilfe", "legal-agbcustomer-2026-11-27.1", "legal-datenschutzkunden", "legal-impressum"};
+    const QStringList fourIds{"legal-hilfe", "legal-agbcustomer-2026-11-27.1", "legal-datenschutzkunden",
+                              "legal-impressum"};
     QTest::newRow("no recorded terms: the current ones")
         << true << std::optional<QString>() << fourIds
         << QStringList{"hilfe/", "agb/customer-2026-11-27.1/", "datenschutz/kunden/", "impressum/"};
     QTest::newRow("older customer terms")
         << true << std::optional<QString>("customer-2026-01-02.3")
-        << QStringList{"legal-hilfe", "legal-agbcustomer-2026-01-02.3", "legal-datenschutzkunden", "legal-impressum"}
+        << QStringList{"legal-hilfe", "legal-agbcustomer-2026-01-02.3", "legal-datenschutzkunden",
+                       "legal-impressum"}
         << QStringList{"hilfe/", "agb/customer-2026-01-02.3/", "datenschutz/kunden/", "impressum/"};
-    QTest::newRow("pilot terms")
-        << true << std::optional<QString>("pilot-2026-11-19.3")
-        << QStringList{"legal-hilfe", "legal-pilotbedingungen", "legal-datenschutzkunden", "legal-impressum"}
-        << QStringList{"hilfe/", "pilotbedingungen/", "datenschutz/kunden/", "impressum/"};
+    QTest::newRow("pilot terms") << true << std::optional<QString>("pilot-2026-11-19.3")
+                                 << QStringList{"legal-hilfe", "legal-pilotbedingungen",
+                                                "legal-datenschutzkunden", "legal-impressum"}
+                                 << QStringList{"hilfe/", "pilotbedingungen/", "datenschutz/kunden/",
+                                                "impressum/"};
     QTest::newRow("unknown terms: no terms row, order kept")
         << true << std::optional<QString>("v7")
         << QStringList{"legal-hilfe", "legal-datenschutzkunden", "legal-impressum"}
@@ -375,8 +385,10 @@ void AccountScreenTest::signedInScreen_data()
 {
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("languageName");
-    QTest::newRow("German") << "de" << "Deutsch";
-    QTest::newRow("Persian") << "fa" << "فارسی";
+    QTest::newRow("German") << "de"
+                            << "Deutsch";
+    QTest::newRow("Persian") << "fa"
+                             << "فارسی";
 }
 
 void AccountScreenTest::signedInScreen()
@@ -407,7 +419,8 @@ void AccountScreenTest::signedInScreen()
     QCOMPARE(s.visibleRowsOf(QStringLiteral("account-card-privacy")),
              (QStringList{"account-export", "account-ai-off", "account-withdraw-e1", "account-legal"}));
     QCOMPARE(s.visibleRowsOf(QStringLiteral("account-card-help")),
-             (QStringList{"legal-hilfe", "legal-agbcustomer-2026-11-27.1", "legal-datenschutzkunden", "legal-impressum"}));
+             (QStringList{"legal-hilfe", "legal-agbcustomer-2026-11-27.1", "legal-datenschutzkunden",
+                          "legal-impressum"}));
     QCOMPARE(s.row(QStringLiteral("legal-hilfe"))->accessibleDescription(), l.opensInBrowser());
     QCOMPARE(s.row(QStringLiteral("account-signout"))->title(), l.signOut());
     QCOMPARE(s.row(QStringLiteral("account-delete"))->title(), l.deleteAccount());
@@ -470,7 +483,8 @@ void AccountScreenTest::sampleWorkspace()
     QCOMPARE(s.find<QLabel>(QStringLiteral("account-head-title"))->accessibleName(), l.demoLabel());
     QVERIFY(!s.shown(QStringLiteral("account-avatar")));
     const QList<ProfileAvatar *> avatars = s.page->findChildren<ProfileAvatar *>();
-    const auto plain = std::find_if(avatars.begin(), avatars.end(), [](ProfileAvatar *a) { return a->isVisible(); });
+    const auto plain =
+        std::find_if(avatars.begin(), avatars.end(), [](ProfileAvatar *a) { return a->isVisible(); });
     QVERIFY(plain != avatars.end());
     QCOMPARE((*plain)->initials(), QString()); // the person icon
     QVERIFY(!(*plain)->showsPhoto());
@@ -496,14 +510,16 @@ void AccountScreenTest::languageValueMovesUnderTheTitle()
     s.window.resize(360, 1400);
     s.signIn();
     AccountRow *row = s.row(QStringLiteral("language-picker"));
-    row->setTexts(QStringLiteral("Oberflächensprache"), std::nullopt, QStringLiteral("Deutsch (Deutschland)"));
+    row->setTexts(QStringLiteral("Oberflächensprache"), std::nullopt,
+                  QStringLiteral("Deutsch (Deutschland)"));
     s.settle();
     QVERIFY(row->stacked());
     QVERIFY(s.shown(QStringLiteral("language-picker-value-below")));
     QVERIFY(!s.shown(QStringLiteral("language-picker-value")));
 
     prefs->scale = 1.2;
-    row->setTexts(QStringLiteral("Oberflächensprache"), std::nullopt, QStringLiteral("Deutsch (Deutschland)"));
+    row->setTexts(QStringLiteral("Oberflächensprache"), std::nullopt,
+                  QStringLiteral("Deutsch (Deutschland)"));
     s.settle();
     QVERIFY(!row->stacked());
     QVERIFY(s.shown(QStringLiteral("language-picker-value")));
@@ -516,7 +532,8 @@ void AccountScreenTest::pagesAndInformation()
     LinkOpener::install(opener);
     s.signIn();
     s.click(QStringLiteral("legal-datenschutzkunden"));
-    QCOMPARE(opener->opened, QList<QUrl>{QUrl(QStringLiteral("https://vorlind.example/datenschutz/kunden/"))});
+    QCOMPARE(opener->opened,
+             QList<QUrl>{QUrl(QStringLiteral("https://vorlind.example/datenschutz/kunden/"))});
     QCOMPARE(s.message(), QString());
     opener->answer = false;
     s.click(QStringLiteral("legal-impressum"));
@@ -586,12 +603,15 @@ void AccountScreenTest::changePhoto_data()
     using M = FakeSource::Mode;
     QTest::newRow("de: saved") << "de" << int(M::bytes) << png(Qt::blue) << QString() << "saved";
     QTest::newRow("fa: saved") << "fa" << int(M::bytes) << png(Qt::blue) << QString() << "saved";
-    QTest::newRow("de: not an image") << "de" << int(M::bytes) << QByteArray("garbage") << QString() << "unreadable";
-    QTest::newRow("fa: not an image") << "fa" << int(M::bytes) << QByteArray("garbage") << QString() << "unreadable";
+    QTest::newRow("de: not an image")
+        << "de" << int(M::bytes) << QByteArray("garbage") << QString() << "unreadable";
+    QTest::newRow("fa: not an image")
+        << "fa" << int(M::bytes) << QByteArray("garbage") << QString() << "unreadable";
     QTest::newRow("de: picker cancelled") << "de" << int(M::cancel) << QByteArray() << QString() << "";
     QTest::newRow("de: access denied") << "de" << int(M::denied) << QByteArray() << QString() << "denied";
     QTest::newRow("de: picker broke") << "de" << int(M::fails) << QByteArray() << QString() << "generic";
-    QTest::newRow("fa: upload fails") << "fa" << int(M::bytes) << png(Qt::blue) << "connection_error" << "connection";
+    QTest::newRow("fa: upload fails") << "fa" << int(M::bytes) << png(Qt::blue) << "connection_error"
+                                      << "connection";
 }
 
 void AccountScreenTest::changePhoto()
@@ -621,19 +641,20 @@ void AccountScreenTest::changePhoto()
     QTRY_VERIFY(!s.app.controller->profilePhoto().busy());
     s.settle();
 
-    const QString message = expected == u"saved" ? l.profilePhotoSaved()
-        : expected == u"unreadable"             ? l.profilePhotoUnreadable()
-        : expected == u"denied"                 ? l.profilePhotoAccessDenied()
-        : expected == u"generic"                ? l.genericError()
-        : expected == u"connection"             ? errorMessage(l, QStringLiteral("connection_error"))
-                                                : QString();
+    const QString message = expected == u"saved"        ? l.profilePhotoSaved()
+                            : expected == u"unreadable" ? l.profilePhotoUnreadable()
+                            : expected == u"denied"     ? l.profilePhotoAccessDenied()
+                            : expected == u"generic"    ? l.genericError()
+                            : expected == u"connection" ? errorMessage(l, QStringLiteral("connection_error"))
+                                                        : QString();
     QCOMPARE(s.message(), message);
     const bool saved = expected == u"saved";
     QCOMPARE(s.backend().photos.size(), saved ? 1 : 0);
     QCOMPARE(s.app.controller->profilePhoto().photo().has_value(), saved);
     if (saved) {
         // The head shows the new photo because it follows the controller.
-        ProfileAvatar *avatar = s.find<QAbstractButton>(QStringLiteral("account-avatar"))->findChild<ProfileAvatar *>();
+        ProfileAvatar *avatar =
+            s.find<QAbstractButton>(QStringLiteral("account-avatar"))->findChild<ProfileAvatar *>();
         QVERIFY(avatar->showsPhoto());
     }
 }
@@ -703,8 +724,9 @@ void AccountScreenTest::photoSheetLinesUpAtTheInset()
         QCOMPARE(inset(glyph, glyph->rect()), OvraSpace::sheetInset);
     }
     // Removing is destructive: its words are in the danger colour too.
-    QVERIFY(paintsIn(labelReading(s.find(QStringLiteral("profile-photo-remove")), s.texts().profilePhotoRemove()),
-                     OvraColors::danger));
+    QVERIFY(
+        paintsIn(labelReading(s.find(QStringLiteral("profile-photo-remove")), s.texts().profilePhotoRemove()),
+                 OvraColors::danger));
     QWidget *cancel = s.find(QStringLiteral("profile-photo-cancel"));
     QCOMPARE(inset(cancel, cancel->rect()), OvraSpace::sheetInset);
     // Full width inside the inset at both sides.
@@ -719,14 +741,25 @@ void AccountScreenTest::deletionByCode_data()
     QTest::addColumn<bool>("pending");
     QTest::addColumn<int>("serverCalls");
     QTest::addColumn<QString>("error"); // the error code shown, or empty when deleted
-    QTest::newRow("de: five digits, no server call") << "de" << "12345" << QString() << false << 0 << "invalid_verification_code";
-    QTest::newRow("fa: five Persian digits") << "fa" << "۱۲۳۴۵" << QString() << false << 0 << "invalid_verification_code";
-    QTest::newRow("de: wrong code") << "de" << "654321" << QString() << false << 1 << "invalid_verification_code";
-    QTest::newRow("fa: wrong code") << "fa" << "654321" << QString() << false << 1 << "invalid_verification_code";
-    QTest::newRow("de: too old") << "de" << "123456" << "reauth_required" << false << 1 << "reauth_required";
-    QTest::newRow("de: pending deletion") << "de" << "123456" << QString() << true << 1 << "";
-    QTest::newRow("fa: pending deletion in Persian digits") << "fa" << "۱۲۳۴۵۶" << QString() << true << 1 << "";
-    QTest::newRow("de: deleted at once") << "de" << "123456" << QString() << false << 1 << "";
+    QTest::newRow("de: five digits, no server call")
+        << "de"
+        << "12345" << QString() << false << 0 << "invalid_verification_code";
+    QTest::newRow("fa: five Persian digits")
+        << "fa"
+        << "۱۲۳۴۵" << QString() << false << 0 << "invalid_verification_code";
+    QTest::newRow("de: wrong code") << "de"
+                                    << "654321" << QString() << false << 1 << "invalid_verification_code";
+    QTest::newRow("fa: wrong code") << "fa"
+                                    << "654321" << QString() << false << 1 << "invalid_verification_code";
+    QTest::newRow("de: too old") << "de"
+                                 << "123456"
+                                 << "reauth_required" << false << 1 << "reauth_required";
+    QTest::newRow("de: pending deletion") << "de"
+                                          << "123456" << QString() << true << 1 << "";
+    QTest::newRow("fa: pending deletion in Persian digits") << "fa"
+                                                            << "۱۲۳۴۵۶" << QString() << true << 1 << "";
+    QTest::newRow("de: deleted at once") << "de"
+                                         << "123456" << QString() << false << 1 << "";
 }
 
 void AccountScreenTest::deletionByCode()
@@ -832,7 +865,8 @@ void AccountScreenTest::failedCodeRequestKeepsTheFirstStage()
     s.click(QStringLiteral("account-delete-send"));
     QTRY_VERIFY(s.find<QPushButton>(QStringLiteral("account-delete-send"))
                 && s.find<QPushButton>(QStringLiteral("account-delete-send"))->isEnabled());
-    QCOMPARE(s.find<QLabel>(QStringLiteral("account-delete-error"))->text(), errorMessage(s.texts(), QStringLiteral("rate_limited")));
+    QCOMPARE(s.find<QLabel>(QStringLiteral("account-delete-error"))->text(),
+             errorMessage(s.texts(), QStringLiteral("rate_limited")));
     QVERIFY(!s.shown(QStringLiteral("account-delete-code")));
     s.click(QStringLiteral("account-delete-send"));
     QVERIFY(s.shown(QStringLiteral("account-delete-code")));
@@ -844,8 +878,10 @@ void AccountScreenTest::deletionByPassword_data()
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("deleted");
-    QTest::newRow("de: right password") << "de" << "secret" << true;
-    QTest::newRow("fa: wrong password") << "fa" << "wrong" << false;
+    QTest::newRow("de: right password") << "de"
+                                        << "secret" << true;
+    QTest::newRow("fa: wrong password") << "fa"
+                                        << "wrong" << false;
 }
 
 void AccountScreenTest::deletionByPassword()

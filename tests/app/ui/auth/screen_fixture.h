@@ -33,19 +33,20 @@ inline const AppLocalizations &texts()
 inline const QString testTerms = QStringLiteral("customer-2026-11-27.1");
 
 // A window in the test's language holding one screen over the fake backend.
-template <typename Screen> struct ScreenFixture
+template<typename Screen>
+struct ScreenFixture
 {
     ControllerFixture f;
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
     Screen *screen = nullptr;
 
-    explicit ScreenFixture(BackendKind kind = BackendKind::code,
-                           std::optional<QString> terms = testTerms)
+    explicit ScreenFixture(BackendKind kind = BackendKind::code, std::optional<QString> terms = testTerms)
         : f(kind, screenLanguage() + QStringLiteral("_DE"), std::move(terms))
     {
     }
 
-    template <typename... Args> Screen *open(Args &&...args)
+    template<typename... Args>
+    Screen *open(Args &&...args)
     {
         LocalizationScope::install(window.get(), screenLanguage());
         auto *layout = new QVBoxLayout(window.get());
@@ -61,7 +62,8 @@ template <typename Screen> struct ScreenFixture
     ~ScreenFixture() { window.reset(); }
 
     // The shown widget with the identifier (pages being replaced may still hold hidden ones).
-    template <typename W = QWidget> W *find(const QString &id) const
+    template<typename W = QWidget>
+    W *find(const QString &id) const
     {
         W *fallback = nullptr;
         for (W *candidate : window->findChildren<W *>(id)) {
@@ -110,15 +112,15 @@ template <typename Screen> struct ScreenFixture
 };
 
 // Runs the test object once per language.
-#define SCREEN_TEST_MAIN(TestObject, ...)                                                         \
-    int main(int argc, char **argv)                                                               \
-    {                                                                                             \
-        QApplication app(argc, argv);                                                             \
-        int status = 0;                                                                           \
-        for (const char *language : {__VA_ARGS__}) {                                              \
-            screenLanguage() = QString::fromLatin1(language);                                    \
-            TestObject test;                                                                      \
-            status |= QTest::qExec(&test, argc, argv);                                            \
-        }                                                                                         \
-        return status;                                                                            \
+#define SCREEN_TEST_MAIN(TestObject, ...)                                                                    \
+    int main(int argc, char **argv)                                                                          \
+    {                                                                                                        \
+        QApplication app(argc, argv);                                                                        \
+        int status = 0;                                                                                      \
+        for (const char *language : {__VA_ARGS__}) {                                                         \
+            screenLanguage() = QString::fromLatin1(language);                                                \
+            TestObject test;                                                                                 \
+            status |= QTest::qExec(&test, argc, argv);                                                       \
+        }                                                                                                    \
+        return status;                                                                                       \
     }

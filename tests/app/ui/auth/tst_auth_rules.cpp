@@ -52,23 +52,43 @@ private slots:
         QTest::addColumn<AuthStep>("next");
         using S = AuthStep;
         using E = AuthEvent;
-        QTest::newRow("email, invalid") << S::email << E::submit << true << false << true << true << false << "invalidEmail" << S::email;
-        QTest::newRow("email, invalid, two steps") << S::email << E::submit << false << false << false << false << false << "invalidEmail" << S::email;
-        QTest::newRow("email, consents asked") << S::email << E::submit << true << true << false << false << false << "" << S::consent;
-        QTest::newRow("email, no consents: request at once") << S::email << E::submit << false << true << false << false << true << "" << S::code;
-        QTest::newRow("consent, nothing ticked: terms first") << S::consent << E::submit << true << true << false << false << false << "authConsentMissingTerms" << S::consent;
-        QTest::newRow("consent, only health ticked") << S::consent << E::submit << true << true << false << true << false << "authConsentMissingTerms" << S::consent;
-        QTest::newRow("consent, only terms ticked") << S::consent << E::submit << true << true << true << false << false << "authConsentMissingHealth" << S::consent;
-        QTest::newRow("consent, both ticked") << S::consent << E::submit << true << true << true << true << true << "" << S::code;
-        QTest::newRow("consent, both ticked, address invalid") << S::consent << E::submit << true << false << true << true << true << "" << S::code;
-        QTest::newRow("code, submit never requests") << S::code << E::submit << true << true << true << true << false << "" << S::code;
-        QTest::newRow("code, back with consents") << S::code << E::back << true << true << true << true << false << "" << S::consent;
-        QTest::newRow("code, back without consents") << S::code << E::back << false << true << false << false << false << "" << S::email;
-        QTest::newRow("email, back") << S::email << E::back << true << true << false << false << false << "" << S::email;
-        QTest::newRow("consent, back") << S::consent << E::back << true << true << true << true << false << "" << S::email;
-        QTest::newRow("code, change e-mail") << S::code << E::changeEmail << true << true << true << true << false << "" << S::email;
-        QTest::newRow("consent, change e-mail") << S::consent << E::changeEmail << true << false << false << false << false << "" << S::email;
-        QTest::newRow("email, change e-mail") << S::email << E::changeEmail << false << false << false << false << false << "" << S::email;
+        QTest::newRow("email, invalid")
+            << S::email << E::submit << true << false << true << true << false << "invalidEmail" << S::email;
+        QTest::newRow("email, invalid, two steps") << S::email << E::submit << false << false << false
+                                                   << false << false << "invalidEmail" << S::email;
+        QTest::newRow("email, consents asked")
+            << S::email << E::submit << true << true << false << false << false << "" << S::consent;
+        QTest::newRow("email, no consents: request at once")
+            << S::email << E::submit << false << true << false << false << true << "" << S::code;
+        QTest::newRow("consent, nothing ticked: terms first")
+            << S::consent << E::submit << true << true << false << false << false << "authConsentMissingTerms"
+            << S::consent;
+        QTest::newRow("consent, only health ticked")
+            << S::consent << E::submit << true << true << false << true << false << "authConsentMissingTerms"
+            << S::consent;
+        QTest::newRow("consent, only terms ticked")
+            << S::consent << E::submit << true << true << true << false << false << "authConsentMissingHealth"
+            << S::consent;
+        QTest::newRow("consent, both ticked")
+            << S::consent << E::submit << true << true << true << true << true << "" << S::code;
+        QTest::newRow("consent, both ticked, address invalid")
+            << S::consent << E::submit << true << false << true << true << true << "" << S::code;
+        QTest::newRow("code, submit never requests")
+            << S::code << E::submit << true << true << true << true << false << "" << S::code;
+        QTest::newRow("code, back with consents")
+            << S::code << E::back << true << true << true << true << false << "" << S::consent;
+        QTest::newRow("code, back without consents")
+            << S::code << E::back << false << true << false << false << false << "" << S::email;
+        QTest::newRow("email, back") << S::email << E::back << true << true << false << false << false << ""
+                                     << S::email;
+        QTest::newRow("consent, back")
+            << S::consent << E::back << true << true << true << true << false << "" << S::email;
+        QTest::newRow("code, change e-mail")
+            << S::code << E::changeEmail << true << true << true << true << false << "" << S::email;
+        QTest::newRow("consent, change e-mail")
+            << S::consent << E::changeEmail << true << false << false << false << false << "" << S::email;
+        QTest::newRow("email, change e-mail")
+            << S::email << E::changeEmail << false << false << false << false << false << "" << S::email;
     }
     void stepTable()
     {
@@ -106,7 +126,8 @@ private slots:
         QTest::newRow("space inside") << "ada lovelace@example.org" << false;
         QTest::newRow("no-break space inside") << QStringLiteral("ada\u00A0l@example.org") << false;
         QTest::newRow("empty") << "" << false;
-        QTest::newRow("non-Latin letters") << QStringLiteral("\u0639\u0644\u064A@\u0645\u062B\u0627\u0644.de") << true;
+        QTest::newRow("non-Latin letters")
+            << QStringLiteral("\u0639\u0644\u064A@\u0645\u062B\u0627\u0644.de") << true;
     }
     void emailCheck()
     {
@@ -119,10 +140,14 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("Arabic-Indic with spaces") << " " + arabicIndic("12345678", 0x0660) + " " << "12345678";
+        QTest::newRow("Arabic-Indic with spaces") << " " + arabicIndic("12345678", 0x0660) + " "
+                                                  << "12345678";
         QTest::newRow("extended Arabic-Indic") << arabicIndic("12345678", 0x06F0) << "12345678";
-        QTest::newRow("mixed scripts and zero") << arabicIndic("90", 0x0660) + arabicIndic("12", 0x06F0) + "34" << "901234";
-        QTest::newRow("other characters stay") << "12-34 ab" << "12-34 ab";
+        QTest::newRow("mixed scripts and zero")
+            << arabicIndic("90", 0x0660) + arabicIndic("12", 0x06F0) + "34"
+            << "901234";
+        QTest::newRow("other characters stay") << "12-34 ab"
+                                               << "12-34 ab";
     }
     void normalize()
     {
@@ -139,18 +164,24 @@ private slots:
         const std::optional<int> none;
         QTest::newRow("no text") << std::optional<QString>() << none << "";
         QTest::newRow("two groups of four") << std::optional<QString>("1234 5678") << none << "12345678";
-        QTest::newRow("en dash between groups") << std::optional<QString>(QStringLiteral("1234\u20135678")) << none << "12345678";
-        QTest::newRow("no-break space and hyphen") << std::optional<QString>(QStringLiteral("12\u00A034-56")) << none << "123456";
+        QTest::newRow("en dash between groups")
+            << std::optional<QString>(QStringLiteral("1234\u20135678")) << none << "12345678";
+        QTest::newRow("no-break space and hyphen")
+            << std::optional<QString>(QStringLiteral("12\u00A034-56")) << none << "123456";
         QTest::newRow("five digits") << std::optional<QString>("12345") << none << "";
-        QTest::newRow("ten digits in two groups") << std::optional<QString>("12345 67890") << none << "1234567890";
-        QTest::newRow("ten digits with dashes") << std::optional<QString>("123-456-7890") << none << "1234567890";
+        QTest::newRow("ten digits in two groups")
+            << std::optional<QString>("12345 67890") << none << "1234567890";
+        QTest::newRow("ten digits with dashes")
+            << std::optional<QString>("123-456-7890") << none << "1234567890";
         QTest::newRow("eleven digits in groups") << std::optional<QString>("12345 678901") << none << "";
         QTest::newRow("six digits with a space") << std::optional<QString>("123 456") << none << "123456";
         QTest::newRow("five digits with a space") << std::optional<QString>("12 345") << none << "";
         QTest::newRow("four groups of four") << std::optional<QString>("1234 5678 9012 3456") << none << "";
-        QTest::newRow("Arabic-Indic code") << std::optional<QString>(arabicIndic("87654321", 0x0660)) << none << "87654321";
+        QTest::newRow("Arabic-Indic code")
+            << std::optional<QString>(arabicIndic("87654321", 0x0660)) << none << "87654321";
         QTest::newRow("Persian code in a mail")
-            << std::optional<QString>(QStringLiteral("کد شما: ") + arabicIndic("24681357", 0x06F0)) << none << "24681357";
+            << std::optional<QString>(QStringLiteral("کد شما: ") + arabicIndic("24681357", 0x06F0)) << none
+            << "24681357";
         QTest::newRow("code and reference, preferring 8")
             << std::optional<QString>("Code 123456, ref 87654321") << std::optional<int>(8) << "87654321";
         QTest::newRow("code and reference, no preference")
@@ -163,9 +194,9 @@ private slots:
             << std::optional<QString>("Konto 12345678901 bitte") << none << "";
         QTest::newRow("eleven digits beside a code")
             << std::optional<QString>("Konto 12345678901, Code 44556677") << none << "44556677";
-        QTest::newRow("whole mail text")
-            << std::optional<QString>("Hello,\n\nyour sign-in code is 90817263.\nIt is valid for 1 hour.\n\nVorlind")
-            << std::optional<int>(8) << "90817263";
+        QTest::newRow("whole mail text") << std::optional<QString>(
+            "Hello,\n\nyour sign-in code is 90817263.\nIt is valid for 1 hour.\n\nVorlind")
+                                         << std::optional<int>(8) << "90817263";
     }
     void extract()
     {
@@ -193,17 +224,27 @@ private slots:
         QTest::addColumn<int>("newCursor");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("cursor");
-        QTest::newRow("a typed digit") << "123" << "1234" << 4 << "1234" << 4;
-        QTest::newRow("a typed digit in the middle keeps the cursor") << "1245" << "12345" << 3 << "12345" << 3;
-        QTest::newRow("a typed letter") << "123" << "123a" << 4 << "123" << 3;
-        QTest::newRow("an eleventh typed digit") << "1234567890" << "12345678901" << 11 << "1234567890" << 10;
+        QTest::newRow("a typed digit") << "123"
+                                       << "1234" << 4 << "1234" << 4;
+        QTest::newRow("a typed digit in the middle keeps the cursor") << "1245"
+                                                                      << "12345" << 3 << "12345" << 3;
+        QTest::newRow("a typed letter") << "123"
+                                        << "123a" << 4 << "123" << 3;
+        QTest::newRow("an eleventh typed digit") << "1234567890"
+                                                 << "12345678901" << 11 << "1234567890" << 10;
         QTest::newRow("a typed Arabic-Indic digit stays")
-            << arabicIndic("12", 0x0660) << arabicIndic("123", 0x0660) << 3 << arabicIndic("123", 0x0660) << 3;
-        QTest::newRow("a pasted mail") << "" << "Your code is 1234 5678." << 22 << "12345678" << 8;
-        QTest::newRow("a pasted code with a dash") << "" << "1234-5678" << 9 << "12345678" << 8;
-        QTest::newRow("a pasted text with too many digits") << "12" << "12 1234 5678 9012 3456" << 22 << "12" << 2;
-        QTest::newRow("a pasted code inside the old text") << "12" << "1287654321" << 10 << "1287654321" << 10;
-        QTest::newRow("a deletion") << "1234" << "124" << 2 << "124" << 2;
+            << arabicIndic("12", 0x0660) << arabicIndic("123", 0x0660) << 3 << arabicIndic("123", 0x0660)
+            << 3;
+        QTest::newRow("a pasted mail") << ""
+                                       << "Your code is 1234 5678." << 22 << "12345678" << 8;
+        QTest::newRow("a pasted code with a dash") << ""
+                                                   << "1234-5678" << 9 << "12345678" << 8;
+        QTest::newRow("a pasted text with too many digits") << "12"
+                                                            << "12 1234 5678 9012 3456" << 22 << "12" << 2;
+        QTest::newRow("a pasted code inside the old text") << "12"
+                                                           << "1287654321" << 10 << "1287654321" << 10;
+        QTest::newRow("a deletion") << "1234"
+                                    << "124" << 2 << "124" << 2;
     }
     void formatter()
     {
@@ -223,14 +264,21 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("text");
         const AppLocalizations &l = english();
-        QTest::newRow("wrong code") << "invalid_verification_code" << "The code is incorrect or has expired. Check it or request a new one.";
+        QTest::newRow("wrong code") << "invalid_verification_code"
+                                    << "The code is incorrect or has expired. Check it or request a new one.";
         QTest::newRow("verification") << "email_verification_required" << l.authEmailVerificationRequired();
-        QTest::newRow("recovery") << "account_recovery_unavailable" << "This account cannot be recovered automatically. Please contact support.";
-        QTest::newRow("provider") << "provider_unavailable" << "Email codes are temporarily unavailable. Try again later.";
-        QTest::newRow("conflict") << "conflict" << "An account already uses this email address. Sign in or reset your password.";
-        QTest::newRow("generic") << "generic_error" << "That did not work. Please try again.";
+        QTest::newRow("recovery") << "account_recovery_unavailable"
+                                  << "This account cannot be recovered automatically. Please contact support.";
+        QTest::newRow("provider") << "provider_unavailable"
+                                  << "Email codes are temporarily unavailable. Try again later.";
+        QTest::newRow("conflict")
+            << "conflict"
+            << "An account already uses this email address. Sign in or reset your password.";
+        QTest::newRow("generic") << "generic_error"
+                                 << "That did not work. Please try again.";
         QTest::newRow("any other") << "rate_limited" << errorMessage(l, QStringLiteral("rate_limited"));
-        QTest::newRow("connection") << "connection_error" << errorMessage(l, QStringLiteral("connection_error"));
+        QTest::newRow("connection") << "connection_error"
+                                    << errorMessage(l, QStringLiteral("connection_error"));
     }
     void errorTable()
     {
@@ -249,13 +297,28 @@ private slots:
         QTest::addColumn<QString>("body");
         QTest::addColumn<QString>("button");
         using M = AuthMode;
-        QTest::newRow("reset with code") << M::reset << true << true << false << "Reset password" << "Check your inbox and enter the eight-digit code." << "Reset password";
-        QTest::newRow("reset with new code") << M::reset << true << true << true << "Reset password" << "Check your inbox and enter the new code." << "Reset password";
-        QTest::newRow("reset") << M::reset << false << true << false << "Reset password" << "Enter the email address for your account." << "Send code";
-        QTest::newRow("register with code") << M::registration << true << true << false << "Verify your email address" << "Check your inbox and enter the eight-digit code." << "Create account";
-        QTest::newRow("register, needs code") << M::registration << false << true << false << "Create account" << "Enter your email address to get a verification code." << "Send code";
-        QTest::newRow("register") << M::registration << false << false << false << "Your documents. With you." << "Sign in to keep your documents available across your devices." << "Create account";
-        QTest::newRow("login") << M::login << false << false << false << "Your documents. With you." << "Sign in to keep your documents available across your devices." << "Sign in";
+        QTest::newRow("reset with code") << M::reset << true << true << false << "Reset password"
+                                         << "Check your inbox and enter the eight-digit code."
+                                         << "Reset password";
+        QTest::newRow("reset with new code") << M::reset << true << true << true << "Reset password"
+                                             << "Check your inbox and enter the new code."
+                                             << "Reset password";
+        QTest::newRow("reset") << M::reset << false << true << false << "Reset password"
+                               << "Enter the email address for your account."
+                               << "Send code";
+        QTest::newRow("register with code")
+            << M::registration << true << true << false << "Verify your email address"
+            << "Check your inbox and enter the eight-digit code."
+            << "Create account";
+        QTest::newRow("register, needs code") << M::registration << false << true << false << "Create account"
+                                              << "Enter your email address to get a verification code."
+                                              << "Send code";
+        QTest::newRow("register") << M::registration << false << false << false << "Your documents. With you."
+                                  << "Sign in to keep your documents available across your devices."
+                                  << "Create account";
+        QTest::newRow("login") << M::login << false << false << false << "Your documents. With you."
+                               << "Sign in to keep your documents available across your devices."
+                               << "Sign in";
     }
     void formTexts()
     {
@@ -281,11 +344,16 @@ private slots:
         for (int i = 0; i < 129; ++i)
             emoji += QStringLiteral("\U0001F600");
         QString emoji128 = emoji.left(256);
-        QTest::newRow("login, empty") << AuthMode::login << "" << "This field is required.";
-        QTest::newRow("login, short is fine") << AuthMode::login << "abc" << "";
-        QTest::newRow("register, empty") << AuthMode::registration << "" << "Use at least 12 characters.";
-        QTest::newRow("register, 11") << AuthMode::registration << "abcdefghijk" << "Use at least 12 characters.";
-        QTest::newRow("register, 12") << AuthMode::registration << "abcdefghijkl" << "";
+        QTest::newRow("login, empty") << AuthMode::login << ""
+                                      << "This field is required.";
+        QTest::newRow("login, short is fine") << AuthMode::login << "abc"
+                                              << "";
+        QTest::newRow("register, empty") << AuthMode::registration << ""
+                                         << "Use at least 12 characters.";
+        QTest::newRow("register, 11") << AuthMode::registration << "abcdefghijk"
+                                      << "Use at least 12 characters.";
+        QTest::newRow("register, 12") << AuthMode::registration << "abcdefghijkl"
+                                      << "";
         QTest::newRow("reset, 129 emoji") << AuthMode::reset << emoji << "Use at most 128 characters.";
         QTest::newRow("reset, 128 emoji") << AuthMode::reset << emoji128 << "";
         QTest::newRow("login, 129 emoji") << AuthMode::login << emoji << "Use at most 128 characters.";

@@ -70,17 +70,18 @@ private slots:
         s.window->resize(500, 320);
         QApplication::processEvents();
         QScrollArea *scroll = nullptr;
-        for (QScrollArea *area : s.find<AuthStepper>(QStringLiteral("auth-stepper"))->findChildren<QScrollArea *>())
+        for (QScrollArea *area :
+             s.find<AuthStepper>(QStringLiteral("auth-stepper"))->findChildren<QScrollArea *>())
             if (area->isVisible())
                 scroll = area;
         QVERIFY(scroll);
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         s.click(QStringLiteral("auth-submit"));
-        QCOMPARE(s.find<QLabel>(QStringLiteral("auth-consent-missing"))->text(), texts().authConsentMissingTerms());
+        QCOMPARE(s.find<QLabel>(QStringLiteral("auth-consent-missing"))->text(),
+                 texts().authConsentMissingTerms());
         QVERIFY(s.shows(QStringLiteral("auth-consent-missing")));
         QWidget *termsRow = s.find(QStringLiteral("auth-terms"))->parentWidget();
-        QTRY_VERIFY(scroll->viewport()->rect().contains(
-            termsRow->mapTo(scroll->viewport(), QPoint(0, 0))));
+        QTRY_VERIFY(scroll->viewport()->rect().contains(termsRow->mapTo(scroll->viewport(), QPoint(0, 0))));
 
         s.find<QCheckBox>(QStringLiteral("auth-terms"))->click();
         QVERIFY(!s.shows(QStringLiteral("auth-consent-missing")));
@@ -88,7 +89,8 @@ private slots:
         // Terms ticked, health data not.
         scroll->verticalScrollBar()->setValue(0);
         s.click(QStringLiteral("auth-submit"));
-        QCOMPARE(s.find<QLabel>(QStringLiteral("auth-consent-missing"))->text(), texts().authConsentMissingHealth());
+        QCOMPARE(s.find<QLabel>(QStringLiteral("auth-consent-missing"))->text(),
+                 texts().authConsentMissingHealth());
         QWidget *healthRow = s.find(QStringLiteral("health-consent"))->parentWidget();
         QTRY_VERIFY(scroll->viewport()->rect().intersects(
             QRect(healthRow->mapTo(scroll->viewport(), QPoint(0, 0)), healthRow->size())));
@@ -244,7 +246,9 @@ private slots:
         s.f.backend->addUser(address);
         s.f.backend->accountByEmail(address)->code = QStringLiteral("12345678");
         // Every sign-in fails, so the screen stays and completions can be counted.
-        s.f.backend->next(QStringLiteral("verifySignInCode")).always().fail(QStringLiteral("invalid_verification_code"), 400);
+        s.f.backend->next(QStringLiteral("verifySignInCode"))
+            .always()
+            .fail(QStringLiteral("invalid_verification_code"), 400);
         toCode(s);
         auto *field = s.find<QLineEdit>(QStringLiteral("auth-code"));
         field->setFocus();

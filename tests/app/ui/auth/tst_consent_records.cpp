@@ -59,8 +59,8 @@ private slots:
         QVERIFY(!canAcceptTerms(*ControllerFixture(BackendKind::code, QStringLiteral("de_DE"),
                                                    QStringLiteral("pilot-2026-11-19.3"))
                                      .controller));
-        QVERIFY(canAcceptTerms(
-            *ControllerFixture(BackendKind::code, QStringLiteral("de_DE"), terms).controller));
+        QVERIFY(
+            canAcceptTerms(*ControllerFixture(BackendKind::code, QStringLiteral("de_DE"), terms).controller));
     }
 
     void recordsInOrderWithTheControllersVersions()
@@ -93,9 +93,7 @@ private slots:
     void nothingOnThePasswordBackend()
     {
         ControllerFixture f(BackendKind::rest, QStringLiteral("de_DE"), terms);
-        QCOMPARE(await(recordConsents(*f.controller, QStringLiteral("de"),
-                                      {QStringLiteral("terms")})),
-                 0);
+        QCOMPARE(await(recordConsents(*f.controller, QStringLiteral("de"), {QStringLiteral("terms")})), 0);
     }
 };
 

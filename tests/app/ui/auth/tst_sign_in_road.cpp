@@ -36,7 +36,8 @@ class SignInRoadTest : public QObject
     AppController *controller = nullptr;
     std::unique_ptr<OvraApp> root;
 
-    template <typename W = QWidget> W *find(const QString &id) const
+    template<typename W = QWidget>
+    W *find(const QString &id) const
     {
         for (W *candidate : root->findChildren<W *>(id))
             if (candidate->isVisible())
@@ -90,8 +91,9 @@ private Q_SLOTS:
     void init()
     {
         const bool review = QByteArray(QTest::currentTestFunction()).startsWith("review");
-        app = std::make_unique<stand_in::HostedController>(stand_in::HostedController::Options{
-            screenLanguage() + QStringLiteral("_DE"), testTerms, review ? reviewAddress : QString()});
+        app = std::make_unique<stand_in::HostedController>(
+            stand_in::HostedController::Options{screenLanguage() + QStringLiteral("_DE"), testTerms,
+                                                review ? reviewAddress : QString()});
         server = &app->server;
         controller = app->controller.get();
         server->setFunction(QStringLiteral("search"), [](const stand_in::RecordedRequest &, const QString &) {
@@ -133,8 +135,9 @@ private Q_SLOTS:
     void reviewAccountSignsInWithItsTenDigitCode()
     {
         QList<json> logins;
-        server->setFunction(QStringLiteral("review-login"),
-                            [this, &logins](const stand_in::RecordedRequest &request, const QString &) {
+        server->setFunction(QStringLiteral("review-login"), [this,
+                                                             &logins](const stand_in::RecordedRequest &request,
+                                                                      const QString &) {
             logins << request.json();
             if (request.json().value("code", std::string()) != reviewCode.toStdString())
                 return Reply::json(401, json{{"error", "review_session_failed"}});
@@ -163,7 +166,8 @@ private Q_SLOTS:
         QTest::keyClicks(find<QLineEdit>(QStringLiteral("auth-code")), reviewCode.mid(8));
         QTRY_COMPARE_WITH_TIMEOUT(root->home(), OvraApp::Home::workspace, 15000);
         QCOMPARE(logins.size(), 1);
-        QVERIFY(logins.first() == (json{{"email", reviewAddress.toStdString()}, {"code", reviewCode.toStdString()}}));
+        QVERIFY(logins.first()
+                == (json{{"email", reviewAddress.toStdString()}, {"code", reviewCode.toStdString()}}));
         QCOMPARE(controller->user()->email, reviewAddress);
         QVERIFY(server->requestsTo("POST", QStringLiteral("/auth/v1/verify")).isEmpty());
     }
@@ -188,11 +192,15 @@ private Q_SLOTS:
             expected = texts().authInvalidCode();
         } else if (failure == QLatin1String("expired")) {
             server->scriptFault("POST", QStringLiteral("/auth/v1/verify"),
-                                Fault{Reply::json(403, authError(403, "otp_expired", "Token has expired or is invalid")), 0, false});
+                                Fault{Reply::json(403, authError(403, "otp_expired",
+                                                                 "Token has expired or is invalid")),
+                                      0, false});
             expected = texts().authInvalidCode();
         } else if (failure == QLatin1String("rate")) {
             server->scriptFault("POST", QStringLiteral("/auth/v1/verify"),
-                                Fault{Reply::json(429, authError(429, "over_request_rate_limit", "Too many requests")), 0, false});
+                                Fault{Reply::json(429, authError(429, "over_request_rate_limit",
+                                                                 "Too many requests")),
+                                      0, false});
             expected = errorMessage(texts(), QStringLiteral("rate_limited"));
         } else {
             // Every attempt of the client meets a dropped connection.

@@ -94,7 +94,6 @@ private slots:
     void paragraphsOfEveryLanguage();
     void paragraphRules_data();
     void paragraphRules();
-
 };
 
 void AiConsentTest::currentConsentOnTheServerAsksNothing()
@@ -244,17 +243,14 @@ void AiConsentTest::paragraphRules_data()
     QTest::addColumn<QStringList>("paragraphs");
     QTest::newRow("nine sentences")
         << "A one. B two. C three. D four. E five. F six. G seven. H eight. I nine."
-        << QStringList{"A one. B two.", "C three. D four.", "E five. F six.", "G seven. H eight.",
-                       "I nine."};
+        << QStringList{"A one. B two.", "C three. D four.", "E five. F six.", "G seven. H eight.", "I nine."};
     QTest::newRow("eight sentences stay one paragraph")
         << "A one. B two. C three. D four. E five. F six. G seven. H eight."
         << QStringList{"A one. B two. C three. D four. E five. F six. G seven. H eight."};
     QTest::newRow("question and exclamation marks before line breaks")
-        << "A?\nB!\nC.\tD. E. F. G. H. I."
-        << QStringList{"A? B!", "C. D.", "E. F.", "G. H.", "I."};
+        << "A?\nB!\nC.\tD. E. F. G. H. I." << QStringList{"A? B!", "C. D.", "E. F.", "G. H.", "I."};
     QTest::newRow("a decimal point ends nothing")
-        << "Up to 2.5 years. B. C. D. E. F. G. H."
-        << QStringList{"Up to 2.5 years. B. C. D. E. F. G. H."};
+        << "Up to 2.5 years. B. C. D. E. F. G. H." << QStringList{"Up to 2.5 years. B. C. D. E. F. G. H."};
     QTest::newRow("no-break space counts as white space")
         << "A.\u00a0B. C. D. E. F. G. H. I." << QStringList{"A. B.", "C. D.", "E. F.", "G. H.", "I."};
     QTest::newRow("empty") << "" << QStringList{""};

@@ -47,7 +47,10 @@ struct Screen
     }
 
     const AppLocalizations &texts() const { return AppLocalizations::of(&window); }
-    FakeConsentCodeBackend *consents() const { return dynamic_cast<FakeConsentCodeBackend *>(app.backend.get()); }
+    FakeConsentCodeBackend *consents() const
+    {
+        return dynamic_cast<FakeConsentCodeBackend *>(app.backend.get());
+    }
     void signIn(std::optional<QString> aiVersion)
     {
         const OvraUser user = app.startSignedIn();
@@ -55,7 +58,8 @@ struct Screen
         stand_in::await(app.controller->refreshAccount());
     }
     // The shown one when a closed dialog of the same name is still waiting for its deletion.
-    template <typename W = QWidget> W *find(const QString &id) const
+    template<typename W = QWidget>
+    W *find(const QString &id) const
     {
         const QList<W *> all = window.findChildren<W *>(id);
         for (auto it = all.rbegin(); it != all.rend(); ++it) {
@@ -134,9 +138,12 @@ void AiConsentScreensTest::consentDialog()
     QVERIFY(dialog && dialog->isVisible());
     QCOMPARE(dialog->isRightToLeft(), language == u"ar");
     const QList<QLabel *> labels = dialog->findChildren<QLabel *>();
-    QVERIFY(std::any_of(labels.begin(), labels.end(), [&](QLabel *l) { return l->text() == s.texts().aiConsentTitle(); }));
-    QVERIFY(std::any_of(labels.begin(), labels.end(), [&](QLabel *l) { return l->text() == s.texts().aiStepBody(); }));
-    QVERIFY(std::any_of(labels.begin(), labels.end(), [&](QLabel *l) { return l->text() == s.texts().aiStepHint(); }));
+    QVERIFY(std::any_of(labels.begin(), labels.end(),
+                        [&](QLabel *l) { return l->text() == s.texts().aiConsentTitle(); }));
+    QVERIFY(std::any_of(labels.begin(), labels.end(),
+                        [&](QLabel *l) { return l->text() == s.texts().aiStepBody(); }));
+    QVERIFY(std::any_of(labels.begin(), labels.end(),
+                        [&](QLabel *l) { return l->text() == s.texts().aiStepHint(); }));
     QCOMPARE(s.find<QPushButton>(QStringLiteral("ai-consent-turn-on"))->text(), s.texts().aiConsentTurnOn());
     QVERIFY(s.consents()->records.isEmpty()); // nothing before the answer
 
@@ -173,12 +180,16 @@ void AiConsentScreensTest::fullTextInHeadedParagraphs()
     const QStringList paragraphs = aiConsentParagraphs(s.texts().aiConsentBody());
     QCOMPARE(paragraphs.size(), 5);
     for (int i = 1; i <= 5; ++i)
-        QCOMPARE(s.find<QLabel>(QStringLiteral("ai-consent-long-paragraph-%1").arg(i))->text(), paragraphs.at(i - 1));
-    QCOMPARE(s.find<QLabel>(QStringLiteral("ai-consent-long-head-1"))->text(), s.texts().aiConsentHeadWhere());
-    QCOMPARE(s.find<QLabel>(QStringLiteral("ai-consent-long-head-4"))->text(), s.texts().aiConsentHeadChoice());
+        QCOMPARE(s.find<QLabel>(QStringLiteral("ai-consent-long-paragraph-%1").arg(i))->text(),
+                 paragraphs.at(i - 1));
+    QCOMPARE(s.find<QLabel>(QStringLiteral("ai-consent-long-head-1"))->text(),
+             s.texts().aiConsentHeadWhere());
+    QCOMPARE(s.find<QLabel>(QStringLiteral("ai-consent-long-head-4"))->text(),
+             s.texts().aiConsentHeadChoice());
     QVERIFY(!s.find<QLabel>(QStringLiteral("ai-consent-long-head-5")));
     s.click(QStringLiteral("ai-consent-long-close"));
-    QTRY_VERIFY(!s.find(QStringLiteral("ai-consent-long")) || !s.find(QStringLiteral("ai-consent-long"))->isVisible());
+    QTRY_VERIFY(!s.find(QStringLiteral("ai-consent-long"))
+                || !s.find(QStringLiteral("ai-consent-long"))->isVisible());
 }
 
 void AiConsentScreensTest::switchTurnsAiOffAndOn_data()
@@ -193,7 +204,8 @@ void AiConsentScreensTest::switchTurnsAiOffAndOn()
     QFETCH(QString, language);
     Screen s(language);
     s.signIn(QString::fromLatin1(aiConsentVersion));
-    auto *tile = new AiConsentTile(*s.app.controller, new QLabel(QStringLiteral("AI")), QMargins(16, 8, 16, 8), s.page);
+    auto *tile = new AiConsentTile(*s.app.controller, new QLabel(QStringLiteral("AI")),
+                                   QMargins(16, 8, 16, 8), s.page);
     tile->show();
     s.settle();
     QCOMPARE(tile->objectName(), QStringLiteral("account-ai-off"));
@@ -225,7 +237,8 @@ void AiConsentScreensTest::switchIsEmptyWithoutRecords()
 {
     Screen s(QStringLiteral("de"), BackendKind::rest);
     s.signIn(std::nullopt);
-    auto *tile = new AiConsentTile(*s.app.controller, new QLabel(QStringLiteral("AI")), QMargins(16, 8, 16, 8), s.page);
+    auto *tile = new AiConsentTile(*s.app.controller, new QLabel(QStringLiteral("AI")),
+                                   QMargins(16, 8, 16, 8), s.page);
     tile->show();
     s.settle();
     QCOMPARE(tile->sizeHint().height(), 0);
@@ -356,7 +369,8 @@ void AiConsentScreensTest::explainButtonAndCallout()
     PlatformPrefs::install(std::make_shared<FixedPlatformPrefs>(false, 2.0));
     auto *large = new ExplainCallout(s.texts().explain(), {}, false, s.page);
     PlatformPrefs::install(nullptr);
-    auto *normal = new ExplainCallout(s.texts().explain(), [] {}, false, s.page);
+    auto *normal = new ExplainCallout(
+        s.texts().explain(), [] {}, false, s.page);
     QCOMPARE(large->title()->text(), s.texts().explainCalloutTitle());
     QCOMPARE(large->title()->font().pixelSize(), qRound(normal->title()->font().pixelSize() * 1.3));
     QVERIFY(!large->startButton()->isEnabled());

@@ -59,8 +59,7 @@ struct DeadlineObjects
     std::optional<QDate> pickedDate;
     int datePickerOpened = 0;
 
-    explicit DeadlineObjects(const QString &lang = QStringLiteral("de"))
-        : texts(lookupAppLocalizations(lang))
+    explicit DeadlineObjects(const QString &lang = QStringLiteral("de")) : texts(lookupAppLocalizations(lang))
     {
         DeadlineController::Environment environment;
         environment.backend = &backend;
@@ -70,9 +69,9 @@ struct DeadlineObjects
         environment.localizations = [this] { return texts.get(); };
         environment.clock = &clock;
         store = std::make_unique<DeadlineController>(environment);
-        remember = std::make_unique<DeadlineRemember>(
-            *store, reminders, scheduler, dismissed, reminderService,
-            [this]() -> const AppLocalizations & { return *texts; });
+        remember =
+            std::make_unique<DeadlineRemember>(*store, reminders, scheduler, dismissed, reminderService,
+                                               [this]() -> const AppLocalizations & { return *texts; });
     }
 
     DeadlineEnv env()
@@ -102,11 +101,7 @@ struct DeadlineObjects
 
     QDateTime now() const { return clock.now().toLocalTime(); }
 
-    void load()
-    {
-        stand_in::await(store->load());
-    }
-
+    void load() { stand_in::await(store->load()); }
 };
 
 // The objects with a window in a language whose page holds a message host.
@@ -116,8 +111,7 @@ struct DeadlineScreenFixture : DeadlineObjects
     QWidget *page = nullptr;
     MessageHost *messages = nullptr;
 
-    explicit DeadlineScreenFixture(const QString &lang = QStringLiteral("de"))
-        : DeadlineObjects(lang)
+    explicit DeadlineScreenFixture(const QString &lang = QStringLiteral("de")) : DeadlineObjects(lang)
     {
         window = std::make_unique<QWidget>();
         window->resize(420, 900);

@@ -48,9 +48,10 @@ QString icuPattern(const QString &lang, const QString &skeleton)
         icu::DateTimePatternGenerator::createInstance(locale, status));
     if (U_FAILURE(status))
         return {};
-    const icu::UnicodeString pattern = generator->getBestPattern(
-        icu::UnicodeString(reinterpret_cast<const UChar *>(skeleton.utf16()), int32_t(skeleton.size())),
-        status);
+    const icu::UnicodeString pattern =
+        generator->getBestPattern(icu::UnicodeString(reinterpret_cast<const UChar *>(skeleton.utf16()),
+                                                     int32_t(skeleton.size())),
+                                  status);
     return U_FAILURE(status) ? QString() : fromIcu(pattern);
 }
 
@@ -59,12 +60,11 @@ QString icuFormat(const QString &lang, const QString &skeleton, QDate day)
 {
     const QString numbers = lang == "fa" ? "arabext" : "latn";
     UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale locale(
-        (lang + "@calendar=gregorian;numbers=" + numbers).toLatin1().constData());
+    const icu::Locale locale((lang + "@calendar=gregorian;numbers=" + numbers).toLatin1().constData());
     const QString pattern = icuPattern(lang, skeleton);
-    icu::SimpleDateFormat format(
-        icu::UnicodeString(reinterpret_cast<const UChar *>(pattern.utf16()), int32_t(pattern.size())),
-        locale, status);
+    icu::SimpleDateFormat format(icu::UnicodeString(reinterpret_cast<const UChar *>(pattern.utf16()),
+                                                    int32_t(pattern.size())),
+                                 locale, status);
     format.adoptTimeZone(icu::TimeZone::getGMT()->clone());
     icu::UnicodeString out;
     format.format(UDate(QDateTime(day, QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch()), out);
@@ -109,8 +109,8 @@ private slots:
             for (DateSkeleton skeleton : allDateSkeletons)
                 forms.append({lang, skeleton});
         }
-        const QList<QString> written = QtConcurrent::blockingMapped(
-            forms, [day](const std::pair<QString, DateSkeleton> &form) {
+        const QList<QString> written =
+            QtConcurrent::blockingMapped(forms, [day](const std::pair<QString, DateSkeleton> &form) {
                 return formatDay(form.first, day, form.second);
             });
         QVERIFY(QThreadPool::globalInstance()->waitForDone(30000));
@@ -126,8 +126,8 @@ private slots:
             for (DateSkeleton skeleton : allDateSkeletons) {
                 const QString name = dateSkeletonName(skeleton);
                 QVERIFY2(datePattern(lang, skeleton) == icuPattern(lang, name),
-                         qPrintable(lang + " " + name + ": " + datePattern(lang, skeleton)
-                                    + " vs " + icuPattern(lang, name)));
+                         qPrintable(lang + " " + name + ": " + datePattern(lang, skeleton) + " vs "
+                                    + icuPattern(lang, name)));
             }
         }
     }
@@ -143,8 +143,7 @@ private slots:
                     const QString ours = formatDay(lang, day, skeleton);
                     const QString icu = icuFormat(lang, dateSkeletonName(skeleton), day);
                     QVERIFY2(!ours.isEmpty() && ours == icu,
-                             qPrintable(lang + " " + day.toString(Qt::ISODate) + ": " + ours
-                                        + " vs " + icu));
+                             qPrintable(lang + " " + day.toString(Qt::ISODate) + ": " + ours + " vs " + icu));
                 }
             }
         }
@@ -166,13 +165,13 @@ private slots:
         QTest::newRow("ar long, ASCII digits") << "ar" << full << "16 ديسمبر 2026";
         QTest::newRow("fa long, Persian digits, Gregorian")
             << "fa" << full << QString::fromUtf8("۱۶ دسامبر ۲۰۲۶");
-        QTest::newRow("ru genitive month") << "ru" << full
-                                           << QString::fromUtf8("16 декабря 2026\u202fг.");
+        QTest::newRow("ru genitive month") << "ru" << full << QString::fromUtf8("16 декабря 2026\u202fг.");
         QTest::newRow("hu year first") << "hu" << full << "2026. december 16.";
         const auto digits = int(DateSkeleton::yMd);
         QTest::newRow("de digits") << "de" << digits << "16.12.2026";
         QTest::newRow("en digits, month first") << "en" << digits << "12/16/2026";
-        QTest::newRow("ar digits, day first with marks") << "ar" << digits << QString::fromUtf8("16\u200f/12\u200f/2026");
+        QTest::newRow("ar digits, day first with marks")
+            << "ar" << digits << QString::fromUtf8("16\u200f/12\u200f/2026");
         QTest::newRow("fa digits, year first") << "fa" << digits << QString::fromUtf8("۲۰۲۶/۱۲/۱۶");
     }
 
@@ -224,8 +223,7 @@ private slots:
         const auto en = texts("en");
         QCOMPARE(deadlineRelativeLabel(*en, today.addDays(1), localAt(today, 23, 59)), "tomorrow");
         QCOMPARE(deadlineRelativeLabel(*en, today, localAt(today, 0, 1)), "today");
-        QCOMPARE(deadlineRelativeLabel(*en, today.addDays(-1), localAt(today, 0, 1)),
-                 "since yesterday");
+        QCOMPARE(deadlineRelativeLabel(*en, today.addDays(-1), localAt(today, 0, 1)), "since yesterday");
         // Every language has a text of its own for today, tomorrow and a few days.
         for (const QString &lang : allLanguages) {
             const auto l = texts(lang);
@@ -244,10 +242,9 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("explanation ignores the page")
             << "en" << int(DeadlineSource::explanation) << qint64(3) << "From the explanation";
-        QTest::newRow("no page") << "en" << int(DeadlineSource::suggestion) << qint64(0)
-                                 << "Recognised text";
-        QTest::newRow("page grouped") << "de" << int(DeadlineSource::manual) << qint64(1234)
-                                      << "Erkannter Text · Seite 1.234";
+        QTest::newRow("no page") << "en" << int(DeadlineSource::suggestion) << qint64(0) << "Recognised text";
+        QTest::newRow("page grouped")
+            << "de" << int(DeadlineSource::manual) << qint64(1234) << "Erkannter Text · Seite 1.234";
         QTest::newRow("page in Persian digits")
             << "fa" << int(DeadlineSource::suggestion) << qint64(12)
             << QString::fromUtf8("متن شناسایی‌شده · صفحهٔ ۱۲");
@@ -268,14 +265,16 @@ private slots:
     {
         QTest::addColumn<QString>("quote");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("lone marks between spaces") << QString::fromUtf8("Zahlung „ bis “ morgen")
-                                                   << "Zahlung bis morgen";
-        QTest::newRow("attached marks stay") << QString::fromUtf8("„Zahlung“ bis morgen")
-                                             << QString::fromUtf8("„Zahlung“ bis morgen");
+        QTest::newRow("lone marks between spaces")
+            << QString::fromUtf8("Zahlung „ bis “ morgen") << "Zahlung bis morgen";
+        QTest::newRow("attached marks stay")
+            << QString::fromUtf8("„Zahlung“ bis morgen") << QString::fromUtf8("„Zahlung“ bis morgen");
         QTest::newRow("run at the start and the end") << "\"' Zahlung bis morgen ''"
                                                       << "Zahlung bis morgen";
-        QTest::newRow("apostrophe inside a word") << "Peter's Frist" << "Peter's Frist";
-        QTest::newRow("lines of a paragraph joined") << "Zahlung bis\nmorgen" << "Zahlung bis morgen";
+        QTest::newRow("apostrophe inside a word") << "Peter's Frist"
+                                                  << "Peter's Frist";
+        QTest::newRow("lines of a paragraph joined") << "Zahlung bis\nmorgen"
+                                                     << "Zahlung bis morgen";
     }
 
     void quoteDisplay()
@@ -291,14 +290,14 @@ private slots:
         QTest::addColumn<QDate>("due");
         QTest::addColumn<QString>("expected");
         const int two = int(RememberOutcome::two);
-        QTest::newRow("two reminders") << two << QDate(2026, 12, 20)
-                                       << "Saved. We'll remind you on December 17 and on December 19.";
-        QTest::newRow("two planned, one time left") << two << QDate(2026, 12, 12)
-                                                    << "Saved. We'll remind you on December 11.";
+        QTest::newRow("two reminders")
+            << two << QDate(2026, 12, 20) << "Saved. We'll remind you on December 17 and on December 19.";
+        QTest::newRow("two planned, one time left")
+            << two << QDate(2026, 12, 12) << "Saved. We'll remind you on December 11.";
         QTest::newRow("one") << int(RememberOutcome::one) << QDate(2026, 12, 20)
                              << "Saved. We'll remind you on December 17.";
-        QTest::newRow("planned but nothing ahead") << two << QDate(2026, 12, 1)
-                                                   << "Saved. You'll find it under Deadlines.";
+        QTest::newRow("planned but nothing ahead")
+            << two << QDate(2026, 12, 1) << "Saved. You'll find it under Deadlines.";
         QTest::newRow("web") << int(RememberOutcome::web) << QDate(2026, 12, 20)
                              << "Saved. Reminders arrive on the phone where Vorlind is installed.";
         QTest::newRow("none") << int(RememberOutcome::none) << QDate(2026, 12, 20)
@@ -327,12 +326,12 @@ private slots:
         QTest::addColumn<QDate>("due");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("detail");
-        QTest::newRow("overdue") << int(DeadlineLineState::overdue) << QDate(2026, 12, 7)
-                                 << "Overdue" << "Pay rent · for 3 days";
-        QTest::newRow("next") << int(DeadlineLineState::next) << QDate(2026, 12, 11)
-                              << "Next deadline" << "Pay rent by December 11 · tomorrow";
-        QTest::newRow("appointment") << int(DeadlineLineState::nextAppointment)
-                                     << QDate(2026, 12, 10) << "Next appointment"
+        QTest::newRow("overdue") << int(DeadlineLineState::overdue) << QDate(2026, 12, 7) << "Overdue"
+                                 << "Pay rent · for 3 days";
+        QTest::newRow("next") << int(DeadlineLineState::next) << QDate(2026, 12, 11) << "Next deadline"
+                              << "Pay rent by December 11 · tomorrow";
+        QTest::newRow("appointment") << int(DeadlineLineState::nextAppointment) << QDate(2026, 12, 10)
+                                     << "Next appointment"
                                      << "Pay rent on December 10 · today";
         QTest::newRow("next year writes the year")
             << int(DeadlineLineState::next) << QDate(2027, 1, 2) << "Next deadline"
@@ -372,10 +371,10 @@ private slots:
 
         QTest::newRow("this year") << suggestion(QDate(2026, 12, 15)) << false << "December 15"
                                    << "in 5 days · Pay";
-        QTest::newRow("next year") << suggestion(QDate(2027, 1, 15)) << false
-                                   << "January 15, 2027" << "in 36 days · Pay";
-        QTest::newRow("payment yesterday is past") << suggestion(QDate(2026, 12, 9)) << true
-                                                   << "December 9" << "since yesterday · Pay";
+        QTest::newRow("next year") << suggestion(QDate(2027, 1, 15)) << false << "January 15, 2027"
+                                   << "in 36 days · Pay";
+        QTest::newRow("payment yesterday is past") << suggestion(QDate(2026, 12, 9)) << true << "December 9"
+                                                   << "since yesterday · Pay";
         QTest::newRow("today is not past") << suggestion(today) << false << "December 10"
                                            << "today · Pay";
         QTest::newRow("appointment in the past is never past")
@@ -422,9 +421,8 @@ private slots:
         QTest::newRow("one time") << QDate(2026, 12, 12) << 1 << -1 << true
                                   << "We'll remind you on December 11.";
         QTest::newRow("none left") << QDate(2026, 12, 9) << 1 << -1 << true << QString();
-        QTest::newRow("cannot schedule") << QDate(2026, 12, 20) << 0
-                                         << int(NotificationPermission::needsSettings) << true
-                                         << QString();
+        QTest::newRow("cannot schedule")
+            << QDate(2026, 12, 20) << 0 << int(NotificationPermission::needsSettings) << true << QString();
         QTest::newRow("cannot schedule but may ask")
             << QDate(2026, 12, 20) << 0 << int(NotificationPermission::canAsk) << true
             << "We'll remind you on December 17 and on December 19.";
@@ -437,12 +435,13 @@ private slots:
         QFETCH(int, permission);
         QFETCH(bool, supported);
         QFETCH(QString, expected);
-        const auto hint = ::reminderHint(
-            *texts("en"), date.isValid() ? std::optional<QDate>(date) : std::nullopt,
-            canSchedule < 0 ? std::nullopt : std::optional<bool>(canSchedule == 1), now,
-            permission < 0 ? std::nullopt
-                           : std::optional<NotificationPermission>(NotificationPermission(permission)),
-            supported);
+        const auto hint =
+            ::reminderHint(*texts("en"), date.isValid() ? std::optional<QDate>(date) : std::nullopt,
+                           canSchedule < 0 ? std::nullopt : std::optional<bool>(canSchedule == 1), now,
+                           permission < 0
+                               ? std::nullopt
+                               : std::optional<NotificationPermission>(NotificationPermission(permission)),
+                           supported);
         QCOMPARE(hint, expected.isEmpty() ? std::nullopt : std::optional<QString>(expected));
     }
 
@@ -453,8 +452,8 @@ private slots:
         QTest::newRow("14 days after formal delivery")
             << "Sie können innerhalb von 14 Tagen nach Zustellung Einspruch einlegen."
             << "Time limit in days: 14 · after formal delivery";
-        QTest::newRow("from formal delivery")
-            << "innerhalb 14 Tagen ab Zustellung" << "Time limit in days: 14 · from formal delivery";
+        QTest::newRow("from formal delivery") << "innerhalb 14 Tagen ab Zustellung"
+                                              << "Time limit in days: 14 · from formal delivery";
         QTest::newRow("two weeks after receipt")
             << "Bitte antworten Sie innerhalb von 2 Wochen nach dem Erhalt dieses Schreibens."
             << "Time limit in weeks: 2 · after receipt";
@@ -464,8 +463,7 @@ private slots:
                                         "1 Monat nach Zustellung"
                                      << QString();
         QTest::newRow("zero days") << "innerhalb von 0 Tagen nach Erhalt" << QString();
-        QTest::newRow("negated") << "Eine Frist innerhalb von 14 Tagen nach Erhalt gilt nicht."
-                                 << QString();
+        QTest::newRow("negated") << "Eine Frist innerhalb von 14 Tagen nach Erhalt gilt nicht." << QString();
         QTest::newRow("negation with umlaut")
             << "Die Frist innerhalb von 14 Tagen nach Erhalt entfällt." << QString();
         QTest::newRow("keine") << "keine Zahlung innerhalb von 14 Tagen nach Erhalt" << QString();
@@ -501,14 +499,12 @@ private slots:
         QTest::addColumn<QDateTime>("at");
         QTest::addColumn<QDateTime>("expected");
         const QDate tomorrow = today.addDays(1);
-        QTest::newRow("first reminder time") << QDate(2026, 12, 20) << now
-                                             << localAt(QDate(2026, 12, 17), 9);
-        QTest::newRow("due tomorrow, before nine") << tomorrow << localAt(today, 8)
-                                                   << localAt(today, 9);
+        QTest::newRow("first reminder time") << QDate(2026, 12, 20) << now << localAt(QDate(2026, 12, 17), 9);
+        QTest::newRow("due tomorrow, before nine") << tomorrow << localAt(today, 8) << localAt(today, 9);
         QTest::newRow("due tomorrow, after nine: already past")
             << tomorrow << localAt(today, 10) << localAt(today, 9);
-        QTest::newRow("overdue: the day before, in the past") << QDate(2026, 12, 1) << now
-                                                              << localAt(QDate(2026, 11, 30), 9);
+        QTest::newRow("overdue: the day before, in the past")
+            << QDate(2026, 12, 1) << now << localAt(QDate(2026, 11, 30), 9);
     }
 
     void calendarReminder()
@@ -543,8 +539,7 @@ private slots:
                                     << "Open the file in your calendar app.";
         QTest::newRow("unavailable") << int(CalendarOutcome::unavailable)
                                      << "No calendar app found. Set one up, then try again.";
-        QTest::newRow("failed") << int(CalendarOutcome::failed)
-                                << "That did not work. Please try again.";
+        QTest::newRow("failed") << int(CalendarOutcome::failed) << "That did not work. Please try again.";
         QTest::newRow("canceled") << int(CalendarOutcome::canceled) << QString();
     }
 
@@ -568,7 +563,8 @@ private slots:
         QCOMPARE(deadlineRowLabelLine(*en, done), "Pay rent");
         done.documentTitle = "Rent letter";
         done.documentCategory = "housing";
-        QCOMPARE(deadlineRowDocumentLine(*en, done), std::optional<QString>(u"\u2068Rent letter\u2069 · Home"_s));
+        QCOMPARE(deadlineRowDocumentLine(*en, done),
+                 std::optional<QString>(u"\u2068Rent letter\u2069 · Home"_s));
         done.documentTitle.clear();
         QCOMPARE(deadlineRowDocumentLine(*en, done), std::optional<QString>("Home"));
     }

@@ -63,7 +63,8 @@ FakeDeadlineBackend::Failure failing(const QString &method, const ApiFailure &fa
     };
 }
 
-template <typename T> T *find(QWidget *root, const QString &id)
+template<typename T>
+T *find(QWidget *root, const QString &id)
 {
     return root->findChild<T *>(id);
 }
@@ -173,7 +174,9 @@ private slots:
         int checked = 0;
         for (QLabel *label : find<QWidget>(overview, "row-open-soon")->findChildren<QLabel *>()) {
             // The label stands isolated in the line ahead of "No reminder".
-            if (QString(label->text()).remove(QChar(0x2068)).startsWith(QStringLiteral("Widerspruch einlegen"))) {
+            if (QString(label->text())
+                    .remove(QChar(0x2068))
+                    .startsWith(QStringLiteral("Widerspruch einlegen"))) {
                 ++checked;
                 QVERIFY(label->alignment() & Qt::AlignAbsolute);
                 QCOMPARE(bool(label->alignment() & Qt::AlignRight), rtl);
@@ -288,7 +291,8 @@ private slots:
             f.backend.release(0);
             f.settle();
             QVERIFY2(overview->findChild<QWidget *>("reveal-next_7_days|x"),
-                     qPrintable(QStringLiteral("the row fell back to done with %1 answers left").arg(waiting())));
+                     qPrintable(
+                         QStringLiteral("the row fell back to done with %1 answers left").arg(waiting())));
         }
         if (started)
             stand_in::await(std::move(background));
@@ -321,7 +325,8 @@ private slots:
         f.settle();
         QVERIFY(shown(overview, "deadlines-error"));
         QVERIFY(shown(overview, "deadlines-retry"));
-        QCOMPARE(find<QLabel>(overview, "deadlines-error")->text(), errorMessage(*f.texts, "connection_error"));
+        QCOMPARE(find<QLabel>(overview, "deadlines-error")->text(),
+                 errorMessage(*f.texts, "connection_error"));
         for (QCheckBox *box : overview->findChildren<QCheckBox *>())
             QVERIFY(!box->isEnabled());
     }
@@ -550,9 +555,10 @@ private slots:
     {
         DeadlineScreenFixture f("de");
         f.load();
-        auto *section = addSection(f, letter("Stadtwerke Neustadt\n\nBitte zahlen Sie den Betrag von 80,00 EUR "
-                                             "bis zum 07.01.2027 auf unser Konto.\nBitte reichen Sie die "
-                                             "Zählerstände innerhalb von 14 Tagen nach Erhalt ein.\n"));
+        auto *section =
+            addSection(f, letter("Stadtwerke Neustadt\n\nBitte zahlen Sie den Betrag von 80,00 EUR "
+                                 "bis zum 07.01.2027 auf unser Konto.\nBitte reichen Sie die "
+                                 "Zählerstände innerhalb von 14 Tagen nach Erhalt ein.\n"));
         QVERIFY(section->shownSuggestions().size() >= 2);
         QSignalSpy announced(section, &DocumentDeadlinesSection::announced);
         const DeadlineSuggestion dated = section->shownSuggestions().first();
@@ -595,8 +601,11 @@ private slots:
         DeadlineScreenFixture f("de");
         const qint64 day = QDateTime(QDate(2027, 1, 7), QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch();
         f.preferences.setValue("deadline_reminder.doc1",
-                                QString::fromStdString(nlohmann::json{{"title", "Stadtwerke"}, {"day", day},
-                                                                      {"at", day - 86400000}, {"id", 7}}.dump()));
+                               QString::fromStdString(nlohmann::json{{"title", "Stadtwerke"},
+                                                                     {"day", day},
+                                                                     {"at", day - 86400000},
+                                                                     {"id", 7}}
+                                                          .dump()));
         f.load();
         auto *section = addSection(f, letter());
         QSignalSpy announced(section, &DocumentDeadlinesSection::announced);
@@ -640,8 +649,12 @@ private slots:
                             break;
                         }
                 const int expected = std::min(metrics.horizontalAdvance(lines[k]), width) - 6;
-                QVERIFY2(right >= expected, qPrintable(QStringLiteral("width %1, line \"%2\" inked to %3 of %4")
-                                                           .arg(width).arg(lines[k]).arg(right).arg(expected)));
+                QVERIFY2(right >= expected,
+                         qPrintable(QStringLiteral("width %1, line \"%2\" inked to %3 of %4")
+                                        .arg(width)
+                                        .arg(lines[k])
+                                        .arg(right)
+                                        .arg(expected)));
                 ++checked;
             }
         }
@@ -652,7 +665,8 @@ private slots:
     {
         DeadlineScreenFixture f("de");
         f.load();
-        auto *section = addSection(f, letter("Bitte zahlen Sie den Betrag bis zum 07.01.2027 auf unser Konto.\n"));
+        auto *section =
+            addSection(f, letter("Bitte zahlen Sie den Betrag bis zum 07.01.2027 auf unser Konto.\n"));
         QCOMPARE(section->shownSuggestions().size(), 1);
         const QString base = "suggestion-" + QString::number(section->shownSuggestions().first().number);
         f.backend.failure = failing("create", ApiFailure("deadline_exists", 409));
@@ -678,11 +692,13 @@ private slots:
     // The system date picker names months and days in the screen's language.
     void datePickerSpeaksTheScreensLanguage()
     {
-        for (const auto &[lang, language] : {std::pair{"de", QLocale::German}, std::pair{"ar", QLocale::Arabic}}) {
+        for (const auto &[lang, language] :
+             {std::pair{"de", QLocale::German}, std::pair{"ar", QLocale::Arabic}}) {
             DeadlineScreenFixture f(lang);
             QWidget *host = addHost(f);
             const QDate day(2027, 1, 20);
-            QCoro::Task<std::optional<QDate>> picking = systemPickDate(host, day, day.addDays(-30), day.addDays(30));
+            QCoro::Task<std::optional<QDate>> picking =
+                systemPickDate(host, day, day.addDays(-30), day.addDays(30));
             f.settle();
             auto *calendar = host->window()->findChild<QCalendarWidget *>("deadline-date-picker-calendar");
             QVERIFY(calendar);
@@ -709,7 +725,8 @@ private slots:
         DeadlineScreenFixture f(lang);
         QWidget *host = addHost(f);
         const QDate day(2026, 12, 17);
-        QCoro::Task<std::optional<QDate>> picking = systemPickDate(host, day, QDate(1900, 1, 1), QDate(9998, 12, 31));
+        QCoro::Task<std::optional<QDate>> picking =
+            systemPickDate(host, day, QDate(1900, 1, 1), QDate(9998, 12, 31));
         f.settle();
         auto *calendar = host->window()->findChild<QCalendarWidget *>("deadline-date-picker-calendar");
         QVERIFY(calendar);
@@ -737,8 +754,8 @@ private slots:
         QTest::addColumn<QDate>("shown");
         const QDateTime lateUtc(QDate(2026, 12, 16), QTime(23, 30), QTimeZone::utc());
         const QDateTime earlyUtc(QDate(2026, 12, 17), QTime(0, 30), QTimeZone::utc());
-        QTest::newRow("Berlin after midnight, new") << QByteArray("Europe/Berlin") << lateUtc
-                                                    << std::optional<QDate>() << QDate(2026, 12, 17);
+        QTest::newRow("Berlin after midnight, new")
+            << QByteArray("Europe/Berlin") << lateUtc << std::optional<QDate>() << QDate(2026, 12, 17);
         QTest::newRow("Kiritimati, new") << QByteArray("Pacific/Kiritimati") << lateUtc.addSecs(-12 * 3600)
                                          << std::optional<QDate>() << QDate(2026, 12, 17);
         QTest::newRow("Los Angeles, new") << QByteArray("America/Los_Angeles") << earlyUtc.addSecs(9 * 3600)
@@ -789,10 +806,12 @@ private slots:
     void calendarSheetWrapsLongPassages()
     {
         DeadlineScreenFixture f("de");
-        OvraDocument document = letter("Bitte zahlen Sie den Betrag der Nachforderung bis zum 07.01.2027.\n"
-                                       "Gegen diesen Bescheid können Sie bis zum 20.01.2027 Widerspruch einlegen.\n");
+        OvraDocument document =
+            letter("Bitte zahlen Sie den Betrag der Nachforderung bis zum 07.01.2027.\n"
+                   "Gegen diesen Bescheid können Sie bis zum 20.01.2027 Widerspruch einlegen.\n");
         QWidget *host = addHost(f);
-        showDocumentDeadlineSheet(host, document, nullptr, [] { return std::optional<QString>("s-1"); }, f.env());
+        showDocumentDeadlineSheet(
+            host, document, nullptr, [] { return std::optional<QString>("s-1"); }, f.env());
         f.settle();
         OvraSheet *sheet = openSheet(f.window.get());
         QVERIFY(sheet);
@@ -815,13 +834,14 @@ private slots:
     void calendarSheetWithSeveralPassages()
     {
         DeadlineScreenFixture f("de");
-        OvraDocument document = letter("Bitte zahlen Sie bis zum 07.01.2027.\nBitte widersprechen Sie bis zum "
-                                       "20.01.2027.\n");
+        OvraDocument document =
+            letter("Bitte zahlen Sie bis zum 07.01.2027.\nBitte widersprechen Sie bis zum "
+                   "20.01.2027.\n");
         document.title = "Stadtwerke";
         QWidget *host = addHost(f);
         QString session = "s-1";
-        showDocumentDeadlineSheet(host, document, nullptr, [&session] { return std::optional<QString>(session); },
-                                  f.env());
+        showDocumentDeadlineSheet(
+            host, document, nullptr, [&session] { return std::optional<QString>(session); }, f.env());
         f.settle();
         OvraSheet *sheet = openSheet(f.window.get());
         QVERIFY(sheet);

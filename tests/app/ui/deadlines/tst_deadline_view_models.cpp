@@ -50,8 +50,10 @@ private slots:
         QTest::newRow("both given") << today << "  Pay rent " << QString() << QString() << "Pay rent";
         QTest::newRow("only spaces") << today << "   \t" << QString() << "Write briefly what to do."
                                      << QString();
-        QTest::newRow("no day") << QDate() << "Pay" << "Choose a date." << QString() << "Pay";
-        QTest::newRow("neither") << QDate() << "" << "Choose a date."
+        QTest::newRow("no day") << QDate() << "Pay"
+                                << "Choose a date." << QString() << "Pay";
+        QTest::newRow("neither") << QDate() << ""
+                                 << "Choose a date."
                                  << "Write briefly what to do." << QString();
     }
 
@@ -62,8 +64,8 @@ private slots:
         QFETCH(QString, dateError);
         QFETCH(QString, noteError);
         QFETCH(QString, trimmed);
-        const DeadlineSheetCheck check = checkDeadlineSheet(
-            *en, date.isValid() ? std::optional<QDate>(date) : std::nullopt, note);
+        const DeadlineSheetCheck check =
+            checkDeadlineSheet(*en, date.isValid() ? std::optional<QDate>(date) : std::nullopt, note);
         QCOMPARE(check.dateError.value_or(QString()), dateError);
         QCOMPARE(check.noteError.value_or(QString()), noteError);
         QCOMPARE(check.note, trimmed);
@@ -79,14 +81,12 @@ private slots:
         const QDate due(2026, 12, 20);
         QTest::newRow("nothing changed") << due << "Pay rent" << true << DeadlineSheetChanges{};
         QTest::newRow("only the reminder")
-            << due << "Pay rent" << false
-            << DeadlineSheetChanges{std::nullopt, std::nullopt, false};
-        QTest::newRow("only the day") << today << "Pay rent" << true
-                                      << DeadlineSheetChanges{today, std::nullopt, std::nullopt};
-        QTest::newRow("only the note") << due << "Pay" << true
-                                       << DeadlineSheetChanges{std::nullopt, "Pay", std::nullopt};
-        QTest::newRow("all three") << today << "Pay" << false
-                                   << DeadlineSheetChanges{today, "Pay", false};
+            << due << "Pay rent" << false << DeadlineSheetChanges{std::nullopt, std::nullopt, false};
+        QTest::newRow("only the day")
+            << today << "Pay rent" << true << DeadlineSheetChanges{today, std::nullopt, std::nullopt};
+        QTest::newRow("only the note")
+            << due << "Pay" << true << DeadlineSheetChanges{std::nullopt, "Pay", std::nullopt};
+        QTest::newRow("all three") << today << "Pay" << false << DeadlineSheetChanges{today, "Pay", false};
     }
 
     void sheetChanges()
@@ -160,17 +160,16 @@ private slots:
         QTest::newRow("all four") << mixed << false << QString() << list
                                   << QStringList{"overdue:late", "next_7_days:now soon", "later:far"}
                                   << QStringList{"fin"} << false << 3;
-        QTest::newRow("only done") << QList<Deadline>{saved("fin", today, true)} << false << QString()
-                                   << list << QStringList{} << QStringList{"fin"} << true << 0;
+        QTest::newRow("only done") << QList<Deadline>{saved("fin", today, true)} << false << QString() << list
+                                   << QStringList{} << QStringList{"fin"} << true << 0;
         QTest::newRow("empty") << QList<Deadline>{} << false << QString()
-                               << int(DeadlineOverviewState::Body::empty) << QStringList{}
-                               << QStringList{} << false << 0;
-        QTest::newRow("loading with nothing known") << QList<Deadline>{} << true << QString()
-                                                    << int(DeadlineOverviewState::Body::loading)
-                                                    << QStringList{} << QStringList{} << false << 0;
-        QTest::newRow("load error without rows") << QList<Deadline>{} << false << "connection_error"
-                                                 << list << QStringList{} << QStringList{} << false
-                                                 << 0;
+                               << int(DeadlineOverviewState::Body::empty) << QStringList{} << QStringList{}
+                               << false << 0;
+        QTest::newRow("loading with nothing known")
+            << QList<Deadline>{} << true << QString() << int(DeadlineOverviewState::Body::loading)
+            << QStringList{} << QStringList{} << false << 0;
+        QTest::newRow("load error without rows") << QList<Deadline>{} << false << "connection_error" << list
+                                                 << QStringList{} << QStringList{} << false << 0;
     }
 
     void overviewSections()
@@ -293,7 +292,6 @@ private slots:
         QCOMPARE(entered.quote, draft.quote);
     }
 };
-
 
 QTEST_GUILESS_MAIN(TestDeadlineViewModels)
 #include "tst_deadline_view_models.moc"

@@ -57,8 +57,8 @@ class TestDocumentDetailModel : public QObject
             hooks.confirmExplain = [] { return yes(); };
             hooks.ensureExplainSheet = [this] { ++sheetsOpened; };
             hooks.sampleExplanation = [](const QString &, const QString &) { return std::optional<json>(); };
-            model = std::make_unique<DocumentDetailModel>(*app->controller, shown.value_or(document), std::nullopt,
-                                                          std::move(hooks));
+            model = std::make_unique<DocumentDetailModel>(*app->controller, shown.value_or(document),
+                                                          std::nullopt, std::move(hooks));
             return *model;
         }
 
@@ -75,8 +75,9 @@ private slots:
     void aLoadReplacesTheRecordAndFindsTheStoredExplanation()
     {
         Setup s;
-        s.app->backend->explanations.insert(QStringLiteral("%1|de|%2").arg(s.document.id).arg(s.document.version),
-                                            explanation("stored"));
+        s.app->backend->explanations
+            .insert(QStringLiteral("%1|de|%2").arg(s.document.id).arg(s.document.version),
+                    explanation("stored"));
         DocumentDetailModel &m = s.open(s.document.copyWith({.title = QStringLiteral("old")}));
         stand_in::await(m.load());
         QVERIFY(m.fresh() && m.loadedOnce() && !m.loading());
@@ -90,7 +91,9 @@ private slots:
     {
         Setup s;
         FakeGate gate;
-        s.app->backend->next(QStringLiteral("readDocument")).waitFor(gate).fail(QStringLiteral("generic_error"), 500);
+        s.app->backend->next(QStringLiteral("readDocument"))
+            .waitFor(gate)
+            .fail(QStringLiteral("generic_error"), 500);
         DocumentDetailModel &m = s.open(s.document.copyWith({.title = QStringLiteral("as listed")}));
         Run<void> run;
         follow(m.load(), &run);
@@ -138,7 +141,8 @@ private slots:
         } else {
             backend.next(QStringLiteral("listFolders"))
                 .waitFor(gate)
-                .answer(QList<DocumentFolder>{{QStringLiteral("f1"), QStringLiteral("Steuern"), std::nullopt}});
+                .answer(
+                    QList<DocumentFolder>{{QStringLiteral("f1"), QStringLiteral("Steuern"), std::nullopt}});
         }
 
         Run<void> loading;
@@ -233,7 +237,9 @@ private slots:
         OvraDocument shared = s.document;
         shared.shared = true;
         DocumentDetailModel &m = s.open(shared);
-        s.app->backend->next(QStringLiteral("readDocument")).always().fail(QStringLiteral("document_not_found"), 404);
+        s.app->backend->next(QStringLiteral("readDocument"))
+            .always()
+            .fail(QStringLiteral("document_not_found"), 404);
         const int listsBefore = s.app->backend->count(QStringLiteral("listDocuments"));
         stand_in::await(m.load());
         stand_in::await(m.load());
@@ -267,7 +273,9 @@ private slots:
         DocumentDetailModel &m = s.open();
         int changes = 0;
         connect(&m, &DocumentDetailModel::changed, this, [&changes] { ++changes; });
-        s.app->backend->next(QStringLiteral("pagePreview")).times(3).fail(QStringLiteral("generic_error"), 500);
+        s.app->backend->next(QStringLiteral("pagePreview"))
+            .times(3)
+            .fail(QStringLiteral("generic_error"), 500);
         QVERIFY_THROWS_EXCEPTION(ApiFailure, stand_in::await(m.loadPage(2)));
         QVERIFY(!m.firstPageFailed());
         QVERIFY_THROWS_EXCEPTION(ApiFailure, stand_in::await(m.loadPage(1)));
@@ -286,8 +294,12 @@ private slots:
         FakeGate second;
         const DuplicatePair older{DuplicateSide{QStringLiteral("a")}, DuplicateSide{QStringLiteral("b")}};
         const DuplicatePair newer{DuplicateSide{QStringLiteral("c")}, DuplicateSide{QStringLiteral("d")}};
-        s.app->backend->next(QStringLiteral("duplicatePair")).waitFor(first).answer(std::optional<DuplicatePair>(older));
-        s.app->backend->next(QStringLiteral("duplicatePair")).waitFor(second).answer(std::optional<DuplicatePair>(newer));
+        s.app->backend->next(QStringLiteral("duplicatePair"))
+            .waitFor(first)
+            .answer(std::optional<DuplicatePair>(older));
+        s.app->backend->next(QStringLiteral("duplicatePair"))
+            .waitFor(second)
+            .answer(std::optional<DuplicatePair>(newer));
         Run<void> a;
         Run<void> b;
         follow(m.loadPair(s.document), &a);
@@ -321,8 +333,10 @@ private slots:
         QCOMPARE(keys[1], keys[0]); // the kept key went again
         QVERIFY(keys[2] != keys[1]);
         const QString scope = explanationRequestScope(m.document(), QStringLiteral("de"));
-        QVERIFY(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(scope) + QStringLiteral("-[0-9a-f]{32}$"))
-                    .match(keys[2]).hasMatch());
+        QVERIFY(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(scope)
+                                   + QStringLiteral("-[0-9a-f]{32}$"))
+                    .match(keys[2])
+                    .hasMatch());
         QVERIFY(m.explanationShown());
         QCOMPARE(m.storedScope(), explanationScope(m.document(), QStringLiteral("de")));
         QCOMPARE(m.attempt(), std::nullopt);
@@ -374,7 +388,9 @@ private slots:
         DocumentDetailModel &m = s.open();
         stand_in::await(m.load());
         FakeGate gate;
-        s.app->backend->next(QStringLiteral("explainDocument")).waitFor(gate).answer(explanation("auf Deutsch"));
+        s.app->backend->next(QStringLiteral("explainDocument"))
+            .waitFor(gate)
+            .answer(explanation("auf Deutsch"));
         Run<void> run;
         follow(m.explain(), &run);
         stand_in::await(s.app->controller->setLocale(QStringLiteral("en")));
@@ -388,7 +404,8 @@ private slots:
         QTRY_VERIFY(m.explanationShown());
         QVERIFY(m.shownExplanationNow()->at("summary") == json("auf Deutsch"));
         QCOMPARE(s.app->backend->count(QStringLiteral("explainDocument")), 1);
-        QVERIFY(s.app->backend->callsOf(QStringLiteral("storedExplanation")).last().locale == QStringLiteral("de"));
+        QVERIFY(s.app->backend->callsOf(QStringLiteral("storedExplanation")).last().locale
+                == QStringLiteral("de"));
     }
 
     void aSignOutDuringTheExplanationLeavesNoErrorAndNoRequest()

@@ -35,7 +35,8 @@ using nlohmann::json;
 
 namespace {
 
-template <typename T = QWidget> T *shown(const QString &id)
+template<typename T = QWidget>
+T *shown(const QString &id)
 {
     for (QWidget *w : QApplication::allWidgets())
         if (auto *t = qobject_cast<T *>(w); t && t->objectName() == id && t->isVisible())
@@ -119,10 +120,7 @@ public:
     explicit TestDocumentDetailScreen(QString language) : language(std::move(language)) {}
 
 private slots:
-    void cleanup()
-    {
-        PlatformDocumentPrinter::install(nullptr);
-    }
+    void cleanup() { PlatformDocumentPrinter::install(nullptr); }
 
     void aLoadedDocumentShowsItsBarsAndTools()
     {
@@ -132,8 +130,10 @@ private slots:
         QTRY_VERIFY(screen->model().fresh() && !screen->model().loading());
         QVERIFY(shown(QStringLiteral("document-original")));
         QTRY_VERIFY(screen->findChild<DocumentReader *>());
-        QCOMPARE(f.menuIds(), (QStringList{"document-move", "document-save", "document-print", "document-edit", "document-delete"}));
-        for (const char *id : {"document-deadlines", "document-info", "document-explain", "document-download", "document-tool-delete"})
+        QCOMPARE(f.menuIds(), (QStringList{"document-move", "document-save", "document-print",
+                                           "document-edit", "document-delete"}));
+        for (const char *id : {"document-deadlines", "document-info", "document-explain", "document-download",
+                               "document-tool-delete"})
             QVERIFY2(shown(QString::fromLatin1(id)), id);
         auto *title = shown<QAbstractButton>(QStringLiteral("document-bar-title-button"));
         QCOMPARE(title->text(), displayTitle(f.texts(), d));
@@ -172,8 +172,10 @@ private slots:
         f.app.backend->removeDocument(d.id);
         stand_in::await(screen->model().load());
         QTRY_VERIFY(shown(QStringLiteral("document-shared-status")));
-        QCOMPARE(shown<QLabel>(QStringLiteral("document-shared-status-text"))->text(), f.texts().shareDocumentUnavailable());
-        QCOMPARE(shown<QPushButton>(QStringLiteral("document-shared-status-action"))->text(), f.texts().close());
+        QCOMPARE(shown<QLabel>(QStringLiteral("document-shared-status-text"))->text(),
+                 f.texts().shareDocumentUnavailable());
+        QCOMPARE(shown<QPushButton>(QStringLiteral("document-shared-status-action"))->text(),
+                 f.texts().close());
     }
 
     void ctrlPTwicePrintsOnce()
@@ -279,7 +281,8 @@ private slots:
         sheet->nameField()->setText(QStringLiteral("Neu"));
         stand_in::await(sheet->save());
         QVERIFY(shown<QLabel>(QStringLiteral("document-edit-error")));
-        QCOMPARE(shown<QLabel>(QStringLiteral("document-edit-error"))->text(), errorMessage(f.texts(), QStringLiteral("conflict")));
+        QCOMPARE(shown<QLabel>(QStringLiteral("document-edit-error"))->text(),
+                 errorMessage(f.texts(), QStringLiteral("conflict")));
         QVERIFY(!editing.done);
         QCOMPARE(sheet->nameField()->text(), QStringLiteral("Neu"));
         f.navigator->closeOverlays();
@@ -296,7 +299,8 @@ private slots:
         follow(screen->openInfo(), &opening);
         QTRY_VERIFY(shown(QStringLiteral("document-info-body")));
         QVERIFY(screen->infoOpen());
-        QCOMPARE(shown<QLabel>(QStringLiteral("document-info-size-value"))->text(), documentSizeLabel(f.texts(), 1536));
+        QCOMPARE(shown<QLabel>(QStringLiteral("document-info-size-value"))->text(),
+                 documentSizeLabel(f.texts(), 1536));
         QCOMPARE(shown<QLabel>(QStringLiteral("document-folder-value"))->text(), f.texts().withoutFolder());
         QVERIFY(shown(QStringLiteral("document-meta")));
         // A second request while it is open is ignored.
@@ -331,7 +335,8 @@ private slots:
         follow(screen->remove(), &deleting);
         DeleteConfirmDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = shown<DeleteConfirmDialog>(QStringLiteral("document-delete-dialog"))));
-        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("document-delete-confirm")), Qt::LeftButton);
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("document-delete-confirm")),
+                          Qt::LeftButton);
         QTRY_VERIFY(deleting.done);
         QVERIFY(!deleting.failure);
         QTRY_VERIFY(!f.screen);
@@ -372,10 +377,14 @@ private slots:
         QWidget *bar = screen->sheetHost()->bar();
         QTRY_VERIFY2_WITH_TIMEOUT(!globalRect(bar).intersects(globalRect(start)) && inView(start),
                                   qPrintable(QStringLiteral("bar %1,%2 %3x%4; button %5,%6 %7x%8; in view %9")
-                                                 .arg(globalRect(bar).x()).arg(globalRect(bar).y())
-                                                 .arg(bar->width()).arg(bar->height())
-                                                 .arg(globalRect(start).x()).arg(globalRect(start).y())
-                                                 .arg(start->width()).arg(start->height())
+                                                 .arg(globalRect(bar).x())
+                                                 .arg(globalRect(bar).y())
+                                                 .arg(bar->width())
+                                                 .arg(bar->height())
+                                                 .arg(globalRect(start).x())
+                                                 .arg(globalRect(start).y())
+                                                 .arg(start->width())
+                                                 .arg(start->height())
                                                  .arg(inView(start))),
                                   2000);
         screen->sheetHost()->dismiss();
@@ -399,7 +408,8 @@ private slots:
         Run<void> opening;
         follow(screen->openExplain(), &opening);
         QTRY_VERIFY(shown(QStringLiteral("explanation-summary")));
-        QCOMPARE(shown<QLabel>(QStringLiteral("explanation-summary"))->text(), QStringLiteral("Sie müssen zahlen."));
+        QCOMPARE(shown<QLabel>(QStringLiteral("explanation-summary"))->text(),
+                 QStringLiteral("Sie müssen zahlen."));
         QVERIFY(shown(QStringLiteral("explanation-ai-notice")));
         // Messages go into the open sheet.
         screen->message(QStringLiteral("im Blatt"));
@@ -426,8 +436,11 @@ private slots:
         const QRect pill(reader->pagePill()->mapToGlobal(QPoint()), reader->pagePill()->size());
         const QRect explain(button->mapToGlobal(QPoint()), button->size());
         QVERIFY2(pill.bottom() < explain.top(), qPrintable(QStringLiteral("pill %1..%2, button from %3")
-                                                               .arg(pill.top()).arg(pill.bottom()).arg(explain.top())));
-        QCOMPARE(reader->viewport()->palette().color(reader->viewport()->backgroundRole()), OvraColors::canvas);
+                                                               .arg(pill.top())
+                                                               .arg(pill.bottom())
+                                                               .arg(explain.top())));
+        QCOMPARE(reader->viewport()->palette().color(reader->viewport()->backgroundRole()),
+                 OvraColors::canvas);
     }
 
     void tappingThePagesTogglesTheBars()

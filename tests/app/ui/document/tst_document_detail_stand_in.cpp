@@ -79,22 +79,24 @@ private Q_SLOTS:
                     documents.push_back(r);
             return Reply::json(json{{"documents", documents}, {"next_cursor", nullptr}});
         });
-        server->setFunction(QStringLiteral("explain"), [this](const RecordedRequest &request, const QString &) {
+        server->setFunction(QStringLiteral("explain"), [this](const RecordedRequest &request,
+                                                              const QString &) {
             explainKeys << QString::fromStdString(request.json().value("idempotency_key", ""));
             return Reply::json(json{{"summary", "Sie müssen bis Freitag zahlen."},
                                     {"actions", json::array({"Überweisen"})},
                                     {"deadline_quotes", json::array({"bis zum 12.12.2026"})}});
         });
-        server->setFunction(QStringLiteral("document-delete"), [this](const RecordedRequest &request, const QString &) {
-            json &rows = server->table(QStringLiteral("documents"));
-            const std::string id = request.json().value("document_id", "");
-            for (auto it = rows.begin(); it != rows.end(); ++it)
-                if ((*it)["id"] == id) {
-                    rows.erase(it);
-                    break;
-                }
-            return Reply::json(json{{"ok", true}});
-        });
+        server->setFunction(QStringLiteral("document-delete"),
+                            [this](const RecordedRequest &request, const QString &) {
+                                json &rows = server->table(QStringLiteral("documents"));
+                                const std::string id = request.json().value("document_id", "");
+                                for (auto it = rows.begin(); it != rows.end(); ++it)
+                                    if ((*it)["id"] == id) {
+                                        rows.erase(it);
+                                        break;
+                                    }
+                                return Reply::json(json{{"ok", true}});
+                            });
 
         await(controller->initialize());
         userId = app->signInWithCode(QStringLiteral("ada@example.org"));
@@ -112,8 +114,8 @@ private Q_SLOTS:
                             {"page_count", 2},
                             {"created_at", "2026-12-09T08:00:00Z"},
                             {"version", 3}});
-        server->putObject(QStringLiteral("documents"), userId + QStringLiteral("/doc-1/page-1.jpg"), "page one",
-                          QStringLiteral("image/jpeg"));
+        server->putObject(QStringLiteral("documents"), userId + QStringLiteral("/doc-1/page-1.jpg"),
+                          "page one", QStringLiteral("image/jpeg"));
         server->clearRequests();
     }
 
@@ -127,8 +129,13 @@ private Q_SLOTS:
     void theRecordAPageAndTheStoredExplanationLoad()
     {
         server->table(QStringLiteral("explanations"))
-            .push_back(json{{"document_id", "doc-1"}, {"user_id", userId.toStdString()}, {"version", 3}, {"locale", "de"},
-                            {"summary", "Gespeichert"}, {"actions", json::array()}, {"deadline_quotes", json::array()}});
+            .push_back(json{{"document_id", "doc-1"},
+                            {"user_id", userId.toStdString()},
+                            {"version", 3},
+                            {"locale", "de"},
+                            {"summary", "Gespeichert"},
+                            {"actions", json::array()},
+                            {"deadline_quotes", json::array()}});
         std::unique_ptr<DocumentDetailModel> m = open(QStringLiteral("doc-1"));
         await(m->load());
         QCOMPARE(m->document().title, QStringLiteral("Stromrechnung Dezember"));
@@ -172,13 +179,15 @@ private Q_SLOTS:
         std::unique_ptr<DocumentDetailModel> m = open(QStringLiteral("doc-1"));
         await(m->load());
         const OvraDocument updated = await(controller->update(m->document(), QStringLiteral("health"), false,
-                                                               std::nullopt, QStringLiteral("Arztbrief")));
+                                                              std::nullopt, QStringLiteral("Arztbrief")));
         m->replaceDocument(updated);
-        QCOMPARE(QString::fromStdString(row(QStringLiteral("doc-1"))["title"].get<std::string>()), QStringLiteral("Arztbrief"));
+        QCOMPARE(QString::fromStdString(row(QStringLiteral("doc-1"))["title"].get<std::string>()),
+                 QStringLiteral("Arztbrief"));
         QCOMPARE(m->document().category, QStringLiteral("health"));
         // A write against an older version is refused as a conflict.
-        QVERIFY_THROWS_EXCEPTION(ApiFailure, await(controller->update(listed(QStringLiteral("doc-1")).copyWith(),
-                                                                      QStringLiteral("work"))));
+        QVERIFY_THROWS_EXCEPTION(ApiFailure,
+                                 await(controller->update(listed(QStringLiteral("doc-1")).copyWith(),
+                                                          QStringLiteral("work"))));
 
         await(controller->deleteDocument(m->document()));
         QVERIFY(!server->requestsTo("POST", QStringLiteral("/functions/v1/document-delete")).isEmpty());
@@ -189,8 +198,8 @@ private Q_SLOTS:
 
     void theSharedFileComesFromStorage()
     {
-        server->putObject(QStringLiteral("documents"), userId + QStringLiteral("/doc-1/original"), "%PDF-1.4 original",
-                          QStringLiteral("application/pdf"));
+        server->putObject(QStringLiteral("documents"), userId + QStringLiteral("/doc-1/original"),
+                          "%PDF-1.4 original", QStringLiteral("application/pdf"));
         std::unique_ptr<DocumentDetailModel> m = open(QStringLiteral("doc-1"));
         await(m->load());
         const DocumentFile file = await(loadShareFile(controller->backend(), m->document()));

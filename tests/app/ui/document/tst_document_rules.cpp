@@ -116,7 +116,8 @@ private slots:
             d.folderId = folderId;
         std::optional<QList<DocumentFolder>> folders;
         if (loaded)
-            folders = QList<DocumentFolder>{DocumentFolder{QStringLiteral("f1"), QStringLiteral("Steuern"), std::nullopt}};
+            folders = QList<DocumentFolder>{
+                DocumentFolder{QStringLiteral("f1"), QStringLiteral("Steuern"), std::nullopt}};
         const std::optional<QString> name = documentFolderName(*en, d, demo, folders);
         QCOMPARE(name.value_or(QStringLiteral("-")), expected);
     }
@@ -125,11 +126,16 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QStringList>("entries");
-        QTest::newRow("own PDF") << "own" << QStringList{"document-move", "document-save", "document-print", "document-edit", "document-delete!"};
+        QTest::newRow("own PDF") << "own"
+                                 << QStringList{"document-move", "document-save", "document-print",
+                                                "document-edit", "document-delete!"};
         QTest::newRow("shared") << "shared" << QStringList{"document-save", "document-print"};
-        QTest::newRow("processing") << "processing" << QStringList{"document-move", "document-save", "document-delete!"};
-        QTest::newRow("Word stored as Word") << "word" << QStringList{"document-move", "document-save", "document-edit", "document-delete!"};
-        QTest::newRow("sample in the sample workspace") << "sample" << QStringList{"document-edit", "document-delete!"};
+        QTest::newRow("processing") << "processing"
+                                    << QStringList{"document-move", "document-save", "document-delete!"};
+        QTest::newRow("Word stored as Word")
+            << "word" << QStringList{"document-move", "document-save", "document-edit", "document-delete!"};
+        QTest::newRow("sample in the sample workspace")
+            << "sample" << QStringList{"document-edit", "document-delete!"};
     }
     void menuEntries()
     {
@@ -140,7 +146,8 @@ private slots:
         if (kind == u"shared")
             d.shared = true;
         if (kind == u"word")
-            d.mimeType = QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document");
+            d.mimeType =
+                QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document");
         if (kind == u"sample") {
             d.sampleKind = QStringLiteral("electricity");
             demo = true;
@@ -154,12 +161,18 @@ private slots:
         QTest::addColumn<QString>("status");
         QTest::addColumn<bool>("demo");
         QTest::addColumn<bool>("printable");
-        QTest::newRow("PDF") << "application/pdf" << "ready" << false << true;
-        QTest::newRow("JPEG") << "image/jpeg" << "ready" << false << true;
-        QTest::newRow("PNG") << "image/png" << "ready" << false << true;
-        QTest::newRow("WebP") << "image/webp" << "ready" << false << false;
-        QTest::newRow("processing PDF") << "application/pdf" << "processing" << false << false;
-        QTest::newRow("sample workspace") << "application/pdf" << "ready" << true << false;
+        QTest::newRow("PDF") << "application/pdf"
+                             << "ready" << false << true;
+        QTest::newRow("JPEG") << "image/jpeg"
+                              << "ready" << false << true;
+        QTest::newRow("PNG") << "image/png"
+                             << "ready" << false << true;
+        QTest::newRow("WebP") << "image/webp"
+                              << "ready" << false << false;
+        QTest::newRow("processing PDF") << "application/pdf"
+                                        << "processing" << false << false;
+        QTest::newRow("sample workspace") << "application/pdf"
+                                          << "ready" << true << false;
     }
     void printRules()
     {
@@ -170,7 +183,8 @@ private slots:
         OvraDocument d = doc(status);
         d.mimeType = mime;
         QCOMPARE(canPrint(d, demo), printable);
-        QCOMPARE(ids(documentMenuItems(d, demo, canPrint(d, demo))).contains(QStringLiteral("document-print")), printable);
+        QCOMPARE(ids(documentMenuItems(d, demo, canPrint(d, demo))).contains(QStringLiteral("document-print")),
+                 printable);
     }
 
     void tools_data()
@@ -180,13 +194,23 @@ private slots:
         QTest::addColumn<QList<int>>("dueIn");
         QTest::addColumn<QStringList>("toolIds");
         QTest::addColumn<QString>("badge"); // "", "red", "blue"
-        QTest::newRow("shared: info and share only") << true << true << QList<int>{} << QStringList{"document-info", "document-download"} << "";
-        QTest::newRow("no saved deadlines: calendar") << false << false << QList<int>{}
-                                                       << QStringList{"document-calendar", "document-info", "document-explain", "document-download", "document-tool-delete"} << "";
-        QTest::newRow("all due today or later: blue") << false << true << QList<int>{0, 3}
-                                                       << QStringList{"document-deadlines", "document-info", "document-explain", "document-download", "document-tool-delete"} << "blue";
-        QTest::newRow("one overdue: red") << false << true << QList<int>{5, -1}
-                                           << QStringList{"document-deadlines", "document-info", "document-explain", "document-download", "document-tool-delete"} << "red";
+        QTest::newRow("shared: info and share only")
+            << true << true << QList<int>{} << QStringList{"document-info", "document-download"} << "";
+        QTest::newRow("no saved deadlines: calendar")
+            << false << false << QList<int>{}
+            << QStringList{"document-calendar", "document-info", "document-explain", "document-download",
+                           "document-tool-delete"}
+            << "";
+        QTest::newRow("all due today or later: blue")
+            << false << true << QList<int>{0, 3}
+            << QStringList{"document-deadlines", "document-info", "document-explain", "document-download",
+                           "document-tool-delete"}
+            << "blue";
+        QTest::newRow("one overdue: red")
+            << false << true << QList<int>{5, -1}
+            << QStringList{"document-deadlines", "document-info", "document-explain", "document-download",
+                           "document-tool-delete"}
+            << "red";
     }
     void tools()
     {
@@ -212,7 +236,8 @@ private slots:
         if (badge == u"blue")
             QCOMPARE(*colour, OvraColors::brand);
         if (!dueIn.isEmpty())
-            QCOMPARE(tools.first().semanticLabel, QStringLiteral("Deadlines, ") + en->deadlinesBadge(int(dueIn.size())));
+            QCOMPARE(tools.first().semanticLabel,
+                     QStringLiteral("Deadlines, ") + en->deadlinesBadge(int(dueIn.size())));
     }
 
     void busyToolsAreDisabled()
@@ -224,7 +249,7 @@ private slots:
         facts.deleting = true;
         facts.explaining = true;
         const QList<DocumentToolSpec> tools = documentTools(*en, facts, now);
-        QVERIFY(!tools[0].enabled);          // deadlines while the document is read
+        QVERIFY(!tools[0].enabled); // deadlines while the document is read
         QCOMPARE(tools[2].label, en->loading()); // explain while it runs
         QVERIFY(!tools[3].enabled && tools[3].busy);
         QVERIFY(!tools[4].enabled);
@@ -245,7 +270,8 @@ private slots:
         QFETCH(QString, status);
         QFETCH(bool, deadlinesOn);
         QFETCH(int, count);
-        const QList<Deadline> all{due(QStringLiteral("a"), 1), due(QStringLiteral("b"), 2, true), due(QStringLiteral("c"), 3)};
+        const QList<Deadline> all{due(QStringLiteral("a"), 1), due(QStringLiteral("b"), 2, true),
+                                  due(QStringLiteral("c"), 3)};
         QCOMPARE(dueDeadlinesOf(all, deadlinesOn, doc(status)).size(), count);
     }
 
@@ -254,10 +280,12 @@ private slots:
         QTest::addColumn<QList<int>>("dueIn");
         QTest::addColumn<QString>("tone"); // "" for none
         QTest::addColumn<QString>("text");
-        QTest::newRow("today") << QList<int>{0} << "warning" << "Deadline " + QString(); // text checked loosely
+        QTest::newRow("today") << QList<int>{0} << "warning"
+                               << "Deadline " + QString(); // text checked loosely
         QTest::newRow("in 7 days") << QList<int>{7} << "warning" << QString();
         QTest::newRow("in 8 days: none") << QList<int>{8} << "" << QString();
-        QTest::newRow("yesterday: overdue") << QList<int>{-1} << "danger" << "Deadline Dec 9 · overdue";
+        QTest::newRow("yesterday: overdue") << QList<int>{-1} << "danger"
+                                            << "Deadline Dec 9 · overdue";
         QTest::newRow("the nearest counts") << QList<int>{30, 2} << "warning" << QString();
     }
     void deadlineNotice()
@@ -268,7 +296,8 @@ private slots:
         QList<Deadline> list;
         for (int days : dueIn)
             list << due(QString::number(days), days);
-        const std::optional<DocumentNoticeSpec> notice = ::deadlineNotice(*en, list, now, QStringLiteral("en"));
+        const std::optional<DocumentNoticeSpec> notice =
+            ::deadlineNotice(*en, list, now, QStringLiteral("en"));
         QCOMPARE(notice.has_value(), !tone.isEmpty());
         if (!notice)
             return;
@@ -289,7 +318,9 @@ private slots:
         second.dueDate = first.dueDate;
         // Both overdue on the same day: the text names the day, so tell them apart by moving
         // the list order and checking which one the pick follows through the tie.
-        const auto pick = [&](QList<Deadline> list) { return ::deadlineNotice(*en, list, now, QStringLiteral("en"))->text; };
+        const auto pick = [&](QList<Deadline> list) {
+            return ::deadlineNotice(*en, list, now, QStringLiteral("en"))->text;
+        };
         QCOMPARE(pick({first, other, second}), pick({second, other, first}));
         // A tie in the future picks the later one too: its day is the one named.
         Deadline a = due(QStringLiteral("a"), 3);
@@ -306,14 +337,18 @@ private slots:
         QTest::addColumn<bool>("shared");
         QTest::addColumn<bool>("loading");
         QTest::addColumn<QStringList>("candidates");
-        QTest::newRow("processing with a pair: no duplicate notice") << "processing" << 0 << true << false << false << false
-                                                                     << QStringList{"document-notice-processing"};
-        QTest::newRow("failed, two unread, from a search") << "failed" << 2 << false << true << false << false
-                                                           << QStringList{"document-notice-failed", "document-notice-unread", "document-notice-match"};
-        QTest::newRow("ready with a pair") << "ready" << 0 << true << false << false << false
-                                           << QStringList{"document-notice-duplicate"};
-        QTest::newRow("shared") << "ready" << 0 << false << false << true << false << QStringList{"document-notice-shared"};
-        QTest::newRow("unread while loading: none") << "ready" << 3 << false << false << false << true << QStringList{};
+        QTest::newRow("processing with a pair: no duplicate notice")
+            << "processing" << 0 << true << false << false << false
+            << QStringList{"document-notice-processing"};
+        QTest::newRow("failed, two unread, from a search")
+            << "failed" << 2 << false << true << false << false
+            << QStringList{"document-notice-failed", "document-notice-unread", "document-notice-match"};
+        QTest::newRow("ready with a pair")
+            << "ready" << 0 << true << false << false << false << QStringList{"document-notice-duplicate"};
+        QTest::newRow("shared") << "ready" << 0 << false << false << true << false
+                                << QStringList{"document-notice-shared"};
+        QTest::newRow("unread while loading: none")
+            << "ready" << 3 << false << false << false << true << QStringList{};
     }
     void notices()
     {
@@ -339,7 +374,8 @@ private slots:
     {
         DocumentNoticeFacts facts;
         facts.document = doc();
-        facts.document.originalMime = QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document");
+        facts.document.originalMime =
+            QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document");
         facts.document.sourceTruncated = true;
         const QList<DocumentNoticeSpec> all = documentNoticeCandidates(*en, facts, now);
         QCOMPARE(keys(all), (QStringList{"document-notice-original", "document-notice-truncated"}));
@@ -367,7 +403,8 @@ private slots:
         QFETCH(int, shown);
         QList<DocumentNoticeSpec> list;
         for (int i = 0; i < candidates; ++i)
-            list.append({QString::number(i), QString(), DocumentNoticeTone::calm, DocumentNoticeIcon::info, DocumentNoticeTap::none});
+            list.append({QString::number(i), QString(), DocumentNoticeTone::calm, DocumentNoticeIcon::info,
+                         DocumentNoticeTap::none});
         const QList<DocumentNoticeSpec> cut = cutNotices(list, scale);
         QCOMPARE(cut.size(), shown);
         for (int i = 0; i < shown; ++i)
@@ -379,7 +416,9 @@ private slots:
         QTest::addColumn<QStringList>("labels");
         QTest::addColumn<double>("width");
         QTest::addColumn<bool>("found");
-        QTest::newRow("five labels in 375 px") << QStringList{"Fristen", "Informationen", "Erklären lassen", "Teilen", "Löschen"} << 375.0 << true;
+        QTest::newRow("five labels in 375 px")
+            << QStringList{"Fristen", "Informationen", "Erklären lassen", "Teilen", "Löschen"} << 375.0
+            << true;
         QTest::newRow("short labels stay at the start factor") << QStringList{"A", "B"} << 375.0 << true;
         QTest::newRow("no labels") << QStringList{} << 375.0 << false;
         QTest::newRow("unbounded width") << QStringList{"Info"} << double(INFINITY) << false;
@@ -466,14 +505,22 @@ private slots:
         QTest::addColumn<int>("area");
         using V = DocumentView;
         using A = ReaderAreaView;
-        QTest::newRow("first load") << false << false << false << true << false << "" << int(V::document) << int(A::skeleton);
-        QTest::newRow("later load keeps the reader") << false << true << false << true << true << "" << int(V::document) << int(A::reader);
-        QTest::newRow("failed load") << false << false << false << false << false << "connection_error" << int(V::document) << int(A::error);
-        QTest::newRow("gone") << false << true << false << false << true << "document_not_found" << int(V::gone) << int(A::error);
-        QTest::newRow("gone, reloading") << false << true << false << true << true << "document_not_found" << int(V::document) << int(A::reader);
-        QTest::newRow("shared before a load") << true << false << false << true << false << "" << int(V::sharedStatus) << int(A::skeleton);
-        QTest::newRow("shared, loaded") << true << true << false << false << true << "" << int(V::document) << int(A::reader);
-        QTest::newRow("shared, access lost") << true << true << true << false << true << "" << int(V::sharedStatus) << int(A::reader);
+        QTest::newRow("first load") << false << false << false << true << false << "" << int(V::document)
+                                    << int(A::skeleton);
+        QTest::newRow("later load keeps the reader")
+            << false << true << false << true << true << "" << int(V::document) << int(A::reader);
+        QTest::newRow("failed load") << false << false << false << false << false << "connection_error"
+                                     << int(V::document) << int(A::error);
+        QTest::newRow("gone") << false << true << false << false << true << "document_not_found"
+                              << int(V::gone) << int(A::error);
+        QTest::newRow("gone, reloading") << false << true << false << true << true << "document_not_found"
+                                         << int(V::document) << int(A::reader);
+        QTest::newRow("shared before a load")
+            << true << false << false << true << false << "" << int(V::sharedStatus) << int(A::skeleton);
+        QTest::newRow("shared, loaded")
+            << true << true << false << false << true << "" << int(V::document) << int(A::reader);
+        QTest::newRow("shared, access lost")
+            << true << true << true << false << true << "" << int(V::sharedStatus) << int(A::reader);
     }
     void views()
     {
@@ -633,10 +680,14 @@ private slots:
         QTest::addColumn<QString>("storedFor");
         QTest::addColumn<bool>("storedSet");
         QTest::addColumn<QString>("shown"); // "received", "stored", ""
-        QTest::newRow("received for the scope") << "d1|1|de" << "d1|1|de" << true << "received";
-        QTest::newRow("received for another language") << "d1|1|en" << "d1|1|de" << true << "stored";
-        QTest::newRow("stored lookup found none") << "d1|1|en" << "d1|1|de" << false << "";
-        QTest::newRow("neither") << "d1|2|de" << "d1|2|de" << true << "";
+        QTest::newRow("received for the scope") << "d1|1|de"
+                                                << "d1|1|de" << true << "received";
+        QTest::newRow("received for another language") << "d1|1|en"
+                                                       << "d1|1|de" << true << "stored";
+        QTest::newRow("stored lookup found none") << "d1|1|en"
+                                                  << "d1|1|de" << false << "";
+        QTest::newRow("neither") << "d1|2|de"
+                                 << "d1|2|de" << true << "";
     }
     void shownExplanationFollowsTheScope()
     {

@@ -130,7 +130,8 @@ void ReadAloudButtonTest::readsToTheEnd()
 
     f.click();
     QCOMPARE(f.button->button()->text(), f.texts().stopReading());
-    QCOMPARE(f.log->spoken, QStringList{SpeechClient::speechLocale(language) + "|Bitte zahlen Sie bis Freitag."});
+    QCOMPARE(f.log->spoken,
+             QStringList{SpeechClient::speechLocale(language) + "|Bitte zahlen Sie bis Freitag."});
 
     f.finishSpeaking();
     QCOMPARE(f.button->button()->text(), f.texts().readAloud());
@@ -155,9 +156,9 @@ void ReadAloudButtonTest::failures()
     QFETCH(QString, language);
     QFETCH(QString, failure);
     QFETCH(bool, voice);
-    const Host host = failure == u"no channel" ? Host::none
-        : failure == u"other error"            ? Host::failing
-                                               : Host::speech;
+    const Host host = failure == u"no channel"    ? Host::none
+                      : failure == u"other error" ? Host::failing
+                                                  : Host::speech;
     Fixture f(language, host);
     f.log->canSpeak = failure != u"no voice";
     f.click();
@@ -239,9 +240,12 @@ void ReadAloudButtonTest::speechLanguage_data()
 {
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("tag");
-    QTest::newRow("Persian") << "fa" << "fa-IR";
-    QTest::newRow("English") << "en" << "en-US";
-    QTest::newRow("Turkish") << "tr" << "tr-TR";
+    QTest::newRow("Persian") << "fa"
+                             << "fa-IR";
+    QTest::newRow("English") << "en"
+                             << "en-US";
+    QTest::newRow("Turkish") << "tr"
+                             << "tr-TR";
 }
 
 void ReadAloudButtonTest::speechLanguage()

@@ -32,8 +32,7 @@ struct CountingReader
 
 bool isListOfTexts(const nlohmann::json &value)
 {
-    return value.is_array()
-        && std::all_of(value.begin(), value.end(), [](const nlohmann::json &item) {
+    return value.is_array() && std::all_of(value.begin(), value.end(), [](const nlohmann::json &item) {
                return item.is_string() && !item.get<std::string>().empty();
            });
 }

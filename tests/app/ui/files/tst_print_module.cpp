@@ -96,11 +96,15 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("missing") << QStringLiteral("%1/libvorlind-print.so") << QStringLiteral("no such file");
-        QTest::newRow("relative") << QStringLiteral("libvorlind-print.so") << QStringLiteral("no absolute path");
+        QTest::newRow("missing") << QStringLiteral("%1/libvorlind-print.so")
+                                 << QStringLiteral("no such file");
+        QTest::newRow("relative") << QStringLiteral("libvorlind-print.so")
+                                  << QStringLiteral("no absolute path");
         QTest::newRow("not a library") << QStringLiteral("%1/garbage.so") << QString();
-        QTest::newRow("not a plugin") << QStringLiteral(VORLIND_APP_LIBRARY) << QStringLiteral("is not a Qt plugin");
-        QTest::newRow("another module") << QStringLiteral(VORLIND_APP_MODULE) << QStringLiteral("not of org.vorlind.PrintModule/1");
+        QTest::newRow("not a plugin")
+            << QStringLiteral(VORLIND_APP_LIBRARY) << QStringLiteral("is not a Qt plugin");
+        QTest::newRow("another module")
+            << QStringLiteral(VORLIND_APP_MODULE) << QStringLiteral("not of org.vorlind.PrintModule/1");
         QTest::newRow("earlier interface") << QStringLiteral(VORLIND_PRINT_MODULE_EARLIER)
                                            << QStringLiteral("module of org.vorlind.PrintModule/0");
     }
@@ -136,7 +140,8 @@ private slots:
         QFETCH(QString, language);
         QTemporaryDir folder;
         PlatformDocumentPrinter::install(std::make_unique<PlatformDocumentPrinter>(
-            PlatformDocumentPrinter::systemLayout(nullptr, moduleAt(folder.filePath("libvorlind-print.so")))));
+            PlatformDocumentPrinter::systemLayout(nullptr,
+                                                  moduleAt(folder.filePath("libvorlind-print.so")))));
         ControllerFixture f;
         f.startSignedIn();
         QWidget screen;

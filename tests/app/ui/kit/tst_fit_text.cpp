@@ -37,10 +37,12 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("pieces");
-        QTest::newRow("blanks, tabs, line feeds") << "Als  PDF\tspeichern\n" << QStringList{"Als", "PDF", "speichern"};
+        QTest::newRow("blanks, tabs, line feeds") << "Als  PDF\tspeichern\n"
+                                                  << QStringList{"Als", "PDF", "speichern"};
         QTest::newRow("hyphens stay with the word before")
             << "Kranken-versicherungs-karte" << QStringList{"Kranken-", "versicherungs-", "karte"};
-        QTest::newRow("trailing hyphen") << "Rück- und Vorderseite" << QStringList{"Rück-", "und", "Vorderseite"};
+        QTest::newRow("trailing hyphen")
+            << "Rück- und Vorderseite" << QStringList{"Rück-", "und", "Vorderseite"};
         QTest::newRow("empty") << "  " << QStringList{};
     }
     void pieces()
@@ -149,7 +151,8 @@ private slots:
                     left = std::min(left, x);
                     right = std::max(right, x);
                 }
-        QVERIFY2(left <= 6 && right >= image.width() - 7, qPrintable(QStringLiteral("%1..%2").arg(left).arg(right)));
+        QVERIFY2(left <= 6 && right >= image.width() - 7,
+                 qPrintable(QStringLiteral("%1..%2").arg(left).arg(right)));
 
         column.resize(int(natural) + 40, 80);
         QTRY_COMPARE(title->scale(), 1.0);

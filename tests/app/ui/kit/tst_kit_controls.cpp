@@ -29,7 +29,8 @@ namespace {
 
 bool near(QColor a, QColor b, int tolerance = 40)
 {
-    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <= tolerance;
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue())
+           <= tolerance;
 }
 
 int pixelsNear(const QImage &image, const QRect &rect, QColor colour, int tolerance = 40)
@@ -111,7 +112,8 @@ private slots:
         QVERIFY2(inked > 20, qPrintable(QString::number(inked)));
         QCOMPARE(other, 0);
         // Mirrored, the glyph is its own reflection (up to the edge pixels of its strokes).
-        const QImage mirrored = kit::iconPixmap(icon, ink, 24, true).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage mirrored =
+            kit::iconPixmap(icon, ink, 24, true).toImage().convertToFormat(QImage::Format_ARGB32);
         const QImage reflected = plain.mirrored(true, false).convertToFormat(QImage::Format_ARGB32);
         int differing = 0;
         for (int y = 0; y < plain.height(); ++y)
@@ -133,13 +135,15 @@ private slots:
         QFETCH(bool, radio);
         QWidget holder;
         auto *layout = new QVBoxLayout(&holder);
-        QAbstractButton *control = radio ? static_cast<QAbstractButton *>(kit::radioButton(QStringLiteral("Yes"), &holder))
-                                         : kit::checkBox(QStringLiteral("Yes"), &holder);
+        QAbstractButton *control =
+            radio ? static_cast<QAbstractButton *>(kit::radioButton(QStringLiteral("Yes"), &holder))
+                  : kit::checkBox(QStringLiteral("Yes"), &holder);
         layout->addWidget(control);
         control->setChecked(true);
         const QImage image = shown(&holder);
         const QRect fill = inkBox(image, OvraColors::brand);
-        QVERIFY2(fill.width() >= 20 && fill.height() >= 20, qPrintable(QStringLiteral("%1x%2").arg(fill.width()).arg(fill.height())));
+        QVERIFY2(fill.width() >= 20 && fill.height() >= 20,
+                 qPrintable(QStringLiteral("%1x%2").arg(fill.width()).arg(fill.height())));
         // A white mark inside the filled box or ring.
         QVERIFY(pixelsNear(image, fill.adjusted(4, 4, -4, -4), Qt::white, 10) > 6);
         control->setChecked(false);
@@ -191,7 +195,8 @@ private slots:
         other->setEnabled(false);
         QCoreApplication::processEvents();
         image = grabbed(&holder);
-        const QColor busy = image.pixelColor(confirm->geometry().topLeft() + QPoint(8, confirm->height() / 2));
+        const QColor busy =
+            image.pixelColor(confirm->geometry().topLeft() + QPoint(8, confirm->height() / 2));
         QVERIFY2(busy.red() > busy.green() + 40, qPrintable(busy.name()));
         const QColor grey = image.pixelColor(other->geometry().topLeft() + QPoint(8, other->height() / 2));
         QVERIFY(near(grey, OvraColors::disabledFill, 12));
@@ -222,8 +227,10 @@ private slots:
         kit::bindFieldError(field, failure);
         shown(&holder, QSize(240, 160));
         const auto borderIsDanger = [&] {
-            return pixelsNear(grabbed(&holder), QRect(field->geometry().topLeft() + QPoint(0, 20), QSize(3, 10)),
-                              OvraColors::danger, 30) > 0;
+            return pixelsNear(grabbed(&holder),
+                              QRect(field->geometry().topLeft() + QPoint(0, 20), QSize(3, 10)),
+                              OvraColors::danger, 30)
+                   > 0;
         };
         QVERIFY(!borderIsDanger());
         problem->setText(QStringLiteral("Enter a valid address."));
@@ -274,7 +281,8 @@ private slots:
         QTest::addColumn<int>("windowWidth");
         QTest::addColumn<QString>("text");
         QTest::newRow("one line") << 800 << QStringLiteral("Gespeichert.");
-        QTest::newRow("several lines, narrow") << 380
+        QTest::newRow("several lines, narrow")
+            << 380
             << QStringLiteral("Записаны первые 15 страниц. Ещё 3 страницы не помещаются в этот документ. "
                               "Остальное сохраните как отдельный документ.");
     }
@@ -337,7 +345,8 @@ private slots:
         // White ground inside an outline, as a text field.
         QVERIFY(near(image.pixelColor(choice->geometry().center() + QPoint(40, 0)), Qt::white, 6));
         QVERIFY(pixelsNear(image, QRect(choice->geometry().left(), choice->geometry().center().y(), 2, 1),
-                           OvraColors::outline, 30) > 0);
+                           OvraColors::outline, 30)
+                > 0);
     }
 
     void dropDownWritesItsChoiceAtTheStartEdge_data()
@@ -366,8 +375,9 @@ private slots:
         QVERIFY(!ink.isEmpty());
         // The arrow takes a small share at the end edge; the text stands at the other.
         const int third = inside.width() / 3;
-        const QRect startThird = direction == Qt::LeftToRight ? QRect(0, 0, third, inside.height())
-                                                              : QRect(inside.width() - third, 0, third, inside.height());
+        const QRect startThird = direction == Qt::LeftToRight
+                                     ? QRect(0, 0, third, inside.height())
+                                     : QRect(inside.width() - third, 0, third, inside.height());
         QVERIFY2(pixelsNear(inside, startThird, OvraColors::ink, 90) > 20,
                  qPrintable(QStringLiteral("ink at %1..%2").arg(ink.left()).arg(ink.right())));
     }

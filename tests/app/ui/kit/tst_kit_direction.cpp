@@ -54,12 +54,19 @@ private slots:
         QTest::addColumn<int>("expected");
         const int left = int(absoluteLeft);
         const int right = int(absoluteRight);
-        QTest::newRow("German title in Arabic") << "ar" << "Stromrechnung Dezember" << false << false << right;
-        QTest::newRow("address added later in Arabic") << "ar" << "mara.beispiel@example.org" << false << true << right;
-        QTest::newRow("Arabic words in Arabic") << "ar" << "بلا تذكير" << false << false << right;
-        QTest::newRow("counter in Persian") << "fa" << "12/80" << true << true << left;
-        QTest::newRow("counter in German") << "de" << "12/80" << true << false << right;
-        QTest::newRow("Arabic quote in German") << "de" << "بلا تذكير" << false << false << left;
+        QTest::newRow("German title in Arabic") << "ar"
+                                                << "Stromrechnung Dezember" << false << false << right;
+        QTest::newRow("address added later in Arabic")
+            << "ar"
+            << "mara.beispiel@example.org" << false << true << right;
+        QTest::newRow("Arabic words in Arabic") << "ar"
+                                                << "بلا تذكير" << false << false << right;
+        QTest::newRow("counter in Persian") << "fa"
+                                            << "12/80" << true << true << left;
+        QTest::newRow("counter in German") << "de"
+                                           << "12/80" << true << false << right;
+        QTest::newRow("Arabic quote in German") << "de"
+                                                << "بلا تذكير" << false << false << left;
     }
     void labelsSitAtTheEdgeOfTheirLayout()
     {
@@ -71,7 +78,8 @@ private slots:
         QWidget screen;
         LocalizationScope::install(&screen, language);
         auto *column = new QVBoxLayout(&screen);
-        QLabel *label = kit::label(text, OvraType::bodyMedium(), OvraColors::ink, addedLater ? nullptr : &screen);
+        QLabel *label =
+            kit::label(text, OvraType::bodyMedium(), OvraColors::ink, addedLater ? nullptr : &screen);
         if (trailing)
             label->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
         column->addWidget(label);
@@ -117,14 +125,16 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("rightToLeftLayout");
         QTest::addColumn<bool>("expectedRightToLeft");
-        const QString fa = QStringLiteral("Vorlind از هوش مصنوعی استفاده می‌کند (Anthropic، ایالات متحده).");
+        const QString fa = QStringLiteral(
+            "Vorlind از هوش مصنوعی استفاده می‌کند (Anthropic، ایالات متحده).");
         QTest::newRow("Persian sentence opening with a name") << fa << true << true;
         QTest::newRow("Arabic sentence with an isolated title first")
             << kit::isolate(QStringLiteral("Stromrechnung")) + QStringLiteral(" تم حفظه.") << true << true;
         QTest::newRow("German title in Arabic") << QStringLiteral("Stromrechnung Dezember.") << true << false;
         QTest::newRow("address in Persian") << QStringLiteral("(mara.beispiel@example.org)") << true << false;
         QTest::newRow("digits only in Arabic") << QStringLiteral("12/80") << true << true;
-        QTest::newRow("isolated title only in Arabic") << kit::isolate(QStringLiteral("Miete")) << true << true;
+        QTest::newRow("isolated title only in Arabic")
+            << kit::isolate(QStringLiteral("Miete")) << true << true;
         QTest::newRow("German sentence opening with an Arabic name")
             << QStringLiteral("بلا تذكير ist gespeichert.") << false << false;
         QTest::newRow("Arabic quote in German") << QStringLiteral("«بلا تذكير.»") << false << true;
@@ -136,7 +146,8 @@ private slots:
         QFETCH(bool, rightToLeftLayout);
         QFETCH(bool, expectedRightToLeft);
         const Qt::LayoutDirection layout = rightToLeftLayout ? Qt::RightToLeft : Qt::LeftToRight;
-        QCOMPARE(kit::paragraphDirection(text, layout), expectedRightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        QCOMPARE(kit::paragraphDirection(text, layout),
+                 expectedRightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
     }
 
     // The edge follows a change of language; a centre or an absolute edge the screen chose stays.
@@ -145,10 +156,13 @@ private slots:
         QWidget screen;
         LocalizationScope *scope = LocalizationScope::install(&screen, QStringLiteral("de"));
         auto *column = new QVBoxLayout(&screen);
-        QLabel *title = kit::label(QStringLiteral("Stromrechnung"), OvraType::bodyMedium(), OvraColors::ink, &screen);
-        QLabel *centred = kit::label(QStringLiteral("Vorlind"), OvraType::bodyMedium(), OvraColors::ink, &screen);
+        QLabel *title =
+            kit::label(QStringLiteral("Stromrechnung"), OvraType::bodyMedium(), OvraColors::ink, &screen);
+        QLabel *centred =
+            kit::label(QStringLiteral("Vorlind"), OvraType::bodyMedium(), OvraColors::ink, &screen);
         centred->setAlignment(Qt::AlignCenter);
-        QLabel *pinned = kit::label(QStringLiteral("a@b.de"), OvraType::bodyMedium(), OvraColors::ink, &screen);
+        QLabel *pinned =
+            kit::label(QStringLiteral("a@b.de"), OvraType::bodyMedium(), OvraColors::ink, &screen);
         pinned->setAlignment(absoluteRight);
         auto *plain = new QLabel(QStringLiteral("Stromrechnung"), &screen);
         kit::alignToLayout(plain);
@@ -280,7 +294,8 @@ private slots:
         // The first sits at the leading edge.
         QCOMPARE(rtl ? row->width() - first->geometry().right() - 1 : first->x(), 0);
         if (inLine)
-            QCOMPARE(rtl ? second->geometry().right() < first->x() : second->x() > first->geometry().right(), true);
+            QCOMPARE(rtl ? second->geometry().right() < first->x() : second->x() > first->geometry().right(),
+                     true);
         QVERIFY(row->height() >= second->geometry().bottom());
     }
 
@@ -357,7 +372,8 @@ private slots:
         auto *cancel = dialog->findChild<QPushButton *>(QStringLiteral("document-delete-cancel"));
         auto *confirm = dialog->findChild<QPushButton *>(QStringLiteral("document-delete-confirm"));
         QVERIFY(cancel && confirm);
-        QCOMPARE(confirm->mapTo(dialog, QPoint()).x() < cancel->mapTo(dialog, QPoint()).x(), confirmLeftOfCancel);
+        QCOMPARE(confirm->mapTo(dialog, QPoint()).x() < cancel->mapTo(dialog, QPoint()).x(),
+                 confirmLeftOfCancel);
         dialog->reject();
         QTRY_VERIFY(waiting.isReady());
         delete dialog;

@@ -71,7 +71,8 @@ private slots:
 
         opener->answer = false;
         QTest::mouseClick(links->findChild<QPushButton *>("legal-impressum"), Qt::LeftButton);
-        QCOMPARE(host->text(), QStringLiteral("Die Seite konnte nicht geöffnet werden. Bitte versuche es erneut."));
+        QCOMPARE(host->text(),
+                 QStringLiteral("Die Seite konnte nicht geöffnet werden. Bitte versuche es erneut."));
         host->dismiss();
         opener->throws = true;
         QTest::mouseClick(links->findChild<QPushButton *>("legal-datenschutzkunden"), Qt::LeftButton);
@@ -94,10 +95,12 @@ private slots:
         MessageHost *host = MessageHost::install(&page);
         QList<QUrl> launched;
         bool answer = true;
-        auto *signature = new ForgedBySignature([&](const QUrl &url) {
-            launched << url;
-            return answer;
-        }, &page);
+        auto *signature = new ForgedBySignature(
+            [&](const QUrl &url) {
+                launched << url;
+                return answer;
+            },
+            &page);
         QCOMPARE(signature->objectName(), QStringLiteral("forged-by"));
         QVERIFY(signature->minimumWidth() >= 48 && signature->minimumHeight() >= 48);
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(signature);
@@ -131,7 +134,8 @@ private slots:
             column->activate();
             const QSize natural = leading->sizeHint();
             QCOMPARE(leading->size(), natural);
-            QCOMPARE(QAccessible::queryAccessibleInterface(leading)->text(QAccessible::Name), QStringLiteral("Vorlind"));
+            QCOMPARE(QAccessible::queryAccessibleInterface(leading)->text(QAccessible::Name),
+                     QStringLiteral("Vorlind"));
             if (i)
                 QCOMPARE(leading->geometry().right(), page.width() - 11);
             else
@@ -173,8 +177,8 @@ private slots:
             painter.setRenderHint(QPainter::Antialiasing);
             painter.setFont(font);
             painter.setPen(Qt::black);
-            painter.drawText(QRectF(38, 0, natural.width(), natural.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                             QStringLiteral("Vorlind"));
+            painter.drawText(QRectF(38, 0, natural.width(), natural.height()),
+                             Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Vorlind"));
         }
         // Right of the symbol (30 px and a gap of 8).
         const QRect word(38, 0, natural.width() - 38, natural.height());
@@ -222,7 +226,10 @@ private slots:
         for (int before : {0, 1, 2})
             for (bool windowShown : {false, true})
                 for (bool wanted : {false, true})
-                    QTest::addRow("%s, window %s, %s", before == 0 ? "untouched" : before == 1 ? "shown" : "hidden",
+                    QTest::addRow("%s, window %s, %s",
+                                  before == 0   ? "untouched"
+                                  : before == 1 ? "shown"
+                                                : "hidden",
                                   windowShown ? "shown" : "not yet shown", wanted ? "show" : "hide")
                         << before << windowShown << wanted;
     }

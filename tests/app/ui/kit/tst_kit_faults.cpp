@@ -21,7 +21,8 @@
 namespace {
 
 // Follows a sheet's task without awaiting it.
-template <typename T> QCoro::Task<void> keep(QCoro::Task<std::optional<T>> task, std::optional<T> *out, bool *done)
+template<typename T>
+QCoro::Task<void> keep(QCoro::Task<std::optional<T>> task, std::optional<T> *out, bool *done)
 {
     *out = co_await std::move(task);
     *done = true;
@@ -167,7 +168,8 @@ private slots:
         SystemSaveFileDialog dialog(parent);
         std::optional<QString> path = QStringLiteral("unset");
         bool done = false;
-        keepPath(dialog.chooseSavePath(QStringLiteral("x.ics"), QStringLiteral("Calendar (*.ics)")), &path, &done);
+        keepPath(dialog.chooseSavePath(QStringLiteral("x.ics"), QStringLiteral("Calendar (*.ics)")), &path,
+                 &done);
         QTRY_VERIFY(parent->findChild<QFileDialog *>());
         QVERIFY(!done);
         delete parent;
@@ -184,7 +186,8 @@ private slots:
         SystemSaveFileDialog dialog(parent);
         std::optional<QString> path = QStringLiteral("unset");
         bool done = false;
-        keepPath(dialog.chooseSavePathIn(QStringLiteral("x.ics"), QStringLiteral("Calendar (*.ics)"), folder.path()),
+        keepPath(dialog.chooseSavePathIn(QStringLiteral("x.ics"), QStringLiteral("Calendar (*.ics)"),
+                                         folder.path()),
                  &path, &done);
         QPointer<QFileDialog> fileDialog;
         QTRY_VERIFY((fileDialog = parent->findChild<QFileDialog *>()));

@@ -43,10 +43,14 @@ private slots:
         QTest::addColumn<QString>("to");
         QTest::addColumn<int>("notifications");
         QTest::addColumn<QString>("language");
-        QTest::newRow("other language") << "de" << "en" << 1 << "en";
-        QTest::newRow("same language, other country") << "de" << "de_AT" << 0 << "de";
-        QTest::newRow("deprecated code of the same language") << "ro" << "mo" << 0 << "ro";
-        QTest::newRow("to a deprecated code") << "en" << "mo" << 1 << "ro";
+        QTest::newRow("other language") << "de"
+                                        << "en" << 1 << "en";
+        QTest::newRow("same language, other country") << "de"
+                                                      << "de_AT" << 0 << "de";
+        QTest::newRow("deprecated code of the same language") << "ro"
+                                                              << "mo" << 0 << "ro";
+        QTest::newRow("to a deprecated code") << "en"
+                                              << "mo" << 1 << "ro";
     }
     void changeOfLanguageNotifies()
     {
@@ -89,8 +93,7 @@ private slots:
     void unsupportedLanguageKeepsTheCurrentOne()
     {
         QWidget root;
-        QVERIFY_THROWS_EXCEPTION(LocalizationError,
-                                 LocalizationScope::install(&root, QStringLiteral("xx")));
+        QVERIFY_THROWS_EXCEPTION(LocalizationError, LocalizationScope::install(&root, QStringLiteral("xx")));
         QCOMPARE(AppLocalizations::maybeOf(&root), nullptr);
 
         LocalizationScope *scope = LocalizationScope::install(&root, QStringLiteral("fa"));
@@ -143,11 +146,15 @@ private slots:
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("cancel");
-        QTest::newRow("German") << "de" << "Abbrechen";
-        QTest::newRow("Russian") << "ru" << "Отмена";
-        QTest::newRow("English") << "en" << "Cancel";
+        QTest::newRow("German") << "de"
+                                << "Abbrechen";
+        QTest::newRow("Russian") << "ru"
+                                 << "Отмена";
+        QTest::newRow("English") << "en"
+                                 << "Cancel";
         // Qt has no Romanian: its English rather than the language before.
-        QTest::newRow("Romanian") << "ro" << "Cancel";
+        QTest::newRow("Romanian") << "ro"
+                                  << "Cancel";
     }
     void qtsOwnTextsFollowTheLanguage()
     {

@@ -16,13 +16,15 @@
 
 namespace {
 
-template <typename T> struct Outcome
+template<typename T>
+struct Outcome
 {
     bool done = false;
     std::optional<T> value;
 };
 
-template <typename T> QCoro::Task<void> follow(QCoro::Task<std::optional<T>> task, Outcome<T> *out)
+template<typename T>
+QCoro::Task<void> follow(QCoro::Task<std::optional<T>> task, Outcome<T> *out)
 {
     out->value = co_await std::move(task);
     out->done = true;
@@ -113,7 +115,8 @@ private slots:
         navigator->pushPage(new QLabel("pushed"));
 
         Outcome<bool> sheet;
-        follow(showOvraSheet<bool>(home, [](OvraSheet &) -> QWidget * { return new QLabel("sheet"); }), &sheet);
+        follow(showOvraSheet<bool>(home, [](OvraSheet &) -> QWidget * { return new QLabel("sheet"); }),
+               &sheet);
         auto *dialog = new QDialog(home);
         Outcome<int> dialogResult;
         followDialog(awaitDialog(dialog), &dialogResult);

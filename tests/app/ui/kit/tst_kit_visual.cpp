@@ -29,7 +29,8 @@ namespace {
 
 bool near(QColor a, QColor b, int tolerance = 40)
 {
-    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <= tolerance;
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue())
+           <= tolerance;
 }
 
 // How many pixels of the rectangle are close to the colour.
@@ -84,10 +85,7 @@ class TestKitVisual : public QObject
     Q_OBJECT
 private slots:
     // Built before it has a place, the chevron still points onwards in the layout it ends up in.
-    void chevronPointsOnwardsWhereverItIsBuilt_data()
-    {
-        directionRows();
-    }
+    void chevronPointsOnwardsWhereverItIsBuilt_data() { directionRows(); }
 
     void chevronPointsOnwardsWhereverItIsBuilt()
     {
@@ -114,10 +112,7 @@ private slots:
 
     // A section's chevron: onwards while closed, in the direction of the layout the button ends
     // up in and of any later change; down while open.
-    void sectionChevronFollowsItsButton_data()
-    {
-        directionRows();
-    }
+    void sectionChevronFollowsItsButton_data() { directionRows(); }
 
     void sectionChevronFollowsItsButton()
     {
@@ -139,10 +134,7 @@ private slots:
     }
 
     // A menu opens below its button from the button's leading edge onwards.
-    void menuOpensFromTheLeadingEdge_data()
-    {
-        directionRows();
-    }
+    void menuOpensFromTheLeadingEdge_data() { directionRows(); }
 
     void menuOpensFromTheLeadingEdge()
     {
@@ -168,10 +160,7 @@ private slots:
 
     // A scroll area's vertical bar is a handle on an empty track at either edge: no frame line, no
     // arrows, and the handle stands out from the ground.
-    void scrollBarsAreAHandleOnly_data()
-    {
-        directionRows();
-    }
+    void scrollBarsAreAHandleOnly_data() { directionRows(); }
 
     void scrollBarsAreAHandleOnly()
     {
@@ -189,7 +178,8 @@ private slots:
         area->setFrameShape(QFrame::NoFrame);
         area->setWidgetResizable(true);
         // The same rule the account screen sets on its list.
-        area->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        area->setStyleSheet(
+            QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
         auto *tall = new QWidget;
         tall->setMinimumHeight(2000);
         area->setWidget(tall);
@@ -210,7 +200,8 @@ private slots:
         option.sliderValue = bar->value();
         option.singleStep = bar->singleStep();
         option.pageStep = bar->pageStep();
-        const QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+        const QRect handle =
+            bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
         QVERIFY(handle.height() > 0);
         const QImage image = grabbed(&window);
         // Below the handle: only the ground, edge to edge.
@@ -264,7 +255,8 @@ private slots:
         QTest::addColumn<bool>("nested");
         QTest::addColumn<QColor>("ink");
         QTest::addColumn<bool>("pressedFill");
-        QTest::newRow("snack bar action") << QByteArray("snackBar") << true << OvraColors::snackAction << false;
+        QTest::newRow("snack bar action")
+            << QByteArray("snackBar") << true << OvraColors::snackAction << false;
         QTest::newRow("card title") << QByteArray("cardTitle") << false << OvraColors::ink << true;
     }
 
@@ -353,7 +345,8 @@ private slots:
             menu.popup(window.mapToGlobal(QPoint(10, 10)));
             [&] { QVERIFY(QTest::qWaitForWindowExposed(&menu)); }();
             const QImage image = grabbed(&menu);
-            const QList<QRect> entries{menu.actionGeometry(menu.actions().at(0)), menu.actionGeometry(remove)};
+            const QList<QRect> entries{menu.actionGeometry(menu.actions().at(0)),
+                                       menu.actionGeometry(remove)};
             menu.hide();
             return std::pair{image, entries};
         };

@@ -24,17 +24,16 @@ class TestLanguagePicker : public QObject
 {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        QLocale::setDefault(QLocale::c());
-    }
+    void init() { QLocale::setDefault(QLocale::c()); }
 
     void theFieldListsTheElevenLanguages_data()
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("de") << "de" << "Sprache";
-        QTest::newRow("ar") << "ar" << "";
+        QTest::newRow("de") << "de"
+                            << "Sprache";
+        QTest::newRow("ar") << "ar"
+                            << "";
     }
     void theFieldListsTheElevenLanguages()
     {

@@ -60,8 +60,9 @@ private slots:
         QTest::addColumn<qreal>("letterSpacing");
         QTest::addColumn<QString>("family");
         // Headings name their own face first where it is installed, the base family otherwise.
-        const QString heading = QFontDatabase::families().contains("Garet Heavy") ? QStringLiteral("Garet Heavy")
-                                                                                  : QStringLiteral("Noto Sans");
+        const QString heading = QFontDatabase::families().contains("Garet Heavy")
+                                    ? QStringLiteral("Garet Heavy")
+                                    : QStringLiteral("Noto Sans");
         QTest::newRow("displayLarge") << OvraType::displayLarge() << 57 << -0.25 << "Noto Sans";
         QTest::newRow("headlineSmall") << OvraType::headlineSmall() << 24 << 0.0 << heading;
         QTest::newRow("titleLarge") << OvraType::titleLarge() << 19 << 0.0 << heading;
@@ -138,7 +139,7 @@ private slots:
 
     void sheetResult_data()
     {
-        QTest::addColumn<int>("how");  // 0 button, 1 Escape, 2 click on the scrim, 3 window goes away
+        QTest::addColumn<int>("how"); // 0 button, 1 Escape, 2 click on the scrim, 3 window goes away
         QTest::addColumn<std::optional<QString>>("result");
         QTest::newRow("chosen") << 0 << std::optional<QString>("chosen");
         QTest::newRow("escape") << 1 << std::optional<QString>();
@@ -158,12 +159,15 @@ private slots:
         QPointer<QPushButton> choose;
         bool finished = false;
         std::optional<QString> got;
-        QCoro::connect(showOvraSheet<QString>(inside, [&](OvraSheet &sheet) {
-                           choose = new QPushButton("Choose");
-                           QObject::connect(choose, &QPushButton::clicked, &sheet,
-                                            [&sheet] { sheet.finish(QStringLiteral("chosen")); });
-                           return choose.data();
-                       }),
+        QCoro::connect(showOvraSheet<QString>(inside,
+                                              [&](OvraSheet &sheet) {
+                                                  choose = new QPushButton("Choose");
+                                                  QObject::connect(choose, &QPushButton::clicked, &sheet,
+                                                                   [&sheet] {
+                                                                       sheet.finish(QStringLiteral("chosen"));
+                                                                   });
+                                                  return choose.data();
+                                              }),
                        this, [&](std::optional<QString> value) {
                            got = value;
                            finished = true;
@@ -173,10 +177,19 @@ private slots:
         QVERIFY(sheet->isVisible());
         QVERIFY(!finished);
         switch (how) {
-        case 0: QTest::mouseClick(choose, Qt::LeftButton); break;
-        case 1: QTest::keyClick(sheet, Qt::Key_Escape); break;
-        case 2: QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(5, 5)); break;
-        case 3: delete window; window = nullptr; break;
+        case 0:
+            QTest::mouseClick(choose, Qt::LeftButton);
+            break;
+        case 1:
+            QTest::keyClick(sheet, Qt::Key_Escape);
+            break;
+        case 2:
+            QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(5, 5));
+            break;
+        case 3:
+            delete window;
+            window = nullptr;
+            break;
         }
         QTRY_VERIFY(finished);
         QCOMPARE(got, result);

@@ -50,8 +50,8 @@ private slots:
         const QString expired = QStringLiteral("Your session has expired. Please sign in again.");
         const QString generic = QStringLiteral("That did not work. Please try again.");
         auto row = [](const char *code, const QString &text, bool searching = false) {
-            QTest::addRow("%s%s", code, searching ? " searching" : "") << QString::fromLatin1(code)
-                                                                       << searching << text;
+            QTest::addRow("%s%s", code, searching ? " searching" : "")
+                << QString::fromLatin1(code) << searching << text;
         };
         row("connection_error", "We could not connect. Please try again.");
         row("invalid_credentials", "Email or password is incorrect.");
@@ -68,8 +68,8 @@ private slots:
         row("heif_unsupported_here",
             "This HEIC or HEIF photo can't be converted on this device. Save it as JPEG or PNG (for "
             "example on an iPhone or Mac) and add it then.");
-        for (const char *code : {"unsupported_file", "unsupported_file_type", "empty_file",
-                                 "invalid_object", "invalid_mime", "invalid_name", "invalid_size"})
+        for (const char *code : {"unsupported_file", "unsupported_file_type", "empty_file", "invalid_object",
+                                 "invalid_mime", "invalid_name", "invalid_size"})
             row(code, unsupported);
         row("macro_file", "For security reasons we don't accept files with macros. Save the file "
                           "without macros, for example as .xlsx or .docx, and try again.");
@@ -78,8 +78,7 @@ private slots:
         row("rate_limited", "Too many attempts. Please wait and try again.");
         row("too_many_open_uploads", "Waiting for a free slot. It continues automatically as soon "
                                      "as a document has been read.");
-        row("reauth_required",
-            "The confirmation is too old. Request a new code and enter it right away.");
+        row("reauth_required", "The confirmation is too old. Request a new code and enter it right away.");
         row("unauthorized", expired);
         row("account_not_found", expired);
         row("search_unavailable", "This search is too broad. Please be more specific.", true);
@@ -95,10 +94,8 @@ private slots:
         row("document_not_found", "This document no longer exists.");
         row("document_not_ready", "This document is still being read. Please try again in a moment.");
         row("document_too_long", "This document is too long to explain.");
-        row("document_empty",
-            "No text was recognised in this document, so there is nothing to explain.");
-        row("duplicate_request",
-            "This explanation is already being created. Wait a moment and try again.");
+        row("document_empty", "No text was recognised in this document, so there is nothing to explain.");
+        row("duplicate_request", "This explanation is already being created. Wait a moment and try again.");
         row("invalid_provider_response", english().invalidProviderResponse());
         row("export_too_large", "Your account is too large to export in one step. Export "
                                 "documents one by one or contact support.");
@@ -147,22 +144,25 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("direction");
         QTest::addColumn<QString>("isolated");
-        const auto iso = [](const char16_t *run) { return QChar(0x2068) + QString::fromUtf16(run) + QChar(0x2069); };
+        const auto iso = [](const char16_t *run) {
+            return QChar(0x2068) + QString::fromUtf16(run) + QChar(0x2069);
+        };
         QTest::newRow("list of formats") << QStringLiteral("الصيغ: PDF، Word، Excel.") << int(Qt::RightToLeft)
-                                         << QStringLiteral("الصيغ: ") + iso(u"PDF") + u'،' + u' ' + iso(u"Word")
-                                                + u'،' + u' ' + iso(u"Excel") + u'.';
+                                         << QStringLiteral("الصيغ: ") + iso(u"PDF") + u'،' + u' '
+                                                + iso(u"Word") + u'،' + u' ' + iso(u"Excel") + u'.';
         QTest::newRow("words joined by a blank are one run")
             << QStringLiteral("برنامج Power Point الآن") << int(Qt::RightToLeft)
             << QStringLiteral("برنامج ") + iso(u"Power Point") + QStringLiteral(" الآن");
         QTest::newRow("a number before its unit")
             << QStringLiteral("حتى 15 MB فقط") << int(Qt::RightToLeft)
             << QStringLiteral("حتى ") + iso(u"15 MB") + QStringLiteral(" فقط");
-        QTest::newRow("a number alone") << QStringLiteral("حتى 15 ميغابايت") << int(Qt::RightToLeft)
-                                        << QStringLiteral("حتى 15 ميغابايت");
+        QTest::newRow("a number alone")
+            << QStringLiteral("حتى 15 ميغابايت") << int(Qt::RightToLeft) << QStringLiteral("حتى 15 ميغابايت");
         QTest::newRow("brackets stay outside") << QStringLiteral("(JPEG، PNG)") << int(Qt::RightToLeft)
                                                << u'(' + iso(u"JPEG") + u'،' + u' ' + iso(u"PNG") + u')';
-        QTest::newRow("left to right unchanged") << QStringLiteral("Supported: PDF, Word") << int(Qt::LeftToRight)
-                                                 << QStringLiteral("Supported: PDF, Word");
+        QTest::newRow("left to right unchanged")
+            << QStringLiteral("Supported: PDF, Word") << int(Qt::LeftToRight)
+            << QStringLiteral("Supported: PDF, Word");
     }
 
     void isolatedRunsInRightToLeftText()
@@ -221,26 +221,29 @@ private slots:
                                      << "Letter from the city council";
         QTest::newRow("sample energy") << samples.at(1) << "Payment reminder · electricity"
                                        << QStringLiteral("Payment reminder\u00A0· electricity");
-        QTest::newRow("sample insurance") << samples.at(2) << "Home insurance · 2026"
-                                          << QStringLiteral("Home insurance\u00A0· 2026");
-        QTest::newRow("sample work") << samples.at(3) << "Employment contract" << "Employment contract";
+        QTest::newRow("sample insurance")
+            << samples.at(2) << "Home insurance · 2026" << QStringLiteral("Home insurance\u00A0· 2026");
+        QTest::newRow("sample work") << samples.at(3) << "Employment contract"
+                                     << "Employment contract";
         QTest::newRow("renamed sample")
             << samples.at(1).copyWith({.title = QStringLiteral("Strom · Mahnung")}) << "Strom · Mahnung"
             << QStringLiteral("Strom\u00A0· Mahnung");
         QTest::newRow("server document with a sample title")
-            << documentTitled(QStringLiteral("d1"), QStringLiteral("Arbeitsvertrag"))
-            << "Arbeitsvertrag" << "Arbeitsvertrag";
+            << documentTitled(QStringLiteral("d1"), QStringLiteral("Arbeitsvertrag")) << "Arbeitsvertrag"
+            << "Arbeitsvertrag";
         QTest::newRow("sample id with an unknown kind")
             << documentTitled(QStringLiteral("sample-work"), QStringLiteral("Arbeitsvertrag"),
                               QStringLiteral("payslip"))
-            << "Arbeitsvertrag" << "Arbeitsvertrag";
+            << "Arbeitsvertrag"
+            << "Arbeitsvertrag";
         QTest::newRow("two separators")
             << documentTitled(QStringLiteral("d2"), QStringLiteral("Miete · 2026 · Januar"))
             << "Miete · 2026 · Januar" << QStringLiteral("Miete\u00A0· 2026\u00A0· Januar");
         QTest::newRow("dot without blank before")
             << documentTitled(QStringLiteral("d3"), QStringLiteral("A·B ·C")) << "A·B ·C"
             << QStringLiteral("A·B\u00A0·C");
-        QTest::newRow("empty title") << documentTitled(QStringLiteral("d4"), QString()) << "" << "";
+        QTest::newRow("empty title") << documentTitled(QStringLiteral("d4"), QString()) << ""
+                                     << "";
     }
     void titles()
     {
@@ -258,14 +261,14 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::newRow("server document keeps the marker")
             << "ERFUNDENES BEISPIEL\n\nText" << false << "ERFUNDENES BEISPIEL\n\nText";
-        QTest::newRow("marker and blank line go") << "ERFUNDENES BEISPIEL — X\n\nStadt\n\nGruß" << true
-                                                  << "Stadt\n\nGruß";
+        QTest::newRow("marker and blank line go")
+            << "ERFUNDENES BEISPIEL — X\n\nStadt\n\nGruß" << true << "Stadt\n\nGruß";
         QTest::newRow("blank line of spaces goes") << "ERFUNDENES BEISPIEL\n   \nStadt" << true << "Stadt";
-        QTest::newRow("no blank line after marker") << "ERFUNDENES BEISPIEL\nStadt\n\nGruß" << true
-                                                    << "Stadt\n\nGruß";
+        QTest::newRow("no blank line after marker")
+            << "ERFUNDENES BEISPIEL\nStadt\n\nGruß" << true << "Stadt\n\nGruß";
         QTest::newRow("marker only") << "ERFUNDENES BEISPIEL" << true << "";
-        QTest::newRow("marker not first") << "Stadt\nERFUNDENES BEISPIEL" << true
-                                          << "Stadt\nERFUNDENES BEISPIEL";
+        QTest::newRow("marker not first")
+            << "Stadt\nERFUNDENES BEISPIEL" << true << "Stadt\nERFUNDENES BEISPIEL";
         QTest::newRow("empty") << "" << true << "";
     }
     void shownText()
@@ -296,8 +299,8 @@ private slots:
         const QString macros = QStringLiteral(
             "For security reasons we don't accept files with macros. Save the file without macros, "
             "for example as .xlsx or .docx, and try again.");
-        const QString protectedFile = QStringLiteral(
-            "This file is password-protected. Save it without a password and add it again.");
+        const QString protectedFile =
+            QStringLiteral("This file is password-protected. Save it without a password and add it again.");
         const QString convert =
             QStringLiteral("We couldn't convert this file. Save it as a PDF and try again.");
         const QString failed =
@@ -332,22 +335,34 @@ private slots:
     {
         QTest::addColumn<QString>("mimeType");
         QTest::addColumn<QString>("label");
-        QTest::newRow("plain text") << "text/plain" << "Text file";
-        QTest::newRow("markdown") << "text/markdown" << "Text file (Markdown)";
-        QTest::newRow("webp") << "image/webp" << "Image (WebP)";
-        QTest::newRow("tiff") << "image/tiff" << "Image (TIFF)";
-        QTest::newRow("pdf") << "application/pdf" << "PDF";
-        QTest::newRow("jpeg") << "image/jpeg" << "JPG";
-        QTest::newRow("png") << "image/png" << "PNG";
-        QTest::newRow("word")
-            << "application/vnd.openxmlformats-officedocument.wordprocessingml.document" << "Word";
-        QTest::newRow("legacy excel") << "application/vnd.ms-excel" << "Excel";
-        QTest::newRow("csv") << "text/csv" << "CSV";
+        QTest::newRow("plain text") << "text/plain"
+                                    << "Text file";
+        QTest::newRow("markdown") << "text/markdown"
+                                  << "Text file (Markdown)";
+        QTest::newRow("webp") << "image/webp"
+                              << "Image (WebP)";
+        QTest::newRow("tiff") << "image/tiff"
+                              << "Image (TIFF)";
+        QTest::newRow("pdf") << "application/pdf"
+                             << "PDF";
+        QTest::newRow("jpeg") << "image/jpeg"
+                              << "JPG";
+        QTest::newRow("png") << "image/png"
+                             << "PNG";
+        QTest::newRow("word") << "application/vnd.openxmlformats-officedocument.wordprocessingml.document"
+                              << "Word";
+        QTest::newRow("legacy excel") << "application/vnd.ms-excel"
+                                      << "Excel";
+        QTest::newRow("csv") << "text/csv"
+                             << "CSV";
         QTest::newRow("opendocument slides") << "application/vnd.oasis.opendocument.presentation"
                                              << "OpenDocument";
-        QTest::newRow("unknown") << "application/zip" << "";
-        QTest::newRow("other case") << "Application/PDF" << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("unknown") << "application/zip"
+                                 << "";
+        QTest::newRow("other case") << "Application/PDF"
+                                    << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void originalKinds()
     {

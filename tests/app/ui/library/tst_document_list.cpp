@@ -17,7 +17,8 @@ const AppLocalizations &texts(const QString &language)
     return *l;
 }
 
-OvraDocument document(const QString &id, const QString &title, const QString &category = QStringLiteral("finance"))
+OvraDocument document(const QString &id, const QString &title,
+                      const QString &category = QStringLiteral("finance"))
 {
     OvraDocument d;
     d.id = id;
@@ -44,10 +45,12 @@ private slots:
     void rowsNameTheirDocument()
     {
         DocumentListModel model;
-        model.setEntries(texts("de"), "de", {{document("a", "Rent"), std::nullopt}, {document("b", "Tax"), std::nullopt}});
+        model.setEntries(texts("de"), "de",
+                         {{document("a", "Rent"), std::nullopt}, {document("b", "Tax"), std::nullopt}});
         QCOMPARE(model.rowCount(), 2);
         QCOMPARE(model.data(model.index(1), DocumentListModel::IdRole).toString(), QStringLiteral("b"));
-        QCOMPARE(model.data(model.index(1), DocumentListModel::IdentifierRole).toString(), QStringLiteral("document-b"));
+        QCOMPARE(model.data(model.index(1), DocumentListModel::IdentifierRole).toString(),
+                 QStringLiteral("document-b"));
         QCOMPARE(model.data(model.index(0), Qt::DisplayRole).toString(), QStringLiteral("Rent"));
         QCOMPARE(model.rowOf("b"), 1);
         QCOMPARE(model.rowOf("missing"), -1);
@@ -70,7 +73,8 @@ private slots:
         model.setEntries(texts(language), language, {{document("a", "Rent"), std::nullopt}});
         const QString shown = linesOf(model, 0).value(0);
         if (meta.isEmpty()) // Persian writes its own digits, in the Gregorian calendar
-            QVERIFY2(shown.contains(QString::fromUtf8("۲۰۲۶")) && shown.contains(QString::fromUtf8("۹")), qPrintable(shown));
+            QVERIFY2(shown.contains(QString::fromUtf8("۲۰۲۶")) && shown.contains(QString::fromUtf8("۹")),
+                     qPrintable(shown));
         else
             QCOMPARE(shown, meta);
     }
@@ -108,8 +112,11 @@ private slots:
 
         // Another language.
         model.setEntries(texts("en"), "en", {{tax, std::nullopt}});
-        QVERIFY2(linesOf(model, 0).value(0).endsWith(QStringLiteral("Dec 9, 2026")), qPrintable(linesOf(model, 0).value(0)));
-        QCOMPARE(model.data(model.index(0), Qt::AccessibleTextRole).toString().section(QStringLiteral(", "), 0, 0),
+        QVERIFY2(linesOf(model, 0).value(0).endsWith(QStringLiteral("Dec 9, 2026")),
+                 qPrintable(linesOf(model, 0).value(0)));
+        QCOMPARE(model.data(model.index(0), Qt::AccessibleTextRole)
+                     .toString()
+                     .section(QStringLiteral(", "), 0, 0),
                  QStringLiteral("Tax"));
     }
 
@@ -129,10 +136,12 @@ private slots:
     // Right to left the rows make room for Arabic script, so its marks below the line stay whole.
     void arabicLinesHaveRoom()
     {
-        QVERIFY(DocumentRowDelegate::baseHeight(Qt::RightToLeft) >= DocumentRowDelegate::baseHeight(Qt::LeftToRight));
+        QVERIFY(DocumentRowDelegate::baseHeight(Qt::RightToLeft)
+                >= DocumentRowDelegate::baseHeight(Qt::LeftToRight));
         DocumentRowsView view;
         view.setLayoutDirection(Qt::RightToLeft);
-        view.setEntries(texts("ar"), "ar", {{document("a", "Rent"), std::nullopt}, {document("b", "Tax"), std::nullopt}});
+        view.setEntries(texts("ar"), "ar",
+                        {{document("a", "Rent"), std::nullopt}, {document("b", "Tax"), std::nullopt}});
         QCOMPARE(view.height(), 2 * DocumentRowDelegate::baseHeight(Qt::RightToLeft));
         view.setLayoutDirection(Qt::LeftToRight);
         QCOMPARE(view.height(), 2 * DocumentRowDelegate::baseHeight(Qt::LeftToRight));
@@ -144,9 +153,10 @@ private slots:
     void excerptRowsFitTheirText()
     {
         const QString shortText = QStringLiteral("Beitrag ab Januar");
-        const QString longText = QStringLiteral("Bitte zahlen Sie den Betrag von 80,00 EUR bis zum 07.01.2027 auf "
-                                                "unser Konto. ")
-                                     .repeated(6);
+        const QString longText =
+            QStringLiteral("Bitte zahlen Sie den Betrag von 80,00 EUR bis zum 07.01.2027 auf "
+                           "unser Konto. ")
+                .repeated(6);
         QCOMPARE(DocumentRowDelegate::excerptLines(shortText, 400), QStringList{shortText});
         const QStringList cut = DocumentRowDelegate::excerptLines(longText, 400);
         QCOMPARE(cut.size(), 3);

@@ -21,7 +21,8 @@
 
 namespace {
 
-template <typename T> T *shownWidget(const QString &id)
+template<typename T>
+T *shownWidget(const QString &id)
 {
     for (QWidget *w : QApplication::allWidgets())
         if (auto *d = qobject_cast<T *>(w); d && d->objectName() == id && d->isVisible())
@@ -91,7 +92,8 @@ private slots:
         // Choosing a folder filters the list and closes the sheet.
         f.app.backend->folderLimit.reset();
         const DocumentFolder taxes = picker->folders().first();
-        QTest::mouseClick(picker->findChild<QPushButton *>(QStringLiteral("folder-") + taxes.id), Qt::LeftButton);
+        QTest::mouseClick(picker->findChild<QPushButton *>(QStringLiteral("folder-") + taxes.id),
+                          Qt::LeftButton);
         const std::optional<OvraDocument> moved = stand_in::await(std::move(sheet));
         QVERIFY(!moved);
         QCOMPARE(f.app.controller->folder()->id, taxes.id);
@@ -127,7 +129,8 @@ private slots:
         QTest::keyClick(menu, Qt::Key_Return);
         QDialog *confirm = nullptr;
         QTRY_VERIFY((confirm = shownWidget<QDialog>(QStringLiteral("folder-delete-dialog"))));
-        QTest::mouseClick(confirm->findChild<QPushButton *>(QStringLiteral("folder-delete-confirm")), Qt::LeftButton);
+        QTest::mouseClick(confirm->findChild<QPushButton *>(QStringLiteral("folder-delete-confirm")),
+                          Qt::LeftButton);
         QTRY_VERIFY(picker->folders().isEmpty());
         QVERIFY(f.app.backend->count(QStringLiteral("deleteFolder")) == 1);
         f.screen->window()->findChild<OvraSheet *>()->finish();
@@ -148,7 +151,8 @@ private slots:
         QCOMPARE(none->text(), f.texts().withoutFolder());
         QVERIFY(none->isChecked());
         QVERIFY(!picker->findChild<QWidget *>(QStringLiteral("folder-menu-") + home.id));
-        QTest::mouseClick(picker->findChild<QPushButton *>(QStringLiteral("folder-") + home.id), Qt::LeftButton);
+        QTest::mouseClick(picker->findChild<QPushButton *>(QStringLiteral("folder-") + home.id),
+                          Qt::LeftButton);
         const std::optional<OvraDocument> moved = stand_in::await(std::move(sheet));
         QVERIFY(moved);
         QCOMPARE(moved->folderId, std::optional<QString>(home.id));
@@ -167,11 +171,15 @@ private slots:
         };
         actions.remove = []() -> QCoro::Task<bool> { co_return false; };
         actions.done = [&done] { ++done; };
-        auto *hint = new DuplicateHint(QStringLiteral("new"), pairOf(QStringLiteral("new"), QStringLiteral("old")), actions,
-                                       DuplicatePlacement::card, DuplicateKeptStyle::inline_, f.app.clock, f.screen);
+        auto *hint = new DuplicateHint(QStringLiteral("new"),
+                                       pairOf(QStringLiteral("new"), QStringLiteral("old")), actions,
+                                       DuplicatePlacement::card, DuplicateKeptStyle::inline_, f.app.clock,
+                                       f.screen);
         hint->show();
         auto *keep = hint->findChild<QPushButton *>(QStringLiteral("duplicate-keep"));
-        QVERIFY(hint->findChild<QLabel *>(QStringLiteral("duplicate-hint-text"))->text().contains(QStringLiteral("Invoice")));
+        QVERIFY(hint->findChild<QLabel *>(QStringLiteral("duplicate-hint-text"))
+                    ->text()
+                    .contains(QStringLiteral("Invoice")));
         QTest::mouseClick(keep, Qt::LeftButton);
         QTest::mouseClick(keep, Qt::LeftButton);
         QTRY_VERIFY(hint->kept());
@@ -194,14 +202,18 @@ private slots:
         DuplicateHint::Actions actions;
         actions.keep = []() -> QCoro::Task<void> { co_return; };
         actions.remove = []() -> QCoro::Task<bool> { co_return false; };
-        auto *hint = new DuplicateHint(QStringLiteral("new"), pairOf(QStringLiteral("new"), QStringLiteral("old")), actions,
+        auto *hint = new DuplicateHint(QStringLiteral("new"),
+                                       pairOf(QStringLiteral("new"), QStringLiteral("old")), actions,
                                        DuplicatePlacement::card, DuplicateKeptStyle::inline_, f.app.clock);
         auto *holder = new QWidget;
         (new QVBoxLayout(holder))->addWidget(hint);
         holder->setParent(f.screen);
         holder->show();
-        QVERIFY(hint->findChild<QLabel *>(QStringLiteral("duplicate-hint-text"))->text().contains(QStringLiteral("Invoice")));
-        QCOMPARE(hint->findChild<QPushButton *>(QStringLiteral("duplicate-keep"))->text(), f.texts().duplicateKeep());
+        QVERIFY(hint->findChild<QLabel *>(QStringLiteral("duplicate-hint-text"))
+                    ->text()
+                    .contains(QStringLiteral("Invoice")));
+        QCOMPARE(hint->findChild<QPushButton *>(QStringLiteral("duplicate-keep"))->text(),
+                 f.texts().duplicateKeep());
         delete holder;
     }
 
@@ -220,8 +232,10 @@ private slots:
         actions.remove = [&answer]() -> QCoro::Task<bool> { co_return answer; };
         actions.done = [&done] { ++done; };
         // Shown on the original's card: a deletion of the duplicate tells the owner.
-        auto *hint = new DuplicateHint(QStringLiteral("old"), pairOf(QStringLiteral("new"), QStringLiteral("old")), actions,
-                                       DuplicatePlacement::card, DuplicateKeptStyle::inline_, f.app.clock, f.screen);
+        auto *hint = new DuplicateHint(QStringLiteral("old"),
+                                       pairOf(QStringLiteral("new"), QStringLiteral("old")), actions,
+                                       DuplicatePlacement::card, DuplicateKeptStyle::inline_, f.app.clock,
+                                       f.screen);
         hint->show();
         auto *remove = hint->findChild<QPushButton *>(QStringLiteral("duplicate-delete"));
         // Destructive: in the danger style, whose busy (disabled) look stays pale red.
@@ -245,16 +259,20 @@ private slots:
 
         answer = true;
         done = 0;
-        auto *own = new DuplicateHint(QStringLiteral("new"), pairOf(QStringLiteral("new"), QStringLiteral("old")), actions,
-                                      DuplicatePlacement::card, DuplicateKeptStyle::inline_, f.app.clock, f.screen);
+        auto *own = new DuplicateHint(QStringLiteral("new"),
+                                      pairOf(QStringLiteral("new"), QStringLiteral("old")), actions,
+                                      DuplicatePlacement::card, DuplicateKeptStyle::inline_, f.app.clock,
+                                      f.screen);
         own->show();
         QTest::mouseClick(own->findChild<QPushButton *>(QStringLiteral("duplicate-delete")), Qt::LeftButton);
         QTRY_VERIFY(own->ended());
         QCOMPARE(done, 0); // the duplicate's own owner handles its deletion
         delete own;
 
-        auto *outside = new DuplicateHint(QStringLiteral("third"), pairOf(QStringLiteral("new"), QStringLiteral("old")),
-                                          actions, DuplicatePlacement::card, DuplicateKeptStyle::inline_, f.app.clock, f.screen);
+        auto *outside = new DuplicateHint(QStringLiteral("third"),
+                                          pairOf(QStringLiteral("new"), QStringLiteral("old")), actions,
+                                          DuplicatePlacement::card, DuplicateKeptStyle::inline_, f.app.clock,
+                                          f.screen);
         QVERIFY(outside->ended());
         QVERIFY(!outside->isVisibleTo(f.screen));
         delete outside;
@@ -271,13 +289,15 @@ private slots:
         QCoro::Task<bool> declined = confirmAndDeleteDocument(f.screen, action);
         DeleteConfirmDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = shownWidget<DeleteConfirmDialog>(QStringLiteral("document-delete-dialog"))));
-        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("document-delete-cancel")), Qt::LeftButton);
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("document-delete-cancel")),
+                          Qt::LeftButton);
         QVERIFY(!stand_in::await(std::move(declined)));
         QCOMPARE(runs, 0);
 
         QCoro::Task<bool> confirmed = confirmAndDeleteDocument(f.screen, action);
         QTRY_VERIFY((dialog = shownWidget<DeleteConfirmDialog>(QStringLiteral("document-delete-dialog"))));
-        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("document-delete-confirm")), Qt::LeftButton);
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("document-delete-confirm")),
+                          Qt::LeftButton);
         QVERIFY(stand_in::await(std::move(confirmed)));
         QCOMPARE(runs, 1);
         MessageHost *host = MessageHost::of(f.screen);
@@ -299,10 +319,12 @@ private slots:
         });
         QVERIFY(body != labels.end());
         // Filed on 9 December 2026 at 10:00 UTC: the same day in every zone the tests run in.
-        const QString day = language == u"ar" ? QString::fromUtf8("9\u200f/12\u200f/2026") : QStringLiteral("9.12.2026");
+        const QString day = language == u"ar" ? QString::fromUtf8("9\u200f/12\u200f/2026")
+                                              : QStringLiteral("9.12.2026");
         QVERIFY2((*body)->text().contains(day + u' '), qPrintable((*body)->text()));
         QVERIFY((*body)->text().contains(QStringLiteral("\u2068Invoice (copy)\u2069")));
-        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("document-delete-cancel")), Qt::LeftButton);
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("document-delete-cancel")),
+                          Qt::LeftButton);
         QVERIFY(!stand_in::await(std::move(asked)));
     }
 
@@ -313,13 +335,16 @@ private slots:
                                        {QStringLiteral("b.zip"), QStringLiteral("file_too_large")},
                                        {QStringLiteral("c.doc"), QStringLiteral("macro_file")}};
         const AppLocalizations *l = &f.texts();
-        QCoro::Task<void> shown = showImportReport(f.screen, 0, failed, std::nullopt,
-                                                   [l](const QString &code) { return errorMessage(*l, code); }, 3);
+        QCoro::Task<void> shown = showImportReport(
+            f.screen, 0, failed, std::nullopt, [l](const QString &code) { return errorMessage(*l, code); },
+            3);
         ImportReportDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = shownWidget<ImportReportDialog>(QStringLiteral("import-report"))));
         QVERIFY(dialog->windowTitle() == f.texts().importReportNone());
         for (int i = 0; i < 3; ++i) {
-            QVERIFY(dialog->findChild<QLabel *>(QStringLiteral("import-report-name-%1").arg(i))->text().contains(failed[i].name));
+            QVERIFY(dialog->findChild<QLabel *>(QStringLiteral("import-report-name-%1").arg(i))
+                        ->text()
+                        .contains(failed[i].name));
             auto *reason = dialog->findChild<QLabel *>(QStringLiteral("import-report-reason-%1").arg(i));
             QCOMPARE(reason->text(), errorMessage(f.texts(), failed[i].code));
             // Every line of the reason shows: none is cut off at the dialog's edge or bottom.
@@ -339,7 +364,8 @@ private slots:
         const qreal pdf = line.lineAt(0).cursorToX(int(formats.indexOf(QLatin1String("PDF"))));
         const qreal word = line.lineAt(0).cursorToX(int(formats.indexOf(QLatin1String("Word"))));
         QCOMPARE(pdf > word, f.screen->layoutDirection() == Qt::RightToLeft);
-        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("import-report-close")), Qt::LeftButton);
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("import-report-close")),
+                          Qt::LeftButton);
         stand_in::await(std::move(shown));
     }
 
@@ -350,7 +376,8 @@ private slots:
         card.setCount(f.texts(), 1);
         QVERIFY(!card.findChild<QLabel *>(QStringLiteral("reading-card-more"))->isVisibleTo(&card));
         card.setCount(f.texts(), 3);
-        QCOMPARE(card.findChild<QLabel *>(QStringLiteral("reading-card-more"))->text(), f.texts().readingMore(2));
+        QCOMPARE(card.findChild<QLabel *>(QStringLiteral("reading-card-more"))->text(),
+                 f.texts().readingMore(2));
     }
 
 private:
@@ -359,7 +386,8 @@ private:
 
 int main(int argc, char **argv)
 {
-    return runInLanguages(argc, argv, [](const QString &language) { return new TestLibraryDialogs(language); });
+    return runInLanguages(argc, argv,
+                          [](const QString &language) { return new TestLibraryDialogs(language); });
 }
 
 #include "tst_library_dialogs.moc"

@@ -35,12 +35,14 @@ private slots:
         QTest::addColumn<QStringList>("entries");
         const QStringList full{"open", "share", "print", "rename", "move", "delete"};
         QTest::newRow("own pdf") << doc() << false << full;
-        OvraDocument word = doc("ready", "application/vnd.openxmlformats-officedocument.wordprocessingml.document");
-        QTest::newRow("not printable") << word << false << QStringList{"open", "share", "rename", "move", "delete"};
+        OvraDocument word =
+            doc("ready", "application/vnd.openxmlformats-officedocument.wordprocessingml.document");
+        QTest::newRow("not printable")
+            << word << false << QStringList{"open", "share", "rename", "move", "delete"};
         OvraDocument converted = doc("inbox");
         converted.originalMime = QStringLiteral("image/heic");
-        QTest::newRow("converted, not ready: no print") << converted << false
-                                                        << QStringList{"open", "share", "rename", "move", "delete"};
+        QTest::newRow("converted, not ready: no print")
+            << converted << false << QStringList{"open", "share", "rename", "move", "delete"};
         OvraDocument shared = doc();
         shared.shared = true;
         QTest::newRow("shared with me") << shared << false << QStringList{"open", "share", "print"};
@@ -84,8 +86,9 @@ private slots:
         QTest::addColumn<QString>("query");
         QTest::addColumn<QString>("excerpt");
         QTest::newRow("cut inside words both sides")
-            << QStringLiteral("Sehr geehrte Damen und Herren, anbei die Jahresrechnung für das Fahrzeug mit dem "
-                              "Kennzeichen NE AB 123.")
+            << QStringLiteral(
+                   "Sehr geehrte Damen und Herren, anbei die Jahresrechnung für das Fahrzeug mit dem "
+                   "Kennzeichen NE AB 123.")
             << QStringLiteral("Jahresrechnung")
             << QStringLiteral("…und Herren, anbei die Jahresrechnung für das Fahrzeug mit…");
         QTest::newRow("a cut near a word's start takes the word")
@@ -93,8 +96,10 @@ private slots:
             << QStringLiteral("Beitragsanpassung Krankenversicherung");
         QTest::newRow("the hit inside one long word")
             << QStringLiteral("Die Kraftfahrzeughaftpflichtversicherungsbeitragsanpassung kommt")
-            << QStringLiteral("beitrag") << QStringLiteral("…Kraftfahrzeughaftpflichtversicherungsbeitragsanpassung kommt");
-        QTest::newRow("Arabic") << QStringLiteral("يرجى دفع فاتورة الكهرباء لشهر ديسمبر قبل نهاية الشهر الجاري")
+            << QStringLiteral("beitrag")
+            << QStringLiteral("…Kraftfahrzeughaftpflichtversicherungsbeitragsanpassung kommt");
+        QTest::newRow("Arabic") << QStringLiteral(
+            "يرجى دفع فاتورة الكهرباء لشهر ديسمبر قبل نهاية الشهر الجاري")
                                 << QStringLiteral("ديسمبر")
                                 << QStringLiteral("…فاتورة الكهرباء لشهر ديسمبر قبل نهاية الشهر الجاري");
     }

@@ -19,8 +19,8 @@ struct Opened
 QCoro::Task<void> open(QWidget *context, ReaderSheet::Builder content, SheetChanges *changes,
                        ReaderSheet::Options options, Opened *opened)
 {
-    auto showing = showReaderSheet(context, std::move(content), QStringLiteral("Details"), changes,
-                                   std::move(options));
+    auto showing =
+        showReaderSheet(context, std::move(content), QStringLiteral("Details"), changes, std::move(options));
     co_await std::move(showing);
     opened->done = true;
 }
@@ -38,8 +38,9 @@ void dragHandle(QWidget *handle, int dy)
 {
     const QPoint from = handle->rect().center();
     QTest::mousePress(handle, Qt::LeftButton, {}, from);
-    QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(0, dy)), QPointF(handle->mapToGlobal(from + QPoint(0, dy))),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(0, dy)),
+                     QPointF(handle->mapToGlobal(from + QPoint(0, dy))), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(handle, &move);
     QTest::mouseRelease(handle, Qt::LeftButton, {}, from + QPoint(0, dy));
 }
@@ -76,7 +77,8 @@ private slots:
     {
         ScreenFixture f(language);
         Opened opened;
-        auto task = open(f.screen, [](QWidget *) { return new QLabel(QStringLiteral("Body")); }, nullptr, {}, &opened);
+        auto task = open(
+            f.screen, [](QWidget *) { return new QLabel(QStringLiteral("Body")); }, nullptr, {}, &opened);
         ReaderSheet *sheet = nullptr;
         QTRY_VERIFY((sheet = shownSheet(f.window)));
         QWidget *panel = sheet->findChild<QWidget *>(QStringLiteral("reader-sheet"));
@@ -96,7 +98,8 @@ private slots:
     {
         ScreenFixture f(language);
         Opened opened;
-        auto task = open(f.screen, [](QWidget *) { return new QLabel(QStringLiteral("Body")); }, nullptr, {}, &opened);
+        auto task = open(
+            f.screen, [](QWidget *) { return new QLabel(QStringLiteral("Body")); }, nullptr, {}, &opened);
         ReaderSheet *sheet = nullptr;
         QTRY_VERIFY((sheet = shownSheet(f.window)));
         auto *handle = sheet->findChild<QPushButton *>(QStringLiteral("reader-sheet-handle"));
@@ -196,7 +199,9 @@ private slots:
         ReaderSheet::Options options;
         options.messenger = [&given](MessageHost *host) { given = host; };
         Opened opened;
-        auto task = open(f.screen, [](QWidget *) { return new QLabel(QStringLiteral("Body")); }, nullptr, options, &opened);
+        auto task = open(
+            f.screen, [](QWidget *) { return new QLabel(QStringLiteral("Body")); }, nullptr, options,
+            &opened);
         ReaderSheet *sheet = nullptr;
         QTRY_VERIFY((sheet = shownSheet(f.window)));
         QVERIFY(given);
@@ -212,7 +217,8 @@ private slots:
         shared.messenger = [&given](MessageHost *host) { given = host; };
         given = nullptr;
         Opened second;
-        auto other = open(f.screen, [](QWidget *) { return new QLabel(QStringLiteral("Body")); }, nullptr, shared, &second);
+        auto other = open(
+            f.screen, [](QWidget *) { return new QLabel(QStringLiteral("Body")); }, nullptr, shared, &second);
         QTRY_VERIFY((sheet = shownSheet(f.window)));
         QVERIFY(!given);
         QVERIFY(!sheet->messages());

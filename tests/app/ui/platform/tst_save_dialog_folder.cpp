@@ -21,7 +21,8 @@ class TestSaveDialogFolder : public QObject
     // A fresh home: no documents folder, the desktop's folder names as given.
     void setUpHome(const QByteArray &userDirs)
     {
-        for (const QString &name : QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+        for (const QString &name :
+             QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
             QVERIFY(QFileInfo(home.filePath(name)).isDir() ? QDir(home.filePath(name)).removeRecursively()
                                                            : QFile::remove(home.filePath(name)));
         QVERIFY(QDir().mkpath(at(QStringLiteral(".config"))));
@@ -44,18 +45,18 @@ private slots:
     {
         QTest::addColumn<QByteArray>("userDirs");
         QTest::addColumn<QStringList>("existing"); // folders and (ending in ".txt") files made first
-        QTest::addColumn<QString>("wanted");       // empty: none
+        QTest::addColumn<QString>("wanted"); // empty: none
         QTest::addColumn<QString>("expected");
 
         QTest::newRow("no documents folder") << QByteArray() << QStringList() << QString() << QString();
-        QTest::newRow("the documents folder") << QByteArray() << QStringList{QStringLiteral("Documents")} << QString()
-                                              << QStringLiteral("Documents");
+        QTest::newRow("the documents folder") << QByteArray() << QStringList{QStringLiteral("Documents")}
+                                              << QString() << QStringLiteral("Documents");
         QTest::newRow("a renamed documents folder that is missing")
-            << QByteArray("XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n") << QStringList{QStringLiteral("Documents")}
-            << QString() << QString();
+            << QByteArray("XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n")
+            << QStringList{QStringLiteral("Documents")} << QString() << QString();
         QTest::newRow("a renamed documents folder")
-            << QByteArray("XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n") << QStringList{QStringLiteral("Dokumente")}
-            << QString() << QStringLiteral("Dokumente");
+            << QByteArray("XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n")
+            << QStringList{QStringLiteral("Dokumente")} << QString() << QStringLiteral("Dokumente");
         QTest::newRow("the folder saved to before")
             << QByteArray() << QStringList{QStringLiteral("Documents"), QStringLiteral("Steuer")}
             << QStringLiteral("Steuer") << QStringLiteral("Steuer");
@@ -81,7 +82,8 @@ private slots:
                 QVERIFY(QDir().mkpath(at(name)));
             }
         }
-        const std::optional<QString> folder = wanted.isEmpty() ? std::nullopt : std::optional<QString>(at(wanted));
+        const std::optional<QString> folder = wanted.isEmpty() ? std::nullopt
+                                                               : std::optional<QString>(at(wanted));
         QCOMPARE(saveDialogFolder(folder), expected.isEmpty() ? at(QString()) : at(expected));
     }
 
@@ -98,12 +100,15 @@ private slots:
                                                        std::nullopt);
         }();
         QFileDialog *dialog = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((dialog = [] {
-                                     for (QWidget *w : QApplication::topLevelWidgets())
-                                         if (auto *d = qobject_cast<QFileDialog *>(w); d && d->isVisible())
-                                             return d;
-                                     return static_cast<QFileDialog *>(nullptr);
-                                 }()) != nullptr,
+        QTRY_VERIFY_WITH_TIMEOUT((dialog =
+                                      [] {
+                                          for (QWidget *w : QApplication::topLevelWidgets())
+                                              if (auto *d = qobject_cast<QFileDialog *>(w);
+                                                  d && d->isVisible())
+                                                  return d;
+                                          return static_cast<QFileDialog *>(nullptr);
+                                      }())
+                                     != nullptr,
                                  5000);
         QCOMPARE(QDir::cleanPath(dialog->directory().absolutePath()), at(QString()));
         static_cast<QDialog *>(dialog)->accept(); // as the save button does

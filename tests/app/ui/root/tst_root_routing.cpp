@@ -76,15 +76,24 @@ private slots:
     {
         QTest::addColumn<QString>("situation");
         QTest::addColumn<QString>("home");
-        QTest::newRow("before the start") << "uninitialised" << "QWidget:root-progress";
-        QTest::newRow("first run") << "first run" << "OnboardingScreen:onboarding-screen";
-        QTest::newRow("nobody signed in") << "signed out" << "AuthScreen:auth-screen";
-        QTest::newRow("consents missing") << "no consents" << "HealthConsentGate:health-consent-gate";
-        QTest::newRow("health consent only") << "health only" << "HealthConsentGate:health-consent-gate";
-        QTest::newRow("terms only") << "terms only" << "HealthConsentGate:health-consent-gate";
-        QTest::newRow("consents being saved") << "saving" << "ConsentSavingScreen:consent-saving";
-        QTest::newRow("signed in") << "signed in" << "WorkspaceScreen:workspace-screen";
-        QTest::newRow("sample workspace") << "demo" << "WorkspaceScreen:workspace-screen";
+        QTest::newRow("before the start") << "uninitialised"
+                                          << "QWidget:root-progress";
+        QTest::newRow("first run") << "first run"
+                                   << "OnboardingScreen:onboarding-screen";
+        QTest::newRow("nobody signed in") << "signed out"
+                                          << "AuthScreen:auth-screen";
+        QTest::newRow("consents missing") << "no consents"
+                                          << "HealthConsentGate:health-consent-gate";
+        QTest::newRow("health consent only") << "health only"
+                                             << "HealthConsentGate:health-consent-gate";
+        QTest::newRow("terms only") << "terms only"
+                                    << "HealthConsentGate:health-consent-gate";
+        QTest::newRow("consents being saved") << "saving"
+                                              << "ConsentSavingScreen:consent-saving";
+        QTest::newRow("signed in") << "signed in"
+                                   << "WorkspaceScreen:workspace-screen";
+        QTest::newRow("sample workspace") << "demo"
+                                          << "WorkspaceScreen:workspace-screen";
     }
     void routingTable()
     {
@@ -165,7 +174,7 @@ private slots:
             co_await std::move(task);
             *done = true;
         }(showOvraSheet<bool>(document, [](OvraSheet &) -> QWidget * { return new QLabel("sheet"); }),
-          &sheetDone);
+                                                              &sheetDone);
         QCOMPARE(first->overlayCount(), 1);
 
         bool signedOut = false;
@@ -251,7 +260,8 @@ private slots:
         QSignalSpy parts(f.controller.get(), &AppController::changedParts);
         QVERIFY(stand_in::await(f.controller->refreshAccount()));
         QCOMPARE(parts.count(), 1);
-        QCOMPARE(parts.at(0).at(0).value<AppController::Changes>(), AppController::Changes(AppController::Change::account));
+        QCOMPARE(parts.at(0).at(0).value<AppController::Changes>(),
+                 AppController::Changes(AppController::Change::account));
         QCOMPARE(root.home(), OvraApp::Home::workspace);
         oneTurn();
         QCOMPARE(root.resetCount(), 0);

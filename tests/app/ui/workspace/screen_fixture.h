@@ -45,7 +45,8 @@ struct ScreenFixture
 
     const AppLocalizations &texts() const { return AppLocalizations::of(screen); }
 
-    template <typename T = QWidget> T *find(const QString &id) const
+    template<typename T = QWidget>
+    T *find(const QString &id) const
     {
         // The visible one of equally named widgets (the rail's and the bar's tabs).
         const QList<T *> all = window.findChildren<T *>(id);

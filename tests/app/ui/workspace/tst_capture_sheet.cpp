@@ -92,7 +92,8 @@ private slots:
         QTest::newRow("paste") << true << false
                                << QStringList{"capture-camera", "capture-file", "capture-paste"};
         QTest::newRow("both") << true << true
-                              << QStringList{"capture-camera", "capture-photos", "capture-file", "capture-paste"};
+                              << QStringList{"capture-camera", "capture-photos", "capture-file",
+                                             "capture-paste"};
     }
 
     void rows()
@@ -112,10 +113,14 @@ private slots:
     {
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("source");
-        QTest::newRow("scan") << "capture-camera" << "scan";
-        QTest::newRow("photos") << "capture-photos" << "photos";
-        QTest::newRow("file") << "capture-file" << "file";
-        QTest::newRow("paste") << "capture-paste" << "paste";
+        QTest::newRow("scan") << "capture-camera"
+                              << "scan";
+        QTest::newRow("photos") << "capture-photos"
+                                << "photos";
+        QTest::newRow("file") << "capture-file"
+                              << "file";
+        QTest::newRow("paste") << "capture-paste"
+                               << "paste";
     }
 
     void choosingARowAnswersItsSource()
@@ -191,8 +196,8 @@ private slots:
                                  [&] { ++left; }};
         QList<CapturedFile> further;
         CaptureReport report;
-        const auto result = stand_in::await(chooseAndCapture(window.get(), service, true,
-                                                            QStringLiteral("file"), further, exit, report));
+        const auto result = stand_in::await(
+            chooseAndCapture(window.get(), service, true, QStringLiteral("file"), further, exit, report));
         QVERIFY(!result);
         QCOMPARE(asked, 1);
         QCOMPARE(left, answer ? 1 : 0);
@@ -206,8 +211,8 @@ private slots:
         CaptureReport report;
         auto settle = [&]() -> QCoro::Task<QString> {
             try {
-                co_await chooseAndCapture(window.get(), service, false, QString::fromLatin1("scan"),
-                                          further, {}, report);
+                co_await chooseAndCapture(window.get(), service, false, QString::fromLatin1("scan"), further,
+                                          {}, report);
             } catch (const CaptureException &e) {
                 co_return e.code();
             }

@@ -104,8 +104,8 @@ struct CardFixture
             co_await app.controller->deleteDuplicate(pair);
             co_return true;
         };
-        flow = std::make_unique<FiledCardFlow>(*app.controller, DeadlineEnv::of(*app.controller),
-                                               document, hooks);
+        flow = std::make_unique<FiledCardFlow>(*app.controller, DeadlineEnv::of(*app.controller), document,
+                                               hooks);
     }
 };
 
@@ -159,7 +159,9 @@ private slots:
         const DuplicatePair pair{{f.document.id, f.document.title, f.document.createdAt},
                                  {older.id, older.title, older.createdAt}};
         FakeGate gate;
-        f.app.backend->next(QStringLiteral("duplicatePair")).waitFor(gate).answer(std::optional<DuplicatePair>(pair));
+        f.app.backend->next(QStringLiteral("duplicatePair"))
+            .waitFor(gate)
+            .answer(std::optional<DuplicatePair>(pair));
         f.app.backend->next(QStringLiteral("duplicatePair")).answer(std::optional<DuplicatePair>());
         f.make();
         f.flow->start();
@@ -220,7 +222,8 @@ private slots:
         const int lists = f.app.backend->count(QStringLiteral("listDeadlines"));
         f.app.backend->next(QStringLiteral("createDeadline")).fail(QStringLiteral("deadline_exists"), 409);
         stand_in::await(f.flow->remember(dated(1, QDate(2026, 12, 20))));
-        QCOMPARE(f.flow->errorText(), std::optional<QString>(errorMessage(english(), QStringLiteral("deadline_exists"))));
+        QCOMPARE(f.flow->errorText(),
+                 std::optional<QString>(errorMessage(english(), QStringLiteral("deadline_exists"))));
         QVERIFY(!f.flow->result());
         QVERIFY(!f.flow->remembering());
         QTRY_VERIFY(f.app.backend->count(QStringLiteral("listDeadlines")) > lists);

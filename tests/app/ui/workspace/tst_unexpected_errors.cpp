@@ -112,7 +112,8 @@ private slots:
         QFETCH(EntryPoint, entry);
         ScreenFixture f(QStringLiteral("de"));
         const OvraDocument document = f.addDocument(QStringLiteral("Rechnung"));
-        QTRY_VERIFY(f.find(QStringLiteral("area-finance")) && f.find(QStringLiteral("area-finance"))->isVisible());
+        QTRY_VERIFY(f.find(QStringLiteral("area-finance"))
+                    && f.find(QStringLiteral("area-finance"))->isVisible());
         const QString generic = f.texts().genericError();
         QVERIFY(!shown(generic));
         auto raise = [&f](const char *operation) {
@@ -142,7 +143,8 @@ private slots:
             break;
         case EntryPoint::search:
             raise("listDocuments");
-            QTest::keyClicks(f.screen->findChild<DocumentListHeader *>()->searchField(), QStringLiteral("Rech"));
+            QTest::keyClicks(f.screen->findChild<DocumentListHeader *>()->searchField(),
+                             QStringLiteral("Rech"));
             f.app.clock.advance(std::chrono::seconds(1));
             break;
         case EntryPoint::foldersSheet:
@@ -154,12 +156,14 @@ private slots:
             raise(entry == EntryPoint::documentMenuShare ? "originalFile" : "listFolders");
             DocumentRowsView *rows = f.screen->rows();
             const QRect r = rows->rowRect(document.id);
-            QContextMenuEvent event(QContextMenuEvent::Mouse, r.center(), rows->viewport()->mapToGlobal(r.center()));
+            QContextMenuEvent event(QContextMenuEvent::Mouse, r.center(),
+                                    rows->viewport()->mapToGlobal(r.center()));
             QCoreApplication::sendEvent(rows->viewport(), &event);
             QMenu *menu = openPopup();
             QVERIFY(menu);
-            menu->findChild<QAction *>(entry == EntryPoint::documentMenuShare ? QStringLiteral("row-menu-share")
-                                                                              : QStringLiteral("row-menu-move"))
+            menu->findChild<QAction *>(entry == EntryPoint::documentMenuShare
+                                           ? QStringLiteral("row-menu-share")
+                                           : QStringLiteral("row-menu-move"))
                 ->trigger();
             menu->hide();
             break;
@@ -175,9 +179,10 @@ private slots:
                 throwFault();
                 co_return true;
             };
-            auto *hint = new DuplicateHint(QStringLiteral("new"), pairOf(QStringLiteral("new"), QStringLiteral("old")),
-                                           actions, DuplicatePlacement::card, DuplicateKeptStyle::inline_,
-                                           f.app.clock, f.screen);
+            auto *hint = new DuplicateHint(QStringLiteral("new"),
+                                           pairOf(QStringLiteral("new"), QStringLiteral("old")), actions,
+                                           DuplicatePlacement::card, DuplicateKeptStyle::inline_, f.app.clock,
+                                           f.screen);
             hint->show();
             QTest::mouseClick(hint->findChild<QPushButton *>(entry == EntryPoint::duplicateKeep
                                                                  ? QStringLiteral("duplicate-keep")
@@ -194,7 +199,8 @@ private slots:
                 },
                 {}, f.screen);
             sheet->show();
-            QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("document-file")), Qt::LeftButton);
+            QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("document-file")),
+                              Qt::LeftButton);
             break;
         }
         }

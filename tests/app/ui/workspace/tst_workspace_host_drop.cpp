@@ -139,7 +139,8 @@ private:
 
 int main(int argc, char **argv)
 {
-    return runInLanguages(argc, argv, [](const QString &language) { return new TestWorkspaceHostDrop(language); });
+    return runInLanguages(argc, argv,
+                          [](const QString &language) { return new TestWorkspaceHostDrop(language); });
 }
 
 #include "tst_workspace_host_drop.moc"

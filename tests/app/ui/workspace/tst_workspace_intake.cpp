@@ -47,7 +47,8 @@ WorkspaceIntake::Source ready(const QString &name)
 
 WorkspaceIntake::Source unreadable(const QString &name, const QString &code)
 {
-    return {name, [code]() -> QCoro::Task<CapturedFile> {
+    return {name,
+            [code]() -> QCoro::Task<CapturedFile> {
                 throw CaptureException(code);
                 co_return CapturedFile();
             },
@@ -83,7 +84,7 @@ struct IntakeFixture
     {
         app.startSignedIn();
         WorkspaceIntake::Hooks hooks;
-        hooks.texts = [] () -> const AppLocalizations & { return english(); };
+        hooks.texts = []() -> const AppLocalizations & { return english(); };
         hooks.shown = [this] { return shown; };
         hooks.message = [this](const QString &text) { seen.messages << text; };
         hooks.report = [this](int imported, CaptureRejections failed, std::optional<QString> note,
@@ -129,9 +130,10 @@ private slots:
     void failingFileDoesNotDropTheRest()
     {
         IntakeFixture f;
-        stand_in::await(f.intake->importAll({ready(QStringLiteral("a.pdf")),
-                                             unreadable(QStringLiteral("b.exe"), QStringLiteral("unsupported_file")),
-                                             ready(QStringLiteral("c.pdf"))}));
+        stand_in::await(
+            f.intake->importAll({ready(QStringLiteral("a.pdf")),
+                                 unreadable(QStringLiteral("b.exe"), QStringLiteral("unsupported_file")),
+                                 ready(QStringLiteral("c.pdf"))}));
         QCOMPARE(f.uploads(), 2);
         QCOMPARE(f.seen.reports.size(), 1);
         QCOMPARE(f.seen.reports[0].imported, 2);

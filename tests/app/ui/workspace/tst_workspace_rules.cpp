@@ -74,11 +74,12 @@ private slots:
         using N = std::optional<qint64>;
         QTest::newRow("known counts, by count then fixed order")
             << O() << O() << true << CountStatus::known << N(9)
-            << QList<AreaTile>{all(9, true), cat("finance", 5), cat("housing", 2), cat("health", 2), folders()};
+            << QList<AreaTile>{all(9, true), cat("finance", 5), cat("housing", 2), cat("health", 2),
+                               folders()};
         QTest::newRow("filter on a category without documents")
             << O("work") << O() << true << CountStatus::known << N(9)
-            << QList<AreaTile>{all(9, false), cat("finance", 5), cat("housing", 2), cat("health", 2),
-                               cat("work", 0, true), folders()};
+            << QList<AreaTile>{all(9, false),    cat("finance", 5),    cat("housing", 2),
+                               cat("health", 2), cat("work", 0, true), folders()};
         QTest::newRow("empty library, no filter: no tiles")
             << O() << O() << true << CountStatus::known << N(0) << QList<AreaTile>{};
         QTest::newRow("empty library with a folder filter")
@@ -87,14 +88,13 @@ private slots:
         QTest::newRow("loading with a category filter")
             << O("other") << O() << true << CountStatus::loading << N(9)
             << QList<AreaTile>{all(std::nullopt, false), cat("other", std::nullopt, true), folders()};
-        QTest::newRow("loading without a filter")
-            << O() << O() << true << CountStatus::loading << N()
-            << QList<AreaTile>{all(std::nullopt, true), folders()};
+        QTest::newRow("loading without a filter") << O() << O() << true << CountStatus::loading << N()
+                                                  << QList<AreaTile>{all(std::nullopt, true), folders()};
         QTest::newRow("unknown: seven categories without numbers")
             << O() << O() << true << CountStatus::unknown << N(9)
             << QList<AreaTile>{all(std::nullopt, true), cat("housing", {}), cat("finance", {}),
-                               cat("insurance", {}), cat("health", {}), cat("work", {}),
-                               cat("authorities", {}), cat("other", {}), folders()};
+                               cat("insurance", {}),    cat("health", {}),  cat("work", {}),
+                               cat("authorities", {}),  cat("other", {}),   folders()};
         QTest::newRow("sample workspace has no folders tile")
             << O() << O() << false << CountStatus::known << N(9)
             << QList<AreaTile>{all(9, true), cat("finance", 5), cat("housing", 2), cat("health", 2)};
@@ -113,9 +113,9 @@ private slots:
         QFETCH(QList<AreaTile>, expected);
         // A library of 9 documents; an empty one has no counts at all.
         const QMap<QString, qint64> nine{{QStringLiteral("housing"), 2},
-                                           {QStringLiteral("finance"), 5},
-                                           {QStringLiteral("health"), 2},
-                                           {QStringLiteral("work"), 0}};
+                                         {QStringLiteral("finance"), 5},
+                                         {QStringLiteral("health"), 2},
+                                         {QStringLiteral("work"), 0}};
         const QMap<QString, qint64> counts = total == 0 ? QMap<QString, qint64>() : nine;
         const QList<AreaTile> tiles = areaTiles(category, counts, folder, showFolders, status, total);
         QCOMPARE(describe(tiles), describe(expected));
@@ -124,8 +124,10 @@ private slots:
 
     void tileText()
     {
-        QCOMPARE(cat("finance", 5, true).toString(), QStringLiteral("AreaTile(category, finance, 5, gewählt, null)"));
-        QCOMPARE(folders(false, QStringLiteral("A")).toString(), QStringLiteral("AreaTile(folders, null, null, -, A)"));
+        QCOMPARE(cat("finance", 5, true).toString(),
+                 QStringLiteral("AreaTile(category, finance, 5, gewählt, null)"));
+        QCOMPARE(folders(false, QStringLiteral("A")).toString(),
+                 QStringLiteral("AreaTile(folders, null, null, -, A)"));
     }
 
     void nextDeadline()
@@ -218,20 +220,23 @@ private slots:
             << BatchTally{1, 1, 1, 0, {refused}, 0} << false << true << BatchOutcome::Kind::report
             << QString() << 1 << 2 << true;
         QTest::newRow("one failing upload of three: report 2 of 3")
-            << BatchTally{3, 0, 1, 1, {{QStringLiteral("b.pdf"), QStringLiteral("rate_limited")}}, 0}
-            << true << false << BatchOutcome::Kind::report << QString() << 2 << 3 << true;
-        QTest::newRow("queued offline") << BatchTally{1, 0, 0, 1, {}, 0} << false << true
-                                        << BatchOutcome::Kind::message << l.localDraftSaved() << 0 << 0 << false;
+            << BatchTally{3, 0, 1, 1, {{QStringLiteral("b.pdf"), QStringLiteral("rate_limited")}}, 0} << true
+            << false << BatchOutcome::Kind::report << QString() << 2 << 3 << true;
+        QTest::newRow("queued offline")
+            << BatchTally{1, 0, 0, 1, {}, 0} << false << true << BatchOutcome::Kind::message
+            << l.localDraftSaved() << 0 << 0 << false;
         QTest::newRow("queued while slots are full")
             << BatchTally{1, 0, 0, 1, {}, 0} << true << true << BatchOutcome::Kind::message
             << l.uploadWaitingForSlots() << 0 << 0 << false;
         QTest::newRow("one uploaded, deadlines active: the filed card reports")
-            << BatchTally{1, 0, 1, 0, {}, 0} << false << true << BatchOutcome::Kind::silent << QString()
-            << 0 << 0 << true;
-        QTest::newRow("one uploaded, deadlines off") << BatchTally{1, 0, 1, 0, {}, 0} << false << false
-                                                     << BatchOutcome::Kind::message << l.cloudSaved() << 0 << 0 << true;
-        QTest::newRow("three uploaded") << BatchTally{3, 0, 3, 0, {}, 0} << false << true
-                                        << BatchOutcome::Kind::message << l.importManyDone() << 0 << 0 << true;
+            << BatchTally{1, 0, 1, 0, {}, 0} << false << true << BatchOutcome::Kind::silent << QString() << 0
+            << 0 << true;
+        QTest::newRow("one uploaded, deadlines off")
+            << BatchTally{1, 0, 1, 0, {}, 0} << false << false << BatchOutcome::Kind::message
+            << l.cloudSaved() << 0 << 0 << true;
+        QTest::newRow("three uploaded")
+            << BatchTally{3, 0, 3, 0, {}, 0} << false << true << BatchOutcome::Kind::message
+            << l.importManyDone() << 0 << 0 << true;
     }
     void outcome()
     {
@@ -258,9 +263,15 @@ private slots:
 
     void reportCarriesTheQueuedNote()
     {
-        const BatchOutcome outcome = batchOutcome(
-            english(), BatchTally{2, 0, 0, 1, {{QStringLiteral("x.pdf"), QStringLiteral("file_too_large")}}, 0},
-            true, true);
+        const BatchOutcome outcome =
+            batchOutcome(english(),
+                         BatchTally{2,
+                                    0,
+                                    0,
+                                    1,
+                                    {{QStringLiteral("x.pdf"), QStringLiteral("file_too_large")}},
+                                    0},
+                         true, true);
         QCOMPARE(outcome.kind, BatchOutcome::Kind::report);
         QCOMPARE(outcome.note, std::optional<QString>(english().uploadWaitingForSlots()));
     }
@@ -285,8 +296,8 @@ private slots:
         const QList<OvraDocument> byCategory = filterSampleDocuments(l, docs, std::nullopt, label);
         QVERIFY(byCategory.contains(first));
         // By a word of the shown text only.
-        const QStringList words = shownDocumentText(first).split(QRegularExpression(QStringLiteral("\\s+")),
-                                                                 Qt::SkipEmptyParts);
+        const QStringList words =
+            shownDocumentText(first).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
         QVERIFY(!words.isEmpty());
         QVERIFY(filterSampleDocuments(l, docs, std::nullopt, words.last()).contains(first));
         // The category filter keeps only its own.

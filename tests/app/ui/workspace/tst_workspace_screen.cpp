@@ -93,7 +93,8 @@ QStringList actionNames(QMenu *menu)
     return names;
 }
 
-template <typename T> T *topDialog(const QString &id)
+template<typename T>
+T *topDialog(const QString &id)
 {
     for (QWidget *w : QApplication::topLevelWidgets())
         if (auto *d = qobject_cast<T *>(w); d && d->objectName() == id && d->isVisible())
@@ -404,7 +405,8 @@ private slots:
         DocumentRowsView *rows = f.screen->rows();
         const QRect r = rows->rowRect(d.id);
         QVERIFY(r.isValid());
-        QContextMenuEvent event(QContextMenuEvent::Mouse, r.center(), rows->viewport()->mapToGlobal(r.center()));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, r.center(),
+                                rows->viewport()->mapToGlobal(r.center()));
         QCoreApplication::sendEvent(rows->viewport(), &event);
         QMenu *menu = openPopup();
         QVERIFY(menu);
@@ -437,10 +439,12 @@ private slots:
     {
         ScreenFixture f(language);
         const OvraDocument d = f.addDocument(QStringLiteral("Heating bill"));
-        QCoro::Task<void> running = renameDocument(f.screen, *f.app.controller, f.app.controller->documents().first());
+        QCoro::Task<void> running =
+            renameDocument(f.screen, *f.app.controller, f.app.controller->documents().first());
         RenameDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = topDialog<RenameDialog>(QStringLiteral("rename-dialog"))));
-        dialog->findChild<QLineEdit *>(QStringLiteral("rename-name"))->setText(QStringLiteral(" Heating bill  "));
+        dialog->findChild<QLineEdit *>(QStringLiteral("rename-name"))
+            ->setText(QStringLiteral(" Heating bill  "));
         QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("rename-save")), Qt::LeftButton);
         stand_in::await(std::move(running));
         QCOMPARE(f.app.backend->count(QStringLiteral("updateDocument")), 0);
@@ -476,9 +480,11 @@ private slots:
         const QImage cross = close->icon().pixmap(24, 24).toImage();
         QVERIFY(qAlpha(cross.pixel(12, 12)) > 96);
         for (const QPoint edge : {QPoint(12, 1), QPoint(12, 22), QPoint(1, 12), QPoint(22, 12)})
-            QVERIFY2(qAlpha(cross.pixel(edge)) < 32, qPrintable(QStringLiteral("ink at %1,%2").arg(edge.x()).arg(edge.y())));
+            QVERIFY2(qAlpha(cross.pixel(edge)) < 32,
+                     qPrintable(QStringLiteral("ink at %1,%2").arg(edge.x()).arg(edge.y())));
         QTest::mouseClick(close, Qt::LeftButton);
-        QTRY_VERIFY(!f.find(QStringLiteral("filed-card-offer")) || !f.find(QStringLiteral("filed-card-offer"))->isVisible());
+        QTRY_VERIFY(!f.find(QStringLiteral("filed-card-offer"))
+                    || !f.find(QStringLiteral("filed-card-offer"))->isVisible());
     }
 
     // A file waiting for its upload has the interface's menu: upload now, then remove marked as
@@ -504,7 +510,8 @@ private slots:
         remove->trigger();
         menu->hide();
         QTRY_VERIFY(f.app.controller->drafts().isEmpty());
-        QTRY_VERIFY(!f.find(QStringLiteral("draft-") + id) || !f.find(QStringLiteral("draft-") + id)->isVisible());
+        QTRY_VERIFY(!f.find(QStringLiteral("draft-") + id)
+                    || !f.find(QStringLiteral("draft-") + id)->isVisible());
     }
 
     // The header's line and the Deadlines tab both lead to the document of a deadline.
@@ -512,13 +519,14 @@ private slots:
     {
         ScreenFixture f(language);
         const OvraDocument d = f.addDocument(QStringLiteral("Rent"));
-        Deadline late = makeDeadline(QStringLiteral("late"), d.id,
-                                     f.app.clock.now().toLocalTime().date().addDays(-2));
+        Deadline late =
+            makeDeadline(QStringLiteral("late"), d.id, f.app.clock.now().toLocalTime().date().addDays(-2));
         late.label = QStringLiteral("Pay the rent");
         late.documentTitle = d.title;
         f.app.codeBackend->deadlineTable.rows = {late};
         stand_in::await(f.app.controller->deadlines().load());
-        QTRY_VERIFY(f.find(QStringLiteral("deadline-line")) && f.find(QStringLiteral("deadline-line"))->isVisible());
+        QTRY_VERIFY(f.find(QStringLiteral("deadline-line"))
+                    && f.find(QStringLiteral("deadline-line"))->isVisible());
         QTest::mouseClick(f.find(QStringLiteral("deadline-line")), Qt::LeftButton);
         QTRY_COMPARE(f.navigator->depth(), 2);
         QCOMPARE(f.navigator->top()->objectName(), QStringLiteral("document-detail"));
@@ -526,7 +534,8 @@ private slots:
         QTRY_COMPARE(f.navigator->depth(), 1);
 
         QTest::mouseClick(f.find<TabTarget>(QStringLiteral("nav-deadlines")), Qt::LeftButton);
-        QTRY_VERIFY(f.find(QStringLiteral("deadline-overview-page")) && f.find(QStringLiteral("deadline-overview-page"))->isVisible());
+        QTRY_VERIFY(f.find(QStringLiteral("deadline-overview-page"))
+                    && f.find(QStringLiteral("deadline-overview-page"))->isVisible());
         QVERIFY(!f.find(QStringLiteral("document-list-header"))->isVisible());
         QWidget *row = f.find(QStringLiteral("row-open-late"));
         QVERIFY(row && row->isVisible());
@@ -555,7 +564,8 @@ private slots:
         QSignalSpy parts(f.app.controller.get(), &AppController::changedParts);
         gate.open();
         QTRY_COMPARE(parts.count(), 1);
-        QCOMPARE(parts.at(0).at(0).value<AppController::Changes>(), AppController::Changes(AppController::Change::counts));
+        QCOMPARE(parts.at(0).at(0).value<AppController::Changes>(),
+                 AppController::Changes(AppController::Change::counts));
         tile = f.find<QAbstractButton>(QStringLiteral("area-finance"));
         QVERIFY(tile);
         QCOMPARE(tile->accessibleName(), f.texts().areaTileSemantics(label, 7));
@@ -580,7 +590,8 @@ private slots:
     void tileRowScrollsWithoutABar()
     {
         ScreenFixture f(language);
-        for (const char *category : {"housing", "finance", "insurance", "health", "work", "authorities", "other"})
+        for (const char *category :
+             {"housing", "finance", "insurance", "health", "work", "authorities", "other"})
             f.addDocument(QStringLiteral("Brief ") + QLatin1String(category), QString::fromLatin1(category));
         QTRY_VERIFY(f.find(QStringLiteral("area-other")) && f.find(QStringLiteral("area-folders"))
                     && f.find(QStringLiteral("area-folders"))->isVisible());
@@ -628,9 +639,11 @@ private slots:
     void tileRowFollowsTheWheelAndShowsMore()
     {
         ScreenFixture f(language);
-        for (const char *category : {"housing", "finance", "insurance", "health", "work", "authorities", "other"})
+        for (const char *category :
+             {"housing", "finance", "insurance", "health", "work", "authorities", "other"})
             f.addDocument(QStringLiteral("Brief ") + QLatin1String(category), QString::fromLatin1(category));
-        QTRY_VERIFY(f.find(QStringLiteral("area-folders")) && f.find(QStringLiteral("area-folders"))->isVisible());
+        QTRY_VERIFY(f.find(QStringLiteral("area-folders"))
+                    && f.find(QStringLiteral("area-folders"))->isVisible());
         auto *row = f.find<QScrollArea>(QStringLiteral("area-row"));
         QVERIFY(row);
         QTRY_VERIFY(row->widget()->width() > row->viewport()->width());
@@ -701,8 +714,12 @@ private slots:
             const QRect shown(folders->mapTo(row->viewport(), QPoint(0, 0)), folders->size());
             QVERIFY2(row->viewport()->rect().contains(shown),
                      qPrintable(QStringLiteral("%1: %2 of %3, tile at %4, %5 wide, in %6")
-                                    .arg(width).arg(bar->value()).arg(bar->maximum()).arg(shown.left())
-                                    .arg(shown.width()).arg(row->viewport()->width())));
+                                    .arg(width)
+                                    .arg(bar->value())
+                                    .arg(bar->maximum())
+                                    .arg(shown.left())
+                                    .arg(shown.width())
+                                    .arg(row->viewport()->width())));
         }
     }
 
@@ -717,7 +734,8 @@ private slots:
             CapturedFile(file.readAll(), QStringLiteral("Rechnung.pdf"), QStringLiteral("application/pdf"))));
         QVERIFY(up);
         // Four days after the fixture's clock: offered by the injected time, whatever the wall clock says.
-        f.app.backend->row(up->id)->document.text = QStringLiteral("Bitte zahlen Sie den Betrag bis zum 14.12.2026.");
+        f.app.backend->row(up->id)->document.text =
+            QStringLiteral("Bitte zahlen Sie den Betrag bis zum 14.12.2026.");
         f.app.backend->fileDocument(up->id, QStringLiteral("finance"), QStringLiteral("Rechnung Stadtwerke"));
         QWidget *part = nullptr;
         for (int i = 0; i < 50 && !(part && part->isVisible()); ++i) {
@@ -729,7 +747,8 @@ private slots:
         const AppLocalizations &l = f.texts();
         auto *date = f.find<QLabel>(QStringLiteral("suggestion-1-date"));
         QVERIFY(date);
-        QCOMPARE(date->text(), language == u"ar" ? QStringLiteral("14 ديسمبر") : QStringLiteral("14. Dezember"));
+        QCOMPARE(date->text(),
+                 language == u"ar" ? QStringLiteral("14 ديسمبر") : QStringLiteral("14. Dezember"));
         QStringList texts;
         for (QLabel *label : part->findChildren<QLabel *>())
             texts << label->text();
@@ -742,7 +761,8 @@ private slots:
         QCOMPARE(title->findChild<ChevronMark *>()->pointsLeft(), language == u"ar");
 
         QTest::mouseClick(f.find(QStringLiteral("suggestion-1-remember")), Qt::LeftButton);
-        QTRY_VERIFY(f.find(QStringLiteral("filed-card-result")) && f.find(QStringLiteral("filed-card-result"))->isVisible());
+        QTRY_VERIFY(f.find(QStringLiteral("filed-card-result"))
+                    && f.find(QStringLiteral("filed-card-result"))->isVisible());
         QStringList result;
         for (QLabel *label : f.find(QStringLiteral("filed-card-result"))->findChildren<QLabel *>())
             result << label->text();
@@ -755,7 +775,8 @@ private:
 
 int main(int argc, char **argv)
 {
-    return runInLanguages(argc, argv, [](const QString &language) { return new TestWorkspaceScreen(language); });
+    return runInLanguages(argc, argv,
+                          [](const QString &language) { return new TestWorkspaceScreen(language); });
 }
 
 #include "tst_workspace_screen.moc"

@@ -38,8 +38,9 @@ struct Fixture
     Fixture(int pageCount, const QString &language, int initialPage = 1)
     {
         LocalizationScope::install(&window, language);
-        reader = new DocumentReader(pageCount, loader.loader(), initialPage, QStringLiteral("The letter"),
-                                    [this] { ++taps; }, &clock, &window);
+        reader = new DocumentReader(
+            pageCount, loader.loader(), initialPage, QStringLiteral("The letter"), [this] { ++taps; }, &clock,
+            &window);
         reader->setReducedMotion(true);
         window.resize(416, 600);
         reader->setGeometry(window.rect());
@@ -52,7 +53,11 @@ struct Fixture
     {
         return reader->findChild<QWidget *>(QStringLiteral("document-page-%1").arg(number));
     }
-    template <typename W> W *find(const QString &id) const { return reader->findChild<W *>(id); }
+    template<typename W>
+    W *find(const QString &id) const
+    {
+        return reader->findChild<W *>(id);
+    }
     bool decoded(int page)
     {
         if (reader->decodedPages().contains(page))
@@ -129,7 +134,10 @@ void DocumentReaderTest::pagesLoadingLoadedAndFailed()
     // bars, floating button and loading page are centred too.
     const QRect inReader(f.page(1)->mapTo(f.reader, QPoint(0, 0)), box.size());
     QVERIFY2(std::abs(inReader.center().x() - f.reader->rect().center().x()) <= 1,
-             qPrintable(QStringLiteral("page %1..%2 in %3").arg(inReader.left()).arg(inReader.right()).arg(f.reader->width())));
+             qPrintable(QStringLiteral("page %1..%2 in %3")
+                            .arg(inReader.left())
+                            .arg(inReader.right())
+                            .arg(f.reader->width())));
 
     f.loader.fail(2);
     QLabel *error = f.find<QLabel>("document-page-error-2");

@@ -98,15 +98,14 @@ void DocumentReaderStateTest::slotExtents_data()
     QTest::addColumn<QList<double>>("extents");
 
     const double a = DocumentReaderState::defaultAspect;
-    QTest::newRow("first, middle and last slot") << 416.0 << 3 << 1.0
-                                                 << QList<double>{400 * a + 16, 400 * a + 8, 400 * a + 32};
+    QTest::newRow("first, middle and last slot")
+        << 416.0 << 3 << 1.0 << QList<double>{400 * a + 16, 400 * a + 8, 400 * a + 32};
     QTest::newRow("one page has both bands") << 416.0 << 1 << 1.0 << QList<double>{400 * a + 40};
-    QTest::newRow("page width at most 760") << 1200.0 << 2 << 1.0
-                                            << QList<double>{760 * a + 16, 760 * a + 32};
+    QTest::newRow("page width at most 760")
+        << 1200.0 << 2 << 1.0 << QList<double>{760 * a + 16, 760 * a + 32};
     QTest::newRow("page width at least 1") << 10.0 << 2 << 1.0 << QList<double>{a + 16, a + 32};
-    QTest::newRow("zoom scales the bands too") << 416.0 << 3 << 2.0
-                                               << QList<double>{2 * (400 * a + 16), 2 * (400 * a + 8),
-                                                                2 * (400 * a + 32)};
+    QTest::newRow("zoom scales the bands too")
+        << 416.0 << 3 << 2.0 << QList<double>{2 * (400 * a + 16), 2 * (400 * a + 8), 2 * (400 * a + 32)};
 }
 
 void DocumentReaderStateTest::slotExtents()
@@ -221,9 +220,8 @@ void DocumentReaderStateTest::initialPage()
     Reader reader(10, initialPage);
     reader.layOut();
     QCOMPARE(reader.state.currentPage(), current);
-    const double expected = atTop ? 0.0
-                                  : std::min(reader.state.startOf(current - 1) - 8,
-                                             reader.state.maxVertical());
+    const double expected =
+        atTop ? 0.0 : std::min(reader.state.startOf(current - 1) - 8, reader.state.maxVertical());
     QCOMPARE(reader.state.verticalOffset(), expected);
     QVERIFY(reader.loader.requested.contains(current));
 }
@@ -341,8 +339,7 @@ void DocumentReaderStateTest::loadEndingAfterTheReaderIsGone()
 {
     ManualClock clock(QDateTime(QDate(2026, 12, 10), QTime(9, 0), QTimeZone::utc()));
     FakePageLoader loader;
-    auto state = std::make_unique<DocumentReaderState>(4, loader.loader(), 1, clock,
-                                                       &FakePageLoader::sizeOf);
+    auto state = std::make_unique<DocumentReaderState>(4, loader.loader(), 1, clock, &FakePageLoader::sizeOf);
     state->setViewport(width, height, false);
     QCOMPARE(loader.openPages(), (QList<int>{1, 2, 3}));
     state.reset();
@@ -436,8 +433,8 @@ void DocumentReaderStateTest::zoomSteps()
     Reader reader(3);
     reader.layOut();
     const QPointF centre(width / 2, height / 2);
-    const QList<double> steps{1.25, 1.5625, 1.953125, 2.44140625, 3.0517578125, 3.814697265625,
-                              4.76837158203125, 5.0};
+    const QList<double> steps{1.25,         1.5625,         1.953125,         2.44140625,
+                              3.0517578125, 3.814697265625, 4.76837158203125, 5.0};
     for (const double expected : steps) {
         reader.state.transform(centre, centre, reader.state.zoom() * DocumentReaderState::zoomStep);
         QCOMPARE(reader.state.zoom(), expected);

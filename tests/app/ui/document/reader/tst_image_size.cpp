@@ -27,9 +27,9 @@ QByteArray written(const QSize &size, const char *format, bool progressive = fal
 // An EXIF segment (APP1, a little-endian TIFF header) right after the start of image.
 QByteArray withExif(const QByteArray &jpeg)
 {
-    QByteArray exif = QByteArray::fromHex("FFE1") ;
-    const QByteArray body = QByteArray("Exif\0\0", 6) + QByteArray::fromHex("49492A0008000000")
-        + QByteArray(64, '\x11');
+    QByteArray exif = QByteArray::fromHex("FFE1");
+    const QByteArray body =
+        QByteArray("Exif\0\0", 6) + QByteArray::fromHex("49492A0008000000") + QByteArray(64, '\x11');
     exif.append(char((body.size() + 2) >> 8)).append(char((body.size() + 2) & 0xFF)).append(body);
     return jpeg.left(2) + exif + jpeg.mid(2);
 }
@@ -54,10 +54,12 @@ QByteArray webpExtended(quint32 width, quint32 height)
 
 QByteArray webpLossless(quint32 width, quint32 height, char signature = 0x2F)
 {
-    return riff("VP8L", QByteArray(1, signature) + le32((width - 1) | ((height - 1) << 14)) + QByteArray(8, 0));
+    return riff("VP8L",
+                QByteArray(1, signature) + le32((width - 1) | ((height - 1) << 14)) + QByteArray(8, 0));
 }
 
-QByteArray webpLossy(quint16 width, quint16 height, const QByteArray &signature = QByteArray::fromHex("9D012A"))
+QByteArray webpLossy(quint16 width, quint16 height,
+                     const QByteArray &signature = QByteArray::fromHex("9D012A"))
 {
     QByteArray sizes(4, 0);
     qToLittleEndian(width, sizes.data());
@@ -110,9 +112,10 @@ private slots:
             << Size(QSizeF(128, 64));
         QTest::newRow("jpeg scan first") << QByteArray::fromHex("FFD8FFDA000801010000003F00FFD9") << Size();
         QTest::newRow("jpeg ends in frame header") << QByteArray::fromHex("FFD8FFC0000B0800") << Size();
-        QTest::newRow("jpeg truncated by Qt") << baseline.left(baseline.indexOf(QByteArray::fromHex("FFC0")) + 6)
-                                              << Size();
-        QTest::newRow("jpeg segment length 1") << QByteArray::fromHex("FFD8FFE00001FFC0000B08004000800101") << Size();
+        QTest::newRow("jpeg truncated by Qt")
+            << baseline.left(baseline.indexOf(QByteArray::fromHex("FFC0")) + 6) << Size();
+        QTest::newRow("jpeg segment length 1")
+            << QByteArray::fromHex("FFD8FFE00001FFC0000B08004000800101") << Size();
         QTest::newRow("jpeg no marker") << QByteArray::fromHex("FFD800E000104A46") << Size();
         QTest::newRow("webp extended") << webpExtended(1000, 700) << Size(QSizeF(1000, 700));
         QTest::newRow("webp extended all 0xFF")
@@ -120,7 +123,8 @@ private slots:
         QTest::newRow("webp lossless") << webpLossless(17, 9) << Size(QSizeF(17, 9));
         QTest::newRow("webp lossless bad signature") << webpLossless(17, 9, 0x2E) << Size();
         QTest::newRow("webp lossy") << webpLossy(320, 200) << Size(QSizeF(320, 200));
-        QTest::newRow("webp lossy bad signature") << webpLossy(320, 200, QByteArray::fromHex("9D012B")) << Size();
+        QTest::newRow("webp lossy bad signature")
+            << webpLossy(320, 200, QByteArray::fromHex("9D012B")) << Size();
         QTest::newRow("webp other chunk") << riff("ALPH", QByteArray(20, 0)) << Size();
         QTest::newRow("webp 29 bytes") << webpExtended(10, 10).left(29) << Size();
         QTest::newRow("gif") << gif(5, 4) << Size(QSizeF(5, 4));
@@ -145,8 +149,12 @@ private slots:
 
     void everyPrefixIsSafe()
     {
-        const QByteArray samples[] = {withExif(written(QSize(50, 40), "jpeg", true)), written(QSize(9, 9), "png"),
-                                      webpExtended(3, 3), webpLossless(4, 4), webpLossy(5, 5), gif(6, 6)};
+        const QByteArray samples[] = {withExif(written(QSize(50, 40), "jpeg", true)),
+                                      written(QSize(9, 9), "png"),
+                                      webpExtended(3, 3),
+                                      webpLossless(4, 4),
+                                      webpLossy(5, 5),
+                                      gif(6, 6)};
         for (const QByteArray &sample : samples) {
             for (qsizetype n = 0; n <= sample.size(); ++n) {
                 const Size found = imageSizeOf(QByteArrayView(sample).first(n));
