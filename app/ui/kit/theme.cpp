@@ -250,6 +250,7 @@ QScrollBar::handle:vertical { min-height: 32px; margin: 2px 2px; }
 QScrollBar::handle:horizontal { min-width: 32px; margin: 2px 2px; }
 QScrollBar::add-line, QScrollBar::sub-line { border: none; background: none; width: 0px; height: 0px; }
 QScrollBar::add-page, QScrollBar::sub-page { background: none; }
+QAbstractScrollArea::corner { background: transparent; border: none; }
 /* Menus take their ink from the palette, so an entry can have its own (the destructive one). */
 QMenu { background: white; border: 1px solid %line; border-radius: 12px; padding: 4px 0px; }
 QMenu::item { padding: 8px 16px; }

@@ -47,8 +47,9 @@ public:
         loadingLayout->addWidget(loadingRing);
 
         failure = new QWidget(this);
+        // Stretches centre the message, not the layout's alignment: an aligned label gets the
+        // height of a guessed width, and a longer translation is cut above and below.
         auto *failureLayout = new QVBoxLayout(failure);
-        failureLayout->setAlignment(Qt::AlignCenter);
         failureLayout->setContentsMargins(16, 16, 16, 16);
         failureLayout->setSpacing(8);
         failureText = identified(QStringLiteral("document-page-error-%1").arg(page), new QLabel(failure));
@@ -57,8 +58,10 @@ public:
         failureText->setAlignment(Qt::AlignCenter);
         retry = identified(QStringLiteral("document-page-retry-%1").arg(page), new QPushButton(failure));
         retry->setProperty("buttonStyle", QStringLiteral("outlined"));
+        failureLayout->addStretch();
         failureLayout->addWidget(failureText);
         failureLayout->addWidget(retry, 0, Qt::AlignHCenter);
+        failureLayout->addStretch();
         QObject::connect(retry, &QPushButton::clicked, this, [this] { this->reader.retryPage(this->page); });
         refreshTexts();
         refresh();

@@ -107,6 +107,7 @@ void DocumentReaderTest::pagesLoadingLoadedAndFailed_data()
     QTest::addColumn<QString>("language");
     QTest::newRow("German") << "de";
     QTest::newRow("Arabic") << "ar";
+    QTest::newRow("Persian") << "fa";
 }
 
 void DocumentReaderTest::pagesLoadingLoadedAndFailed()
@@ -143,6 +144,9 @@ void DocumentReaderTest::pagesLoadingLoadedAndFailed()
     QLabel *error = f.find<QLabel>("document-page-error-2");
     QVERIFY(error->isVisible());
     QCOMPARE(error->text(), f.texts().originalUnavailable());
+    // The whole message shows, however many lines it wraps to.
+    QVERIFY2(error->height() >= error->heightForWidth(error->width()),
+             qPrintable(QStringLiteral("%1 px for %2").arg(error->height()).arg(error->heightForWidth(error->width()))));
     QPushButton *retry = f.find<QPushButton>("document-page-retry-2");
     QVERIFY(retry->isVisible());
     QCOMPARE(retry->text(), f.texts().retry());
