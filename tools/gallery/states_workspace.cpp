@@ -301,7 +301,11 @@ std::function<void(QWidget *)> saveWith(const QString &dialog, const QString &fi
 
 void openRename(WorkspaceScreen *screen, AppController &controller)
 {
-    startInBackground(renameDocument(screen, controller, controller.documents().first()), {});
+    // A filed document: the first of the list is still being read and has no title to change.
+    const QList<OvraDocument> documents = controller.documents();
+    const auto titled = std::find_if(documents.begin(), documents.end(),
+                                     [](const OvraDocument &d) { return !d.title.isEmpty(); });
+    startInBackground(renameDocument(screen, controller, titled != documents.end() ? *titled : documents.first()), {});
 }
 
 void openFolders(WorkspaceScreen *screen, AppController &controller)
