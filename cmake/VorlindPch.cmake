@@ -27,11 +27,13 @@ endfunction()
 
 # Release builds keep line tables (-g1: no types, no variables) in the project's own objects
 # (platform and application), so that a reported error names the source lines it was thrown from
-# (platform/diagnostics). The build folder is mapped away so that ccache still shares these
-# objects between build folders.
+# (platform/diagnostics). The source and build folders are both mapped to ".", so an object ccache
+# hands from another clone names the same files: sources as app/..., the layers' headers as
+# app/layers/<layer>/... (the build folder's map comes last, so it wins inside the source folder).
 function(vorlind_line_tables target)
   if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     target_compile_options(${target} PRIVATE $<$<CONFIG:Release,MinSizeRel>:-g1>
+      $<$<CONFIG:Release,MinSizeRel>:-fdebug-prefix-map=${PROJECT_SOURCE_DIR}=.>
       $<$<CONFIG:Release,MinSizeRel>:-fdebug-prefix-map=${CMAKE_BINARY_DIR}=.>)
   endif()
 endfunction()

@@ -30,8 +30,17 @@ QString ownPath(const char *file)
         return {};
     QString path = QString::fromUtf8(file);
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (QDir::isRelativePath(path))
+    if (QDir::isRelativePath(path)) {
+        // Mapped names: app/... from the source folder, app/layers/<layer>/... from the build's.
+        const QString mapped = QDir::cleanPath(path);
+        if (mapped.startsWith(QStringLiteral("app/layers/"))) {
+            const qsizetype folder = mapped.indexOf(QLatin1Char('/'), 11);
+            return folder > 0 ? QStringLiteral("app/") + mapped.mid(folder + 1) : QString();
+        }
+        if (mapped.startsWith(QStringLiteral("app/")))
+            return mapped;
         path = build + QLatin1Char('/') + path;
+    }
     path = QDir::cleanPath(path);
     const QString ownRoot = source + QStringLiteral("/app/");
     if (path.startsWith(ownRoot))
