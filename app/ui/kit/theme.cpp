@@ -2,6 +2,7 @@
 
 #include "ui/kit/keyboard.h"
 #include "ui/kit/type_tokens.h"
+#include "ui/kit/widgets.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -455,6 +456,7 @@ void OvraTheme::apply(QApplication &application) const
     if (!application.property(appliedProperty).toBool())
         application.installEventFilter(new KeyboardFocusMarker(&application));
     kit::installKeyboardRules(application);
+    kit::keepWrappedLinesFlush(application);
     application.setProperty(appliedProperty, true);
 }
 

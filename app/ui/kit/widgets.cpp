@@ -4,7 +4,9 @@
 #include "ui/kit/tokens.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
@@ -15,6 +17,8 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOption>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QToolButton>
 
 #include <optional>
@@ -135,7 +139,8 @@ void setTextColor(QWidget *widget, const QColor &color)
 
 namespace {
 
-bool paintInParagraphDirection(QLabel *label);
+bool paintPlainText(QLabel *label, Qt::LayoutDirection direction);
+const QString edgeKeeperName = QStringLiteral("kit-edge-keeper");
 
 // The edge of a layout direction: absolute, as a label would otherwise read a left or right
 // edge by the direction of its text.
@@ -156,14 +161,13 @@ class EdgeKeeper : public QObject
 public:
     explicit EdgeKeeper(QLabel *label) : QObject(label)
     {
-        setObjectName(QStringLiteral("kit-edge-keeper"));
+        setObjectName(edgeKeeperName);
         label->installEventFilter(this);
     }
 
     static EdgeKeeper *of(QLabel *label)
     {
-        if (auto *keeper =
-                label->findChild<QObject *>(QStringLiteral("kit-edge-keeper"), Qt::FindDirectChildrenOnly))
+        if (auto *keeper = label->findChild<QObject *>(edgeKeeperName, Qt::FindDirectChildrenOnly))
             return static_cast<EdgeKeeper *>(keeper);
         return new EdgeKeeper(label);
     }
@@ -189,7 +193,10 @@ public:
         const QEvent::Type type = event->type();
         if (type == QEvent::Paint || type == QEvent::LayoutDirectionChange || type == QEvent::Show)
             settle(static_cast<QLabel *>(watched));
-        return type == QEvent::Paint && paintInParagraphDirection(static_cast<QLabel *>(watched));
+        if (type != QEvent::Paint)
+            return false;
+        auto *label = static_cast<QLabel *>(watched);
+        return paintPlainText(label, paragraphDirection(label->text(), label->layoutDirection()));
     }
 
 private:
@@ -199,25 +206,30 @@ private:
 };
 
 // QLabel reads a plain text's base direction from its first letter only, so an interface sentence
-// that begins with a Latin name lays out left to right in Persian. Where that differs from
-// paragraphDirection, the label's plain text is painted as QLabel paints it, in that direction.
+// that begins with a Latin name lays out left to right in Persian. And Qt's painter aligns a wrapped
+// right-to-left line to the right as though the spaces it broke after stood at the line's left end,
+// yet draws nothing there: every such line stops a space short of the right edge, and one that fills
+// the width runs past the left edge and is cut. A label's plain text in either case is laid out and
+// painted here, broken into lines as QLabel measures it, each line placed by the width it inks.
 // Labels that lay text out themselves (rich or selectable text, subclasses, mnemonics) are left
-// to QLabel.
+// to QLabel, as are texts with tabs or justified ones, which it draws right.
 struct FramePainter : QFrame
 {
     using QFrame::drawFrame;
 };
 
-bool paintInParagraphDirection(QLabel *label)
+bool paintPlainText(QLabel *label, Qt::LayoutDirection direction)
 {
     const QString text = label->text();
     if (text.isEmpty() || label->metaObject() != &QLabel::staticMetaObject
-        || label->textFormat() != Qt::PlainText || label->buddy()
+        || label->textFormat() == Qt::RichText || label->textFormat() == Qt::MarkdownText
+        || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text)) || label->buddy()
         || (label->textInteractionFlags()
-            & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::TextEditable)))
+            & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::TextEditable))
+        || (label->alignment() & Qt::AlignJustify) || text.contains(u'\t') || text.contains(QChar(0x9c)))
         return false;
-    const Qt::LayoutDirection direction = paragraphDirection(text, label->layoutDirection());
-    if (direction == (text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight))
+    const bool ownDirection = direction == (text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    if (ownDirection && !(label->wordWrap() && direction == Qt::RightToLeft))
         return false;
     QPainter painter(label);
     (label->*(&FramePainter::drawFrame))(&painter);
@@ -228,14 +240,72 @@ bool paintInParagraphDirection(QLabel *label)
         area.adjust(align & Qt::AlignLeft ? indent : 0, align & Qt::AlignTop ? indent : 0,
                     align & Qt::AlignRight ? -indent : 0, align & Qt::AlignBottom ? -indent : 0);
     }
+
+    // Broken as QPainter::drawText breaks it, which is what QLabel measures its height by.
+    QString shown = text;
+    shown.replace(u'\r', u' ').replace(u'\n', QChar::LineSeparator);
+    QTextLayout layout(shown, label->font());
+    QTextOption textOption;
+    textOption.setTextDirection(direction);
+    layout.setTextOption(textOption);
+    const qreal lineWidth = label->wordWrap() ? qMax(0, area.width()) : qreal(0x01000000);
+    const qreal leading = QFontMetricsF(label->font()).leading();
+    qreal height = -leading;
+    qreal widest = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(lineWidth);
+        height = qCeil(height + leading);
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+        widest = qMax(widest, line.horizontalAdvance());
+    }
+    layout.endLayout();
+
+    const qreal top = area.y()
+                      + (align & Qt::AlignBottom    ? area.height() - height
+                         : align & Qt::AlignVCenter ? (area.height() - height) / 2
+                                                    : 0);
+    if (widest > area.width() || height > area.height())
+        painter.setClipRect(area, Qt::IntersectClip);
+    const auto draw = [&](QPointF shift) {
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            const QTextLine line = layout.lineAt(i);
+            // The advance leaves out the spaces the line broke after, wherever they would stand.
+            const qreal room = area.width() - line.horizontalAdvance();
+            const qreal x = align & Qt::AlignRight ? room : align & Qt::AlignHCenter ? room / 2 : 0;
+            line.draw(&painter, QPointF(area.x() + x, top) + shift);
+        }
+    };
     QStyleOption option;
     option.initFrom(label);
-    const int flags = align | (label->wordWrap() ? Qt::TextWordWrap : 0)
-                      | (direction == Qt::RightToLeft ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight);
-    label->style()->drawItemText(&painter, area, flags, option.palette, label->isEnabled(), text,
-                                 label->foregroundRole());
+    if (!label->isEnabled() && label->style()->styleHint(QStyle::SH_EtchDisabledText, &option, label)) {
+        painter.setPen(option.palette.light().color());
+        draw(QPointF(1, 1));
+    }
+    painter.setPen(QPen(option.palette.brush(label->foregroundRole()), painter.pen().widthF()));
+    draw(QPointF());
     return true;
 }
+
+// Labels made without the kit keep the direction QLabel gives their text; only their wrapped
+// right-to-left lines are placed here. Kit labels are painted by their EdgeKeeper, which sees the
+// paint after this filter and settles the alignment first.
+class WrappedLinePainter : public QObject
+{
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint || watched->metaObject() != &QLabel::staticMetaObject)
+            return false;
+        auto *label = static_cast<QLabel *>(watched);
+        if (!label->wordWrap() || label->findChild<QObject *>(edgeKeeperName, Qt::FindDirectChildrenOnly))
+            return false;
+        return paintPlainText(label, label->text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    }
+};
 
 // Draws a button's icon again for its new layout direction.
 class DirectionalIcon : public QObject
@@ -264,6 +334,16 @@ private:
 };
 
 } // namespace
+
+void keepWrappedLinesFlush(QApplication &application)
+{
+    const QString name = QStringLiteral("kit-wrapped-line-painter");
+    if (!application.findChild<QObject *>(name, Qt::FindDirectChildrenOnly)) {
+        auto *painter = new WrappedLinePainter(&application);
+        painter->setObjectName(name);
+        application.installEventFilter(painter);
+    }
+}
 
 void setDirectionalIcon(QAbstractButton *button, std::function<QIcon(bool rightToLeft)> make)
 {

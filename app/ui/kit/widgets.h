@@ -9,6 +9,7 @@
 #include <functional>
 
 class QAbstractButton;
+class QApplication;
 class QIcon;
 class QLabel;
 class QPushButton;
@@ -66,6 +67,10 @@ QString isolate(const QString &text);
 // in an Arabic screen) keeps the direction of its own letters. Isolated runs do not count. Kit
 // labels and labels given alignToLayout paint their plain text in this direction.
 Qt::LayoutDirection paragraphDirection(QStringView text, Qt::LayoutDirection layout);
+// Qt's painter leaves each wrapped right-to-left line of a plain-text label that breaks after a
+// space short of the right edge by that space, and pushes a full one over the left edge. Once
+// installed (the theme does), the lines of every such label end flush at their edge.
+void keepWrappedLinesFlush(QApplication &application);
 // Shows or hides the widget unless it already is (or, before its window shows, will be) so. An
 // explicit show of a widget not yet on screen polishes it and lays it out at once, and its
 // layout is laid out again when the window shows.

@@ -32,6 +32,35 @@ Qt::Alignment horizontal(const QLabel *label)
 const Qt::Alignment absoluteLeft = Qt::AlignAbsolute | Qt::AlignLeft;
 const Qt::Alignment absoluteRight = Qt::AlignAbsolute | Qt::AlignRight;
 
+// The columns a rendered label inks, line by line from the top: rows of ink closer than a few
+// pixels (a letter and its dots) make one line.
+QList<std::pair<int, int>> inkedLines(QWidget *widget)
+{
+    QImage image(widget->size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    widget->render(&image);
+    QList<std::pair<int, int>> lines;
+    int lastInkedRow = -100;
+    for (int y = 0; y < image.height(); ++y) {
+        int left = image.width();
+        int right = -1;
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) < 160) {
+                left = qMin(left, x);
+                right = qMax(right, x);
+            }
+        }
+        if (right < 0)
+            continue;
+        if (y - lastInkedRow > 4)
+            lines.append({left, right});
+        else
+            lines.last() = {qMin(lines.last().first, left), qMax(lines.last().second, right)};
+        lastInkedRow = y;
+    }
+    return lines;
+}
+
 } // namespace
 
 // Right to left as a rule of the kit: what a screen builds from kit parts mirrors in Arabic
@@ -218,6 +247,63 @@ private slots:
         const int start = made->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
         made->end(false);
         QVERIFY(start < made->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x());
+    }
+
+    // Every line of a wrapped right-to-left paragraph starts at the right edge, not only the last:
+    // Qt's painter kept the lines that break after a space a space short of it, and pushed a full
+    // line over the left edge, where it was cut. For kit labels and plain ones, at widths that
+    // leave lines nearly full; Persian with its zero-width non-joiners.
+    void wrappedRightToLeftLinesEndAtTheStartEdge_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("kitLabel");
+        const QString persian = QStringLiteral(
+            "نسخهٔ اصلی و متن شناسایی‌شده از حساب کاربری شما حذف می‌شوند. اینکه آیا و تا چه مدت "
+            "نسخه‌ای از داده‌های شما نگه می‌داریم، در اطلاعیهٔ حریم خصوصی توضیح داده شده است.");
+        const QString arabic = QStringLiteral("سيُحذف الأصل والنص المستخرج من حسابك. يوضّح إشعار الخصوصية ما "
+                                              "إذا كنا نحتفظ بنسخ من بياناتك ولأي مدة.");
+        // Begins with a Latin name: QLabel alone would lay it out left to right.
+        const QString named = QStringLiteral(
+            "Vorlind از هوش مصنوعی استفاده می‌کند تا اسنادتان را "
+            "نام‌گذاری و دسته‌بندی کند و هر وقت بخواهید آن‌ها را توضیح دهد.");
+        QTest::newRow("persian kit label") << persian << true;
+        QTest::newRow("persian plain label") << persian << false;
+        QTest::newRow("arabic kit label") << arabic << true;
+        QTest::newRow("arabic plain label") << arabic << false;
+        QTest::newRow("persian after a latin name") << named << true;
+    }
+
+    void wrappedRightToLeftLinesEndAtTheStartEdge()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, kitLabel);
+        QWidget screen;
+        screen.setLayoutDirection(Qt::RightToLeft);
+        QLabel *label = kitLabel ? kit::label(text, OvraType::bodyLarge(), Qt::black, &screen)
+                                 : new QLabel(text, &screen);
+        if (!kitLabel) {
+            label->setWordWrap(true);
+            OvraType::bodyLarge().applyTo(label);
+            kit::setTextColor(label, Qt::black);
+        }
+        // Margins, so that ink beyond the text's room would show.
+        const int margin = 8;
+        label->setContentsMargins(margin, 0, margin, 0);
+        int full = 0;
+        for (int width = 240; width <= 440; width += 8) {
+            label->resize(width, label->heightForWidth(width));
+            const QList<std::pair<int, int>> lines = inkedLines(label);
+            QVERIFY2(lines.size() >= 2, qPrintable(QString::number(width)));
+            for (const auto &[left, right] : lines) {
+                const QString where =
+                    QStringLiteral("width %1: ink from %2 to %3").arg(width).arg(left).arg(right);
+                const int end = width - margin - 1;
+                QVERIFY2(left >= margin - 1 && right <= end + 1, qPrintable(where));
+                QVERIFY2(right >= end - 2, qPrintable(where));
+                full += left < margin + 6 ? 1 : 0;
+            }
+        }
+        QVERIFY(full > 0); // some line filled the width, where the cut showed
     }
 
     // A user's text put into a line of the interface's words does not set the line's direction.
