@@ -1,6 +1,8 @@
 #include "ui/kit/await_dialog.h"
 
 #include "ui/kit/localization_scope.h"
+#include "ui/kit/menu.h"
+#include "ui/kit/message_host.h"
 #include "ui/kit/navigator.h"
 
 #include <QAction>
@@ -9,6 +11,8 @@
 #include <QMenu>
 #include <QPointer>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -110,6 +114,19 @@ QCoro::Task<QAction *> awaitMenu(QMenu *menu, QPoint globalPosition)
         navigator->addOverlay(menu);
     LocalizationScope::adopt(menu);
     menu->popup(globalPosition);
+    // popup() keeps the menu on the screen only; it stays inside the window, off its edges, and
+    // above a navigation bar docked at the bottom.
+    if (QWidget *parent = menu->parentWidget(); parent && menu->isVisible()) {
+        const QWidget *window = parent->window();
+        QRect area(window->mapToGlobal(QPoint(0, 0)), window->size());
+        const MessageHost *messages = MessageHost::of(parent);
+        if (const QWidget *bar = messages ? messages->dockedBar() : nullptr;
+            bar && bar->isVisible() && bar->window() == window)
+            area.setBottom(std::min(area.bottom(), bar->mapToGlobal(QPoint(0, 0)).y() - 1));
+        const QPoint inside = OvraMenu::placedInside(menu->geometry(), area, menu->layoutDirection());
+        if (inside != menu->pos())
+            menu->move(inside);
+    }
     QAction *action = co_await qCoro(&waiter, &EndWaiter::chosen);
     if (!guard)
         co_return nullptr; // gone with its actions

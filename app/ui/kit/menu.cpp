@@ -56,6 +56,18 @@ QPoint OvraMenu::positionBelow(const QWidget *anchor) const
     return anchor->mapToGlobal(QPoint(x, anchor->height()));
 }
 
+QPoint OvraMenu::placedInside(const QRect &geometry, const QRect &area, Qt::LayoutDirection direction)
+{
+    const QRect room = area.adjusted(edgeMargin, edgeMargin, -edgeMargin, -edgeMargin);
+    int x = std::min(geometry.left(), room.right() + 1 - geometry.width());
+    x = std::max(x, room.left());
+    if (direction == Qt::RightToLeft && geometry.width() > room.width())
+        x = room.right() + 1 - geometry.width();
+    int y = std::min(geometry.top(), room.bottom() + 1 - geometry.height());
+    y = std::max(y, room.top());
+    return {x, y};
+}
+
 QStyleOptionMenuItem OvraMenu::itemOption(const QAction *action) const
 {
     QStyleOptionMenuItem option;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/tokens.h"
+
 #include <QMenu>
 
 class QStyleOptionMenuItem;
@@ -30,6 +32,13 @@ public:
     // Where the menu opens below anchor: from its leading edge onwards (to the right, to the
     // left in right-to-left layouts), in global coordinates, for awaitMenu.
     QPoint positionBelow(const QWidget *anchor) const;
+
+    // A menu keeps this far from its window's edges: clear of a page's scroll bar (12 wide) at
+    // the window's side.
+    static constexpr int edgeMargin = OvraSpace::l;
+    // Where a menu of the geometry goes to lie inside area, edgeMargin from its edges: moved as
+    // little as it takes; one larger than the area keeps its top and its leading edge in it.
+    static QPoint placedInside(const QRect &geometry, const QRect &area, Qt::LayoutDirection direction);
 
     // The drawing options of the entry, as the style gets them.
     QStyleOptionMenuItem itemOption(const QAction *action) const;

@@ -49,6 +49,7 @@ public:
     // A bar docked at the page's bottom (a navigation bar): while it shows, the message sits
     // above it instead of over it.
     void keepAbove(QWidget *docked);
+    QWidget *dockedBar() const { return docked; }
 
     bool isShowing() const;
     QString text() const;

@@ -227,12 +227,22 @@ int OvraSheet::panelHeight() const
         return std::max(options.minHeight, int(std::lround(height() * *options.heightShare)));
     if (!contentPad)
         return std::max(options.minHeight, panelWidget->sizeHint().height());
-    int wanted = handleBlockHeight + contentPad->sizeHint().height();
+    // Wrapped texts are as tall as the panel's width makes them: their plain size hint guesses a
+    // narrower column and leaves a blank band under the content.
+    const int width = qMin(options.maxWidth, this->width());
+    auto heightAt = [width](const QWidget *pad) {
+        const QLayout *layout = pad->layout();
+        return layout && layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
+                                                     : pad->sizeHint().height();
+    };
+    int wanted = handleBlockHeight + heightAt(contentPad);
     if (footerPad)
-        wanted += 1 + footerPad->sizeHint().height();
+        wanted += 1 + heightAt(footerPad);
     if (QLayout *column = panelWidget->layout())
         wanted += column->contentsMargins().bottom();
-    return qMin(wanted, height());
+    // Above the tallest sheet a band of the scrim stays, so the window's top bar shows and a tap
+    // there closes the sheet.
+    return qMax(0, qMin(wanted, height() - topGap));
 }
 
 void OvraSheet::relayout()

@@ -29,6 +29,8 @@ public:
     using Builder = std::function<QWidget *(OvraSheet &sheet)>;
 
     static constexpr int maxWidth = 520;
+    // A sheet as tall as its content stops this far below the window's top.
+    static constexpr int topGap = 48;
 
     // How a sheet lies over the window.
     struct Options

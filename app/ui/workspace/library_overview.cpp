@@ -12,6 +12,7 @@
 #include "ui/kit/text_helpers.h"
 #include "ui/workspace/filed_card_view.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -24,8 +25,13 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 namespace {
 constexpr int tileWidth = 132;
+// A tile widens for a longer label up to this; beyond, the label is cut.
+constexpr int maxTileWidth = 200;
+constexpr int tilePad = 12;
 constexpr int tileHeight = 92;
 constexpr int fadeWidth = 40;
 
@@ -89,12 +95,15 @@ void AreaTileView::setTile(const AppLocalizations &l, const QString &language, c
     setProperty("selected", tile.selected);
     setAccessibleName(tile.count ? l.areaTileSemantics(label, int(*tile.count)) : label);
     setText(label);
+    updateGeometry();
     update();
 }
 
 QSize AreaTileView::sizeHint() const
 {
-    return {tileWidth, tileHeight};
+    // The label stands on one line: the tile takes the width it needs, within bounds.
+    const int needed = QFontMetrics(OvraType::bodyMedium().font()).horizontalAdvance(label) + 2 * tilePad + 1;
+    return {std::clamp(needed, tileWidth, maxTileWidth), tileHeight};
 }
 
 void AreaTileView::paintEvent(QPaintEvent *)
@@ -112,7 +121,7 @@ void AreaTileView::paintEvent(QPaintEvent *)
     p.setPen(QPen(edge, hasFocus() ? 2.5 : 1));
     p.drawPath(outline);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
-    const int pad = 12;
+    const int pad = tilePad;
     QRect square(rtl ? width() - pad - 28 : pad, pad, 28, 28);
     const std::optional<QString> categoryKey = shown.kind == AreaKind::category ? shown.category
                                                                                 : std::optional<QString>();

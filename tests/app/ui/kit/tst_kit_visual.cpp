@@ -1,7 +1,9 @@
 // How the kit's pieces look in either direction: chevrons, menus, scroll bars, icon buttons.
 #include "support/chevron_way.h"
+#include "ui/kit/await_dialog.h"
 #include "ui/kit/chevron.h"
 #include "ui/kit/menu.h"
+#include "ui/kit/message_host.h"
 #include "ui/kit/ovra_sheet.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
@@ -15,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -156,6 +159,71 @@ private slots:
             QCOMPARE(at.x() + menu.sizeHint().width(), button.right() + 1);
         else
             QCOMPARE(at.x(), button.left());
+    }
+
+    // A menu asked to open at a window's edge or corner lies inside the window, its margin off
+    // every edge, however the screen around the window would take it, and above a navigation bar
+    // docked at the window's bottom; where it fits, it stays.
+    void menuKeepsOffTheWindowEdges_data()
+    {
+        QTest::addColumn<Qt::LayoutDirection>("direction");
+        QTest::addColumn<QPoint>("at"); // in the window
+        QTest::addColumn<bool>("docked");
+        QTest::addColumn<bool>("moved");
+        for (const auto &[direction, name] :
+             {std::pair{Qt::LeftToRight, "left to right"}, std::pair{Qt::RightToLeft, "right to left"}}) {
+            const QByteArray d(name);
+            QTest::newRow(d + ", right edge") << direction << QPoint(440, 40) << false << true;
+            QTest::newRow(d + ", left edge") << direction << QPoint(-30, 40) << false << true;
+            QTest::newRow(d + ", bottom edge") << direction << QPoint(60, 390) << false << true;
+            QTest::newRow(d + ", top edge") << direction << QPoint(60, 2) << false << true;
+            // Half its height above the bar (placed below): room enough without the bar.
+            QTest::newRow(d + ", onto the bar") << direction << QPoint(60, 0) << true << true;
+            QTest::newRow(d + ", middle") << direction << QPoint(60, 40) << false << false;
+        }
+    }
+
+    void menuKeepsOffTheWindowEdges()
+    {
+        QFETCH(Qt::LayoutDirection, direction);
+        QFETCH(QPoint, at);
+        QFETCH(bool, docked);
+        QFETCH(bool, moved);
+        QWidget window;
+        window.setLayoutDirection(direction);
+        window.setGeometry(100, 100, 440, 400);
+        auto *bar = new QWidget(&window);
+        bar->setGeometry(0, 340, 440, 60);
+        if (docked)
+            MessageHost::install(&window)->keepAbove(bar);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QPointer<OvraMenu> menu = new OvraMenu(&window);
+        menu->setLayoutDirection(direction);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        for (const char *entry : {"Teilen", "Drucken", "Umbenennen", "In Ordner verschieben", "Löschen"})
+            menu->addAction(QString::fromUtf8(entry));
+        if (docked)
+            at.setY(340 - menu->sizeHint().height() / 2);
+        bool done = false;
+        [](QCoro::Task<QAction *> task, bool *finished) -> QCoro::Task<void> {
+            co_await std::move(task);
+            *finished = true;
+        }(awaitMenu(menu, window.mapToGlobal(at)), &done);
+        QTRY_VERIFY(menu->isVisible());
+        const QRect area(window.mapToGlobal(QPoint(0, 0)), QSize(440, docked ? 340 : 400));
+        const QRect room = area.adjusted(OvraMenu::edgeMargin, OvraMenu::edgeMargin, -OvraMenu::edgeMargin,
+                                         -OvraMenu::edgeMargin);
+        const QRect shown = menu->geometry();
+        QVERIFY2(room.contains(shown), qPrintable(QStringLiteral("menu at %1,%2 %3x%4")
+                                                      .arg(shown.x() - area.x())
+                                                      .arg(shown.y() - area.y())
+                                                      .arg(shown.width())
+                                                      .arg(shown.height())));
+        if (!moved)
+            QCOMPARE(shown.topLeft(), window.mapToGlobal(at));
+        menu->close();
+        QTRY_VERIFY(done);
     }
 
     // A scroll area's vertical bar is a handle on an empty track at either edge: no frame line, no

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -222,7 +223,8 @@ private slots:
         QCOMPARE(panel.width(), panelWidth);
         QCOMPARE(panel.left() + panel.width() / 2, window.width() / 2);
         QCOMPARE(panel.bottom(), window.height() - 1);
-        QVERIFY(panel.height() <= window.height());
+        // However tall the content, a band of the scrim stays above the panel.
+        QCOMPARE(panel.top(), OvraSheet::topGap);
 
         // The content scrolls; the footer stays in view below it.
         QScrollBar *bar = sheet->scrollArea()->verticalScrollBar();
@@ -232,6 +234,50 @@ private slots:
         const QRect footerInPanel(footerButton->mapTo(sheet->panel(), QPoint()), footerButton->size());
         QVERIFY(sheet->panel()->rect().contains(footerInPanel));
         QVERIFY(footerInPanel.top() >= sheet->scrollArea()->geometry().bottom());
+        sheet->finish();
+    }
+
+    // A sheet of wrapped texts is as tall as they are at the panel's width: no blank band under
+    // its last row (a wrapped text's own size hint is several lines for what is one here).
+    void sheetFitsWrappedContent_data()
+    {
+        QTest::addColumn<int>("windowWidth");
+        QTest::newRow("wide window") << 1280;
+        QTest::newRow("narrow window") << 560;
+    }
+    void sheetFitsWrappedContent()
+    {
+        QFETCH(int, windowWidth);
+        QWidget window;
+        window.resize(windowWidth, 720);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QPointer<QPushButton> last;
+        auto *sheet = new OvraSheet(&window,
+                                    [&](OvraSheet &) {
+                                        auto *content = new QWidget;
+                                        auto *column = new QVBoxLayout(content);
+                                        column->setContentsMargins(0, 0, 0, 0);
+                                        for (int i = 0; i < 4; ++i) {
+                                            auto *text = new QLabel(QStringLiteral(
+                                                "Erinnerungen kommen auf dem Handy, auf dem es läuft."));
+                                            text->setWordWrap(true);
+                                            column->addWidget(text);
+                                        }
+                                        last = new QPushButton(QStringLiteral("Speichern"));
+                                        column->addWidget(last);
+                                        return content;
+                                    },
+                                    {});
+        sheet->show();
+        QCoreApplication::processEvents();
+        const QRect panel = sheet->panel()->rect();
+        const QRect button(last->mapTo(sheet->panel(), QPoint()), last->size());
+        QVERIFY(panel.contains(button));
+        // Below the last row only the sheet's bottom pad of 16.
+        QVERIFY2(panel.bottom() - button.bottom() <= 16 + 2,
+                 qPrintable(QString::number(panel.bottom() - button.bottom())));
+        QVERIFY(sheet->panel()->geometry().top() > OvraSheet::topGap);
         sheet->finish();
     }
 };

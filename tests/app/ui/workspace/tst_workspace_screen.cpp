@@ -15,6 +15,8 @@
 #include "ui/kit/text_helpers.h"
 #include "ui/kit/tokens.h"
 #include "ui/workspace/home_frame.h"
+#include "ui/workspace/library_overview.h"
+#include "ui/kit/type_tokens.h"
 #include "ui/workspace/workspace_intake.h"
 #include "ui/workspace/workspace_search.h"
 
@@ -632,6 +634,46 @@ private slots:
         }
         QVERIFY(bar->value() != scrolled);
         QVERIFY(!inView(last));
+    }
+
+    // A tile is as wide as its label on one line needs: no category's name is cut in any language,
+    // and a long folder name widens its tile only so far, then is cut.
+    void tileLabelsShowWhole_data()
+    {
+        QTest::addColumn<QString>("lang");
+        for (const char *lang : {"de", "en", "ru", "bg", "hu", "pl", "ro", "tr", "ar", "fa"})
+            QTest::newRow(lang) << QString::fromLatin1(lang);
+    }
+
+    void tileLabelsShowWhole()
+    {
+        QFETCH(QString, lang);
+        const std::unique_ptr<AppLocalizations> l = lookupAppLocalizations(lang);
+        QVERIFY(l);
+        const QFontMetrics metrics(OvraType::bodyMedium().font());
+        for (const char *category :
+             {"housing", "finance", "insurance", "health", "work", "authorities", "other"}) {
+            AreaTileView tile;
+            AreaTile shown;
+            shown.kind = AreaKind::category;
+            shown.category = QString::fromLatin1(category);
+            shown.count = 12;
+            tile.setTile(*l, lang, shown);
+            tile.resize(tile.sizeHint());
+            const QString label = categoryLabel(*l, QString::fromLatin1(category));
+            QVERIFY2(metrics.elidedText(label, Qt::ElideRight, tile.width() - 24) == label,
+                     qPrintable(label));
+        }
+        AreaTileView plain;
+        AreaTile all;
+        plain.setTile(*l, lang, all);
+        AreaTileView folder;
+        AreaTile named;
+        named.kind = AreaKind::folders;
+        named.folderName = QString(80, u'W');
+        folder.setTile(*l, lang, named);
+        QVERIFY(folder.sizeHint().width() > plain.sizeHint().width());
+        QVERIFY(folder.sizeHint().width() < 2 * plain.sizeHint().width());
     }
 
     // An upright wheel over the row moves it until its end and then leaves the page to scroll;
