@@ -370,7 +370,8 @@ public:
         frame.icon = QIcon();
         painter.drawControl(QStyle::CE_PushButton, frame);
 
-        const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        const QRect contents =
+            button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
         const bool enabled = option.state & QStyle::State_Enabled;
         QIcon::Mode mode = enabled ? QIcon::Normal : QIcon::Disabled;
         if (enabled && (option.state & QStyle::State_HasFocus))
@@ -385,15 +386,15 @@ public:
         // hint keeps), the text 2 pixels after the icon.
         const int gap = 2;
         const int start = contents.x() + (contents.width() - iconSize.width() - 4 - textWidth) / 2;
-        const QRect iconRect(start, contents.y() + (contents.height() - iconSize.height()) / 2, iconSize.width(),
-                             iconSize.height());
+        const QRect iconRect(start, contents.y() + (contents.height() - iconSize.height()) / 2,
+                             iconSize.width(), iconSize.height());
         const QRect textRect(QPoint(iconRect.right() + 1 + gap, contents.top()), contents.bottomRight());
         option.icon.paint(&painter, QStyle::visualRect(option.direction, contents, iconRect), Qt::AlignCenter,
                           mode, state);
         const bool rightToLeft = option.direction == Qt::RightToLeft;
         flags |= Qt::AlignAbsolute | (rightToLeft ? Qt::AlignRight : Qt::AlignLeft);
-        button->style()->drawItemText(&painter, QStyle::visualRect(option.direction, contents, textRect), flags,
-                                      option.palette, enabled, option.text, QPalette::ButtonText);
+        button->style()->drawItemText(&painter, QStyle::visualRect(option.direction, contents, textRect),
+                                      flags, option.palette, enabled, option.text, QPalette::ButtonText);
         return true;
     }
 };

@@ -354,16 +354,19 @@ private slots:
         QTest::addColumn<bool>("rightToLeft");
         QTest::addColumn<bool>("withIcon");
         const QString ar = QStringLiteral("هل تستخدم Vorlind لأول مرة؟ إنشاء حساب");
-        const QString fa = QStringLiteral("در Vorlind تازه‌وارد هستید؟ ایجاد حساب کاربری");
+        const QString fa =
+            QStringLiteral("در Vorlind تازه‌وارد هستید؟ ایجاد حساب کاربری");
         const QString faName = QStringLiteral("Vorlind برای شما توضیح می‌دهد");
         const QString de = QStringLiteral("Neu bei Vorlind? Konto erstellen");
         QTest::newRow("Arabic sentence naming Vorlind") << "ar" << ar << true << false;
         QTest::newRow("Arabic sentence naming Vorlind, icon") << "ar" << ar << true << true;
         QTest::newRow("Persian sentence naming Vorlind") << "fa" << fa << true << false;
         QTest::newRow("Persian sentence opening with the name, icon") << "fa" << faName << true << true;
-        QTest::newRow("German title in Arabic") << "ar" << "Stromrechnung Dezember" << false << false;
+        QTest::newRow("German title in Arabic") << "ar"
+                                                << "Stromrechnung Dezember" << false << false;
         QTest::newRow("German sentence") << "de" << de << false << true;
-        QTest::newRow("Arabic quote in German") << "de" << "«بلا تذكير.»" << true << false;
+        QTest::newRow("Arabic quote in German") << "de"
+                                                << "«بلا تذكير.»" << true << false;
     }
     void buttonTextsReadInTheirParagraphsDirection()
     {
@@ -391,8 +394,10 @@ private slots:
         QFETCH(QString, text);
         QPixmap square(20, 20);
         square.fill(Qt::red);
-        const int leftToRight = iconToTextGap(buttonShot(QStringLiteral("de"), text, QIcon(square)), Qt::red, false);
-        const int rightToLeft = iconToTextGap(buttonShot(QStringLiteral("ar"), text, QIcon(square)), Qt::red, true);
+        const int leftToRight =
+            iconToTextGap(buttonShot(QStringLiteral("de"), text, QIcon(square)), Qt::red, false);
+        const int rightToLeft =
+            iconToTextGap(buttonShot(QStringLiteral("ar"), text, QIcon(square)), Qt::red, true);
         QVERIFY2(leftToRight >= 3, qPrintable(QString::number(leftToRight)));
         QCOMPARE(rightToLeft, leftToRight);
     }
