@@ -19,6 +19,7 @@
 #include <QStyleOption>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QStylePainter>
 #include <QToolButton>
 
 #include <optional>
@@ -409,9 +410,79 @@ QLabel *heading(const QString &text, const OvraTextStyle &style, const QColor &c
 
 namespace {
 
+struct ButtonOption : QPushButton
+{
+    using QPushButton::initStyleOption;
+};
+
+// A QPushButton lays its text out in the application's direction rather than its own, so an
+// Arabic "… Vorlind …" reads its words in left-to-right order; and with an icon the style leaves
+// right to left a pixel or two less between icon and text than left to right. A kit button
+// paints its face itself: the frame by the style, its text in paragraphDirection and, with an
+// icon, the icon and the text as the style places them left to right, mirrored as one.
+class ButtonFace : public QObject
+{
+public:
+    explicit ButtonFace(QPushButton *button) : QObject(button) { button->installEventFilter(this); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint)
+            return false;
+        auto *button = static_cast<QPushButton *>(watched);
+        QStyleOptionButton option;
+        (button->*(&ButtonOption::initStyleOption))(&option);
+        if (option.text.isEmpty() || (option.features & QStyleOptionButton::HasMenu))
+            return false;
+        QStylePainter painter(button);
+        const Qt::LayoutDirection direction = paragraphDirection(option.text, option.direction);
+        if (direction != painter.layoutDirection()) {
+            // Right-to-left or left-to-right isolate ... pop directional isolate: the whole text
+            // reads in its direction whatever the painter's.
+            option.text = QChar(direction == Qt::RightToLeft ? 0x2067 : 0x2066) + option.text + QChar(0x2069);
+        }
+        if (option.icon.isNull()) {
+            painter.drawControl(QStyle::CE_PushButton, option);
+            return true;
+        }
+        QStyleOptionButton frame = option;
+        frame.text.clear();
+        frame.icon = QIcon();
+        painter.drawControl(QStyle::CE_PushButton, frame);
+
+        const QRect contents =
+            button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        const bool enabled = option.state & QStyle::State_Enabled;
+        QIcon::Mode mode = enabled ? QIcon::Normal : QIcon::Disabled;
+        if (enabled && (option.state & QStyle::State_HasFocus))
+            mode = QIcon::Active;
+        const QIcon::State state = option.state & QStyle::State_On ? QIcon::On : QIcon::Off;
+        const QSize iconSize = option.icon.actualSize(option.iconSize, mode, state);
+        int flags = Qt::AlignVCenter | Qt::TextShowMnemonic;
+        if (!button->style()->styleHint(QStyle::SH_UnderlineShortcut, &option, button))
+            flags |= Qt::TextHideMnemonic;
+        const int textWidth = option.fontMetrics.boundingRect(option.rect, flags, option.text).width();
+        // Where the style puts them left to right: centred as if 4 pixels apart (the room the size
+        // hint keeps), the text 2 pixels after the icon.
+        const int gap = 2;
+        const int start = contents.x() + (contents.width() - iconSize.width() - 4 - textWidth) / 2;
+        const QRect iconRect(start, contents.y() + (contents.height() - iconSize.height()) / 2,
+                             iconSize.width(), iconSize.height());
+        const QRect textRect(QPoint(iconRect.right() + 1 + gap, contents.top()), contents.bottomRight());
+        option.icon.paint(&painter, QStyle::visualRect(option.direction, contents, iconRect), Qt::AlignCenter,
+                          mode, state);
+        const bool rightToLeft = option.direction == Qt::RightToLeft;
+        flags |= Qt::AlignAbsolute | (rightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+        button->style()->drawItemText(&painter, QStyle::visualRect(option.direction, contents, textRect),
+                                      flags, option.palette, enabled, option.text, QPalette::ButtonText);
+        return true;
+    }
+};
+
 QPushButton *button(const QString &text, const char *kind, QWidget *parent)
 {
     auto *made = new QPushButton(text, parent);
+    new ButtonFace(made);
     if (kind)
         made->setProperty("buttonStyle", QString::fromLatin1(kind));
     made->setMinimumHeight(OvraSpace::target);

@@ -27,6 +27,8 @@ QLabel *label(const QString &text, const OvraTextStyle &style = OvraType::bodyMe
 QLabel *heading(const QString &text, const OvraTextStyle &style = OvraType::titleLarge(),
                 const QColor &color = OvraColors::ink, QWidget *parent = nullptr);
 
+// Push buttons. Their text reads in paragraphDirection and an icon keeps the same room to it in
+// either direction.
 QPushButton *filledButton(const QString &text, QWidget *parent = nullptr);
 QPushButton *outlinedButton(const QString &text, QWidget *parent = nullptr);
 QPushButton *textButton(const QString &text, QWidget *parent = nullptr);

@@ -61,6 +61,95 @@ QList<std::pair<int, int>> inkedLines(QWidget *widget)
     return lines;
 }
 
+// A kit button of the given text in a screen of the language, grabbed at a fixed size.
+QImage buttonShot(const QString &language, const QString &text, const QIcon &icon)
+{
+    QWidget screen;
+    LocalizationScope::install(&screen, language);
+    QPushButton *button = kit::filledButton(text, &screen);
+    button->setIcon(icon);
+    button->setIconSize(QSize(20, 20));
+    button->setGeometry(0, 0, 460, 48);
+    return button->grab().toImage();
+}
+
+bool near(QColor a, QColor b, int tolerance)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue())
+           <= tolerance;
+}
+
+// Where the ink of a shot lies along its width: for each hundredth of the ink from the left,
+// the column it is reached in.
+QList<int> inkSpread(const QImage &image)
+{
+    const QColor background = image.pixelColor(image.width() / 2, 3);
+    QList<double> columns(image.width(), 0);
+    double total = 0;
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            const QColor c = image.pixelColor(x, y);
+            columns[x] += std::abs(c.red() - background.red()) + std::abs(c.green() - background.green())
+                          + std::abs(c.blue() - background.blue());
+        }
+        total += columns[x];
+    }
+    QList<int> spread;
+    double sum = 0;
+    for (int x = 0, step = 1; x < image.width() && step < 100; ++x) {
+        sum += columns[x];
+        for (; step < 100 && sum >= total * step / 100; ++step)
+            spread << x;
+    }
+    return spread;
+}
+
+// Whether two shots show the same words in the same order, set a pixel or two apart at most.
+bool sameInk(const QImage &a, const QImage &b)
+{
+    const QList<int> first = inkSpread(a);
+    const QList<int> second = inkSpread(b);
+    if (first.size() != 99 || second.size() != 99)
+        return false;
+    // On average: a step of the spread may fall either side of the blank between two words.
+    int apart = 0;
+    for (int i = 0; i < 99; ++i)
+        apart += std::abs(first[i] - second[i]);
+    return apart <= 2 * 99;
+}
+
+// The empty columns between a solid icon of the colour and the nearest ink of the text, on the
+// text's side: its right left to right, its left right to left; -1 without an icon or ink.
+int iconToTextGap(const QImage &image, QColor iconColour, bool rightToLeft)
+{
+    const QColor background = image.pixelColor(image.width() / 2, 3);
+    const int top = image.height() / 4;
+    const int bottom = image.height() * 3 / 4;
+    const auto column = [&](int x, auto test) {
+        for (int y = top; y <= bottom; ++y)
+            if (test(image.pixelColor(x, y)))
+                return true;
+        return false;
+    };
+    const auto isIcon = [&](QColor c) { return near(c, iconColour, 30); };
+    const auto isInk = [&](QColor c) { return !near(c, background, 90) && !near(c, iconColour, 90); };
+    int first = -1;
+    int last = -1;
+    for (int x = 0; x < image.width(); ++x) {
+        if (column(x, isIcon)) {
+            first = first < 0 ? x : first;
+            last = x;
+        }
+    }
+    if (first < 0)
+        return -1;
+    const int step = rightToLeft ? -1 : 1;
+    for (int x = rightToLeft ? first - 1 : last + 1; x >= 0 && x < image.width(); x += step)
+        if (column(x, isInk))
+            return rightToLeft ? first - 1 - x : x - last - 1;
+    return -1;
+}
+
 } // namespace
 
 // Right to left as a rule of the kit: what a screen builds from kit parts mirrors in Arabic
@@ -340,6 +429,63 @@ private slots:
         scope->setLocale(QStringLiteral("ru"));
         QCOMPARE(drawn.size(), 2);
         QCOMPARE(again, (QList<bool>{true, false}));
+    }
+
+    // A button's words read in the paragraph direction of its screen, around a Latin name too:
+    // each is drawn as its text set apart in the direction it should read in, with an icon or without.
+    void buttonTextsReadInTheirParagraphsDirection_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::addColumn<bool>("withIcon");
+        const QString ar = QStringLiteral("هل تستخدم Vorlind لأول مرة؟ إنشاء حساب");
+        const QString fa =
+            QStringLiteral("در Vorlind تازه‌وارد هستید؟ ایجاد حساب کاربری");
+        const QString faName = QStringLiteral("Vorlind برای شما توضیح می‌دهد");
+        const QString de = QStringLiteral("Neu bei Vorlind? Konto erstellen");
+        QTest::newRow("Arabic sentence naming Vorlind") << "ar" << ar << true << false;
+        QTest::newRow("Arabic sentence naming Vorlind, icon") << "ar" << ar << true << true;
+        QTest::newRow("Persian sentence naming Vorlind") << "fa" << fa << true << false;
+        QTest::newRow("Persian sentence opening with the name, icon") << "fa" << faName << true << true;
+        QTest::newRow("German title in Arabic") << "ar"
+                                                << "Stromrechnung Dezember" << false << false;
+        QTest::newRow("German sentence") << "de" << de << false << true;
+        QTest::newRow("Arabic quote in German") << "de"
+                                                << "«بلا تذكير.»" << true << false;
+    }
+    void buttonTextsReadInTheirParagraphsDirection()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, text);
+        QFETCH(bool, rightToLeft);
+        QFETCH(bool, withIcon);
+        QPixmap square(20, 20);
+        square.fill(Qt::red);
+        const QIcon icon = withIcon ? QIcon(square) : QIcon();
+        // Right-to-left or left-to-right isolate ... pop directional isolate.
+        const QString apart = QChar(rightToLeft ? 0x2067 : 0x2066) + text + QChar(0x2069);
+        QVERIFY(sameInk(buttonShot(language, text, icon), buttonShot(language, apart, icon)));
+    }
+
+    // The icon keeps the same room to the text in either direction.
+    void buttonIconsKeepTheirGapEitherWay_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Latin") << "HH";
+        QTest::newRow("Arabic") << "ااا";
+    }
+    void buttonIconsKeepTheirGapEitherWay()
+    {
+        QFETCH(QString, text);
+        QPixmap square(20, 20);
+        square.fill(Qt::red);
+        const int leftToRight =
+            iconToTextGap(buttonShot(QStringLiteral("de"), text, QIcon(square)), Qt::red, false);
+        const int rightToLeft =
+            iconToTextGap(buttonShot(QStringLiteral("ar"), text, QIcon(square)), Qt::red, true);
+        QVERIFY2(leftToRight >= 3, qPrintable(QString::number(leftToRight)));
+        QCOMPARE(rightToLeft, leftToRight);
     }
 
     // Text buttons stand in a line from the leading edge while they fit, else one under the
