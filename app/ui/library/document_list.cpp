@@ -319,8 +319,12 @@ void DocumentRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     const int oneLine = align | Qt::TextSingleLine | Qt::TextDontClip;
     painter->setFont(faces.title);
     painter->setPen(OvraColors::ink);
+    // A title is the person's or the letter's text: it keeps its own direction at the layout's edge,
+    // so "Invoice..." keeps its dots at its end in an Arabic list.
+    const int titleDirection = s.title.isRightToLeft() ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight;
     painter->drawText(QRect(text.left(), text.top(), text.width(), faces.titleStep(option.direction)),
-                      oneLine, faces.titleMetrics.elidedText(s.title, Qt::ElideRight, text.width()));
+                      oneLine | titleDirection,
+                      faces.titleMetrics.elidedText(s.title, Qt::ElideRight, text.width()));
     int y = text.top() + faces.titleStep(option.direction);
     painter->setFont(faces.line);
     const int step = faces.lineStep(option.direction);

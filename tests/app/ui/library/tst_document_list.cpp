@@ -147,6 +147,45 @@ private slots:
         QCOMPARE(view.height(), 2 * DocumentRowDelegate::baseHeight(Qt::LeftToRight));
     }
 
+    // A Latin title in an Arabic list keeps its own direction: the dots it ends with stand at its
+    // end (the right), not before its first word.
+    void latinTitlesKeepTheirDirectionInArabic()
+    {
+        DocumentRowsView view;
+        view.setLayoutDirection(Qt::RightToLeft);
+        view.resize(480, 200);
+        view.setEntries(texts("ar"), "ar", {{document("a", "Rent..."), std::nullopt}});
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QImage image(view.size(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        view.render(&image);
+        // The title's line: the upper part of the row, right of the chevron and left of the box.
+        const int top = 8, bottom = 36;
+        int rightmost = -1;
+        for (int x = image.width() - 80; x >= 40 && rightmost < 0; --x)
+            for (int y = top; y < bottom; ++y)
+                if (qGray(image.pixel(x, y)) < 120) {
+                    rightmost = x;
+                    break;
+                }
+        QVERIFY(rightmost > 0);
+        // The last few inked columns hold only the dots: low marks near the baseline, no stroke of
+        // a letter's full height.
+        int highest = bottom;
+        for (int x = rightmost - 3; x <= rightmost; ++x)
+            for (int y = top; y < bottom; ++y)
+                if (qGray(image.pixel(x, y)) < 120)
+                    highest = std::min(highest, y);
+        int letterTop = bottom;
+        for (int x = 40; x < rightmost; ++x)
+            for (int y = top; y < bottom; ++y)
+                if (qGray(image.pixel(x, y)) < 120)
+                    letterTop = std::min(letterTop, y);
+        QVERIFY2(highest > letterTop + 5,
+                 qPrintable(QStringLiteral("end ink from %1, letters from %2").arg(highest).arg(letterTop)));
+    }
+
     // A search hit's row is as tall as its excerpt: a short one takes one line and leaves no empty
     // lines under it; a long one stops after three lines with an ellipsis; a narrower list wraps
     // into more lines and its rows grow.
