@@ -5,6 +5,7 @@
 #include "ui/kit/tokens.h"
 #include "ui/kit/ovra_sheet.h"
 #include "ui/kit/theme.h"
+#include "ui/kit/widgets.h"
 #include "models/upload_limits.h"
 
 #include <QApplication>
@@ -26,6 +27,8 @@ QPushButton *sourceRow(QWidget *parent, const QString &id, KitIcon icon, const Q
 {
     auto *row = identified(id, new QPushButton(parent));
     row->setFlat(true);
+    // A choice row of the sheet, not a filled button: the sheet's white with the row's texts on it.
+    kit::setSurfaceStyle(row, "flat");
     row->setMinimumHeight(rowHeight);
     row->setAccessibleName(title);
     row->setAccessibleDescription(subtitle);
