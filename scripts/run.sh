@@ -66,12 +66,41 @@ use_private_keyring() {
   echo "No Secret Service answers on the session bus: this run uses a private session bus and an unlocked keyring in $keyring, stopped when the program ends."
 }
 
+# Build jobs: ninja's own default (the cores this process may use, plus two), fewer where the
+# memory available would not hold about 1.5 GiB per compiler. VORLIND_BUILD_JOBS sets it.
+build_jobs() {
+  if [ -n "${VORLIND_BUILD_JOBS:-}" ]; then echo "$VORLIND_BUILD_JOBS"; return; fi
+  local cores jobs available
+  cores="$(nproc)"
+  jobs=$((cores > 2 ? cores + 2 : cores + 1))
+  available="$(awk '/^MemAvailable:/ { print int($2 / (1536 * 1024)) }' /proc/meminfo 2>/dev/null || echo 0)"
+  if [ "${available:-0}" -ge 1 ] && [ "$available" -lt "$jobs" ]; then jobs="$available"; fi
+  echo "$jobs"
+}
+
+# Builds targets of a build folder with ninja's own progress line, and before a cold build says
+# in one line how long it will take: the compiles still to do, at about VORLIND_COMPILE_SECONDS
+# of one core each (measured for this project at -O2), shared by the jobs.
+build_targets() {
+  local build="$1" jobs compiles seconds minutes
+  shift
+  jobs="$(build_jobs)"
+  compiles="$(ninja -C "$build" -n "$@" 2>/dev/null | grep -c 'Building CXX object' || true)"
+  if [ "${compiles:-0}" -gt 50 ]; then
+    seconds=$((compiles * ${VORLIND_COMPILE_SECONDS:-11} / (jobs < $(nproc) ? jobs : $(nproc))))
+    minutes=$(((seconds + 59) / 60))
+    echo "Cold build: $compiles files to compile with $jobs jobs on $(nproc) cores, about $minutes min on an idle machine (less for what ccache holds, more while other builds run)."
+  fi
+  export NINJA_STATUS="${NINJA_STATUS:-[%f/%t %p %es] }"
+  cmake --build "$build" -j "$jobs" --target "$@"
+}
+
 if [ "${1:-}" = "--no-server" ]; then
   shift
   build="${VORLIND_BUILD_DIR:-$root/build}"
   "$root/scripts/deps.sh"
   "$root/scripts/configure.sh"
-  cmake --build "$build" -j2 --target Vorlind
+  build_targets "$build" Vorlind
   if ! secret_service_answers; then use_private_keyring "$build"; fi
   status=0
   "$build/host/Vorlind" "$@" || status=$?
@@ -91,9 +120,15 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${VORLIND_BUILD_TYPE:-
   -DSUPABASE_URL="$origin" -DSUPABASE_PUBLISHABLE_KEY="$key" -DWEBSITE_URL="$origin" \
   -DVORLIND_CUSTOMER_TERMS_VERSION="customer-2026-11-27.1" \
   -DVORLIND_DEV_CA_FILE="$data/tls/ca.pem" >/dev/null
-echo "Building the development server and the program (the first build takes a while) ..."
-cmake --build "$build" -j2 --target vorlind-devserver Vorlind
+echo "Building the development server and the program ..."
+build_targets "$build" vorlind-devserver Vorlind
 
+# Another development server (someone else's run, a test) may hold the port already.
+if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+  echo "Port $port is in use. A second development server needs a port and a build folder of its own:" >&2
+  echo "  VORLIND_DEV_PORT=$((port + 1)) VORLIND_DEV_BUILD_DIR=$root/build-dev-$((port + 1)) scripts/run.sh" >&2
+  exit 1
+fi
 mkdir -p "$data"
 "$build/tools/devserver/vorlind-devserver" --data "$data" --port "$port" --key "$key" \
   > >(sed -u 's/^/[devserver] /') 2>&1 &
