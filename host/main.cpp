@@ -18,6 +18,8 @@ int main(int argc, char **argv)
     // The organisation names the settings' and data's folders (else Qt's "Unknown Organization").
     application.setOrganizationName(QStringLiteral("Vorlind"));
     application.setApplicationName(QStringLiteral("Vorlind"));
+    // The desktop finds the installed entry's name and icon by it (vorlind.desktop).
+    QGuiApplication::setDesktopFileName(QStringLiteral("vorlind"));
 
     HostWindow window;
     QObject::connect(&window, &HostWindow::startFailed, &application,
