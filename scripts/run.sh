@@ -78,15 +78,17 @@ build_jobs() {
   echo "$jobs"
 }
 
-# Builds targets of a build folder with ninja's own progress line, and before a cold build says
-# in one line how long it will take: the compiles still to do, at about VORLIND_COMPILE_SECONDS
-# of one core each (measured for this project at -O2), shared by the jobs.
+# Builds targets of a build folder with ninja's own progress line, and before a cold build (the
+# program not built yet) says in one line how long it will take: the targets' compiles, at about
+# VORLIND_COMPILE_SECONDS of one core each (measured for this project at -O2), shared by the jobs.
 build_targets() {
-  local build="$1" jobs compiles seconds minutes
+  local build="$1" jobs compiles=0 seconds minutes
   shift
   jobs="$(build_jobs)"
-  compiles="$(ninja -C "$build" -n "$@" 2>/dev/null | grep -c 'Building CXX object' || true)"
-  if [ "${compiles:-0}" -gt 50 ]; then
+  if [ ! -e "$build/host/Vorlind" ]; then
+    compiles="$(ninja -C "$build" -t commands "$@" 2>/dev/null | grep -c -- ' -c ' || true)"
+  fi
+  if [ "${compiles:-0}" -gt 0 ]; then
     seconds=$((compiles * ${VORLIND_COMPILE_SECONDS:-11} / (jobs < $(nproc) ? jobs : $(nproc))))
     minutes=$(((seconds + 59) / 60))
     echo "Cold build: $compiles files to compile with $jobs jobs on $(nproc) cores, about $minutes min on an idle machine (less for what ccache holds, more while other builds run)."

@@ -350,6 +350,7 @@ Fault Fault::drip(int intervalMs)
 {
     Fault fault;
     fault.dripMs = intervalMs;
+    fault.dripProgress = std::make_shared<DripProgress>();
     return fault;
 }
 
@@ -397,17 +398,25 @@ QByteArray replyBytes(const QByteArray &method, const Reply &reply, std::optiona
 }
 
 // Writes the bytes one at a time, one every intervalMs, for as long as the socket lives.
-void dripBytes(QTcpSocket *socket, QByteArray bytes, int intervalMs)
+void dripBytes(QTcpSocket *socket, QByteArray bytes, int intervalMs,
+               std::shared_ptr<Fault::DripProgress> progress)
 {
     auto *timer = new QTimer(socket);
     auto at = std::make_shared<qsizetype>(0);
-    QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, bytes, at] {
+    if (progress) {
+        const qsizetype end = bytes.indexOf("\r\n\r\n");
+        progress->head = end < 0 ? bytes.size() : end + 4;
+        progress->written = 0;
+    }
+    QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, bytes, at, progress] {
         if (*at >= bytes.size() || socket->state() != QAbstractSocket::ConnectedState) {
             timer->stop();
             return;
         }
         socket->write(bytes.constData() + *at, 1);
         ++*at;
+        if (progress)
+            progress->written = *at;
     });
     timer->start(intervalMs);
 }
@@ -452,7 +461,8 @@ void deliver(QObject *context, QTcpSocket *socket, const RecordedRequest &reques
             reply.headers.append(std::pair<QByteArray, QByteArray>("Content-Encoding", "gzip"));
         }
         if (fault && fault->dripMs > 0) {
-            dripBytes(target, replyBytes(method, reply, std::nullopt, false), fault->dripMs);
+            dripBytes(target, replyBytes(method, reply, std::nullopt, false), fault->dripMs,
+                      fault->dripProgress);
         } else if (fault && fault->cutAt >= 0) {
             // At least one byte short, even of an empty answer.
             const qint64 full = std::max<qint64>(reply.body.size(), 1);

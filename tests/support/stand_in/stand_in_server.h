@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -89,6 +90,14 @@ struct Fault
     bool gzipCorrupt = false;
     // Sends the answer one byte at a time, one every dripMs milliseconds.
     int dripMs = 0;
+    // How far a dripping answer has come (shared by the copies of the fault): the length of its
+    // head and the bytes written so far, so that a test waits on the bytes, not on the clock.
+    struct DripProgress
+    {
+        qint64 head = -1;
+        qint64 written = 0;
+    };
+    std::shared_ptr<DripProgress> dripProgress;
     // The request takes effect, but its answer never leaves: the connection stays open.
     bool lost = false;
 

@@ -328,7 +328,7 @@ private Q_SLOTS:
         } else if (fault == QStringLiteral("gzip bomb")) {
             scripted = Fault::gzipBomb(qint64(64) << 20, storageKind ? "image/jpeg" : "application/json");
         } else if (fault.startsWith(QStringLiteral("drip"))) {
-            scripted = Fault::drip(5);
+            scripted = Fault::drip(1);
             if (fault.endsWith(QStringLiteral("original")))
                 target = {"GET", QStringLiteral("/storage/v1/object/documents/")};
         }
@@ -349,11 +349,17 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(!s.server.requestsTo(target.method, target.pathPrefix).isEmpty()
                                          || outcome->done,
                                      10000);
-            QTest::qWait(1500); // the head is through, the body trickles in
-            // Never 30 s without a byte, for 29 minutes.
+            // The head is through, the body trickles in.
+            const std::shared_ptr<Fault::DripProgress> progress = scripted.dripProgress;
+            QTRY_VERIFY_WITH_TIMEOUT((progress->head > 0 && progress->written > progress->head + 2)
+                                         || outcome->done,
+                                     10000);
+            // Never 30 s without a byte, for 29 minutes: between two steps of the clock a few
+            // more bytes have gone out.
             for (int step = 0; step < 60 && !outcome->done; ++step) {
                 clock->advance(29s);
-                QTest::qWait(60);
+                const qint64 before = progress->written;
+                QTRY_VERIFY_WITH_TIMEOUT(progress->written >= before + 3 || outcome->done, 10000);
             }
             QVERIFY2(outcome->done, "a dripping answer kept the call waiting for half an hour");
         }
