@@ -67,13 +67,15 @@ class E2eHands
 public:
     std::unique_ptr<HostWindow> window;
     QPointer<OvraApp> root;
+    // The host's channels of the next window: the program's own unless a test replaces one.
+    HostWindow::Channels channels = HostWindow::systemChannels();
 
     // A new host window running the program's entry with the start, as the host starts it; root
     // follows the root view it shows.
     void openWindow(AppStart start)
     {
         window.reset();
-        window = std::make_unique<HostWindow>(HostWindow::systemChannels());
+        window = std::make_unique<HostWindow>(channels);
         auto shared = std::make_shared<AppStart>(std::move(start));
         QPointer<OvraApp> *seen = &root;
         window->start({}, [shared, seen](QStringList, std::function<void(QWidget *)> setRootView) {

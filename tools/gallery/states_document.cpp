@@ -227,8 +227,16 @@ QWidget *readAloud(GalleryContext &context, bool canSpeak, bool press)
             for (int i = 0; i < 5; ++i)
                 context.settle();
         }
-        // Scrolled down to the button and what it says under it, as a person scrolls the sheet.
+        // The sheet drawn up to its full height, as a person drags it to see the button and
+        // what it says under it; scrolled only where even that is too short.
         QWidget *readAloud = button->parentWidget();
+        for (QWidget *w = readAloud->parentWidget(); w; w = w->parentWidget())
+            if (auto *sheet = qobject_cast<ReaderSheet *>(w)) {
+                sheet->setSheetSize(ReaderSheet::maxSize);
+                break;
+            }
+        for (int i = 0; i < 3; ++i)
+            context.settle();
         for (QWidget *w = readAloud->parentWidget(); w; w = w->parentWidget())
             if (auto *area = qobject_cast<QScrollArea *>(w)) {
                 area->ensureWidgetVisible(readAloud, 0, OvraSpace::l);
@@ -281,11 +289,16 @@ GALLERY_STATE("document-explain-failed",
         }
     sample.backend->next(QStringLiteral("explainDocument")).fail(ApiFailure::connectionError());
     DocumentDetailScreen *screen = o.screen;
-    context.afterShown([screen, &context] {
+    QWidget *window = context.window();
+    context.afterShown([screen, window, &context] {
         context.settle();
         startInBackground(screen->openExplain(), {});
         context.settle();
-        startInBackground(screen->explain(), {});
+        // Pressed as a person presses it: the button keeps the focus while the message shows.
+        for (QPushButton *start :
+             window->findChildren<QPushButton *>(QStringLiteral("document-explain-start")))
+            if (start->isVisible())
+                QTest::mouseClick(start, Qt::LeftButton);
         for (int i = 0; i < 5; ++i)
             context.settle();
     });

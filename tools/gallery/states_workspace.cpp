@@ -14,6 +14,7 @@
 #include "ui/library/document_menu.h"
 #include "ui/root/ovra_app.h"
 #include "ui/kit/text_helpers.h"
+#include "ui/workspace/capture_sheet.h"
 #include "ui/workspace/workspace_screen.h"
 #include "ui/kit/tokens.h"
 #include "ui/deadlines/deadline_row.h"
@@ -305,7 +306,9 @@ void openRename(WorkspaceScreen *screen, AppController &controller)
     const QList<OvraDocument> documents = controller.documents();
     const auto titled = std::find_if(documents.begin(), documents.end(),
                                      [](const OvraDocument &d) { return !d.title.isEmpty(); });
-    startInBackground(renameDocument(screen, controller, titled != documents.end() ? *titled : documents.first()), {});
+    startInBackground(renameDocument(screen, controller,
+                                     titled != documents.end() ? *titled : documents.first()),
+                      {});
 }
 
 void openFolders(WorkspaceScreen *screen, AppController &controller)
@@ -462,6 +465,15 @@ GALLERY_STATE("workspace-rename-empty", "the rename dialog saved with an empty n
     return overListed(context, &openRename,
                       {saveWith(QStringLiteral("rename-dialog"), QStringLiteral("rename-name"), {},
                                 QStringLiteral("rename-save"))});
+}
+
+GALLERY_STATE("workspace-add-sheet",
+              "the \"Add a document\" sheet opened with the add button: the ways of adding one")
+{
+    // With something to paste, so that the sheet offers more than the file dialog alone.
+    return overListed(context, [](WorkspaceScreen *screen, AppController &) {
+        startInBackground(showCaptureSheet(screen, {}, true, false), {});
+    });
 }
 
 GALLERY_STATE("workspace-folders", "the folder picker in filter mode")

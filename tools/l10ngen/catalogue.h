@@ -40,7 +40,6 @@ struct Message
     std::string key;
     std::vector<Param> params;
     int plural = -1; // index of the selecting parameter, -1: not plural
-    std::set<std::string> localeNumbers; // languages that write numbers in their own format
     std::map<std::string, std::vector<Category>> expectedForms; // per language, when plural
 };
 

@@ -596,7 +596,13 @@ QCoro::Task<LocalDraft> PlatformDraftStore::saveLocked(Settings settings, QStrin
         fail("storage_full");
 
     const QString id = newDraftId();
-    const Instant createdAt = settings.clock();
+    // Drafts are listed by when they were added: saves within one tick of the clock (a batch,
+    // or a clock that stands still) get times one microsecond apart, in the order of saving.
+    const Instant now = settings.clock();
+    SaveTimes &times = *settings.saveTimes;
+    const Instant createdAt = times.lastReading == now ? times.lastGiven.addMicroseconds(1) : now;
+    times.lastReading = now;
+    times.lastGiven = createdAt;
     const QByteArray header = encodeHeader(file, createdAt);
     const qint64 recordLength = lengthFieldBytes + header.size() + file.bytes().size();
     if (locked.files.totalBytes + recordLength + sealOverhead > maxBytesPerOwner)
@@ -630,8 +636,10 @@ QCoro::Task<QList<LocalDraft>> PlatformDraftStore::listLocked(Settings settings,
     };
     auto reading = onWorker(std::move(read));
     QList<LocalDraft> drafts = co_await std::move(reading);
-    std::sort(drafts.begin(), drafts.end(),
-              [](const LocalDraft &a, const LocalDraft &b) { return a.createdAt > b.createdAt; });
+    // Equal times (saved by other processes) in the order of their ids, the same on every run.
+    std::sort(drafts.begin(), drafts.end(), [](const LocalDraft &a, const LocalDraft &b) {
+        return a.createdAt != b.createdAt ? a.createdAt > b.createdAt : a.id < b.id;
+    });
     co_return drafts;
 }
 

@@ -72,6 +72,12 @@ public:
     void setFileSync(std::function<void(QFile &file)> sync);
 
 private:
+    // The clock's last reading at a save and the time that save was given.
+    struct SaveTimes
+    {
+        std::optional<Instant> lastReading;
+        Instant lastGiven;
+    };
     struct Settings
     {
         BaseDirectory baseDirectory;
@@ -79,6 +85,7 @@ private:
         Clock clock;
         std::function<void(const QString &)> beforeRename;
         std::function<void(QFile &)> syncFile;
+        std::shared_ptr<SaveTimes> saveTimes = std::make_shared<SaveTimes>();
     };
 
     // The bodies work on their own copy of the settings, so they never touch this object.

@@ -95,6 +95,13 @@ void AuthStepper::showStep(AuthStep step)
         codeStep = new AuthCodeStep(address, code, length, this);
         connect(codeStep, &AuthCodeStep::submitted, this, [this] { handle(AuthEvent::submit); });
         connect(codeStep, &AuthCodeStep::backRequested, this, [this] { handle(AuthEvent::back); });
+        // "The code is incorrect…" is about the code before: it goes as soon as another is there.
+        connect(codeStep, &AuthCodeStep::codeChanged, this, [this] {
+            if (!error || busy)
+                return;
+            error.reset();
+            render();
+        });
         connect(codeStep, &AuthCodeStep::changeEmailRequested, this,
                 [this] { handle(AuthEvent::changeEmail); });
         connect(codeStep, &AuthCodeStep::resendRequested, this, [this] {

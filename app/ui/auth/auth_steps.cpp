@@ -189,6 +189,10 @@ AuthCodeStep::AuthCodeStep(const QString &emailAddress, const QString &code, int
     connect(submit, &QPushButton::clicked, this, &AuthCodeStep::submitted);
     connect(codeEntry, &EmailCodeEntry::completed, this, &AuthCodeStep::submitted);
     connect(codeEntry, &EmailCodeEntry::submitted, this, &AuthCodeStep::submitted);
+    connect(codeEntry, &EmailCodeEntry::codeChanged, this, [this] {
+        auth_ui::setLiveText(error, QString());
+        emit codeChanged();
+    });
     connect(resend, &QPushButton::clicked, this, &AuthCodeStep::resendRequested);
     connect(changeEmail, &QPushButton::clicked, this, &AuthCodeStep::changeEmailRequested);
     auth_ui::followLanguage(this, [this] { retranslate(); });

@@ -85,6 +85,8 @@ signals:
     void resendRequested();
     void changeEmailRequested();
     void backRequested();
+    // Another code was entered: the answer to the one before no longer applies.
+    void codeChanged();
 
 private:
     void retranslate();

@@ -15,16 +15,27 @@
 ConsentSavingScreen::ConsentSavingScreen(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("consent-saving"));
+    // As the other waiting and empty states: the mark in a round, the words under it, one
+    // centred column a little above the middle.
     auto *layout = new QVBoxLayout(this);
-    layout->addStretch();
-    ring = new ProgressRing(QString(), 40, this);
-    layout->addWidget(ring, 0, Qt::AlignCenter);
+    layout->setContentsMargins(OvraSpace::xl, OvraSpace::xl, OvraSpace::xl, OvraSpace::xl);
+    layout->setSpacing(0);
+    layout->addStretch(2);
+    auto *round = new QLabel(this);
+    round->setObjectName(QStringLiteral("consent-saving-mark"));
+    round->setFixedSize(72, 72);
+    kit::setSurfaceStyle(round, "iconBox");
+    auto *roundLayout = new QVBoxLayout(round);
+    roundLayout->setContentsMargins(0, 0, 0, 0);
+    ring = new ProgressRing(QString(), 40, round);
+    roundLayout->addWidget(ring, 0, Qt::AlignCenter);
+    layout->addWidget(round, 0, Qt::AlignHCenter);
     layout->addSpacing(OvraSpace::l);
     caption = identified(QStringLiteral("consent-saving-text"),
-                         kit::label(QString(), OvraType::bodyLarge(), auth_ui::mutedInk, this));
-    caption->setAlignment(Qt::AlignCenter);
+                         kit::label(QString(), OvraType::titleMedium(), OvraColors::ink, this));
+    caption->setAlignment(Qt::AlignHCenter);
     layout->addWidget(caption);
-    layout->addStretch();
+    layout->addStretch(3);
     refresh();
 }
 

@@ -162,6 +162,7 @@ void EmailCodeEntry::changed()
         setPasteEmpty(false);
     if (problem->isVisible())
         clearValidation();
+    emit codeChanged();
     if (autoSubmit && code.size() == autoLength) {
         if (code == completedCode)
             return;

@@ -39,6 +39,8 @@ signals:
     void completed();
     // The keyboard's submit.
     void submitted();
+    // The code in the field is another one now (typed, pasted or set).
+    void codeChanged();
 
 private:
     void refresh();

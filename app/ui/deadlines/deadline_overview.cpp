@@ -1,6 +1,7 @@
 #include "ui/deadlines/deadline_overview.h"
 
 #include "l10n/app_localizations.h"
+#include "l10n/number_format.h"
 #include "services/backend/api_failure.h"
 #include "services/deadlines/deadline_controller.h"
 #include "services/preferences.h"
@@ -277,8 +278,8 @@ void DeadlineOverview::refresh()
     else if (doneOpen)
         doneBody->show();
     if (hasDone) {
-        doneHeader->setText(l.deadlinesDone() + QStringLiteral(" (") + QString::number(state.done.size())
-                            + u')');
+        doneHeader->setText(l.deadlinesDone() + QStringLiteral(" (")
+                            + formatDecimal(l.localeName(), state.done.size()) + u')');
         kit::setSectionChevron(doneHeader, doneOpen);
         listLayout->addWidget(doneHeader, 0, Qt::AlignLeading);
         listLayout->addWidget(doneBody);

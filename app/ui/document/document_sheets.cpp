@@ -4,6 +4,7 @@
 #include "platform/async/background_task.h"
 #include "services/backend/api_failure.h"
 #include "ui/kit/document_icons.h"
+#include "ui/kit/icon_set.h"
 #include "ui/document/document_rules.h"
 #include "ui/kit/launch.h"
 #include "ui/kit/chevron.h"
@@ -239,7 +240,7 @@ void EditDocumentSheet::retranslate(const AppLocalizations &l)
 void EditDocumentSheet::render()
 {
     const AppLocalizations &l = AppLocalizations::of(this);
-    counter->setText(lengthCounter(int(name->text().size()), maxLength));
+    counter->setText(lengthCounter(l.localeName(), int(name->text().size()), maxLength));
     nameError->setText(l.requiredField());
     nameError->setVisible(invalid && name->text().trimmed().isEmpty());
     failureLabel->setText(failure ? errorMessage(l, *failure) : QString());
@@ -365,26 +366,48 @@ bool SampleSheet::eventFilter(QObject *watched, QEvent *event)
 
 // ---- DocumentGoneView
 
+namespace {
+constexpr int goneColumnWidth = 440;
+}
+
 DocumentGoneView::DocumentGoneView(std::optional<QString> title, bool goToDeadlines,
                                    std::function<void()> onAction, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("document-gone"));
     const AppLocalizations &l = AppLocalizations::of(parent);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(OvraSpace::xl, OvraSpace::xl, OvraSpace::xl, OvraSpace::xl);
+    // Laid out as the other empty states: a mark in a round, the sentence and the way on, one
+    // centred column of a readable width a little above the middle.
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(OvraSpace::xl, OvraSpace::xl, OvraSpace::xl, OvraSpace::xl);
+    outer->addStretch(2);
+    auto *block = new QWidget(this);
+    block->setMaximumWidth(goneColumnWidth);
+    auto *column = new QVBoxLayout(block);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    auto *mark = identified(QStringLiteral("document-gone-icon"), new QLabel(block));
+    mark->setFixedSize(64, 64);
+    mark->setAlignment(Qt::AlignCenter);
+    kit::setSurfaceStyle(mark, "iconBox");
+    mark->setPixmap(kit::iconPixmap(KitIcon::file, OvraColors::ink, 28));
+    column->addWidget(mark, 0, Qt::AlignHCenter);
+    column->addSpacing(OvraSpace::l);
     if (title) {
-        column->addWidget(kit::heading(*title, OvraType::headlineMedium(), OvraColors::ink, this));
+        QLabel *heading = kit::heading(*title, OvraType::headlineMedium(), OvraColors::ink, block);
+        heading->setAlignment(Qt::AlignHCenter);
+        column->addWidget(heading);
         column->addSpacing(OvraSpace::s);
     }
-    QLabel *gone = kit::label(l.documentNotFound(), OvraType::titleLarge(), OvraColors::ink, this);
+    QLabel *gone = kit::label(l.documentNotFound(), OvraType::titleLarge(), OvraColors::ink, block);
     gone->setObjectName(QStringLiteral("document-gone-text"));
+    gone->setAlignment(Qt::AlignHCenter);
     column->addWidget(gone);
     column->addSpacing(OvraSpace::l);
     QPushButton *action = identified(QStringLiteral("document-gone-action"),
-                                     kit::filledButton(goToDeadlines ? l.goToDeadlines() : l.close(), this));
+                                     kit::filledButton(goToDeadlines ? l.goToDeadlines() : l.close(), block));
     connect(action, &QPushButton::clicked, this, [onAction] { onAction(); });
-    column->addWidget(action, 0, Qt::AlignLeading);
-    column->addStretch();
+    column->addWidget(action, 0, Qt::AlignHCenter);
+    outer->addWidget(block, 0, Qt::AlignHCenter);
+    outer->addStretch(3);
 }

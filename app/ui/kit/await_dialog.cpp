@@ -6,6 +6,7 @@
 #include "ui/kit/navigator.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoroSignal>
 #include <QDialog>
 #include <QMenu>
@@ -61,6 +62,18 @@ private:
 };
 
 } // namespace
+
+QWidget *systemDialogParent(QWidget *given)
+{
+    if (given)
+        return given;
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top->findChild<LocalizationScope *>())
+            return top;
+    return nullptr;
+}
 
 void setDialogOpenedHook(std::function<void(QDialog *)> hook)
 {

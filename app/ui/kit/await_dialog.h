@@ -9,6 +9,12 @@
 class QAction;
 class QDialog;
 class QMenu;
+class QWidget;
+
+// The window a dialog of the system (file, print) sits on when its caller names none: the one
+// the person works in, else the program's window. A dialog without a window would be a window
+// apart: not modal to the program, not in its language or direction.
+QWidget *systemDialogParent(QWidget *given = nullptr);
 
 // Opens the dialog with open() (window-modal, no nested event loop) and resumes when it
 // finishes, with its result code, or when it is destroyed first (its parent went away), with

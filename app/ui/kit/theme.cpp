@@ -149,6 +149,36 @@ QDialog QScrollArea, QDialog QScrollArea > QWidget, QDialog QScrollArea > QWidge
 )");
 }
 
+// Qt's own dialogs (file, print, page set-up and the printer's properties inside them) lay out
+// their buttons for the platform's metrics: the program's 48 px targets with 14 px padding cut
+// "Properties" short and left the "…" button without a frame. Inside them buttons and fields
+// get back a plain framed box of the platform's size.
+QString qtDialogRules()
+{
+    QString rules = QStringLiteral(R"(
+%d QPushButton {
+  background: palette(button); color: palette(button-text); border: 1px solid %outline;
+  border-radius: 4px; min-width: 0px; min-height: 0px; padding: 3px 10px;
+}
+%d QPushButton:pressed { background: %tint; }
+%d QPushButton:disabled { background: palette(button); color: %disabledInk; border-color: %line; }
+%d QPushButton:default { border-color: %brand; }
+%d QToolButton {
+  background: palette(button); border: 1px solid %outline; border-radius: 4px;
+  min-width: 0px; min-height: 0px; padding: 2px;
+}
+%d QToolButton:pressed, %d QToolButton:checked { background: %tint; }
+%d QLineEdit { padding: 2px 4px; border: 1px solid %outline; border-radius: 4px; }
+%d QLineEdit:focus { padding: 2px 4px; border: 1px solid %brand; }
+)");
+    QString out;
+    for (const char *dialog : {"QFileDialog", "QAbstractPrintDialog", "QPageSetupDialog"}) {
+        QString copy = rules;
+        out += copy.replace(QLatin1String("%d"), QLatin1String(dialog));
+    }
+    return out;
+}
+
 // Surfaces that screens mark with kit::setSurfaceStyle ("surfaceStyle"), last in the sheet so that
 // they win over the general rules of the same weight above, as a widget's own sheet would.
 QString surfaceRules()
@@ -272,6 +302,7 @@ OvraSheet #ovra-sheet-divider { background: %line; }
     css += dangerRules();
     css += dialogRules();
     css += surfaceRules();
+    css += qtDialogRules();
     const std::pair<const char *, QColor> colours[] = {
         {"%brandDeep", brandDeep},
         {"%brand", brand},

@@ -508,7 +508,8 @@ FolderEditor::FolderEditor(std::optional<DocumentFolder> folder, QWidget *parent
     });
     auto update = [this] {
         save->setEnabled(!name->text().trimmed().isEmpty());
-        counter->setText(lengthCounter(int(name->text().size()), maxFolderNameLength));
+        counter->setText(lengthCounter(AppLocalizations::of(this).localeName(), int(name->text().size()),
+                                       maxFolderNameLength));
     };
     connect(name, &QLineEdit::textChanged, this, update);
     update();

@@ -195,7 +195,10 @@ RenameDialog::RenameDialog(const QString &initialTitle, QWidget *parent) : QDial
     counter->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
     under->addWidget(counter);
     layout->addLayout(under);
-    const auto count = [this] { counter->setText(lengthCounter(int(name->text().size()), maxTitleLength)); };
+    const auto count = [this] {
+        counter->setText(
+            lengthCounter(AppLocalizations::of(this).localeName(), int(name->text().size()), maxTitleLength));
+    };
     connect(name, &QLineEdit::textChanged, this, count);
     count();
     auto *actions = new QHBoxLayout;

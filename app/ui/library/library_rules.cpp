@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "l10n/number_format.h"
 #include "services/files/document_file_output.h"
 #include "ui/kit/text_helpers.h"
 
@@ -40,9 +41,9 @@ QString isolated(const QString &text)
     return QChar(0x2068) + text + QChar(0x2069);
 }
 
-QString lengthCounter(int used, int limit)
+QString lengthCounter(const QString &lang, int used, int limit)
 {
-    return QStringLiteral("%1/%2").arg(used).arg(limit);
+    return formatDecimal(lang, used) + u'/' + formatDecimal(lang, limit);
 }
 
 QString searchExcerpt(const QString &text, qsizetype at, qsizetype length, qsizetype context)

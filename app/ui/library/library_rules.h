@@ -28,8 +28,8 @@ inline constexpr int maxFolderNameLength = 80;
 // either side, cut at word boundaries and marked "…" where it is cut.
 QString searchExcerpt(const QString &text, qsizetype at, qsizetype length, qsizetype context = 20);
 
-// The counter under a name field with a limit: "12/180".
-QString lengthCounter(int used, int limit);
+// The counter under a name field with a limit: "12/180", in the language's digits.
+QString lengthCounter(const QString &lang, int used, int limit);
 
 // Wraps text from outside in the first-strong isolate marks, so a name in another script does not
 // reorder the sentence around it.

@@ -13,12 +13,14 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QAbstractButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -170,8 +172,13 @@ void ReaderSheet::rebuild()
     if (body)
         bodySlot->addWidget(body);
     footerBody = options.footer ? options.footer(page) : nullptr;
-    if (footerBody)
+    if (footerBody) {
         footerSlot->addWidget(footerBody);
+        // A footer that shows nothing for now takes its divider and padding with it: a message
+        // bar then sits at the sheet's foot, not under a rule over an empty band.
+        footerBody->installEventFilter(this);
+        showFooter();
+    }
     QPointer<QScrollArea> area(scrollArea());
     QTimer::singleShot(0, this, [area, at] {
         if (area)
@@ -191,20 +198,48 @@ qreal ReaderSheet::snapped(qreal share)
                              [share](qreal a, qreal b) { return std::abs(a - share) < std::abs(b - share); });
 }
 
+void ReaderSheet::showFooter()
+{
+    const bool shown = footerBody && footerBody->isVisibleTo(page);
+    if (divider)
+        divider->setVisible(shown);
+    if (footerPad)
+        footerPad->setVisible(shown);
+}
+
 bool ReaderSheet::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == footerBody
+        && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
+        showFooter();
     if (ownHost && watched == scrollArea()->viewport() && event->type() == QEvent::Resize) {
-        // While a message shows, a view that loses height keeps its lower edge where it was,
-        // so that what stood above the bar (an Explain button) does not slip under it.
+        // While a message shows, what stood above the bar (an Explain button) does not slip
+        // under it: the view moves up as far as the lowest button that was in view needs, so
+        // the sheet's head stays where the buttons fit; a view without a button in it keeps
+        // its lower edge where it was.
         const auto *resize = static_cast<QResizeEvent *>(event);
         const int lost = resize->oldSize().height() - resize->size().height();
-        if (ownHost->isShowing() && lost > 0 && resize->oldSize().width() == resize->size().width()) {
+        QWidget *content = scrollArea()->widget();
+        if (ownHost->isShowing() && lost > 0 && content
+            && resize->oldSize().width() == resize->size().width()) {
+            const int top = scrollArea()->verticalScrollBar()->value();
+            std::optional<int> lowest;
+            for (QAbstractButton *button : content->findChildren<QAbstractButton *>()) {
+                if (!button->isVisibleTo(content))
+                    continue;
+                const int y = button->mapTo(content, QPoint(0, 0)).y();
+                if (y >= top && y + button->height() <= top + resize->oldSize().height())
+                    lowest = std::max(lowest.value_or(0), y + button->height());
+            }
+            const int move =
+                lowest ? std::clamp(*lowest + OvraSpace::s - (top + resize->size().height()), 0, lost) : lost;
             // The area sets its new range once the event has passed this filter.
             QPointer<QScrollArea> area(scrollArea());
-            QTimer::singleShot(0, this, [area, lost] {
-                if (area)
-                    area->verticalScrollBar()->setValue(area->verticalScrollBar()->value() + lost);
-            });
+            if (move > 0)
+                QTimer::singleShot(0, this, [area, move] {
+                    if (area)
+                        area->verticalScrollBar()->setValue(area->verticalScrollBar()->value() + move);
+                });
         }
     }
     if (watched == handle) {

@@ -77,6 +77,8 @@ private:
     QWidget *handle = nullptr; // "reader-sheet-handle"
     QVBoxLayout *bodySlot = nullptr;
     QWidget *body = nullptr;
+    // The divider and the footer's padding show only while the footer has something to show.
+    void showFooter();
     QWidget *divider = nullptr;
     QWidget *footerPad = nullptr;
     QVBoxLayout *footerSlot = nullptr;

@@ -1,9 +1,7 @@
 #include "ui/platform/system_file_dialogs.h"
 
 #include "ui/kit/await_dialog.h"
-#include "ui/kit/localization_scope.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -12,19 +10,13 @@
 
 namespace {
 
-// A dialog without a window of its own to sit on would be a window apart: not modal to the
-// program, not in its language's direction. The services hand over no window, so the dialog
-// goes on the one the person works in, else the program's window.
-QWidget *dialogParent(QWidget *given)
+// The folder of the last file saved through any of the program's save dialogs, for as long as
+// the program runs: share, a copy, a calendar entry and an export all open where the one
+// before saved.
+std::optional<QString> &lastSaveFolder()
 {
-    if (given)
-        return given;
-    if (QWidget *active = QApplication::activeWindow())
-        return active;
-    for (QWidget *top : QApplication::topLevelWidgets())
-        if (top->isVisible() && top->findChild<LocalizationScope *>())
-            return top;
-    return nullptr;
+    static std::optional<QString> folder;
+    return folder;
 }
 
 } // namespace
@@ -50,12 +42,12 @@ QCoro::Task<std::optional<QString>> SystemSaveFileDialog::chooseSavePath(QString
 QCoro::Task<std::optional<QString>>
 SystemSaveFileDialog::chooseSavePathIn(QString suggestedName, QString filter, std::optional<QString> folder)
 {
-    QPointer<QFileDialog> dialog = new QFileDialog(dialogParent(parent.data()));
+    QPointer<QFileDialog> dialog = new QFileDialog(systemDialogParent(parent.data()));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilter(filter);
-    const QString start = saveDialogFolder(folder);
+    const QString start = saveDialogFolder(folder ? folder : lastSaveFolder());
     dialog->setDirectory(start);
     // Only the bare name is suggested; it never chooses the folder.
     dialog->selectFile(QDir(start).filePath(QFileInfo(suggestedName).fileName()));
@@ -67,6 +59,7 @@ SystemSaveFileDialog::chooseSavePathIn(QString suggestedName, QString filter, st
     const QStringList chosen = dialog->selectedFiles();
     if (chosen.isEmpty() || chosen.first().isEmpty())
         co_return std::nullopt;
+    lastSaveFolder() = QFileInfo(chosen.first()).absolutePath();
     co_return chosen.first();
 }
 
@@ -77,11 +70,13 @@ QCoro::Task<QStringList> SystemOpenFileDialog::chooseOpenPaths(QStringList exten
     QStringList patterns;
     for (const QString &extension : extensions)
         patterns.append(QStringLiteral("*.") + extension);
-    QPointer<QFileDialog> dialog = new QFileDialog(dialogParent(parent.data()));
+    QPointer<QFileDialog> dialog = new QFileDialog(systemDialogParent(parent.data()));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setNameFilter(QStringLiteral("(%1)").arg(patterns.join(u' ')));
+    // Not the working directory, which is wherever the program was started from.
+    dialog->setDirectory(saveDialogFolder(std::nullopt));
     // Resumes when the dialog finishes or when it goes away with its parent.
     QCoro::Task<std::optional<int>> waiting = awaitDialog(dialog.data());
     const std::optional<int> result = co_await std::move(waiting);

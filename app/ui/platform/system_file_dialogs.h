@@ -9,7 +9,8 @@
 #include <optional>
 
 // The system's save dialog, opened without a nested event loop.
-// Resumes also when the dialog goes away with its parent while it is open.
+// Resumes also when the dialog goes away with its parent while it is open. Without a folder
+// given it opens in the folder of the last file saved through it while the program runs.
 class SystemSaveFileDialog final : public SaveFileDialog
 {
 public:
@@ -35,7 +36,8 @@ private:
 
 // The folder a save dialog opens in: the wanted one (the folder saved to before), else the
 // documents folder, else the home folder, the first of them that exists. A dialog opened in a
-// missing folder proposes a path that cannot be saved to.
+// missing folder proposes a path that cannot be saved to. Without a wanted folder it is also
+// where the open dialog starts.
 QString saveDialogFolder(const std::optional<QString> &wanted);
 
 // The process's dialogs without a parent window, for the services the interface hands them to.

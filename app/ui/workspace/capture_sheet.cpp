@@ -5,6 +5,7 @@
 #include "ui/kit/tokens.h"
 #include "ui/kit/ovra_sheet.h"
 #include "ui/kit/theme.h"
+#include "ui/kit/type_tokens.h"
 #include "ui/kit/widgets.h"
 #include "models/upload_limits.h"
 
@@ -17,19 +18,47 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int rowHeight = 64;
 constexpr int iconSize = 24;
 
+// A push button laid out by the layout inside it: as tall as its wrapped texts need at its
+// width. A plain push button sizes itself by its own (empty) text and cut the hint line.
+class SourceRow : public QPushButton
+{
+public:
+    using QPushButton::QPushButton;
+
+    QSize sizeHint() const override
+    {
+        const QSize wanted = layout() ? layout()->sizeHint() : QPushButton::sizeHint();
+        return QSize(wanted.width(), std::max(rowHeight, wanted.height()));
+    }
+    QSize minimumSizeHint() const override
+    {
+        const QSize least = layout() ? layout()->minimumSize() : QPushButton::minimumSizeHint();
+        return QSize(least.width(), std::max(rowHeight, least.height()));
+    }
+    bool hasHeightForWidth() const override { return layout() && layout()->hasHeightForWidth(); }
+    int heightForWidth(int width) const override
+    {
+        return std::max(rowHeight, layout() ? layout()->totalHeightForWidth(width) : rowHeight);
+    }
+};
+
 QPushButton *sourceRow(QWidget *parent, const QString &id, KitIcon icon, const QString &title,
                        const QString &subtitle)
 {
-    auto *row = identified(id, new QPushButton(parent));
+    auto *row = identified(id, new SourceRow(parent));
     row->setFlat(true);
     // A choice row of the sheet, not a filled button: the sheet's white with the row's texts on it.
     kit::setSurfaceStyle(row, "flat");
-    row->setMinimumHeight(rowHeight);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    row->setSizePolicy(policy);
     row->setAccessibleName(title);
     row->setAccessibleDescription(subtitle);
     auto *layout = new QHBoxLayout(row);
@@ -72,10 +101,8 @@ CaptureSheet::CaptureSheet(const AppLocalizations &l, bool pasteOffered, bool ph
     title->setText(l.captureSheetTitle());
     title->setWordWrap(true);
     title->setContentsMargins(OvraSpace::sheetRowPad, 0, OvraSpace::sheetRowPad, 0);
-    QFont font = title->font();
-    font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * 1.25);
-    title->setFont(font);
+    // The theme's fonts have pixel sizes: a point size taken from one is -1.
+    OvraType::titleLarge().applyTo(title);
     layout->addWidget(title);
 
     auto add = [&](const QString &id, const QString &source, KitIcon icon, const QString &rowTitle,

@@ -76,7 +76,17 @@ TabCountBadge::TabCountBadge(QWidget *parent) : QWidget(parent)
 
 QString TabCountBadge::text() const
 {
-    return badgeText(value);
+    const AppLocalizations *l = AppLocalizations::maybeOf(this);
+    return badgeText(value, l ? l->localeName() : QStringLiteral("en"));
+}
+
+void TabCountBadge::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        updateGeometry();
+        update();
+    }
 }
 
 void TabCountBadge::setCount(int count, const QString &spoken)

@@ -1,6 +1,7 @@
 #include "ui/workspace/workspace_rules.h"
 
 #include "l10n/app_localizations.h"
+#include "l10n/number_format.h"
 #include "ui/kit/text_helpers.h"
 #include "ui/kit/type_tokens.h"
 
@@ -103,11 +104,11 @@ int notchedTabBarHeight(double textScale)
     return 64 + (extra > 0 ? int(std::ceil(extra - 1e-9)) : 0);
 }
 
-QString badgeText(qint64 count)
+QString badgeText(qint64 count, const QString &lang)
 {
     if (count < 1)
         return {};
-    return count < 100 ? QString::number(count) : QStringLiteral("99+");
+    return count < 100 ? formatDecimal(lang, count) : formatDecimal(lang, 99) + u'+';
 }
 
 BatchOutcome batchOutcome(const AppLocalizations &l, const BatchTally &tally, bool waitingForSlots,

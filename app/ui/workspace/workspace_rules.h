@@ -41,8 +41,9 @@ QList<AreaTile> areaTiles(const std::optional<QString> &category, const QMap<QSt
 DeadlineLine deadlineLine(const QList<Deadline> &deadlines, bool hasDocuments, DeadlineLoad load, bool active,
                           const QDateTime &now);
 
-// The number on the deadlines tab: the count below 100, "99+" from 100; empty below 1.
-QString badgeText(qint64 count);
+// The number on the deadlines tab: the count below 100, "99+" from 100; empty below 1. In the
+// language's digits.
+QString badgeText(qint64 count, const QString &lang = QStringLiteral("en"));
 
 // The navigation frame puts the tabs in a side rail from this width on, else in a bottom bar.
 inline constexpr int sideRailMinWidth = 1000;

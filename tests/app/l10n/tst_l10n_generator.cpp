@@ -14,8 +14,7 @@ namespace {
 const char *const messages = R"({ "keys": [
   { "key": "title" },
   { "key": "greeting", "params": [ { "name": "name", "type": "String" } ] },
-  { "key": "files", "params": [ { "name": "count", "type": "int" } ], "plural": "count",
-    "localeNumbers": ["de"] }
+  { "key": "files", "params": [ { "name": "count", "type": "int" } ], "plural": "count" }
 ] })";
 
 const char *const english = R"({ "title": "Title", "greeting": "Hello {1}",
@@ -195,6 +194,13 @@ private slots:
                       { "key": "files", "params": [ { "name": "count", "type": "int" } ],
                         "plural": "count", "localNumbers": "all" } ] })"}}
             << QStringList{"files", "localNumbers"};
+        // A number left in ASCII digits in some languages would mix digit shapes on a screen.
+        QTest::newRow("numbers formatted in some languages only")
+            << Files{{"messages.json", R"({ "keys": [ { "key": "title" },
+                      { "key": "greeting", "params": [ { "name": "name", "type": "String" } ] },
+                      { "key": "files", "params": [ { "name": "count", "type": "int" } ],
+                        "plural": "count", "localeNumbers": ["de", "fa"] } ] })"}}
+            << QStringList{"files", "localeNumbers"};
         QTest::newRow("file of an unknown language")
             << Files{{"catalog/xx.json", "{}"}} << QStringList{"xx.json"};
         QTest::newRow("broken JSON") << Files{{"catalog/hu.json", R"({ "title": "Cím", })"}}

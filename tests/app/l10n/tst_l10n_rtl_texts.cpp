@@ -115,7 +115,7 @@ private slots:
         QTest::newRow("ar more 2") << "ar" << more(2) << QStringLiteral("ومستندان آخران");
         QTest::newRow("ar more 3 joined") << "ar" << more(3) << QStringLiteral("و3 مستندات أخرى");
         QTest::newRow("fa more 1 own digit") << "fa" << more(1) << QStringLiteral("و ۱ سند دیگر");
-        QTest::newRow("fa more 2 plain") << "fa" << more(2) << QStringLiteral("و 2 سند دیگر");
+        QTest::newRow("fa more 2") << "fa" << more(2) << QStringLiteral("و ۲ سند دیگر");
 
         QTest::newRow("ar filed under") << "ar" << RtlText([](const AppLocalizations &l) {
             return l.filedUnder(QStringLiteral("الصحة"));
@@ -126,9 +126,20 @@ private slots:
         QTest::newRow("fa page indicator")
             << "fa" << RtlText([](const AppLocalizations &l) { return l.readerPageIndicator(3, 1234); })
             << QStringLiteral("۳ از ۱٬۲۳۴");
-        QTest::newRow("fa step counter plain")
+        // Every number a message shows is in the language's digits, like the dates and sizes
+        // on the same screen.
+        QTest::newRow("fa step counter")
             << "fa" << RtlText([](const AppLocalizations &l) { return l.authStepCounter(2, 3); })
-            << QStringLiteral("مرحلهٔ 2 از 3");
+            << QStringLiteral("مرحلهٔ ۲ از ۳");
+        QTest::newRow("fa import report")
+            << "fa" << RtlText([](const AppLocalizations &l) { return l.importReportTitle(1, 3); })
+            << QStringLiteral("افزوده‌شده: ۱ از ۳");
+        QTest::newRow("fa pages unread")
+            << "fa" << RtlText([](const AppLocalizations &l) { return l.pagesUnreadShort(2); })
+            << QStringLiteral("۲ صفحه ناخوانده");
+        QTest::newRow("fa export progress")
+            << "fa" << RtlText([](const AppLocalizations &l) { return l.exportProgress(1, 12); })
+            << QStringLiteral("خروجی در حال انجام است: ۱ از ۱۲ بخش ذخیره شد.");
         // Persian moves the parameter into the middle of the sentence.
         QTest::newRow("fa receipt days")
             << "fa" << RtlText([](const AppLocalizations &l) { return l.receiptDays(QStringLiteral("۱۴")); })
@@ -149,7 +160,7 @@ private slots:
         QCOMPARE(text(*lookupAppLocalizations(lang)), expected);
     }
 
-    // scanPagesCut writes both numbers plain; Persian puts the pages kept first; Arabic has no
+    // scanPagesCut writes both numbers in the language's digits; Persian puts the pages kept first; Arabic has no
     // many form here, so 11 takes the other form.
     void scanPagesCut_data()
     {
@@ -162,11 +173,11 @@ private slots:
         QTest::newRow("ar 2") << "ar" << 2 << arBefore + QStringLiteral("لا تتسع صفحتان أخريان") + arAfter;
         QTest::newRow("ar 3") << "ar" << 3 << arBefore + QStringLiteral("لا تتسع 3 صفحات أخرى") + arAfter;
         QTest::newRow("ar 11") << "ar" << 11 << arBefore + QStringLiteral("لا تتسع 11 صفحة أخرى") + arAfter;
-        const QString faBefore = QStringLiteral("15 صفحهٔ اول ثبت شد. ");
+        const QString faBefore = QStringLiteral("۱۵ صفحهٔ اول ثبت شد. ");
         const QString faAfter =
             QStringLiteral(" در این سند جا نمی\u200cشود. بقیه را به\u200cصورت سندی جداگانه ثبت کنید.");
         QTest::newRow("fa 1") << "fa" << 1 << faBefore + QStringLiteral("یک صفحهٔ دیگر") + faAfter;
-        QTest::newRow("fa 3") << "fa" << 3 << faBefore + QStringLiteral("3 صفحهٔ دیگر") + faAfter;
+        QTest::newRow("fa 3") << "fa" << 3 << faBefore + QStringLiteral("۳ صفحهٔ دیگر") + faAfter;
     }
     void scanPagesCut()
     {

@@ -234,6 +234,28 @@ class TestPlatformDraftStore : public QObject
     }
 
 private slots:
+    // A batch saved while the clock stands still (one tick, or the gallery's virtual time)
+    // comes back in the order it was added, newest first, the same on every run: the random
+    // ids decided the order before.
+    void draftsOfOneTickKeepTheOrderTheyWereAddedIn()
+    {
+        Fixture f;
+        const Instant now = Instant::fromUtc(QDate(2026, 3, 1), 9);
+        PlatformDraftStore store([path = f.base.path()] { return path; }, f.keys, [now] { return now; });
+        const QString owner = QStringLiteral("user-7f3a");
+        QStringList added;
+        for (int i = 0; i < 6; ++i)
+            added.prepend(finish(store.save(owner, pdf(1000 + i, i))).id);
+        QStringList listed;
+        for (const LocalDraft &d : finish(store.list(owner)))
+            listed << d.id;
+        QCOMPARE(listed, added);
+        // The first keeps the clock's time; each later one follows by a microsecond.
+        const QList<LocalDraft> drafts = finish(store.list(owner));
+        QCOMPARE(drafts.last().createdAt, now);
+        QVERIFY(drafts.first().createdAt > now);
+    }
+
     void savedDraftsComeBackFromDisk()
     {
         Fixture f;

@@ -162,6 +162,37 @@ private slots:
         QVERIFY(!s.f.controller->user());
     }
 
+    // The error is about the code sent before: another code, pasted or typed, takes it away at
+    // once, before the person presses the button (a six-digit code does not sign in by itself).
+    void anotherCodeTakesTheErrorAway_data()
+    {
+        QTest::addColumn<bool>("pasted");
+        QTest::newRow("pasted") << true;
+        QTest::newRow("typed") << false;
+    }
+    void anotherCodeTakesTheErrorAway()
+    {
+        QFETCH(bool, pasted);
+        Fixture s;
+        s.f.backend->addUser(address);
+        s.f.backend->accountByEmail(address)->code = QStringLiteral("123456");
+        toCode(s);
+        s.type(QStringLiteral("auth-code"), QStringLiteral("654321"));
+        s.click(QStringLiteral("auth-submit"));
+        QTRY_VERIFY(s.showsText(texts().authInvalidCode()));
+        if (pasted) {
+            QGuiApplication::clipboard()->setText(QStringLiteral("123456"));
+            s.click(QStringLiteral("auth-code-paste"));
+        } else {
+            s.type(QStringLiteral("auth-code"), QStringLiteral("123456"));
+        }
+        QCOMPARE(s.find<QLineEdit>(QStringLiteral("auth-code"))->text(), QStringLiteral("123456"));
+        QVERIFY(!s.showsText(texts().authInvalidCode()));
+        QCOMPARE(s.f.backend->count(QStringLiteral("verifySignInCode")), 1);
+        s.click(QStringLiteral("auth-submit"));
+        QTRY_VERIFY(s.f.controller->user());
+    }
+
     void codeFormatIsCheckedFirst()
     {
         Fixture s;

@@ -115,6 +115,61 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 5000);
         QCOMPARE(*answer, std::optional<QString>(at(QStringLiteral("Brief.pdf"))));
     }
+
+    // A file saved into another folder: the next save dialog opens there, whichever of the
+    // program's dialogs it is (sharing, a copy, the calendar and the export each have their
+    // own), and the open dialog stays in the documents folder, not the working directory.
+    void theNextDialogOpensWhereTheLastSaveWent()
+    {
+        setUpHome({});
+        QVERIFY(QDir().mkpath(at(QStringLiteral("Documents"))));
+        QVERIFY(QDir().mkpath(at(QStringLiteral("Steuer"))));
+        const auto shownDialog = [] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *d = qobject_cast<QFileDialog *>(w); d && d->isVisible())
+                    return d;
+            return static_cast<QFileDialog *>(nullptr);
+        };
+        const auto save = [&](SaveFileDialog &dialogs, const QString &name,
+                              const std::optional<QString> &into) -> std::optional<QString> {
+            std::optional<std::optional<QString>> answer;
+            auto choosing = [&]() -> QCoro::Task<void> {
+                answer = co_await dialogs.chooseSavePath(name, QStringLiteral("(*.pdf *.ics)"));
+            }();
+            QFileDialog *dialog = nullptr;
+            if (!QTest::qWaitFor([&] { return (dialog = shownDialog()) != nullptr; }, 5000))
+                return QStringLiteral("no dialog");
+            const QString openedIn = QDir::cleanPath(dialog->directory().absolutePath());
+            if (into) {
+                dialog->setDirectory(*into);
+                dialog->selectFile(name);
+            }
+            static_cast<QDialog *>(dialog)->accept();
+            if (!QTest::qWaitFor([&] { return answer.has_value(); }, 5000))
+                return QStringLiteral("no answer");
+            return openedIn;
+        };
+        SystemSaveFileDialog sharing;
+        SystemSaveFileDialog calendar;
+        const std::optional<QString> first =
+            save(sharing, QStringLiteral("Brief.pdf"), at(QStringLiteral("Steuer")));
+        QVERIFY2(first && QFileInfo(*first).isDir(), qPrintable(first.value_or(QString())));
+        QCOMPARE(save(calendar, QStringLiteral("Vorlind-2027-02-15.ics"), std::nullopt),
+                 std::optional<QString>(at(QStringLiteral("Steuer"))));
+        QCOMPARE(save(sharing, QStringLiteral("Brief.pdf"), std::nullopt),
+                 std::optional<QString>(at(QStringLiteral("Steuer"))));
+
+        SystemOpenFileDialog opening;
+        QStringList chosen{QStringLiteral("unanswered")};
+        auto choosing = [&]() -> QCoro::Task<void> {
+            chosen = co_await opening.chooseOpenPaths({QStringLiteral("pdf")});
+        }();
+        QFileDialog *dialog = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (dialog = shownDialog()) != nullptr; }, 5000));
+        QCOMPARE(QDir::cleanPath(dialog->directory().absolutePath()), at(QStringLiteral("Documents")));
+        dialog->reject();
+        QTRY_VERIFY_WITH_TIMEOUT(chosen.isEmpty(), 5000);
+    }
 };
 
 QTEST_MAIN(TestSaveDialogFolder)

@@ -159,19 +159,25 @@ private slots:
     void badge_data()
     {
         QTest::addColumn<qint64>("count");
+        QTest::addColumn<QString>("lang");
         QTest::addColumn<QString>("text");
-        QTest::newRow("none") << qint64(0) << QString();
-        QTest::newRow("negative") << qint64(-2) << QString();
-        QTest::newRow("one") << qint64(1) << QStringLiteral("1");
-        QTest::newRow("99") << qint64(99) << QStringLiteral("99");
-        QTest::newRow("100") << qint64(100) << QStringLiteral("99+");
-        QTest::newRow("large") << qint64(12345) << QStringLiteral("99+");
+        QTest::newRow("none") << qint64(0) << QStringLiteral("en") << QString();
+        QTest::newRow("negative") << qint64(-2) << QStringLiteral("en") << QString();
+        QTest::newRow("one") << qint64(1) << QStringLiteral("en") << QStringLiteral("1");
+        QTest::newRow("99") << qint64(99) << QStringLiteral("en") << QStringLiteral("99");
+        QTest::newRow("100") << qint64(100) << QStringLiteral("en") << QStringLiteral("99+");
+        QTest::newRow("large") << qint64(12345) << QStringLiteral("en") << QStringLiteral("99+");
+        // Persian writes its own digits, as the dates and sizes beside the badge do.
+        QTest::newRow("Persian") << qint64(27) << QStringLiteral("fa") << QStringLiteral("۲۷");
+        QTest::newRow("Persian, 100") << qint64(100) << QStringLiteral("fa") << QStringLiteral("۹۹+");
+        QTest::newRow("Arabic") << qint64(27) << QStringLiteral("ar") << QStringLiteral("27");
     }
     void badge()
     {
         QFETCH(qint64, count);
+        QFETCH(QString, lang);
         QFETCH(QString, text);
-        QCOMPARE(badgeText(count), text);
+        QCOMPARE(badgeText(count, lang), text);
     }
 
     void breakpoint()

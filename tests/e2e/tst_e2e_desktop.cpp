@@ -1,0 +1,179 @@
+// What the desktop lends the program, in the real window through the program's own paths: the
+// system's save dialog (the one sharing, a copy, the calendar and the export open) and the
+// host's speech channel. The home folder is a temporary one, so the dialogs' folders are known.
+#include "e2e/e2e_support.h"
+#include "host/speech_handler.h"
+#include "l10n/app_localizations.h"
+#include "platform/channels/binary_messenger.h"
+#include "support/letter_pdf.h"
+#include "ui/library/document_list.h"
+
+#include <QFileDialog>
+#include <QPushButton>
+#include <QStandardPaths>
+
+namespace {
+
+const QString terms = QStringLiteral("customer-2026-11-27.1");
+
+// A machine without a sound server: speech starts, then the audio connection fails.
+class SilentEngine final : public SpeechEngine
+{
+public:
+    bool speak(const QString &, const QString &) override { return true; }
+    Progress progress() override { return Progress::Failed; }
+    void stop() override {}
+};
+
+QFileDialog *shownFileDialog()
+{
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *dialog = qobject_cast<QFileDialog *>(top); dialog && dialog->isVisible())
+            return dialog;
+    return nullptr;
+}
+
+} // namespace
+
+class TestE2eDesktop : public QObject, public E2eDriver
+{
+    Q_OBJECT
+
+    QTemporaryDir home;
+
+    QString at(const QString &name) const { return QDir::cleanPath(home.filePath(name)); }
+    const AppLocalizations &l() const { return *AppLocalizations::maybeOf(root); }
+
+    // Waits for the program's save dialog and answers it as a person does: the name offered,
+    // in the folder given (none: where it opened). Gives the folder it opened in.
+    QString answerSaveDialog(const std::optional<QString> &into)
+    {
+        QFileDialog *dialog = nullptr;
+        if (!QTest::qWaitFor([&] { return (dialog = shownFileDialog()) != nullptr; }, 15000))
+            return QStringLiteral("(no dialog)");
+        const QString openedIn = QDir::cleanPath(dialog->directory().absolutePath());
+        const QStringList offered = dialog->selectedFiles();
+        const QString name = offered.isEmpty() ? QString() : QFileInfo(offered.first()).fileName();
+        if (into) {
+            dialog->setDirectory(*into);
+            dialog->selectFile(name);
+        }
+        dialog->accept();
+        if (!QTest::qWaitFor([] { return !shownFileDialog(); }, 5000))
+            return QStringLiteral("(the dialog stayed)");
+        return openedIn;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(home.isValid());
+        qputenv("HOME", QFile::encodeName(home.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(at(QStringLiteral(".config"))));
+        for (const char *name : {".config", "Documents", "Steuer"})
+            QVERIFY(QDir().mkpath(at(QLatin1String(name))));
+        QCOMPARE(QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)),
+                 at(QStringLiteral("Documents")));
+    }
+
+    void cleanup()
+    {
+        if (QTest::currentTestFailed())
+            reportFailure(QTest::currentTestFunction());
+        if (QFileDialog *dialog = shownFileDialog())
+            dialog->reject();
+    }
+
+    void cleanupTestCase() { stopServer(); }
+
+    // Shared into another folder, the letter's copy is offered there: the save dialog opens
+    // where the last save went, not in the documents folder again.
+    void theSaveDialogOpensWhereTheLastSaveWent()
+    {
+        startServer(100);
+        startProgram(true, terms);
+        signIn(QStringLiteral("greta@example.org"));
+        if (QTest::currentTestFailed())
+            return;
+        const QString path = folder.filePath(QStringLiteral("Nebenkosten.pdf"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(letterPdf({QStringLiteral("Hausverwaltung Lindenhof"),
+                                  QStringLiteral("Nebenkostenabrechnung 2026 für Ihre Wohnung")}));
+        }
+        QVERIFY(drop({path}));
+        QTRY_VERIFY_WITH_TIMEOUT(filedCard(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("filed-card-title")), 10000);
+        QVERIFY(click(QStringLiteral("filed-card-title")));
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("document-detail")), 10000);
+
+        // Sharing: the first save of the run opens in the documents folder; the person picks
+        // another one.
+        QVERIFY(click(QStringLiteral("document-download")));
+        QCOMPARE(answerSaveDialog(at(QStringLiteral("Steuer"))), at(QStringLiteral("Documents")));
+        QTRY_COMPARE_WITH_TIMEOUT(QDir(at(QStringLiteral("Steuer"))).entryList(QDir::Files).size(), 1, 10000);
+
+        // "Save on this device" opens where the shared file went, and saves there.
+        QVERIFY(click(QStringLiteral("document-more")));
+        QVERIFY(choose(QStringLiteral("document-menu"), QStringLiteral("document-save")));
+        QVERIFY(click(QStringLiteral("export-sheet-choose")));
+        QCOMPARE(answerSaveDialog(std::nullopt), at(QStringLiteral("Steuer")));
+        QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("export-sheet")), 10000);
+        QCOMPARE(QDir(at(QStringLiteral("Documents"))).entryList(QDir::Files), QStringList());
+
+        // The open dialog starts in the documents folder, not where the program was started.
+        QVERIFY(click(QStringLiteral("document-back")));
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("workspace-screen")), 10000);
+        QVERIFY(click(QStringLiteral("add-document")) && click(QStringLiteral("capture-file")));
+        QTRY_VERIFY_WITH_TIMEOUT(shownFileDialog(), 10000);
+        QCOMPARE(QDir::cleanPath(shownFileDialog()->directory().absolutePath()),
+                 at(QStringLiteral("Documents")));
+        shownFileDialog()->reject();
+        QTRY_VERIFY_WITH_TIMEOUT(!shownFileDialog(), 5000);
+        stopServer();
+    }
+
+    // Read aloud where speech cannot be heard: the button returns to "Read aloud" and the line
+    // under it says that no voice could read it.
+    void readAloudThatFailsSaysSo()
+    {
+        channels.speech = [](QWidget *window) -> std::unique_ptr<QObject> {
+            return std::make_unique<SpeechHandler>(&platform::BinaryMessenger::hostInstance(), window,
+                                                   std::make_unique<SilentEngine>());
+        };
+        // Nothing listens on port 1: the sample workspace needs no server.
+        startProgram(false, terms, QUrl(QStringLiteral("https://127.0.0.1:1")), QStringLiteral("en"));
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("onboarding-screen")), 15000);
+        QVERIFY(click(QStringLiteral("onboarding-demo")));
+        QTRY_VERIFY_WITH_TIMEOUT(documentRowsShown(), 15000);
+        auto *rows = find<DocumentRowsView>(QStringLiteral("document-list"));
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {},
+                          rows->visualRect(rows->model()->index(0, 0)).center());
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("document-detail")), 10000);
+        QVERIFY(click(QStringLiteral("document-explain-button")));
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("document-explain-start"))
+                                     || find(QStringLiteral("read-aloud")),
+                                 10000);
+        if (!find(QStringLiteral("read-aloud")))
+            QVERIFY(click(QStringLiteral("document-explain-start")));
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("read-aloud")), 10000);
+        auto *button = find<QPushButton>(QStringLiteral("read-aloud"));
+        QCOMPARE(button->text(), l().readAloud());
+        button->click();
+        QTRY_VERIFY_WITH_TIMEOUT(find<QLabel>(QStringLiteral("read-aloud-failed")), 10000);
+        QCOMPARE(find<QLabel>(QStringLiteral("read-aloud-failed"))->text(), l().voiceUnavailable());
+        QCOMPARE(find<QPushButton>(QStringLiteral("read-aloud"))->text(), l().readAloud());
+        channels = HostWindow::systemChannels();
+    }
+
+private:
+    bool documentRowsShown() const
+    {
+        auto *rows = find<DocumentRowsView>(QStringLiteral("document-list"));
+        return rows && rows->model()->rowCount() > 0;
+    }
+};
+
+QTEST_MAIN(TestE2eDesktop)
+#include "tst_e2e_desktop.moc"
