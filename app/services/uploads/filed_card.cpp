@@ -23,12 +23,19 @@ std::optional<FiledCard> FiledCardTracker::onPolled(const OvraDocument &document
         return std::nullopt;
     ids.remove(document.id);
     if (document.status == QLatin1String("ready")) {
+        if (shown)
+            waiting.prepend(*shown);
         shown = FiledCard{document, false};
         return shown;
     }
     if (document.status == QLatin1String("failed")) {
-        if (shown && !shown->failed)
+        if (shown && !shown->failed) {
+            // Behind the ready cards, so the failure is still told once they are dismissed.
+            waiting.append(FiledCard{document, true});
             return std::nullopt;
+        }
+        if (shown)
+            waiting.prepend(*shown);
         shown = FiledCard{document, true};
         return shown;
     }
@@ -38,25 +45,37 @@ std::optional<FiledCard> FiledCardTracker::onPolled(const OvraDocument &document
 void FiledCardTracker::forget(const QString &documentId)
 {
     ids.remove(documentId);
+    waiting.removeIf([&documentId](const FiledCard &c) { return c.document.id == documentId; });
     if (shown && shown->document.id == documentId)
-        shown.reset();
+        showNext();
 }
 
 void FiledCardTracker::replace(const OvraDocument &document)
 {
     if (shown && shown->document.id == document.id)
         shown = FiledCard{document, shown->failed};
+    for (FiledCard &c : waiting)
+        if (c.document.id == document.id)
+            c = FiledCard{document, c.failed};
 }
 
 void FiledCardTracker::dismiss()
 {
+    showNext();
+}
+
+void FiledCardTracker::showNext()
+{
     shown.reset();
+    if (!waiting.isEmpty())
+        shown = waiting.takeFirst();
 }
 
 void FiledCardTracker::clear()
 {
     ids.clear();
     shown.reset();
+    waiting.clear();
 }
 
 std::chrono::milliseconds statusPollDelay(int n)

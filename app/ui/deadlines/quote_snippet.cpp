@@ -14,12 +14,13 @@ QuoteSnippet::QuoteSnippet(const QString &quote, QWidget *parent) : QWidget(pare
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(OvraSpace::s + 2);
-    // Laid out left to right: the bar stays at the start of the German text.
-    setLayoutDirection(Qt::LeftToRight);
+    // As in the deadline sheet: the bar at the start edge of the screen's direction, the German
+    // text reading left to right beside it, its lines at that edge too.
     row->addWidget(deadlineQuoteBar(this, 3));
     auto *text = new ElidedLabel(DeadlineQuoteBlock::display(quote), 3, this);
     text->setObjectName(QStringLiteral("quote-snippet-text"));
     text->setForcedLeftToRight(true);
+    text->setAlignedToLayout(true);
     OvraType::bodyMedium().applyTo(text);
     kit::setTextColor(text, OvraColors::muted);
     row->addWidget(text, 1);

@@ -313,6 +313,9 @@ QCoro::Task<void> DocumentDetailModel::explain()
     }
     if (self) {
         isExplainBusy = false;
+        // An error of another kind ends the run too: "Loading…" must not stay.
+        if (other)
+            isExplaining = false;
         notify();
     }
     if (other)

@@ -2,6 +2,7 @@
 
 #include "app_controller.h"
 #include "ui/document/document_detail_screen.h"
+#include "ui/kit/live_region.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/widgets.h"
 
@@ -14,7 +15,7 @@ namespace document_detail {
 QLabel *liveLabel(const QString &text, const OvraTextStyle &style, const QColor &color, QWidget *parent)
 {
     QLabel *made = kit::label(text, style, color, parent);
-    made->setAccessibleDescription(QStringLiteral("live"));
+    kit::makeLiveRegion(made);
     return made;
 }
 

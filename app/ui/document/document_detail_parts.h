@@ -18,7 +18,7 @@ class QWidget;
 // What the document screen and the bodies of its sheets share.
 namespace document_detail {
 
-// A label that assistive technology reads again when its text changes.
+// A label that assistive technology is told as an alert when it appears and when its text changes.
 QLabel *liveLabel(const QString &text, const OvraTextStyle &style, const QColor &color, QWidget *parent);
 // Empties the layout, its inner layouts too; its widgets are deleted later.
 void clearLayout(QLayout *layout);

@@ -837,14 +837,22 @@ QCoro::Task<void> DocumentDetailScreen::openDeadlines()
     const AppLocalizations &l = AppLocalizations::of(this);
     if (state->deadlinesOn()) {
         deadlinesIsOpen = true;
-        QCoro::Task<void> showing = showSheetWithMessages(l.deadlinesTab(),
-                                                          [self](OvraSheet &sheet) -> QWidget * {
-                                                              return new DeadlinesBody(*self, &sheet);
-                                                          },
-                                                          {});
-        co_await std::move(showing);
+        std::exception_ptr failure;
+        try {
+            QCoro::Task<void> showing = showSheetWithMessages(l.deadlinesTab(),
+                                                              [self](OvraSheet &sheet) -> QWidget * {
+                                                                  return new DeadlinesBody(*self, &sheet);
+                                                              },
+                                                              {});
+            co_await std::move(showing);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // Also after a failure: the next press opens it again.
         if (self)
             deadlinesIsOpen = false;
+        if (failure)
+            std::rethrow_exception(failure);
         co_return;
     }
     VorlindBackend *backend = &controller.backend();
@@ -861,12 +869,20 @@ QCoro::Task<void> DocumentDetailScreen::openExplain()
     explainIsOpen = true;
     QPointer<DocumentDetailScreen> self(this);
     const AppLocalizations &l = AppLocalizations::of(this);
-    QCoro::Task<void> showing = showSheetWithMessages(
-        l.explain(), [self](OvraSheet &sheet) -> QWidget * { return new ExplainBody(*self, &sheet); },
-        [self](OvraSheet &sheet) -> QWidget * { return new ExplainFooter(*self, sheet, &sheet); });
-    co_await std::move(showing);
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<void> showing = showSheetWithMessages(
+            l.explain(), [self](OvraSheet &sheet) -> QWidget * { return new ExplainBody(*self, &sheet); },
+            [self](OvraSheet &sheet) -> QWidget * { return new ExplainFooter(*self, sheet, &sheet); });
+        co_await std::move(showing);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Also after a failure: the next press opens it again.
     if (self)
         explainIsOpen = false;
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void DocumentDetailScreen::ensureExplainSheet()

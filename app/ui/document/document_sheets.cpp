@@ -7,6 +7,7 @@
 #include "ui/kit/icon_set.h"
 #include "ui/document/document_rules.h"
 #include "ui/kit/launch.h"
+#include "ui/kit/live_region.h"
 #include "ui/kit/chevron.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/message_host.h"
@@ -29,6 +30,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollBar>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -191,6 +194,7 @@ EditDocumentSheet::EditDocumentSheet(QString title, QString categoryKey, Save on
     column->addWidget(category);
     failureLabel = kit::label(QString(), OvraType::bodyMedium(), OvraColors::danger, this);
     failureLabel->setObjectName(QStringLiteral("document-edit-error"));
+    kit::makeLiveRegion(failureLabel);
     failureLabel->hide();
     column->addSpacing(OvraSpace::l);
     column->addWidget(failureLabel);
@@ -290,28 +294,54 @@ PageSkeleton::PageSkeleton(std::function<void()> onTap, QWidget *parent)
     : QWidget(parent), onTap(std::move(onTap))
 {
     setObjectName(QStringLiteral("document-page-skeleton"));
-    card = whiteCard(this, QStringLiteral("document-skeleton"));
+    scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("document-skeleton-scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    kit::transparentScroll(scroll);
+    content = new QWidget;
+    scroll->setWidget(content);
+    card = whiteCard(content, QStringLiteral("document-skeleton"));
     const AppLocalizations *l = AppLocalizations::maybeOf(parent);
     ring = new ProgressRing(l ? l->loading() : QString(), 40, card);
+    // A tap anywhere, on the page or beside it.
+    scroll->viewport()->installEventFilter(this);
+    content->installEventFilter(this);
+    card->installEventFilter(this);
 }
 
 void PageSkeleton::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    const QSizeF page = skeletonPageSize(width());
-    const int x = int(std::round((width() - page.width()) / 2));
-    card->setGeometry(x, OvraSpace::s, int(std::round(page.width())), int(std::round(page.height())));
-    // Centred on the part of the page that is in view.
+    scroll->setGeometry(rect());
+    // The page as wide as the area allows; when it is higher than the area, the scroll bar takes
+    // its room beside it.
+    QSizeF page = skeletonPageSize(width());
+    int inner = width();
+    if (page.height() + 2 * OvraSpace::s > height()) {
+        inner = width() - scroll->verticalScrollBar()->sizeHint().width();
+        page = skeletonPageSize(inner);
+    }
+    const int pageHeight = int(std::round(page.height()));
+    content->resize(inner, pageHeight + 2 * OvraSpace::s);
+    const int x = int(std::round((inner - page.width()) / 2));
+    card->setGeometry(x, OvraSpace::s, int(std::round(page.width())), pageHeight);
+    // Centred on the part of the page that is in view at first.
     const QSize ringSize = ring->sizeHint();
     const int visible = std::min(card->height(), height() - OvraSpace::s);
     ring->setGeometry((card->width() - ringSize.width()) / 2, (visible - ringSize.height()) / 2,
                       ringSize.width(), ringSize.height());
 }
 
-void PageSkeleton::mouseReleaseEvent(QMouseEvent *event)
+bool PageSkeleton::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->button() == Qt::LeftButton && onTap)
+    // Taken where it lands: the parents it would pass on to watch it too.
+    if (event->type() == QEvent::MouseButtonRelease && onTap
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         onTap();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 // ---- SampleSheet
@@ -321,9 +351,19 @@ SampleSheet::SampleSheet(const QString &label, const QString &text, std::functio
     : QWidget(parent), onTap(std::move(onTap))
 {
     setObjectName(QStringLiteral("document-sample"));
-    auto *outer = new QVBoxLayout(this);
+    auto *frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("document-sample-scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    kit::transparentScroll(scroll);
+    frame->addWidget(scroll);
+    auto *content = new QWidget;
+    auto *outer = new QVBoxLayout(content);
     outer->setContentsMargins(OvraSpace::s, OvraSpace::s, OvraSpace::s, OvraSpace::s);
-    cardWidget = whiteCard(this, QStringLiteral("document-sample-sheet"));
+    cardWidget = whiteCard(content, QStringLiteral("document-sample-sheet"));
     cardWidget->setMaximumWidth(760);
     auto *inside = new QVBoxLayout(cardWidget);
     labelText = kit::label(label, OvraType::bodyMedium(), OvraColors::muted, cardWidget);
@@ -336,7 +376,10 @@ SampleSheet::SampleSheet(const QString &label, const QString &text, std::functio
     inside->addStretch();
     outer->addWidget(cardWidget, 1, Qt::AlignHCenter);
     cardWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    scroll->setWidget(content);
     installEventFilter(this);
+    scroll->viewport()->installEventFilter(this);
+    content->installEventFilter(this);
     cardWidget->installEventFilter(this);
 }
 
@@ -351,15 +394,20 @@ void SampleSheet::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     const int pad = sampleSheetPadding(window()->width());
     cardWidget->layout()->setContentsMargins(pad, pad, pad, pad);
-    cardWidget->setFixedWidth(std::min(760, width() - 2 * OvraSpace::s));
 }
 
 bool SampleSheet::eventFilter(QObject *watched, QEvent *event)
 {
+    // The card fills the width in view, up to 760 px.
+    if (watched == scroll->viewport() && event->type() == QEvent::Resize)
+        cardWidget->setFixedWidth(std::max(1, std::min(760, scroll->viewport()->width() - 2 * OvraSpace::s)));
     if (event->type() == QEvent::MouseButtonRelease && onTap) {
         auto *mouse = static_cast<QMouseEvent *>(event);
-        if (mouse->button() == Qt::LeftButton && !bodyText->hasSelectedText())
+        if (mouse->button() == Qt::LeftButton && !bodyText->hasSelectedText()) {
+            // Taken where it lands: the parents it would pass on to watch it too.
             onTap();
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -402,6 +450,7 @@ DocumentGoneView::DocumentGoneView(std::optional<QString> title, bool goToDeadli
     QLabel *gone = kit::label(l.documentNotFound(), OvraType::titleLarge(), OvraColors::ink, block);
     gone->setObjectName(QStringLiteral("document-gone-text"));
     gone->setAlignment(Qt::AlignHCenter);
+    kit::makeLiveRegion(gone);
     column->addWidget(gone);
     column->addSpacing(OvraSpace::l);
     QPushButton *action = identified(QStringLiteral("document-gone-action"),

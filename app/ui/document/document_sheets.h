@@ -17,6 +17,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 
 // The sheet in which the document screen shows information, explanations and deadlines:
 // the body (made once; it keeps itself current) and an optional footer under a divider. With
@@ -94,13 +95,17 @@ class PageSkeleton : public QWidget
 public:
     explicit PageSkeleton(std::function<void()> onTap, QWidget *parent = nullptr);
     QWidget *page() const { return card; }
+    // The page scrolls when the area is lower than it.
+    QScrollArea *scrollArea() const { return scroll; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     std::function<void()> onTap;
+    QScrollArea *scroll = nullptr;
+    QWidget *content = nullptr;
     QWidget *card = nullptr;
     QWidget *ring = nullptr;
 };
@@ -114,6 +119,8 @@ public:
                 QWidget *parent = nullptr);
     void setTexts(const QString &label, const QString &text);
     QWidget *card() const { return cardWidget; }
+    // The card scrolls when its text is longer than the area is high.
+    QScrollArea *scrollArea() const { return scroll; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -121,6 +128,7 @@ protected:
 
 private:
     std::function<void()> onTap;
+    QScrollArea *scroll = nullptr;
     QWidget *cardWidget = nullptr;
     QLabel *labelText = nullptr;
     QLabel *bodyText = nullptr;

@@ -35,6 +35,12 @@ void ElidedLabel::setForcedLeftToRight(bool on)
     update();
 }
 
+void ElidedLabel::setAlignedToLayout(bool on)
+{
+    alignedToLayout = on;
+    update();
+}
+
 Qt::LayoutDirection ElidedLabel::direction() const
 {
     return leftToRight ? Qt::LeftToRight : layoutDirection();
@@ -94,8 +100,9 @@ void ElidedLabel::paintEvent(QPaintEvent *)
     const int step = scriptLineSpacing(font(), layoutDirection());
     int y = 0;
     // Absolute: the painter of a right-to-left widget would mirror it once more.
+    const Qt::LayoutDirection edge = alignedToLayout ? layoutDirection() : direction();
     const Qt::Alignment align = Qt::AlignAbsolute
-                                | (direction() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+                                | (edge == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
     for (const QString &line : shownLines(width())) {
         QTextOption option(align);
         option.setTextDirection(direction());

@@ -16,6 +16,8 @@ public:
     QString text() const { return fullText; }
     // Left to right whatever the layout direction (quoted German text).
     void setForcedLeftToRight(bool on);
+    // Its lines stand at the layout's start edge even when their text reads the other way.
+    void setAlignedToLayout(bool on);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -34,6 +36,7 @@ private:
     QString fullText;
     int maxLines;
     bool leftToRight = false;
+    bool alignedToLayout = false;
 };
 
 // A one-line label that cuts its text with an ellipsis to the width it gets; in all else (its

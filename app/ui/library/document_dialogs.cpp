@@ -2,7 +2,9 @@
 
 #include "l10n/app_localizations.h"
 #include "l10n/date_format.h"
+#include "ui/kit/account_icons.h"
 #include "ui/kit/await_dialog.h"
+#include "ui/kit/elided_label.h"
 #include "ui/kit/icon_set.h"
 #include "ui/kit/line_icon.h"
 #include "ui/kit/localization_scope.h"
@@ -165,8 +167,9 @@ ImportReportDialog::ImportReportDialog(const AppLocalizations &l, int imported, 
                     &actions);
     column->addWidget(kit::label(l.importReportFailedIntro(), OvraType::bodyLarge()));
     for (int i = 0; i < failed.size(); ++i) {
-        QLabel *name = kit::label(isolated(failed[i].name), OvraType::bodyLarge());
-        name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 2);
+        // At most two lines, the second cut with an ellipsis.
+        auto *name = new ElidedLabel(isolated(failed[i].name), 2);
+        OvraType::bodyLarge().applyTo(name);
         column->addWidget(identified(QStringLiteral("import-report-name-%1").arg(i), name));
         QLabel *reason = kit::label(reasonText(failed[i].code), OvraType::bodyMedium(), OvraColors::muted);
         column->addWidget(identified(QStringLiteral("import-report-reason-%1").arg(i), reason));
@@ -288,6 +291,10 @@ UnreadableCard::UnreadableCard(std::function<void()> onRetry, std::function<void
     body = kit::label(QString());
     layout->addWidget(body);
     retry = identified(QStringLiteral("reading-card-retry"), kit::filledButton(QString()));
+    QIcon camera = accountIcon(AccountIcon::camera, Qt::white, 20);
+    camera.addPixmap(accountPixmap(AccountIcon::camera, OvraColors::disabledInk, 20), QIcon::Disabled);
+    retry->setIcon(camera);
+    retry->setIconSize(QSize(20, 20));
     connect(retry, &QPushButton::clicked, this, [onRetry] { onRetry(); });
     layout->addWidget(retry, 0, Qt::AlignLeading);
 }

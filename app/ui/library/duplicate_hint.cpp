@@ -8,7 +8,10 @@
 #include "ui/kit/icon_set.h"
 #include "ui/kit/launch.h"
 #include "ui/kit/localization_scope.h"
+#include "ui/kit/live_region.h"
 #include "ui/kit/message_host.h"
+#include "ui/kit/motion.h"
+#include "ui/kit/progress_ring.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
 #include "ui/library/library_rules.h"
@@ -16,13 +19,98 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+// Its buttons side by side, 8 px apart, from the leading edge; each on a line of its own when
+// they do not fit the width (long languages, a narrow card).
+class WrappingButtons : public QWidget
+{
+public:
+    explicit WrappingButtons(QWidget *parent) : QWidget(parent)
+    {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    void add(QPushButton *button)
+    {
+        button->setParent(this);
+        buttons << button;
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(width, false); }
+    QSize sizeHint() const override
+    {
+        int w = 0;
+        int h = 0;
+        for (const QPushButton *b : buttons) {
+            w += b->sizeHint().width() + (w ? OvraSpace::s : 0);
+            h = std::max(h, b->sizeHint().height());
+        }
+        return {w, h};
+    }
+    QSize minimumSizeHint() const override
+    {
+        int w = 0;
+        for (const QPushButton *b : buttons)
+            w = std::max(w, std::min(b->minimumSizeHint().width(), 120));
+        return {w, arrange(w, false)};
+    }
+    // Whether the buttons stand on lines of their own at the current width.
+    bool wrapped() const { return arrange(width(), false) > sizeHint().height(); }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { arrange(width(), true); }
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::LayoutDirectionChange) {
+            updateGeometry();
+            arrange(width(), true);
+        }
+        return QWidget::event(event);
+    }
+
+private:
+    int arrange(int width, bool place) const
+    {
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        int x = 0;
+        int y = 0;
+        int line = 0;
+        for (QPushButton *b : buttons) {
+            const QSize hint = b->sizeHint();
+            const int w = std::min(hint.width(), std::max(1, width));
+            if (x > 0 && x + OvraSpace::s + w > width) {
+                y += line + OvraSpace::s;
+                x = 0;
+                line = 0;
+            }
+            const int left = x > 0 ? x + OvraSpace::s : 0;
+            if (place)
+                b->setGeometry(rtl ? width - left - w : left, y, w, hint.height());
+            x = left + w;
+            line = std::max(line, hint.height());
+        }
+        return y + line;
+    }
+
+    QList<QPushButton *> buttons;
+};
+
+} // namespace
 
 DuplicateHint::DuplicateHint(QString shown, DuplicatePair duplicatePair, Actions hintActions,
                              DuplicatePlacement where, DuplicateKeptStyle kept, Clock &timers,
@@ -31,13 +119,25 @@ DuplicateHint::DuplicateHint(QString shown, DuplicatePair duplicatePair, Actions
       actions(std::move(hintActions)), placement(where), keptStyle(kept), clock(timers)
 {
     auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, OvraSpace::l, 0, 0);
+    outer->setContentsMargins(0, 0, 0, 0);
     if (!pair.contains(shownId)) {
         isEnded = true;
         setVisible(false);
         return;
     }
-    box = new QFrame(this);
+    // The hint grows in from its top (16 px below what precedes it), the box and the kept line
+    // cross-fade inside it.
+    auto *inner = new QWidget(this);
+    inner->setObjectName(QStringLiteral("duplicate-hint-body"));
+    auto *innerLayout = new QVBoxLayout(inner);
+    innerLayout->setContentsMargins(0, OvraSpace::l, 0, 0);
+    bodySwitch = new kit::CrossFade(inner);
+    bodySwitch->setObjectName(QStringLiteral("duplicate-hint-bodies"));
+    innerLayout->addWidget(bodySwitch);
+    appear = new kit::GrowFade(inner, this);
+    outer->addWidget(appear);
+
+    box = new QFrame(bodySwitch);
     box->setObjectName(QStringLiteral("duplicate-hint"));
     box->setAttribute(Qt::WA_StyledBackground, true);
     kit::setSurfaceStyle(box, placement == DuplicatePlacement::card ? "hintOnCard" : "hint");
@@ -53,23 +153,31 @@ DuplicateHint::DuplicateHint(QString shown, DuplicatePair duplicatePair, Actions
     text = identified(QStringLiteral("duplicate-hint-text"), kit::label(QString(), OvraType::bodyMedium()));
     top->addWidget(text, 1);
     column->addLayout(top);
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(OvraSpace::s);
+    auto *buttons = new WrappingButtons(box);
+    buttons->setObjectName(QStringLiteral("duplicate-buttons"));
     keepButton = identified(QStringLiteral("duplicate-keep"), kit::outlinedButton(QString()));
     // Destructive: the danger style, pale while it runs, so the action under way stays marked.
     deleteButton = identified(QStringLiteral("duplicate-delete"), kit::dangerTextButton(QString()));
-    buttons->addWidget(keepButton);
-    buttons->addWidget(deleteButton);
-    buttons->addStretch();
-    column->addLayout(buttons);
+    buttons->add(keepButton);
+    buttons->add(deleteButton);
+    column->addWidget(buttons);
     errorLabel = kit::label(QString(), OvraType::bodyMedium(), OvraColors::danger);
+    errorLabel->setObjectName(QStringLiteral("duplicate-error"));
     column->addWidget(errorLabel);
-    outer->addWidget(box);
+    bodySwitch->addChild(box);
     keptLine = identified(QStringLiteral("duplicate-kept"), kit::label(QString(), OvraType::bodyMedium()));
-    outer->addWidget(keptLine);
+    bodySwitch->addChild(keptLine);
+
+    // The running action's button shows a turning ring before its label.
+    ring = new ProgressRing(QString(), 16, box);
+    ring->setAttribute(Qt::WA_TransparentForMouseEvents);
+    ring->hide();
+    keepButton->installEventFilter(this);
+    deleteButton->installEventFilter(this);
 
     connect(keepButton, &QPushButton::clicked, this, [this] { kit::launch(this, keep()); });
     connect(deleteButton, &QPushButton::clicked, this, [this] { kit::launch(this, remove()); });
+    appear->setValue(0.0);
     refresh();
 }
 
@@ -90,8 +198,55 @@ void DuplicateHint::changeEvent(QEvent *event)
 void DuplicateHint::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (!box)
+        return;
     if (text->text().isEmpty())
         refresh();
+    // Grows in when it first joins the screen (at once under reduced motion).
+    if (!started && !isEnded) {
+        started = true;
+        appear->run(true, motionMs, QEasingCurve::OutCubic);
+    }
+}
+
+bool DuplicateHint::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == keepButton || watched == deleteButton)
+        && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        placeSpinner();
+    return QWidget::eventFilter(watched, event);
+}
+
+ProgressRing *DuplicateHint::spinner() const
+{
+    return ring && running ? ring : nullptr;
+}
+
+// The ring stands where the button draws its icon: a blank icon keeps the room before the label.
+void DuplicateHint::placeSpinner()
+{
+    if (!ring)
+        return;
+    QPushButton *button = running == Action::keep     ? keepButton
+                          : running == Action::remove ? deleteButton
+                                                      : nullptr;
+    ring->setVisible(button != nullptr);
+    if (!button)
+        return;
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    option.icon = button->icon();
+    option.iconSize = button->iconSize();
+    const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+    const int textWidth = button->fontMetrics().horizontalAdvance(button->text());
+    const int labelWidth = option.iconSize.width() + 4 + textWidth;
+    const int left = contents.x() + std::max(0, (contents.width() - labelWidth) / 2);
+    QRect iconRect(left, contents.y() + (contents.height() - option.iconSize.height()) / 2,
+                   option.iconSize.width(), option.iconSize.height());
+    iconRect = QStyle::visualRect(button->layoutDirection(), contents, iconRect);
+    ring->setGeometry(QRect(button->mapTo(box, iconRect.topLeft()), ring->sizeHint()));
+    ring->raise();
 }
 
 void DuplicateHint::refresh()
@@ -107,16 +262,27 @@ void DuplicateHint::refresh()
     text->setText(
         l->duplicateHint(isolated(other.name),
                          formatLocalDay(language, other.createdAt.toDateTime(), DateSkeleton::yMd)));
-    const QString spinner = QStringLiteral("◌ ");
-    keepButton->setText((running == Action::keep ? spinner : QString()) + l->duplicateKeep());
-    deleteButton->setText((running == Action::remove ? spinner : QString()) + l->duplicateDelete());
-    keepButton->setEnabled(!running);
-    deleteButton->setEnabled(!running);
+    keepButton->setText(l->duplicateKeep());
+    deleteButton->setText(l->duplicateDelete());
+    // A blank icon of the ring's size keeps its room before the running button's label.
+    QPixmap blank(16, 16);
+    blank.fill(Qt::transparent);
+    for (QPushButton *b : {keepButton, deleteButton}) {
+        const bool runs = (b == keepButton && running == Action::keep)
+                          || (b == deleteButton && running == Action::remove);
+        b->setIcon(runs ? QIcon(blank) : QIcon());
+        b->setIconSize(QSize(16, 16));
+        b->setEnabled(!running);
+    }
+    ring->setLabel(l->loading());
+    placeSpinner();
+    const bool errorAppears = error && errorLabel->text() != *error;
     errorLabel->setVisible(error.has_value());
     errorLabel->setText(error.value_or(QString()));
+    if (errorAppears)
+        kit::announce(errorLabel);
     keptLine->setText(l->duplicateKept());
-    box->setVisible(!isEnded && !isKept);
-    keptLine->setVisible(!isEnded && isKept);
+    bodySwitch->showChild(isKept ? static_cast<QWidget *>(keptLine) : box, motionMs);
     setVisible(!isEnded);
 }
 
@@ -134,6 +300,8 @@ void DuplicateHint::end(bool tell)
     running.reset();
     error.reset();
     isEnded = true;
+    // Gone at once: no collapse.
+    appear->setValue(0.0);
     refresh();
     if (tell && actions.done)
         actions.done();
@@ -177,14 +345,20 @@ QCoro::Task<void> DuplicateHint::keep()
     running.reset();
     isKept = true;
     refresh();
+    kit::announce(keptLine);
     if (actions.done)
         actions.done();
     keptTimer = clock.startTimer(keptFor, [self] {
         if (!self)
             return;
         self->keptTimer = 0;
-        self->isEnded = true;
-        self->refresh();
+        // Collapses, then is gone.
+        self->appear->run(false, motionMs, QEasingCurve::InCubic, [self] {
+            if (!self)
+                return;
+            self->isEnded = true;
+            self->refresh();
+        });
     });
 }
 

@@ -9,9 +9,13 @@
 #include <functional>
 #include <optional>
 
+class ProgressRing;
 class QLabel;
 class QPushButton;
-class QStackedLayout;
+namespace kit {
+class CrossFade;
+class GrowFade;
+} // namespace kit
 
 enum class DuplicatePlacement { card, detail };
 enum class DuplicateKeptStyle { inline_, snackBar };
@@ -32,6 +36,8 @@ public:
     };
 
     static constexpr std::chrono::milliseconds keptFor{4000};
+    // The hint grows in and collapses, and the box and the kept line cross-fade, in this time.
+    static constexpr int motionMs = 180;
 
     DuplicateHint(QString shownId, DuplicatePair pair, Actions actions, DuplicatePlacement placement,
                   DuplicateKeptStyle keptStyle, Clock &clock, QWidget *parent = nullptr);
@@ -44,9 +50,15 @@ public:
     QCoro::Task<void> keep();
     QCoro::Task<void> remove();
 
+    kit::GrowFade *fade() const { return appear; }
+    kit::CrossFade *bodies() const { return bodySwitch; }
+    // The spinner of the running action's button (none while nothing runs).
+    ProgressRing *spinner() const;
+
 protected:
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     enum class Action { keep, remove };
@@ -54,6 +66,7 @@ private:
     void failed(const QString &code, QPushButton *used);
     void end(bool tell);
     void refocusLater(QPushButton *button);
+    void placeSpinner();
 
     QString shownId;
     DuplicatePair pair;
@@ -66,7 +79,11 @@ private:
     std::optional<Action> running;
     std::optional<QString> error;
     Clock::TimerId keptTimer = 0;
+    bool started = false;
 
+    kit::GrowFade *appear = nullptr;
+    kit::CrossFade *bodySwitch = nullptr;
+    ProgressRing *ring = nullptr;
     QFrame *box = nullptr;
     QLabel *text = nullptr;
     QPushButton *keepButton = nullptr;

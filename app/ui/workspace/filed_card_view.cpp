@@ -10,6 +10,7 @@
 #include "ui/kit/launch.h"
 #include "ui/kit/elements.h"
 #include "ui/kit/message_host.h"
+#include "ui/kit/motion.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
 #include "ui/library/document_dialogs.h"
@@ -74,6 +75,10 @@ FiledCardView::FiledCardView(AppController &owner, OvraDocument document, Action
             host->show(text, MessageAction{action, run});
         }
     };
+    hooks.animateOut = [self](std::function<void()> done) {
+        if (self)
+            self->fader->run(false, exitMs, QEasingCurve::InCubic, std::move(done));
+    };
     hooks.reportError = kit::unexpectedErrors(this, controller.errorReporter());
     cardFlow = new FiledCardFlow(controller, env, document, hooks, this);
 
@@ -83,9 +88,12 @@ FiledCardView::FiledCardView(AppController &owner, OvraDocument document, Action
     card->setObjectName(QStringLiteral("filed-card"));
     styleCard(card);
     surface = card;
-    outer->addWidget(card);
+    fader = new kit::GrowFade(card, this);
+    outer->addWidget(fader);
     auto *stack = new QVBoxLayout(card);
     stack->setContentsMargins(OvraSpace::l, OvraSpace::l, OvraSpace::s, OvraSpace::l);
+    bodySwitch = new kit::CrossFade(card);
+    bodySwitch->setObjectName(QStringLiteral("filed-card-bodies"));
 
     offer = new QWidget(card);
     offer->setObjectName(QStringLiteral("filed-card-offer"));
@@ -121,7 +129,7 @@ FiledCardView::FiledCardView(AppController &owner, OvraDocument document, Action
     more = identified(QStringLiteral("filed-card-more"),
                       kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted));
     offerLayout->addWidget(more);
-    stack->addWidget(offer);
+    bodySwitch->addChild(offer);
 
     resultBody = new QWidget(card);
     resultBody->setObjectName(QStringLiteral("filed-card-result"));
@@ -138,7 +146,17 @@ FiledCardView::FiledCardView(AppController &owner, OvraDocument document, Action
     goToDeadlines = identified(QStringLiteral("filed-card-deadlines"), kit::filledButton(QString()));
     connect(goToDeadlines, &QPushButton::clicked, cardFlow, &FiledCardFlow::goToDeadlines);
     resultLayout->addWidget(goToDeadlines, 0, Qt::AlignLeading);
-    stack->addWidget(resultBody);
+    bodySwitch->addChild(resultBody);
+    stack->addWidget(bodySwitch);
+
+    // The suggestions after the first are offered in the document's deadline sheet.
+    moreSuggestions = identified(QStringLiteral("filed-card-more-suggestions"), kit::textButton(QString()));
+    moreSuggestions->setParent(deadlinePart);
+    moreSuggestions->hide();
+    connect(moreSuggestions, &QPushButton::clicked, this, [self] {
+        if (self && self->actions.openSuggestions)
+            self->actions.openSuggestions(self->cardFlow->document());
+    });
 
     connect(cardFlow, &FiledCardFlow::changed, this, &FiledCardView::refresh);
     connect(cardFlow, &FiledCardFlow::hintSettled, this, [self] {
@@ -149,6 +167,9 @@ FiledCardView::FiledCardView(AppController &owner, OvraDocument document, Action
     });
     refresh();
     cardFlow->start();
+    // The card grows in once; under reduced motion it is there at once.
+    fader->setValue(0.0);
+    fader->run(true, entranceMs, QEasingCurve::OutCubic);
 }
 
 FiledCardView::~FiledCardView() = default;
@@ -203,8 +224,8 @@ void FiledCardView::refresh()
     const AppLocalizations &l = *maybe;
     const OvraDocument &document = cardFlow->document();
     const bool showingResult = cardFlow->result().has_value();
-    offer->setVisible(!showingResult);
-    resultBody->setVisible(showingResult);
+    const bool resultWasShown = bodySwitch->shownChild() == resultBody;
+    bodySwitch->showChild(showingResult ? resultBody : offer, crossFadeMs);
     heading->setText(l.filedUnder(categoryLabel(l, document.category)));
     closeButton->setToolTip(l.close());
     closeButton->setAccessibleName(l.close());
@@ -245,7 +266,7 @@ void FiledCardView::refresh()
 
     // The deadline part, once the duplicate question is settled.
     while (QLayoutItem *item = deadlineLayout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
+        if (QWidget *w = item->widget(); w && w != moreSuggestions) {
             w->hide();
             w->setParent(nullptr);
             w->deleteLater();
@@ -277,20 +298,21 @@ void FiledCardView::refresh()
                 reminderHintFor(l, cardFlow->env(), first.date), cardFlow->remembering(),
                 cardFlow->errorText(), deadlinePart);
             deadlineLayout->addWidget(card);
-            if (found.size() > 1)
-                deadlineLayout->addWidget(kit::label(l.suggestionMoreInDocument(int(found.size()) - 1),
-                                                     OvraType::bodyMedium(), OvraColors::muted));
+            if (found.size() > 1) {
+                moreSuggestions->setText(l.suggestionMoreInDocument(int(found.size()) - 1));
+                deadlineLayout->addWidget(moreSuggestions, 0, Qt::AlignLeading);
+            }
         }
     }
+    moreSuggestions->setVisible(deadlineLayout->indexOf(moreSuggestions) >= 0);
     more->setVisible(othersReading > 0);
     if (othersReading > 0)
         more->setText(l.readingMore(othersReading));
 
     if (showingResult) {
         resultText->setText(*cardFlow->result());
-        const bool wasHidden = !goToDeadlines->isVisible();
         goToDeadlines->setText(l.goToDeadlines());
-        if (wasHidden && isVisible())
+        if (!resultWasShown && isVisible())
             goToDeadlines->setFocus(Qt::OtherFocusReason);
     }
 }

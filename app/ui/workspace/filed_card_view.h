@@ -14,6 +14,10 @@ class QLabel;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
+namespace kit {
+class CrossFade;
+class GrowFade;
+} // namespace kit
 
 // The card about a freshly filed document: where it went, its title, the duplicate question and
 // the first deadline found in it ("filed-card").
@@ -24,6 +28,8 @@ public:
     struct Actions
     {
         std::function<void(const OvraDocument &)> open;
+        // Opens the document with its deadline sheet, where every suggestion is offered.
+        std::function<void(const OvraDocument &)> openSuggestions;
         std::function<void()> deadlines;
         std::function<void()> focusAdd;
         std::function<void()> close;
@@ -35,6 +41,13 @@ public:
 
     void setCard(const OvraDocument &document, int readingCount);
     FiledCardFlow &flow() const { return *cardFlow; }
+    // The entrance and exit ("filed-card-fade"), and the change between offer and result.
+    kit::GrowFade *fade() const { return fader; }
+    kit::CrossFade *bodies() const { return bodySwitch; }
+
+    static constexpr int entranceMs = 240;
+    static constexpr int exitMs = 180;
+    static constexpr int crossFadeMs = 180;
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -51,6 +64,8 @@ private:
     bool resultLeft = false;
 
     QWidget *surface = nullptr;
+    kit::GrowFade *fader = nullptr;
+    kit::CrossFade *bodySwitch = nullptr;
     QWidget *offer = nullptr;
     QWidget *resultBody = nullptr;
     QLabel *heading = nullptr;
@@ -61,6 +76,7 @@ private:
     QWidget *deadlinePart = nullptr;
     QVBoxLayout *deadlineLayout = nullptr;
     QLabel *more = nullptr;
+    QPushButton *moreSuggestions = nullptr;
     QLabel *resultText = nullptr;
     QToolButton *resultClose = nullptr;
     QPushButton *goToDeadlines = nullptr;

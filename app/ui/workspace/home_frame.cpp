@@ -12,6 +12,8 @@
 
 #include <QEvent>
 #include <QFont>
+#include <QImage>
+#include <QLinearGradient>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -57,6 +59,45 @@ void drawIcon(QPainter &p, const QRect &r, bool deadlines, const QColor &color)
     }
 }
 } // namespace
+
+void paintFadingLine(QPainter &painter, const QRect &rect, const QString &text, const QFont &font,
+                     const QColor &color, Qt::LayoutDirection direction)
+{
+    const QFontMetrics m(font);
+    painter.save();
+    painter.setFont(font);
+    painter.setPen(color);
+    if (m.horizontalAdvance(text) <= rect.width()) {
+        painter.drawText(rect, Qt::AlignCenter, text);
+        painter.restore();
+        return;
+    }
+    // Too long: from the start edge, and the end fades out over the width of an ellipsis.
+    QImage line(rect.size() * painter.device()->devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
+    line.setDevicePixelRatio(painter.device()->devicePixelRatio());
+    line.fill(Qt::transparent);
+    {
+        QPainter lp(&line);
+        lp.setRenderHints(painter.renderHints());
+        lp.setFont(font);
+        lp.setPen(color);
+        lp.setLayoutDirection(direction);
+        const QRect local(QPoint(0, 0), rect.size());
+        lp.drawText(local, Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine, text);
+        const int fade = std::max(8, m.horizontalAdvance(QChar(0x2026)));
+        const bool rtl = direction == Qt::RightToLeft;
+        QLinearGradient mask(rtl ? QPointF(fade, 0) : QPointF(local.width() - fade, 0),
+                             rtl ? QPointF(0, 0) : QPointF(local.width(), 0));
+        mask.setColorAt(0, Qt::black);
+        mask.setColorAt(1, Qt::transparent);
+        lp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        lp.fillRect(rtl ? QRect(0, 0, fade, local.height())
+                        : QRect(local.width() - fade, 0, fade, local.height()),
+                    mask);
+    }
+    painter.drawImage(rect.topLeft(), line);
+    painter.restore();
+}
 
 TabCountBadge::TabCountBadge(QWidget *parent) : QWidget(parent)
 {
@@ -208,11 +249,10 @@ void TabTarget::paintEvent(QPaintEvent *)
         drawIcon(p, icon, deadlines, fg);
         if (isSelected)
             p.fillRect(QRect(width() / 2 - 10, 35, 20, 3), OvraColors::amber);
-        p.setPen(fg);
-        p.setFont(barLabelFont());
-        const QFontMetrics m(p.font());
+        const QFont font = barLabelFont();
+        const QFontMetrics m(font);
         const QRect labelRect(4, 40, width() - 8, m.height());
-        p.drawText(labelRect, Qt::AlignCenter, m.elidedText(text(), Qt::ElideRight, labelRect.width()));
+        paintFadingLine(p, labelRect, text(), font, fg, rtl ? Qt::RightToLeft : Qt::LeftToRight);
     }
 }
 
@@ -222,6 +262,17 @@ AddButton::AddButton(QWidget *parent) : QAbstractButton(parent)
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     resize(sizeHint());
+    scaleAnimation = new QVariantAnimation(this);
+    scaleAnimation->setObjectName(QStringLiteral("add-document-scale"));
+    scaleAnimation->setDuration(scaleMs);
+    connect(scaleAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        currentScale = v.toReal();
+        update();
+    });
+    connect(scaleAnimation, &QVariantAnimation::finished, this, [this] {
+        if (!isShown)
+            setVisible(false);
+    });
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (action)
             action();
@@ -237,11 +288,28 @@ void AddButton::setAction(std::function<void()> a)
 
 void AddButton::setShown(bool visible)
 {
+    if (visible == isShown)
+        return;
     isShown = visible;
-    setVisible(visible);
+    // Out of reach at once; only the picture shrinks.
+    setAttribute(Qt::WA_TransparentForMouseEvents, !visible);
     setFocusPolicy(visible ? Qt::StrongFocus : Qt::NoFocus);
     if (!visible && hasFocus())
         clearFocus();
+    scaleAnimation->stop();
+    const qreal target = visible ? 1.0 : 0.0;
+    if (PlatformPrefs::current().reducedMotion() || (!visible && !isVisible())) {
+        currentScale = target;
+        setVisible(visible);
+        update();
+        return;
+    }
+    if (visible)
+        setVisible(true);
+    scaleAnimation->setEasingCurve(visible ? QEasingCurve::OutCubic : QEasingCurve::InCubic);
+    scaleAnimation->setStartValue(currentScale);
+    scaleAnimation->setEndValue(target);
+    scaleAnimation->start();
 }
 
 void AddButton::focusInEvent(QFocusEvent *event)
@@ -258,8 +326,13 @@ void AddButton::focusOutEvent(QFocusEvent *event)
 
 void AddButton::paintEvent(QPaintEvent *)
 {
+    if (currentScale <= 0.0)
+        return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    p.translate(width() / 2.0, height() / 2.0);
+    p.scale(currentScale, currentScale);
+    p.translate(-width() / 2.0, -height() / 2.0);
     const QRectF r = QRectF(rect()).adjusted(6, 6, -6, -6);
     const bool enabled = isEnabled();
     if (hasFocus() && enabled) {

@@ -7,10 +7,16 @@
 #include <functional>
 
 class OvraBrand;
+class QPainter;
 class QHBoxLayout;
 class QToolButton;
 class QVariantAnimation;
 class QVBoxLayout;
+
+// One line of text centred in rect; a text too long for it starts at the start edge and fades
+// out towards the end instead of ending in an ellipsis.
+void paintFadingLine(QPainter &painter, const QRect &rect, const QString &text, const QFont &font,
+                     const QColor &color, Qt::LayoutDirection direction);
 
 // The count on the deadlines tab ("tab-count-badge"): nothing below 1, "99+" from 100, a short
 // pulse when it rises.
@@ -67,9 +73,16 @@ class AddButton : public QAbstractButton
 public:
     explicit AddButton(QWidget *parent = nullptr);
     void setAction(std::function<void()> action); // empty: disabled
+    // Scales to 0 (hidden, out of the focus chain, taking no clicks) or back to 1 over
+    // scaleMs, at once under reduced motion.
     void setShown(bool visible);
     bool shown() const { return isShown; }
+    // The current scale ("add-document-scale"), 0 to 1.
+    qreal scale() const { return currentScale; }
+    QVariantAnimation *scaling() const { return scaleAnimation; }
     QSize sizeHint() const override { return {64, 64}; }
+
+    static constexpr int scaleMs = 120;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -79,6 +92,8 @@ protected:
 private:
     std::function<void()> action;
     bool isShown = true;
+    qreal currentScale = 1.0;
+    QVariantAnimation *scaleAnimation = nullptr;
 };
 
 // The main screen's shell: the dark top band with the brand and the account button, the tabs

@@ -5,6 +5,7 @@
 #include "l10n/number_format.h"
 #include "ui/kit/chevron.h"
 #include "ui/kit/icon_set.h"
+#include "ui/kit/platform_prefs.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
 #include "ui/library/document_dialogs.h"
@@ -16,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QVariantAnimation>
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -71,10 +73,29 @@ AreaTileView::AreaTileView(QWidget *parent) : QAbstractButton(parent)
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    selecting = new QVariantAnimation(this);
+    selecting->setDuration(selectionMs);
+    selecting->setEasingCurve(QEasingCurve::OutCubic);
+    connect(selecting, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        selectedLook = v.toReal();
+        update();
+    });
 }
+
+namespace {
+QColor mixed(const QColor &from, const QColor &to, qreal t)
+{
+    return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * t),
+                            float(from.greenF() + (to.greenF() - from.greenF()) * t),
+                            float(from.blueF() + (to.blueF() - from.blueF()) * t),
+                            float(from.alphaF() + (to.alphaF() - from.alphaF()) * t));
+}
+} // namespace
 
 void AreaTileView::setTile(const AppLocalizations &l, const QString &language, const AreaTile &tile)
 {
+    const QString before = objectName();
+    const bool wasSelected = shown.selected;
     shown = tile;
     switch (tile.kind) {
     case AreaKind::all:
@@ -91,6 +112,22 @@ void AreaTileView::setTile(const AppLocalizations &l, const QString &language, c
         break;
     }
     count = tile.count ? formatDecimal(language, *tile.count) : QString();
+    // The same tile changing its selection moves to the new look; a tile that stands for
+    // something else now (or under reduced motion) shows it at once.
+    const qreal target = tile.selected ? 1.0 : 0.0;
+    const bool sameTile = before == objectName();
+    if (sameTile && wasSelected == tile.selected && selecting->state() == QAbstractAnimation::Running) {
+        // Shown again while its change runs: the change goes on.
+    } else if (sameTile && wasSelected != tile.selected && isVisible()
+               && !PlatformPrefs::current().reducedMotion()) {
+        selecting->stop();
+        selecting->setStartValue(selectedLook);
+        selecting->setEndValue(target);
+        selecting->start();
+    } else {
+        selecting->stop();
+        selectedLook = target;
+    }
     setChecked(tile.selected);
     setProperty("selected", tile.selected);
     setAccessibleName(tile.count ? l.areaTileSemantics(label, int(*tile.count)) : label);
@@ -114,10 +151,11 @@ void AreaTileView::paintEvent(QPaintEvent *)
     QPainterPath outline;
     outline.addRoundedRect(r, OvraRadius::medium, OvraRadius::medium);
     const bool selected = shown.selected;
-    p.fillPath(outline, selected ? OvraColors::ink : QColor(Qt::white));
+    const qreal look = selectedLook;
+    p.fillPath(outline, mixed(QColor(Qt::white), OvraColors::ink, look));
     // The focus ring in the theme's focus colours: brand on white, amber on the dark selected tile.
     const QColor edge = hasFocus() ? (selected ? OvraColors::amber : OvraColors::brand)
-                                   : (selected ? OvraColors::ink : OvraColors::line);
+                                   : mixed(OvraColors::line, OvraColors::ink, look);
     p.setPen(QPen(edge, hasFocus() ? 2.5 : 1));
     p.drawPath(outline);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
@@ -160,7 +198,7 @@ void AreaTileView::paintEvent(QPaintEvent *)
         // A document.
         paintDocumentMark(p, QRectF(glyph.center().x() - 5.5, glyph.top(), 11, glyph.height()));
     }
-    const QColor ink = selected ? QColor(Qt::white) : OvraColors::ink;
+    const QColor ink = mixed(OvraColors::ink, QColor(Qt::white), look);
     p.setPen(ink);
     if (!count.isEmpty()) {
         p.setFont(OvraType::titleLarge().font());
@@ -464,6 +502,10 @@ void WorkspaceCard::refresh()
             if (self && self->actions.open)
                 self->actions.open(d);
         };
+        cardActions.openSuggestions = [self](const OvraDocument &d) {
+            if (self && self->actions.openSuggestions)
+                self->actions.openSuggestions(d);
+        };
         cardActions.deadlines = [self] {
             if (self && self->actions.deadlines)
                 self->actions.deadlines();
@@ -482,6 +524,7 @@ void WorkspaceCard::refresh()
         layout->addWidget(filed);
         shownKey = key;
     }
-    filed->setCard(card->document, tracker.readingCount());
+    // The cards waiting behind this one are more documents to come, as those still being read.
+    filed->setCard(card->document, tracker.readingCount() + tracker.waitingCount());
     setVisible(true);
 }

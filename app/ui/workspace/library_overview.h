@@ -15,6 +15,7 @@ class QHBoxLayout;
 class QLabel;
 class QScrollArea;
 class QToolButton;
+class QVariantAnimation;
 class QVBoxLayout;
 class ReadingCard;
 class UnreadableCard;
@@ -28,6 +29,11 @@ public:
     void setTile(const AppLocalizations &l, const QString &language, const AreaTile &tile);
     const AreaTile &tile() const { return shown; }
     QSize sizeHint() const override;
+    // How selected the tile looks, 0 to 1: a change of selection moves it over selectionMs.
+    qreal selection() const { return selectedLook; }
+    QVariantAnimation *selectionChange() const { return selecting; }
+
+    static constexpr int selectionMs = 120;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -36,6 +42,8 @@ private:
     AreaTile shown;
     QString label;
     QString count;
+    qreal selectedLook = 0.0;
+    QVariantAnimation *selecting = nullptr;
 };
 
 // The heading and the sideways-scrolling row of tiles (no scroll bar shows).
@@ -96,6 +104,8 @@ public:
     {
         std::function<void()> retry; // empty while an add or import runs
         std::function<void(const OvraDocument &)> open;
+        // Opens the document with its deadline sheet.
+        std::function<void(const OvraDocument &)> openSuggestions;
         std::function<void()> deadlines;
         std::function<void()> focusAdd;
     };

@@ -230,6 +230,20 @@ WorkspaceScreen::WorkspaceScreen(AppController &owner, IncomingInbox *incoming,
     list->addStretch();
     homeFrame->setBody(documentArea);
 
+    // The screen's commands: a menu of their own on the Documents tab (a right click that no
+    // row or field takes, or the menu key), and their keys wherever the focus is on the screen.
+    reloadCommand = new QAction(this);
+    reloadCommand->setObjectName(QStringLiteral("workspace-reload"));
+    connect(reloadCommand, &QAction::triggered, this, [this] { runCommand(WorkspaceCommand::reload); });
+    canvas->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(canvas, &QWidget::customContextMenuRequested, this, [this, canvas](QPoint at) {
+        kit::launch(this, showCommandMenu(canvas->mapToGlobal(at)), controller.errorReporter());
+    });
+    QShortcut *reloadKeys =
+        kit::screenShortcut(this, {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)},
+                            [this] { reloadCommand->trigger(); });
+    reloadKeys->setObjectName(QStringLiteral("workspace-reload-keys"));
+
     // Keyboard: Ctrl+F to the search; Ctrl+V adds what the clipboard holds (a focused text
     // field keeps its own paste).
     kit::screenShortcut(this, {QKeySequence::Find}, [this] { focusSearch(); });
@@ -313,6 +327,36 @@ void WorkspaceScreen::setKeyboardOpen(bool open)
     homeFrame->setKeyboardOpen(open);
 }
 
+QAction *WorkspaceScreen::command(WorkspaceCommand which) const
+{
+    switch (which) {
+    case WorkspaceCommand::reload:
+        return reloadCommand;
+    }
+    return nullptr;
+}
+
+void WorkspaceScreen::runCommand(WorkspaceCommand which)
+{
+    switch (which) {
+    case WorkspaceCommand::reload:
+        // What pulling the list down does on a touch screen.
+        kit::launch(this, controller.reload(), controller.errorReporter());
+        break;
+    }
+}
+
+QCoro::Task<void> WorkspaceScreen::showCommandMenu(QPoint globalPosition)
+{
+    auto *menu = new OvraMenu(this);
+    menu->setObjectName(QStringLiteral("workspace-menu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(reloadCommand);
+    // The entries are the screen's own actions: choosing one triggers it, nothing is left to do.
+    QCoro::Task<QAction *> choosing = awaitMenu(menu, globalPosition);
+    co_await std::move(choosing);
+}
+
 bool WorkspaceScreen::searchPending() const
 {
     return !controller.isDemo() && searching->searchText() != controller.query();
@@ -363,6 +407,8 @@ void WorkspaceScreen::refreshParts(AppController::Changes what)
     const bool demo = controller.isDemo();
 
     QPointer<WorkspaceScreen> self(this);
+
+    reloadCommand->setText(l.reload());
 
     // The frame.
     if (frameDue) {
@@ -420,6 +466,10 @@ void WorkspaceScreen::refreshParts(AppController::Changes what)
         cardActions.deadlines = [self] {
             if (self)
                 self->controller.setTab(2);
+        };
+        cardActions.openSuggestions = [self](const OvraDocument &d) {
+            if (self)
+                self->openDocumentDeadlines(d);
         };
         cardActions.focusAdd = [self] {
             if (self)
@@ -597,6 +647,18 @@ void WorkspaceScreen::openDocument(const OvraDocument &document,
         focus->clearFocus();
     if (Navigator *navigator = Navigator::of(this))
         navigator->pushPage(new DocumentDetailScreen(controller, document, match));
+}
+
+void WorkspaceScreen::openDocumentDeadlines(const OvraDocument &document)
+{
+    if (QWidget *focus = QApplication::focusWidget())
+        focus->clearFocus();
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator)
+        return;
+    auto *screen = new DocumentDetailScreen(controller, document, std::nullopt);
+    navigator->pushPage(screen);
+    kit::launch(screen, screen->openDeadlines(), controller.errorReporter());
 }
 
 void WorkspaceScreen::openDeadlineDocument(const Deadline &deadline)

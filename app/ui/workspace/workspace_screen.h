@@ -21,6 +21,7 @@ class DocumentRowsView;
 class HomeFrame;
 class ProfileAvatar;
 class IncomingInbox;
+class QAction;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -33,6 +34,10 @@ class WorkspaceSearch;
 
 // Makes the capture service of one add action or intake.
 using CaptureServiceFactory = std::function<std::unique_ptr<CaptureService>()>;
+
+// The commands the main screen offers in its menu (a right click or the menu key on the
+// Documents tab) and under their keys.
+enum class WorkspaceCommand { reload };
 
 // The main screen of a signed-in user or of the sample workspace: the navigation frame with the
 // Documents tab (the list header, the filed card slot, the uploads waiting on this device, the
@@ -57,6 +62,7 @@ public:
     void message(const QString &text);
     // The on-screen keyboard is open (a platform reports it): the add button hides.
     void setKeyboardOpen(bool open);
+    QAction *command(WorkspaceCommand which) const;
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -76,11 +82,15 @@ private:
     void focusSearch();
     void closeSearch();
     void openDeadlineDocument(const Deadline &deadline);
+    // The document with its deadline sheet open, where every suggestion is offered.
+    void openDocumentDeadlines(const OvraDocument &document);
     void openReminderDocument();
     void openAccount();
     void showAccountPicture();
     void leaveDemo();
     void resetSearchNow();
+    void runCommand(WorkspaceCommand which);
+    QCoro::Task<void> showCommandMenu(QPoint globalPosition);
 
     AppController &controller;
     QPointer<IncomingInbox> inbox;
@@ -107,4 +117,5 @@ private:
     QLabel *noResultsBody = nullptr;
     DocumentRowsView *rowsView = nullptr;
     QPushButton *loadMore = nullptr;
+    QAction *reloadCommand = nullptr;
 };

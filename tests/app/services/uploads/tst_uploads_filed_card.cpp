@@ -32,6 +32,8 @@ private slots:
     void tracker_data();
     void tracker();
     void replaceKeepsFlag();
+    void everyCardComesInTurn_data();
+    void everyCardComesInTurn();
     void pollDelays_data();
     void pollDelays();
 };
@@ -118,6 +120,71 @@ void TestFiledCard::tracker()
     QCOMPARE(answer, lastAnswer);
     QCOMPARE(describe(tracker.card()), card);
     QCOMPARE(tracker.readingCount(), readingCount);
+}
+
+// After the steps, the card on show and each one that dismissing it brings, in turn.
+void TestFiledCard::everyCardComesInTurn_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("inTurn");
+
+    QTest::newRow("a batch of three: the newest first, then the others")
+        << QStringList{"note:a", "note:b", "note:c", "poll:a:ready", "poll:b:ready", "poll:c:ready"}
+        << QStringList{"c:ready", "b:ready", "a:ready"};
+    QTest::newRow("a failure waits behind the ready cards")
+        << QStringList{"note:a", "note:b", "note:c", "poll:a:ready", "poll:b:failed", "poll:c:ready"}
+        << QStringList{"c:ready", "a:ready", "b:failed"};
+    QTest::newRow("a failed card given way to a ready one comes back")
+        << QStringList{"note:a", "note:b", "poll:a:failed", "poll:b:ready"}
+        << QStringList{"b:ready", "a:failed"};
+    QTest::newRow("a forgotten document's waiting card goes")
+        << QStringList{"note:a",       "note:b",       "note:c",  "poll:a:ready",
+                       "poll:b:ready", "poll:c:ready", "forget:b"}
+        << QStringList{"c:ready", "a:ready"};
+    QTest::newRow("forgetting the card on show brings the next")
+        << QStringList{"note:a", "note:b", "poll:a:ready", "poll:b:ready", "forget:b"}
+        << QStringList{"a:ready"};
+    QTest::newRow("a renamed waiting document keeps its card")
+        << QStringList{"note:a", "note:b", "poll:a:ready", "poll:b:ready", "rename:a"}
+        << QStringList{"b:ready", "a:ready:renamed"};
+    QTest::newRow("clear drops the waiting cards")
+        << QStringList{"note:a", "note:b", "poll:a:ready", "poll:b:ready", "clear"} << QStringList{};
+}
+
+void TestFiledCard::everyCardComesInTurn()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, inTurn);
+
+    FiledCardTracker tracker;
+    for (const QString &step : steps) {
+        const QStringList parts = step.split(u':');
+        if (parts[0] == u"note") {
+            tracker.noteUpload(parts[1]);
+        } else if (parts[0] == u"poll") {
+            tracker.onPolled(document(parts[1], parts[2]));
+        } else if (parts[0] == u"forget") {
+            tracker.forget(parts[1]);
+        } else if (parts[0] == u"rename") {
+            OvraDocument renamed = document(parts[1], QStringLiteral("ready"));
+            renamed.title = QStringLiteral("renamed");
+            tracker.replace(renamed);
+        } else if (parts[0] == u"clear") {
+            tracker.clear();
+        } else {
+            QFAIL(qPrintable(step));
+        }
+    }
+    QStringList seen;
+    for (int guard = 0; tracker.card() && guard < 10; ++guard) {
+        QString shown = describe(tracker.card());
+        if (tracker.card()->document.title != tracker.card()->document.id)
+            shown += u':' + tracker.card()->document.title;
+        seen << shown;
+        QCOMPARE(tracker.waitingCount(), int(inTurn.size() - seen.size()));
+        tracker.dismiss();
+    }
+    QCOMPARE(seen, inTurn);
 }
 
 void TestFiledCard::replaceKeepsFlag()

@@ -661,6 +661,50 @@ private slots:
         QVERIFY(checked > 300);
     }
 
+    // In Arabic and Persian the card's quote stands at the start edge as the sheet's does: the
+    // bar on the right, the German lines ending at the right beside it.
+    void quoteSnippetStandsAtTheStartEdge_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("de") << QStringLiteral("de");
+        QTest::newRow("ar") << QStringLiteral("ar");
+        QTest::newRow("fa") << QStringLiteral("fa");
+    }
+
+    void quoteSnippetStandsAtTheStartEdge()
+    {
+        QFETCH(QString, language);
+        DeadlineScreenFixture f(language);
+        auto *snippet = new QuoteSnippet(QStringLiteral("Bitte zahlen Sie bis zum 15.02.2027."));
+        f.add(snippet);
+        auto *text = snippet->findChild<ElidedLabel *>("quote-snippet-text");
+        QWidget *bar = nullptr;
+        for (QWidget *w : snippet->findChildren<QWidget *>())
+            if (w->property("surfaceStyle").toString().startsWith(u"quoteBar"))
+                bar = w;
+        QVERIFY(text && bar);
+        const bool rtl = language != u"de";
+        QCOMPARE(bar->x() > text->x(), rtl);
+        // The line's ink ends at the edge beside the bar.
+        QImage image(text->size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        text->render(&image);
+        int first = image.width();
+        int last = -1;
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 0; y < image.height(); ++y)
+                if (qGray(image.pixel(x, y)) < 200) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+        QVERIFY(last >= 0);
+        if (rtl)
+            QVERIFY2(last >= image.width() - 8,
+                     qPrintable(QStringLiteral("%1 of %2").arg(last).arg(image.width())));
+        else
+            QVERIFY2(first <= 8, qPrintable(QString::number(first)));
+    }
+
     void sectionShowsAlreadySavedUnderTheCard()
     {
         DeadlineScreenFixture f("de");

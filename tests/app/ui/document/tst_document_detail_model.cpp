@@ -439,6 +439,35 @@ private slots:
         QCOMPARE(m.storedScope(), std::nullopt);
     }
 
+    // An error of no expected kind, from the request or from the reload after it, ends the run:
+    // no "Loading…" is left, and the next start asks again.
+    void anUnexpectedErrorEndsTheRun_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("the request") << QStringLiteral("explainDocument");
+        QTest::newRow("the reload after it") << QStringLiteral("listDocuments");
+    }
+
+    void anUnexpectedErrorEndsTheRun()
+    {
+        QFETCH(QString, operation);
+        Setup s;
+        DocumentDetailModel &m = s.open();
+        stand_in::await(m.load());
+        s.app->backend->next(operation).raise([] { throw std::runtime_error("disk full"); });
+        Run<void> run;
+        follow(m.explain(), &run);
+        QTRY_VERIFY(run.done);
+        QVERIFY(run.otherError);
+        QVERIFY(!m.explaining());
+        QVERIFY(!m.explainBusy());
+        if (operation == u"explainDocument") {
+            QVERIFY(m.canExplain());
+            stand_in::await(m.explain());
+            QVERIFY(m.explanationShown());
+        }
+    }
+
     void inTheSampleWorkspaceNothingIsSent()
     {
         ControllerFixture app;

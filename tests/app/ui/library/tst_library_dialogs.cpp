@@ -1,6 +1,7 @@
 #include "app/ui/workspace/screen_fixture.h"
 
 #include "services/backend/api_failure.h"
+#include "ui/kit/elided_label.h"
 #include "ui/kit/menu.h"
 #include "ui/kit/message_host.h"
 #include "ui/library/document_dialogs.h"
@@ -328,6 +329,53 @@ private slots:
         QVERIFY(!stand_in::await(std::move(asked)));
     }
 
+    // A refused file's long name is cut after two lines with an ellipsis, never in the middle of
+    // a line by the label's height.
+    void importReportCutsLongNames()
+    {
+        ScreenFixture f(language);
+        const QString name =
+            QStringLiteral("Kontoauszug_Girokonto_Sparkasse_Januar_bis_Dezember_2026_mit_allen_"
+                           "Anlagen_und_Belegen_für_die_Steuererklärung_Kopie_final_2_neu.exe");
+        const AppLocalizations *l = &f.texts();
+        QCoro::Task<void> shown = showImportReport(
+            f.screen, 0,
+            {{name, QStringLiteral("unsupported_file")},
+             {QStringLiteral("b.zip"), QStringLiteral("file_too_large")}},
+            std::nullopt, [l](const QString &code) { return errorMessage(*l, code); }, 2);
+        ImportReportDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = shownWidget<ImportReportDialog>(QStringLiteral("import-report"))));
+        auto *label = dialog->findChild<ElidedLabel *>(QStringLiteral("import-report-name-0"));
+        QVERIFY(label);
+        QTRY_VERIFY(label->width() > 0);
+        const QStringList lines = label->shownLines(label->width());
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines.last().contains(QChar(0x2026)), qPrintable(lines.join(u'|')));
+        // Both lines show whole: the label is as high as its two lines.
+        QVERIFY(label->height() >= label->heightForWidth(label->width()));
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("import-report-close")),
+                          Qt::LeftButton);
+        stand_in::await(std::move(shown));
+    }
+
+    // The unreadable card's retry shows the camera, in grey while it is not available.
+    void unreadableCardRetryHasItsCamera()
+    {
+        ScreenFixture f(language);
+        auto *card = new UnreadableCard([] {}, [] {}, f.screen);
+        OvraDocument d;
+        d.status = QStringLiteral("failed");
+        card->setDocument(f.texts(), d, true);
+        card->show();
+        auto *retry = card->findChild<QPushButton *>(QStringLiteral("reading-card-retry"));
+        QVERIFY(!retry->icon().isNull());
+        QCOMPARE(retry->text(), f.texts().unreadableRetry());
+        const QImage on = retry->icon().pixmap(20, 20, QIcon::Normal).toImage();
+        const QImage off = retry->icon().pixmap(20, 20, QIcon::Disabled).toImage();
+        QVERIFY(on != off);
+        delete card;
+    }
+
     void importReportWithNothingAdded()
     {
         ScreenFixture f(language);
@@ -342,7 +390,7 @@ private slots:
         QTRY_VERIFY((dialog = shownWidget<ImportReportDialog>(QStringLiteral("import-report"))));
         QVERIFY(dialog->windowTitle() == f.texts().importReportNone());
         for (int i = 0; i < 3; ++i) {
-            QVERIFY(dialog->findChild<QLabel *>(QStringLiteral("import-report-name-%1").arg(i))
+            QVERIFY(dialog->findChild<ElidedLabel *>(QStringLiteral("import-report-name-%1").arg(i))
                         ->text()
                         .contains(failed[i].name));
             auto *reason = dialog->findChild<QLabel *>(QStringLiteral("import-report-reason-%1").arg(i));

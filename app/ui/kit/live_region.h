@@ -1,0 +1,21 @@
+#pragma once
+
+#include <functional>
+
+class QLabel;
+class QWidget;
+
+namespace kit {
+
+// Tells assistive technology the widget's text now, as an alert.
+void announce(QWidget *widget);
+// Makes the label a live region: assistive technology is told its text as an alert when the
+// label appears and whenever the text it shows changes while it is shown.
+void makeLiveRegion(QLabel *label);
+bool isLiveRegion(const QLabel *label);
+
+// Hears every announcement as well (tests, which have no assistive technology to ask); none
+// stops it.
+void setAnnouncementListener(std::function<void(QWidget *)> listener);
+
+} // namespace kit
