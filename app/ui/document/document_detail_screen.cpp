@@ -226,7 +226,7 @@ void DocumentDetailScreen::start(QCoro::Task<void> task)
 void DocumentDetailScreen::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LayoutDirectionChange) {
-        readerKey.clear();
+        // The reader stays (its pages, zoom and place); render() gives it the new texts.
         statusKind.clear();
         notices.forget();
         render();
@@ -531,6 +531,8 @@ void DocumentDetailScreen::renderReaderArea()
             &controller.clock(), readerHolder);
         reader->setProperty("readerKey", key);
         readerStack->addWidget(reader);
+    } else {
+        reader->setSinglePageLabel(d.pageCount < 2 ? l.original() : l.originalFirstPage());
     }
     readerStack->setCurrentWidget(reader);
     placeExplainButton();

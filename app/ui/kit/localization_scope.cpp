@@ -10,6 +10,8 @@
 #include <QTranslator>
 #include <QtGlobal>
 
+#include <functional>
+
 namespace {
 
 // Qt's own texts (file and print dialogs, standard buttons) follow the language last chosen:
@@ -39,6 +41,40 @@ void useQtTranslations(const QString &language)
     }
 }
 
+// Installing or removing a translator makes Qt post LanguageChange to every window, on top of
+// the scope's own (and to windows of other scopes whose language did not change). The scope
+// tells its widgets itself, at once, so Qt's copies are dropped: each widget gets one per switch.
+class QtLanguageEvents : public QObject
+{
+public:
+    static void install()
+    {
+        static QPointer<QtLanguageEvents> filter;
+        auto *app = QCoreApplication::instance();
+        if (filter || !app)
+            return;
+        filter = new QtLanguageEvents(app);
+        app->installEventFilter(filter);
+    }
+    static void deliver(const std::function<void()> &send)
+    {
+        ++delivering;
+        send();
+        --delivering;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        return event->type() == QEvent::LanguageChange && delivering == 0
+               && (watched->isWidgetType() || watched->isWindowType());
+    }
+
+private:
+    using QObject::QObject;
+    static inline int delivering = 0;
+};
+
 } // namespace
 
 LocalizationScope *LocalizationScope::install(QWidget *root, const QString &locale)
@@ -55,6 +91,7 @@ LocalizationScope *LocalizationScope::install(QWidget *root, const QString &loca
     scope->current = texts.get();
     scope->loadedTexts.push_back(std::move(texts));
     root->setLayoutDirection(layoutDirectionFor(scope->current->localeName()));
+    QtLanguageEvents::install();
     useQtTranslations(scope->current->localeName());
     scope->directWindow();
     return scope;
@@ -129,18 +166,32 @@ void LocalizationScope::setLocale(const QString &locale)
     directWindow();
     emit changed();
     // Screens that follow the language through Qt's own event get it too, and so do the open
-    // dialogs and menus of this scope, which sit outside the root's tree.
-    QList<QWidget *> widgets = root->findChildren<QWidget *>();
+    // dialogs and menus of this scope, which sit outside the root's tree. A widget hands the
+    // event on to its children itself, so only the outermost of these windows get it from here:
+    // each widget then sees it once.
+    QList<QWidget *> windows{root};
     for (QWidget *top : QApplication::topLevelWidgets()) {
         if (top == root || top->isAncestorOf(root) || nearest(top) != this)
             continue;
         top->setLayoutDirection(direction);
-        widgets << top << top->findChildren<QWidget *>();
+        windows << top;
     }
-    QEvent change(QEvent::LanguageChange);
-    for (const QPointer<QWidget> &widget : QList<QPointer<QWidget>>(widgets.begin(), widgets.end()))
-        if (widget)
-            QCoreApplication::sendEvent(widget, &change);
+    const auto insideAnother = [&windows](const QWidget *w) {
+        for (const QWidget *up = w->parentWidget(); up; up = up->parentWidget())
+            if (windows.contains(up))
+                return true;
+        return false;
+    };
+    QList<QPointer<QWidget>> receivers;
+    for (QWidget *w : std::as_const(windows))
+        if (!insideAnother(w))
+            receivers << w;
+    QtLanguageEvents::deliver([&receivers] {
+        QEvent change(QEvent::LanguageChange);
+        for (const QPointer<QWidget> &widget : std::as_const(receivers))
+            if (widget)
+                QCoreApplication::sendEvent(widget, &change);
+    });
 }
 
 Qt::LayoutDirection LocalizationScope::direction() const

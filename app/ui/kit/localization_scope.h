@@ -41,7 +41,8 @@ public:
     Qt::LayoutDirection direction() const;
 
     // Switches to the locale's language; changed() follows only when the language differs,
-    // and then every widget of the scope, open dialogs and menus included, gets LanguageChange.
+    // and then every widget of the scope, open dialogs and menus included, gets LanguageChange
+    // once: the scope sends it to its root and its own windows, Qt hands it on to their children.
     // Throws LocalizationError for an unsupported locale and keeps the current language.
     void setLocale(const QString &locale);
 

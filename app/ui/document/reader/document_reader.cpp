@@ -295,6 +295,14 @@ QString DocumentReader::pageLabel(int page) const
     return l ? l->originalPageLabel(page, viewState->pageCount()) : QString();
 }
 
+void DocumentReader::setSinglePageLabel(const QString &label)
+{
+    if (label == singlePageText)
+        return;
+    singlePageText = label;
+    refreshTexts();
+}
+
 void DocumentReader::retryPage(int page)
 {
     undecodable.remove(page);

@@ -64,6 +64,8 @@ public:
     // button): the page pill stands clear above it.
     void setBottomClearance(int pixels);
     QLabel *pagePill() const { return pillLabel; }
+    // The label of a single page, for a change of language.
+    void setSinglePageLabel(const QString &label);
 
 signals:
     // A page image finished decoding (tests and the gallery wait for it).

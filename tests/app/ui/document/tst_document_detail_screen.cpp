@@ -141,6 +141,42 @@ private slots:
         QCOMPARE(screen->layoutDirection(), language == u"fa" ? Qt::RightToLeft : Qt::LeftToRight);
     }
 
+    // A change of language re-texts the screen in place: the page reader stays, gets the event
+    // once and shows the new language.
+    void aChangeOfLanguageKeepsTheReader()
+    {
+        Fixture f(language);
+        const OvraDocument d = f.add(QStringLiteral("Zwei Seiten"));
+        DocumentDetailScreen *screen = f.open(d);
+        QTRY_VERIFY(screen->model().fresh() && !screen->model().loading());
+        QPointer<DocumentReader> reader;
+        QTRY_VERIFY((reader = screen->findChild<DocumentReader *>()));
+        int events = 0;
+        struct Counter : QObject
+        {
+            int *count;
+            explicit Counter(int *c) : count(c) {}
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::LanguageChange)
+                    ++*count;
+                return false;
+            }
+        } counter(&events);
+        reader->installEventFilter(&counter);
+        const QString other = language == u"de" ? QStringLiteral("ar") : QStringLiteral("de");
+        LocalizationScope::nearest(&f.window)->setLocale(other);
+        QCoreApplication::processEvents();
+        QVERIFY(reader);
+        QCOMPARE(screen->findChildren<DocumentReader *>().size(), 1);
+        QCOMPARE(events, 1);
+        QCOMPARE(reader->pagePill()->text(),
+                 f.texts().readerPageIndicator(reader->state().currentPage(), reader->state().pageCount()));
+        auto *title = shown<QAbstractButton>(QStringLiteral("document-bar-title-button"));
+        QCOMPARE(title->accessibleDescription(), f.texts().documentInfo());
+        QCOMPARE(screen->layoutDirection(), other == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
+    }
+
     void aDocumentDeletedWhileOpenShowsTheGoneView()
     {
         Fixture f(language);

@@ -1,11 +1,41 @@
 #include "l10n/app_localizations.h"
+#include "l10n/locale_codes.h"
 #include "ui/kit/localization_scope.h"
 
+#include <QDialog>
 #include <QDialogButtonBox>
+#include <QHash>
+#include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
+
+namespace {
+
+// Counts the LanguageChange events each watched widget receives.
+class LanguageEvents : public QObject
+{
+public:
+    void watch(QWidget *w)
+    {
+        w->installEventFilter(this);
+        for (QWidget *child : w->findChildren<QWidget *>())
+            child->installEventFilter(this);
+    }
+    QHash<QObject *, int> counts;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::LanguageChange)
+            ++counts[watched];
+        return false;
+    }
+};
+
+} // namespace
 
 class TestLocalizationScope : public QObject
 {
@@ -65,6 +95,56 @@ private slots:
         QCOMPARE(changed.count(), notifications);
         QCOMPARE(scope->locale(), language);
         QCOMPARE(AppLocalizations::of(&root).localeName(), language);
+    }
+
+    // Qt hands LanguageChange on to every child, so a widget deep in the tree, a menu inside the
+    // root and a dialog of the window outside it each get exactly one per switch, Qt's own copies
+    // for the new translator included.
+    void aSwitchReachesEveryWidgetOnce_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("German to Arabic") << "de"
+                                          << "ar";
+        QTest::newRow("English to German") << "en"
+                                           << "de";
+        QTest::newRow("German to Romanian (no Qt texts)") << "de"
+                                                          << "ro";
+    }
+    void aSwitchReachesEveryWidgetOnce()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QWidget window;
+        auto *root = new QWidget(&window);
+        LocalizationScope *scope = LocalizationScope::install(root, from);
+        QWidget *deep = root;
+        for (int depth = 0; depth < 5; ++depth)
+            deep = new QWidget(deep);
+        auto *menu = new QMenu(deep);
+        menu->addAction(QStringLiteral("entry"));
+        auto *dialog = new QDialog(&window);
+        auto *inDialog = new QWidget(new QWidget(dialog));
+        auto *dialogsMenu = new QMenu(inDialog);
+        window.show();
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QCoreApplication::processEvents();
+
+        LanguageEvents events;
+        events.watch(root);
+        events.watch(dialog);
+        scope->setLocale(to);
+        QCoreApplication::processEvents();
+        const QList<QWidget *> watched = root->findChildren<QWidget *>() + dialog->findChildren<QWidget *>()
+                                         + QList<QWidget *>{root, dialog};
+        for (QWidget *w : watched)
+            QVERIFY2(events.counts.value(w) == 1, qPrintable(QStringLiteral("%1 got %2")
+                                                                 .arg(w->metaObject()->className())
+                                                                 .arg(events.counts.value(w))));
+        QVERIFY(events.counts.value(deep) == 1 && events.counts.value(menu) == 1
+                && events.counts.value(dialogsMenu) == 1);
+        QCOMPARE(dialog->layoutDirection(), layoutDirectionFor(to));
     }
 
     void installingAgainReusesTheScope()
