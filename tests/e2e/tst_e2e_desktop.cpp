@@ -40,6 +40,7 @@ class TestE2eDesktop : public QObject, public E2eDriver
     Q_OBJECT
 
     QTemporaryDir home;
+    int saves = 0;
 
     QString at(const QString &name) const { return QDir::cleanPath(home.filePath(name)); }
     const AppLocalizations &l() const { return *AppLocalizations::maybeOf(root); }
@@ -53,12 +54,12 @@ class TestE2eDesktop : public QObject, public E2eDriver
             return QStringLiteral("(no dialog)");
         const QString openedIn = QDir::cleanPath(dialog->directory().absolutePath());
         const QStringList offered = dialog->selectedFiles();
-        const QString name = offered.isEmpty() ? QString() : QFileInfo(offered.first()).fileName();
-        if (into) {
-            dialog->setDirectory(*into);
-            dialog->selectFile(name);
-        }
-        dialog->accept();
+        // A name of its own each time: the dialog would ask before replacing a file.
+        const QString name = QStringLiteral("%1-%2").arg(++saves).arg(
+            offered.isEmpty() ? QString() : QFileInfo(offered.first()).fileName());
+        dialog->setDirectory(into.value_or(openedIn));
+        dialog->selectFile(name);
+        static_cast<QDialog *>(dialog)->accept(); // as its save button does
         if (!QTest::qWaitFor([] { return !shownFileDialog(); }, 5000))
             return QStringLiteral("(the dialog stayed)");
         return openedIn;
@@ -120,6 +121,7 @@ private slots:
         QVERIFY(click(QStringLiteral("export-sheet-choose")));
         QCOMPARE(answerSaveDialog(std::nullopt), at(QStringLiteral("Steuer")));
         QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("export-sheet")), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(QDir(at(QStringLiteral("Steuer"))).entryList(QDir::Files).size(), 2, 10000);
         QCOMPARE(QDir(at(QStringLiteral("Documents"))).entryList(QDir::Files), QStringList());
 
         // The open dialog starts in the documents folder, not where the program was started.
@@ -151,7 +153,8 @@ private slots:
         QTest::mouseClick(rows->viewport(), Qt::LeftButton, {},
                           rows->visualRect(rows->model()->index(0, 0)).center());
         QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("document-detail")), 10000);
-        QVERIFY(click(QStringLiteral("document-explain-button")));
+        // The toolbar's Explain, as a person reaches it.
+        QVERIFY(click(QStringLiteral("document-explain")));
         QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("document-explain-start"))
                                      || find(QStringLiteral("read-aloud")),
                                  10000);

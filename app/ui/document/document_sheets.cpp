@@ -457,6 +457,12 @@ DocumentGoneView::DocumentGoneView(std::optional<QString> title, bool goToDeadli
                                      kit::filledButton(goToDeadlines ? l.goToDeadlines() : l.close(), block));
     connect(action, &QPushButton::clicked, this, [onAction] { onAction(); });
     column->addWidget(action, 0, Qt::AlignHCenter);
-    outer->addWidget(block, 0, Qt::AlignHCenter);
+    // Centred in a row of its own, so that the column's wrapped lines get their height.
+    block->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(block, 100);
+    row->addStretch(1);
+    outer->addLayout(row);
     outer->addStretch(3);
 }

@@ -1,6 +1,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/number_format.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 #include <functional>
@@ -23,7 +24,7 @@ private slots:
         };
         QTest::newRow("en tile 0") << "en" << tile("All", 0) << "All, 0 documents";
         QTest::newRow("en tile 1") << "en" << tile("All", 1) << "All, 1 document";
-        QTest::newRow("en tile 1234 plain") << "en" << tile("All", 1234) << "All, 1234 documents";
+        QTest::newRow("en tile 1234 grouped") << "en" << tile("All", 1234) << "All, 1,234 documents";
         QTest::newRow("de tile 0") << "de" << tile("Alle", 0) << "Alle, 0 Dokumente";
         QTest::newRow("de tile 1") << "de" << tile("Alle", 1) << "Alle, 1 Dokument";
         QTest::newRow("de tile 1234 grouped") << "de" << tile("Alle", 1234) << "Alle, 1.234 Dokumente";
@@ -72,9 +73,9 @@ private slots:
             << "ru" << cut(15, 2) << ruBefore + QString::fromUtf8("Ещё 2 страницы не помещаются") + ruAfter;
         QTest::newRow("ru cut 11 many")
             << "ru" << cut(15, 11) << ruBefore + QString::fromUtf8("Ещё 11 страниц не помещаются") + ruAfter;
-        QTest::newRow("ru cut 1234 plain")
+        QTest::newRow("ru cut 1234 grouped")
             << "ru" << cut(15, 1234)
-            << ruBefore + QString::fromUtf8("Ещё 1234 страницы не помещаются") + ruAfter;
+            << ruBefore + QString::fromUtf8("Ещё 1\u00a0234 страницы не помещаются") + ruAfter;
 
         const auto more = [](int n) {
             return Text([=](const AppLocalizations &l) { return l.suggestionMoreInDocument(n); });
@@ -97,7 +98,7 @@ private slots:
             return Text([=](const AppLocalizations &l) { return l.deadlinesBadge(n); });
         };
         QTest::newRow("de badge 1234") << "de" << badge(1234) << "1.234 zu erledigen";
-        QTest::newRow("en badge 1234") << "en" << badge(1234) << "1234 to do";
+        QTest::newRow("en badge 1234") << "en" << badge(1234) << "1,234 to do";
     }
     void exactTexts()
     {
@@ -122,15 +123,22 @@ private slots:
         const QString ownFifteen = formatDecimal(lang, 15);
         QVERIFY2(l->tooManyPages(15).contains(ownFifteen), qPrintable(l->tooManyPages(15)));
         QVERIFY2(l->folderLimit(200).contains(formatDecimal(lang, 200)), qPrintable(l->folderLimit(200)));
-        QVERIFY2(l->documentReadFailedPages(15).contains(u"15"), qPrintable(l->documentReadFailedPages(15)));
-        QVERIFY2(l->scanPagesCut(15, 3).contains(u"15"), qPrintable(l->scanPagesCut(15, 3)));
+        // Every message writes its numbers in the language's digits: Persian never mixes in ASCII
+        // ones.
+        QVERIFY2(l->documentReadFailedPages(15).contains(ownFifteen),
+                 qPrintable(l->documentReadFailedPages(15)));
+        QVERIFY2(l->scanPagesCut(15, 3).contains(ownFifteen), qPrintable(l->scanPagesCut(15, 3)));
+        QVERIFY2(l->authStepCounter(2, 3).contains(formatDecimal(lang, 3)),
+                 qPrintable(l->authStepCounter(2, 3)));
         if (lang == u"fa") {
-            QVERIFY(!l->tooManyPages(15).contains(u"15"));
-            QVERIFY(!l->documentReadFailedPages(15).contains(ownFifteen));
+            for (const QString &text :
+                 {l->tooManyPages(15), l->documentReadFailedPages(15), l->authStepCounter(2, 3),
+                  l->importReportTitle(1, 3), l->exportPartsSaved(2, 3)})
+                QVERIFY2(!text.contains(QRegularExpression(QStringLiteral("[0-9]"))), qPrintable(text));
         }
         // Counts beyond the fixed words of a one form show the count itself.
-        QVERIFY2(l->pagesUnread(21).contains(u"21"), qPrintable(l->pagesUnread(21)));
-        QVERIFY2(l->readingMore(101).contains(u"101"), qPrintable(l->readingMore(101)));
+        QVERIFY2(l->pagesUnread(21).contains(formatDecimal(lang, 21)), qPrintable(l->pagesUnread(21)));
+        QVERIFY2(l->readingMore(101).contains(formatDecimal(lang, 101)), qPrintable(l->readingMore(101)));
     }
 
     // Bulgarian and Hungarian group with a no-break space in the messages that use the

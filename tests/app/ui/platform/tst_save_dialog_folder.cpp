@@ -95,10 +95,12 @@ private slots:
         QVERIFY(!QFileInfo::exists(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)));
         SystemSaveFileDialog dialogs;
         std::optional<std::optional<QString>> answer;
-        auto choosing = [&]() -> QCoro::Task<void> {
+        // The closure outlives the suspended coroutine that refers to it.
+        const auto body = [&]() -> QCoro::Task<void> {
             answer = co_await dialogs.chooseSavePathIn(QStringLiteral("Brief.pdf"), QStringLiteral("(*.pdf)"),
                                                        std::nullopt);
-        }();
+        };
+        auto choosing = body();
         QFileDialog *dialog = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((dialog =
                                       [] {
@@ -133,9 +135,13 @@ private slots:
         const auto save = [&](SaveFileDialog &dialogs, const QString &name,
                               const std::optional<QString> &into) -> std::optional<QString> {
             std::optional<std::optional<QString>> answer;
-            auto choosing = [&]() -> QCoro::Task<void> {
-                answer = co_await dialogs.chooseSavePath(name, QStringLiteral("(*.pdf *.ics)"));
-            }();
+            // The closure outlives the suspended coroutine that refers to it.
+            const auto body = [&]() -> QCoro::Task<void> {
+                QCoro::Task<std::optional<QString>> asking =
+                    dialogs.chooseSavePath(name, QStringLiteral("(*.pdf *.ics)"));
+                answer = co_await std::move(asking);
+            };
+            auto choosing = body();
             QFileDialog *dialog = nullptr;
             if (!QTest::qWaitFor([&] { return (dialog = shownDialog()) != nullptr; }, 5000))
                 return QStringLiteral("no dialog");
@@ -161,9 +167,13 @@ private slots:
 
         SystemOpenFileDialog opening;
         QStringList chosen{QStringLiteral("unanswered")};
-        auto choosing = [&]() -> QCoro::Task<void> {
-            chosen = co_await opening.chooseOpenPaths({QStringLiteral("pdf")});
-        }();
+        // The closure outlives the suspended coroutine that refers to it.
+        const auto body = [&]() -> QCoro::Task<void> {
+            const QStringList extensions{QStringLiteral("pdf")};
+            QCoro::Task<QStringList> asking = opening.chooseOpenPaths(extensions);
+            chosen = co_await std::move(asking);
+        };
+        auto choosing = body();
         QFileDialog *dialog = nullptr;
         QVERIFY(QTest::qWaitFor([&] { return (dialog = shownDialog()) != nullptr; }, 5000));
         QCOMPARE(QDir::cleanPath(dialog->directory().absolutePath()), at(QStringLiteral("Documents")));
