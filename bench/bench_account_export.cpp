@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -142,16 +143,18 @@ QCoro::Task<Run> exportInParts(QString folder)
 {
     Run run;
     auto source = std::make_shared<GeneratedAccount>();
-    QCoro::AsyncGenerator<ExportPart> stream = account_export::exportParts(source);
+    // The parts are written where they are saved, so saving one is a rename, as it is when the
+    // chosen folder is on the file system of the program's cache.
+    QCoro::AsyncGenerator<ExportPart> stream =
+        account_export::exportParts(source, account_export::partBound, folder);
     for (auto it = co_await stream.begin(); it != stream.end(); co_await ++it) {
         QElapsedTimer timer;
         timer.start();
-        QFile out(folder + QLatin1Char('/') + (*it).fileName);
-        if (!out.open(QIODevice::WriteOnly) || out.write((*it).bytes) != (*it).bytes.size())
-            throw std::runtime_error("cannot write a part");
-        out.close();
+        const QString target = folder + QLatin1Char('/') + (*it).fileName;
+        if (!(*it).file || !(*it).file->moveTo(target))
+            throw std::runtime_error("cannot save a part");
         run.writeMs += double(timer.nsecsElapsed()) / 1e6;
-        run.bytesWritten += (*it).bytes.size();
+        run.bytesWritten += QFileInfo(target).size();
         ++run.parts;
     }
     co_return run;
@@ -274,7 +277,7 @@ int main(int argc, char **argv)
         posix_spawn_file_actions_destroy(&actions);
     }
 
-    std::printf("%-24s %9s %14s %12s %10s\n", "", "time ms", "of it writing", "archive MiB", "peak MiB");
+    std::printf("%-24s %9s %14s %12s %10s\n", "", "time ms", "of it saving", "archive MiB", "peak MiB");
     std::printf("%-24s %9.1f %14.1f %12.1f %10.1f  (above start; %d parts)\n", "export in parts", parts.ms,
                 parts.writeMs, double(parts.bytesWritten) / 1048576.0, parts.peakAboveStartMiB, parts.parts);
     std::printf("%-24s %9.1f %14.1f %12.1f %10.1f  (above start)\n", "export as one archive", single.ms,
@@ -285,7 +288,17 @@ int main(int argc, char **argv)
     else
         std::printf("%-28s  not run: no zip program found\n", "zip -0, same files");
     std::printf("%-24s %9.1f  (two copies into fresh memory, no archive)\n", "floor", floorMs);
-    std::printf("bound for the parted export: part bound + largest file = %.1f MiB\n",
-                double(account_export::partBound + fileBytes) / 1048576.0);
-    return 0;
+    // What the parted export is judged by: its time against zip -0 of the same files, and its
+    // memory against one part.
+    const double partMiB = double(account_export::partBound) / 1048576.0;
+    bool over = parts.peakAboveStartMiB > partMiB;
+    std::printf("peak of the parted export %.1f MiB, bound one part = %.1f MiB: %s\n",
+                parts.peakAboveStartMiB, partMiB, parts.peakAboveStartMiB > partMiB ? "OVER" : "within");
+    if (zipMs > 0) {
+        const double ratio = parts.ms / zipMs;
+        over = over || ratio > 1.0;
+        std::printf("export in parts / zip -0: ratio %.2f (at most 1.0): %s\n", ratio,
+                    ratio > 1.0 ? "OVER" : "within");
+    }
+    return over ? 1 : 0;
 }

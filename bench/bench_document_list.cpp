@@ -1,6 +1,13 @@
 // The document list with 10,000 and 100,000 documents: time to first show and to scroll from
-// top to bottom, beside a plain QListView with uniform item sizes holding the same rows at the
-// same height (so both scroll the same distance).
+// top to bottom, and the peak memory of the process, beside a plain QListView with uniform item
+// sizes holding the same rows at the same height (so both scroll the same distance). Each list
+// runs in a process of its own (this program, started with --child), so that the peaks are each
+// list's own. With --instructions and valgrind at hand, the instructions of the full scroll at
+// 10,000 rows are counted too (callgrind, the scroll alone), which the machine's load does not
+// change. Bounds: instructions at most 1.25 times the plain list's, the peak at 100,000 rows at
+// most 1.5 times. Fails when a figure is over its bound.
+//
+//   bench_document_list [--instructions] [--rows N ...]
 
 #include "l10n/app_localizations.h"
 #include "ui/library/document_list.h"
@@ -15,7 +22,16 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <valgrind/callgrind.h>
+
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -55,9 +71,11 @@ struct Figures
     double scrollMs = 0;
 };
 
-// Scrolls the bar from top to bottom a page at a time, painting every step.
+// Scrolls the bar from top to bottom a page at a time, painting every step. Under callgrind only
+// this is counted.
 double scrollThrough(QScrollBar *bar, QWidget *painted)
 {
+    CALLGRIND_TOGGLE_COLLECT;
     QElapsedTimer timer;
     timer.start();
     bar->setValue(0);
@@ -69,7 +87,21 @@ double scrollThrough(QScrollBar *bar, QWidget *painted)
     }
     bar->setValue(bar->maximum());
     painted->repaint();
-    return timer.nsecsElapsed() / 1e6;
+    const double ms = timer.nsecsElapsed() / 1e6;
+    CALLGRIND_TOGGLE_COLLECT;
+    return ms;
+}
+
+// The high-water mark of this process's resident set, in KiB (Linux).
+long peakKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
 }
 
 Figures ourList(const AppLocalizations &l, int count)
@@ -122,24 +154,111 @@ Figures plainList(const AppLocalizations &l, int count)
     return f;
 }
 
+struct ChildFigures
+{
+    Figures times;
+    double peakMiB = -1;
+    double instructions = -1; // of the scroll, under callgrind
+};
+
+// One list in a child process: "plain" or "ours", at count rows; under callgrind with a valgrind.
+ChildFigures runChild(const QString &list, int count, const QString &valgrind = QString())
+{
+    ChildFigures f;
+    QTemporaryDir folder;
+    const QString out = folder.filePath(QStringLiteral("callgrind.out"));
+    QStringList arguments{QStringLiteral("--child"), list, QString::number(count)};
+    QString program = QCoreApplication::applicationFilePath();
+    if (!valgrind.isEmpty()) {
+        arguments.prepend(program);
+        arguments = QStringList{QStringLiteral("--tool=callgrind"), QStringLiteral("--collect-atstart=no"),
+                                QStringLiteral("-q"), QStringLiteral("--callgrind-out-file=") + out}
+                    + arguments;
+        program = valgrind;
+    }
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(program, arguments);
+    process.waitForFinished(-1);
+    const QList<QByteArray> fields = process.readAllStandardOutput().trimmed().split(' ');
+    if (fields.size() == 3) {
+        f.times = {fields[0].toDouble(), fields[1].toDouble()};
+        f.peakMiB = fields[2].toDouble() / 1024.0;
+    }
+    if (!valgrind.isEmpty()) {
+        QFile file(out);
+        if (file.open(QIODevice::ReadOnly)) {
+            const QRegularExpression totals(QStringLiteral("^(?:totals|summary): (\\d+)"),
+                                            QRegularExpression::MultilineOption);
+            const QRegularExpressionMatch match = totals.match(QString::fromLatin1(file.readAll()));
+            if (match.hasMatch())
+                f.instructions = match.captured(1).toDouble();
+        }
+    }
+    return f;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ovraTheme().apply(app);
-    const std::unique_ptr<AppLocalizations> l = lookupAppLocalizations(QStringLiteral("en"));
-    std::printf("%-10s %-22s %12s %12s\n", "documents", "list", "first show", "full scroll");
-    for (int count : {10000, 100000}) {
-        const Figures plain = plainList(*l, count);
-        const Figures ours = ourList(*l, count);
-        std::printf("%-10d %-22s %9.1f ms %9.1f ms\n", count, "plain QListView", plain.firstShowMs,
-                    plain.scrollMs);
-        std::printf("%-10d %-22s %9.1f ms %9.1f ms\n", count, "document list", ours.firstShowMs,
-                    ours.scrollMs);
-        std::printf("%-10d %-22s %11.2fx %11.2fx\n", count, "ratio", ours.firstShowMs / plain.firstShowMs,
-                    ours.scrollMs / plain.scrollMs);
+    if (argc == 4 && std::strcmp(argv[1], "--child") == 0) {
+        QApplication app(argc, argv);
+        ovraTheme().apply(app);
+        const std::unique_ptr<AppLocalizations> l = lookupAppLocalizations(QStringLiteral("en"));
+        const int count = std::atoi(argv[3]);
+        const Figures f = std::strcmp(argv[2], "plain") == 0 ? plainList(*l, count) : ourList(*l, count);
+        std::printf("%.1f %.1f %ld\n", f.firstShowMs, f.scrollMs, peakKiB());
+        return 0;
     }
-    return 0;
+    QCoreApplication app(argc, argv);
+    // A runtime folder for the children, so that none warns about a missing one.
+    QTemporaryDir runtime;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    bool instructions = false;
+    QList<int> counts;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--instructions") == 0)
+            instructions = true;
+        else if (std::strcmp(argv[i], "--rows") == 0 && i + 1 < argc)
+            counts << std::atoi(argv[++i]);
+    }
+    if (counts.isEmpty())
+        counts = {10000, 100000};
+    bool over = false;
+    std::printf("%-10s %-18s %12s %12s %10s\n", "documents", "list", "first show", "full scroll", "peak");
+    for (const int count : counts) {
+        const ChildFigures plain = runChild(QStringLiteral("plain"), count);
+        const ChildFigures ours = runChild(QStringLiteral("ours"), count);
+        std::printf("%-10d %-18s %9.1f ms %9.1f ms %6.1f MiB\n", count, "plain QListView",
+                    plain.times.firstShowMs, plain.times.scrollMs, plain.peakMiB);
+        std::printf("%-10d %-18s %9.1f ms %9.1f ms %6.1f MiB\n", count, "document list",
+                    ours.times.firstShowMs, ours.times.scrollMs, ours.peakMiB);
+        const double memory = ours.peakMiB / plain.peakMiB;
+        std::printf("%-10d %-18s %11.2fx %11.2fx %9.2fx", count, "ratio",
+                    ours.times.firstShowMs / plain.times.firstShowMs,
+                    ours.times.scrollMs / plain.times.scrollMs, memory);
+        if (count >= 100000) {
+            std::printf("  (memory at most 1.5: %s)", memory > 1.5 ? "OVER" : "within");
+            over = over || memory > 1.5;
+        }
+        std::printf("\n");
+    }
+    const QString valgrind = QStandardPaths::findExecutable(QStringLiteral("valgrind"));
+    if (instructions && valgrind.isEmpty())
+        std::printf("instructions not counted: no valgrind\n");
+    if (instructions && !valgrind.isEmpty()) {
+        const int count = counts.first();
+        const ChildFigures plain = runChild(QStringLiteral("plain"), count, valgrind);
+        const ChildFigures ours = runChild(QStringLiteral("ours"), count, valgrind);
+        const double ratio = ours.instructions / plain.instructions;
+        std::printf("%d rows, full scroll, instructions (callgrind): plain QListView %.2f G, document list %.2f G, "
+                    "ratio %.2f (at most 1.25: %s)\n",
+                    count, plain.instructions / 1e9, ours.instructions / 1e9, ratio,
+                    ratio > 1.25 ? "OVER" : "within");
+        over = over || !(ratio <= 1.25);
+    }
+    return over ? 1 : 0;
 }

@@ -83,6 +83,7 @@ struct Figures
 {
     double ours = 0;
     double qpdf = -1;
+    bool over = false;
 };
 
 // Both checks of the file in place (mapped), as the check program runs them; the answer as text.
@@ -194,10 +195,12 @@ Figures compare(const QString &path, const QString &qpdf, int runs)
     for (int i = 0; i < runs; ++i)
         paired.push_back(whole.times[size_t(i)] / theirs.times[size_t(i)]);
     std::sort(paired.begin(), paired.end());
-    std::printf("  ratio Vorlind / qpdf: whole processes %.2f (runs side by side: median %.2f, spread %.2f-%.2f); "
-                "warm check in one process against a qpdf process %.2f\n",
-                whole.median / theirs.median, median(paired), paired.front(), paired.back(),
+    const double ratio = whole.median / theirs.median;
+    std::printf("  ratio Vorlind / qpdf: whole processes %.2f (at most 1.0: %s; runs side by side: median %.2f, "
+                "spread %.2f-%.2f); warm check in one process against a qpdf process %.2f\n",
+                ratio, ratio > 1.0 ? "OVER" : "within", median(paired), paired.front(), paired.back(),
                 f.ours / theirs.median);
+    f.over = ratio > 1.0;
     return f;
 }
 
@@ -208,6 +211,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     constexpr int runs = 15;
     QTemporaryDir dir;
+    bool over = false;
     const QString qpdf = QStandardPaths::findExecutable("qpdf");
     for (bool dense : {false, true}) {
         const QString path = dir.filePath(dense ? "dense.pdf" : "images.pdf");
@@ -224,7 +228,7 @@ int main(int argc, char **argv)
         else
             std::printf("300 pages with images: %lld bytes\n",
                         static_cast<long long>(QFileInfo(path).size()));
-        compare(path, qpdf, runs);
+        over = compare(path, qpdf, runs).over || over;
     }
-    return 0;
+    return over ? 1 : 0;
 }

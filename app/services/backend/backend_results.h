@@ -10,6 +10,7 @@
 #include <QMap>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 // What a backend offers; read once after start.
@@ -123,12 +124,39 @@ struct DuplicatePair
     bool operator==(const DuplicatePair &) const = default;
 };
 
-// One ZIP archive of an account export.
+// The archive of an export part on disk, written there while the part was built. The file is
+// removed with the last reference to it unless it was moved away.
+class ExportPartFile
+{
+public:
+    explicit ExportPartFile(QString path) : filePath(std::move(path)) {}
+    ~ExportPartFile();
+    ExportPartFile(const ExportPartFile &) = delete;
+    ExportPartFile &operator=(const ExportPartFile &) = delete;
+
+    QString path() const { return filePath; }
+    qint64 size() const;
+    QByteArray readAll() const;
+    // Moves the file to target, replacing a file there; across file systems it is copied in
+    // chunks and committed whole. false (with the reason in error) when that fails.
+    bool moveTo(const QString &target, QString *error = nullptr);
+
+private:
+    QString filePath;
+    bool moved = false;
+};
+
+// One ZIP archive of an account export: its bytes, or the file they were written into (then
+// bytes is empty).
 struct ExportPart
 {
     QByteArray bytes = {};
     int partCount = 1; // parts of the whole export, the same in every part
     QString fileName = {};
+    std::shared_ptr<ExportPartFile> file = {};
+
+    // The archive's bytes wherever they are.
+    QByteArray archive() const { return file ? file->readAll() : bytes; }
 
     bool operator==(const ExportPart &) const = default;
 };

@@ -5,6 +5,12 @@
 #include "platform/json/json_text.h"
 #include "services/files/clean_file_name.h"
 
+#include <QDir>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+#include <stdexcept>
+
 using nlohmann::json;
 using ordered = nlohmann::ordered_json;
 using json_text::textOf;
@@ -380,7 +386,15 @@ QCoro::Task<QByteArray> exportSingleArchive(std::shared_ptr<ExportSource> source
     co_return archive.finish();
 }
 
-QCoro::AsyncGenerator<ExportPart> exportParts(std::shared_ptr<ExportSource> source, qint64 bound)
+QString defaultSpoolFolder()
+{
+    // On disk rather than in a temporary folder that may be memory (tmpfs).
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    return cache.isEmpty() ? QDir::tempPath() : cache + QStringLiteral("/export");
+}
+
+QCoro::AsyncGenerator<ExportPart> exportParts(std::shared_ptr<ExportSource> source, qint64 bound,
+                                              QString spoolFolder)
 {
     AccountRows rows = co_await readAccountRows(*source);
     source->checkSession();
@@ -413,10 +427,17 @@ QCoro::AsyncGenerator<ExportPart> exportParts(std::shared_ptr<ExportSource> sour
     // The plan trusts the rows' sizes; the memory of a part does not.
     const qint64 ceiling = bound * partCeilingFactor;
     bool photoWritten = false;
+    const QString folder = spoolFolder.isEmpty() ? defaultSpoolFolder() : spoolFolder;
     for (int p = 0; p < partCount; ++p) {
         std::optional<ExportPart> part;
         {
-            ExportArchive archive(source->now());
+            // Each entry goes into the part's file as it arrives; the part is never in memory.
+            QTemporaryFile spool(folder + QStringLiteral("/Vorlind-Export-XXXXXX.zip.part"));
+            spool.setAutoRemove(false);
+            if (!QDir().mkpath(folder) || !spool.open())
+                throw std::runtime_error("cannot write the export: " + spool.errorString().toStdString());
+            auto file = std::make_shared<ExportPartFile>(spool.fileName());
+            ExportArchive archive(source->now(), &spool);
             qint64 partBytes = 0;
             if (p == 0) {
                 const QString bucket = QStringLiteral("avatars");
@@ -461,7 +482,11 @@ QCoro::AsyncGenerator<ExportPart> exportParts(std::shared_ptr<ExportSource> sour
                 teil["files"] = files;
                 archive.add(QStringLiteral("teil.json"), QByteArray::fromStdString(teil.dump()));
             }
-            part = ExportPart{archive.finish(), partCount, partFileName(p + 1, partCount)};
+            archive.finish();
+            if (!spool.flush())
+                throw std::runtime_error("cannot write the export: " + spool.errorString().toStdString());
+            spool.close();
+            part = ExportPart{QByteArray(), partCount, partFileName(p + 1, partCount), std::move(file)};
         }
         co_yield *part;
     }

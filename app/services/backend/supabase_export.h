@@ -100,8 +100,13 @@ public:
 QCoro::Task<QByteArray> exportSingleArchive(std::shared_ptr<ExportSource> source,
                                             qint64 limit = singleArchiveLimit);
 
-// The parts, one archive at a time; a part is built only when the listener asks for it.
-// Failures end the stream with the source's own failures, or std::runtime_error from libzip.
-QCoro::AsyncGenerator<ExportPart> exportParts(std::shared_ptr<ExportSource> source, qint64 bound = partBound);
+// The parts, one archive at a time; a part is built only when the listener asks for it, written
+// into a file of its own in spoolFolder (defaultSpoolFolder() when empty) that the part carries.
+// Failures end the stream with the source's own failures, or std::runtime_error when the archive
+// cannot be written.
+QCoro::AsyncGenerator<ExportPart> exportParts(std::shared_ptr<ExportSource> source, qint64 bound = partBound,
+                                              QString spoolFolder = QString());
+// The cache folder's "export" folder, else the temporary folder.
+QString defaultSpoolFolder();
 
 } // namespace account_export

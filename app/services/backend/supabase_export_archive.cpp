@@ -1,274 +1,177 @@
 #include "services/backend/supabase_export_archive.h"
 
-#include <zip.h>
+#include <QBuffer>
+#include <QDateTime>
+#include <QIODevice>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
+#include <zlib.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <string>
-#include <utility>
 
 namespace account_export {
 
 namespace {
 
-// Fixed headers of one entry (local header, central directory record) plus room for extra
-// fields libzip may write; the name appears in both headers.
-constexpr qint64 entryOverhead = 30 + 46 + 64;
-constexpr qint64 archiveOverhead = 22 + 64;
+constexpr qint64 zipLimit = std::numeric_limits<quint32>::max(); // without the ZIP64 extension
+constexpr quint16 versionNeeded = 10; // stored entries
+constexpr quint16 versionMadeBy = (3 << 8) | 63; // Unix, format 6.3
+constexpr quint16 utf8Names = 1 << 11;
+constexpr quint32 regularFileMode = 0100644u << 16;
 
-// glibc keeps freed blocks of a few MiB in its heap once its threshold for mapping has grown;
-// handing them back lets the archive grow into the memory its entries leave.
-void returnFreedMemory(qint64 released)
+void put16(QByteArray &out, quint16 value)
 {
-#ifdef __GLIBC__
-    if (released >= 1024 * 1024)
-        malloc_trim(0);
-#else
-    Q_UNUSED(released);
-#endif
+    const char bytes[2] = {char(value & 0xff), char(value >> 8)};
+    out.append(bytes, 2);
 }
 
-// An entry's bytes as a libzip source. libzip reads a stored entry once, front to back, while
-// it writes the archive; the bytes are released as soon as they have all been read.
-struct EntrySource
+void put32(QByteArray &out, quint32 value)
 {
-    QByteArray bytes;
-    qint64 size = 0;
-    qint64 offset = 0;
-    bool released = false;
-    time_t modifiedAt = 0;
-    zip_error_t error;
-};
+    const char bytes[4] = {char(value & 0xff), char((value >> 8) & 0xff), char((value >> 16) & 0xff),
+                           char(value >> 24)};
+    out.append(bytes, 4);
+}
 
-zip_int64_t entryCallback(void *state, void *data, zip_uint64_t length, zip_source_cmd_t command)
+bool isAscii(const QByteArray &text)
 {
-    auto *entry = static_cast<EntrySource *>(state);
-    switch (command) {
-    case ZIP_SOURCE_OPEN:
-        if (entry->released) {
-            // Read once only: the bytes are gone.
-            ::zip_error_set(&entry->error, ZIP_ER_READ, EINVAL);
-            return -1;
-        }
-        entry->offset = 0;
-        return 0;
-    case ZIP_SOURCE_READ: {
-        const qint64 n = std::min<qint64>(qint64(length), entry->size - entry->offset);
-        if (n > 0)
-            std::memcpy(data, entry->bytes.constData() + entry->offset, size_t(n));
-        entry->offset += n;
-        return n;
+    for (const char c : text) {
+        if (uchar(c) >= 0x80)
+            return false;
     }
-    case ZIP_SOURCE_CLOSE:
-        if (entry->offset >= entry->size) {
-            entry->bytes = QByteArray();
-            entry->released = true;
-            returnFreedMemory(entry->size);
-        }
-        return 0;
-    case ZIP_SOURCE_STAT: {
-        // What ZIP_SOURCE_GET_ARGS does, through the loaded library.
-        if (length < sizeof(zip_stat_t)) {
-            ::zip_error_set(&entry->error, ZIP_ER_INVAL, 0);
-            return -1;
-        }
-        auto *stat = static_cast<zip_stat_t *>(data);
-        ::zip_stat_init(stat);
-        stat->size = zip_uint64_t(entry->size);
-        stat->mtime = entry->modifiedAt;
-        stat->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
-        return sizeof(zip_stat_t);
+    return true;
+}
+
+quint32 crcOf(const QByteArray &bytes)
+{
+    uLong crc = ::crc32(0L, nullptr, 0);
+    const auto *data = reinterpret_cast<const Bytef *>(bytes.constData());
+    qint64 left = bytes.size();
+    while (left > 0) {
+        const uInt n = uInt(std::min<qint64>(left, 1 << 30));
+        crc = ::crc32(crc, data, n);
+        data += n;
+        left -= n;
     }
-    case ZIP_SOURCE_ERROR:
-        return ::zip_error_to_data(&entry->error, data, length);
-    case ZIP_SOURCE_FREE:
-        ::zip_error_fini(&entry->error);
-        delete entry;
-        return 0;
-    case ZIP_SOURCE_SUPPORTS:
-        return ::zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
-                                                ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
-                                                ZIP_SOURCE_SUPPORTS, -1);
-    default:
-        ::zip_error_set(&entry->error, ZIP_ER_OPNOTSUPP, 0);
-        return -1;
-    }
+    return quint32(crc);
 }
 
 } // namespace
 
-// Where libzip writes the archive: one buffer reserved up front for the whole archive, so that
-// it never grows by copying.
-struct ExportArchive::Output
+ExportArchive::ExportArchive(qint64 modifiedAt) : ExportArchive(modifiedAt, nullptr)
 {
-    QByteArray data;
-    qint64 position = 0; // write position
-    qint64 readPosition = 0;
-    qint64 expected = archiveOverhead;
-    bool removed = false;
-    zip_error_t error;
-
-    Output() { ::zip_error_init(&error); }
-    ~Output() { ::zip_error_fini(&error); }
-
-    static zip_int64_t callback(void *state, void *data, zip_uint64_t length, zip_source_cmd_t command)
-    {
-        return static_cast<Output *>(state)->handle(data, length, command);
-    }
-
-    zip_int64_t handle(void *args, zip_uint64_t length, zip_source_cmd_t command)
-    {
-        switch (command) {
-        case ZIP_SOURCE_STAT:
-            // Nothing there yet: libzip starts a new archive.
-            ::zip_error_set(&error, ZIP_ER_READ, ENOENT);
-            return -1;
-        case ZIP_SOURCE_OPEN:
-            readPosition = 0;
-            return 0;
-        case ZIP_SOURCE_READ: {
-            const qint64 n = std::min<qint64>(qint64(length), data.size() - readPosition);
-            if (n > 0)
-                std::memcpy(args, data.constData() + readPosition, size_t(n));
-            readPosition += std::max<qint64>(n, 0);
-            return std::max<qint64>(n, 0);
-        }
-        case ZIP_SOURCE_CLOSE:
-            return 0;
-        case ZIP_SOURCE_SEEK: {
-            const zip_int64_t to = ::zip_source_seek_compute_offset(zip_uint64_t(readPosition),
-                                                                    zip_uint64_t(data.size()), args, length,
-                                                                    &error);
-            if (to < 0)
-                return -1;
-            readPosition = to;
-            return 0;
-        }
-        case ZIP_SOURCE_TELL:
-            return readPosition;
-        case ZIP_SOURCE_BEGIN_WRITE:
-            data = QByteArray();
-            data.reserve(expected);
-            position = 0;
-            removed = false;
-            return 0;
-        case ZIP_SOURCE_WRITE: {
-            const qint64 end = position + qint64(length);
-            if (end > data.size())
-                data.resize(end);
-            std::memcpy(data.data() + position, args, size_t(length));
-            position = end;
-            return zip_int64_t(length);
-        }
-        case ZIP_SOURCE_SEEK_WRITE: {
-            const zip_int64_t to = ::zip_source_seek_compute_offset(zip_uint64_t(position),
-                                                                    zip_uint64_t(data.size()), args, length,
-                                                                    &error);
-            if (to < 0)
-                return -1;
-            position = to;
-            return 0;
-        }
-        case ZIP_SOURCE_TELL_WRITE:
-            return position;
-        case ZIP_SOURCE_COMMIT_WRITE:
-            return 0;
-        case ZIP_SOURCE_ROLLBACK_WRITE:
-            data = QByteArray();
-            position = 0;
-            return 0;
-        case ZIP_SOURCE_REMOVE:
-            data = QByteArray();
-            removed = true;
-            return 0;
-        case ZIP_SOURCE_ERROR:
-            return ::zip_error_to_data(&error, args, length);
-        case ZIP_SOURCE_FREE:
-            return 0; // owned by the archive object
-        case ZIP_SOURCE_SUPPORTS:
-            return ZIP_SOURCE_SUPPORTS_WRITABLE;
-        default:
-            ::zip_error_set(&error, ZIP_ER_OPNOTSUPP, 0);
-            return -1;
-        }
-    }
-};
-
-ExportArchive::ExportArchive(qint64 modifiedAt) : output(std::make_unique<Output>()), modifiedAt(modifiedAt)
-{
-    zip_error_t error;
-    ::zip_error_init(&error);
-    zip_source_t *target = ::zip_source_function_create(&Output::callback, output.get(), &error);
-    if (target)
-        archive = ::zip_open_from_source(target, ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (!archive) {
-        if (target)
-            ::zip_source_free(target);
-        const std::string message = ::zip_error_strerror(&error);
-        ::zip_error_fini(&error);
-        throw std::runtime_error("zip: " + message);
-    }
-    ::zip_error_fini(&error);
+    auto buffer = std::make_unique<QBuffer>();
+    buffer->open(QIODevice::WriteOnly);
+    target = buffer.get();
+    ownTarget = std::move(buffer);
 }
 
-ExportArchive::~ExportArchive()
+ExportArchive::ExportArchive(qint64 modifiedAt, QIODevice *target) : target(target)
 {
-    if (archive)
-        ::zip_discard(archive);
+    // Entry times are local, in the two-second steps of MS-DOS, as ZIP tools read them.
+    const QDateTime local = QDateTime::fromSecsSinceEpoch(modifiedAt).toLocalTime();
+    const QDate date = local.date();
+    const QTime time = local.time();
+    if (date.year() >= 1980) {
+        dosDate = quint16(((date.year() - 1980) << 9) | (date.month() << 5) | date.day());
+        dosTime = quint16((time.hour() << 11) | (time.minute() << 5) | (time.second() / 2));
+    } else {
+        dosDate = (1 << 5) | 1; // 1980-01-01
+    }
+}
+
+ExportArchive::~ExportArchive() = default;
+
+void ExportArchive::write(const char *data, qint64 size)
+{
+    if (target->write(data, size) != size)
+        throw std::runtime_error("zip: cannot write the archive: " + target->errorString().toStdString());
+    written += size;
 }
 
 void ExportArchive::add(const QString &name, QByteArray bytes)
 {
-    if (!archive)
+    if (finished)
         throw std::logic_error("zip: archive already finished");
-    auto *entry = new EntrySource;
-    entry->size = bytes.size();
-    entry->bytes = std::move(bytes);
-    entry->modifiedAt = time_t(modifiedAt);
-    ::zip_error_init(&entry->error);
-    zip_source_t *source = ::zip_source_function(archive, &entryCallback, entry);
-    if (!source) {
-        ::zip_error_fini(&entry->error);
-        delete entry;
-        throw std::runtime_error("zip: no source");
-    }
     const QByteArray utf8 = name.toUtf8();
-    const zip_int64_t index = ::zip_file_add(archive, utf8.constData(), source, ZIP_FL_ENC_UTF_8);
-    if (index < 0) {
-        ::zip_source_free(source);
-        throw std::runtime_error(std::string("zip: ") + ::zip_strerror(archive));
-    }
-    if (::zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0) < 0)
-        throw std::runtime_error(std::string("zip: ") + ::zip_strerror(archive));
-    output->expected += entry->size + entryOverhead + 2 * utf8.size();
-    content += entry->size;
+    if (utf8.isEmpty() || utf8.size() > 0xffff)
+        throw std::runtime_error("zip: invalid entry name");
+    if (usedNames.contains(utf8))
+        throw std::runtime_error("zip: entry already exists");
+    const qint64 headerSize = 30 + utf8.size();
+    if (written + headerSize + bytes.size() > zipLimit || entryNames.size() >= 0xffff)
+        throw std::runtime_error("zip: archive too large");
+
+    const quint32 crc = crcOf(bytes);
+    const quint32 size = quint32(bytes.size());
+    const quint16 flags = isAscii(utf8) ? 0 : utf8Names;
+    const quint32 offset = quint32(written);
+
+    QByteArray local;
+    local.reserve(headerSize);
+    put32(local, 0x04034b50);
+    put16(local, versionNeeded);
+    put16(local, flags);
+    put16(local, 0); // stored
+    put16(local, dosTime);
+    put16(local, dosDate);
+    put32(local, crc);
+    put32(local, size);
+    put32(local, size);
+    put16(local, quint16(utf8.size()));
+    put16(local, 0); // no extra field
+    local.append(utf8);
+    write(local.constData(), local.size());
+    write(bytes.constData(), bytes.size());
+    bytes = QByteArray(); // the entry's memory goes now, not at the end of the part
+
+    put32(directory, 0x02014b50);
+    put16(directory, versionMadeBy);
+    put16(directory, versionNeeded);
+    put16(directory, flags);
+    put16(directory, 0);
+    put16(directory, dosTime);
+    put16(directory, dosDate);
+    put32(directory, crc);
+    put32(directory, size);
+    put32(directory, size);
+    put16(directory, quint16(utf8.size()));
+    put16(directory, 0); // extra field
+    put16(directory, 0); // comment
+    put16(directory, 0); // disk
+    put16(directory, 0); // internal attributes
+    put32(directory, regularFileMode);
+    put32(directory, offset);
+    directory.append(utf8);
+
+    usedNames.insert(utf8);
+    content += size;
     entryNames.append(name);
 }
 
 QByteArray ExportArchive::finish()
 {
-    if (!archive)
+    if (finished)
         throw std::logic_error("zip: archive already finished");
-    if (::zip_close(archive) < 0) {
-        const std::string message = ::zip_strerror(archive);
-        ::zip_discard(archive);
-        archive = nullptr;
-        throw std::runtime_error("zip: " + message);
-    }
-    archive = nullptr;
-    if (output->removed || output->data.isEmpty()) {
-        // libzip writes nothing for an archive without entries: the end record alone.
-        QByteArray empty(22, '\0');
-        std::memcpy(empty.data(), "PK\x05\x06", 4);
-        return empty;
-    }
-    return std::exchange(output->data, QByteArray());
+    finished = true;
+    if (written + directory.size() + 22 > zipLimit)
+        throw std::runtime_error("zip: archive too large");
+    const quint32 directoryOffset = quint32(written);
+    QByteArray end;
+    put32(end, 0x06054b50);
+    put16(end, 0); // this disk
+    put16(end, 0); // the directory's disk
+    put16(end, quint16(entryNames.size()));
+    put16(end, quint16(entryNames.size()));
+    put32(end, quint32(directory.size()));
+    put32(end, directoryOffset);
+    put16(end, 0); // no comment
+    write(directory.constData(), directory.size());
+    write(end.constData(), end.size());
+    directory = QByteArray();
+    if (auto *buffer = qobject_cast<QBuffer *>(ownTarget.get()))
+        return std::exchange(buffer->buffer(), QByteArray());
+    return QByteArray();
 }
 
 } // namespace account_export

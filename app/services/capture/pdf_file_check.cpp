@@ -23,8 +23,10 @@ PdfFileCheck checkBytes(const char *data, int64_t size)
     const QByteArrayView bytes(data, qsizetype(size));
     PdfFileCheck check;
     check.readable = true;
-    check.pages = pdfPageCount(bytes);
-    check.needsPassword = pdfNeedsPassword(bytes);
+    // One scan of the structure serves both.
+    const PdfScan scan = pdfScan(bytes);
+    check.pages = scan.pages;
+    check.needsPassword = pdfNeedsPassword(bytes, scan.encryptNamed);
     return check;
 }
 
@@ -76,12 +78,8 @@ std::optional<PdfFileCheck> checkMapped(const std::filesystem::path &path)
         return std::nullopt;
     }
     const auto size = size_t(info.st_size);
-    int flags = MAP_PRIVATE;
-#ifdef MAP_POPULATE
-    // The checks read every byte: one call that maps the whole file beats a fault per page.
-    flags |= MAP_POPULATE;
-#endif
-    void *map = ::mmap(nullptr, size, PROT_READ, flags, fd, 0);
+    // Not populated: the checks read the structure and skip stream data, most of a large file.
+    void *map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     ::close(fd);
     if (map == MAP_FAILED)
         return std::nullopt;

@@ -6,6 +6,7 @@
 #include "services/capture/pdf_syntax.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -60,18 +61,27 @@ class PdfPages
 public:
     explicit PdfPages(ByteView data) : data(data), budget(2 * data.size() + 1048576) {}
 
-    std::optional<int64_t> count()
+    PdfScan run()
     {
+        PdfScan result;
         if (data.size() < 16 || !data.startsWith("%PDF-"))
-            return std::nullopt;
+            return result;
         try {
-            if (containsEither(data, "/ObjStm", "/Encrypt"))
-                return std::nullopt;
             scan();
-            return evaluate();
+            newestTrailer();
         } catch (...) {
-            return std::nullopt;
+            return result; // what was not scanned may name anything
         }
+        result.encryptNamed = encryptNamed;
+        // Objects in object streams are out of the scan's sight, and encrypted files are left to
+        // the password test.
+        if (encryptNamed || objectStreamNamed)
+            return result;
+        try {
+            result.pages = evaluate();
+        } catch (...) {
+        }
+        return result;
     }
 
 private:
@@ -104,6 +114,13 @@ private:
                     pos += 3;
             } else if (b == 't' && (pos == 0 || !isRegular(d()[pos - 1])) && data.matches(pos, "trailer")) {
                 pos = trailer(pos + 7);
+            } else if (b == '/') {
+                // A name between objects is no structure a reader follows, but a reader that
+                // rebuilds a damaged file may take it for one.
+                const int64_t start = ++pos;
+                while (pos < size() && isRegular(d()[pos]))
+                    ++pos;
+                noteName(ByteView(d() + start, pos - start));
             } else if (b == '%') {
                 int64_t end = pos;
                 while (end < size() && d()[end] != '\n' && d()[end] != '\r')
@@ -111,10 +128,79 @@ private:
                 const ByteView comment(d() + pos, end - pos);
                 if (find(comment, "obj") >= 0 || find(comment, "trailer") >= 0)
                     suspicious = true;
+                // Kept from the search of every byte this replaced: a name in a comment or a
+                // string is no structure, but it is cheap to treat it as one.
+                noteNamesIn(comment);
                 charge(end - pos);
                 pos = end;
             } else {
                 ++pos;
+            }
+        }
+    }
+
+    // The names the scan looks for instead of searching every byte: they can only stand in
+    // dictionaries (of objects, cross-reference streams and trailers), which it parses, and
+    // stream data, which it skips by its length, holds no structure a reader follows.
+    void noteName(ByteView name)
+    {
+        if (name.size() == 7 && std::memcmp(name.data(), "Encrypt", 7) == 0)
+            encryptNamed = true;
+        else if (name.size() == 6 && std::memcmp(name.data(), "ObjStm", 6) == 0)
+            objectStreamNamed = true;
+    }
+
+    void noteNamesIn(ByteView text)
+    {
+        if (find(text, "/Encrypt") >= 0)
+            encryptNamed = true;
+        if (find(text, "/ObjStm") >= 0)
+            objectStreamNamed = true;
+    }
+
+    // The trailer or cross-reference stream that "startxref" at the end points to, which a
+    // reader takes first, is read even when a stream's length hides it from the scan.
+    void newestTrailer()
+    {
+        const int64_t from = std::max<int64_t>(0, size() - 1024);
+        const ByteView tail(d() + from, size() - from);
+        int64_t last = -1;
+        for (int64_t at = find(tail, "startxref"); at >= 0; at = find(tail, "startxref", at + 9))
+            last = at;
+        if (last < 0)
+            return;
+        int64_t p = skipSpace(from + last + 9);
+        int64_t offset = 0;
+        int digits = 0;
+        while (p < size() && isDigit(d()[p]) && digits < maxNumberDigits)
+            offset = offset * 10 + (d()[p++] - '0'), ++digits;
+        if (digits == 0 || offset >= size())
+            return;
+        p = skipSpace(offset);
+        int64_t dict = -1;
+        if (data.matches(p, "xref")) {
+            const int64_t at = find(data, "trailer", p);
+            if (at >= 0)
+                dict = skipSpace(at + 7);
+        } else {
+            // "n g obj" and the stream's dictionary.
+            for (int part = 0; part < 2; ++part) {
+                const int64_t start = p;
+                while (p < size() && isDigit(d()[p]))
+                    ++p;
+                if (p == start || p >= size() || !isWhite(d()[p]))
+                    return;
+                p = skipSpace(p);
+            }
+            if (!data.matches(p, "obj"))
+                return;
+            dict = skipSpace(p + 3);
+        }
+        // Parsed for its names only, outside the work budget: one dictionary, read once.
+        if (dict >= 0 && data.matches(dict, "<<")) {
+            try {
+                value(dict, 0, false);
+            } catch (const ParseFailure &) {
             }
         }
     }
@@ -269,6 +355,7 @@ private:
             return dictionary(p, depth, keep);
         if (b == '(') {
             int nesting = 0;
+            const int64_t start = p;
             for (; p < size(); ++p) {
                 if (d()[p] == '\\') {
                     ++p;
@@ -276,9 +363,11 @@ private:
                     ++nesting;
                 } else if (d()[p] == ')' && --nesting == 0) {
                     ++p;
+                    noteNamesIn(ByteView(d() + start, p - start));
                     return {};
                 }
             }
+            noteNamesIn(ByteView(d() + start, size() - start));
             throw ParseFailure{"Zeichenkette"};
         }
         if (b == '<') {
@@ -313,6 +402,7 @@ private:
             while (p < size() && isRegular(d()[p]))
                 ++p;
             v.name.assign(reinterpret_cast<const char *>(d() + start), size_t(p - start));
+            noteName(ByteView(d() + start, p - start));
             return v;
         }
         if (b == '+' || b == '-' || b == '.' || isDigit(b))
@@ -445,6 +535,8 @@ private:
     std::unordered_map<int64_t, int64_t> objects;
     std::optional<int64_t> rootRef;
     bool suspicious = false;
+    bool encryptNamed = false;
+    bool objectStreamNamed = false;
     int64_t work = 0;
     int64_t budget;
     int failures = 0;
@@ -452,7 +544,12 @@ private:
 
 } // namespace
 
+PdfScan pdfScan(QByteArrayView bytes)
+{
+    return PdfPages(ByteView(bytes)).run();
+}
+
 std::optional<int64_t> pdfPageCount(QByteArrayView bytes)
 {
-    return PdfPages(ByteView(bytes)).count();
+    return pdfScan(bytes).pages;
 }

@@ -1,14 +1,14 @@
 #include "services/capture/pdf_password.h"
 
+#include "services/capture/pdf_pages.h"
 #include "services/capture/pdf_syntax.h"
-
-#include <QCryptographicHash>
 
 #include <openssl/evp.h>
 
 #include <array>
 #include <charconv>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -491,11 +491,16 @@ std::string paddingBytes()
     return std::string(reinterpret_cast<const char *>(padding), 32);
 }
 
-std::string digest(QCryptographicHash::Algorithm algorithm, std::string_view data)
+// Digests from libcrypto, which the test needs for AES anyway: the checks then load no Qt library.
+using Digest = const EVP_MD *(*)();
+
+std::string digest(Digest algorithm, std::string_view data)
 {
-    const QByteArray out =
-        QCryptographicHash::hash(QByteArrayView(data.data(), qsizetype(data.size())), algorithm);
-    return std::string(out.constData(), size_t(out.size()));
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (EVP_Digest(data.data(), data.size(), out, &size, algorithm(), nullptr) != 1)
+        throw std::runtime_error("digest");
+    return std::string(reinterpret_cast<const char *>(out), size);
 }
 
 std::string rc4(std::string_view key, std::string_view data)
@@ -525,7 +530,7 @@ bool same(std::string_view a, std::string_view b, size_t length)
 // Hash of revision 6 (ISO 32000-2, algorithm 2.B) for a password without a user key.
 std::string hash2B(std::string_view password, std::string_view salt)
 {
-    std::string k = digest(QCryptographicHash::Sha256, std::string(password) + std::string(salt));
+    std::string k = digest(EVP_sha256, std::string(password) + std::string(salt));
     const std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
                                                                               &EVP_CIPHER_CTX_free);
     if (!ctx)
@@ -552,9 +557,7 @@ std::string hash2B(std::string_view password, std::string_view salt)
         int sum = 0;
         for (int i = 0; i < 16; ++i)
             sum += uint8_t(e[i]);
-        const QCryptographicHash::Algorithm md = sum % 3 == 0   ? QCryptographicHash::Sha256
-                                                 : sum % 3 == 1 ? QCryptographicHash::Sha384
-                                                                : QCryptographicHash::Sha512;
+        const Digest md = sum % 3 == 0 ? EVP_sha256 : sum % 3 == 1 ? EVP_sha384 : EVP_sha512;
         k = digest(md, e);
         if (round >= 64 && uint8_t(e[e.size() - 1]) <= round - 32)
             break;
@@ -598,15 +601,15 @@ std::optional<bool> emptyPasswordFails(const Encryption &encryption)
         const Value *metadata = e.get("EncryptMetadata");
         if (revision == 4 && metadata && metadata->kind == Value::Boolean && !metadata->boolean)
             input.append(4, char(0xFF));
-        std::string hash = digest(QCryptographicHash::Md5, input);
+        std::string hash = digest(EVP_md5, input);
         if (revision >= 3) {
             for (int i = 0; i < 50; ++i)
-                hash = digest(QCryptographicHash::Md5, std::string_view(hash).substr(0, size_t(n)));
+                hash = digest(EVP_md5, std::string_view(hash).substr(0, size_t(n)));
         }
         const std::string key = hash.substr(0, size_t(n));
         if (revision == 2)
             return !same(rc4(key, paddingBytes()), u->bytes, 32);
-        std::string x = rc4(key, digest(QCryptographicHash::Md5, paddingBytes() + encryption.firstId));
+        std::string x = rc4(key, digest(EVP_md5, paddingBytes() + encryption.firstId));
         for (int pass = 1; pass <= 19; ++pass) {
             std::string passKey = key;
             for (auto &byte : passKey)
@@ -619,7 +622,7 @@ std::optional<bool> emptyPasswordFails(const Encryption &encryption)
         if (u->bytes.size() < 48)
             return std::nullopt;
         const std::string salt = u->bytes.substr(32, 8);
-        const std::string hash = revision == 5 ? digest(QCryptographicHash::Sha256, salt) : hash2B({}, salt);
+        const std::string hash = revision == 5 ? digest(EVP_sha256, salt) : hash2B({}, salt);
         return !same(hash, u->bytes, 32);
     }
     return std::nullopt;
@@ -629,9 +632,16 @@ std::optional<bool> emptyPasswordFails(const Encryption &encryption)
 
 std::optional<bool> pdfNeedsPassword(QByteArrayView bytes)
 {
+    return pdfNeedsPassword(bytes, pdfScan(bytes).encryptNamed);
+}
+
+std::optional<bool> pdfNeedsPassword(QByteArrayView bytes, std::optional<bool> encryptNamed)
+{
     try {
         const ByteView data(bytes);
-        if (pdfsyntax::find(data, "/Encrypt") < 0)
+        if (!encryptNamed)
+            encryptNamed = pdfsyntax::find(data, "/Encrypt") >= 0;
+        if (!*encryptNamed)
             return false;
         const auto encryption = EncryptionFinder(data).find();
         if (!encryption)

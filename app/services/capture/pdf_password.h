@@ -8,3 +8,6 @@
 // (not encrypted, or the empty password opens it), none (cannot tell). Never throws. Pure and
 // synchronous; callers run it on a worker for large files.
 std::optional<bool> pdfNeedsPassword(QByteArrayView bytes);
+// The same when a scan of the file's structure (pdfScan) has told whether /Encrypt is named
+// there; with none, every byte is searched for it.
+std::optional<bool> pdfNeedsPassword(QByteArrayView bytes, std::optional<bool> encryptNamed);

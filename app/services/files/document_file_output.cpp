@@ -134,7 +134,35 @@ QCoro::Task<std::optional<QString>> saveBytes(SaveFileDialog *dialog, QString fa
     co_return chosen;
 }
 
+QCoro::Task<std::optional<QString>> saveFile(SaveFileDialog *dialog, QString fallbackName,
+                                             std::shared_ptr<ExportPartFile> file, QString suggestedName,
+                                             std::optional<QString> folder)
+{
+    const QString name = cleanFileName(suggestedName, fallbackName);
+    QString filter = QStringLiteral("*");
+    const QString suffix = QFileInfo(name).suffix();
+    if (!suffix.isEmpty())
+        filter = QStringLiteral("(*.%1)").arg(suffix);
+    QCoro::Task<std::optional<QString>> choosing = dialog->chooseSavePathIn(name, filter, folder);
+    std::optional<QString> chosen = co_await std::move(choosing);
+    if (!chosen || chosen->isEmpty())
+        co_return std::nullopt;
+    QString error;
+    if (!file->moveTo(*chosen, &error))
+        throw std::runtime_error(("could not write the file: " + error).toStdString());
+    co_return chosen;
+}
+
 } // namespace
+
+SaveFileDialogFor saveFileThrough(SaveFileDialog &dialog, QString fallbackName)
+{
+    SaveFileDialog *target = &dialog;
+    return [target, fallbackName](std::shared_ptr<ExportPartFile> file, QString suggestedName,
+                                  std::optional<QString> folder) {
+        return saveFile(target, fallbackName, std::move(file), std::move(suggestedName), std::move(folder));
+    };
+}
 
 SaveBytesDialog saveBytesThrough(SaveFileDialog &dialog, QString fallbackName)
 {
@@ -144,7 +172,10 @@ SaveBytesDialog saveBytesThrough(SaveFileDialog &dialog, QString fallbackName)
     };
 }
 
-DialogExportSaver::DialogExportSaver(SaveBytesDialog saveDialog) : saveDialog(std::move(saveDialog)) {}
+DialogExportSaver::DialogExportSaver(SaveBytesDialog saveDialog, SaveFileDialogFor saveFile)
+    : saveDialog(std::move(saveDialog)), saveFile(std::move(saveFile))
+{
+}
 
 QCoro::Task<ExportOutcome> DialogExportSaver::save(QCoro::AsyncGenerator<ExportPart> parts,
                                                    std::optional<QRect> origin)
@@ -157,7 +188,9 @@ QCoro::Task<ExportOutcome> DialogExportSaver::save(QCoro::AsyncGenerator<ExportP
     while (it != parts.end()) {
         const ExportPart part = *it;
         outcome.total = part.partCount;
-        QCoro::Task<std::optional<QString>> saving = saveDialog(part.bytes, part.fileName, folder);
+        QCoro::Task<std::optional<QString>> saving = part.file && saveFile
+                                                         ? saveFile(part.file, part.fileName, folder)
+                                                         : saveDialog(part.archive(), part.fileName, folder);
         const std::optional<QString> path = co_await std::move(saving);
         if (!path) {
             outcome.cancelled = true;

@@ -68,6 +68,13 @@ using SaveBytesDialog =
 // The SaveBytesDialog over a save-file dialog (not owned; it must outlive the function).
 SaveBytesDialog saveBytesThrough(SaveFileDialog &dialog, QString fallbackName);
 
+// The same for a file already written: moves it to the chosen path.
+using SaveFileDialogFor =
+    std::function<QCoro::Task<std::optional<QString>>(std::shared_ptr<ExportPartFile> file,
+                                                      QString suggestedName,
+                                                      std::optional<QString> initialFolder)>;
+SaveFileDialogFor saveFileThrough(SaveFileDialog &dialog, QString fallbackName);
+
 // How an account export was saved: parts written, the parts of the whole export as the last
 // part seen states it, whether the user stopped.
 struct ExportOutcome
@@ -87,16 +94,18 @@ public:
                                             std::optional<QRect> origin = std::nullopt) = 0;
 };
 
-// A save dialog per part, each opening in the folder the one before was saved in.
+// A save dialog per part, each opening in the folder the one before was saved in. A part written
+// to a file is moved into place by saveFile when given, else its bytes are read and saved.
 class DialogExportSaver final : public ExportSaver
 {
 public:
-    explicit DialogExportSaver(SaveBytesDialog saveDialog);
+    explicit DialogExportSaver(SaveBytesDialog saveDialog, SaveFileDialogFor saveFile = {});
     QCoro::Task<ExportOutcome> save(QCoro::AsyncGenerator<ExportPart> parts,
                                     std::optional<QRect> origin = std::nullopt) override;
 
 private:
     SaveBytesDialog saveDialog;
+    SaveFileDialogFor saveFile;
 };
 
 // Holds one of the file output's operations while it runs: a second start of the same kind

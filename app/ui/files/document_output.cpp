@@ -205,8 +205,11 @@ private:
 
 std::shared_ptr<ExportSaver> platformExportSaver()
 {
-    static const std::shared_ptr<ExportSaver> saver = std::make_shared<DialogExportSaver>(
-        saveBytesThrough(systemSaveFileDialog(), QStringLiteral("vorlind-export.zip")));
+    static const std::shared_ptr<ExportSaver> saver =
+        std::make_shared<DialogExportSaver>(saveBytesThrough(systemSaveFileDialog(),
+                                                             QStringLiteral("vorlind-export.zip")),
+                                            saveFileThrough(systemSaveFileDialog(),
+                                                            QStringLiteral("vorlind-export.zip")));
     return saver;
 }
 

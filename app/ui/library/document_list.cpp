@@ -56,27 +56,20 @@ DocumentListModel::Shown DocumentListModel::shownFor(const DocumentListEntry &en
         s.matchSource = searchSourceLabel(l, *entry.match);
         s.excerpt = entry.match->excerpt;
     }
-    QStringList spoken{s.title};
-    for (const QString &part : {s.meta, s.shared, s.processing, s.failed, s.matchSource, s.excerpt})
-        if (!part.isEmpty())
-            spoken << part;
-    s.accessible = spoken.join(QStringLiteral(", "));
     return s;
+}
+
+DocumentListModel::Made &DocumentListModel::madeAt(int row) const
+{
+    std::unique_ptr<Made> &slot = made[size_t(row)];
+    if (!slot)
+        slot.reset(new Made{shownFor(rows[row]), -1, {}});
+    return *slot;
 }
 
 const DocumentListModel::Shown &DocumentListModel::shownAt(int row) const
 {
-    auto at = shown.find(row);
-    if (at != shown.end())
-        return *at;
-    const DocumentListEntry &entry = rows[row];
-    auto found = cache.find(entry.document.id);
-    if (found != cache.end() && found->entry.document.version == entry.document.version
-        && found->entry.document == entry.document && found->entry.match == entry.match)
-        return *shown.insert(row, found->shown);
-    const Shown made = shownFor(entry);
-    cache.insert(entry.document.id, Cached{entry, made});
-    return *shown.insert(row, made);
+    return madeAt(row).shown;
 }
 
 void DocumentListModel::setEntries(const AppLocalizations &l, const QString &lang,
@@ -92,21 +85,26 @@ void DocumentListModel::setEntries(const AppLocalizations &l, const QString &lan
     if (sameTexts && sameRows)
         return;
     beginResetModel();
-    if (!sameTexts)
-        cache.clear();
+    std::vector<std::unique_ptr<Made>> kept(size_t(entries.size()));
+    if (sameTexts) {
+        // The texts of documents still listed unchanged move to their new rows.
+        QHash<QString, int> madeRows;
+        for (int i = 0; i < rows.size(); ++i)
+            if (made[size_t(i)])
+                madeRows.insert(rows[i].document.id, i);
+        if (!madeRows.isEmpty()) {
+            for (int i = 0; i < entries.size(); ++i) {
+                const auto old = madeRows.constFind(entries[i].document.id);
+                if (old != madeRows.constEnd() && rows[*old].document.version == entries[i].document.version
+                    && sameEntry(rows[*old], entries[i]))
+                    kept[size_t(i)] = std::move(made[size_t(*old)]);
+            }
+        }
+    }
     texts = &l;
     language = lang;
     rows = std::move(entries);
-    shown.clear();
-    // Texts of documents no longer listed are not kept.
-    if (cache.size() > rows.size()) {
-        QSet<QString> listed;
-        listed.reserve(rows.size());
-        for (const DocumentListEntry &e : std::as_const(rows))
-            listed.insert(e.document.id);
-        for (auto it = cache.begin(); it != cache.end();)
-            it = listed.contains(it.key()) ? std::next(it) : cache.erase(it);
-    }
+    made = std::move(kept);
     uniformRows = std::none_of(rows.cbegin(), rows.cend(),
                                [](const DocumentListEntry &e) { return e.match.has_value(); });
     endResetModel();
@@ -140,9 +138,16 @@ QVariant DocumentListModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return s.title;
-    case Qt::AccessibleTextRole:
+    case Qt::AccessibleTextRole: {
+        // Made when asked: few rows are ever read out, and every row would keep it.
+        QStringList spoken{s.title};
+        for (const QString &part : {s.meta, s.shared, s.processing, s.failed, s.matchSource, s.excerpt})
+            if (!part.isEmpty())
+                spoken << part;
+        return spoken.join(QStringLiteral(", "));
+    }
     case Qt::ToolTipRole:
-        return role == Qt::AccessibleTextRole ? s.accessible : QVariant();
+        return QVariant();
     case LinesRole: {
         QStringList lines;
         for (const QString &part : {s.meta, s.shared, s.processing, s.failed})
@@ -200,6 +205,32 @@ const RowFaces &rowFaces()
 }
 
 } // namespace
+
+const QString &DocumentListModel::paintedLine(int row, PaintedLine line, int width) const
+{
+    Made &m = madeAt(row);
+    const Shown &s = m.shown;
+    const QString *whole[] = {&s.title, &s.meta, &s.shared, &s.processing, &s.failed, &s.matchSource};
+    if (m.cutWidth != width) {
+        const RowFaces &faces = rowFaces();
+        m.cutWidth = width;
+        m.cut.clear();
+        QStringList cut;
+        bool anyCut = false;
+        for (int i = TitleLine; i <= MatchSourceLine; ++i) {
+            const QString text = i == ProcessingLine && !s.processing.isEmpty()
+                                     ? QStringLiteral("\u25cc ") + s.processing
+                                     : *whole[i];
+            const QFontMetrics &metrics = i == TitleLine ? faces.titleMetrics : faces.lineMetrics;
+            cut << (text.isEmpty() ? text : metrics.elidedText(text, Qt::ElideRight, width));
+            anyCut = anyCut || cut.last() != *whole[i]; // the processing line always differs by its mark
+        }
+        // Most rows fit: they keep no second copy of their lines.
+        if (anyCut)
+            m.cut = std::move(cut);
+    }
+    return m.cut.isEmpty() ? *whole[line] : m.cut[line];
+}
 
 void paintDocumentMark(QPainter &painter, const QRectF &page)
 {
@@ -322,32 +353,33 @@ void DocumentRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     // A title is the person's or the letter's text: it keeps its own direction at the layout's edge,
     // so "Invoice..." keeps its dots at its end in an Arabic list.
     const int titleDirection = s.title.isRightToLeft() ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight;
+    const int row = index.row();
+    using Line = DocumentListModel::PaintedLine;
     painter->drawText(QRect(text.left(), text.top(), text.width(), faces.titleStep(option.direction)),
-                      oneLine | titleDirection,
-                      faces.titleMetrics.elidedText(s.title, Qt::ElideRight, text.width()));
+                      oneLine | titleDirection, model->paintedLine(row, Line::TitleLine, text.width()));
     int y = text.top() + faces.titleStep(option.direction);
     painter->setFont(faces.line);
     const int step = faces.lineStep(option.direction);
-    auto drawLine = [&](const QString &line, const QColor &color) {
+    auto drawLine = [&](const QString &line, const QColor &color, bool cut) {
         if (line.isEmpty())
             return;
         painter->setPen(color);
         const QRect area(text.left(), y, text.width(), step);
-        painter->drawText(area, oneLine, faces.lineMetrics.elidedText(line, Qt::ElideRight, text.width()));
+        painter->drawText(area, oneLine,
+                          cut ? faces.lineMetrics.elidedText(line, Qt::ElideRight, text.width()) : line);
         y += step;
     };
-    drawLine(s.meta, OvraColors::muted);
-    drawLine(s.shared, OvraColors::muted);
-    drawLine(s.processing.isEmpty() ? QString() : QStringLiteral("◌ ") + s.processing, OvraColors::muted);
-    drawLine(s.failed, OvraColors::danger);
-    drawLine(s.matchSource, OvraColors::brand);
+    drawLine(model->paintedLine(row, Line::MetaLine, text.width()), OvraColors::muted, false);
+    drawLine(model->paintedLine(row, Line::SharedLine, text.width()), OvraColors::muted, false);
+    drawLine(model->paintedLine(row, Line::ProcessingLine, text.width()), OvraColors::muted, false);
+    drawLine(model->paintedLine(row, Line::FailedLine, text.width()), OvraColors::danger, false);
+    drawLine(model->paintedLine(row, Line::MatchSourceLine, text.width()), OvraColors::brand, false);
     for (const QString &line : excerptLines(s.excerpt, text.width()))
-        drawLine(line, OvraColors::ink);
-    // The divider between rows.
-    if (index.row() + 1 < index.model()->rowCount()) {
-        painter->setPen(QPen(OvraColors::line, 1));
-        painter->drawLine(r.left() + 16, r.bottom(), r.right() - 16, r.bottom());
-    }
+        drawLine(line, OvraColors::ink, true);
+    // The divider between rows: the area an antialiased one-pixel pen with square caps covers,
+    // filled, which paints the same pixels without stroking a path.
+    if (row + 1 < index.model()->rowCount())
+        painter->fillRect(QRectF(r.left() + 16 - 0.5, r.bottom() - 0.5, r.width() - 32, 1), OvraColors::line);
     painter->restore();
 }
 

@@ -8,6 +8,7 @@
 #include <QStyledItemDelegate>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class AppLocalizations;
@@ -24,8 +25,8 @@ struct DocumentListEntry
 };
 
 // The listed documents. Rows are painted by DocumentRowDelegate: no widget per row. A row's texts
-// are made when it is first shown and kept by document id and version, so a long list shows at
-// once and a reload that changes a few rows formats only those.
+// are made when it is first shown and kept while its document stays the same, so a long list
+// shows at once and a reload that changes a few rows formats only those.
 class DocumentListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -48,8 +49,10 @@ public:
         QString failed;
         QString matchSource;
         QString excerpt;
-        QString accessible;
     };
+    // The single lines of a row as painted at a text width: title, meta, shared, processing (with
+    // its mark), failed and match source, each cut with an ellipsis where it does not fit.
+    enum PaintedLine { TitleLine, MetaLine, SharedLine, ProcessingLine, FailedLine, MatchSourceLine };
 
     explicit DocumentListModel(QObject *parent = nullptr);
 
@@ -58,6 +61,9 @@ public:
     void setEntries(const AppLocalizations &l, const QString &language, QList<DocumentListEntry> entries);
     // The texts of a row, made on first use.
     const Shown &shownAt(int row) const;
+    // The row's painted lines at that text width, cut once per row and width: shaping a line to
+    // cut it costs as much as drawing it.
+    const QString &paintedLine(int row, PaintedLine line, int width) const;
     const QList<DocumentListEntry> &entries() const { return rows; }
     // Whether every row has the same height (no row shows a search excerpt).
     bool uniform() const { return uniformRows; }
@@ -67,19 +73,21 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
 
 private:
-    struct Cached
+    // What a row has made so far: its texts and its lines cut at the last width painted.
+    struct Made
     {
-        DocumentListEntry entry;
         Shown shown;
+        int cutWidth = -1;
+        QStringList cut; // by PaintedLine; empty while every line fits at cutWidth
     };
     Shown shownFor(const DocumentListEntry &entry) const;
+    Made &madeAt(int row) const;
 
     const AppLocalizations *texts = nullptr;
     QString language;
     QList<DocumentListEntry> rows;
-    mutable QHash<int, Shown> shown; // by row, for the rows shown so far
-    // The texts made so far, by document id; an entry counts only for the same version and data.
-    mutable QHash<QString, Cached> cache;
+    // By row, for the rows shown so far; a reload keeps those of unchanged documents.
+    mutable std::vector<std::unique_ptr<Made>> made;
     bool uniformRows = true;
 };
 

@@ -5,6 +5,10 @@
 #include "services/backend/supabase_export_archive.h"
 #include "support/stand_in/await.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QtTest/QTest>
 
 #include <zip.h>
@@ -44,10 +48,11 @@ public:
     qint64 now() const override { return 1'765'000'000; }
 };
 
-QCoro::Task<QList<ExportPart>> collect(std::shared_ptr<ExportSource> source)
+QCoro::Task<QList<ExportPart>> collect(std::shared_ptr<ExportSource> source, qint64 bound = partBound,
+                                       QString folder = QString())
 {
     QList<ExportPart> parts;
-    QCoro::AsyncGenerator<ExportPart> stream = exportParts(source);
+    QCoro::AsyncGenerator<ExportPart> stream = exportParts(source, bound, folder);
     for (auto it = co_await stream.begin(); it != stream.end(); co_await ++it)
         parts.append(*it);
     co_return parts;
@@ -274,6 +279,75 @@ private Q_SLOTS:
         // The parted form has no overall limit.
         const QList<ExportPart> parts = stand_in::await(collect(source));
         QCOMPARE(parts.size(), 1);
+    }
+
+    void partsAreCompleteArchivesOnDisk_data()
+    {
+        QTest::addColumn<int>("missingAt"); // a document whose file fails to arrive, -1 for none
+        QTest::addColumn<int>("expectedParts");
+        QTest::newRow("three parts") << -1 << 3;
+        QTest::newRow("failing in the second part") << 3 << 0;
+    }
+
+    void partsAreCompleteArchivesOnDisk()
+    {
+        QFETCH(int, missingAt);
+        QFETCH(int, expectedParts);
+        QTemporaryDir folder;
+        auto source = std::make_shared<LocalSource>();
+        QHash<QString, QByteArray> contents;
+        for (int i = 5; i >= 0; --i) {
+            const QString id = QStringLiteral("d%1").arg(i);
+            source->documents.push_back(
+                json{{"id", id.toStdString()},
+                     {"status", "ready"},
+                     {"original_name", QStringLiteral("Brief %1.pdf").arg(i).toStdString()},
+                     {"size_bytes", 3000}});
+            QByteArray bytes(3000 + i, char('a' + i));
+            bytes[0] = char(i);
+            contents.insert(QStringLiteral("originals/Brief %1.pdf").arg(i), bytes);
+            source->objects.insert(QStringLiteral("documents/u1/%1/original").arg(id),
+                                   i == missingAt ? QByteArray(50'000, 'x') : bytes); // over the ceiling
+        }
+        source->objects.insert(QStringLiteral("avatars/u1/avatar.jpg"), QByteArray("jpeg"));
+        if (expectedParts == 0) {
+            QCOMPARE(failureOf([&] { stand_in::await(collect(source, 6000, folder.path())); }),
+                     ApiFailure(QStringLiteral("export_too_large"), 0));
+            // The unfinished part's file goes with the failure, the finished one with its part.
+            QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList());
+            return;
+        }
+        QList<ExportPart> parts = stand_in::await(collect(source, 6000, folder.path()));
+        QCOMPARE(parts.size(), expectedParts);
+        QHash<QString, QByteArray> found;
+        for (const ExportPart &part : parts) {
+            QVERIFY(part.file);
+            QVERIFY(part.bytes.isEmpty());
+            QCOMPARE(QFileInfo(part.file->path()).absolutePath(),
+                     QFileInfo(folder.path()).absoluteFilePath());
+            QFile onDisk(part.file->path());
+            QVERIFY(onDisk.open(QIODevice::ReadOnly));
+            const QByteArray archive = onDisk.readAll();
+            // Complete: the end record closes the file, and libzip's consistency check passes.
+            QVERIFY(archive.size() > 22);
+            QCOMPARE(archive.mid(archive.size() - 22, 4), QByteArray("PK\x05\x06"));
+            const QList<ZipEntryRead> entries = readZipArchive(archive);
+            QVERIFY(!entries.isEmpty());
+            for (const ZipEntryRead &entry : entries) {
+                QCOMPARE(entry.method, ZIP_CM_STORE);
+                found.insert(entry.name, entry.bytes);
+            }
+        }
+        for (auto it = contents.constBegin(); it != contents.constEnd(); ++it)
+            QCOMPARE(found.value(it.key()), it.value());
+        QCOMPARE(found.value(QStringLiteral("profile/avatar.jpg")), QByteArray("jpeg"));
+        QVERIFY(found.contains(QStringLiteral("metadata.json")));
+
+        // Saving moves a part away; the others' files go with their parts.
+        const QString saved = folder.path() + QStringLiteral("/saved.zip");
+        QVERIFY(parts[0].file->moveTo(saved));
+        parts.clear();
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("saved.zip")});
     }
 
     void archiveStoresEntriesUncompressed()

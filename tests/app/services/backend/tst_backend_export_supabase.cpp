@@ -255,8 +255,8 @@ private Q_SLOTS:
                               QStringLiteral("d2/original"), QStringLiteral("d1/original"),
                               QStringLiteral("d0/original")}));
 
-        const QList<ZipEntryRead> first = readZipArchive(parts[0].bytes);
-        const QList<ZipEntryRead> second = readZipArchive(parts[1].bytes);
+        const QList<ZipEntryRead> first = readZipArchive(parts[0].archive());
+        const QList<ZipEntryRead> second = readZipArchive(parts[1].archive());
         QCOMPARE(namesOf(first),
                  (QStringList{QStringLiteral("profile/avatar.jpg"), QStringLiteral("originals/a_b"),
                               QStringLiteral("originals/env"), QStringLiteral("originals/Vertrag.docx"),
@@ -342,7 +342,7 @@ private Q_SLOTS:
         QCOMPARE(parts.size(), 1);
         QCOMPARE(parts[0].fileName, QStringLiteral("Vorlind-Export.zip"));
         QCOMPARE(parts[0].partCount, 1);
-        const QList<ZipEntryRead> entries = readZipArchive(parts[0].bytes);
+        const QList<ZipEntryRead> entries = readZipArchive(parts[0].archive());
         QVERIFY(!namesOf(entries).contains(QStringLiteral("teil.json")));
         QCOMPARE(namesOf(entries).last(), QStringLiteral("metadata.json"));
         const nlohmann::ordered_json metadata = entryJson(entries, QStringLiteral("metadata.json"));
@@ -362,10 +362,10 @@ private Q_SLOTS:
         const QList<ExportPart> parts = await(collectParts(backend.get()));
         QCOMPARE(parts.size(), 2);
         QCOMPARE(parts[0].fileName, QStringLiteral("Vorlind-Export-Teil-1-von-2.zip"));
-        const QList<ZipEntryRead> first = readZipArchive(parts[0].bytes);
+        const QList<ZipEntryRead> first = readZipArchive(parts[0].archive());
         QCOMPARE(namesOf(first), (QStringList{QStringLiteral("profile/avatar.jpg"),
                                               QStringLiteral("originals/a_b"), QStringLiteral("teil.json")}));
-        const QList<ZipEntryRead> second = readZipArchive(parts[1].bytes);
+        const QList<ZipEntryRead> second = readZipArchive(parts[1].archive());
         QCOMPARE(namesOf(second).first(), QStringLiteral("originals/env"));
         const nlohmann::ordered_json metadata = entryJson(second, QStringLiteral("metadata.json"));
         QCOMPARE(documentById(metadata, "d6")->at("export_part").dump(), std::string("1"));

@@ -113,6 +113,35 @@ private slots:
             QList<QByteArray>(tree) << "<< /Type /ObjStm /N 0 /First 0 /Length 0 >>\nstream\n\nendstream")
                                        << -1ll;
 
+        // Where /Encrypt and /ObjStm can stand without a search of every byte finding them.
+        const QByteArray plain = makePdf(tree);
+        QTest::newRow("encrypted in the trailer of an incremental update")
+            << plain
+                   + "3 0 obj\n<< /Type /Page /Parent 2 0 R >>\nendobj\nxref\n0 1\n0000000000 65535 f \n"
+                     "trailer\n<< /Root 1 0 R /Prev 9 /Encrypt 5 0 R >>\nstartxref\n"
+                   + QByteArray::number(plain.size() + 55) + "\n%%EOF\n"
+            << -1ll;
+        QTest::newRow("object stream in a file with a cross-reference stream")
+            << withXrefStream(QList<QByteArray>(tree)
+                                  << "<</Type/ObjStm/N 0/First 0/Length 0>>\nstream\n\nendstream",
+                              "/Size 6 /Root 1 0 R /W [1 2 1]")
+            << -1ll;
+        QTest::newRow("cross-reference stream without object streams")
+            << withXrefStream(tree, "/Size 5 /Root 1 0 R /W [1 2 1]") << 1ll;
+        QTest::newRow("encrypted cross-reference stream")
+            << withXrefStream(tree, "/Size 5 /Root 1 0 R /Encrypt 9 0 R /W [1 2 1]") << -1ll;
+        QByteArray damaged = plain;
+        damaged.replace("startxref\n", "startxref\n9999999");
+        QTest::newRow("damaged cross-reference offset") << damaged << 1ll;
+        QTest::newRow("damaged cross-reference offset, encrypted")
+            << makePdf(tree, "<< /Root 1 0 R /Encrypt 5 0 R >>").replace("startxref\n", "startxref\n9999999")
+            << -1ll;
+        QTest::newRow("encrypted trailer hidden behind a stream's length")
+            << hiddenTrailer(tree, xrefSection("<< /Root 1 0 R /Encrypt 9 0 R >>")) << -1ll;
+        QTest::newRow("encrypt named in a comment") << plain + "% /Encrypt\n" << -1ll;
+        QTest::newRow("encrypt only in stream data")
+            << makePdf(QList<QByteArray>(tree) << "<< /Length 12 >>\nstream\n/Encrypt 1 0\nendstream") << 1ll;
+
         const QByteArray stream = "<< /Length 10 >>\nstream\n1 0 obj <<\nendstream";
         QTest::newRow("stream skipped by its length") << makePdf(QList<QByteArray>(tree) << stream) << 1ll;
         QTest::newRow("stream whose length is a reference")

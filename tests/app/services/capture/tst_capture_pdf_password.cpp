@@ -187,6 +187,27 @@ private slots:
         QTest::newRow("cross-reference stream, object redefined later")
             << xrefStream + "7 0 obj\n" + revision5(true) + "\nendobj\n"
             << "no";
+        // Where /Encrypt can stand without a search of every byte finding it.
+        const QByteArray plain = makePdf(pageTree());
+        QTest::newRow("encrypt in the trailer of an incremental update")
+            << plain
+                   + "3 0 obj\n<< /Type /Page /Parent 2 0 R >>\nendobj\nxref\n0 1\n0000000000 65535 f \n"
+                     "trailer\n<< /Root 1 0 R /Encrypt "
+                   + revision5(false) + " >>\nstartxref\n9\n%%EOF\n"
+            << "yes";
+        QTest::newRow("encrypt in a trailer hidden behind a stream's length")
+            << hiddenTrailer(pageTree(), xrefSection("<< /Root 1 0 R /Encrypt " + revision5(false) + " >>"))
+            << "yes";
+        QTest::newRow("encrypt in a cross-reference stream hidden behind a stream's length")
+            << hiddenTrailer(QList<QByteArray>(pageTree()) << revision5(false),
+                             "8 0 obj <</Type/XRef/Root 1 0 R/Encrypt 4 0 R/Length 0>>")
+            << "yes";
+        QByteArray damaged = encrypted(revision5(false));
+        damaged.replace("startxref\n", "startxref\n9999999");
+        QTest::newRow("encrypted, damaged cross-reference offset") << damaged << "yes";
+        QTest::newRow("encrypt only in stream data")
+            << makePdf(QList<QByteArray>(pageTree()) << "<< /Length 12 >>\nstream\n/Encrypt 1 0\nendstream")
+            << "no";
         QTest::newRow("reference needs a boundary before the number")
             << QByteArray(xrefStream).replace("7 0 obj\n<<", "17 0 obj\n<<") << "unknown";
     }

@@ -231,6 +231,35 @@ private slots:
             QCOMPARE(dialog.folders[1], folder.path());
     }
 
+    void partsWrittenToFilesAreMovedIntoPlace()
+    {
+        // A part the export wrote to a file is moved where the dialog points, replacing a file
+        // there; a part in memory is written as before.
+        QTemporaryDir spool;
+        QTemporaryDir folder;
+        FolderSaveDialog dialog(folder.path());
+        DialogExportSaver saver(saveBytesThrough(dialog, "export.zip"),
+                                saveFileThrough(dialog, "export.zip"));
+        const QString spooled = spool.filePath("part-1.zip.part");
+        QFile written(spooled);
+        QVERIFY(written.open(QIODevice::WriteOnly) && written.write("PK first") == 8);
+        written.close();
+        QFile existing(folder.filePath("vorlind-1.zip"));
+        QVERIFY(existing.open(QIODevice::WriteOnly) && existing.write("older") == 5);
+        existing.close();
+        ExportPart first{QByteArray(), 2, "vorlind-1.zip", std::make_shared<ExportPartFile>(spooled)};
+        const ExportOutcome outcome =
+            stand_in::await(saver.save(parts({first, ExportPart{"PK second", 2, "vorlind-2.zip"}})));
+        QCOMPARE(outcome.saved, 2);
+        QVERIFY(!QFile::exists(spooled));
+        QFile moved(folder.filePath("vorlind-1.zip"));
+        QVERIFY(moved.open(QIODevice::ReadOnly));
+        QCOMPARE(moved.readAll(), QByteArray("PK first"));
+        QFile second(folder.filePath("vorlind-2.zip"));
+        QVERIFY(second.open(QIODevice::ReadOnly));
+        QCOMPARE(second.readAll(), QByteArray("PK second"));
+    }
+
     void folders_data()
     {
         QTest::addColumn<QString>("path");
