@@ -23,8 +23,9 @@ int childHeight(const QWidget *child, int width)
 {
     if (!child)
         return 0;
+    // A wrapped label's minimum is its text at the narrowest width: no lower bound here.
     if (width > 0 && child->hasHeightForWidth())
-        return std::max(child->heightForWidth(width), child->minimumSizeHint().height());
+        return child->heightForWidth(width);
     return std::max(child->sizeHint().height(), child->minimumSizeHint().height());
 }
 
