@@ -62,8 +62,11 @@ class TestE2eReloadAndBatch : public QObject, public E2eDriver
             .id;
     }
 
+    // As a person presses keys: on the window they are working in, which has the focus.
     void pressOnTheWindow(int key, Qt::KeyboardModifiers modifiers = {})
     {
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
         QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
         QTest::keyClick(target, Qt::Key(key), modifiers);
     }
