@@ -78,6 +78,11 @@ void GrowFade::run(bool shown, int ms, QEasingCurve curve, std::function<void()>
         return;
     }
     whenDone = std::move(done);
+    // Growing: in the window (and its focus chain) from the first frame on, at no height yet.
+    if (shown && hiddenByFade) {
+        hiddenByFade = false;
+        show();
+    }
     animation->setDuration(ms);
     animation->setEasingCurve(curve);
     animation->setStartValue(current);
