@@ -23,8 +23,9 @@ int childHeight(const QWidget *child, int width)
 {
     if (!child)
         return 0;
+    // A wrapped label's minimum is its text at the narrowest width: no lower bound here.
     if (width > 0 && child->hasHeightForWidth())
-        return std::max(child->heightForWidth(width), child->minimumSizeHint().height());
+        return child->heightForWidth(width);
     return std::max(child->sizeHint().height(), child->minimumSizeHint().height());
 }
 
@@ -77,6 +78,11 @@ void GrowFade::run(bool shown, int ms, QEasingCurve curve, std::function<void()>
         return;
     }
     whenDone = std::move(done);
+    // Growing: in the window (and its focus chain) from the first frame on, at no height yet.
+    if (shown && hiddenByFade) {
+        hiddenByFade = false;
+        show();
+    }
     animation->setDuration(ms);
     animation->setEasingCurve(curve);
     animation->setStartValue(current);
