@@ -5,12 +5,15 @@
 #include "e2e_support.h"
 #include "support/letter_pdf.h"
 #include "ui/document/reader/document_reader.h"
+#include "ui/explain/explain_prompts.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/ovra_sheet.h"
 #include "ui/root/ovra_app.h"
 #include "ui/kit/theme.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QDialog>
 #include <QApplication>
 #include <QClipboard>
 #include <QCheckBox>
@@ -24,6 +27,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
@@ -99,8 +103,11 @@ class TestE2eKeyboard : public QObject, public E2eDriver
     // the server has filed it: the document screen with its pages in the reader.
     void openAFiledLetter()
     {
-        startProgram(true, QStringLiteral("de"), serverUrl);
-        signIn(QStringLiteral("ada@example.org"));
+        // The process talks to one server from its first start: a start signed in is kept.
+        if (!window || !root || !root->controller().user() || !find(QStringLiteral("workspace-screen"))) {
+            startProgram(true, QStringLiteral("de"), serverUrl);
+            signIn(QStringLiteral("ada@example.org"));
+        }
 
         const QString path = folder.filePath(QStringLiteral("Nebenkosten.pdf"));
         QFile file(path);
@@ -162,6 +169,182 @@ class TestE2eKeyboard : public QObject, public E2eDriver
         }
     }
 
+
+    // A control's name in the listed focus order: its identifier, else its class and label.
+    static QString nameOf(const QWidget *w)
+    {
+        if (!w)
+            return QStringLiteral("(none)");
+        if (!w->objectName().isEmpty())
+            return w->objectName();
+        return QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(w->metaObject()->className()),
+                                               w->accessibleName());
+    }
+
+    // Whether the person sees the control: inside the window and inside every area that scrolls
+    // it (wholly where it fits, else filling the view).
+    static bool onScreen(const QWidget *w)
+    {
+        const QWidget *top = w->window();
+        const QRect r(w->mapTo(top, QPoint(0, 0)), w->size());
+        if (!QRect(QPoint(0, 0), top->size()).intersects(r))
+            return false;
+        for (const QWidget *p = w->parentWidget(); p && p != top; p = p->parentWidget()) {
+            const auto *area = qobject_cast<const QAbstractScrollArea *>(p);
+            if (!area)
+                continue;
+            const QWidget *port = area->viewport();
+            const QRect view(port->mapTo(top, QPoint(0, 0)), port->size());
+            const QRect seen = view.intersected(r);
+            const int wanted = std::min(r.width(), view.width()) * std::min(r.height(), view.height());
+            // A pixel row under a fade or a rounded edge does not hide it.
+            if (seen.width() * seen.height() < wanted * 9 / 10)
+                return false;
+        }
+        return true;
+    }
+
+    // What a mouse can use inside scope: shown, enabled, taking the focus by Tab.
+    static QList<QWidget *> controlsIn(const QWidget *scope)
+    {
+        QList<QWidget *> controls;
+        for (QWidget *w : scope->findChildren<QWidget *>())
+            if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->isWindow()
+                && !qobject_cast<QScrollArea *>(w) && w->width() > 0 && w->height() > 0)
+                controls << w;
+        return controls;
+    }
+
+    struct Walk
+    {
+        QStringList order;    // the controls in the order Tab reached them
+        QStringList problems; // unreachable, off screen, outside the screen
+    };
+
+    // Tab alone, from where the focus is, round the screen once: every control once, each one
+    // seen when it has the focus.
+    Walk walkByTab(QWidget *scope)
+    {
+        Walk walk;
+        QList<QWidget *> seen;
+        for (int step = 0; step < 300; ++step) {
+            press(Qt::Key_Tab);
+            QWidget *focus = QApplication::focusWidget();
+            if (!focus) {
+                walk.problems << QStringLiteral("no focus after %1 Tabs").arg(step + 1);
+                break;
+            }
+            if (seen.contains(focus))
+                break;
+            seen << focus;
+            if (!scope->isAncestorOf(focus)) {
+                walk.order << QStringLiteral("[outside] ") + nameOf(focus);
+                continue;
+            }
+            walk.order << nameOf(focus);
+            if (!onScreen(focus))
+                walk.problems << QStringLiteral("focused out of sight: ") + nameOf(focus);
+        }
+        for (QWidget *control : controlsIn(scope))
+            if (!seen.contains(control))
+                walk.problems << QStringLiteral("unreachable by Tab: ") + nameOf(control);
+        return walk;
+    }
+
+    static bool comesBefore(const QStringList &order, const QString &first, const QString &second)
+    {
+        const qsizetype a = order.indexOf(first);
+        const qsizetype b = order.indexOf(second);
+        return a >= 0 && b >= 0 && a < b;
+    }
+
+    QAbstractButton *buttonReading(const QString &text) const
+    {
+        for (QAbstractButton *button : window->findChildren<QAbstractButton *>())
+            if (button->isVisible() && button->text() == text)
+                return button;
+        return nullptr;
+    }
+
+    // Tabs until the control has the focus; false when a round of the screen never reaches it.
+    bool tabTo(const QString &id)
+    {
+        for (int step = 0; step < 120; ++step) {
+            if (QApplication::focusWidget() && QApplication::focusWidget()->objectName() == id)
+                return true;
+            press(Qt::Key_Tab);
+        }
+        return false;
+    }
+
+    // Walks the screen shown (or its open sheet) by Tab and checks what a person would meet.
+    void walkAndCheck(const QString &place)
+    {
+        QWidget *scope = find(QStringLiteral("workspace-screen"));
+        if (place == u"account screen") {
+            QVERIFY(click(QStringLiteral("nav-account")));
+            QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("account-page")), 5000);
+            scope = find(QStringLiteral("account-page"));
+        } else if (place == u"document screen" || place == u"deadlines sheet") {
+            openFirstDocument();
+            scope = find(QStringLiteral("document-detail"));
+            // The tools are on once the sample is read.
+            QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("document-explain"))
+                                         && find(QStringLiteral("document-explain"))->isEnabled(),
+                                     5000);
+        }
+        if (place == u"deadlines sheet") {
+            auto deadlinesTool = [this] {
+                auto *tool = find<QAbstractButton>(QStringLiteral("document-deadlines"));
+                return tool ? tool : find<QAbstractButton>(QStringLiteral("document-calendar"));
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(deadlinesTool() && deadlinesTool()->isEnabled(), 5000);
+            QAbstractButton *tool = deadlinesTool();
+            tool->click();
+            QTRY_VERIFY_WITH_TIMEOUT(openSheet(), 5000);
+            // The sheet opens with the focus on one of its controls, where the person sees it.
+            QTRY_VERIFY_WITH_TIMEOUT(openSheet()->isAncestorOf(QApplication::focusWidget()), 5000);
+            QVERIFY2(onScreen(QApplication::focusWidget()), qPrintable(nameOf(QApplication::focusWidget())));
+            scope = openSheet()->panel();
+        } else {
+            root->setFocus(Qt::OtherFocusReason);
+        }
+        QVERIFY(scope);
+        QTest::qWait(50);
+
+        const Walk walk = walkByTab(scope);
+        qInfo("%s: %s", qPrintable(place), qPrintable(walk.order.join(QStringLiteral(" → "))));
+        QVERIFY2(walk.problems.isEmpty(), qPrintable(walk.problems.join(u'\n')));
+        QVERIFY(walk.order.size() >= 2);
+
+        // Reading order where the screen was out of it.
+        const QStringList &order = walk.order;
+        if (place == u"main screen" || place == u"empty library") {
+            QCOMPARE(order.first(), QStringLiteral("nav-account"));
+            QVERIFY2(order.indexOf(QStringLiteral("add-document")) == order.size() - 1,
+                     "the add button comes after the screen's body");
+            if (place == u"empty library")
+                QVERIFY(comesBefore(order, QStringLiteral("empty-choose-file"), QStringLiteral("add-document")));
+            else
+                QVERIFY(comesBefore(order, QStringLiteral("document-search"), QStringLiteral("document-list")));
+        } else if (place == u"account screen") {
+            QCOMPARE(order.first(), QStringLiteral("account-back"));
+            // The rows in the cards' order, the signature at the foot of the page last.
+            QVERIFY(comesBefore(order, QStringLiteral("language-picker"), QStringLiteral("account-legal")));
+            QVERIFY(comesBefore(order, QStringLiteral("account-legal"), QStringLiteral("account-signout")));
+            QCOMPARE(order.last(), QStringLiteral("forged-by"));
+        } else if (place == u"document screen") {
+            QCOMPARE(order.first(), QStringLiteral("document-back"));
+            QStringList tools;
+            for (const QString &name : order)
+                if (name == u"document-info" || name == u"document-explain" || name == u"document-download"
+                    || name == u"document-tool-delete")
+                    tools << name;
+            QCOMPARE(tools, (QStringList{QStringLiteral("document-info"), QStringLiteral("document-explain"),
+                                         QStringLiteral("document-download"), QStringLiteral("document-tool-delete")}));
+        }
+    }
+
 private slots:
     void initTestCase()
     {
@@ -185,6 +368,19 @@ private slots:
     }
 
     void cleanupTestCase() { stopServer(); }
+
+    // The empty library of a new account, first of all: the process talks to the
+    // server of its first start, and the letter of the next tests is dropped into this account.
+    void theEmptyLibraryIsWalkedByTab_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("place");
+        // The process's one server session: German (the main screen's walk in Arabic is the same
+        // frame).
+        QTest::newRow("empty library, de") << QStringLiteral("de") << QStringLiteral("empty library");
+    }
+
+    void theEmptyLibraryIsWalkedByTab() { everyScreenIsWalkedByTab(); }
 
     // First: the process makes its one backend client with the first start's address, so the
     // start against the server comes before those against an address where nothing listens.
@@ -226,6 +422,245 @@ private slots:
         press(Qt::Key_PageUp);
         QTRY_VERIFY_WITH_TIMEOUT(reader->verticalScrollBar()->value() < down, 3000);
         QVERIFY(find(QStringLiteral("document-detail")));
+    }
+
+    // Enter in the new folder's name does what its button does: creates the folder, and with
+    // no name does nothing at all (it never closes the dialog without acting).
+    void enterInTheFolderFieldCreatesTheFolder()
+    {
+        if (!find<DocumentReader>(QStringLiteral("document-reader")))
+            openAFiledLetter();
+        QVERIFY(find(QStringLiteral("document-detail")));
+        QVERIFY(click(QStringLiteral("document-more")));
+        QVERIFY(choose(QStringLiteral("document-menu"), QStringLiteral("document-move")));
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("folder-picker")), 10000);
+        QVERIFY(click(QStringLiteral("folder-create")));
+        QTRY_VERIFY_WITH_TIMEOUT(find<QDialog>(QStringLiteral("folder-editor")), 10000);
+        QPointer<QDialog> editor = find<QDialog>(QStringLiteral("folder-editor"));
+        auto *name = find<QLineEdit>(QStringLiteral("folder-name"));
+        QVERIFY(name);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget *>(name), 5000);
+
+        // No name yet: the button is off, and so is Enter.
+        QTest::keyClick(name, Qt::Key_Return);
+        QVERIFY2(editor && editor->isVisible(), "Enter in the empty name closed the dialog");
+
+        const QString folderName = QStringLiteral("Hausverwaltung");
+        QTest::keyClicks(name, folderName);
+        QTest::keyClick(name, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!editor || !editor->isVisible(), 5000);
+        // The window the dialog came from is active again.
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), static_cast<QWidget *>(window.get()), 5000);
+        QTRY_VERIFY2_WITH_TIMEOUT(buttonReading(folderName), "the folder was not created", 10000);
+
+        // The picker goes with Escape, and the menu button that opened it has the focus again.
+        QTRY_VERIFY2_WITH_TIMEOUT(openSheet() && openSheet()->isAncestorOf(QApplication::focusWidget()),
+                                  qPrintable(QStringLiteral("the focus is on ") + nameOf(QApplication::focusWidget())
+                                             + QStringLiteral(", the active window ")
+                                             + nameOf(QApplication::activeWindow())),
+                                  5000);
+        press(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("folder-picker")), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(nameOf(QApplication::focusWidget()), QStringLiteral("document-more"), 5000);
+    }
+
+
+    // Explain is a control of the bottom bar like the others: Tab reaches it between Info and
+    // Share, its floating button shows the focus, and Enter explains.
+    void explainIsReachedByTabAndEnterExplains()
+    {
+        openSampleWorkspace();
+        window->resize(1280, 720);
+        openFirstDocument();
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("document-explain"))
+                                     && find(QStringLiteral("document-explain"))->isEnabled(),
+                                 5000);
+        QStringList tools;
+        bool reached = false;
+        for (int step = 0; step < 60 && !reached; ++step) {
+            press(Qt::Key_Tab);
+            const QString name = nameOf(QApplication::focusWidget());
+            if (!tools.contains(name))
+                tools << name;
+            reached = name == u"document-explain";
+        }
+        QVERIFY2(reached, qPrintable(QStringLiteral("Tab reached: ") + tools.join(u", ")));
+        QVERIFY(comesBefore(tools, QStringLiteral("document-info"), QStringLiteral("document-explain")));
+        auto *floating = find<ExplainButton>(QStringLiteral("document-explain-button"));
+        QVERIFY(floating);
+        QVERIFY(floating->focused());
+        press(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("document-explain-body")), 5000);
+        // Shift+Tab reaches it too, once the sheet is gone, and the focus came back to it.
+        press(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!openSheet(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(nameOf(QApplication::focusWidget()), QStringLiteral("document-explain"), 5000);
+        press(Qt::Key_Tab);
+        QVERIFY(nameOf(QApplication::focusWidget()) != u"document-explain");
+        press(Qt::Key_Backtab);
+        QCOMPARE(nameOf(QApplication::focusWidget()), QStringLiteral("document-explain"));
+    }
+
+    // Every screen by Tab alone, in German and Arabic: the focus order is listed; every control
+    // is reached, in reading order, and seen when it has the focus.
+    void everyScreenIsWalkedByTab_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("place");
+        for (const char *language : {"de", "ar"})
+            for (const char *place :
+                 {"main screen", "account screen", "document screen", "deadlines sheet"})
+                QTest::addRow("%s, %s", place, language)
+                    << QString::fromLatin1(language) << QString::fromLatin1(place);
+    }
+
+    void everyScreenIsWalkedByTab()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, place);
+        if (place == u"empty library") {
+            startProgram(true, language, serverUrl);
+            window->resize(1280, 720);
+            signIn(QStringLiteral("ada@example.org"));
+            QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("empty-choose-file")), 10000);
+        } else {
+            openSampleWorkspace(language);
+            window->resize(1280, 720);
+        }
+        walkAndCheck(place);
+    }
+
+
+    // Sheets and pages give the focus back to the control that opened them when they close, as
+    // dialogs do; a sheet with a field opens with the focus in it.
+    void theFocusComesBackToTheControlThatOpened_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("what");
+        for (const char *language : {"de", "ar"})
+            for (const char *what : {"document from the list", "account screen", "language sheet", "edit sheet",
+                                     "information sheet", "a clicked tile"})
+                QTest::addRow("%s, %s", what, language) << QString::fromLatin1(language) << QString::fromLatin1(what);
+    }
+
+    void theFocusComesBackToTheControlThatOpened()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, what);
+        openSampleWorkspace(language);
+        window->resize(1280, 720);
+        auto focusName = [] { return nameOf(QApplication::focusWidget()); };
+        if (what == u"document from the list") {
+            openFirstDocument();
+            press(Qt::Key_Escape);
+            QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("document-detail")), 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(focusName(), QStringLiteral("document-list"), 5000);
+        } else if (what == u"account screen" || what == u"language sheet") {
+            root->setFocus(Qt::OtherFocusReason);
+            QVERIFY(tabTo(QStringLiteral("nav-account")));
+            press(Qt::Key_Return);
+            QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("account-page")), 5000);
+            if (what == u"language sheet") {
+                QVERIFY(tabTo(QStringLiteral("language-picker")));
+                press(Qt::Key_Return);
+                QTRY_VERIFY_WITH_TIMEOUT(openSheet(), 5000);
+                QTRY_VERIFY_WITH_TIMEOUT(openSheet()->isAncestorOf(QApplication::focusWidget()), 5000);
+                press(Qt::Key_Escape);
+                QTRY_VERIFY_WITH_TIMEOUT(!openSheet(), 5000);
+                QTRY_COMPARE_WITH_TIMEOUT(focusName(), QStringLiteral("language-picker"), 5000);
+                return;
+            }
+            // Escape leaves the account screen as its back button does.
+            press(Qt::Key_Escape);
+            QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("account-page")), 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(focusName(), QStringLiteral("nav-account"), 5000);
+        } else if (what == u"edit sheet") {
+            openFirstDocument();
+            QVERIFY(tabTo(QStringLiteral("document-more")));
+            press(Qt::Key_Return);
+            QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMenu *>(QApplication::activePopupWidget()), 5000);
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            QAction *edit = nullptr;
+            for (QAction *action : menu->actions())
+                if (action->objectName() == u"document-edit")
+                    edit = action;
+            QVERIFY(edit);
+            menu->setActiveAction(edit);
+            QTest::keyClick(menu, Qt::Key_Return);
+            QTRY_VERIFY_WITH_TIMEOUT(openSheet(), 5000);
+            // The offscreen platform leaves no window active after a menu; a window manager gives
+            // the window back its activation.
+            QApplication::setActiveWindow(window.get());
+            // Typing goes into the title at once.
+            QTRY_COMPARE_WITH_TIMEOUT(focusName(), QStringLiteral("document-title"), 5000);
+            press(Qt::Key_Escape);
+            QTRY_VERIFY_WITH_TIMEOUT(!openSheet(), 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(focusName(), QStringLiteral("document-more"), 5000);
+        } else if (what == u"information sheet") {
+            openFirstDocument();
+            QVERIFY(tabTo(QStringLiteral("document-bar-title-button")));
+            press(Qt::Key_Return);
+            QTRY_VERIFY_WITH_TIMEOUT(openSheet(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(openSheet()->isAncestorOf(QApplication::focusWidget()), 5000);
+            press(Qt::Key_Escape);
+            QTRY_VERIFY_WITH_TIMEOUT(!openSheet(), 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(focusName(), QStringLiteral("document-bar-title-button"), 5000);
+        } else if (what == u"a clicked tile") {
+            QAbstractButton *tile = nullptr;
+            for (QAbstractButton *candidate : window->findChildren<QAbstractButton *>())
+                if (candidate->isVisible() && candidate->objectName().startsWith(u"area-")
+                    && candidate->objectName() != u"area-folders" && !candidate->property("selected").toBool())
+                    tile = candidate;
+            QVERIFY(tile);
+            const QString name = tile->objectName();
+            QTest::mouseClick(tile, Qt::LeftButton, Qt::NoModifier, tile->rect().center());
+            QTRY_VERIFY_WITH_TIMEOUT(find(name) && find(name)->property("selected").toBool(), 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(focusName(), name, 5000);
+            // Still there once the list has followed the choice.
+            QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("document-list-progress")), 5000);
+            QCOMPARE(focusName(), name);
+        }
+    }
+
+    // Escape goes back from the sign-in steps after the first, wherever the focus is.
+    void escapeGoesBackFromTheSecondSignInStep()
+    {
+        startProgram(true, QStringLiteral("de"));
+        QTRY_VERIFY_WITH_TIMEOUT(find<QLineEdit>(QStringLiteral("auth-email")), 15000);
+        QVERIFY(type(QStringLiteral("auth-email"), QStringLiteral("ada@example.org")));
+        press(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("auth-terms")), 10000);
+        QVERIFY(!find(QStringLiteral("auth-email")));
+        press(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("auth-email")), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), find<QWidget>(QStringLiteral("auth-email")), 5000);
+        QCOMPARE(find<QLineEdit>(QStringLiteral("auth-email"))->text(), QStringLiteral("ada@example.org"));
+    }
+
+    // PageDown and PageUp page through the main list wherever the focus is on the screen.
+    void pageDownScrollsTheMainList_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("as the screen starts") << QString();
+        QTest::newRow("the list") << QStringLiteral("document-list");
+        QTest::newRow("the search") << QStringLiteral("document-search");
+    }
+
+    void pageDownScrollsTheMainList()
+    {
+        QFETCH(QString, where);
+        openSampleWorkspace();
+        window->resize(800, 660);
+        auto *area = find<QScrollArea>(QStringLiteral("document-area"));
+        QVERIFY(area);
+        QTRY_VERIFY_WITH_TIMEOUT(area->verticalScrollBar()->maximum() > 0, 5000);
+        placeFocus(where);
+        // A control given the focus may have brought itself into view first.
+        const int start = area->verticalScrollBar()->value();
+        press(Qt::Key_PageDown);
+        QTRY_VERIFY_WITH_TIMEOUT(area->verticalScrollBar()->value() > start, 3000);
+        press(Qt::Key_PageUp);
+        QTRY_VERIFY_WITH_TIMEOUT(area->verticalScrollBar()->value() <= start, 3000);
     }
 
     void enterAndSpacePressTheFocusedControl_data()

@@ -27,6 +27,7 @@
 #include "ui/kit/elided_label.h"
 #include "ui/kit/elements.h"
 #include "ui/kit/icon_set.h"
+#include "ui/kit/keyboard.h"
 #include "ui/kit/launch.h"
 #include "ui/kit/link_opener.h"
 #include "ui/kit/message_host.h"
@@ -756,6 +757,12 @@ void AccountPage::build(AppController &app, BuildSettings settings)
     accountScreen = new AccountScreen(app, std::move(settings), this);
     column->addWidget(accountScreen, 1);
     MessageHost::install(this);
+    // Escape leaves the screen as the back button does; an open sheet keeps Escape for itself.
+    kit::screenShortcut(this, {QKeySequence(Qt::Key_Escape)}, [this] {
+        if (Navigator *navigator = Navigator::of(this); navigator && navigator->isOnTop(this))
+            navigator->popPage(this);
+    });
+    kit::keepFocusOrder(this);
     render();
 }
 

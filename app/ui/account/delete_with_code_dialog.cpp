@@ -178,4 +178,7 @@ QCoro::Task<void> DeleteWithCodeDialog::run(bool deleting, bool markSent, QStrin
         co_return;
     busy = false;
     refresh();
+    // The code goes straight into its field once it is on its way, as on the sign-in step.
+    if (markSent && sent)
+        code->field()->setFocus(Qt::OtherFocusReason);
 }

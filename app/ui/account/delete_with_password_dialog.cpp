@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/keyboard.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/type_tokens.h"
@@ -52,6 +53,7 @@ DeleteWithPasswordDialog::DeleteWithPasswordDialog(QWidget *parent) : QDialog(pa
     column->addLayout(actions);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
+    kit::submitWith(password, confirm);
     setMinimumWidth(440);
     setMaximumWidth(560);
 }

@@ -6,6 +6,7 @@
 #include "ui/auth/auth_steps.h"
 #include "ui/auth/email_code.h"
 #include "ui/auth/email_code_entry.h"
+#include "ui/kit/keyboard.h"
 #include "ui/kit/launch.h"
 
 #include <QKeyEvent>
@@ -15,6 +16,7 @@
 AuthStepper::AuthStepper(Config config, QWidget *parent) : QWidget(parent), config(std::move(config))
 {
     setObjectName(QStringLiteral("auth-stepper"));
+    setFocusPolicy(Qt::ClickFocus);
     layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     showStep(AuthStep::email);
@@ -115,8 +117,16 @@ void AuthStepper::showStep(AuthStep step)
     layout->addWidget(page);
     render();
     page->show();
-    if (step == AuthStep::email && isVisible())
+    if (step == AuthStep::email && isVisible()) {
         emailStep->emailField()->setFocus(Qt::OtherFocusReason);
+    } else if (isVisible()) {
+        // The step's first field or control takes the keys, so Escape reaches the stepper and
+        // goes one step back.
+        if (QWidget *first = kit::initialFocusIn(page))
+            first->setFocus(Qt::OtherFocusReason);
+        else
+            setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void AuthStepper::render()

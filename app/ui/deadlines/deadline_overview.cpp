@@ -6,6 +6,7 @@
 #include "services/deadlines/deadline_controller.h"
 #include "services/preferences.h"
 #include "ui/kit/fit_text.h"
+#include "ui/kit/keyboard.h"
 #include "ui/kit/deadline_icons.h"
 #include "ui/deadlines/deadline_reveal.h"
 #include "ui/deadlines/deadline_sheet.h"
@@ -19,6 +20,7 @@
 #include "ui/kit/text_helpers.h"
 #include "ui/kit/theme.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -193,6 +195,7 @@ DeadlineOverview::RowItem &DeadlineOverview::rowFor(DeadlineSection section, con
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     RowItem item;
+    item.deadlineId = deadline.id;
     item.row = new DeadlineRow(
         deadline, now, [this](const Deadline &d, bool done) { startToggle(d, done); },
         [this](const Deadline &d) {
@@ -290,6 +293,16 @@ void DeadlineOverview::refresh()
             doneLayout->addWidget(item.reveal);
         }
     }
+    // A ticked or reopened deadline moves to another section as a new row: the focus follows it
+    // there (to the done section's header while that is closed) instead of getting lost.
+    QWidget *focus = QApplication::focusWidget();
+    std::optional<QString> movedFocus;
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it)
+        if (!kept.contains(it.key())
+            && ((focus && it->reveal->isAncestorOf(focus)) || focusFollows == it->deadlineId))
+            movedFocus = it->deadlineId;
+    if (movedFocus)
+        focusFollows.reset();
     for (auto it = rows.begin(); it != rows.end();) {
         if (!kept.contains(it.key())) {
             it->reveal->hide();
@@ -300,6 +313,17 @@ void DeadlineOverview::refresh()
         }
     }
     revealKeys.settle(state);
+    if (movedFocus) {
+        for (const RowItem &item : std::as_const(rows))
+            if (item.deadlineId == *movedFocus) {
+                QWidget *target = item.row->isVisibleTo(this) ? kit::initialFocusIn(item.row) : nullptr;
+                if (!target && doneHeader->isVisibleTo(this))
+                    target = doneHeader;
+                if (target)
+                    target->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+    }
 }
 
 void DeadlineOverview::resizeEvent(QResizeEvent *event)
@@ -311,6 +335,10 @@ void DeadlineOverview::resizeEvent(QResizeEvent *event)
 
 void DeadlineOverview::startToggle(const Deadline &deadline, bool done)
 {
+    const QWidget *focus = QApplication::focusWidget();
+    for (const RowItem &item : std::as_const(rows))
+        if (item.deadlineId == deadline.id && focus && item.reveal->isAncestorOf(focus))
+            focusFollows = deadline.id;
     kit::launch(this, toggle(deadline, done), env.reportError);
 }
 

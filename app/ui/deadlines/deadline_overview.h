@@ -51,7 +51,11 @@ private:
         DeadlineReveal *reveal = nullptr;
         DeadlineRow *row = nullptr;
         QPushButton *reopen = nullptr;
+        QString deadlineId;
     };
+
+    // The deadline whose row had the focus when it was ticked or reopened.
+    std::optional<QString> focusFollows;
 
     void build();
     RowItem &rowFor(DeadlineSection section, const Deadline &deadline, bool offline);

@@ -428,11 +428,8 @@ void DocumentToolbar::setTools(const QList<DocumentToolSpec> &specs,
             const bool explain = toolSpec.kind == DocumentToolKind::explain;
             auto *tool = new DocumentTool(toolSpec, toolIcon(toolSpec.kind),
                                           explain ? OvraColors::brand : OvraColors::ink, explain, row);
-            if (explain) {
-                // The floating Explain button carries the focus ring; the tool stays out of
-                // the tab order.
-                tool->setFocusPolicy(Qt::ClickFocus);
-            }
+            // The Explain tool takes the focus in its place in the row (the floating button
+            // over it shows the focus): Enter or Space on it explains.
             const DocumentToolKind kind = toolSpec.kind;
             connect(tool, &QAbstractButton::clicked, this, [this, kind] {
                 if (tapped)

@@ -206,6 +206,7 @@ DocumentDetailScreen::DocumentDetailScreen(AppController &controller, OvraDocume
     });
 
     connect(state, &DocumentDetailModel::changed, this, &DocumentDetailScreen::render);
+    kit::keepFocusOrder(this);
     render();
     if (!state->isSample())
         start(state->load());

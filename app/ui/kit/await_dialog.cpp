@@ -1,9 +1,11 @@
 #include "ui/kit/await_dialog.h"
 
+#include "ui/kit/keyboard.h"
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/menu.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/navigator.h"
+#include "ui/kit/ovra_sheet.h"
 
 #include <QAction>
 #include <QApplication>
@@ -98,8 +100,41 @@ QCoro::Task<std::optional<int>> awaitDialog(QDialog *dialog)
     if (const auto &hook = openedHook())
         hook(dialog);
     LocalizationScope::adopt(dialog);
+    // The control that opened it gets the focus back, also where the window manager gives the
+    // window no focus on its return (a file dialog under openbox).
+    // A control made anew meanwhile (a list that shows what the dialog made) leaves the focus to
+    // the sheet it was in.
+    // (With no active window, the one the dialog lies on and its last focused control.)
+    QWidget *owner = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+    const QPointer<QWidget> opener = QApplication::focusWidget() ? QApplication::focusWidget()
+                                     : owner                     ? owner->focusWidget()
+                                                                 : nullptr;
+    QPointer<QWidget> openerSheet;
+    for (QWidget *w = opener; w && !w->isWindow(); w = w->parentWidget())
+        if (auto *sheet = qobject_cast<OvraSheet *>(w)) {
+            openerSheet = sheet->panel();
+            break;
+        }
+    const QPointer<QWidget> openerWindow = opener ? opener->window() : owner;
     dialog->open();
     const std::optional<int> result = co_await qCoro(&waiter, &DialogEnd::done);
+    // The dialog may still count as the active window here; the window it came from is asked
+    // for the focus at once rather than left to the window manager.
+    if (openerWindow && openerWindow->isVisible() && QApplication::activeWindow() != openerWindow
+        && (!QApplication::activeModalWidget() || QApplication::activeModalWidget() == openerWindow))
+        openerWindow->activateWindow();
+    QWidget *back = opener && opener->isVisible() && opener->isEnabled() ? opener.data() : nullptr;
+    if (!back && openerSheet && openerSheet->isVisible())
+        back = kit::initialFocusIn(openerSheet);
+    if (back) {
+        QWidget *window = back->window();
+        const QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || modal == window) {
+            if (!window->isActiveWindow())
+                window->activateWindow();
+            back->setFocus(Qt::OtherFocusReason);
+        }
+    }
     if (guard && deleteAfter)
         guard->deleteLater();
     co_return result;

@@ -4,21 +4,76 @@
 #include "ui/kit/theme.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
 #include <QShortcut>
+#include <QTextEdit>
+
+#include <algorithm>
 
 namespace kit {
 
 namespace {
 
 const char *const keyboardRulesProperty = "ovraKeyboardRules";
+const char *const initialFocusProperty = "ovraInitialFocus";
+
+bool isEnterKey(const QKeyEvent *key)
+{
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+           && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+// A focus that arrives by the keyboard or by the program on a control scrolled out of its area
+// scrolls the control into view; a click lands on what is already seen.
+void scrollIntoView(QWidget *focused, Qt::FocusReason reason)
+{
+    if (reason == Qt::MouseFocusReason || reason == Qt::PopupFocusReason
+        || reason == Qt::ActiveWindowFocusReason)
+        return;
+    // Up and down only: rows that scroll sideways bring their own items into view (the scroll
+    // area's own way goes wrong right to left).
+    for (QWidget *w = focused->parentWidget(); w && !w->isWindow(); w = w->parentWidget()) {
+        auto *area = qobject_cast<QScrollArea *>(w);
+        QWidget *content = area ? area->widget() : nullptr;
+        if (!content || !content->isAncestorOf(focused))
+            continue;
+        // A list shows its current row; a control taller than the view stays put while part of it
+        // shows, so a list given the focus back keeps its place.
+        QRect shown(focused->mapTo(content, QPoint(0, 0)), focused->size());
+        if (auto *items = qobject_cast<QAbstractItemView *>(focused); items && items->currentIndex().isValid()) {
+            const QRect row = items->visualRect(items->currentIndex());
+            shown = QRect(items->viewport()->mapTo(content, row.topLeft()), row.size());
+        }
+        const int view = area->viewport()->height();
+        const int top = -content->y();
+        if (shown.height() > view) {
+            if (shown.bottom() < top || shown.top() > top + view)
+                area->verticalScrollBar()->setValue(area->verticalScrollBar()->value() + shown.top() - top);
+            continue;
+        }
+        const int margin = std::max(0, std::min(24, (view - shown.height()) / 2));
+        QScrollBar *bar = area->verticalScrollBar();
+        if (shown.top() - margin < top)
+            bar->setValue(bar->value() - (top - (shown.top() - margin)));
+        else if (shown.bottom() + margin > top + view)
+            bar->setValue(bar->value() + (shown.bottom() + margin - (top + view)));
+    }
+}
 
 // The part of the window the owner's shortcuts belong to: its page in the navigator, else the
 // whole window.
@@ -41,6 +96,179 @@ bool focusAllows(QWidget *owner, const QWidget *focus)
     return focus == screen || screen->isAncestorOf(focus) || focus->isAncestorOf(screen);
 }
 
+// A compound control: its inner widgets are its own, not controls of the screen.
+bool isWholeControl(const QWidget *w)
+{
+    return qobject_cast<const QLineEdit *>(w) || qobject_cast<const QComboBox *>(w)
+           || qobject_cast<const QAbstractSpinBox *>(w)
+           || (qobject_cast<const QAbstractScrollArea *>(w) && !qobject_cast<const QScrollArea *>(w));
+}
+
+void appendControls(QWidget *w, QList<QWidget *> &out, QSet<QWidget *> &seen);
+
+void appendLayout(QLayout *layout, QList<QWidget *> &out, QSet<QWidget *> &seen, QSet<QWidget *> &placed)
+{
+    QList<QLayoutItem *> items;
+    for (int i = 0; i < layout->count(); ++i)
+        items << layout->itemAt(i);
+    if (auto *grid = qobject_cast<QGridLayout *>(layout)) {
+        auto place = [grid](int index) {
+            int row = 0, column = 0, rows = 0, columns = 0;
+            grid->getItemPosition(index, &row, &column, &rows, &columns);
+            return std::pair(row, column);
+        };
+        QList<int> order;
+        for (int i = 0; i < grid->count(); ++i)
+            order << i;
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return place(a) < place(b); });
+        items.clear();
+        for (int i : order)
+            items << grid->itemAt(i);
+    }
+    for (QLayoutItem *item : items) {
+        if (QWidget *widget = item->widget()) {
+            placed.insert(widget);
+            appendControls(widget, out, seen);
+        } else if (QLayout *inner = item->layout()) {
+            appendLayout(inner, out, seen, placed);
+        }
+    }
+}
+
+void appendControls(QWidget *w, QList<QWidget *> &out, QSet<QWidget *> &seen)
+{
+    if (!w || seen.contains(w))
+        return;
+    seen.insert(w);
+    if (w->focusPolicy() & Qt::TabFocus)
+        out << w;
+    if (isWholeControl(w))
+        return;
+    if (auto *area = qobject_cast<QScrollArea *>(w)) {
+        appendControls(area->widget(), out, seen);
+        return;
+    }
+    QSet<QWidget *> placed;
+    if (QLayout *layout = w->layout())
+        appendLayout(layout, out, seen, placed);
+    for (QObject *child : w->children())
+        if (auto *widget = qobject_cast<QWidget *>(child); widget && !widget->isWindow() && !placed.contains(widget))
+            appendControls(widget, out, seen);
+}
+
+// Sets a root's focus order, and again (once per turn of the event loop) after its widgets change.
+class FocusOrderKeeper : public QObject
+{
+public:
+    FocusOrderKeeper(QWidget *root, std::function<QList<QWidget *>()> regions)
+        : QObject(root), root(root), regions(std::move(regions))
+    {
+        setObjectName(QStringLiteral("ovra-focus-order"));
+        keepers().insert(root);
+        root->installEventFilter(this);
+    }
+    ~FocusOrderKeeper() override { keepers().remove(root); }
+
+    static QSet<QWidget *> &keepers()
+    {
+        static QSet<QWidget *> roots;
+        return roots;
+    }
+    static FocusOrderKeeper *of(const QWidget *root)
+    {
+        return root ? root->findChild<FocusOrderKeeper *>(QStringLiteral("ovra-focus-order"),
+                                                          Qt::FindDirectChildrenOnly)
+                    : nullptr;
+    }
+
+    void schedule()
+    {
+        if (pending)
+            return;
+        pending = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                pending = false;
+                apply();
+            },
+            Qt::QueuedConnection);
+    }
+
+    QList<QWidget *> order() const
+    {
+        QList<QWidget *> out;
+        QSet<QWidget *> seen;
+        const QList<QWidget *> parts = regions ? regions() : QList<QWidget *>{root};
+        for (QWidget *part : parts)
+            if (part && (part == root || root->isAncestorOf(part)))
+                appendControls(part, out, seen);
+        return out;
+    }
+
+    void apply()
+    {
+        const QList<QWidget *> controls = order();
+        for (qsizetype i = 0; i + 1 < controls.size(); ++i)
+            QWidget::setTabOrder(controls[i], controls[i + 1]);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == root && (event->type() == QEvent::Show || event->type() == QEvent::ParentChange))
+            schedule();
+        return false;
+    }
+
+private:
+    QWidget *root;
+    std::function<QList<QWidget *>()> regions;
+    bool pending = false;
+};
+
+// A widget came under parent: the nearest root that keeps an order sets it again.
+void changedUnder(QObject *parent, QObject *child)
+{
+    if (!child || !child->isWidgetType() || FocusOrderKeeper::keepers().isEmpty())
+        return;
+    for (QObject *o = parent; o; o = o->parent()) {
+        auto *w = qobject_cast<QWidget *>(o);
+        if (!w)
+            return;
+        if (FocusOrderKeeper::keepers().contains(w)) {
+            if (FocusOrderKeeper *keeper = FocusOrderKeeper::of(w))
+                keeper->schedule();
+            return;
+        }
+        if (w->isWindow())
+            return;
+    }
+}
+
+// Enter in a field presses its primary button, once per press, and goes no further.
+class Submitter : public QObject
+{
+public:
+    Submitter(QLineEdit *field, QAbstractButton *primary) : QObject(field), primary(primary)
+    {
+        field->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress || !isEnterKey(static_cast<QKeyEvent *>(event)))
+            return false;
+        if (!static_cast<QKeyEvent *>(event)->isAutoRepeat() && primary && primary->isEnabled()
+            && primary->isVisible())
+            primary->click();
+        event->accept();
+        return true;
+    }
+
+private:
+    QPointer<QAbstractButton> primary;
+};
+
 class KeyboardRules : public QObject
 {
 public:
@@ -56,6 +284,15 @@ public:
                 area->setFocusPolicy(Qt::ClickFocus);
             return false;
         }
+        if (event->type() == QEvent::FocusIn) {
+            if (auto *widget = qobject_cast<QWidget *>(watched))
+                scrollIntoView(widget, static_cast<QFocusEvent *>(event)->reason());
+            return false;
+        }
+        if (event->type() == QEvent::ChildAdded) {
+            changedUnder(watched, static_cast<QChildEvent *>(event)->child());
+            return false;
+        }
         if (event->type() != QEvent::KeyPress)
             return false;
         auto *key = static_cast<QKeyEvent *>(event);
@@ -67,9 +304,7 @@ public:
             QCoreApplication::sendEvent(menu, &enter);
             return true;
         }
-        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
-            return false;
-        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        if (!isEnterKey(key))
             return false;
         auto *button = qobject_cast<QAbstractButton *>(watched);
         if (!button || !button->hasFocus() || !button->isEnabled() || qobject_cast<QCheckBox *>(button)
@@ -134,6 +369,69 @@ void installKeyboardRules(QApplication &application)
         return;
     application.setProperty(keyboardRulesProperty, true);
     application.installEventFilter(new KeyboardRules(&application));
+}
+
+void submitWith(QLineEdit *field, QAbstractButton *primary)
+{
+    if (field && primary)
+        new Submitter(field, primary);
+}
+
+void markInitialFocus(QWidget *control)
+{
+    if (control)
+        control->setProperty(initialFocusProperty, true);
+}
+
+QWidget *initialFocusIn(const QWidget *container)
+{
+    if (!container)
+        return nullptr;
+    QList<QWidget *> chain;
+    QWidget *w = const_cast<QWidget *>(container);
+    do {
+        w = w->nextInFocusChain();
+        if (w != container && container->isAncestorOf(w) && w->isVisibleTo(container) && w->isEnabled()
+            && (w->focusPolicy() & Qt::TabFocus) && !chain.contains(w))
+            chain.append(w);
+    } while (w && w != container && chain.size() < 10000);
+    for (QWidget *control : chain)
+        if (control->property(initialFocusProperty).toBool())
+            return control;
+    for (QWidget *control : chain) {
+        if (auto *line = qobject_cast<QLineEdit *>(control); line && !line->isReadOnly())
+            return control;
+        if (auto *text = qobject_cast<QTextEdit *>(control); text && !text->isReadOnly())
+            return control;
+        if (auto *text = qobject_cast<QPlainTextEdit *>(control); text && !text->isReadOnly())
+            return control;
+    }
+    return chain.value(0);
+}
+
+void keepFocusOrder(QWidget *root, std::function<QList<QWidget *>()> regions)
+{
+    if (!root)
+        return;
+    delete FocusOrderKeeper::of(root);
+    auto *keeper = new FocusOrderKeeper(root, std::move(regions));
+    keeper->apply();
+}
+
+void refreshFocusOrder(QWidget *root)
+{
+    if (FocusOrderKeeper *keeper = FocusOrderKeeper::of(root))
+        keeper->apply();
+}
+
+QList<QWidget *> readingOrder(const QWidget *root)
+{
+    if (FocusOrderKeeper *keeper = FocusOrderKeeper::of(root))
+        return keeper->order();
+    QList<QWidget *> out;
+    QSet<QWidget *> seen;
+    appendControls(const_cast<QWidget *>(root), out, seen);
+    return out;
 }
 
 void paintFocusRing(QPainter &painter, const QRectF &rect, qreal radius)

@@ -5,7 +5,9 @@
 
 #include <functional>
 
+class QAbstractButton;
 class QApplication;
+class QLineEdit;
 class QPainter;
 class QRectF;
 class QShortcut;
@@ -24,6 +26,27 @@ QShortcut *screenShortcut(QWidget *owner, const QList<QKeySequence> &keys, std::
 // for the dialog or form around them), Space picks a menu entry, and Tab passes scroll areas by.
 // Installed once on the application with the theme.
 void installKeyboardRules(QApplication &application);
+
+// Enter in field does what primary does, only while primary is enabled and shown; it never
+// reaches a dialog's default button, so a field's Enter cannot close a dialog without acting.
+void submitWith(QLineEdit *field, QAbstractButton *primary);
+
+// Marks the control a sheet or page gives the focus to when it opens (its primary control); without
+// one a sheet focuses its first text field, else its first control.
+void markInitialFocus(QWidget *control);
+// The control inside container that takes the focus when it opens, as above; none when it has no
+// control.
+QWidget *initialFocusIn(const QWidget *container);
+
+// Keeps root's focus chain in reading order: the regions in the order regions() gives (empty: root
+// alone), each region's controls in the order of its layouts, start to end (so mirrored right to
+// left), a grid row by row, widgets outside layouts after those in them. Applied at once, and again
+// after widgets come or go under root, so a render that replaces a child keeps the order.
+void keepFocusOrder(QWidget *root, std::function<QList<QWidget *>()> regions = {});
+// Applies root's order again now (a region list that depends on the width changed).
+void refreshFocusOrder(QWidget *root);
+// The controls of root in the reading order above.
+QList<QWidget *> readingOrder(const QWidget *root);
 
 // The ring that marks keyboard focus on a widget that paints itself: the theme's colour, 2 px,
 // inside rect.

@@ -2,6 +2,7 @@
 
 #include "ui/kit/await_dialog.h"
 
+#include <QApplication>
 #include <QCoroSignal>
 #include <QDialog>
 #include <QMenu>
@@ -144,7 +145,10 @@ void Navigator::pushPage(QWidget *page)
 {
     if (!page)
         return;
-    pushed.append(Entry{page, nullptr});
+    QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : window()->focusWidget();
+    if (focus && focus->window() != window())
+        focus = nullptr;
+    pushed.append(Entry{page, nullptr, focus});
     stack->addWidget(page);
     stack->setCurrentWidget(page);
     // A page deleted by someone else leaves the stack; its push resumes empty (queued).
@@ -189,13 +193,21 @@ bool Navigator::pop(const QVariant &result)
 {
     if (pushed.isEmpty())
         return false;
+    const QPointer<QWidget> opener = pushed.last().opener;
     removeAt(int(pushed.size()) - 1, result);
-    if (QWidget *now = top()) {
-        stack->setCurrentWidget(now);
-        now->setFocus();
-    }
+    if (QWidget *now = top())
+        showTop(now, opener);
     emit topChanged(top());
     return true;
+}
+
+void Navigator::showTop(QWidget *now, QWidget *opener)
+{
+    stack->setCurrentWidget(now);
+    if (opener && now->isAncestorOf(opener) && opener->isVisible() && opener->isEnabled())
+        opener->setFocus(Qt::OtherFocusReason);
+    else
+        now->setFocus();
 }
 
 bool Navigator::popPage(QWidget *page, const QVariant &result)
@@ -216,12 +228,11 @@ void Navigator::popToFirst()
 {
     if (pushed.isEmpty())
         return;
+    const QPointer<QWidget> opener = pushed.first().opener;
     while (!pushed.isEmpty())
         removeAt(int(pushed.size()) - 1, QVariant());
-    if (homePage) {
-        stack->setCurrentWidget(homePage);
-        homePage->setFocus();
-    }
+    if (homePage)
+        showTop(homePage, opener);
     emit topChanged(top());
 }
 

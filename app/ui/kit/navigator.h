@@ -67,6 +67,7 @@ private:
     {
         QPointer<QWidget> page;
         QPointer<QObject> waiter; // resumes the push that waits for the page
+        QPointer<QWidget> opener; // had the focus when the page came; gets it back when it goes
     };
     struct Overlay
     {
@@ -75,6 +76,8 @@ private:
     };
 
     void removeAt(int index, const QVariant &result);
+    // Shows now on top with the focus on opener when it lies in it, else on the page.
+    void showTop(QWidget *now, QWidget *opener);
     void pruneOverlays();
 
     QStackedWidget *stack = nullptr;

@@ -1,5 +1,6 @@
 #include "ui/kit/ovra_sheet.h"
 
+#include "ui/kit/keyboard.h"
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/tokens.h"
@@ -14,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -47,7 +49,13 @@ OvraSheet::OvraSheet(QWidget *window, Options sheetOptions)
     connect(QGuiApplication::inputMethod(), &QInputMethod::keyboardRectangleChanged, this,
             &OvraSheet::relayout);
     // Focus that lands outside (a click cannot: the scrim takes it) comes back into the sheet.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { keepFocus(now); });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        keepFocus(now);
+        // A focused control that goes (a list made anew, a button hidden while busy) leaves the
+        // focus in the sheet, not nowhere.
+        if (!now && old && isAncestorOf(old))
+            QTimer::singleShot(0, this, &OvraSheet::regainFocus);
+    });
     relayout();
 }
 
@@ -142,9 +150,22 @@ void showSheetOver(QWidget *context, QWidget *sheet, std::function<void()> close
 {
     if (Navigator *navigator = Navigator::of(context))
         navigator->addOverlay(sheet, std::move(close));
+    auto *ovraSheet = qobject_cast<OvraSheet *>(sheet);
+    if (ovraSheet) {
+        // The window's last focused control when it is not active (a menu that just closed).
+        QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : sheet->window()->focusWidget();
+        if (focus && focus->window() == sheet->window() && !sheet->isAncestorOf(focus))
+            ovraSheet->setOpener(focus);
+        kit::keepFocusOrder(ovraSheet->panel());
+    }
     sheet->show();
     sheet->raise();
-    sheet->setFocus();
+    // Its first field or primary control takes the keys, so typing goes where it belongs.
+    QWidget *first = ovraSheet ? kit::initialFocusIn(ovraSheet->panel()) : nullptr;
+    if (first)
+        first->setFocus(Qt::OtherFocusReason);
+    else
+        sheet->setFocus();
 }
 
 bool OvraSheet::focusNextPrevChild(bool next)
@@ -192,6 +213,19 @@ void OvraSheet::keepFocus(QWidget *now)
         chain.first()->setFocus(Qt::OtherFocusReason);
 }
 
+void OvraSheet::regainFocus()
+{
+    if (done || !isVisible() || !isTopSheet() || !window()->isActiveWindow())
+        return;
+    const QWidget *focus = QApplication::focusWidget();
+    if (focus && (focus == this || isAncestorOf(focus)))
+        return;
+    if (focus && focus->window() != window())
+        return;
+    QWidget *first = kit::initialFocusIn(panelWidget);
+    (first ? first : static_cast<QWidget *>(this))->setFocus(Qt::OtherFocusReason);
+}
+
 OvraSheet::~OvraSheet()
 {
     if (!done) {
@@ -205,7 +239,11 @@ void OvraSheet::finish(const QVariant &result)
     if (done)
         return;
     done = true;
+    const bool hadFocus = isAncestorOf(QApplication::focusWidget()) || hasFocus();
     hide();
+    // Back to the control that opened it, as a dialog does.
+    if (hadFocus && opener && opener->isVisible() && opener->isEnabled() && opener->window() == window())
+        opener->setFocus(Qt::OtherFocusReason);
     emit finished(result);
     deleteLater();
 }
@@ -273,6 +311,9 @@ bool OvraSheet::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         relayout();
+    else if (watched == parentWidget() && event->type() == QEvent::ActivationChange)
+        QTimer::singleShot(0, this, &OvraSheet::regainFocus); // the window back with no focus
+
     else if (watched && (watched == contentPad || watched == footerPad || watched == panelWidget)
              && event->type() == QEvent::LayoutRequest)
         relayout();

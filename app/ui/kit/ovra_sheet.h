@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPointer>
 #include <QCoroTask>
 #include <QVariant>
 #include <QWidget>
@@ -56,6 +57,9 @@ public:
     }
 
     QWidget *panel() const { return panelWidget; }
+    // The control that had the focus when the sheet opened: it gets it back when the sheet
+    // closes, while it is still shown.
+    void setOpener(QWidget *control) { opener = control; }
     QScrollArea *scrollArea() const { return scroll; }
 
     // The share of the window's height the panel takes, for a sheet made with heightShare.
@@ -87,6 +91,8 @@ private:
     int keyboardHeight() const;
     bool isTopSheet() const;
     void keepFocus(QWidget *now);
+    // Puts the focus back into the sheet when it went nowhere while the sheet is on top.
+    void regainFocus();
 
     Options options;
     QWidget *panelWidget = nullptr;
@@ -95,6 +101,7 @@ private:
     QWidget *contentPad = nullptr;
     QWidget *divider = nullptr;
     QWidget *footerPad = nullptr;
+    QPointer<QWidget> opener;
     bool done = false;
 };
 

@@ -9,6 +9,7 @@
 #include "ui/kit/await_dialog.h"
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/keyboard.h"
 #include "ui/kit/icon_set.h"
 #include "ui/kit/menu.h"
 #include "ui/kit/tokens.h"
@@ -522,5 +523,7 @@ FolderEditor::FolderEditor(std::optional<DocumentFolder> folder, QWidget *parent
         chosen = FolderEdit{category.isEmpty() ? std::nullopt : std::optional<QString>(category), trimmed};
         accept();
     });
+    // Enter in the name creates the folder as the button does, never the dialog's default Cancel.
+    kit::submitWith(name, save);
     name->setFocus(Qt::OtherFocusReason);
 }

@@ -3,6 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "ui/kit/account_icons.h"
 #include "ui/kit/elements.h"
+#include "ui/kit/keyboard.h"
 #include "ui/kit/platform_prefs.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
@@ -424,6 +425,12 @@ HomeFrame::HomeFrame(std::function<void(int)> onSelect, std::function<void()> on
         barDocuments->update();
         barDeadlines->update();
     });
+    // Keyboard order: wide band, rail, body, add; narrow band, body, Documents, add, Deadlines.
+    kit::keepFocusOrder(this, [this] {
+        if (wide)
+            return QList<QWidget *>{band, railWidget, bodyWidget, add};
+        return QList<QWidget *>{band, bodyWidget, barDocuments, add, barDeadlines};
+    });
     retranslate();
     relayout();
 }
@@ -502,20 +509,7 @@ void HomeFrame::relayout()
     railDeadlines->setVisible(current.deadlinesActive);
     barWidget->setVisible(!wide && current.deadlinesActive);
     barWidget->setFixedHeight(barHeight());
-    // Keyboard order: wide band, rail, body, add; narrow band, body, Documents, add, Deadlines.
-    QList<QWidget *> order{account};
-    if (wide) {
-        order << railDocuments << railDeadlines;
-        if (bodyWidget)
-            order << bodyWidget;
-        order << add;
-    } else {
-        if (bodyWidget)
-            order << bodyWidget;
-        order << barDocuments << add << barDeadlines;
-    }
-    for (int i = 0; i + 1 < order.size(); ++i)
-        setTabOrder(order[i], order[i + 1]);
+    kit::refreshFocusOrder(this);
     placeAddButton();
 }
 

@@ -51,6 +51,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStyle>
 #include <QTimer>
@@ -255,6 +256,18 @@ WorkspaceScreen::WorkspaceScreen(AppController &owner, IncomingInbox *incoming,
         paste->setObjectName(QStringLiteral("workspace-paste"));
         connect(inbox, &IncomingInbox::changed, imports, &WorkspaceIntake::drainIncoming);
     }
+    // PageDown and PageUp page through the tab's list wherever the focus is on the screen.
+    auto page = [this](QAbstractSlider::SliderAction step) {
+        QWidget *body = homeFrame->body();
+        auto *area = qobject_cast<QAbstractScrollArea *>(body);
+        if (!area && body)
+            area = body->findChild<QScrollArea *>();
+        if (area)
+            area->verticalScrollBar()->triggerAction(step);
+    };
+    kit::screenShortcut(this, {QKeySequence(Qt::Key_PageDown)},
+                        [page] { page(QAbstractSlider::SliderPageStepAdd); });
+    kit::screenShortcut(this, {QKeySequence(Qt::Key_PageUp)}, [page] { page(QAbstractSlider::SliderPageStepSub); });
 
     connect(&controller, &AppController::changedParts, this, [this](AppController::Changes what) {
         refreshParts(what);
@@ -643,8 +656,7 @@ void WorkspaceScreen::resetSearchNow()
 void WorkspaceScreen::openDocument(const OvraDocument &document,
                                    const std::optional<DocumentSearchMatch> &match)
 {
-    if (QWidget *focus = QApplication::focusWidget())
-        focus->clearFocus();
+    // The focus stays where it was: the navigator gives it back there when the document closes.
     if (Navigator *navigator = Navigator::of(this))
         navigator->pushPage(new DocumentDetailScreen(controller, document, match));
 }
