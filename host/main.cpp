@@ -20,6 +20,7 @@ int main(int argc, char **argv)
     application.setApplicationName(QStringLiteral("Vorlind"));
 
     HostWindow window;
+    window.setPlacementStore(settingsPlacementStore());
     QObject::connect(&window, &HostWindow::startFailed, &application,
                      [&application] { application.exit(1); });
     startAfterFirstFrame(window, appModulePath(QStringLiteral("vorlind-app")),
