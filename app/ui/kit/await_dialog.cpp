@@ -1,5 +1,6 @@
 #include "ui/kit/await_dialog.h"
 
+#include "ui/kit/dialog_frame.h"
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/menu.h"
 #include "ui/kit/message_host.h"
@@ -85,6 +86,10 @@ QCoro::Task<std::optional<int>> awaitDialog(QDialog *dialog)
     if (const auto &hook = openedHook())
         hook(dialog);
     LocalizationScope::adopt(dialog);
+    // Qt's own dialogs (files, printing) keep their own size.
+    if (qstrcmp(dialog->metaObject()->className(), "QDialog") == 0
+        || dialog->metaObject()->className()[0] != 'Q')
+        kit::fitDialogToText(dialog);
     dialog->open();
     const std::optional<int> result = co_await qCoro(&waiter, &DialogEnd::done);
     if (guard && deleteAfter)
