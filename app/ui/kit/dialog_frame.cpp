@@ -177,6 +177,13 @@ void fitDialogToText(QDialog *dialog)
         areas[int(tallest - wanted.begin())]->setFixedHeight(*tallest);
     }
     dialog->resize(width, std::min(total(), room.height()));
+    // A scroll bar shown for an earlier text keeps itself: Qt measures the content at the
+    // narrower width beside the bar, which then needs the bar. Measured again without it.
+    for (QScrollArea *area : areas) {
+        const Qt::ScrollBarPolicy policy = area->verticalScrollBarPolicy();
+        area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area->setVerticalScrollBarPolicy(policy);
+    }
 }
 
 } // namespace kit
