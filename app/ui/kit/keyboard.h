@@ -25,8 +25,8 @@ QShortcut *screenShortcut(QWidget *owner, const QList<QKeySequence> &keys, std::
 // Installed once on the application with the theme.
 void installKeyboardRules(QApplication &application);
 
-// The ring that marks keyboard focus on a widget that paints itself: the theme's colour, 2 px,
-// inside rect.
+// The ring that marks keyboard focus on a widget that paints itself: the one focus colour
+// (OvraColors::focus), 2 px, inside rect; a radius of half the side draws a circle.
 void paintFocusRing(QPainter &painter, const QRectF &rect, qreal radius);
 
 } // namespace kit
