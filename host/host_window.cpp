@@ -1,6 +1,9 @@
 #include "host/host_window.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #ifdef Q_OS_WIN
@@ -26,6 +29,51 @@ HostWindow::HostWindow(Channels channels, QWidget *parent)
 HostWindow::~HostWindow()
 {
     destroyContent();
+}
+
+namespace {
+
+QList<QRect> availableAreas()
+{
+    // The primary screen first: a place on no screen goes there.
+    QList<QRect> areas;
+    if (const QScreen *primary = QGuiApplication::primaryScreen())
+        areas << primary->availableGeometry();
+    for (const QScreen *screen : QGuiApplication::screens())
+        if (screen != QGuiApplication::primaryScreen())
+            areas << screen->availableGeometry();
+    return areas;
+}
+
+} // namespace
+
+void HostWindow::setPlacementStore(WindowPlacementStore store)
+{
+    placement = std::move(store);
+    const std::optional<QRect> saved = placement.load ? placement.load() : std::nullopt;
+    const QRect placed = placeWindow(saved.value_or(QRect(initialOrigin, initialSize)), availableAreas());
+    // A screen lower than the window's minimum (a small laptop at a large scale) lowers the minimum.
+    setMinimumSize(minimumContentSize.boundedTo(placed.size()).expandedTo(QSize(1, 1)));
+    setGeometry(placed);
+}
+
+void HostWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!placement.load || placedWithFrame)
+        return;
+    placedWithFrame = true;
+    // The frame is known once the window manager has framed the window: the whole of it, frame
+    // included, stays on the screen (at scale 2 a 1280x720 window ran off a 2560x1600 screen).
+    QTimer::singleShot(0, this, [this] {
+        const QRect frame = frameGeometry();
+        const QRect inner = geometry();
+        const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(),
+                               frame.right() - inner.right(), frame.bottom() - inner.bottom());
+        const QRect placed = placeWindow(inner, availableAreas(), margins);
+        if (placed != inner)
+            setGeometry(placed);
+    });
 }
 
 void HostWindow::setChannels(Channels channels)
@@ -90,6 +138,9 @@ void HostWindow::destroyContent()
 
 void HostWindow::closeEvent(QCloseEvent *event)
 {
+    // Its place as a normal window, also when it closes maximised.
+    if (placement.save)
+        placement.save(isMaximized() || isFullScreen() ? normalGeometry() : geometry());
     destroyContent();
     QWidget::closeEvent(event);
 }

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "host/window_placement.h"
+
 #include <functional>
 #include <memory>
 
@@ -34,6 +36,10 @@ public:
     explicit HostWindow(Channels channels = {}, QWidget *parent = nullptr);
     ~HostWindow() override;
 
+    // Opens the window where the store says it was, inside the screens' available area, and keeps
+    // its place there when it closes. Without a store it opens at the initial origin and size.
+    void setPlacementStore(WindowPlacementStore store);
+
     // Replaces the channel handlers' makers; those made already stay until the next root view.
     void setChannels(Channels channels);
 
@@ -51,6 +57,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool nativeEvent(const QByteArray &eventType, void *message, qintptr *result) override;
 
 private:
@@ -63,6 +70,8 @@ private:
     std::unique_ptr<QObject> incomingFilesHandler;
     std::unique_ptr<QObject> speechHandler;
     QPointer<QWidget> content;
+    WindowPlacementStore placement;
+    bool placedWithFrame = false;
 };
 
 // The program's command-line arguments without the program name, in order.

@@ -22,6 +22,7 @@ int main(int argc, char **argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("vorlind"));
 
     HostWindow window;
+    window.setPlacementStore(settingsPlacementStore());
     QObject::connect(&window, &HostWindow::startFailed, &application,
                      [&application] { application.exit(1); });
     startAfterFirstFrame(window, appModulePath(QStringLiteral("vorlind-app")),

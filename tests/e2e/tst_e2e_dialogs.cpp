@@ -9,6 +9,7 @@
 #include "ui/kit/localization_scope.h"
 #include "ui/library/document_list.h"
 #include "ui/kit/ovra_sheet.h"
+#include "ui/library/document_dialogs.h"
 #include "ui/root/ovra_app.h"
 
 #include <QAbstractButton>
@@ -31,6 +32,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QScopeGuard>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
@@ -351,6 +354,71 @@ class TestE2eDialogs : public QObject, public E2eDriver
         return problems;
     }
 
+    // What of a dialog's text and buttons the person cannot see whole: a text or button cut by
+    // the dialog or by an area inside it, a wrapped text shorter than its lines, a button
+    // narrower than its text, or an area that scrolls although the window has room.
+    QStringList cutsOf(QDialog *dialog) const
+    {
+        QStringList cuts;
+        if (dialog->height() > window->height() || dialog->width() > window->width())
+            cuts << QStringLiteral("is larger than the window: %1x%2")
+                        .arg(dialog->width())
+                        .arg(dialog->height());
+        for (QScrollArea *area : dialog->findChildren<QScrollArea *>())
+            if (area->isVisibleTo(dialog) && area->verticalScrollBar()->maximum() > 0)
+                cuts << QStringLiteral("scrolls its text inside (%1 of %2 px shown)")
+                            .arg(area->viewport()->height())
+                            .arg(area->viewport()->height() + area->verticalScrollBar()->maximum());
+        QList<QWidget *> shown;
+        for (QLabel *label : dialog->findChildren<QLabel *>())
+            if (!label->text().trimmed().isEmpty())
+                shown << label;
+        for (QAbstractButton *button : dialog->findChildren<QAbstractButton *>())
+            if (!button->text().trimmed().isEmpty())
+                shown << button;
+        for (QWidget *widget : shown) {
+            if (!widget->isVisibleTo(dialog) || widget->width() <= 0 || widget->height() <= 0)
+                continue;
+            const QString name = widget->objectName().isEmpty()
+                                     ? QString::fromLatin1(widget->metaObject()->className())
+                                     : widget->objectName();
+            const QString text = qobject_cast<QLabel *>(widget)
+                                     ? static_cast<QLabel *>(widget)->text()
+                                     : static_cast<QAbstractButton *>(widget)->text();
+            const QString said = QStringLiteral("%1 (\"%2\")").arg(name, text.left(40));
+            // Whole inside every widget around it, up to the dialog.
+            QRect inParent = widget->rect();
+            for (QWidget *w = widget; w != dialog && w->parentWidget(); w = w->parentWidget()) {
+                inParent.translate(w->pos());
+                const QRect room = w->parentWidget()->rect();
+                if (!room.contains(inParent)) {
+                    cuts << QStringLiteral("%1 is cut by %2")
+                                .arg(said, w->parentWidget()->metaObject()->className());
+                    break;
+                }
+                inParent &= room;
+            }
+            if (auto *label = qobject_cast<QLabel *>(widget)) {
+                if (label->wordWrap() && label->height() + 1 < label->heightForWidth(label->width()))
+                    cuts << QStringLiteral("%1 needs %2 px and has %3")
+                                .arg(said)
+                                .arg(label->heightForWidth(label->width()))
+                                .arg(label->height());
+                else if (!label->wordWrap() && label->width() + 1 < label->sizeHint().width())
+                    cuts << QStringLiteral("%1 is narrower than its text").arg(said);
+            } else if (widget->hasHeightForWidth()) {
+                if (widget->height() + 1 < widget->heightForWidth(widget->width()))
+                    cuts << QStringLiteral("%1 is lower than its text").arg(said);
+            } else if (widget->width() + 1 < widget->sizeHint().width()) {
+                cuts << QStringLiteral("%1 is narrower than its text (%2 of %3 px)")
+                            .arg(said)
+                            .arg(widget->width())
+                            .arg(widget->sizeHint().width());
+            }
+        }
+        return cuts;
+    }
+
     // Opens it, waits for what it shows and looks at it; then closes everything.
     QStringList walkThrough(const Opening &opening)
     {
@@ -621,6 +689,79 @@ private slots:
             qWarning("%s", qPrintable(line));
         QVERIFY2(report.isEmpty(),
                  qPrintable(QStringLiteral("%1 problems, listed above").arg(report.size())));
+    }
+
+    // Every dialog shows its whole text and its buttons at 1280x720 in every language: it grows
+    // with its text and scrolls only what the window has no room for.
+    void noDialogCutsItsText_data()
+    {
+        QTest::addColumn<QString>("lang");
+        for (const char *code : {"en", "de", "ar", "fa", "bg", "hu", "pl", "ro", "ru", "tr", "uk"})
+            QTest::newRow(code) << QString::fromLatin1(code);
+    }
+
+    void noDialogCutsItsText()
+    {
+        QFETCH(QString, lang);
+        QVERIFY(signedIn);
+        QCOMPARE(window->size(), QSize(1280, 720));
+        QVERIFY(switchLanguage(lang));
+        QList<Opening> dialogs;
+        for (const Opening &opening : openings())
+            if (opening.shows.endsWith(u"-dialog") || opening.shows == u"folder-editor")
+                dialogs << opening;
+        // The deletion's second step, with the code field, as the person reaches it.
+        dialogs << Opening{
+            id("the code step of Delete account"), id("account-delete-dialog"), [this] {
+                return account() && press(id("account-delete")) && press(id("account-delete-send"))
+                       && QTest::qWaitFor([&] { return visibleNamed(id("account-delete-code")) != nullptr; },
+                                          10000);
+            }};
+        // Deleting one of a pair of duplicates names the other one, at length.
+        std::optional<QCoro::Task<bool>> duplicate;
+        dialogs << Opening{id("the delete dialog of a duplicate"), id("document-delete-dialog"),
+                           [this, &duplicate] {
+                               if (!home())
+                                   return false;
+                               DuplicateSide other{QStringLiteral("other"),
+                                                   QStringLiteral(
+                                                       "Nebenkostenabrechnung 2026 der Hausverwaltung "
+                                                       "Lindenhof für die Wohnung im zweiten Stock"),
+                                                   Instant::fromMillisecondsSinceEpoch(1'790'000'000'000)};
+                               duplicate.emplace(confirmAndDeleteDocument(
+                                   root, []() -> QCoro::Task<DeletionResult> { co_return DeletionResult{}; },
+                                   other));
+                               return true;
+                           }};
+        QStringList report;
+        for (const Opening &opening : std::as_const(dialogs)) {
+            if (!opening.open()) {
+                report << opening.name + QStringLiteral(": could not be opened");
+                closeEverything();
+                continue;
+            }
+            QWidget *shown = nullptr;
+            QTest::qWaitFor([&] { return (shown = visibleNamed(opening.shows)) != nullptr; }, 10000);
+            auto *dialog = shown ? qobject_cast<QDialog *>(surfaceOf(shown)) : nullptr;
+            if (!dialog) {
+                report << opening.name + QStringLiteral(": no dialog appeared");
+                closeEverything();
+                continue;
+            }
+            QTest::qWait(50); // a turn to lay out and fit
+            const QStringList cuts = cutsOf(dialog);
+            for (const QString &cut : cuts)
+                report << opening.name + QStringLiteral(": ") + cut;
+            if (!cuts.isEmpty())
+                dialog->grab().save(QDir::current().filePath(
+                    QStringLiteral("e2e-dialog-cut-%1-%2.png").arg(lang, opening.shows)));
+            if (opening.leave && !opening.leave())
+                report << opening.name + QStringLiteral(": could not be left as it was");
+            closeEverything();
+        }
+        for (const QString &line : std::as_const(report))
+            qWarning("%s", qPrintable(line));
+        QVERIFY2(report.isEmpty(), qPrintable(QStringLiteral("%1 cuts, listed above").arg(report.size())));
     }
 
     // A language chosen while they are open (on another screen of the desktop, say) reaches the

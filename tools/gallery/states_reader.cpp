@@ -8,6 +8,7 @@
 #include "services/clock.h"
 #include "ui/account/account_screen.h"
 #include "ui/consent/ai_consent_dialogs.h"
+#include "ui/consent/health_consent_withdraw.h"
 #include "ui/document/reader/document_reader.h"
 #include "ui/explain/explain_prompts.h"
 #include "ui/kit/elements.h"
@@ -172,4 +173,27 @@ GALLERY_STATE("explain-button-callout",
         focusSource->move(-200, -200);
     });
     return page;
+}
+
+GALLERY_STATE("ai-consent-long", "the full AI consent text, as the AI consent dialog opens it")
+{
+    ControllerFixture &sample = context.sample();
+    sample.startSignedIn();
+    OvraApp *root = programRoot(sample);
+    auto *account = new AccountPage(*sample.controller);
+    root->navigator()->pushPage(account);
+    context.afterShown([account] { showAiConsentLong(account); });
+    return root;
+}
+
+GALLERY_STATE("account-withdraw-dialog", "the withdrawal of the consent for letters, over the account screen")
+{
+    ControllerFixture &sample = context.sample();
+    sample.startSignedIn();
+    OvraApp *root = programRoot(sample);
+    auto *account = new AccountPage(*sample.controller);
+    root->navigator()->pushPage(account);
+    context.afterShown(
+        [account] { confirmHealthConsentWithdraw(account, []() -> QCoro::Task<void> { co_return; }); });
+    return root;
 }

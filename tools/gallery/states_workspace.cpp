@@ -519,3 +519,16 @@ GALLERY_STATE("workspace-import-report", "the report after a batch with refused 
                           {});
     });
 }
+
+GALLERY_STATE("workspace-delete-duplicate", "the delete confirmation of one document of a duplicate pair")
+{
+    return overListed(context, [](WorkspaceScreen *screen, AppController &) {
+        const DuplicateSide other{QStringLiteral("other"),
+                                  QStringLiteral("Nebenkostenabrechnung 2026 der Hausverwaltung Lindenhof"),
+                                  Instant::fromMillisecondsSinceEpoch(1'790'000'000'000)};
+        startInBackground(confirmAndDeleteDocument(
+                              screen, []() -> QCoro::Task<DeletionResult> { co_return DeletionResult{}; },
+                              other),
+                          {});
+    });
+}

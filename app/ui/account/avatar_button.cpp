@@ -1,4 +1,5 @@
 #include "ui/account/avatar_button.h"
+#include "ui/kit/keyboard.h"
 
 #include "ui/kit/theme.h"
 
@@ -17,14 +18,46 @@ void AvatarButton::setBusyState(bool value)
     setCursor(value ? Qt::ArrowCursor : Qt::PointingHandCursor);
 }
 
-void AvatarButton::paintEvent(QPaintEvent *)
+namespace {
+
+class AvatarRing : public QWidget
 {
-    if (!hasFocus())
-        return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(OvraColors::amber, 3));
-    painter.drawEllipse(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5));
+public:
+    explicit AvatarRing(QWidget *parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QRectF circle = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        kit::paintFocusRing(painter, circle, circle.width() / 2);
+    }
+};
+
+} // namespace
+
+void AvatarButton::paintEvent(QPaintEvent *) {}
+
+void AvatarButton::focusInEvent(QFocusEvent *event)
+{
+    QAbstractButton::focusInEvent(event);
+    if (!ring)
+        ring = new AvatarRing(this);
+    ring->setGeometry(rect());
+    ring->show();
+    ring->raise();
+}
+
+void AvatarButton::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractButton::focusOutEvent(event);
+    if (ring)
+        ring->hide();
 }
 
 bool AvatarButton::hitButton(const QPoint &pos) const

@@ -118,9 +118,6 @@ void DeleteWithCodeDialog::refresh()
         QAccessibleEvent announce(error, QAccessible::Alert);
         QAccessible::updateAccessibility(&announce);
     }
-    // Scroll only when the content is taller than a dialog should be.
-    content->adjustSize();
-    scroll->setMinimumHeight(std::min(420, content->sizeHint().height()));
 }
 
 void DeleteWithCodeDialog::startRequest()

@@ -32,7 +32,6 @@ InformationDialog::InformationDialog(InformationText title, InformationText body
     QLabel *text = identified(QStringLiteral("information-body"),
                               kit::label(QString(), OvraType::bodyMedium(), OvraColors::ink));
     scroll->setWidget(text);
-    scroll->setMinimumHeight(80);
     column->addWidget(scroll, 1);
     auto *actions = new QHBoxLayout;
     actions->addStretch(1);

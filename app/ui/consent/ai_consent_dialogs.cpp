@@ -4,6 +4,7 @@
 #include "l10n/app_localizations.h"
 #include "ui/consent/ai_consent.h"
 #include "ui/kit/await_dialog.h"
+#include "ui/kit/reading_area.h"
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/launch.h"
 #include "ui/kit/message_host.h"
@@ -18,6 +19,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -94,9 +96,7 @@ AiConsentDialog::AiConsentDialog(QWidget *parent) : QDialog(parent)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *content = new AiConsentShort(true);
     scroll->setWidget(content);
-    // The short text fits without scrolling on a usual window; the scroll area is for large text.
     kit::transparentScroll(scroll);
-    scroll->setMinimumHeight(240);
     column->addWidget(scroll, 1);
 
     auto *actions = new QHBoxLayout;
@@ -147,6 +147,23 @@ void AiConsentLongSheet::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange)
         fill(textsOf(this));
+}
+
+void AiConsentLongSheet::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (readingSet)
+        return;
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto *sheet = qobject_cast<OvraSheet *>(w); sheet && sheet->scrollArea()) {
+            readingSet = true;
+            QScrollArea *area = sheet->scrollArea();
+            kit::readByKeyboard(area);
+            // After the sheet has taken the focus as it opens.
+            QTimer::singleShot(0, area, [area] { area->setFocus(Qt::OtherFocusReason); });
+            break;
+        }
+    }
 }
 
 void AiConsentLongSheet::fill(const AppLocalizations *l)

@@ -56,9 +56,12 @@ public:
 protected:
     // Written anew in the language chosen while it is open.
     void changeEvent(QEvent *event) override;
+    // The text is what the person came to read: its scrolling area takes the keys and the focus.
+    void showEvent(QShowEvent *event) override;
 
 private:
     void fill(const AppLocalizations *l);
+    bool readingSet = false;
 };
 
 // Shows the consent dialog over context's window; true only when the person agreed.

@@ -1,4 +1,5 @@
 #include "ui/consent/ai_consent_tile.h"
+#include "ui/kit/keyboard.h"
 
 #include "app_controller.h"
 #include "l10n/app_localizations.h"
@@ -13,6 +14,7 @@
 #include "ui/kit/message_host.h"
 #include "ui/kit/dialog_frame.h"
 #include "ui/kit/localization_scope.h"
+#include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
 #include "ui/kit/text_helpers.h"
 
@@ -189,8 +191,7 @@ void AiConsentTile::paintEvent(QPaintEvent *)
     if (!hasFocus())
         return;
     QPainter painter(this);
-    painter.setPen(QPen(OvraColors::brand, 2));
-    painter.drawRect(rect().adjusted(1, 1, -1, -1));
+    kit::paintFocusRing(painter, QRectF(rect()), OvraRadius::small);
 }
 
 void AiConsentTile::showEvent(QShowEvent *event)

@@ -82,11 +82,8 @@ protected:
             p.setBrush(overlay);
             p.drawRoundedRect(rect(), OvraRadius::small, OvraRadius::small);
         }
-        if (hasFocus()) {
-            p.setPen(QPen(OvraColors::brand, 2));
-            p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), OvraRadius::small, OvraRadius::small);
-        }
+        if (hasFocus())
+            kit::paintFocusRing(p, QRectF(rect()), OvraRadius::small);
         const QRect inner = rect().adjusted(OvraSpace::s, 0, -OvraSpace::s, 0);
         const QString shown = QFontMetrics(font()).elidedText(text(), Qt::ElideRight, inner.width());
         QTextOption option(Qt::AlignCenter);
@@ -307,11 +304,8 @@ void DocumentTool::paintEvent(QPaintEvent *)
         p.setBrush(overlay);
         p.drawRoundedRect(rect(), OvraRadius::control, OvraRadius::control);
     }
-    if (hasFocus()) {
-        p.setPen(QPen(OvraColors::brand, 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), OvraRadius::control, OvraRadius::control);
-    }
+    if (hasFocus())
+        kit::paintFocusRing(p, QRectF(rect()), OvraRadius::control);
     const QColor tone = isEnabled() ? color : OvraColors::disabledInk;
     const QRect iconArea(0, 4, width(), 28);
     const QRect iconRect(iconArea.center().x() - 11, iconArea.center().y() - 11, 24, 24);
@@ -580,7 +574,7 @@ void DocumentNoticeView::paintEvent(QPaintEvent *)
     p.fillRect(rect(), OvraColors::canvas);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(pill->geometry()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(hasFocus() ? OvraColors::brand : OvraColors::line, hasFocus() ? 2 : 1));
+    p.setPen(QPen(hasFocus() ? OvraColors::focus : OvraColors::line, hasFocus() ? 2 : 1));
     p.setBrush(Qt::white);
     p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
 }

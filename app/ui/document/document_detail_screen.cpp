@@ -512,6 +512,12 @@ void DocumentDetailScreen::renderReaderArea()
     const int n = readerPageCount(d, previews);
     const QString key = QStringLiteral("reader-%1-%2-%3").arg(d.id).arg(d.version).arg(n);
     if (key != readerKey || !reader) {
+        // A new version of the same pages (a rename, a move or a new category counts up the
+        // version) keeps the page being read instead of going back to the first.
+        const QString pagesKey = QStringLiteral("reader-%1-").arg(d.id);
+        const bool samePages = reader && readerKey.startsWith(pagesKey)
+                               && readerKey.endsWith(QStringLiteral("-%1").arg(n));
+        const int keptPage = samePages ? reader->state().currentPage() : -1;
         readerKey = key;
         if (reader)
             reader->deleteLater();
@@ -523,7 +529,7 @@ void DocumentDetailScreen::renderReaderArea()
             return modelGuard->loadPage(page);
         };
         reader = new DocumentReader(
-            n, loader, readerInitialPage(m.match(), previews, n),
+            n, loader, keptPage >= 0 ? keptPage : readerInitialPage(m.match(), previews, n),
             d.pageCount < 2 ? l.original() : l.originalFirstPage(),
             [guard] {
                 if (guard)

@@ -145,7 +145,7 @@ void InfoRow::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     QColor overlay = OvraColors::tint;
     overlay.setAlphaF(0.5);
-    p.setPen(hasFocus() ? QPen(OvraColors::brand, 2) : Qt::NoPen);
+    p.setPen(hasFocus() ? QPen(OvraColors::focus, 2) : Qt::NoPen);
     p.setBrush(overlay);
     p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), OvraRadius::small, OvraRadius::small);
 }

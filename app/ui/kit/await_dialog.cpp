@@ -1,6 +1,7 @@
 #include "ui/kit/await_dialog.h"
 
 #include "ui/kit/keyboard.h"
+#include "ui/kit/dialog_frame.h"
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/menu.h"
 #include "ui/kit/message_host.h"
@@ -116,6 +117,10 @@ QCoro::Task<std::optional<int>> awaitDialog(QDialog *dialog)
             break;
         }
     const QPointer<QWidget> openerWindow = opener ? opener->window() : owner;
+    // Qt's own dialogs (files, printing) keep their own size.
+    if (qstrcmp(dialog->metaObject()->className(), "QDialog") == 0
+        || dialog->metaObject()->className()[0] != 'Q')
+        kit::fitDialogToText(dialog);
     dialog->open();
     const std::optional<int> result = co_await qCoro(&waiter, &DialogEnd::done);
     // The dialog may still count as the active window here; the window it came from is asked

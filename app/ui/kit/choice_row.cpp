@@ -1,6 +1,7 @@
 #include "ui/kit/choice_row.h"
 
 #include "ui/kit/tokens.h"
+#include "ui/kit/keyboard.h"
 #include "ui/kit/theme.h"
 
 #include <QPainter>
@@ -11,6 +12,9 @@ void TintedButton::paintEvent(QPaintEvent *)
         return;
     QPainter painter(this);
     painter.fillRect(rect(), hasFocus() || isDown() ? OvraColors::tint : OvraColors::mist);
+    // A tint alone is too pale to find: focus has the ring too.
+    if (hasFocus())
+        kit::paintFocusRing(painter, QRectF(rect()).adjusted(2, 2, -2, -2), OvraRadius::small);
 }
 
 void TintedButton::enterEvent(QEnterEvent *event)

@@ -1,4 +1,5 @@
 #include "ui/kit/elements.h"
+#include "ui/kit/wrap_row.h"
 
 #include "l10n/app_localizations.h"
 #include "services/product_config.h"
@@ -176,9 +177,8 @@ QStringList LegalLinks::paths() const
 
 void LegalLinks::build()
 {
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    // A wrapping row: long link texts go on to a second line instead of running off the window.
+    auto *row = new WrapRowLayout(this);
     if (!ProductConfig::website(settings))
         return; // an empty box
     // The current customer terms of this build.
@@ -186,14 +186,12 @@ void LegalLinks::build()
         ProductConfig::accountTermsPath(std::nullopt, settings).value_or(QStringLiteral("agb/"));
     linkPaths = {terms, QStringLiteral("datenschutz/kunden/"), QStringLiteral("impressum/"),
                  QStringLiteral("hilfe/")};
-    row->addStretch();
     for (const QString &path : linkPaths) {
         QPushButton *button = kit::textButton(QString(), this);
         button->setObjectName(linkId(path));
         connect(button, &QPushButton::clicked, this, [this, path] { openPath(path); });
         row->addWidget(button);
     }
-    row->addStretch();
     refresh();
 }
 

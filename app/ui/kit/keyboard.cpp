@@ -439,7 +439,7 @@ void paintFocusRing(QPainter &painter, const QRectF &rect, qreal radius)
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(OvraColors::brand, 2));
+    painter.setPen(QPen(OvraColors::focus, 2));
     painter.drawRoundedRect(rect.adjusted(1, 1, -1, -1), radius, radius);
     painter.restore();
 }

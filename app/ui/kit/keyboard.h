@@ -48,8 +48,8 @@ void refreshFocusOrder(QWidget *root);
 // The controls of root in the reading order above.
 QList<QWidget *> readingOrder(const QWidget *root);
 
-// The ring that marks keyboard focus on a widget that paints itself: the theme's colour, 2 px,
-// inside rect.
+// The ring that marks keyboard focus on a widget that paints itself: the one focus colour
+// (OvraColors::focus), 2 px, inside rect; a radius of half the side draws a circle.
 void paintFocusRing(QPainter &painter, const QRectF &rect, qreal radius);
 
 } // namespace kit

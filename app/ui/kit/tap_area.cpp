@@ -1,4 +1,5 @@
 #include "ui/kit/tap_area.h"
+#include "ui/kit/keyboard.h"
 
 #include "ui/kit/theme.h"
 #include "ui/kit/tokens.h"
@@ -46,6 +47,9 @@ void TapArea::paintEvent(QPaintEvent *)
         painter.setBrush(overlay);
         painter.drawRoundedRect(rect(), OvraRadius::small, OvraRadius::small);
     }
+    // A tint alone is too pale to find: focus has the ring too.
+    if (hasFocus() && !error)
+        kit::paintFocusRing(painter, QRectF(rect()), OvraRadius::small);
     if (error) {
         painter.setPen(QPen(OvraColors::danger, 2));
         painter.setBrush(Qt::NoBrush);

@@ -1,6 +1,7 @@
 #include "ui/kit/theme.h"
 
 #include "ui/kit/keyboard.h"
+#include "ui/kit/tokens.h"
 #include "ui/kit/type_tokens.h"
 #include "ui/kit/widgets.h"
 
@@ -8,9 +9,12 @@
 #include <QAccessibleWidget>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFocusEvent>
 #include <QStyle>
+#include <QPainter>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QToolButton>
 #include <QLabel>
 
@@ -21,7 +25,40 @@ const char *const headingProperty = "ovraHeading";
 const char *const selectableProperty = "ovraSelectable";
 const char *const keyboardFocusProperty = "keyboardFocus";
 
-// Marks a tool or push button that the keyboard focused, so the style sheet rings it then, and not
+// The ring over a check box or radio button the keyboard focused: the style sheet draws no border
+// around them, so a child above the box paints it.
+class ChoiceFocusRing : public QWidget
+{
+public:
+    explicit ChoiceFocusRing(QWidget *box) : QWidget(box)
+    {
+        setObjectName(QStringLiteral("kit-focus-ring"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        kit::paintFocusRing(painter, QRectF(rect()), OvraRadius::small);
+    }
+};
+
+void showChoiceRing(QAbstractButton *box, bool shown)
+{
+    auto *ring = box->findChild<QWidget *>(QStringLiteral("kit-focus-ring"), Qt::FindDirectChildrenOnly);
+    if (!ring && !shown)
+        return;
+    if (!ring)
+        ring = new ChoiceFocusRing(box);
+    ring->setGeometry(box->rect());
+    ring->setVisible(shown);
+    ring->raise();
+}
+
+// Marks a button, check box or radio button that the keyboard focused, so the style sheet rings it then, and not
 // when a click or the screen itself put the focus there.
 class KeyboardFocusMarker : public QObject
 {
@@ -39,13 +76,16 @@ public:
         if (type != QEvent::FocusIn && type != QEvent::FocusOut)
             return false;
         auto *button = qobject_cast<QAbstractButton *>(watched);
-        if (!qobject_cast<QToolButton *>(button) && !qobject_cast<QPushButton *>(button))
+        if (!qobject_cast<QToolButton *>(button) && !qobject_cast<QPushButton *>(button)
+            && !qobject_cast<QCheckBox *>(button) && !qobject_cast<QRadioButton *>(button))
             return false;
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
         const bool keyboard = type == QEvent::FocusIn
                               && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
                                   || reason == Qt::ShortcutFocusReason
                                   || (lastInputWasKey && reason != Qt::MouseFocusReason));
+        if (qobject_cast<QCheckBox *>(button) || qobject_cast<QRadioButton *>(button))
+            showChoiceRing(button, keyboard);
         if (button->property(keyboardFocusProperty).toBool() != keyboard) {
             button->setProperty(keyboardFocusProperty, keyboard);
             button->style()->unpolish(button);
@@ -132,7 +172,7 @@ QPushButton[buttonStyle="danger"] { background: %danger; color: white; }
 QPushButton[buttonStyle="danger"]:pressed { background: %dangerDeep; }
 QPushButton[buttonStyle="danger"]:disabled { background: %dangerPale; color: white; }
 QPushButton[buttonStyle="dangerText"] { background: transparent; color: %danger; border-color: transparent; padding: 0px 10px; }
-QPushButton[buttonStyle="dangerText"][keyboardFocus="true"] { border-color: %danger; }
+QPushButton[buttonStyle="dangerText"][keyboardFocus="true"] { border-color: %focus; }
 QPushButton[buttonStyle="dangerText"]:pressed { background: %dangerTint; }
 QPushButton[buttonStyle="dangerText"]:disabled { background: transparent; color: %dangerPale; }
 )");
@@ -251,7 +291,7 @@ QPushButton {
 }
 QPushButton:pressed { background: %brandDeep; }
 QPushButton:disabled { background: %disabledFill; color: %disabledInk; }
-QPushButton[keyboardFocus="true"] { border-color: %amber; }
+QPushButton[keyboardFocus="true"] { border-color: %focus; }
 QPushButton[buttonStyle="outlined"] {
   background: transparent; color: %ink; border: 1px solid %outline;
   min-width: 50px; min-height: 48px; padding: 0px 15px;
@@ -259,18 +299,18 @@ QPushButton[buttonStyle="outlined"] {
 QPushButton[buttonStyle="outlined"]:pressed { background: %tint; }
 QPushButton[buttonStyle="outlined"]:disabled { background: transparent; color: %disabledInk; }
 QPushButton[buttonStyle="outlined"][keyboardFocus="true"] {
-  border: 2px solid %brand; min-width: 50px; min-height: 46px; padding: 0px 14px;
+  border: 2px solid %focus; min-width: 50px; min-height: 46px; padding: 0px 14px;
 }
 QPushButton[buttonStyle="text"] { background: transparent; color: %brand; border-color: transparent; padding: 0px 10px; }
 QPushButton[buttonStyle="text"]:pressed { background: %tint; }
 QPushButton[buttonStyle="text"]:disabled { background: transparent; color: %disabledInk; }
-QPushButton[buttonStyle="text"][keyboardFocus="true"] { border-color: %brand; }
+QPushButton[buttonStyle="text"][keyboardFocus="true"] { border-color: %focus; }
 QToolButton {
   min-width: 44px; min-height: 44px; border: 2px solid transparent; border-radius: 24px; background: transparent;
 }
 QToolButton:hover { background: rgba(25, 37, 67, 0.06); }
 QToolButton:pressed { background: rgba(25, 37, 67, 0.12); }
-QToolButton[keyboardFocus="true"] { border-color: %brand; }
+QToolButton[keyboardFocus="true"] { border-color: %focus; }
 /* Scroll bars are a slim handle and nothing else, alike on either edge (right to left puts the
    vertical one on the left). */
 QScrollBar:vertical { background: transparent; border: none; width: 12px; margin: 0px; }
@@ -320,6 +360,7 @@ OvraSheet #ovra-sheet-divider { background: %line; }
         {"%danger", danger},
         {"%canvas", canvas},
         {"%snackAction", snackAction},
+        {"%focus", focus},
     };
     for (const auto &[name, colour] : colours)
         css.replace(QLatin1String(name), cssColor(colour));

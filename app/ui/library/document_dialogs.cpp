@@ -5,6 +5,7 @@
 #include "ui/kit/account_icons.h"
 #include "ui/kit/await_dialog.h"
 #include "ui/kit/elided_label.h"
+#include "ui/kit/dialog_frame.h"
 #include "ui/kit/icon_set.h"
 #include "ui/kit/line_icon.h"
 #include "ui/kit/localization_scope.h"
@@ -60,34 +61,6 @@ QVBoxLayout *dialogFrame(QDialog *dialog, const QString &title, QHBoxLayout **ac
     (*actions)->addStretch();
     outer->addLayout(*actions);
     return column;
-}
-
-// Sizes the dialog to its text before it shows: as wide as the window allows up to its maximum,
-// so that long lines wrap less, and as high as its wrapped text at that width, scrolling only
-// what the window has no room for. Qt's own size would take the labels' guessed widths, too
-// narrow for long sentences, and cut them off under a scroll bar.
-void fitToText(QDialog *dialog)
-{
-    auto *scroll = dialog->findChild<QScrollArea *>(QStringLiteral("dialog-scroll"));
-    QLayout *outer = dialog->layout();
-    if (!scroll || !scroll->widget() || !outer)
-        return;
-    const QWidget *over = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
-    const QSize room = over ? over->size() - QSize(2 * OvraSpace::xl, 2 * OvraSpace::xl) : QSize(560, 720);
-    const int width = std::clamp(room.width(), dialog->minimumWidth(), dialog->maximumWidth());
-    const QMargins margins = outer->contentsMargins();
-    const int inner = width - margins.left() - margins.right();
-    QLayout *content = scroll->widget()->layout();
-    const int textHeight = content && content->hasHeightForWidth() ? content->totalHeightForWidth(inner)
-                                                                   : scroll->widget()->sizeHint().height();
-    const auto total = [&] {
-        return outer->hasHeightForWidth() ? outer->totalHeightForWidth(width)
-                                          : outer->totalSizeHint().height();
-    };
-    scroll->setFixedHeight(textHeight);
-    const int rest = total() - textHeight;
-    scroll->setFixedHeight(std::max(OvraSpace::target, std::min(textHeight, room.height() - rest)));
-    dialog->resize(width, total());
 }
 
 } // namespace
@@ -185,7 +158,7 @@ ImportReportDialog::ImportReportDialog(const AppLocalizations &l, int imported, 
 void ImportReportDialog::setVisible(bool visible)
 {
     if (visible && !isVisible())
-        fitToText(this);
+        kit::fitDialogToText(this);
     QDialog::setVisible(visible);
 }
 

@@ -65,7 +65,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         if (isChecked() || underMouse() || hasFocus()) {
-            p.setPen(hasFocus() ? QPen(OvraColors::brand, 2) : Qt::NoPen);
+            p.setPen(hasFocus() ? QPen(OvraColors::focus, 2) : Qt::NoPen);
             p.setBrush(isChecked() ? OvraColors::tint : OvraColors::mist);
             p.drawRoundedRect(frame, OvraRadius::medium, OvraRadius::medium);
         }

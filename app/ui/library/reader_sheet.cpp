@@ -47,7 +47,7 @@ protected:
         const QRectF bar((width() - 32) / 2.0, (height() - 4) / 2.0, 32, 4);
         painter.drawRoundedRect(bar, 2, 2);
         if (hasFocus() && focusPolicy() != Qt::NoFocus) {
-            painter.setPen(QPen(OvraColors::brand, 2));
+            painter.setPen(QPen(OvraColors::focus, 2));
             painter.setBrush(Qt::NoBrush);
             painter.drawRoundedRect(bar.adjusted(-4, -4, 4, 4), 4, 4);
         }

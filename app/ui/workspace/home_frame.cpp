@@ -1,4 +1,5 @@
 #include "ui/workspace/home_frame.h"
+#include "ui/kit/keyboard.h"
 
 #include "l10n/app_localizations.h"
 #include "ui/kit/account_icons.h"
@@ -230,10 +231,8 @@ void TabTarget::paintEvent(QPaintEvent *)
         ground.addRoundedRect(QRectF(rect()).adjusted(4, 2, -4, -2), 10, 10);
         p.fillPath(ground, QColor(255, 255, 255, 28));
     }
-    if (hasFocus()) {
-        p.setPen(QPen(OvraColors::amber, 2));
-        p.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 10, 10);
-    }
+    if (hasFocus())
+        kit::paintFocusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), 10);
     const bool deadlines = objectName().endsWith(QLatin1String("deadlines"));
     if (shape == Shape::rail) {
         if (isSelected)
@@ -336,12 +335,8 @@ void AddButton::paintEvent(QPaintEvent *)
     p.translate(-width() / 2.0, -height() / 2.0);
     const QRectF r = QRectF(rect()).adjusted(6, 6, -6, -6);
     const bool enabled = isEnabled();
-    if (hasFocus() && enabled) {
-        p.setPen(QPen(OvraColors::ink, 3));
-        p.drawEllipse(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5));
-        p.setPen(QPen(OvraColors::amber, 3));
-        p.drawEllipse(QRectF(rect()).adjusted(4.5, 4.5, -4.5, -4.5));
-    }
+    if (hasFocus() && enabled)
+        kit::paintFocusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), (width() - 2) / 2.0);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0, 0, 0, 40));
     p.drawEllipse(r.translated(0, 2));

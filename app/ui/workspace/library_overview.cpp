@@ -1,4 +1,5 @@
 #include "ui/workspace/library_overview.h"
+#include "ui/kit/keyboard.h"
 
 #include "app_controller.h"
 #include "l10n/app_localizations.h"
@@ -153,11 +154,11 @@ void AreaTileView::paintEvent(QPaintEvent *)
     const bool selected = shown.selected;
     const qreal look = selectedLook;
     p.fillPath(outline, mixed(QColor(Qt::white), OvraColors::ink, look));
-    // The focus ring in the theme's focus colours: brand on white, amber on the dark selected tile.
-    const QColor edge = hasFocus() ? (selected ? OvraColors::amber : OvraColors::brand)
-                                   : mixed(OvraColors::line, OvraColors::ink, look);
-    p.setPen(QPen(edge, hasFocus() ? 2.5 : 1));
+    p.setPen(QPen(mixed(OvraColors::line, OvraColors::ink, look), 1));
     p.drawPath(outline);
+    // The one focus ring, on the white tile and the dark selected one alike.
+    if (hasFocus())
+        kit::paintFocusRing(p, QRectF(rect()), OvraRadius::medium + 1);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const int pad = tilePad;
     QRect square(rtl ? width() - pad - 28 : pad, pad, 28, 28);

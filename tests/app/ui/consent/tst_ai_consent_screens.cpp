@@ -9,12 +9,15 @@
 #include "support/fake_consent_backend.h"
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/message_host.h"
+#include "ui/kit/ovra_sheet.h"
 #include "ui/kit/platform_prefs.h"
 
 #include <QCoroSignal>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 namespace {
@@ -102,6 +105,8 @@ private slots:
     void consentDialog();
     void fullTextInHeadedParagraphs_data();
     void fullTextInHeadedParagraphs();
+    void fullTextReadsByKeyboard_data();
+    void fullTextReadsByKeyboard();
     void switchTurnsAiOffAndOn_data();
     void switchTurnsAiOffAndOn();
     void switchIsEmptyWithoutRecords();
@@ -190,6 +195,56 @@ void AiConsentScreensTest::fullTextInHeadedParagraphs()
     s.click(QStringLiteral("ai-consent-long-close"));
     QTRY_VERIFY(!s.find(QStringLiteral("ai-consent-long"))
                 || !s.find(QStringLiteral("ai-consent-long"))->isVisible());
+}
+
+void AiConsentScreensTest::fullTextReadsByKeyboard_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("German") << "de";
+    QTest::newRow("Persian") << "fa";
+}
+
+// The text is what the person opened: it has the focus and scrolls by keys alone, and Tab goes
+// between it and Close.
+void AiConsentScreensTest::fullTextReadsByKeyboard()
+{
+    QFETCH(QString, language);
+    Screen s(language);
+    QVERIFY(QTest::qWaitForWindowActive(&s.window));
+    auto *shortText = new AiConsentShort(false, s.page);
+    shortText->show();
+    s.settle();
+    s.click(QStringLiteral("ai-step-long"));
+    OvraSheet *sheet = nullptr;
+    QTRY_VERIFY((sheet = s.window.findChild<OvraSheet *>()) && sheet->isVisible());
+    QScrollArea *area = sheet->scrollArea();
+    QScrollBar *bar = area->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0); // 800x600 holds less than the whole text
+    QTRY_VERIFY(area->hasFocus());
+    const auto key = [&](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), k, m);
+        return bar->value();
+    };
+    QCOMPARE(bar->value(), 0);
+    const int down = key(Qt::Key_Down);
+    QVERIFY(down > 0);
+    QVERIFY(key(Qt::Key_PageDown) > down);
+    QCOMPARE(key(Qt::Key_End), bar->maximum());
+    QCOMPARE(key(Qt::Key_Home), 0);
+    const int page = key(Qt::Key_Space);
+    QVERIFY(page > down);
+    QCOMPARE(key(Qt::Key_Space, Qt::ShiftModifier), 0);
+    // The ring shows where the keys go.
+    QWidget *ring = nullptr;
+    for (QWidget *child : area->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (child != area->viewport() && child->isVisible() && child->geometry() == area->viewport()->geometry())
+            ring = child;
+    QVERIFY(ring);
+    QTest::keyClick(area, Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("ai-consent-long-close"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), area);
+    s.click(QStringLiteral("ai-consent-long-close"));
 }
 
 void AiConsentScreensTest::switchTurnsAiOffAndOn_data()

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
@@ -280,6 +281,38 @@ private slots:
         QCOMPARE(call.update.title, QStringLiteral("Neu"));
         QCOMPARE(call.update.category, QStringLiteral("health"));
         QTRY_COMPARE(screen->document().title, QStringLiteral("Neu"));
+    }
+
+    // A rename counts up the version and so builds a new reader: it opens at the page being read.
+    void aRenameKeepsThePageBeingRead()
+    {
+        Fixture f(language);
+        OvraDocument d;
+        d.title = QStringLiteral("Drei Seiten");
+        d.status = QStringLiteral("ready");
+        d.mimeType = QStringLiteral("application/pdf");
+        d.pageCount = 3;
+        d = f.app.backend->addDocument(f.user.id, d);
+        DocumentDetailScreen *screen = f.open(d);
+        QTRY_VERIFY(screen->model().fresh() && !screen->model().loading());
+        QPointer<DocumentReader> reader;
+        QTRY_VERIFY((reader = screen->findChild<DocumentReader *>()));
+        QTRY_VERIFY(reader->verticalScrollBar()->maximum() > 0);
+        reader->verticalScrollBar()->setValue(reader->verticalScrollBar()->maximum());
+        QTRY_COMPARE(reader->state().currentPage(), 3);
+
+        Run<void> editing;
+        follow(screen->edit(), &editing);
+        EditDocumentSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = shown<EditDocumentSheet>(QStringLiteral("document-edit-sheet"))));
+        sheet->nameField()->setText(QStringLiteral("Drei Seiten, umbenannt"));
+        QTest::mouseClick(shown<QPushButton>(QStringLiteral("document-file")), Qt::LeftButton);
+        QTRY_VERIFY(editing.done);
+        QTRY_VERIFY(screen->document().version != d.version);
+        DocumentReader *renamed = nullptr;
+        QTRY_VERIFY((renamed = screen->findChild<DocumentReader *>()) && renamed != reader.data()
+                    && renamed->isVisible());
+        QTRY_COMPARE(renamed->state().currentPage(), 3);
     }
 
     void theEditSheetsCloseButtonLeavesTheDocumentAsItWas()

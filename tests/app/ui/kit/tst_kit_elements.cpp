@@ -16,6 +16,7 @@
 #include <QFontDatabase>
 #include <QLayout>
 #include <QPushButton>
+#include <QSet>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
 
@@ -77,6 +78,63 @@ private slots:
         opener->throws = true;
         QTest::mouseClick(links->findChild<QPushButton *>("legal-datenschutzkunden"), Qt::LeftButton);
         QVERIFY(host->isShowing());
+    }
+
+    // The links wrap onto further lines in a narrow column instead of running off its edges:
+    // every link whole inside, centred lines, the lines in reading order (mirrored in Arabic).
+    void legalLinksWrapInANarrowColumn_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("wraps");
+        QTest::newRow("de, wide") << QStringLiteral("de") << 900 << false;
+        QTest::newRow("de, narrow") << QStringLiteral("de") << 360 << true;
+        QTest::newRow("ru, narrow") << QStringLiteral("ru") << 300 << true;
+        QTest::newRow("ar, narrow") << QStringLiteral("ar") << 300 << true;
+    }
+
+    void legalLinksWrapInANarrowColumn()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, width);
+        QFETCH(bool, wraps);
+        QWidget page;
+        LocalizationScope::install(&page, language);
+        auto *column = new QVBoxLayout(&page);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto *links = new LegalLinks(withWebsite("https://www.vorlind.example/"), &page);
+        column->addWidget(links);
+        column->addStretch();
+        page.resize(width, 400);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTRY_VERIFY(!links->findChild<QPushButton *>("legal-hilfe")->text().isEmpty());
+        QSet<int> tops;
+        QList<QPushButton *> buttons;
+        for (const QString &path : links->paths())
+            buttons << links->findChild<QPushButton *>(QStringLiteral("legal-") + QString(path).remove(u'/'));
+        for (QPushButton *button : std::as_const(buttons)) {
+            QVERIFY2(links->rect().contains(button->geometry()),
+                     qPrintable(button->objectName() + QStringLiteral(" runs off the row")));
+            QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->objectName()));
+            tops << button->y();
+        }
+        QCOMPARE(tops.size() > 1, wraps);
+        const bool rtl = language == u"ar";
+        for (int i = 1; i < buttons.size(); ++i) {
+            // The next link stands after this one on its line, or on a lower line.
+            const QRect a = buttons[i - 1]->geometry();
+            const QRect b = buttons[i]->geometry();
+            QVERIFY(b.top() > a.top() || (rtl ? b.right() < a.left() : b.left() > a.right()));
+        }
+        // Centred: the first line leaves about as much room on either side.
+        const QRect first = buttons.first()->geometry();
+        QRect line = first;
+        for (QPushButton *button : std::as_const(buttons))
+            if (button->y() == first.y())
+                line |= button->geometry();
+        QVERIFY(qAbs(line.left() - (links->width() - 1 - line.right())) <= 2);
+        QCOMPARE(links->height(), links->heightForWidth(links->width()));
     }
 
     void noWebsiteNoLinks()

@@ -305,13 +305,13 @@ private slots:
         QVERIFY(button->hasFocus());
         QVERIFY(ringed());
         const QImage focused = grabbed(button);
-        QVERIFY(pixelsNear(focused, focused.rect(), OvraColors::brand, 30) > 20);
+        QVERIFY(pixelsNear(focused, focused.rect(), OvraColors::focus, 30) > 20);
         QTest::keyClick(button, Qt::Key_Backtab);
         QVERIFY(field->hasFocus());
         QVERIFY(!ringed());
         // Without focus nothing frames it.
         const QImage plain = grabbed(button);
-        QCOMPARE(pixelsNear(plain, plain.rect(), OvraColors::brand, 30), 0);
+        QCOMPARE(pixelsNear(plain, plain.rect(), OvraColors::focus, 30), 0);
     }
 
     // The theme's surface rules win over the general button rules, as the widgets' own sheets

@@ -1,0 +1,118 @@
+#include "ui/kit/reading_area.h"
+
+#include "ui/kit/keyboard.h"
+#include "ui/kit/tokens.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWidget>
+
+namespace {
+
+// The ring over the area while it has the focus, above the text it scrolls.
+class ReadingRing : public QWidget
+{
+public:
+    explicit ReadingRing(QScrollArea *area) : QWidget(area)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        kit::paintFocusRing(painter, QRectF(rect()), OvraRadius::small);
+    }
+};
+
+class ReadingKeys : public QObject
+{
+public:
+    explicit ReadingKeys(QScrollArea *area) : QObject(area), area(area), ring(new ReadingRing(area))
+    {
+        ring->hide();
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != area)
+            return false;
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut
+            || event->type() == QEvent::Resize) {
+            ring->setGeometry(area->viewport()->geometry());
+            ring->setVisible(area->hasFocus());
+            ring->raise();
+            return false;
+        }
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        QScrollBar *bar = area->verticalScrollBar();
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        switch (key->key()) {
+        case Qt::Key_Space:
+            if (modifiers != Qt::NoModifier && modifiers != Qt::ShiftModifier)
+                return false;
+            bar->triggerAction(modifiers == Qt::ShiftModifier ? QAbstractSlider::SliderPageStepSub
+                                                              : QAbstractSlider::SliderPageStepAdd);
+            return true;
+        case Qt::Key_Home:
+            bar->triggerAction(QAbstractSlider::SliderToMinimum);
+            return true;
+        case Qt::Key_End:
+            bar->triggerAction(QAbstractSlider::SliderToMaximum);
+            return true;
+        case Qt::Key_PageDown:
+            bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+            return true;
+        case Qt::Key_PageUp:
+            bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+            return true;
+        case Qt::Key_Down:
+            bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+            return true;
+        case Qt::Key_Up:
+            bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    // Tab stops here only while there is something to scroll.
+    void follow()
+    {
+        const bool scrolls = area->verticalScrollBar()->maximum() > 0;
+        area->setFocusPolicy(scrolls ? Qt::StrongFocus : Qt::ClickFocus);
+    }
+
+private:
+    QScrollArea *area;
+    ReadingRing *ring;
+};
+
+} // namespace
+
+namespace kit {
+
+void readByKeyboard(QScrollArea *area)
+{
+    static const QString keysName = QStringLiteral("kit-reading-keys");
+    if (!area || area->findChild<QObject *>(keysName, Qt::FindDirectChildrenOnly))
+        return;
+    // Polished first: the keyboard rules take Tab from scroll areas as they are polished.
+    area->ensurePolished();
+    auto *keys = new ReadingKeys(area);
+    keys->setObjectName(keysName);
+    area->installEventFilter(keys);
+    QObject::connect(area->verticalScrollBar(), &QScrollBar::rangeChanged, keys, [keys] { keys->follow(); });
+    keys->follow();
+}
+
+} // namespace kit
