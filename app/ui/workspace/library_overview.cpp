@@ -151,7 +151,6 @@ void AreaTileView::paintEvent(QPaintEvent *)
     const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
     QPainterPath outline;
     outline.addRoundedRect(r, OvraRadius::medium, OvraRadius::medium);
-    const bool selected = shown.selected;
     const qreal look = selectedLook;
     p.fillPath(outline, mixed(QColor(Qt::white), OvraColors::ink, look));
     p.setPen(QPen(mixed(OvraColors::line, OvraColors::ink, look), 1));
