@@ -80,7 +80,8 @@ build_jobs() {
 
 # Builds targets of a build folder with ninja's own progress line, and before a cold build (the
 # program not built yet) says in one line how long it will take: the targets' compiles, at about
-# VORLIND_COMPILE_SECONDS of one core each (measured for this project at -O2), shared by the jobs.
+# VORLIND_COMPILE_SECONDS of one idle core each (4.6 s on average in the -O1 CI build, more at
+# -O2), shared by the jobs.
 build_targets() {
   local build="$1" jobs compiles=0 seconds minutes
   shift
@@ -89,7 +90,7 @@ build_targets() {
     compiles="$(ninja -C "$build" -t commands "$@" 2>/dev/null | grep -c -- ' -c ' || true)"
   fi
   if [ "${compiles:-0}" -gt 0 ]; then
-    seconds=$((compiles * ${VORLIND_COMPILE_SECONDS:-11} / (jobs < $(nproc) ? jobs : $(nproc))))
+    seconds=$((compiles * ${VORLIND_COMPILE_SECONDS:-8} / (jobs < $(nproc) ? jobs : $(nproc))))
     minutes=$(((seconds + 59) / 60))
     echo "Cold build: $compiles files to compile with $jobs jobs on $(nproc) cores, about $minutes min on an idle machine (less for what ccache holds, more while other builds run)."
   fi

@@ -16,9 +16,10 @@
 
 namespace stand_in {
 
-// How long a test waits for one task before it fails. Generous for a loaded machine, yet a
-// regression that never finishes fails in seconds instead of hanging the run.
-inline constexpr std::chrono::milliseconds awaitTimeout{10'000};
+// How long a test waits for one task before it fails: a task that moves tens of MiB over HTTPS
+// takes over ten seconds on a loaded 2-core machine, and a regression that never finishes still
+// fails within the test program's time limit (tests/CMakeLists.txt), with this file and line.
+inline constexpr std::chrono::milliseconds awaitTimeout{60'000};
 
 // Leaves the test function once a time-out has been reported as a failure.
 struct AwaitTimedOut : std::runtime_error

@@ -35,7 +35,9 @@ QProcess *startGallery(const QStringList &arguments, QObject *parent)
 // The gallery's standard output once it ended well; empty if it failed or ran too long.
 QByteArray finish(QProcess *gallery)
 {
-    if (!gallery->waitForFinished(45'000)) {
+    // Each program renders a sixth of the states: well within this on a loaded 2-core machine,
+    // and within the test's time limit.
+    if (!gallery->waitForFinished(240'000)) {
         gallery->kill();
         gallery->waitForFinished();
         return {};
