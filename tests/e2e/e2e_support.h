@@ -163,7 +163,11 @@ public:
         const bool open = QTest::qWaitFor(
             [&] {
                 menu = find<QMenu>(menuId);
-                entry = menu ? menu->findChild<QAction *>(entryId) : nullptr;
+                entry = nullptr;
+                // A menu shows actions that others may own: its entries, not its children.
+                for (QAction *action : menu ? menu->actions() : QList<QAction *>())
+                    if (action->objectName() == entryId)
+                        entry = action;
                 return entry && entry->isEnabled() && !menu->actionGeometry(entry).isEmpty();
             },
             10000);

@@ -13,6 +13,7 @@
 #include "ui/kit/tokens.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/type_tokens.h"
+#include "ui/library/document_actions.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -168,8 +169,10 @@ void DocumentTopBar::setTitle(const QString &title, const QString &hint)
     titleButton->update();
 }
 
-void DocumentTopBar::setEntries(QList<DocumentMenuEntry> entries, const QString &moreLabel)
+void DocumentTopBar::setEntries(DocumentActions *actions, QList<DocumentAction> entries,
+                                const QString &moreLabel)
 {
+    commands = actions;
     menuEntries = std::move(entries);
     more->setToolTip(moreLabel);
     more->setAccessibleName(moreLabel);
@@ -182,22 +185,8 @@ QMenu *DocumentTopBar::buildMenu(QWidget *parent) const
 {
     auto *menu = new OvraMenu(parent);
     menu->setObjectName(QStringLiteral("document-menu"));
-    bool anyPlain = false;
-    for (const DocumentMenuEntry &e : menuEntries)
-        anyPlain = anyPlain || !e.destructive;
-    bool dividerDone = false;
-    for (const bool destructive : {false, true}) {
-        for (const DocumentMenuEntry &e : menuEntries) {
-            if (e.destructive != destructive)
-                continue;
-            if (destructive && anyPlain && !dividerDone) {
-                menu->addSeparator();
-                dividerDone = true;
-            }
-            const QColor colour = e.destructive ? OvraColors::danger : OvraColors::ink;
-            menu->addEntry(documentIcon(e.icon, colour, 20), e.label, e.id, e.destructive);
-        }
-    }
+    if (commands)
+        commands->fill(menu, menuEntries);
     return menu;
 }
 
@@ -205,23 +194,11 @@ void DocumentTopBar::openMenu()
 {
     QMenu *menu = buildMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    const QList<DocumentMenuEntry> entries = menuEntries;
-    QPointer<DocumentTopBar> self(this);
     const QPoint at =
         more->mapToGlobal(QPoint(layoutDirection() == Qt::RightToLeft ? 0 : more->width(), more->height()));
-    auto run = [](QPointer<DocumentTopBar> self, QMenu *menu, QPoint at,
-                  QList<DocumentMenuEntry> entries) -> QCoro::Task<void> {
-        QAction *picked = co_await awaitMenu(menu, at);
-        if (!self || !picked)
-            co_return;
-        const QString id = picked->objectName();
-        for (const DocumentMenuEntry &e : entries)
-            if (e.id == id && e.onSelected) {
-                e.onSelected();
-                break;
-            }
-    };
-    kit::launch(this, run(self, menu, at, entries));
+    // The chosen entry's action runs its command itself.
+    auto show = [](QMenu *menu, QPoint at) -> QCoro::Task<void> { co_await awaitMenu(menu, at); };
+    kit::launch(this, show(menu, at));
 }
 
 // ---- DocumentTool
@@ -310,7 +287,7 @@ void DocumentTool::paintEvent(QPaintEvent *)
     const QRect iconArea(0, 4, width(), 28);
     const QRect iconRect(iconArea.center().x() - 11, iconArea.center().y() - 11, 24, 24);
     ring->setGeometry(iconArea.center().x() - 10, iconArea.center().y() - 10, 22, 22);
-    if (!current.busy && current.kind != DocumentToolKind::explain)
+    if (!current.busy && current.kind != DocumentAction::explain)
         p.drawPixmap(iconRect, documentPixmap(icon, tone, 24));
     if (current.badge) {
         // Over the icon's top end corner: 2 px above it, 4 px beyond its end edge.
@@ -389,29 +366,19 @@ DocumentToolbar::DocumentToolbar(QWidget *parent) : FramedBand(Edge::top, parent
 
 namespace {
 
-DocumentIcon toolIcon(DocumentToolKind kind)
+DocumentIcon toolIcon(DocumentAction kind)
 {
-    switch (kind) {
-    case DocumentToolKind::deadlines:
-        return DocumentIcon::calendarCheck;
-    case DocumentToolKind::info:
-        return DocumentIcon::info;
-    case DocumentToolKind::explain:
-        return DocumentIcon::info;
-    case DocumentToolKind::share:
-        return DocumentIcon::share;
-    case DocumentToolKind::remove:
-        return DocumentIcon::dustbin;
-    }
-    return DocumentIcon::info;
+    return documentActionLook(kind).glyph.value_or(DocumentIcon::info);
 }
 
 } // namespace
 
-void DocumentToolbar::setTools(const QList<DocumentToolSpec> &specs,
-                               std::function<void(DocumentToolKind)> onTap)
+void DocumentToolbar::setTools(const QList<DocumentToolSpec> &specs, DocumentActions *actions)
 {
-    tapped = std::move(onTap);
+    commands = actions;
+    if (commands)
+        for (const DocumentToolSpec &toolSpec : specs)
+            commands->setEnabled(toolSpec.kind, toolSpec.enabled);
     bool same = specs.size() == toolList.size();
     for (qsizetype i = 0; same && i < specs.size(); ++i)
         same = toolList[i]->toolSpec().kind == specs[i].kind;
@@ -419,15 +386,15 @@ void DocumentToolbar::setTools(const QList<DocumentToolSpec> &specs,
         qDeleteAll(toolList);
         toolList.clear();
         for (const DocumentToolSpec &toolSpec : specs) {
-            const bool explain = toolSpec.kind == DocumentToolKind::explain;
+            const bool explain = toolSpec.kind == DocumentAction::explain;
             auto *tool = new DocumentTool(toolSpec, toolIcon(toolSpec.kind),
                                           explain ? OvraColors::brand : OvraColors::ink, explain, row);
             // The Explain tool takes the focus in its place in the row (the floating button
             // over it shows the focus): Enter or Space on it explains.
-            const DocumentToolKind kind = toolSpec.kind;
+            const DocumentAction kind = toolSpec.kind;
             connect(tool, &QAbstractButton::clicked, this, [this, kind] {
-                if (tapped)
-                    tapped(kind);
+                if (commands)
+                    commands->trigger(kind);
             });
             rowLayout->addWidget(tool, 1, Qt::AlignTop);
             toolList.append(tool);
@@ -439,7 +406,7 @@ void DocumentToolbar::setTools(const QList<DocumentToolSpec> &specs,
     rescale();
 }
 
-DocumentTool *DocumentToolbar::tool(DocumentToolKind kind) const
+DocumentTool *DocumentToolbar::tool(DocumentAction kind) const
 {
     for (DocumentTool *t : toolList)
         if (t->toolSpec().kind == kind)
@@ -449,7 +416,7 @@ DocumentTool *DocumentToolbar::tool(DocumentToolKind kind) const
 
 QWidget *DocumentToolbar::explainFocus() const
 {
-    return tool(DocumentToolKind::explain);
+    return tool(DocumentAction::explain);
 }
 
 void DocumentToolbar::resizeEvent(QResizeEvent *event)
@@ -464,7 +431,7 @@ void DocumentToolbar::rescale()
     QSet<QString> wrapping;
     for (DocumentTool *t : toolList) {
         labels << t->toolSpec().label;
-        if (t->toolSpec().kind == DocumentToolKind::explain)
+        if (t->toolSpec().kind == DocumentAction::explain)
             wrapping.insert(t->toolSpec().label);
     }
     const double width = std::min(640, std::max(0, this->width() - 2 * OvraSpace::xs));
@@ -726,14 +693,4 @@ void CollapseBand::apply()
     content->setVisible(!(gone && heightFactor <= 0.0));
     if (gone && content->isAncestorOf(QApplication::focusWidget()))
         content->clearFocus();
-}
-
-// ---- print shortcut
-
-QShortcut *installPrintShortcut(QWidget *widget, std::function<void()> onPrint)
-{
-    QShortcut *shortcut = kit::screenShortcut(widget, {QKeySequence::Print}, std::move(onPrint));
-    // The screen holds the focus when nothing inside does, so the shortcut works at once.
-    widget->setFocusPolicy(Qt::ClickFocus);
-    return shortcut;
 }

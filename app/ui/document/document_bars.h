@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 
+class DocumentActions;
 class ElidedLabel;
 class ProgressRing;
 class QHBoxLayout;
@@ -37,15 +38,6 @@ private:
     Edge edge;
 };
 
-struct DocumentMenuEntry
-{
-    QString id;
-    DocumentIcon icon = DocumentIcon::info;
-    QString label;
-    std::function<void()> onSelected;
-    bool destructive = false;
-};
-
 // The top bar: back, the title (which opens the information sheet) and the menu of actions.
 class DocumentTopBar : public FramedBand
 {
@@ -54,8 +46,9 @@ public:
     DocumentTopBar(std::function<void()> onBack, std::function<void()> onTitle, QWidget *parent = nullptr);
 
     void setTitle(const QString &title, const QString &hint);
-    void setEntries(QList<DocumentMenuEntry> entries, const QString &moreLabel);
-    const QList<DocumentMenuEntry> &entries() const { return menuEntries; }
+    // The menu offers these commands of actions, which run them.
+    void setEntries(DocumentActions *actions, QList<DocumentAction> entries, const QString &moreLabel);
+    const QList<DocumentAction> &entries() const { return menuEntries; }
     // The menu as it would open now (the caller owns it).
     QMenu *buildMenu(QWidget *parent) const;
 
@@ -69,7 +62,8 @@ private:
     QAbstractButton *titleButton = nullptr;
     QToolButton *more = nullptr;
     QWidget *moreSpace = nullptr;
-    QList<DocumentMenuEntry> menuEntries;
+    QPointer<DocumentActions> commands;
+    QList<DocumentAction> menuEntries;
 };
 
 // One tool of the toolbar: an icon (or a progress ring, or an empty box) over a short label.
@@ -112,9 +106,10 @@ class DocumentToolbar : public FramedBand
 public:
     explicit DocumentToolbar(QWidget *parent = nullptr);
 
-    // Replaces the tools when their kinds differ, else updates them in place.
-    void setTools(const QList<DocumentToolSpec> &specs, std::function<void(DocumentToolKind)> onTap);
-    DocumentTool *tool(DocumentToolKind kind) const;
+    // Replaces the tools when their kinds differ, else updates them in place. A tool runs its
+    // command of actions, whose enabled state is the tool's.
+    void setTools(const QList<DocumentToolSpec> &specs, DocumentActions *actions);
+    DocumentTool *tool(DocumentAction kind) const;
     QList<DocumentTool *> tools() const { return toolList; }
     // The widget the Explain tool's keyboard focus lives on, or none.
     QWidget *explainFocus() const;
@@ -128,7 +123,7 @@ private:
     QWidget *row = nullptr;
     QHBoxLayout *rowLayout = nullptr;
     QList<DocumentTool *> toolList;
-    std::function<void(DocumentToolKind)> tapped;
+    QPointer<DocumentActions> commands;
 };
 
 // One line notice in a pill under the top bar.
@@ -195,6 +190,3 @@ private:
     double heightFactor = 1.0;
     QVariantAnimation *animation;
 };
-
-// Ctrl+P anywhere in the window while the widget is shown (and no sheet holds the focus) runs onPrint.
-QShortcut *installPrintShortcut(QWidget *widget, std::function<void()> onPrint);

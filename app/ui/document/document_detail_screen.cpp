@@ -96,6 +96,8 @@ DocumentDetailScreen::DocumentDetailScreen(AppController &controller, OvraDocume
     };
     state =
         new DocumentDetailModel(controller, std::move(document), std::move(match), std::move(hooks), this);
+    commands = new DocumentActions(this, QStringLiteral("document-"), this);
+    connect(commands, &DocumentActions::triggered, this, &DocumentDetailScreen::run);
 
     pages = new QStackedLayout(this);
     statusPage = new QWidget(this);
@@ -195,10 +197,9 @@ DocumentDetailScreen::DocumentDetailScreen(AppController &controller, OvraDocume
     pages->addWidget(documentPage);
 
     screenMessages = MessageHost::install(this, &controller.clock());
-    installPrintShortcut(this, [guard] {
-        if (guard)
-            guard->start(guard->print());
-    });
+    commands->installShortcuts(this);
+    // The screen holds the focus when nothing inside does, so Ctrl+P works at once.
+    setFocusPolicy(Qt::ClickFocus);
     // Escape leaves the screen as the back button does; an open sheet keeps Escape for itself.
     kit::screenShortcut(this, {QKeySequence(Qt::Key_Escape)}, [guard] {
         if (guard)
@@ -336,51 +337,8 @@ void DocumentDetailScreen::renderDocument()
 
     // Top bar and its menu.
     topBar->setTitle(displayTitle(l, d), l.documentInfo());
-    QList<DocumentMenuEntry> entries;
-    for (const DocumentMenuItem &item :
-         documentMenuItems(d, controller.isDemo(), canPrint(d, controller.isDemo()))) {
-        DocumentMenuEntry e;
-        e.id = item.id;
-        e.destructive = item.destructive;
-        if (item.id == u"document-move") {
-            e.icon = DocumentIcon::folderMove;
-            e.label = l.moveToFolder();
-            e.onSelected = [guard] {
-                if (guard)
-                    guard->start(guard->moveToFolder());
-            };
-        } else if (item.id == u"document-save") {
-            e.icon = DocumentIcon::folderCopy;
-            e.label = l.saveInFolder();
-            e.onSelected = [guard] {
-                if (guard)
-                    guard->start(saveDocumentCopy(guard, guard->controller, guard->document()));
-            };
-        } else if (item.id == u"document-print") {
-            e.icon = DocumentIcon::printer;
-            e.label = l.printDocument();
-            e.onSelected = [guard] {
-                if (guard)
-                    guard->start(guard->print());
-            };
-        } else if (item.id == u"document-edit") {
-            e.icon = DocumentIcon::pencil;
-            e.label = l.editDocument();
-            e.onSelected = [guard] {
-                if (guard)
-                    guard->start(guard->edit());
-            };
-        } else {
-            e.icon = DocumentIcon::dustbin;
-            e.label = l.deleteAction();
-            e.onSelected = [guard] {
-                if (guard)
-                    guard->start(guard->remove());
-            };
-        }
-        entries.append(e);
-    }
-    topBar->setEntries(entries, l.moreActions());
+    topBar->setEntries(commands, documentMenuItems(d, controller.isDemo(), canPrint(d, controller.isDemo())),
+                       l.moreActions());
 
     renderNotices();
     renderReaderArea();
@@ -398,28 +356,7 @@ void DocumentDetailScreen::renderDocument()
     facts.explanationShown = m.explanationShown();
     facts.sharing = m.sharing();
     facts.deleting = m.deleting();
-    toolbar->setTools(documentTools(l, facts, controller.clock().now().toLocalTime()),
-                      [guard](DocumentToolKind kind) {
-                          if (!guard)
-                              return;
-                          switch (kind) {
-                          case DocumentToolKind::deadlines:
-                              guard->start(guard->openDeadlines());
-                              break;
-                          case DocumentToolKind::info:
-                              guard->start(guard->openInfo());
-                              break;
-                          case DocumentToolKind::explain:
-                              guard->start(guard->openExplain());
-                              break;
-                          case DocumentToolKind::share:
-                              guard->start(guard->download());
-                              break;
-                          case DocumentToolKind::remove:
-                              guard->start(guard->remove());
-                              break;
-                          }
-                      });
+    toolbar->setTools(documentTools(l, facts, controller.clock().now().toLocalTime()), commands);
 
     // Bars: always shown under accessible navigation.
     const bool showBars = bars || PlatformPrefs::current().accessibleNavigation();
@@ -620,6 +557,43 @@ void DocumentDetailScreen::focusExplainLater()
 
 // ---- actions
 
+void DocumentDetailScreen::run(DocumentAction command)
+{
+    switch (command) {
+    case DocumentAction::share:
+        start(download());
+        return;
+    case DocumentAction::print:
+        start(print());
+        return;
+    case DocumentAction::saveCopy:
+        start(saveDocumentCopy(this, controller, document()));
+        return;
+    case DocumentAction::move:
+        start(moveToFolder());
+        return;
+    case DocumentAction::edit:
+        start(edit());
+        return;
+    case DocumentAction::remove:
+        start(remove());
+        return;
+    case DocumentAction::info:
+        start(openInfo());
+        return;
+    case DocumentAction::deadlines:
+        start(openDeadlines());
+        return;
+    case DocumentAction::explain:
+        start(openExplain());
+        return;
+    case DocumentAction::open:
+    case DocumentAction::rename:
+        // The list row's commands: this screen shows the document and renames it by edit.
+        return;
+    }
+}
+
 QCoro::Task<void> DocumentDetailScreen::download()
 {
     if (state->sharing())
@@ -630,32 +604,17 @@ QCoro::Task<void> DocumentDetailScreen::download()
         co_return;
     }
     QPointer<DocumentDetailScreen> self(this);
-    const std::optional<QString> s = controller.backend().sessionId();
     state->setSharing(true);
-    std::optional<ApiFailure> failure;
-    bool other = false;
-    const kit::ErrorReport report = controller.errorReporter();
-    try {
-        QCoro::Task<DocumentFile> loading = loadShareFile(controller.backend(), state->document());
-        DocumentFile file = co_await std::move(loading);
-        if (self && sessionHolds(true, s, controller.backend().sessionId())) {
-            QCoro::Task<void> exporting = exportBytes(file.bytes, file.name, file.mimeType, this);
-            co_await std::move(exporting);
-        }
-    } catch (const ApiFailure &f) {
-        failure = f;
-    } catch (...) {
-        other = true; // told below
-        kit::reportUnexpected(std::current_exception(), report);
-    }
+    QCoro::Task<ShareOutcome> sharing = shareDocument(this, controller, state->document());
+    const ShareOutcome outcome = co_await std::move(sharing);
     if (!self)
         co_return;
-    if (failure && sessionHolds(true, s, controller.backend().sessionId())) {
-        if (state->lostSharedAccess(failure->code()))
+    if (outcome.failure) {
+        if (state->lostSharedAccess(outcome.failure->code()))
             state->invalidateSharedAccess();
         else
-            message(errorMessage(AppLocalizations::of(this), failure->code()));
-    } else if (other) {
+            message(errorMessage(AppLocalizations::of(this), outcome.failure->code()));
+    } else if (outcome.failed) {
         message(AppLocalizations::of(this).genericError());
     }
     state->setSharing(false);

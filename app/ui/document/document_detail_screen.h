@@ -3,6 +3,7 @@
 #include "models/document.h"
 #include "ui/document/document_detail_model.h"
 #include "ui/kit/rows_block.h"
+#include "ui/library/document_actions.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -46,6 +47,8 @@ public:
     bool explainOpen() const { return explainIsOpen; }
     // The message area of the open explanation or deadlines sheet, or none.
     MessageHost *sheetHost() const;
+    // The screen's commands: its menu, toolbar and Ctrl+P run them.
+    DocumentActions &actions() const { return *commands; }
 
     // A message bar: in the open explanation or deadlines sheet, else on the screen.
     void message(const QString &text);
@@ -60,6 +63,8 @@ public:
     QCoro::Task<void> openDeadlines();
     QCoro::Task<void> openExplain();
     void toggleBars();
+    // Runs a command of the screen.
+    void run(DocumentAction command);
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -89,6 +94,7 @@ private:
 
     AppController &controller;
     DocumentDetailModel *state = nullptr;
+    DocumentActions *commands = nullptr;
     bool bars = true;
     bool infoIsOpen = false;
     bool deadlinesIsOpen = false;

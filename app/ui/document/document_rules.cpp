@@ -85,20 +85,20 @@ int readerInitialPage(const std::optional<DocumentSearchMatch> &match, bool page
     return 1;
 }
 
-QList<DocumentMenuItem> documentMenuItems(const OvraDocument &document, bool demo, bool printable)
+QList<DocumentAction> documentMenuItems(const OvraDocument &document, bool demo, bool printable)
 {
     const bool sample = document.sampleKind.has_value();
-    QList<DocumentMenuItem> items;
+    QList<DocumentAction> items;
     if (!document.shared && !demo && !sample)
-        items.append({QStringLiteral("document-move"), false});
+        items.append(DocumentAction::move);
     if (!demo && !sample)
-        items.append({QStringLiteral("document-save"), false});
+        items.append(DocumentAction::saveCopy);
     if (printable)
-        items.append({QStringLiteral("document-print"), false});
+        items.append(DocumentAction::print);
     if (!document.shared && !document.isProcessing())
-        items.append({QStringLiteral("document-edit"), false});
+        items.append(DocumentAction::edit);
     if (!document.shared)
-        items.append({QStringLiteral("document-delete"), true});
+        items.append(DocumentAction::remove);
     return items;
 }
 
@@ -131,7 +131,7 @@ QList<DocumentToolSpec> documentTools(const AppLocalizations &l, const DocumentT
     QList<DocumentToolSpec> tools;
     if (!facts.shared) {
         DocumentToolSpec t;
-        t.kind = DocumentToolKind::deadlines;
+        t.kind = DocumentAction::deadlines;
         t.id = facts.deadlinesOn ? QStringLiteral("document-deadlines") : QStringLiteral("document-calendar");
         t.label = l.deadlinesBarLabel();
         if (!facts.due.isEmpty()) {
@@ -146,7 +146,7 @@ QList<DocumentToolSpec> documentTools(const AppLocalizations &l, const DocumentT
     }
     {
         DocumentToolSpec t;
-        t.kind = DocumentToolKind::info;
+        t.kind = DocumentAction::info;
         t.id = QStringLiteral("document-info");
         t.label = l.documentInfo();
         t.semanticLabel = t.label;
@@ -154,7 +154,7 @@ QList<DocumentToolSpec> documentTools(const AppLocalizations &l, const DocumentT
     }
     if (!facts.shared) {
         DocumentToolSpec t;
-        t.kind = DocumentToolKind::explain;
+        t.kind = DocumentAction::explain;
         t.id = QStringLiteral("document-explain");
         t.label = facts.explaining ? l.loading() : l.explain();
         t.semanticLabel = facts.explanationShown && !facts.explaining ? l.explainWithExplanation() : t.label;
@@ -163,7 +163,7 @@ QList<DocumentToolSpec> documentTools(const AppLocalizations &l, const DocumentT
     }
     {
         DocumentToolSpec t;
-        t.kind = DocumentToolKind::share;
+        t.kind = DocumentAction::share;
         t.id = QStringLiteral("document-download");
         t.label = l.download();
         t.semanticLabel = t.label;
@@ -173,7 +173,7 @@ QList<DocumentToolSpec> documentTools(const AppLocalizations &l, const DocumentT
     }
     if (!facts.shared) {
         DocumentToolSpec t;
-        t.kind = DocumentToolKind::remove;
+        t.kind = DocumentAction::remove;
         t.id = QStringLiteral("document-tool-delete");
         t.label = l.deleteBarLabel();
         t.semanticLabel = l.deleteAction();

@@ -3,6 +3,7 @@
 #include "models/deadline.h"
 #include "models/document.h"
 #include "models/folder.h"
+#include "ui/library/document_actions.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -64,15 +65,8 @@ int readerInitialPage(const std::optional<DocumentSearchMatch> &match, bool page
 
 // ---- top bar, toolbar and notices
 
-struct DocumentMenuItem
-{
-    QString id;
-    bool destructive = false;
-    bool operator==(const DocumentMenuItem &) const = default;
-};
-
-// The top bar's menu entries in their order.
-QList<DocumentMenuItem> documentMenuItems(const OvraDocument &document, bool demo, bool printable);
+// The top bar's menu entries in their order: move, saveCopy, print, edit, remove.
+QList<DocumentAction> documentMenuItems(const OvraDocument &document, bool demo, bool printable);
 
 // The deadlines of the document the screen counts: undone, in the store's order; none unless
 // deadlines are on for it and it is neither being read nor failed.
@@ -95,11 +89,10 @@ struct DocumentToolFacts
     bool deleting = false;
 };
 
-enum class DocumentToolKind { deadlines, info, explain, share, remove };
-
+// A tool runs its command: deadlines, info, explain, share or remove.
 struct DocumentToolSpec
 {
-    DocumentToolKind kind = DocumentToolKind::info;
+    DocumentAction kind = DocumentAction::info;
     QString id;
     QString label;
     QString semanticLabel;

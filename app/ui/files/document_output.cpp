@@ -269,6 +269,18 @@ QCoro::Task<void> saveDocumentCopy(QWidget *context, AppController &controller, 
     }
 }
 
+namespace {
+
+// What the share sheet is on this platform; the caller holds the share guard.
+QCoro::Task<void> offerFile(QByteArray bytes, QString fileName)
+{
+    QCoro::Task<std::optional<QString>> saving =
+        documentSaveDialog()(std::move(bytes), std::move(fileName), std::nullopt);
+    co_await std::move(saving);
+}
+
+} // namespace
+
 QCoro::Task<void> exportBytes(QByteArray bytes, QString fileName, QString mimeType, QWidget *context)
 {
     Q_UNUSED(mimeType);
@@ -276,7 +288,34 @@ QCoro::Task<void> exportBytes(QByteArray bytes, QString fileName, QString mimeTy
     OutputGuard guard(OutputGuard::Kind::share);
     if (!guard.acquired())
         co_return;
-    QCoro::Task<std::optional<QString>> saving =
-        documentSaveDialog()(std::move(bytes), std::move(fileName), std::nullopt);
-    co_await std::move(saving);
+    QCoro::Task<void> offering = offerFile(std::move(bytes), std::move(fileName));
+    co_await std::move(offering);
+}
+
+QCoro::Task<ShareOutcome> shareDocument(QWidget *context, AppController &controller, OvraDocument document)
+{
+    ShareOutcome outcome;
+    OutputGuard guard(OutputGuard::Kind::share);
+    if (!guard.acquired())
+        co_return outcome;
+    QPointer<QWidget> screen(context);
+    QPointer<AppController> app(&controller);
+    const std::optional<QString> session = controller.backend().sessionId();
+    const auto current = [&]() { return screen && app && app->backend().sessionId() == session; };
+    const kit::ErrorReport report = controller.errorReporter();
+    try {
+        QCoro::Task<DocumentFile> loading = loadShareFile(controller.backend(), document);
+        const DocumentFile file = co_await std::move(loading);
+        if (!current())
+            co_return outcome;
+        QCoro::Task<void> offering = offerFile(file.bytes, file.name);
+        co_await std::move(offering);
+    } catch (const ApiFailure &failure) {
+        if (current())
+            outcome.failure = failure;
+    } catch (...) {
+        kit::reportUnexpected(std::current_exception(), report);
+        outcome.failed = screen;
+    }
+    co_return outcome;
 }

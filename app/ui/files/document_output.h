@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/document.h"
+#include "services/backend/api_failure.h"
 #include "services/files/document_file_output.h"
 #include "ui/files/print_module.h"
 
@@ -63,6 +64,19 @@ void installDocumentSaveDialog(SaveBytesDialog dialog);
 // "Saved" once the copy is on disk. Nothing without a session and a user; results after a
 // change of session or user are dropped. A second start while one runs does nothing.
 QCoro::Task<void> saveDocumentCopy(QWidget *context, AppController &controller, OvraDocument document);
+
+// How a share ended, for the caller to tell: a failure of the backend (only while context is
+// shown and the session the same), or another error (sent to the error reporter already, and
+// set only while context is shown). Neither: shared, cancelled, or dropped silently.
+struct ShareOutcome
+{
+    std::optional<ApiFailure> failure;
+    bool failed = false;
+};
+
+// Shares the document's file (loadShareFile, then the platform's share sheet). A second share
+// while one runs does nothing.
+QCoro::Task<ShareOutcome> shareDocument(QWidget *context, AppController &controller, OvraDocument document);
 
 // The one way files leave through sharing. This platform has no share sheet: the save dialog
 // with the file name (cleaned). Errors pass to the caller.

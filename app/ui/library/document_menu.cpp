@@ -13,6 +13,7 @@
 #include "ui/kit/message_host.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
+#include "ui/library/document_actions.h"
 #include "ui/library/document_dialogs.h"
 #include "ui/library/document_folders.h"
 #include "ui/library/library_rules.h"
@@ -32,79 +33,18 @@
 
 namespace {
 
-// Share and print each run once at a time: a second start while one runs does nothing.
-bool shareRunning = false;
-bool printRunning = false;
-
-struct Flag
-{
-    bool &flag;
-    explicit Flag(bool &f) : flag(f) { flag = true; }
-    ~Flag() { flag = false; }
-};
-
-QIcon iconFor(const QWidget *widget, const QString &action)
-{
-    const bool mirrored = widget->layoutDirection() == Qt::RightToLeft;
-    const QColor ink = OvraColors::ink;
-    if (action == QLatin1String("open"))
-        return kit::icon(KitIcon::open, ink, 20, mirrored);
-    if (action == QLatin1String("share"))
-        return documentIcon(DocumentIcon::share, ink, 20);
-    if (action == QLatin1String("print"))
-        return documentIcon(DocumentIcon::printer, ink, 20);
-    if (action == QLatin1String("rename"))
-        return documentIcon(DocumentIcon::pencil, ink, 20, mirrored);
-    if (action == QLatin1String("move"))
-        return documentIcon(DocumentIcon::folderMove, ink, 20, mirrored);
-    // Delete is destructive: the dustbin in the danger colour, as its text.
-    return documentIcon(DocumentIcon::dustbin, OvraColors::danger, 20);
-}
-
-QString labelFor(const AppLocalizations &l, const QString &action)
-{
-    if (action == QLatin1String("open"))
-        return l.contextOpen();
-    if (action == QLatin1String("share"))
-        return l.download();
-    if (action == QLatin1String("print"))
-        return l.printDocument();
-    if (action == QLatin1String("rename"))
-        return l.contextRename();
-    if (action == QLatin1String("move"))
-        return l.moveToFolder();
-    return l.deleteAction();
-}
-
 QCoro::Task<void> share(QWidget *context, AppController &controller, OvraDocument document)
 {
-    if (shareRunning)
-        co_return;
-    Flag running(shareRunning);
     QPointer<QWidget> guard(context);
-    const std::optional<QString> session = controller.sessionId();
     const AppLocalizations &l = AppLocalizations::of(context);
-    try {
-        const DocumentFile file = co_await loadShareFile(controller.backend(), document);
-        if (!guard || controller.sessionId() != session)
-            co_return;
-        co_await exportBytes(file.bytes, file.name, file.mimeType, guard);
-    } catch (const ApiFailure &failure) {
-        if (guard && controller.sessionId() == session)
-            showMessage(guard, errorMessage(l, failure.code()));
-    } catch (...) {
-        if (guard && controller.sessionId() == session)
-            showMessage(guard, l.genericError());
-        kit::reportUnexpected(std::current_exception(), controller.errorReporter());
-    }
-}
-
-QCoro::Task<void> print(QWidget *context, AppController &controller, OvraDocument document)
-{
-    if (printRunning)
+    QCoro::Task<ShareOutcome> sharing = shareDocument(context, controller, document);
+    const ShareOutcome outcome = co_await std::move(sharing);
+    if (!guard)
         co_return;
-    Flag running(printRunning);
-    co_await printDocument(context, controller, document);
+    if (outcome.failure)
+        showMessage(guard, errorMessage(l, outcome.failure->code()));
+    else if (outcome.failed)
+        showMessage(guard, l.genericError());
 }
 
 QCoro::Task<void> remove(QWidget *context, AppController &controller, OvraDocument document)
@@ -128,16 +68,11 @@ QCoro::Task<void> remove(QWidget *context, AppController &controller, OvraDocume
 
 QMenu *buildDocumentMenu(QWidget *parent, const OvraDocument &document, bool demo)
 {
-    const AppLocalizations &l = AppLocalizations::of(parent);
     auto *menu = new OvraMenu(parent);
     menu->setObjectName(QStringLiteral("row-menu"));
-    for (const QString &action : contextMenuEntries(document, demo)) {
-        if (action == QLatin1String("delete"))
-            menu->addSeparator();
-        menu->addEntry(iconFor(parent, action), labelFor(l, action), QStringLiteral("row-menu-") + action,
-                       action == QLatin1String("delete"))
-            ->setData(action);
-    }
+    // The actions go with the menu.
+    auto *actions = new DocumentActions(parent, QStringLiteral("row-menu-"), menu);
+    actions->fill(menu, contextMenuEntries(document, demo));
     return menu;
 }
 
@@ -148,22 +83,46 @@ QCoro::Task<void> showDocumentContextMenu(QWidget *context, AppController &contr
     QMenu *menu = buildDocumentMenu(context, document, controller.isDemo());
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QAction *chosen = co_await awaitMenu(menu, position);
-    if (!chosen || !guard)
+    const std::optional<DocumentAction> command = documentActionOf(chosen);
+    if (!command || !guard)
         co_return;
-    const QString action = chosen->data().toString();
-    if (action == QLatin1String("open")) {
+    switch (*command) {
+    case DocumentAction::open:
         if (onOpen)
             onOpen();
-    } else if (action == QLatin1String("share")) {
-        co_await share(context, controller, document);
-    } else if (action == QLatin1String("print")) {
-        co_await print(context, controller, document);
-    } else if (action == QLatin1String("rename")) {
-        co_await renameDocument(context, controller, document);
-    } else if (action == QLatin1String("move")) {
-        co_await showDocumentFolders(context, controller, document);
-    } else if (action == QLatin1String("delete")) {
-        co_await remove(context, controller, document);
+        co_return;
+    case DocumentAction::share: {
+        QCoro::Task<void> sharing = share(context, controller, document);
+        co_await std::move(sharing);
+        co_return;
+    }
+    case DocumentAction::print: {
+        QCoro::Task<void> printing = printDocument(context, controller, document);
+        co_await std::move(printing);
+        co_return;
+    }
+    case DocumentAction::rename: {
+        QCoro::Task<void> renaming = renameDocument(context, controller, document);
+        co_await std::move(renaming);
+        co_return;
+    }
+    case DocumentAction::move: {
+        QCoro::Task<std::optional<OvraDocument>> moving = showDocumentFolders(context, controller, document);
+        co_await std::move(moving);
+        co_return;
+    }
+    case DocumentAction::remove: {
+        QCoro::Task<void> removing = remove(context, controller, document);
+        co_await std::move(removing);
+        co_return;
+    }
+    case DocumentAction::saveCopy:
+    case DocumentAction::edit:
+    case DocumentAction::info:
+    case DocumentAction::deadlines:
+    case DocumentAction::explain:
+        // The document screen's commands: the row menu offers none of them.
+        co_return;
     }
 }
 

@@ -8,16 +8,15 @@
 #include "services/files/document_file_output.h"
 #include "ui/kit/text_helpers.h"
 
-QStringList contextMenuEntries(const OvraDocument &document, bool demo)
+QList<DocumentAction> contextMenuEntries(const OvraDocument &document, bool demo)
 {
-    const QString open = QStringLiteral("open");
     if (demo || document.sampleKind || document.isProcessing())
-        return {open};
-    QStringList entries{open, QStringLiteral("share")};
+        return {DocumentAction::open};
+    QList<DocumentAction> entries{DocumentAction::open, DocumentAction::share};
     if (canPrint(document, demo))
-        entries << QStringLiteral("print");
+        entries << DocumentAction::print;
     if (!document.shared)
-        entries << QStringLiteral("rename") << QStringLiteral("move") << QStringLiteral("delete");
+        entries << DocumentAction::rename << DocumentAction::move << DocumentAction::remove;
     return entries;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/document.h"
+#include "ui/library/document_actions.h"
 
 #include <QString>
 #include <QStringList>
@@ -9,10 +10,10 @@
 
 class AppLocalizations;
 
-// The actions a document row's menu offers, in order: "open", "share", "print", "rename",
-// "move", "delete". The sample workspace, its documents and documents being read offer only
-// "open"; a document shared with the user is never renamed, moved or deleted.
-QStringList contextMenuEntries(const OvraDocument &document, bool demo);
+// The commands a document row's menu offers, in order: open, share, print, rename, move,
+// remove. The sample workspace, its documents and documents being read offer only open; a
+// document shared with the user is never renamed, moved or deleted.
+QList<DocumentAction> contextMenuEntries(const OvraDocument &document, bool demo);
 
 // The search hit of a sample document, which the server does not search: the title when it holds
 // the query (any letter case), else the first line of the shown text that does.

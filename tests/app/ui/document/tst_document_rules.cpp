@@ -47,11 +47,13 @@ QStringList keys(const QList<DocumentNoticeSpec> &notices)
     return out;
 }
 
-QStringList ids(const QList<DocumentMenuItem> &items)
+QStringList ids(const QList<DocumentAction> &items)
 {
     QStringList out;
-    for (const DocumentMenuItem &i : items)
-        out << i.id + (i.destructive ? QStringLiteral("!") : QString());
+    for (const DocumentAction a : items) {
+        const DocumentActionLook look = documentActionLook(a);
+        out << QStringLiteral("document-") + look.key + (look.destructive ? QStringLiteral("!") : QString());
+    }
     return out;
 }
 

@@ -59,7 +59,10 @@ private slots:
         QFETCH(OvraDocument, document);
         QFETCH(bool, demo);
         QFETCH(QStringList, entries);
-        QCOMPARE(contextMenuEntries(document, demo), entries);
+        QStringList keys;
+        for (const DocumentAction command : contextMenuEntries(document, demo))
+            keys << documentActionLook(command).key;
+        QCOMPARE(keys, entries);
     }
 
     void sampleMatch()

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "ui/kit/document_icons.h"
+
+#include <QKeySequence>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <array>
+#include <optional>
+
+class AppLocalizations;
+class QAction;
+class QIcon;
+class QMenu;
+class QWidget;
+
+// Everything a person can do with a document: the list row's menu, the document screen's
+// menu, its toolbar and its shortcut all offer these. Each surface runs them through a switch
+// without a default, so a command without its case does not build.
+enum class DocumentAction {
+    open,
+    share,
+    print,
+    saveCopy,
+    move,
+    rename,
+    edit,
+    remove,
+    info,
+    deadlines,
+    explain
+};
+
+inline constexpr std::array everyDocumentAction{
+    DocumentAction::open, DocumentAction::share,     DocumentAction::print,   DocumentAction::saveCopy,
+    DocumentAction::move, DocumentAction::rename,    DocumentAction::edit,    DocumentAction::remove,
+    DocumentAction::info, DocumentAction::deadlines, DocumentAction::explain,
+};
+
+// What a command looks like wherever it is offered.
+struct DocumentActionLook
+{
+    // Its part of the identifiers: "row-menu-" + key, "document-" + key.
+    QString key;
+    // Its glyph; none for open, which takes the kit's open icon.
+    std::optional<DocumentIcon> glyph;
+    // The glyph points, so it turns round in right-to-left layouts.
+    bool mirrors = false;
+    // Written in the danger colour, after a divider in menus.
+    bool destructive = false;
+    // The standard key that runs it, UnknownKey for none (a key sequence needs the GUI up).
+    QKeySequence::StandardKey shortcut = QKeySequence::UnknownKey;
+};
+
+DocumentActionLook documentActionLook(DocumentAction action);
+QString documentActionLabel(const AppLocalizations &l, DocumentAction action);
+// The menu icon: 20 px, in the text colour or, destructive, in the danger colour.
+QIcon documentActionIcon(DocumentAction action, Qt::LayoutDirection direction);
+// The command one of DocumentActions' actions stands for.
+std::optional<DocumentAction> documentActionOf(const QAction *action);
+
+// One QAction per command, named prefix + key, with the text and icon of context's language
+// and direction (kept current), its shortcut and its enabled state. Menus show these actions;
+// tools and shortcuts run them with trigger(). Each action's triggered() comes out as
+// triggered(command).
+class DocumentActions : public QObject
+{
+    Q_OBJECT
+public:
+    DocumentActions(QWidget *context, const QString &prefix, QObject *parent);
+
+    QAction *action(DocumentAction command) const;
+    // Runs the command as its action does; nothing while it is disabled.
+    void trigger(DocumentAction command);
+    void setEnabled(DocumentAction command, bool enabled);
+    // Adds the commands' actions to the menu in their order; destructive ones come last,
+    // after a divider when others come before them.
+    void fill(QMenu *menu, const QList<DocumentAction> &commands) const;
+    // The commands' shortcuts on the screen, under the kit's rules for screen shortcuts.
+    void installShortcuts(QWidget *screen);
+
+signals:
+    void triggered(DocumentAction command);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void retranslate();
+
+    QPointer<QWidget> context;
+    std::array<QAction *, everyDocumentAction.size()> actions{};
+};
