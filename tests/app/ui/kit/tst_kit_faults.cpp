@@ -3,9 +3,11 @@
 #include "ui/kit/ovra_sheet.h"
 #include "ui/platform/system_file_dialogs.h"
 #include "ui/kit/theme.h"
+#include "ui/kit/controls.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -17,6 +19,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
+
+#include <memory>
 
 namespace {
 
@@ -102,6 +106,57 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QTRY_VERIFY(done);
         QVERIFY(!result);
+    }
+
+    // A sheet that goes with its window while the focus is in its drop-down: the drop-down's end
+    // moves the focus, and the sheet, half destroyed then, hears nothing of it (run under the
+    // undefined behaviour sanitizer, which stops at a call into the half destroyed sheet).
+    void aSheetGoesWithTheFocusInItsDropDown_data()
+    {
+        QTest::addColumn<bool>("windowFirst");
+        QTest::newRow("the window closes") << true;
+        QTest::newRow("the sheet is deleted") << false;
+    }
+
+    void aSheetGoesWithTheFocusInItsDropDown()
+    {
+        QFETCH(bool, windowFirst);
+        auto window = std::make_unique<QWidget>();
+        window->resize(800, 600);
+        auto *under = new QLineEdit(window.get());
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QPointer<QComboBox> choice;
+        auto *sheet =
+            new OvraSheet(window.get(),
+                          [&](OvraSheet &) -> QWidget * {
+                              auto *content = new QWidget;
+                              auto *column = new QVBoxLayout(content);
+                              choice = kit::dropDown();
+                              choice->addItems({QStringLiteral("Deutsch"), QStringLiteral("English")});
+                              column->addWidget(choice);
+                              column->addWidget(new QLineEdit);
+                              return content;
+                          },
+                          {});
+        sheet->show();
+        QApplication::processEvents();
+        choice->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), choice.data());
+        int focusMoves = 0;
+        connect(qApp, &QApplication::focusChanged, this, [&focusMoves] { ++focusMoves; });
+        if (windowFirst)
+            window.reset();
+        else
+            delete sheet;
+        QVERIFY(!choice);
+        QVERIFY(focusMoves > 0); // the case under test: the focus moved while the sheet went
+        if (!windowFirst) {
+            // Focus the sheet would have pulled back stays where it lands.
+            under->setFocus();
+            QCOMPARE(QApplication::focusWidget(), under);
+        }
+        disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     }
 
     void sheetResultsMustHaveTheExactType_data()
