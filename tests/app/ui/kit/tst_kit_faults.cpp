@@ -4,6 +4,7 @@
 #include "ui/platform/system_file_dialogs.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/tap_area.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -157,6 +159,38 @@ private slots:
             QCOMPARE(QApplication::focusWidget(), under);
         }
         disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+    }
+
+    // A row that opens a sheet, held down with a key, opens it once: one tap for the press,
+    // none for the key's repeats.
+    void aHeldKeyTapsARowOnce_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+        QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier);
+    }
+
+    void aHeldKeyTapsARowOnce()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QWidget window;
+        auto *row = new TapArea(&window);
+        row->setFocusPolicy(Qt::StrongFocus);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        row->setFocus();
+        int taps = 0;
+        connect(row, &TapArea::tapped, this, [&taps] { ++taps; });
+        for (int i = 0; i < 4; ++i) {
+            QKeyEvent down(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), QString(), i > 0);
+            QApplication::sendEvent(row, &down);
+        }
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::KeyboardModifiers(modifiers));
+        QApplication::sendEvent(row, &up);
+        QCOMPARE(taps, 1);
     }
 
     void sheetResultsMustHaveTheExactType_data()
