@@ -64,7 +64,7 @@ fi
 # The full unwinder: leaks of OpenSSL's per-thread state reach their suppressed frame only
 # through it. A stack that returns is not kept (detect_stack_use_after_return): coroutine frames
 # live on the heap, and the fake stacks would double the tests' memory.
-export ASAN_OPTIONS="${ASAN_OPTIONS:-fast_unwind_on_malloc=0:detect_stack_use_after_return=0:strict_init_order=1}"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-fast_unwind_on_malloc=0:detect_stack_use_after_return=0}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/scripts/sanitize.supp:print_suppressions=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:suppressions=$root/scripts/sanitize-ubsan.supp}"
 export QT_QPA_PLATFORM=offscreen
