@@ -11,6 +11,7 @@
 #include "services/intake/incoming_inbox.h"
 #include "services/clock.h"
 #include "services/preferences.h"
+#include "services/private_folder.h"
 #include "services/profile/profile_photo.h"
 #include "ui/root/build_config_error_app.h"
 #include "ui/platform/system_file_dialogs.h"
@@ -18,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QStandardPaths>
 #include <QWidget>
@@ -97,7 +99,8 @@ QCoro::Task<BuiltRoot> buildRoot(StartupPlan plan, IncomingInbox *inbox, RootSer
                            ? std::move(services.secureStore)
                            : std::shared_ptr<platform::SecureStore>(platform::makeSystemSecureStore());
     QString dataFolder = services.applicationDataDirectory;
-    if (dataFolder.isEmpty()) {
+    const bool ownFolder = dataFolder.isEmpty();
+    if (ownFolder) {
         dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
         // Earlier versions named no organisation, so their data lay where Qt puts it without one.
         const QString organization = QCoreApplication::organizationName();
@@ -108,7 +111,10 @@ QCoro::Task<BuiltRoot> buildRoot(StartupPlan plan, IncomingInbox *inbox, RootSer
             moveDataFolder(earlier, dataFolder);
         }
     }
-    QDir().mkpath(dataFolder);
+    // Owner-only like the files in it; the organisation's folder above the program's is ours too.
+    if (ownFolder && !QCoreApplication::organizationName().isEmpty())
+        makePrivateFolder(QFileInfo(dataFolder).absolutePath(), true);
+    makePrivateFolder(dataFolder, ownFolder);
     deps.applicationSupportDirectory = dataFolder;
     deps.systemLanguage = services.systemLanguage.isEmpty() ? QLocale::system().name()
                                                             : services.systemLanguage;

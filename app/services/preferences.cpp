@@ -1,5 +1,7 @@
 #include "services/preferences.h"
 
+#include "services/private_folder.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -50,14 +52,15 @@ void narrowRights(const QString &path)
 }
 
 // The file is made owner-only before anything is written to it; each save replaces it by a new
-// file that keeps the rights of the one before.
-void makeOwnerOnly(const QSettings &settings)
+// file that keeps the rights of the one before. Its folder is the owner's too; narrowFolder for
+// the program's own folder.
+void makeOwnerOnly(const QSettings &settings, bool narrowFolder)
 {
     const std::optional<QString> path = storeFile(settings);
     if (!path)
         return;
+    makePrivateFolder(QFileInfo(*path).absolutePath(), narrowFolder);
     if (!QFileInfo::exists(*path)) {
-        QDir().mkpath(QFileInfo(*path).absolutePath());
         QFile file(*path);
         file.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly);
     }
@@ -94,7 +97,7 @@ bool moveDataFolder(const QString &earlier, const QString &current)
     if (QFileInfo(to).isDir()
         && !QDir(to).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
         return false;
-    if (!QDir().mkpath(to))
+    if (!makePrivateFolder(to, false))
         return false;
     bool moved = false;
     const QDir source(from);
@@ -110,7 +113,8 @@ bool moveDataFolder(const QString &earlier, const QString &current)
 
 SettingsPreferences::SettingsPreferences() : settings(std::make_unique<QSettings>())
 {
-    makeOwnerOnly(*settings);
+    // The organisation's folder is the program's own; without one, the file lies in the user's.
+    makeOwnerOnly(*settings, !QCoreApplication::organizationName().isEmpty());
     if (QCoreApplication::organizationName() != QLatin1String(unnamedOrganization)) {
         QSettings earlier(settings->format(), settings->scope(), QString::fromLatin1(unnamedOrganization),
                           QCoreApplication::applicationName());
@@ -123,7 +127,7 @@ SettingsPreferences::SettingsPreferences() : settings(std::make_unique<QSettings
 SettingsPreferences::SettingsPreferences(const QString &iniPath)
     : settings(std::make_unique<QSettings>(iniPath, QSettings::IniFormat))
 {
-    makeOwnerOnly(*settings);
+    makeOwnerOnly(*settings, false);
 }
 
 SettingsPreferences::~SettingsPreferences() = default;

@@ -663,14 +663,20 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(area->verticalScrollBar()->value() <= start, 3000);
     }
 
+    // The main Enter key, the keypad's Enter and Space.
     void enterAndSpacePressTheFocusedControl_data()
     {
         QTest::addColumn<QString>("control");
         QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
         for (const char *control :
              {"tile", "row", "tool button", "filled button", "text button", "menu entry"}) {
-            QTest::addRow("%s, Enter", control) << QString::fromLatin1(control) << int(Qt::Key_Return);
-            QTest::addRow("%s, Space", control) << QString::fromLatin1(control) << int(Qt::Key_Space);
+            QTest::addRow("%s, Enter", control)
+                << QString::fromLatin1(control) << int(Qt::Key_Return) << int(Qt::NoModifier);
+            QTest::addRow("%s, keypad Enter", control)
+                << QString::fromLatin1(control) << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+            QTest::addRow("%s, Space", control)
+                << QString::fromLatin1(control) << int(Qt::Key_Space) << int(Qt::NoModifier);
         }
     }
 
@@ -678,6 +684,11 @@ private slots:
     {
         QFETCH(QString, control);
         QFETCH(int, key);
+        QFETCH(int, modifiers);
+        // The key under test, with its modifiers.
+        const auto pressKey = [this, key, modifiers] {
+            press(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        };
         openSampleWorkspace();
         auto focusOn = [](QWidget *widget) {
             QVERIFY(widget);
@@ -696,29 +707,29 @@ private slots:
                     tile = candidate;
             focusOn(tile);
             const QString name = tile->objectName();
-            press(Qt::Key(key));
+            pressKey();
             QTRY_VERIFY_WITH_TIMEOUT(find(name) && find(name)->property("selected").toBool(), 5000);
         } else if (control == u"row") {
             auto *list = find<QListView>(QStringLiteral("document-list"));
             focusOn(list);
             list->setCurrentIndex(list->model()->index(0, 0));
-            press(Qt::Key(key));
+            pressKey();
             QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("document-detail")), 5000);
         } else if (control == u"tool button") {
             openFirstDocument();
             focusOn(find(QStringLiteral("document-back")));
-            press(Qt::Key(key));
+            pressKey();
             QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("document-detail")), 5000);
         } else if (control == u"filled button") {
             // "Create account" leaves the sample workspace for the sign-in page.
             openDemoSheet();
             focusOn(find(QStringLiteral("demo-create-account")));
-            press(Qt::Key(key));
+            pressKey();
             QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("auth-screen")), 10000);
         } else if (control == u"text button") {
             openDemoSheet();
             focusOn(find(QStringLiteral("demo-keep-looking")));
-            press(Qt::Key(key));
+            pressKey();
             QTRY_VERIFY_WITH_TIMEOUT(!openSheet(), 5000);
             QVERIFY(find(QStringLiteral("workspace-screen")));
         } else if (control == u"menu entry") {
@@ -732,9 +743,75 @@ private slots:
             QAction *entry = menu->activeAction();
             bool triggered = false;
             connect(entry, &QAction::triggered, this, [&triggered] { triggered = true; });
-            QTest::keyClick(menu, Qt::Key(key));
+            QTest::keyClick(menu, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
             QTRY_VERIFY_WITH_TIMEOUT(triggered, 5000);
             QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activePopupWidget(), 5000);
+        }
+    }
+
+    // A key held down on a focused control presses it once, not once for each of the key's
+    // repeats: a confirmation or a send held a moment too long happens once.
+    void aHeldKeyPressesTheFocusedControlOnce_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        for (const char *control : {"tile", "row"}) {
+            QTest::addRow("%s, Enter", control)
+                << QString::fromLatin1(control) << int(Qt::Key_Return) << int(Qt::NoModifier);
+            QTest::addRow("%s, keypad Enter", control)
+                << QString::fromLatin1(control) << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+        }
+    }
+
+    void aHeldKeyPressesTheFocusedControlOnce()
+    {
+        QFETCH(QString, control);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        openSampleWorkspace();
+        // As the system sends a held key: one press, its repeats, one release, each to the
+        // focus of that moment.
+        const auto hold = [this, key, modifiers] {
+            const auto target = [this]() -> QWidget * {
+                QWidget *focus = QApplication::focusWidget();
+                return focus && focus->window() == window.get() ? focus : window.get();
+            };
+            const QString text = QStringLiteral("\r");
+            for (int i = 0; i < 4; ++i) {
+                QKeyEvent down(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), text, i > 0);
+                QApplication::sendEvent(target(), &down);
+                QApplication::processEvents();
+            }
+            QKeyEvent up(QEvent::KeyRelease, key, Qt::KeyboardModifiers(modifiers), text);
+            QApplication::sendEvent(target(), &up);
+            QApplication::processEvents();
+        };
+        if (control == u"tile") {
+            QAbstractButton *tile = nullptr;
+            for (QAbstractButton *candidate : window->findChildren<QAbstractButton *>())
+                if (candidate->isVisible() && candidate->objectName().startsWith(u"area-")
+                    && !candidate->property("selected").toBool())
+                    tile = candidate;
+            QVERIFY(tile);
+            tile->setFocus(Qt::TabFocusReason);
+            int presses = 0;
+            connect(tile, &QAbstractButton::clicked, this, [&presses] { ++presses; });
+            hold();
+            QCOMPARE(presses, 1);
+        } else {
+            auto *list = find<QListView>(QStringLiteral("document-list"));
+            QVERIFY(list);
+            list->setFocus(Qt::TabFocusReason);
+            list->setCurrentIndex(list->model()->index(0, 0));
+            Navigator *navigator = Navigator::of(list);
+            QVERIFY(navigator);
+            const int depth = navigator->depth();
+            hold();
+            QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("document-detail")), 5000);
+            QApplication::processEvents();
+            // One document screen over the library: one step back is the library again.
+            QCOMPARE(navigator->depth(), depth + 1);
         }
     }
 

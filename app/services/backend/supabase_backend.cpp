@@ -700,10 +700,10 @@ QCoro::Task<OvraDocument> SupabaseBackend::uploadBody(CapturedFile file, QString
         }
         throw *failed;
     }
-    if (self) {
+    // The record on the device stays until the draft goes (its removal takes the record along):
+    // a run that ends in between resumes the completed upload instead of filing it again.
+    if (self)
         uploadStates.remove(idempotencyKey);
-        co_await forgetUploadState(pair.userId, idempotencyKey);
-    }
 
     json record{{"id", utf8(state.documentId)},
                 {"title", utf8(file.name())},

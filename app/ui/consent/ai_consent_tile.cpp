@@ -179,7 +179,9 @@ void AiConsentTile::mouseReleaseEvent(QMouseEvent *event)
 void AiConsentTile::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
-        kit::launch(this, activate(), controller.errorReporter());
+        // A held key switches once: its repeats would switch the consent back and forth.
+        if (!event->isAutoRepeat())
+            kit::launch(this, activate(), controller.errorReporter());
         event->accept();
         return;
     }

@@ -557,7 +557,8 @@ void DocumentNoticeView::keyPressEvent(QKeyEvent *event)
     if (onTap
         && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter
             || event->key() == Qt::Key_Space)) {
-        onTap();
+        if (!event->isAutoRepeat()) // a held key taps once
+            onTap();
         return;
     }
     QWidget::keyPressEvent(event);

@@ -194,13 +194,15 @@ QCoro::Task<void> DocumentDetailModel::loadFolders()
 
 void DocumentDetailModel::followLibrary()
 {
+    // The work may end after the screen closed: its error goes to the application's reporter,
+    // which outlives the model.
     if (!isLoading && storedFor && *storedFor != scopeNow())
-        startInBackground(loadStored(), [this](std::exception_ptr e) { report(e); });
+        startInBackground(loadStored(), app.errorReporter());
     const std::optional<QString> status = statusToReload(app.documents(), shown, lastListStatus, isLoading);
     if (!status)
         return;
     lastListStatus = status;
-    startInBackground(load(), [this](std::exception_ptr e) { report(e); });
+    startInBackground(load(), app.errorReporter());
 }
 
 bool DocumentDetailModel::lostSharedAccess(const QString &code) const

@@ -334,9 +334,10 @@ void ForgedBySignature::mouseReleaseEvent(QMouseEvent *event)
 
 void ForgedBySignature::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)
-        activate();
-    else
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+        if (!event->isAutoRepeat()) // a held key acts once
+            activate();
+    } else
         QWidget::keyPressEvent(event);
 }
 

@@ -228,6 +228,10 @@ void OvraSheet::regainFocus()
 
 OvraSheet::~OvraSheet()
 {
+    // The process-wide senders are cut first: Qt cuts them only after the children are gone, and
+    // a child's end (a focused drop-down) moves the focus.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+    disconnect(QGuiApplication::inputMethod(), &QInputMethod::keyboardRectangleChanged, this, nullptr);
     if (!done) {
         done = true;
         emit finished(QVariant());

@@ -25,7 +25,9 @@ void TapArea::mouseReleaseEvent(QMouseEvent *event)
 void TapArea::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
-        emit tapped();
+        // A held key taps once: its repeats would open the same sheet again and again.
+        if (!event->isAutoRepeat())
+            emit tapped();
         return;
     }
     QWidget::keyPressEvent(event);

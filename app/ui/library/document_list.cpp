@@ -479,6 +479,9 @@ void DocumentRowsView::keyPressEvent(QKeyEvent *event)
 {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)
         && currentIndex().isValid()) {
+        // A held key opens the row once, not a screen for each of its repeats.
+        if (event->isAutoRepeat())
+            return;
         const DocumentListEntry &entry = listData->entries()[currentIndex().row()];
         emit openRequested(entry.document, entry.match);
         return;

@@ -45,6 +45,10 @@ OvraApp::OvraApp(AppController &controller, IncomingInbox *inbox, CaptureService
 
 OvraApp::~OvraApp()
 {
+    // The senders outlive the root and are cut first: Qt cuts them only after the pages are gone,
+    // and a page's end may still reach them (a sign-in's saving that ends with it).
+    disconnect(&app, &AppController::changedParts, this, nullptr);
+    disconnect(&ConsentSaving::instance(), &ConsentSaving::changed, this, nullptr);
     // Sheets and dialogs above the pages go first; the controller is not ours.
     if (nav)
         nav->closeOverlays();

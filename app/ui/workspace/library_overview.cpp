@@ -14,21 +14,24 @@
 #include "ui/kit/text_helpers.h"
 #include "ui/workspace/filed_card_view.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QVariantAnimation>
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QScroller>
 #include <QToolButton>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 constexpr int tileWidth = 132;
@@ -239,7 +242,9 @@ AreaTilesRow::AreaTilesRow(std::function<void(std::optional<QString>)> onChoose,
     row->addStretch();
     scroll->setWidget(content);
     kit::setSurfaceStyle(scroll, "transparent");
-    QScroller::grabGesture(scroll->viewport(), QScroller::TouchGesture);
+    // Swipes are followed by hand (followSwipe): a QScroller per row would leave its gesture
+    // recognizer behind when the row goes, for as long as the program runs.
+    content->installEventFilter(this);
 
     // The arrows tell that more tiles follow and move the row by most of its width. They stand
     // beside the row's ends, not over them, so no tile's count hides under one; they point the
@@ -345,8 +350,48 @@ void AreaTilesRow::bringIntoView(QWidget *tile)
     bar->setValue(bar->value() + (scroll->isRightToLeft() ? -shift : shift));
 }
 
+bool AreaTilesRow::followSwipe(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+        return false;
+    auto *mouse = static_cast<QMouseEvent *>(event);
+    // Only a finger: a mouse keeps its clicks, and the wheel or the arrows move the row for it.
+    if (!mouse->device() || mouse->device()->type() != QInputDevice::DeviceType::TouchScreen)
+        return false;
+    QScrollBar *bar = scroll->horizontalScrollBar();
+    const QPointF at = mouse->globalPosition();
+    if (type == QEvent::MouseButtonPress) {
+        swipeFrom = at;
+        swipeStart = bar->value();
+        swiping = false;
+        return false;
+    }
+    if (!swipeFrom)
+        return false;
+    const qreal moved = at.x() - swipeFrom->x();
+    if (type == QEvent::MouseMove) {
+        if (!swiping && std::abs(moved) < QApplication::startDragDistance())
+            return false;
+        swiping = true;
+        // The row follows the finger; right to left the bar runs the other way.
+        bar->setValue(swipeStart + int(std::lround(isRightToLeft() ? moved : -moved)));
+        return true;
+    }
+    const bool swiped = swiping;
+    swipeFrom.reset();
+    swiping = false;
+    if (!swiped)
+        return false;
+    if (auto *tile = qobject_cast<QAbstractButton *>(watched))
+        tile->setDown(false);
+    return true;
+}
+
 bool AreaTilesRow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (followSwipe(watched, event))
+        return true;
     // The scroll area's own bringing into view goes the wrong way right to left.
     if (event->type() == QEvent::FocusIn)
         if (auto *tile = qobject_cast<AreaTileView *>(watched))

@@ -66,6 +66,9 @@ private:
     // Shows the arrows beside the ends where more tiles lie out of sight, and the fades over them.
     void placeArrows();
     void scrollBy(int pixels);
+    // A finger drawn along the row moves it (touch arrives as the mouse events Qt makes of it);
+    // a swipe is no tap. True when the event is used up.
+    bool followSwipe(QObject *watched, QEvent *event);
 
     std::function<void(std::optional<QString>)> choose;
     std::function<void()> folders;
@@ -79,6 +82,9 @@ private:
     QWidget *leftFade = nullptr;
     QWidget *rightFade = nullptr;
     bool atEnd = false;
+    std::optional<QPointF> swipeFrom;
+    int swipeStart = 0;
+    bool swiping = false;
 };
 
 // The note that a search page was incomplete ("search-incomplete-hint").

@@ -13,6 +13,7 @@
 
 #include <QCoroSignal>
 
+#include <algorithm>
 #include <memory>
 
 namespace platform::supabase {
@@ -45,6 +46,33 @@ struct Watch
     std::function<void()> cancelTotal;
     std::function<void()> cancelIdle;
 };
+
+// What Qt holds of an answer between two reads: without a bound it buffers everything that
+// arrives meanwhile, far past the body's own bound.
+constexpr qint64 readBufferBytes = 256 * 1024;
+constexpr qint64 smallBodyBytes = 1024 * 1024;
+
+// Takes what has arrived into the body; false, reading nothing, when that would pass the bound.
+bool takeArrived(Watch &w)
+{
+    const qint64 available = w.reply->bytesAvailable();
+    if (available <= 0)
+        return true;
+    const qint64 wanted = w.body.size() + available;
+    if (w.maxBodyBytes > 0 && wanted > w.maxBodyBytes)
+        return false;
+    // Grown by hand: doubling could leave a block of twice the bound, and a copying reallocation
+    // holds the old block beside the new one. A large answer of unknown length gets the bound's
+    // block at once; only its pages that are written take memory.
+    if (wanted > w.body.capacity()) {
+        qint64 grown = std::max<qint64>(wanted, 2 * w.body.capacity());
+        if (w.maxBodyBytes > 0)
+            grown = grown > smallBodyBytes ? w.maxBodyBytes : std::min(grown, w.maxBodyBytes);
+        w.body.reserve(grown);
+    }
+    w.body += w.reply->read(available);
+    return true;
+}
 
 // Errors of the connection, the TLS layer or the HTTP framing, as opposed to an error status
 // (400 arrives as ProtocolInvalidOperationError).
@@ -135,6 +163,8 @@ QCoro::Task<HttpResponse> QtHttpNetwork::send(HttpRequest request, TransferLimit
 {
     HttpResponse response;
     QNetworkReply *reply = start(request);
+    reply->setReadBufferSize(limits.maxBodyBytes > 0 ? std::min(readBufferBytes, limits.maxBodyBytes + 1)
+                                                     : readBufferBytes);
     const QByteArray verb = request.verb;
     request = HttpRequest{};
     inFlight.insert(reply);
@@ -167,20 +197,23 @@ QCoro::Task<HttpResponse> QtHttpNetwork::send(HttpRequest request, TransferLimit
         w->cancelIdle = timers(idle, expire);
     };
     rearmIdle();
-    connect(reply, &QNetworkReply::metaDataChanged, reply, [weak, refuse] {
+    connect(reply, &QNetworkReply::metaDataChanged, reply, [weak, refuse, head = verb == "HEAD"] {
         const auto w = weak.lock();
         if (!w || !w->reply || w->maxBodyBytes <= 0)
             return;
         const QVariant length = w->reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > w->maxBodyBytes)
+        if (!length.isValid())
+            return;
+        if (length.toLongLong() > w->maxBodyBytes)
             refuse(*w);
+        else if (!head && length.toLongLong() > w->body.capacity())
+            w->body.reserve(length.toLongLong());
     });
     connect(reply, &QNetworkReply::readyRead, reply, [weak, refuse, rearmIdle] {
         const auto w = weak.lock();
         if (!w || !w->reply || w->tooLarge)
             return;
-        w->body += w->reply->readAll();
-        if (w->maxBodyBytes > 0 && w->body.size() > w->maxBodyBytes)
+        if (!takeArrived(*w))
             refuse(*w);
         else
             rearmIdle();
@@ -203,8 +236,10 @@ QCoro::Task<HttpResponse> QtHttpNetwork::send(HttpRequest request, TransferLimit
         co_return response;
     }
 
-    if (!watch->tooLarge && !watch->timedOut)
-        watch->body += reply->readAll();
+    if (!watch->tooLarge && !watch->timedOut && !takeArrived(*watch)) {
+        watch->tooLarge = true;
+        watch->body.clear();
+    }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
     bool whole = status.isValid() && !watch->timedOut && !watch->tooLarge && !isTransportFault(error);

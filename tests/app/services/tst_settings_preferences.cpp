@@ -1,9 +1,11 @@
 #include "services/preferences.h"
+#include "services/private_folder.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QSettings>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -13,6 +15,7 @@ namespace {
 
 constexpr QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser
                                          | QFile::WriteUser;
+constexpr QFile::Permissions ownerOnlyFolder = ownerOnly | QFile::ExeOwner | QFile::ExeUser;
 
 } // namespace
 
@@ -53,6 +56,8 @@ private slots:
         {
             SettingsPreferences preferences(path);
             QCOMPARE(QFile::permissions(path), ownerOnly);
+            if (!existsBefore)
+                QCOMPARE(QFile::permissions(dir.filePath(QStringLiteral("config"))), ownerOnlyFolder);
             if (existsBefore)
                 QCOMPARE(preferences.string(QStringLiteral("language")), QStringLiteral("de"));
             QVERIFY(
@@ -116,6 +121,55 @@ private slots:
         QCOMPARE(again.string(QStringLiteral("language")),
                  newPlaceFilled ? QStringLiteral("de") : QStringLiteral("ar"));
         QCoreApplication::setOrganizationName(QString());
+    }
+
+    // The program's folders for settings (~/.config/Vorlind) and data (~/.local/share/Vorlind/
+    // Vorlind) are the owner's alone, like the files in them: made so, or narrowed when an
+    // earlier version left them readable by all.
+    void theProgramsFoldersAreTheOwnersAlone_data()
+    {
+        QTest::addColumn<bool>("existsBefore");
+        QTest::newRow("first start") << false;
+        QTest::newRow("left readable by all") << true;
+    }
+
+    void theProgramsFoldersAreTheOwnersAlone()
+    {
+        QFETCH(bool, existsBefore);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString config = dir.filePath(QStringLiteral("config"));
+        const QString data = dir.filePath(QStringLiteral("share/Vorlind"));
+        QVERIFY(QDir().mkpath(config));
+        if (existsBefore) {
+            QVERIFY(QDir().mkpath(config + QStringLiteral("/Vorlind")));
+            QVERIFY(QDir().mkpath(data + QStringLiteral("/Vorlind")));
+        }
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config);
+        QCoreApplication::setApplicationName(QStringLiteral("Vorlind"));
+        QCoreApplication::setOrganizationName(QStringLiteral("Vorlind"));
+        {
+            SettingsPreferences preferences;
+            QVERIFY(preferences.setValue(QStringLiteral("language"), QStringLiteral("de")));
+        }
+        QCoreApplication::setOrganizationName(QString());
+        QCOMPARE(QFileInfo(QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Vorlind"),
+                                     QStringLiteral("Vorlind"))
+                               .fileName())
+                     .absolutePath(),
+                 config + QStringLiteral("/Vorlind"));
+        QCOMPARE(QFile::permissions(config + QStringLiteral("/Vorlind")), ownerOnlyFolder);
+        // As the start makes the data folder: the organisation's folder, then the program's.
+        QVERIFY(makePrivateFolder(data, true));
+        QVERIFY(makePrivateFolder(data + QStringLiteral("/Vorlind"), true));
+        QCOMPARE(QFile::permissions(data), ownerOnlyFolder);
+        QCOMPARE(QFile::permissions(data + QStringLiteral("/Vorlind")), ownerOnlyFolder);
+        // A folder given from outside gets no narrowing, only what is made anew.
+        const QString given = dir.filePath(QStringLiteral("given"));
+        QVERIFY(QDir().mkpath(given));
+        QVERIFY(makePrivateFolder(given + QStringLiteral("/inner"), false));
+        QVERIFY(QFile::permissions(given) & QFile::ReadOther);
+        QCOMPARE(QFile::permissions(given + QStringLiteral("/inner")), ownerOnlyFolder);
     }
 
     // The data folder moves from the place without the organisation, which on Linux holds the

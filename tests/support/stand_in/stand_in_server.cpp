@@ -10,11 +10,14 @@
 #include <QPointer>
 #include <QSslConfiguration>
 #include <QSslServer>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUuid>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 
 #include <zlib.h>
@@ -421,6 +424,42 @@ void dripBytes(QTcpSocket *socket, QByteArray bytes, int intervalMs,
     timer->start(intervalMs);
 }
 
+constexpr qint64 streamChunkBytes = 64 * 1024;
+
+// The answer's status and headers, then `total` bytes as chunks: each chunk written once the
+// socket has taken most of the one before.
+void streamChunks(QTcpSocket *socket, const Reply &reply, qint64 total)
+{
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " Stand-in\r\n";
+    for (const auto &[key, value] : reply.headers)
+        head += key + ": " + value + "\r\n";
+    socket->write(head + "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n");
+    auto left = std::make_shared<qint64>(total);
+    QPointer<QTcpSocket> target(socket);
+    auto pump = [target, left] {
+        if (!target || target->state() != QAbstractSocket::ConnectedState)
+            return;
+        const auto *tls = qobject_cast<QSslSocket *>(target.data());
+        const auto pending = [&] {
+            return target->bytesToWrite() + (tls ? tls->encryptedBytesToWrite() : 0);
+        };
+        while (*left > 0 && pending() < 2 * streamChunkBytes) {
+            const qint64 size = std::min(*left, streamChunkBytes);
+            target->write(QByteArray::number(size, 16) + "\r\n" + QByteArray(size, 'x') + "\r\n");
+            *left -= size;
+        }
+        if (*left == 0) {
+            *left = -1;
+            target->write("0\r\n\r\n");
+            target->disconnectFromHost();
+        }
+    };
+    QObject::connect(socket, &QIODevice::bytesWritten, socket, pump);
+    if (auto *tls = qobject_cast<QSslSocket *>(socket))
+        QObject::connect(tls, &QSslSocket::encryptedBytesWritten, socket, pump);
+    pump();
+}
+
 } // namespace
 
 void writeReply(QTcpSocket *socket, const QByteArray &method, const Reply &reply,
@@ -460,7 +499,9 @@ void deliver(QObject *context, QTcpSocket *socket, const RecordedRequest &reques
                 reply.body.truncate(fault->gzipKeep);
             reply.headers.append(std::pair<QByteArray, QByteArray>("Content-Encoding", "gzip"));
         }
-        if (fault && fault->dripMs > 0) {
+        if (fault && fault->streamedBytes >= 0) {
+            streamChunks(target, reply, fault->streamedBytes);
+        } else if (fault && fault->dripMs > 0) {
             dripBytes(target, replyBytes(method, reply, std::nullopt, false), fault->dripMs,
                       fault->dripProgress);
         } else if (fault && fault->cutAt >= 0) {

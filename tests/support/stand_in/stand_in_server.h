@@ -67,6 +67,9 @@ struct Fault
     qint64 cutAt = -1; // see cutShort
     // Send the answer without Content-Length and end it by closing the connection.
     bool unannounced = false;
+    // Instead of the answer's body, this many bytes in chunks without a length, written only as
+    // fast as the connection takes them (the stand-in itself holds little of it at a time).
+    qint64 streamedBytes = -1;
 
     static Fault answer(Reply reply)
     {

@@ -74,6 +74,9 @@ private Q_SLOTS:
             << QByteArray("PUT") << "/storage/v1/object/upload/sign/" << true;
         QTest::newRow("after the completion, its answer lost")
             << QByteArray("POST") << "/functions/v1/upload-complete" << true;
+        // The upload ended; the program died before its queue removed the draft.
+        QTest::newRow("after the completion answered, the draft not yet removed")
+            << QByteArray() << QString() << true;
     }
 
     void resumesAfterARestart()
@@ -105,7 +108,11 @@ private Q_SLOTS:
         const CapturedFile file(letterPdf({QStringLiteral("Versicherung")}), QStringLiteral("police.pdf"),
                                 QStringLiteral("application/pdf"));
         const LocalDraft draft = await(drafts.save(userId, file));
-        {
+        if (method.isEmpty()) {
+            Run first(server, storage, records);
+            await(first.backend->uploadDocument(file, draft.id, std::nullopt));
+            QCOMPARE(server.table(QStringLiteral("documents")).size(), std::size_t(1));
+        } else {
             Run first(server, storage, records);
             Fault stop;
             if (bytesArrived)
@@ -129,7 +136,9 @@ private Q_SLOTS:
         QCOMPARE(server.object(QStringLiteral("documents"),
                                userId + QLatin1Char('/') + document.id + QStringLiteral("/original")),
                  std::optional<QByteArray>(file.bytes()));
-        // Done: nothing is left to resume.
+        // The record goes with the draft: then nothing is left to resume.
+        QVERIFY(await(drafts.uploadRecord(userId, draft.id)));
+        await(drafts.remove(userId, draft.id));
         QCOMPARE(await(drafts.uploadRecord(userId, draft.id)), std::optional<QByteArray>());
     }
 

@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QPdfDocument>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 namespace {
@@ -96,7 +97,8 @@ public:
         discarded.append(paths);
         co_return;
     }
-    QCoro::Task<std::optional<QString>> convertToJpeg(QString) override { co_return std::nullopt; }
+    std::optional<QString> converted; // the JPEG the host makes of a HEIF photo
+    QCoro::Task<std::optional<QString>> convertToJpeg(QString) override { co_return converted; }
 };
 
 } // namespace
@@ -273,6 +275,37 @@ private slots:
             QCOMPARE(files.size(), 0);
             QCOMPARE(rejected, CaptureRejections({{name, code}}));
         }
+    }
+
+    // A HEIF photo is added as the JPEG the host makes of it, also one that is nothing but its
+    // file type box (the box's size is the whole file's).
+    void aChosenHeifPhotoIsAddedAsItsJpeg_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("file type box, then the image") << heif << "photo.heic";
+        QTest::newRow("file type box filling the file") << heif.first(24) << "photo.heic";
+    }
+
+    void aChosenHeifPhotoIsAddedAsItsJpeg()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, name);
+        QCOMPARE(quint32(qFromBigEndian<quint32>(heif.constData())), quint32(24));
+        const QByteArray jpeg("\xFF\xD8\xFF\xE0jpeg", 8);
+        FakeDialog dialog;
+        dialog.paths = {write(name, bytes)};
+        FakeChannel host;
+        host.converted = write(QStringLiteral("converted.jpg"), jpeg);
+        CaptureService service({.incoming = &host, .dialog = &dialog});
+        CaptureRejections rejected;
+        QList<CapturedFile> files;
+        QCOMPARE(failureOf(service.pickMany(rejected), &files), QString());
+        QCOMPARE(rejected, CaptureRejections());
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(files[0].mimeType(), QStringLiteral("image/jpeg"));
+        QCOMPARE(files[0].bytes(), jpeg);
+        QCOMPARE(files[0].name(), capture::stem(name) + QStringLiteral(".jpg"));
     }
 
     void twentyFirstFileIsNotRead()

@@ -267,6 +267,29 @@ private slots:
         QCOMPARE(s.app->backend->count(QStringLiteral("readDocument")), reads + 1);
     }
 
+    // The library's new status reloads the screen; the screen is closed while that load is on
+    // its way, and the load then fails: its error still reaches the reporter, and nothing of the
+    // closed screen is touched.
+    void aLoadFailingAfterTheScreenClosedIsStillReported()
+    {
+        Setup s(BackendKind::code, QStringLiteral("processing"));
+        stand_in::await(s.app->controller->reload());
+        DocumentDetailModel &m = s.open();
+        stand_in::await(m.load());
+        FakeGate gate;
+        s.app->backend->next(QStringLiteral("readDocument")).waitFor(gate).raise([] {
+            throw std::runtime_error("the record could not be read");
+        });
+        s.app->backend->fileDocument(s.document.id);
+        stand_in::await(s.app->controller->reload());
+        QTRY_COMPARE(gate.waiting(), 1);
+        const qsizetype errorsBefore = s.app->backgroundErrors.size();
+        s.model.reset(); // the document screen closes
+        gate.open();
+        QTRY_COMPARE(s.app->backgroundErrors.size(), errorsBefore + 1);
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, std::rethrow_exception(s.app->backgroundErrors.last()));
+    }
+
     void onlyAFailedFirstPageMarksTheRecognisedText()
     {
         Setup s;

@@ -3,12 +3,16 @@
 #include "ui/kit/ovra_sheet.h"
 #include "ui/platform/system_file_dialogs.h"
 #include "ui/kit/theme.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/tap_area.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -17,6 +21,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
+
+#include <memory>
 
 namespace {
 
@@ -102,6 +108,89 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QTRY_VERIFY(done);
         QVERIFY(!result);
+    }
+
+    // A sheet that goes with its window while the focus is in its drop-down: the drop-down's end
+    // moves the focus, and the sheet, half destroyed then, hears nothing of it (run under the
+    // undefined behaviour sanitizer, which stops at a call into the half destroyed sheet).
+    void aSheetGoesWithTheFocusInItsDropDown_data()
+    {
+        QTest::addColumn<bool>("windowFirst");
+        QTest::newRow("the window closes") << true;
+        QTest::newRow("the sheet is deleted") << false;
+    }
+
+    void aSheetGoesWithTheFocusInItsDropDown()
+    {
+        QFETCH(bool, windowFirst);
+        auto window = std::make_unique<QWidget>();
+        window->resize(800, 600);
+        auto *under = new QLineEdit(window.get());
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QPointer<QComboBox> choice;
+        auto *sheet =
+            new OvraSheet(window.get(),
+                          [&](OvraSheet &) -> QWidget * {
+                              auto *content = new QWidget;
+                              auto *column = new QVBoxLayout(content);
+                              choice = kit::dropDown();
+                              choice->addItems({QStringLiteral("Deutsch"), QStringLiteral("English")});
+                              column->addWidget(choice);
+                              column->addWidget(new QLineEdit);
+                              return content;
+                          },
+                          {});
+        sheet->show();
+        QApplication::processEvents();
+        choice->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), choice.data());
+        int focusMoves = 0;
+        connect(qApp, &QApplication::focusChanged, this, [&focusMoves] { ++focusMoves; });
+        if (windowFirst)
+            window.reset();
+        else
+            delete sheet;
+        QVERIFY(!choice);
+        QVERIFY(focusMoves > 0); // the case under test: the focus moved while the sheet went
+        if (!windowFirst) {
+            // Focus the sheet would have pulled back stays where it lands.
+            under->setFocus();
+            QCOMPARE(QApplication::focusWidget(), under);
+        }
+        disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+    }
+
+    // A row that opens a sheet, held down with a key, opens it once: one tap for the press,
+    // none for the key's repeats.
+    void aHeldKeyTapsARowOnce_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+        QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier);
+    }
+
+    void aHeldKeyTapsARowOnce()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QWidget window;
+        auto *row = new TapArea(&window);
+        row->setFocusPolicy(Qt::StrongFocus);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        row->setFocus();
+        int taps = 0;
+        connect(row, &TapArea::tapped, this, [&taps] { ++taps; });
+        for (int i = 0; i < 4; ++i) {
+            QKeyEvent down(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), QString(), i > 0);
+            QApplication::sendEvent(row, &down);
+        }
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::KeyboardModifiers(modifiers));
+        QApplication::sendEvent(row, &up);
+        QCOMPARE(taps, 1);
     }
 
     void sheetResultsMustHaveTheExactType_data()

@@ -10,6 +10,17 @@
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 
+namespace {
+
+QCoro::Task<void> keepAnswer(QCoro::Task<std::optional<QString>> task,
+                             std::optional<std::optional<QString>> *out)
+{
+    std::optional<QString> chosen = co_await std::move(task);
+    *out = std::move(chosen);
+}
+
+} // namespace
+
 class TestSaveDialogFolder : public QObject
 {
     Q_OBJECT
@@ -95,12 +106,11 @@ private slots:
         QVERIFY(!QFileInfo::exists(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)));
         SystemSaveFileDialog dialogs;
         std::optional<std::optional<QString>> answer;
-        // The closure outlives the suspended coroutine that refers to it.
-        const auto body = [&]() -> QCoro::Task<void> {
-            answer = co_await dialogs.chooseSavePathIn(QStringLiteral("Brief.pdf"), QStringLiteral("(*.pdf)"),
-                                                       std::nullopt);
-        };
-        auto choosing = body();
+        // A coroutine of its own, not a capturing lambda: the lambda would be gone at the end of
+        // this statement while its frame still reads the captures.
+        QCoro::Task<std::optional<QString>> asking =
+            dialogs.chooseSavePathIn(QStringLiteral("Brief.pdf"), QStringLiteral("(*.pdf)"), std::nullopt);
+        QCoro::Task<void> choosing = keepAnswer(std::move(asking), &answer);
         QFileDialog *dialog = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((dialog =
                                       [] {

@@ -20,6 +20,8 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <memory>
+
 namespace {
 
 void giveConsents(ControllerFixture &f, const QString &userId)
@@ -154,6 +156,28 @@ private slots:
         setConsentSaving(false);
         QCOMPARE(root.home(), OvraApp::Home::consentGate);
         QVERIFY(needsConsentGate(*f.controller));
+    }
+
+    // The root goes while the consents are being saved, and the saving ends as the root's pages
+    // go (the sign-in's work ends with them): the half destroyed root routes nowhere (run under
+    // the undefined behaviour sanitizer, which stops at a call into it).
+    void aRootGoingWhileTheConsentsAreSavedRoutesNoMore()
+    {
+        ControllerFixture f;
+        f.preferences.values.insert("onboarded", true);
+        auto root = std::make_unique<OvraApp>(*f.controller, nullptr);
+        setConsentSaving(true);
+        f.startSignedIn();
+        QCOMPARE(root->home(), OvraApp::Home::consentSaving);
+        auto *work = new QObject(root.get());
+        int ends = 0;
+        connect(work, &QObject::destroyed, [&ends] {
+            ++ends;
+            setConsentSaving(false);
+        });
+        root.reset();
+        QCOMPARE(ends, 1);
+        QVERIFY(!consentSaving());
     }
 
     void signOutFromAPushedPageLeavesOnlySignIn()

@@ -29,6 +29,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QPointingDevice>
+#include <QAbstractButton>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -634,6 +636,57 @@ private slots:
         }
         QVERIFY(bar->value() != scrolled);
         QVERIFY(!inView(last));
+    }
+
+    // A finger drawn along the row moves it with the finger, either direction, and is no tap on
+    // the tile it started on; a tap of the finger still chooses the tile.
+    void tileRowFollowsAFinger()
+    {
+        ScreenFixture f(language);
+        for (const char *category :
+             {"housing", "finance", "insurance", "health", "work", "authorities", "other"})
+            f.addDocument(QStringLiteral("Brief ") + QLatin1String(category), QString::fromLatin1(category));
+        QTRY_VERIFY(f.find(QStringLiteral("area-folders"))
+                    && f.find(QStringLiteral("area-folders"))->isVisible());
+        auto *row = f.find<QScrollArea>(QStringLiteral("area-row"));
+        QVERIFY(row);
+        QTRY_VERIFY(row->widget()->width() > row->viewport()->width());
+        QScrollBar *bar = row->horizontalScrollBar();
+        QCOMPARE(bar->value(), bar->minimum());
+        auto *first = f.find<QAbstractButton>(QStringLiteral("area-all"));
+        QVERIFY(first);
+        int taps = 0;
+        connect(first, &QAbstractButton::clicked, this, [&taps] { ++taps; });
+        static QPointingDevice *finger = QTest::createTouchDevice();
+        QWidget *window = row->window();
+        const QPoint start = first->mapTo(window, first->rect().center());
+        // Towards the row's start edge: the tiles beyond its far end come into view.
+        const int towardsStart = row->isRightToLeft() ? 1 : -1;
+        QTest::touchEvent(window, finger).press(0, start, window);
+        for (int step = 1; step <= 6; ++step)
+            QTest::touchEvent(window, finger).move(0, start + QPoint(towardsStart * 20 * step, 0), window);
+        QTest::touchEvent(window, finger).release(0, start + QPoint(towardsStart * 120, 0), window);
+        QApplication::processEvents();
+        // The row went as far as the finger (less only where it ends).
+        QVERIFY2(bar->value() >= std::min(bar->maximum(), bar->minimum() + 100),
+                 qPrintable(QStringLiteral("%1 of %2").arg(bar->value()).arg(bar->maximum())));
+        QCOMPARE(taps, 0);
+        QVERIFY(!first->isDown());
+
+        // A tap on a tile that shows whole now chooses it.
+        QAbstractButton *tapped = nullptr;
+        for (auto *tile : row->widget()->findChildren<QAbstractButton *>(Qt::FindDirectChildrenOnly))
+            if (tile != first
+                && row->viewport()->rect().contains(
+                    QRect(tile->mapTo(row->viewport(), QPoint()), tile->size())))
+                tapped = tapped ? tapped : tile;
+        QVERIFY(tapped);
+        int chosen = 0;
+        connect(tapped, &QAbstractButton::clicked, this, [&chosen] { ++chosen; });
+        const QPoint on = tapped->mapTo(window, tapped->rect().center());
+        QTest::touchEvent(window, finger).press(0, on, window);
+        QTest::touchEvent(window, finger).release(0, on, window);
+        QTRY_COMPARE(chosen, 1);
     }
 
     // A tile is as wide as its label on one line needs: no category's name is cut in any language,
