@@ -258,6 +258,12 @@ void Client::dispose()
     transport.dispose();
 }
 
+void Client::release()
+{
+    authClient->refreshTicker.stop();
+    transport.release();
+}
+
 HttpRequest Client::request(const QByteArray &pathAndQuery) const
 {
     QByteArray base =

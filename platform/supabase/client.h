@@ -240,6 +240,8 @@ public:
 
     // Aborts what is in flight and refuses further requests.
     void dispose();
+    // Disposes and ends the network connections too; for a client that outlives the application.
+    void release();
 
     const ClientOptions &options() const { return opts; }
     qint64 now() const;

@@ -83,6 +83,12 @@ void HttpTransport::dispose()
         made->abortAll();
 }
 
+void HttpTransport::release()
+{
+    dispose();
+    made.reset();
+}
+
 QByteArray encodeSegment(const QString &segment)
 {
     return QUrl::toPercentEncoding(segment);

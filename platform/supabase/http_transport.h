@@ -101,6 +101,9 @@ public:
 
     // Aborts every request in flight and refuses new ones.
     void dispose();
+    // Disposes and lets Qt's network stack go with its connections, while the application that
+    // its TLS backend lives in still exists.
+    void release();
 
 private:
     // Made with the first request: a start that sends nothing (the sample workspace) never makes

@@ -200,8 +200,9 @@ public:
     QUrl serverUrl;
     QString caFile;
 
-    // Starts the development server and trusts its CA in this process, as a development build does.
-    void startServer(int stepMs)
+    // Starts the development server and trusts its CA in this process, as a development build does;
+    // later, by trustServerCa(), when told (Qt's TLS backend is then first used by the program).
+    void startServer(int stepMs, bool trustNow = true)
     {
         QVERIFY(folder.isValid());
         server.setProgram(QStringLiteral(VORLIND_DEVSERVER_PATH));
@@ -225,6 +226,12 @@ public:
                 caFile = m.captured(1);
         }
         QVERIFY(serverUrl.isValid());
+        if (trustNow)
+            trustServerCa();
+    }
+
+    void trustServerCa()
+    {
         QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
         ssl.addCaCertificates(QSslCertificate::fromPath(caFile));
         QSslConfiguration::setDefaultConfiguration(ssl);

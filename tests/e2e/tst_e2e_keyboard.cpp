@@ -491,6 +491,9 @@ private slots:
         QVERIFY(floating->focused());
         press(Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("document-explain-body")), 5000);
+        // The sheet opens with the focus on its own Explain button, not on its drag handle.
+        QTRY_COMPARE_WITH_TIMEOUT(nameOf(QApplication::focusWidget()),
+                                  QStringLiteral("document-explain-start"), 5000);
         // Shift+Tab reaches it too, once the sheet is gone, and the focus came back to it.
         press(Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!openSheet(), 5000);

@@ -6,6 +6,7 @@
 #include "platform/secure_store/keychain_secure_store.h"
 #include "platform/supabase/client.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QUrl>
 
@@ -79,6 +80,12 @@ BackendConfig::createSupabase(BuildSettings settings, std::unique_ptr<platform::
                 qWarning("Vorlind: the development CA file %s holds no certificate", qUtf8Printable(caFile));
         }
         process.client = std::make_unique<platform::supabase::Client>(options);
+        // The client outlives the application, but its connections must not: Qt's TLS backend
+        // goes with the application, and a connection closed after that finds none. The backend
+        // keeps the client, which answers "client disposed" from then on.
+        if (QCoreApplication *application = QCoreApplication::instance())
+            QObject::connect(application, &QCoreApplication::aboutToQuit, process.client.get(),
+                             [client = process.client.get()] { client->release(); });
         co_await process.client->auth().initialize();
     }
     CaptchaTokenFunction captcha = [](QString siteKey, QString baseUrl,

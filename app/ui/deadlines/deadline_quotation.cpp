@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "ui/deadlines/deadline_labels.h"
+#include "ui/deadlines/deadline_quote_block.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/type_tokens.h"
@@ -19,9 +20,7 @@ DeadlineQuotation::DeadlineQuotation(const QString &quote, QWidget *parent)
     period = kit::label(QString(), OvraType::titleMedium(), OvraColors::ink, this);
     period->setObjectName(QStringLiteral("deadline-quotation-period"));
     column->addWidget(period);
-    QLabel *text = kit::label(quote, OvraType::bodyMedium(), OvraColors::ink, this);
-    text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    column->addWidget(text);
+    column->addWidget(deadlineQuoteText(quote, OvraType::bodyMedium(), this));
     render();
 }
 

@@ -1,5 +1,6 @@
 #include "ui/deadlines/deadline_quote_block.h"
 
+#include "ui/kit/elided_label.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/type_tokens.h"
@@ -8,6 +9,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+
+#include <limits>
 
 DeadlineQuoteBlock::DeadlineQuoteBlock(const QString &quote, const QString &heading, QWidget *parent)
     : QWidget(parent)
@@ -21,11 +24,22 @@ DeadlineQuoteBlock::DeadlineQuoteBlock(const QString &quote, const QString &head
     column->setSpacing(OvraSpace::xs);
     if (!heading.isEmpty())
         column->addWidget(kit::label(heading, OvraType::labelMedium(), OvraColors::muted, this));
-    QLabel *text = kit::label(display(quote), OvraType::bodyLarge(), OvraColors::ink, this);
-    text->setObjectName(QStringLiteral("deadline-quote-text"));
-    text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    column->addWidget(text);
+    column->addWidget(deadlineQuoteText(display(quote), OvraType::bodyLarge(), this));
     row->addLayout(column, 1);
+}
+
+QWidget *deadlineQuoteText(const QString &text, const OvraTextStyle &style, QWidget *parent)
+{
+    // Every line, broken inside a word when one is wider than the card: a label's longest word
+    // would hold the card wider than the window, and the end of its lines cut off.
+    auto *label = new ElidedLabel(text, std::numeric_limits<int>::max(), parent);
+    label->setObjectName(QStringLiteral("deadline-quote-text"));
+    // The German passage reads left to right, its lines at the start edge of the screen.
+    label->setForcedLeftToRight(true);
+    label->setAlignedToLayout(true);
+    style.applyTo(label);
+    kit::setTextColor(label, OvraColors::ink);
+    return label;
 }
 
 QWidget *deadlineQuoteBar(QWidget *parent, int width)

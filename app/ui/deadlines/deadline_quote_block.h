@@ -15,5 +15,10 @@ public:
     static QString display(const QString &quote) { return deadlineQuoteDisplay(quote); }
 };
 
+struct OvraTextStyle;
+
+// A quoted passage in every line, wrapped to the width it gets.
+QWidget *deadlineQuoteText(const QString &text, const OvraTextStyle &style, QWidget *parent);
+
 // The yellow bar that marks a quotation.
 QWidget *deadlineQuoteBar(QWidget *parent, int width = 4);

@@ -6,6 +6,7 @@
 #include "ui/kit/await_dialog.h"
 #include "ui/kit/elements.h"
 #include "ui/kit/icon_set.h"
+#include "ui/kit/keyboard.h"
 #include "ui/kit/platform_prefs.h"
 #include "ui/kit/dialog_frame.h"
 #include "ui/kit/widgets.h"
@@ -342,6 +343,8 @@ ExplainCallout::ExplainCallout(QString label, std::function<void()> onStart, boo
     buttonStyle.applyTo(start);
     bodyColumn->addWidget(start, 0, Qt::AlignHCenter);
     column->addWidget(bodyBox);
+    // The sheet opens on what it is for, not on its drag handle.
+    kit::markInitialFocus(start);
     connect(start, &QPushButton::clicked, this, [this] {
         if (startAction)
             startAction();

@@ -108,6 +108,24 @@ private Q_SLOTS:
         QVERIFY(!response.answered());
         QCOMPARE(response.transportError, QStringLiteral("client disposed"));
     }
+
+    // Released at quit, a transport fails the request in flight at once, not when its network
+    // goes later, and sends nothing after.
+    void aReleasedTransportEndsItsRequestsAndSendsNothing()
+    {
+        stand_in::StandInServer server;
+        HttpTransport transport(server.caPem());
+        HttpRequest request;
+        request.url = server.url().resolved(QUrl(QStringLiteral("/auth/v1/settings")));
+        request.setHeader("apikey", server.publishableKey().toUtf8());
+        QVERIFY(stand_in::await(transport.send(request)).answered());
+        QCoro::Task<HttpResponse> inFlight = transport.send(request);
+        transport.release();
+        const HttpResponse ended = stand_in::await(std::move(inFlight));
+        QVERIFY(!ended.answered());
+        const HttpResponse after = stand_in::await(transport.send(request));
+        QCOMPARE(after.transportError, QStringLiteral("client disposed"));
+    }
 };
 
 QTEST_GUILESS_MAIN(HttpTransportTest)

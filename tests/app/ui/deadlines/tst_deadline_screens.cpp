@@ -3,6 +3,9 @@
 #include "services/backend/api_failure.h"
 #include "support/chevron_way.h"
 #include "ui/deadlines/deadline_overview.h"
+#include "ui/deadlines/deadline_quote_block.h"
+#include "ui/deadlines/deadline_suggestion_card.h"
+#include "ui/deadlines/explanation_deadline_row.h"
 #include "ui/deadlines/deadline_reveal.h"
 #include "ui/deadlines/deadline_sheet.h"
 #include "ui/deadlines/deadline_view_models.h"
@@ -18,6 +21,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFrame>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -703,6 +707,72 @@ private slots:
                      qPrintable(QStringLiteral("%1 of %2").arg(last).arg(image.width())));
         else
             QVERIFY2(first <= 8, qPrintable(QString::number(first)));
+    }
+
+    // A quote keeps inside its card at every width, left to right and right to left: the card's
+    // snippet, the sheet's block and the explanation's row, a long word and a clock time included.
+    void quoteStaysInsideItsCard_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("place");
+        for (const char *language : {"de", "ar"})
+            for (const char *place : {"suggestion card", "sheet block", "explanation row"})
+                QTest::addRow("%s, %s", place, language)
+                    << QString::fromLatin1(language) << QString::fromLatin1(place);
+    }
+
+    void quoteStaysInsideItsCard()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, place);
+        DeadlineScreenFixture f(language);
+        const QString quote = "Gegen diesen Bescheid ist innerhalb der Widerspruchsbegründungsfrist bis zum "
+                              "12.01.2027 um 10:00 Uhr Widerspruch einzulegen.";
+        auto *card = new QFrame;
+        auto *column = new QVBoxLayout(card);
+        column->setContentsMargins(16, 16, 16, 16);
+        if (place == u"suggestion card") {
+            DeadlineSuggestion s;
+            s.kind = DeadlineKind::objection;
+            s.date = QDate(2027, 1, 12);
+            s.quote = quote;
+            column->addWidget(new DeadlineSuggestionCard(s, f.clock.now(), {}, {}, std::nullopt, false,
+                                                         std::nullopt, card));
+        } else if (place == u"sheet block") {
+            column->addWidget(new DeadlineQuoteBlock(quote, QStringLiteral("Erkannter Text"), card));
+        } else {
+            column->addWidget(new ExplanationDeadlineRow(quote, letter(quote), f.env(), 0, card));
+        }
+        f.add(card);
+        int checked = 0;
+        for (int width = 200; width <= 520; width += 40) {
+            f.window->resize(width, 900);
+            f.settle();
+            QVERIFY2(card->width() <= width, qPrintable(QString::number(card->width())));
+            for (QWidget *text : card->findChildren<QWidget *>()) {
+                auto *label = qobject_cast<QLabel *>(text);
+                auto *elided = qobject_cast<ElidedLabel *>(text);
+                const QString shown = label ? label->text() : elided ? elided->text() : QString();
+                if (!text->isVisible() || !shown.contains(QStringLiteral("Widerspruch")))
+                    continue;
+                const QRect inCard(text->mapTo(card, QPoint(0, 0)), text->size());
+                QVERIFY2(inCard.left() >= 0 && inCard.right() <= card->width() - 16,
+                         qPrintable(QStringLiteral("width %1: quote at %2..%3 of %4")
+                                        .arg(width)
+                                        .arg(inCard.left())
+                                        .arg(inCard.right())
+                                        .arg(card->width())));
+                // A wrapped label breaks its lines within itself; no word runs past it.
+                if (label)
+                    QVERIFY2(label->wordWrap() && label->minimumSizeHint().width() <= label->width(),
+                             qPrintable(QStringLiteral("width %1: label %2 needs %3")
+                                            .arg(width)
+                                            .arg(label->width())
+                                            .arg(label->minimumSizeHint().width())));
+                ++checked;
+            }
+        }
+        QVERIFY(checked >= 9);
     }
 
     void sectionShowsAlreadySavedUnderTheCard()
