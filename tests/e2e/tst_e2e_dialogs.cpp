@@ -748,7 +748,8 @@ private slots:
                 closeEverything();
                 continue;
             }
-            QTest::qWait(50); // a turn to lay out and fit
+            // The fit follows the layout's posted events, which a busy machine delivers late.
+            QTest::qWaitFor([&] { return dialog && cutsOf(dialog).isEmpty(); }, 3000);
             const QStringList cuts = cutsOf(dialog);
             for (const QString &cut : cuts)
                 report << opening.name + QStringLiteral(": ") + cut;
