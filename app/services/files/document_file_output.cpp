@@ -115,8 +115,9 @@ bool writeFileCommitted(const QString &path, const QByteArray &bytes, QString *e
 
 namespace {
 
-QCoro::Task<std::optional<QString>> saveBytes(SaveFileDialog *dialog, QString fallbackName, QByteArray bytes,
-                                              QString suggestedName, std::optional<QString> folder)
+// The path the person chose for suggestedName, none when they cancelled.
+QCoro::Task<std::optional<QString>> choosePath(SaveFileDialog *dialog, QString fallbackName,
+                                               QString suggestedName, std::optional<QString> folder)
 {
     // A name from the server becomes a file name only once cleaned.
     const QString name = cleanFileName(suggestedName, fallbackName);
@@ -128,6 +129,17 @@ QCoro::Task<std::optional<QString>> saveBytes(SaveFileDialog *dialog, QString fa
     std::optional<QString> chosen = co_await std::move(choosing);
     if (!chosen || chosen->isEmpty())
         co_return std::nullopt;
+    co_return chosen;
+}
+
+QCoro::Task<std::optional<QString>> saveBytes(SaveFileDialog *dialog, QString fallbackName, QByteArray bytes,
+                                              QString suggestedName, std::optional<QString> folder)
+{
+    QCoro::Task<std::optional<QString>> choosing =
+        choosePath(dialog, std::move(fallbackName), std::move(suggestedName), std::move(folder));
+    std::optional<QString> chosen = co_await std::move(choosing);
+    if (!chosen)
+        co_return std::nullopt;
     QString error;
     if (!writeFileCommitted(*chosen, bytes, &error))
         throw std::runtime_error(("could not write the file: " + error).toStdString());
@@ -138,14 +150,10 @@ QCoro::Task<std::optional<QString>> saveFile(SaveFileDialog *dialog, QString fal
                                              std::shared_ptr<ExportPartFile> file, QString suggestedName,
                                              std::optional<QString> folder)
 {
-    const QString name = cleanFileName(suggestedName, fallbackName);
-    QString filter = QStringLiteral("*");
-    const QString suffix = QFileInfo(name).suffix();
-    if (!suffix.isEmpty())
-        filter = QStringLiteral("(*.%1)").arg(suffix);
-    QCoro::Task<std::optional<QString>> choosing = dialog->chooseSavePathIn(name, filter, folder);
+    QCoro::Task<std::optional<QString>> choosing =
+        choosePath(dialog, std::move(fallbackName), std::move(suggestedName), std::move(folder));
     std::optional<QString> chosen = co_await std::move(choosing);
-    if (!chosen || chosen->isEmpty())
+    if (!chosen)
         co_return std::nullopt;
     QString error;
     if (!file->moveTo(*chosen, &error))
