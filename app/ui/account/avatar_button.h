@@ -12,12 +12,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    // The picture lies over the button: the ring is a child above it.
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
     void nextCheckState() override {}
     bool hitButton(const QPoint &pos) const override;
-
-private:
-    QWidget *ring = nullptr;
 };

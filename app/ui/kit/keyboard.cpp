@@ -377,10 +377,10 @@ void submitWith(QLineEdit *field, QAbstractButton *primary)
         new Submitter(field, primary);
 }
 
-void markInitialFocus(QWidget *control)
+void markInitialFocus(QWidget *control, bool marked)
 {
     if (control)
-        control->setProperty(initialFocusProperty, true);
+        control->setProperty(initialFocusProperty, marked);
 }
 
 QWidget *initialFocusIn(const QWidget *container)
@@ -442,6 +442,66 @@ void paintFocusRing(QPainter &painter, const QRectF &rect, qreal radius)
     painter.setPen(QPen(OvraColors::focus, 2));
     painter.drawRoundedRect(rect.adjusted(1, 1, -1, -1), radius, radius);
     painter.restore();
+}
+
+namespace {
+
+class FocusRingOverlay : public QWidget
+{
+public:
+    FocusRingOverlay(QWidget *owner, std::function<QRect()> area, bool circle, qreal radius, QWidget *host)
+        : QWidget(host), owner(owner), area(std::move(area)), circle(circle), radius(radius)
+    {
+        setObjectName(QStringLiteral("kit-focus-overlay"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+        owner->installEventFilter(this);
+        // A host of its own outlives owner otherwise.
+        if (host != owner)
+            connect(owner, &QObject::destroyed, this, &QObject::deleteLater);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == owner
+            && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut
+                || event->type() == QEvent::Resize || event->type() == QEvent::Move
+                || event->type() == QEvent::Hide)) {
+            setGeometry(area());
+            setVisible(owner->hasFocus() && owner->isVisible());
+            // Above the children owner gained since.
+            raise();
+        }
+        return false;
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        if (circle) {
+            const QRectF round = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+            paintFocusRing(painter, round, round.width() / 2);
+        } else {
+            paintFocusRing(painter, QRectF(rect()), radius);
+        }
+    }
+
+private:
+    QPointer<QWidget> owner;
+    std::function<QRect()> area;
+    bool circle;
+    qreal radius;
+};
+
+} // namespace
+
+void overlayFocusRing(QWidget *owner, std::function<QRect()> area, bool circle, qreal radius, QWidget *host)
+{
+    if (owner && area)
+        new FocusRingOverlay(owner, std::move(area), circle, radius, host ? host : owner);
 }
 
 } // namespace kit

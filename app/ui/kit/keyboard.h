@@ -33,7 +33,7 @@ void submitWith(QLineEdit *field, QAbstractButton *primary);
 
 // Marks the control a sheet or page gives the focus to when it opens (its primary control); without
 // one a sheet focuses its first text field, else its first control.
-void markInitialFocus(QWidget *control);
+void markInitialFocus(QWidget *control, bool marked = true);
 // The control inside container that takes the focus when it opens, as above; none when it has no
 // control.
 QWidget *initialFocusIn(const QWidget *container);
@@ -51,5 +51,13 @@ QList<QWidget *> readingOrder(const QWidget *root);
 // The ring that marks keyboard focus on a widget that paints itself: the one focus colour
 // (OvraColors::focus), 2 px, inside rect; a radius of half the side draws a circle.
 void paintFocusRing(QPainter &painter, const QRectF &rect, qreal radius);
+
+// The same ring on a widget laid over owner, for a control whose own children (a picture, the text
+// it scrolls) would cover a ring that owner painted, or whose content runs to its edges: shown while
+// owner has the focus, over the part area gives in host's coordinates (taken again on each focus
+// change and resize of owner). host: owner itself unless given. A circle when circle is set, else
+// rounded by radius.
+void overlayFocusRing(QWidget *owner, std::function<QRect()> area, bool circle, qreal radius = 0,
+                      QWidget *host = nullptr);
 
 } // namespace kit

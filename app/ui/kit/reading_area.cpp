@@ -5,51 +5,26 @@
 
 #include <QEvent>
 #include <QKeyEvent>
-#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWidget>
 
 namespace {
 
-// The ring over the area while it has the focus, above the text it scrolls.
-class ReadingRing : public QWidget
-{
-public:
-    explicit ReadingRing(QScrollArea *area) : QWidget(area)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAttribute(Qt::WA_NoSystemBackground);
-        setFocusPolicy(Qt::NoFocus);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        kit::paintFocusRing(painter, QRectF(rect()), OvraRadius::small);
-    }
-};
-
 class ReadingKeys : public QObject
 {
 public:
-    explicit ReadingKeys(QScrollArea *area) : QObject(area), area(area), ring(new ReadingRing(area))
+    explicit ReadingKeys(QScrollArea *area) : QObject(area), area(area)
     {
-        ring->hide();
+        // The ring over the text it scrolls.
+        kit::overlayFocusRing(
+            area, [area] { return area->viewport()->geometry(); }, false, OvraRadius::small);
     }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (watched != area)
             return false;
-        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut
-            || event->type() == QEvent::Resize) {
-            ring->setGeometry(area->viewport()->geometry());
-            ring->setVisible(area->hasFocus());
-            ring->raise();
-            return false;
-        }
         if (event->type() != QEvent::KeyPress)
             return false;
         auto *key = static_cast<QKeyEvent *>(event);
@@ -94,7 +69,6 @@ public:
 
 private:
     QScrollArea *area;
-    ReadingRing *ring;
 };
 
 } // namespace
