@@ -21,6 +21,7 @@
 #include "ui/kit/theme.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -314,15 +315,22 @@ void DeadlineOverview::refresh()
     }
     revealKeys.settle(state);
     if (movedFocus) {
+        QPointer<QWidget> reveal;
+        QPointer<QWidget> row;
         for (const RowItem &item : std::as_const(rows))
             if (item.deadlineId == *movedFocus) {
-                QWidget *target = item.row->isVisibleTo(this) ? kit::initialFocusIn(item.row) : nullptr;
-                if (!target && doneHeader->isVisibleTo(this))
-                    target = doneHeader;
-                if (target)
-                    target->setFocus(Qt::OtherFocusReason);
+                reveal = item.reveal;
+                row = item.row;
                 break;
             }
+        // A row made in this pass is shown by its layout only later; the focus cannot wait.
+        if (reveal && reveal->isHidden() && reveal->parentWidget()->isVisibleTo(this))
+            reveal->show();
+        QWidget *target = row && row->isVisibleTo(this) ? kit::initialFocusIn(row) : nullptr;
+        if (!target && doneHeader->isVisibleTo(this) && (row || reveal))
+            target = doneHeader;
+        if (target)
+            target->setFocus(Qt::OtherFocusReason);
     }
 }
 
