@@ -3,12 +3,15 @@
 // host's speech channel. The home folder is a temporary one, so the dialogs' folders are known.
 #include "e2e/e2e_support.h"
 #include "host/speech_handler.h"
+#include "profile_photo_controller.h"
 #include "l10n/app_localizations.h"
 #include "platform/channels/binary_messenger.h"
 #include "support/letter_pdf.h"
+#include "ui/kit/ovra_sheet.h"
 #include "ui/library/document_list.h"
 
 #include <QFileDialog>
+#include <QImage>
 #include <QPushButton>
 #include <QStandardPaths>
 
@@ -133,7 +136,93 @@ private slots:
                  at(QStringLiteral("Documents")));
         shownFileDialog()->reject();
         QTRY_VERIFY_WITH_TIMEOUT(!shownFileDialog(), 5000);
-        stopServer();
+    }
+
+    // The profile photo chosen by the keyboard in the system's open dialog, or the dialog
+    // cancelled: once it is gone the window is active again and the avatar that opened it has the
+    // focus, visibly, and Tab goes on from there (under openbox the focus was gone: Tab cycled with
+    // no visible focus).
+    void theFocusComesBackAfterThePhotoDialog_data()
+    {
+        QTest::addColumn<bool>("choose");
+        QTest::newRow("a photo chosen") << true;
+        QTest::newRow("cancelled") << false;
+    }
+
+    void theFocusComesBackAfterThePhotoDialog()
+    {
+        QFETCH(bool, choose);
+        if (!window || !root || !root->controller().user()) {
+            if (server.state() != QProcess::Running)
+                startServer(100);
+            startProgram(true, terms);
+            signIn(QStringLiteral("greta@example.org"));
+            if (QTest::currentTestFailed())
+                return;
+        }
+        if (!find(QStringLiteral("account-page"))) {
+            if (find(QStringLiteral("document-detail")))
+                QVERIFY(click(QStringLiteral("document-back")));
+            if (OvraSheet *sheet = findPrefix<OvraSheet>(QString()))
+                sheet->finish();
+            QVERIFY(click(QStringLiteral("nav-account")));
+            QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("account-page")), 10000);
+        }
+        window->activateWindow();
+        QApplication::setActiveWindow(window.get());
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QAbstractButton *avatar = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((avatar = find<QAbstractButton>(QStringLiteral("account-avatar")))
+                                     && avatar->isEnabled(),
+                                 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(avatar->accessibleName(), l().profilePhotoChange(), 10000);
+        const QString photo = at(QStringLiteral("Documents/greta.png"));
+        QImage picture(64, 64, QImage::Format_RGB32);
+        picture.fill(QColor(0x2a, 0x6f, 0x97));
+        QVERIFY(picture.save(photo));
+        avatar->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(avatar, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("profile-photo-sheet")), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(),
+                                  find<QWidget>(QStringLiteral("profile-photo-gallery")), 5000);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(shownFileDialog(), 10000);
+        QFileDialog *dialog = shownFileDialog();
+        if (choose) {
+            // The name typed into its field, once the dialog has listed its folder.
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            const bool picked = QTest::qWaitFor(
+                [&] {
+                    name->setText(QStringLiteral("greta.png"));
+                    return dialog->selectedFiles() == QStringList{photo};
+                },
+                5000);
+            QVERIFY2(picked, qPrintable(dialog->directory().absolutePath() + QStringLiteral(": ")
+                                        + dialog->selectedFiles().join(u", ")));
+            static_cast<QDialog *>(dialog)->accept(); // as its open button does
+        } else {
+            dialog->reject();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!shownFileDialog(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), static_cast<QWidget *>(window.get()), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget *>(avatar), 5000);
+        if (choose) {
+            // Saved, and still there once the photo is shown.
+            QTRY_VERIFY_WITH_TIMEOUT(root->controller().profilePhoto().photo().has_value(), 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(avatar->accessibleName(), l().profilePhotoChange(), 10000);
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(avatar));
+        }
+        // The ring shows over the picture.
+        QWidget *ring = avatar->findChild<QWidget *>(QStringLiteral("kit-focus-overlay"));
+        QVERIFY(ring && ring->isVisible());
+        // Tab goes on to the next control of the page, which shows the focus too.
+        QTest::keyClick(avatar, Qt::Key_Tab);
+        QWidget *next = QApplication::focusWidget();
+        QVERIFY(next && next != avatar);
+        QVERIFY(find(QStringLiteral("account-page"))->isAncestorOf(next));
+        QVERIFY(next->isVisible());
+        QVERIFY(!ring->isVisible());
     }
 
     // Read aloud where speech cannot be heard: the button returns to "Read aloud" and the line
