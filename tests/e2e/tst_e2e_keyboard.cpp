@@ -4,12 +4,14 @@
 // widget, or at the window when nothing has the focus, through the window's shortcuts first.
 #include "e2e_support.h"
 #include "support/letter_pdf.h"
+#include "ui/document/document_detail_screen.h"
 #include "ui/document/reader/document_reader.h"
 #include "ui/explain/explain_prompts.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/ovra_sheet.h"
 #include "ui/root/ovra_app.h"
 #include "ui/kit/theme.h"
+#include "l10n/app_localizations.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -21,6 +23,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSslConfiguration>
 #include <QLabel>
@@ -129,6 +132,56 @@ class TestE2eKeyboard : public QObject, public E2eDriver
                                      ->decodedPages()
                                      .contains(1),
                                  15000);
+    }
+
+    // Chooses the language in the account's language sheet, as a person does, and comes back to
+    // the library.
+    bool chooseLanguage(const QString &code)
+    {
+        if (root->controller().locale() != code) {
+            if (!click(QStringLiteral("nav-account"))
+                || !QTest::qWaitFor([&] { return find(QStringLiteral("language-picker")) != nullptr; }, 5000))
+                return false;
+            // The drop-down opens the language sheet.
+            find(QStringLiteral("language-picker"))->setFocus(Qt::TabFocusReason);
+            press(Qt::Key_Return);
+            if (!click(QStringLiteral("language-") + code))
+                return false;
+            if (!QTest::qWaitFor([&] { return root->controller().locale() == code && !openSheet(); }, 10000))
+                return false;
+        }
+        if (find(QStringLiteral("account-page")) && !click(QStringLiteral("account-back")))
+            return false;
+        return QTest::qWaitFor([&] { return !find(QStringLiteral("account-page")); }, 5000);
+    }
+
+    // The server goes away, and comes back on its address with all it held.
+    void stopTheServer()
+    {
+        server.terminate();
+        QVERIFY(server.waitForFinished(5000));
+    }
+
+    void startTheServerAgain()
+    {
+        const qsizetype before = serverLines.filter(QStringLiteral("Listening on")).size();
+        server.setArguments({QStringLiteral("--data"), folder.filePath(QStringLiteral("server")),
+                             QStringLiteral("--port"), QString::number(serverUrl.port()),
+                             QStringLiteral("--step-ms"), QStringLiteral("300")});
+        server.start();
+        QVERIFY(server.waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(serverLines.filter(QStringLiteral("Listening on")).size() > before, 10000);
+    }
+
+    // Opens the first row of the library with a click.
+    bool clickFirstRow()
+    {
+        auto *list = find<QListView>(QStringLiteral("document-list"));
+        if (!list || list->model()->rowCount() == 0)
+            return false;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(list->model()->index(0, 0)).center());
+        return true;
     }
 
     QLineEdit *searchField() const { return find<QLineEdit>(QStringLiteral("document-search")); }
@@ -281,11 +334,18 @@ class TestE2eKeyboard : public QObject, public E2eDriver
     void walkAndCheck(const QString &place)
     {
         QWidget *scope = find(QStringLiteral("workspace-screen"));
-        if (place == u"account screen") {
+        if (place == u"welcome screen") {
+            scope = find(QStringLiteral("onboarding-screen"));
+        } else if (place == u"sign-in page") {
+            scope = find(QStringLiteral("auth-screen"));
+        } else if (place == u"deadlines overview") {
+            QVERIFY(click(QStringLiteral("nav-deadlines")));
+            QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("deadline-overview-page")), 5000);
+        } else if (place == u"account screen") {
             QVERIFY(click(QStringLiteral("nav-account")));
             QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("account-page")), 5000);
             scope = find(QStringLiteral("account-page"));
-        } else if (place == u"document screen" || place == u"deadlines sheet") {
+        } else if (place == u"document screen" || place == u"deadlines sheet" || place == u"explain sheet") {
             openFirstDocument();
             scope = find(QStringLiteral("document-detail"));
             // The tools are on once the sample is read.
@@ -305,6 +365,15 @@ class TestE2eKeyboard : public QObject, public E2eDriver
             // The sheet opens with the focus on one of its controls, where the person sees it.
             QTRY_VERIFY_WITH_TIMEOUT(openSheet()->isAncestorOf(QApplication::focusWidget()), 5000);
             QVERIFY2(onScreen(QApplication::focusWidget()), qPrintable(nameOf(QApplication::focusWidget())));
+            scope = openSheet()->panel();
+        } else if (place == u"explain sheet") {
+            // With the explanation shown: its text, its read-aloud and deadline rows, its footer.
+            QVERIFY(click(QStringLiteral("document-explain")));
+            QTRY_VERIFY_WITH_TIMEOUT(openSheet(), 5000);
+            if (!find(QStringLiteral("explanation-summary")))
+                QVERIFY(click(QStringLiteral("document-explain-start")));
+            QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("explanation-summary")), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(openSheet()->isAncestorOf(QApplication::focusWidget()), 5000);
             scope = openSheet()->panel();
         } else {
             root->setFocus(Qt::OtherFocusReason);
@@ -375,8 +444,8 @@ private slots:
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("place");
-        // The process's one server session: German (the main screen's walk in Arabic is the same
-        // frame).
+        // One account, its library empty; German last, as the next tests go on in it.
+        QTest::newRow("empty library, ar") << QStringLiteral("ar") << QStringLiteral("empty library");
         QTest::newRow("empty library, de") << QStringLiteral("de") << QStringLiteral("empty library");
     }
 
@@ -464,6 +533,239 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(nameOf(QApplication::focusWidget()), QStringLiteral("document-more"), 5000);
     }
 
+    // A deadline ticked by the keyboard in the overview, and opened again: the row moves to the
+    // other section and the focus goes with it, where the person sees it, never to the top of the
+    // window (the account avatar) or nowhere.
+    void theFocusFollowsADeadlineTickedAndReopened()
+    {
+        if (!find<DocumentReader>(QStringLiteral("document-reader")))
+            openAFiledLetter();
+        QVERIFY(find(QStringLiteral("document-detail")));
+        QVERIFY(click(QStringLiteral("document-deadlines")));
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("document-deadlines-content")), 10000);
+        auto remember = [this]() -> QAbstractButton * {
+            for (QAbstractButton *b : window->findChildren<QAbstractButton *>())
+                if (b->isVisible() && b->isEnabled() && b->objectName().startsWith(u"suggestion-")
+                    && b->objectName().endsWith(u"-remember"))
+                    return b;
+            return nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(remember() || deadlineRow(), 10000);
+        if (!deadlineRow())
+            remember()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(deadlineRow(), 15000);
+        const QString deadlineId = deadlineRow()->objectName().mid(4);
+        press(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!openSheet(), 5000);
+        press(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("document-detail")), 5000);
+        QVERIFY(click(QStringLiteral("nav-deadlines")));
+        QTRY_VERIFY_WITH_TIMEOUT(find<QCheckBox>(QStringLiteral("deadline-") + deadlineId), 10000);
+        QWidget *overview = find(QStringLiteral("deadline-overview-page"));
+        QVERIFY(overview);
+        const auto focusIsSeenIn = [this](QWidget *scope) {
+            QWidget *focus = QApplication::focusWidget();
+            return focus && scope->isAncestorOf(focus) && focus->isVisible() && onScreen(focus)
+                   && focus->objectName() != u"nav-account" && focus->objectName() != u"account-avatar";
+        };
+
+        root->setFocus(Qt::OtherFocusReason);
+        QVERIFY(tabTo(QStringLiteral("deadline-") + deadlineId));
+        press(Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("deadlines-done")), 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(focusIsSeenIn(overview), qPrintable(nameOf(QApplication::focusWidget())),
+                                  5000);
+        // The row went into the done section, closed: its header holds the focus, and Enter opens it.
+        QTRY_COMPARE_WITH_TIMEOUT(nameOf(QApplication::focusWidget()), QStringLiteral("deadlines-done"),
+                                  5000);
+        press(Qt::Key_Return);
+        // Its reopen button takes the keys once the server has answered for the tick.
+        QTRY_VERIFY_WITH_TIMEOUT(find<QAbstractButton>(QStringLiteral("deadline-reopen-") + deadlineId)
+                                     && find<QAbstractButton>(QStringLiteral("deadline-reopen-") + deadlineId)->isEnabled(),
+                                 10000);
+        if (!tabTo(QStringLiteral("deadline-reopen-") + deadlineId)) {
+            const Walk walk = walkByTab(overview);
+            QFAIL(qPrintable(QStringLiteral("Tab does not reach the reopen button: ") + walk.order.join(u" → ")
+                             + u'\n' + walk.problems.join(u'\n')));
+        }
+        press(Qt::Key_Return);
+        // Open again: the focus is on its row in the open section.
+        QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("deadline-reopen-") + deadlineId), 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(focusIsSeenIn(overview), qPrintable(nameOf(QApplication::focusWidget())),
+                                  5000);
+        QTRY_VERIFY2_WITH_TIMEOUT(deadlineRow() && deadlineRow()->isAncestorOf(QApplication::focusWidget()),
+                                  qPrintable(nameOf(QApplication::focusWidget())), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(find<QCheckBox>(QStringLiteral("deadline-") + deadlineId)
+                                     && !find<QCheckBox>(QStringLiteral("deadline-") + deadlineId)->isChecked(),
+                                 10000);
+    }
+
+    // The deadlines overview with a deadline open and one done (the sample workspace has none),
+    // walked by Tab in German and Arabic in the account's session.
+    void theDeadlinesOverviewIsWalkedByTab_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("place");
+        QTest::newRow("deadlines overview, ar") << QStringLiteral("ar") << QStringLiteral("deadlines overview");
+        QTest::newRow("deadlines overview, de") << QStringLiteral("de") << QStringLiteral("deadlines overview");
+    }
+
+    void theDeadlinesOverviewIsWalkedByTab()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, place);
+        QVERIFY(root && root->controller().user());
+        if (find(QStringLiteral("document-detail")))
+            QVERIFY(click(QStringLiteral("document-back")));
+        QVERIFY(chooseLanguage(language));
+        walkAndCheck(place);
+    }
+
+    // An explanation whose request could not be made (the server is gone) leaves its sheet whole:
+    // no "Loading…" stays, closed it opens again on the next press, and the next start explains,
+    // with the focus on the explanation it brought.
+    void theExplainSheetOpensAgainAfterAFailure()
+    {
+        if (!find<DocumentReader>(QStringLiteral("document-reader"))) {
+            // The letter of the tests before, else one filed now.
+            if (find(QStringLiteral("workspace-screen")) && root->controller().documents().isEmpty()) {
+                openAFiledLetter();
+            } else if (find(QStringLiteral("workspace-screen"))) {
+                QVERIFY(click(QStringLiteral("nav-documents")));
+                QTRY_VERIFY_WITH_TIMEOUT(find<QListView>(QStringLiteral("document-list"))
+                                             && find<QListView>(QStringLiteral("document-list"))->model()->rowCount() > 0,
+                                         10000);
+                QVERIFY(clickFirstRow());
+            } else {
+                openAFiledLetter();
+            }
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("document-detail")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("document-explain"))
+                                     && find(QStringLiteral("document-explain"))->isEnabled(),
+                                 10000);
+        const AppLocalizations &l = *AppLocalizations::maybeOf(root);
+        const auto explainOnce = [this] {
+            QVERIFY(click(QStringLiteral("document-explain")));
+            QTRY_VERIFY_WITH_TIMEOUT(openSheet(), 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(nameOf(QApplication::focusWidget()),
+                                      QStringLiteral("document-explain-start"), 5000);
+            press(Qt::Key_Return);
+            // The AI consent is asked for first, and given.
+            QTRY_VERIFY_WITH_TIMEOUT(find<QDialog>(QStringLiteral("ai-consent-dialog")), 10000);
+            QVERIFY(click(QStringLiteral("ai-consent-turn-on")));
+            QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("ai-consent-dialog")), 10000);
+            // The offscreen platform may leave no window active after a dialog; a window manager
+            // gives the window back its activation.
+            if (!QApplication::activeWindow())
+                QApplication::setActiveWindow(window.get());
+        };
+
+        stopTheServer();
+        explainOnce();
+        if (QTest::currentTestFailed())
+            return;
+        auto *start = find<QPushButton>(QStringLiteral("document-explain-start"));
+        QTRY_VERIFY_WITH_TIMEOUT(start && start->isEnabled() && start->text() == l.explain(), 30000);
+        QVERIFY(!find(QStringLiteral("explanation-summary")));
+        // The focus is back on the start button, so the next Enter tries again (in the window
+        // active again, as above).
+        if (!QApplication::activeWindow())
+            QApplication::setActiveWindow(window.get());
+        QTRY_VERIFY2_WITH_TIMEOUT(nameOf(QApplication::focusWidget()) == u"document-explain-start",
+                                  qPrintable(nameOf(QApplication::focusWidget()) + QStringLiteral(", active: ")
+                                             + nameOf(QApplication::activeWindow())),
+                                  5000);
+        press(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!openSheet(), 5000);
+
+        startTheServerAgain();
+        explainOnce();
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("explanation-summary")), 30000);
+        if (!QApplication::activeWindow())
+            QApplication::setActiveWindow(window.get());
+        QTRY_VERIFY2_WITH_TIMEOUT(openSheet() && openSheet()->isAncestorOf(QApplication::focusWidget())
+                                      && nameOf(QApplication::focusWidget()) != u"reader-sheet-handle",
+                                  qPrintable(nameOf(QApplication::focusWidget())), 5000);
+        press(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!openSheet(), 5000);
+    }
+
+    // The Explain sheet with an explanation shown opens on the explanation, never on the drag
+    // handle, where Enter would close the sheet: on its text, or where the explanation is longer
+    // than the sheet, on the sheet's text area, which scrolls by the keys; either way in view with
+    // its ring, the sheet's header too. The start button's focus goes on to the explanation it
+    // brings.
+    void theExplainSheetOpensOnTheExplanationShown_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QSize>("size");
+        for (const char *language : {"de", "ar"}) {
+            QTest::addRow("%s, 1280x720", language) << QString::fromLatin1(language) << QSize(1280, 720);
+            QTest::addRow("%s, 800x660", language) << QString::fromLatin1(language) << QSize(800, 660);
+        }
+    }
+
+    void theExplainSheetOpensOnTheExplanationShown()
+    {
+        QFETCH(QString, language);
+        QFETCH(QSize, size);
+        openSampleWorkspace(language);
+        window->resize(size);
+        openFirstDocument();
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("document-explain"))
+                                     && find(QStringLiteral("document-explain"))->isEnabled(),
+                                 5000);
+        const auto onTheExplanation = [this] {
+            QWidget *focus = QApplication::focusWidget();
+            OvraSheet *sheet = openSheet();
+            return sheet && focus
+                   && (focus == sheet->scrollArea() || focus->objectName() == u"explanation-summary");
+        };
+        QVERIFY(tabTo(QStringLiteral("document-explain")));
+        press(Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(nameOf(QApplication::focusWidget()),
+                                  QStringLiteral("document-explain-start"), 5000);
+        press(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("explanation-summary")), 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(onTheExplanation(), qPrintable(nameOf(QApplication::focusWidget())), 5000);
+
+        press(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!openSheet(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(nameOf(QApplication::focusWidget()), QStringLiteral("document-explain"),
+                                  5000);
+        // The screen has heard of the sheet's end, as it has before the person's next key.
+        QTRY_VERIFY_WITH_TIMEOUT(!find<DocumentDetailScreen>(QStringLiteral("document-detail"))->explainOpen(), 5000);
+        press(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(openSheet(), 5000);
+        QTRY_VERIFY2_WITH_TIMEOUT(onTheExplanation(), qPrintable(nameOf(QApplication::focusWidget())), 5000);
+        // Settled: the focus stays there once the sheet is laid out.
+        QTest::qWait(50);
+        QVERIFY2(onTheExplanation(), qPrintable(nameOf(QApplication::focusWidget())));
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY2(onScreen(focus), qPrintable(nameOf(focus)));
+        auto *callout = find<ExplainCallout>(QStringLiteral("document-explain-callout"));
+        QVERIFY(callout);
+        QVERIFY2(onScreen(callout->title()), "the sheet opened scrolled past its header");
+
+        // The ring shows, and goes with the focus.
+        QWidget *panel = openSheet()->panel();
+        const QImage ringed = panel->grab().toImage();
+        openSheet()->setFocus(Qt::OtherFocusReason);
+        QTest::qWait(20);
+        QVERIFY2(panel->grab().toImage() != ringed, "no ring on the focused explanation");
+        focus->setFocus(Qt::OtherFocusReason);
+        // The text area scrolls by the keys.
+        if (QScrollArea *area = openSheet()->scrollArea(); focus == area) {
+            const int top = area->verticalScrollBar()->value();
+            press(Qt::Key_PageDown);
+            QTRY_VERIFY_WITH_TIMEOUT(area->verticalScrollBar()->value() > top, 3000);
+        }
+        press(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!openSheet(), 5000);
+    }
 
     // Explain is a control of the bottom bar like the others: Tab reaches it between Info and
     // Share, its floating button shows the focus, and Enter explains.
@@ -512,7 +814,8 @@ private slots:
         QTest::addColumn<QString>("place");
         for (const char *language : {"de", "ar"})
             for (const char *place :
-                 {"main screen", "account screen", "document screen", "deadlines sheet"})
+                 {"welcome screen", "sign-in page", "main screen", "account screen", "document screen",
+                  "deadlines sheet", "explain sheet"})
                 QTest::addRow("%s, %s", place, language)
                     << QString::fromLatin1(language) << QString::fromLatin1(place);
     }
@@ -522,17 +825,29 @@ private slots:
         QFETCH(QString, language);
         QFETCH(QString, place);
         if (place == u"empty library") {
-            startProgram(true, language, serverUrl);
-            window->resize(1280, 720);
-            signIn(QStringLiteral("ada@example.org"));
+            // The process keeps one client to the server for its life: one start, one account, its
+            // language switched in place as a person does in the account.
+            if (!window || !root || !root->controller().user()) {
+                startProgram(true, QStringLiteral("de"), serverUrl);
+                window->resize(1280, 720);
+                signIn(QStringLiteral("ada@example.org"));
+            }
+            QVERIFY(chooseLanguage(language));
             QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("empty-choose-file")), 10000);
+        } else if (place == u"welcome screen") {
+            startProgram(false, language);
+            window->resize(1280, 720);
+            QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("onboarding-demo")), 15000);
+        } else if (place == u"sign-in page") {
+            startProgram(true, language);
+            window->resize(1280, 720);
+            QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("auth-email")), 15000);
         } else {
             openSampleWorkspace(language);
             window->resize(1280, 720);
         }
         walkAndCheck(place);
     }
-
 
     // Sheets and pages give the focus back to the control that opened them when they close, as
     // dialogs do; a sheet with a field opens with the focus in it.
