@@ -120,6 +120,18 @@ public:
         return nullptr;
     }
 
+    // The enabled "remember" button of a visible deadline suggestion.
+    QAbstractButton *rememberButton() const
+    {
+        if (!window)
+            return nullptr;
+        for (QAbstractButton *b : window->findChildren<QAbstractButton *>())
+            if (b->isVisible() && b->isEnabled() && b->objectName().startsWith(u"suggestion-")
+                && b->objectName().endsWith(u"-remember"))
+                return b;
+        return nullptr;
+    }
+
     bool click(const QString &id)
     {
         if (!QTest::

@@ -543,16 +543,9 @@ private slots:
         QVERIFY(find(QStringLiteral("document-detail")));
         QVERIFY(click(QStringLiteral("document-deadlines")));
         QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("document-deadlines-content")), 10000);
-        auto remember = [this]() -> QAbstractButton * {
-            for (QAbstractButton *b : window->findChildren<QAbstractButton *>())
-                if (b->isVisible() && b->isEnabled() && b->objectName().startsWith(u"suggestion-")
-                    && b->objectName().endsWith(u"-remember"))
-                    return b;
-            return nullptr;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(remember() || deadlineRow(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(rememberButton() || deadlineRow(), 10000);
         if (!deadlineRow())
-            remember()->click();
+            rememberButton()->click();
         QTRY_VERIFY_WITH_TIMEOUT(deadlineRow(), 15000);
         const QString deadlineId = deadlineRow()->objectName().mid(4);
         press(Qt::Key_Escape);

@@ -262,15 +262,8 @@ private slots:
             QSKIP("an earlier step of the road failed");
         QVERIFY(click(QStringLiteral("document-deadlines")));
         QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("document-deadlines-content")), 10000);
-        auto remember = [this]() -> QAbstractButton * {
-            for (QAbstractButton *b : window->findChildren<QAbstractButton *>())
-                if (b->isVisible() && b->isEnabled() && b->objectName().startsWith(u"suggestion-")
-                    && b->objectName().endsWith(u"-remember"))
-                    return b;
-            return nullptr;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(remember(), 10000);
-        remember()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(rememberButton(), 10000);
+        rememberButton()->click();
         QTRY_VERIFY_WITH_TIMEOUT(deadlineRow(), 15000);
         const QString deadlineId = deadlineRow()->objectName().mid(4);
         QTRY_VERIFY_WITH_TIMEOUT(serverRow(QStringLiteral("document_deadlines"), deadlineId), 10000);

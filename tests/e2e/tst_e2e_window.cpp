@@ -128,19 +128,12 @@ private slots:
         QWidget *section = find(QStringLiteral("document-deadlines-content"));
         QVERIFY(section);
         QTRY_VERIFY_WITH_TIMEOUT(labelIn(section, QStringLiteral("15. Februar")), 10000);
-        auto remember = [this]() -> QAbstractButton * {
-            for (QAbstractButton *b : window->findChildren<QAbstractButton *>())
-                if (b->isVisible() && b->isEnabled() && b->objectName().startsWith(u"suggestion-")
-                    && b->objectName().endsWith(u"-remember"))
-                    return b;
-            return nullptr;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(remember(), 10000);
-        remember()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(rememberButton(), 10000);
+        rememberButton()->click();
         // The remembered deadline is a row of the document now, and the offer is gone.
         QTRY_VERIFY_WITH_TIMEOUT(deadlineRow(), 15000);
         QVERIFY(labelIn(deadlineRow(), QStringLiteral("15. Feb")));
-        QTRY_VERIFY_WITH_TIMEOUT(!remember(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rememberButton(), 10000);
         const QList<Deadline> kept = root->controller().deadlines().deadlinesFor(documentId);
         QCOMPARE(kept.size(), 1);
         QCOMPARE(kept.first().dueDate, QDate(2027, 2, 15));
