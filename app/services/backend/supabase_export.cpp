@@ -3,7 +3,7 @@
 #include "services/backend/api_failure.h"
 #include "services/backend/supabase_export_archive.h"
 #include "platform/json/json_text.h"
-#include "services/files/clean_file_name.h"
+#include "services/clean_file_name.h"
 
 #include <QDir>
 #include <QStandardPaths>
