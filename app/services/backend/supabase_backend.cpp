@@ -1,5 +1,6 @@
 #include "services/backend/supabase_backend.h"
 
+#include "models/document_columns.h"
 #include "models/errors.h"
 #include "platform/crypto/secure_random.h"
 #include "services/capture/captured_file.h"
@@ -28,10 +29,7 @@ constexpr qint64 sourceFileLimitBytes = uploadLimitBytes;
 constexpr qint64 originalFileLimitBytes = 2 * uploadLimitBytes;
 constexpr qint64 pageImageLimitBytes = 8 * 1024 * 1024;
 constexpr int searchQueryLimit = 180;
-const char *const documentColumns =
-    "id,title,category,status,created_at,page_count,size_bytes,mime_type,folder_id,needs_review,"
-    "original_name,version,pages_unread,original_mime,source_name,source_truncated,read_error,"
-    "text,duplicate_of,duplicate_kind,duplicate_kept";
+const QString selectedColumns = QString::fromStdString(documentColumnList(DocumentColumns::read));
 const QStringList categories{QStringLiteral("housing"),   QStringLiteral("finance"),
                              QStringLiteral("insurance"), QStringLiteral("health"),
                              QStringLiteral("work"),      QStringLiteral("authorities"),
@@ -525,7 +523,7 @@ QCoro::Task<OvraDocument> SupabaseBackend::readDocumentBody(QString documentId, 
 {
     QPointer<SupabaseBackend> self(this);
     const std::optional<json> row = co_await client->from(QStringLiteral("documents"))
-                                        .select(QString::fromLatin1(documentColumns))
+                                        .select(selectedColumns)
                                         .eq(QStringLiteral("id"), documentId)
                                         .limit(1)
                                         .maybeSingle();
@@ -570,7 +568,7 @@ QCoro::Task<OvraDocument> SupabaseBackend::updateDocumentInSession(Session sessi
     const json rows = co_await client->from(QStringLiteral("documents"))
                           .eq(QStringLiteral("id"), documentId)
                           .eq(QStringLiteral("version"), QString::number(update.version))
-                          .select(QString::fromLatin1(documentColumns))
+                          .select(selectedColumns)
                           .update(changes);
     session.check();
     if (!rows.empty())
