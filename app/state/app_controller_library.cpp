@@ -14,6 +14,7 @@
 #include "services/drafts/draft_store_exception.h"
 #include "services/drafts/platform_draft_store.h"
 #include "services/uploads/upload_queue.h"
+#include "state_logging.h"
 
 #include <QPointer>
 #include <QSet>
@@ -517,7 +518,8 @@ QCoro::Task<std::optional<DuplicatePair>> AppController::duplicatePair(OvraDocum
         if (!self || !isCurrent(key))
             co_return std::nullopt;
         co_return pair;
-    } catch (const ApiFailure &) {
+    } catch (const ApiFailure &failure) {
+        qCDebug(stateLog) << "the duplicate pair was not read:" << failure.code();
         co_return std::nullopt;
     }
 }

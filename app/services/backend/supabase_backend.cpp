@@ -8,6 +8,7 @@
 #include "platform/async/await_all.h"
 #include "platform/json/json_text.h"
 #include "models/upload_limits.h"
+#include "services/logging.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -151,6 +152,7 @@ QCoro::Task<void> SupabaseBackend::signOutClient()
     try {
         co_await client->auth().signOut();
     } catch (...) {
+        qCDebug(servicesLog) << "signing out at the server failed";
     }
 }
 
@@ -223,6 +225,7 @@ QCoro::Task<std::optional<QString>> SupabaseBackend::captcha()
             co_await captchaToken(settings.captchaSiteKey, settings.captchaBaseUrl, std::chrono::seconds(20));
         co_return token;
     } catch (...) {
+        qCDebug(servicesLog) << "no human-check token could be had";
         co_return std::nullopt;
     }
 }
@@ -322,6 +325,7 @@ QCoro::Task<SignInResult> SupabaseBackend::verifyBody(QString code, QString emai
                 .eq(QStringLiteral("user_id"), user.id)
                 .update(change);
         } catch (...) {
+            qCDebug(servicesLog) << "the account's language was not saved at the server";
         }
     }
     if (!self)
@@ -793,7 +797,7 @@ void warnKeeperFailure(const char *what, const std::exception &error)
 {
     if (dynamic_cast<const std::logic_error *>(&error))
         throw;
-    qWarning("the upload state could not be %s: %s", what, error.what());
+    qCWarning(servicesLog, "the upload state could not be %s: %s", what, error.what());
 }
 
 } // namespace
