@@ -2,6 +2,7 @@
 
 #include "host/first_frame.h"
 #include "platform/module_loading.h"
+#include "host/logging.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -59,7 +60,7 @@ void startWhenReady(Launch &launch)
     std::optional<AppModule> module = launch.loader ? readAppModule(*launch.loader, launch.path, &error)
                                                     : std::nullopt;
     if (!module) {
-        qCritical("the application could not be loaded: %s", qUtf8Printable(error));
+        qCCritical(hostLog, "the application could not be loaded: %s", qUtf8Printable(error));
         emit launch.window->startFailed();
         return;
     }

@@ -1,4 +1,5 @@
 #include "host/host_window.h"
+#include "host/logging.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -110,7 +111,7 @@ QCoro::Task<void> HostWindow::run(QStringList arguments, Entry entry)
         QCoro::Task<void> running = entry(std::move(arguments), setRootView);
         co_await std::move(running);
     } catch (const std::exception &) {
-        qCritical("the application could not start");
+        qCCritical(hostLog, "the application could not start");
         if (self && !self->content)
             emit self->startFailed();
     }

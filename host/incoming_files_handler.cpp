@@ -2,6 +2,7 @@
 
 #include "platform/async/background_task.h"
 #include "platform/channels/channel_names.h"
+#include "host/logging.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -478,8 +479,9 @@ void IncomingFilesHandler::handleDrop(QList<SourcePath> paths)
     if (copying)
         return;
     copying = true;
-    startInBackground(copyDrops(),
-                      [](std::exception_ptr) { qWarning("incoming files: a drop was not copied"); });
+    startInBackground(copyDrops(), [](std::exception_ptr) {
+        qCWarning(hostLog, "incoming files: a drop was not copied");
+    });
 }
 
 QFuture<EncodableList> IncomingFilesHandler::startCopying(std::function<EncodableList()> work)
@@ -571,6 +573,7 @@ QCoro::Task<void> IncomingFilesHandler::answerClipboard(quint64 limit, platform:
             });
         files = co_await work;
     } catch (...) {
+        qCWarning(hostLog) << "incoming files: the clipboard was not copied";
         files.clear();
     }
     if (!self)
@@ -649,8 +652,9 @@ void IncomingFilesHandler::handleMethodCall(const platform::MethodCall &call,
             if (*max->integer() >= 0)
                 limit = quint64(*max->integer());
         }
-        startInBackground(answerClipboard(limit, result),
-                          [](std::exception_ptr) { qWarning("incoming files: the clipboard was not read"); });
+        startInBackground(answerClipboard(limit, result), [](std::exception_ptr) {
+            qCWarning(hostLog, "incoming files: the clipboard was not read");
+        });
     } else if (call.method == QLatin1String("discard")) {
         discard(call.arguments);
         result.success();

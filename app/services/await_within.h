@@ -13,6 +13,7 @@ inline QCoro::Task<void> openWhenDone(SharedOperation<void> watched, OneShotLatc
     try {
         co_await watched.wait();
     } catch (...) {
+        // the operation's own awaiter meets its failure; this only waits for its end
     }
     latch.open();
 }

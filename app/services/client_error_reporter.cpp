@@ -3,6 +3,7 @@
 #include "services/ascii_digits.h"
 
 #include "platform/diagnostics/throw_site.h"
+#include "services/logging.h"
 
 #include <QLoggingCategory>
 #include <QRegularExpression>
@@ -18,8 +19,6 @@ namespace {
 
 constexpr int maxReports = 20;
 constexpr int maxFrames = 8;
-
-Q_LOGGING_CATEGORY(errorLog, "vorlind.errors")
 
 QString demangled(const char *name)
 {
@@ -116,9 +115,10 @@ void ErrorHooks::presentError(const ErrorDetails &details)
     } catch (const std::exception &error) {
         what = QString::fromLocal8Bit(error.what());
     } catch (...) {
+        // no message to add: the type name says what it was
     }
-    qCWarning(errorLog).noquote() << "Unhandled error" << exceptionTypeName(details.exception)
-                                  << details.context << what;
+    qCWarning(servicesLog).noquote() << "Unhandled error" << exceptionTypeName(details.exception)
+                                     << details.context << what;
 }
 
 QString exceptionTypeName(const std::exception_ptr &error)

@@ -1,4 +1,5 @@
 #include "services/secure_local_storage.h"
+#include "services/logging.h"
 
 #include <QLoggingCategory>
 
@@ -15,7 +16,7 @@ QCoro::Task<std::optional<QString>> SecureLocalStorage::accessToken()
         co_return co_await store.read(storageKey);
     } catch (const std::exception &) {
         // A locked or broken store means no session; the user signs in again.
-        qWarning("session store unreadable; continuing signed out");
+        qCWarning(servicesLog, "session store unreadable; continuing signed out");
     }
     co_return std::nullopt;
 }

@@ -203,10 +203,8 @@ public:
                                            std::optional<QString> id);
     QCoro::Task<void> deleteFolder(QString id);
     QCoro::Task<OvraDocument> detail(OvraDocument document);
-    QCoro::Task<OvraDocument> update(OvraDocument document, std::optional<QString> category,
-                                     bool changeFolder = false,
-                                     std::optional<QString> folderId = std::nullopt,
-                                     std::optional<QString> title = std::nullopt);
+    // change.version is ignored: the write is against the document's version.
+    QCoro::Task<OvraDocument> update(OvraDocument document, DocumentUpdate change);
     QCoro::Task<DeletionResult> deleteDocument(OvraDocument document);
     QCoro::Task<std::optional<DuplicatePair>> duplicatePair(OvraDocument document);
     QCoro::Task<void> keepDuplicate(DuplicatePair pair);

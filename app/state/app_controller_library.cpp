@@ -14,6 +14,7 @@
 #include "services/drafts/draft_store_exception.h"
 #include "services/drafts/platform_draft_store.h"
 #include "services/uploads/upload_queue.h"
+#include "state_logging.h"
 
 #include <QPointer>
 #include <QSet>
@@ -410,23 +411,16 @@ QCoro::Task<OvraDocument> AppController::detail(OvraDocument document)
     co_return full;
 }
 
-QCoro::Task<OvraDocument> AppController::update(OvraDocument document, std::optional<QString> category,
-                                                bool changeFolder, std::optional<QString> folderId,
-                                                std::optional<QString> title)
+QCoro::Task<OvraDocument> AppController::update(OvraDocument document, DocumentUpdate change)
 {
     QPointer<AppController> self(this);
     const bool sample = demoMode;
     std::optional<SessionKey> key;
     OvraDocument result;
     if (sample) {
-        result = document.copyWith({.category = category, .title = title});
+        result = document.copyWith({.category = change.category, .title = change.title});
     } else {
         key = requireSession();
-        DocumentUpdate change;
-        change.category = category;
-        change.changeFolder = changeFolder;
-        change.folderId = folderId;
-        change.title = title;
         change.version = document.version;
         const std::shared_ptr<VorlindBackend> backend = activeBackend;
         QCoro::Task<OvraDocument> updating = backend->updateDocument(document.id, change, key->sessionId);
@@ -434,7 +428,7 @@ QCoro::Task<OvraDocument> AppController::update(OvraDocument document, std::opti
         if (!self)
             throw ApiFailure(api_codes::unauthorized, 0);
         requireCurrent(*key);
-        if (category && *category != document.category)
+        if (change.category && *change.category != document.category)
             startCountRefresh(*key);
     }
 
@@ -524,7 +518,8 @@ QCoro::Task<std::optional<DuplicatePair>> AppController::duplicatePair(OvraDocum
         if (!self || !isCurrent(key))
             co_return std::nullopt;
         co_return pair;
-    } catch (const ApiFailure &) {
+    } catch (const ApiFailure &failure) {
+        qCDebug(stateLog) << "the duplicate pair was not read:" << failure.code();
         co_return std::nullopt;
     }
 }

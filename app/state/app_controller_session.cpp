@@ -19,6 +19,7 @@
 #include "services/uploads/upload_queue.h"
 #include "services/await_within.h"
 #include "platform/secure_store/secure_store.h"
+#include "state_logging.h"
 
 #include <QLocale>
 #include <QLoggingCategory>
@@ -29,8 +30,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-Q_LOGGING_CATEGORY(sessionLog, "vorlind.session")
 
 const QString localeKey = QStringLiteral("locale");
 const QString onboardedKey = QStringLiteral("onboarded");
@@ -45,6 +44,7 @@ std::optional<QVariant> readPreference(const Preferences &preferences, const QSt
     try {
         return preferences.value(key);
     } catch (const PreferencesError &) {
+        qCWarning(stateLog) << "a preference could not be read";
         return std::nullopt;
     }
 }
@@ -54,6 +54,7 @@ bool writePreference(Preferences &preferences, const QString &key, const QVarian
     try {
         return preferences.setValue(key, value);
     } catch (...) {
+        // the caller learns of it by the false
         return false;
     }
 }
@@ -91,6 +92,7 @@ QCoro::Task<void> AppController::initialize()
         try {
             restored = co_await passwordless->restoreSession();
         } catch (...) {
+            qCDebug(stateLog) << "the kept session could not be restored";
             restored.reset();
         }
     } else {
@@ -100,6 +102,7 @@ QCoro::Task<void> AppController::initialize()
             try {
                 restored = co_await store->read(sessionStoreKey);
             } catch (...) {
+                qCDebug(stateLog) << "the kept session could not be read";
                 restored.reset();
             }
         }
@@ -122,7 +125,8 @@ QCoro::Task<void> AppController::initialize()
                 deadlinesEnabled = capabilities.deadlinesEnabled;
                 capabilitiesRead = true;
             }
-        } catch (const ApiFailure &) {
+        } catch (const ApiFailure &failure) {
+            qCDebug(stateLog) << "the server's capabilities were not read:" << failure.code();
         }
         if (!self)
             co_return;
@@ -393,6 +397,7 @@ QCoro::Task<void> AppController::persistStep(SharedOperation<void> previous, int
     try {
         co_await previous.wait();
     } catch (...) {
+        // the previous write's failure was its own; this only waits for its end
     }
 
     if (!sessionId) {
@@ -401,6 +406,7 @@ QCoro::Task<void> AppController::persistStep(SharedOperation<void> previous, int
         try {
             co_await store->remove(sessionStoreKey);
         } catch (...) {
+            qCDebug(stateLog) << "the kept session was not removed";
         }
         co_return;
     }
@@ -417,6 +423,7 @@ QCoro::Task<void> AppController::persistStep(SharedOperation<void> previous, int
     try {
         co_await store->write(sessionStoreKey, *sessionId);
     } catch (...) {
+        qCDebug(stateLog) << "the session could not be kept";
         co_return;
     }
     if (!stillCurrent())
@@ -444,10 +451,10 @@ QCoro::Task<void> AppController::runSignOut()
         try {
             const bool inTime = co_await awaitWithin(timeSource, flushing, deadlineFlushLimit);
             if (!inTime)
-                qCWarning(sessionLog) << "sign-out: pending deadline deletions still running";
+                qCWarning(stateLog) << "sign-out: pending deadline deletions still running";
         } catch (...) {
-            qCWarning(sessionLog) << "sign-out: pending deadline deletions failed:"
-                                  << exceptionTypeName(std::current_exception());
+            qCWarning(stateLog) << "sign-out: pending deadline deletions failed:"
+                                << exceptionTypeName(std::current_exception());
         }
         if (!self)
             co_return;
@@ -496,7 +503,8 @@ QCoro::Task<void> AppController::revoke(QString sessionId)
     const std::shared_ptr<VorlindBackend> backend = activeBackend;
     try {
         co_await backend->revokeSession(sessionId);
-    } catch (const ApiFailure &) {
+    } catch (const ApiFailure &failure) {
+        qCDebug(stateLog) << "the session was not revoked at the server:" << failure.code();
     }
 }
 
@@ -533,6 +541,7 @@ QCoro::Task<bool> AppController::refreshAccount()
         notify(Change::account);
         co_return true;
     } catch (const ApiFailure &) {
+        // the caller learns of it by the false
         co_return false;
     }
 }

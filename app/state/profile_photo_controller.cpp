@@ -6,6 +6,7 @@
 #include "services/backend/optional_backends.h"
 #include "services/backend/vorlind_backend.h"
 #include "services/preferences.h"
+#include "state_logging.h"
 
 #include <QPointer>
 
@@ -83,6 +84,7 @@ void ProfilePhotoController::forget(const std::function<void()> &cacheStep) cons
     try {
         cacheStep();
     } catch (...) {
+        qCDebug(stateLog) << "the profile photo's cache was not cleaned";
     }
 }
 
@@ -143,6 +145,7 @@ QCoro::Task<void> ProfilePhotoController::attach(QString userId, int generation)
     try {
         cached = cache.read(userId);
     } catch (...) {
+        qCDebug(stateLog) << "the cached profile photo could not be read";
         cached.reset();
     }
     if (!stillCurrent())
@@ -160,6 +163,7 @@ QCoro::Task<void> ProfilePhotoController::attach(QString userId, int generation)
         QCoro::Task<std::optional<QString>> asking = backend->profilePhotoStamp(session);
         stamp = co_await std::move(asking);
     } catch (...) {
+        qCDebug(stateLog) << "the profile photo's stamp was not read";
         co_return;
     }
     if (!stillCurrent())
@@ -179,6 +183,7 @@ QCoro::Task<void> ProfilePhotoController::attach(QString userId, int generation)
         QCoro::Task<QByteArray> loading = backend->loadProfilePhoto(session);
         bytes = co_await std::move(loading);
     } catch (...) {
+        qCDebug(stateLog) << "the profile photo was not loaded";
         co_return;
     }
     if (!stillCurrent())
@@ -208,6 +213,7 @@ QCoro::Task<ProfilePhotoResult> ProfilePhotoController::save(QByteArray bytes)
         QCoro::Task<std::optional<QByteArray>> work = normalizer(std::move(bytes));
         normalised = co_await std::move(work);
     } catch (...) {
+        // refused below as an unreadable picture
         normalised.reset();
     }
     if (!self)
@@ -240,6 +246,7 @@ QCoro::Task<ProfilePhotoResult> ProfilePhotoController::save(QByteArray bytes)
         QCoro::Task<std::optional<QString>> asking = backend->profilePhotoStamp(session);
         newStamp = (co_await std::move(asking)).value_or(QString());
     } catch (...) {
+        qCDebug(stateLog) << "the new profile photo's stamp was not read";
         newStamp.clear();
     }
     if (!self)

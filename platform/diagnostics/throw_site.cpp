@@ -119,8 +119,10 @@ QString throwSiteLocations(const std::exception_ptr &error) noexcept
         try {
             return site.ownLocations();
         } catch (...) {
+            // the report goes without the locations
         }
     } catch (...) {
+        // the report goes without the locations
     }
     return {};
 }

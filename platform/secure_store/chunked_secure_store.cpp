@@ -153,6 +153,7 @@ QCoro::Task<void> ChunkedSecureStore::removeNow(QString key)
         try {
             previous = parseHeader(*stored);
         } catch (const SecureStoreError &) {
+            // an unreadable header names no chunks; the value is removed all the same
         }
     }
     // The header goes first: once it is gone the value reads as missing, whatever happens next.

@@ -1,6 +1,7 @@
 #include "platform/secure_store/keychain_secure_store.h"
 
 #include "platform/secure_store/chunked_secure_store.h"
+#include "platform/diagnostics/logging.h"
 
 #include <QCoroSignal>
 #include <qt6keychain/keychain.h>
@@ -48,9 +49,10 @@ void reportUnavailable(const QKeychain::Job &job)
 #else
     const char *needed = "a Secret Service on the session bus (a keyring such as gnome-keyring, unlocked)";
 #endif
-    qWarning("Vorlind: the system's secure store failed (%s). The sign-in is not kept and no document "
-             "can be added: the program needs %s.",
-             qUtf8Printable(job.errorString()), needed);
+    qCWarning(platformLog,
+              "Vorlind: the system's secure store failed (%s). The sign-in is not kept and no document "
+              "can be added: the program needs %s.",
+              qUtf8Printable(job.errorString()), needed);
 }
 
 [[noreturn]] void fail(const QKeychain::Job &job, const char *what)

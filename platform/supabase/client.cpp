@@ -1,5 +1,6 @@
 #include "platform/supabase/client.h"
 #include "platform/json/json_text.h"
+#include "platform/diagnostics/logging.h"
 
 #include <QDateTime>
 
@@ -145,8 +146,10 @@ std::optional<json> parseJsonWithin(const QByteArray &text)
     try {
         return parseBounded(text);
     } catch (const TooDeep &) {
+        // nested past the bound: no JSON to us
         return std::nullopt;
     } catch (const json::exception &) {
+        // not JSON: the caller says so
         return std::nullopt;
     }
 }
@@ -158,8 +161,10 @@ json parseJsonBounded(const QByteArray &text)
     try {
         return parseBounded(text);
     } catch (const TooDeep &) {
+        // nested past the bound: no JSON to us
         return nullptr;
     } catch (const json::exception &) {
+        // not JSON: the caller says so
         return nullptr;
     }
 }
@@ -218,6 +223,7 @@ std::optional<AuthSession> AuthSession::fromJson(const json &object, qint64 now)
     try {
         next.user = AuthUser::fromJson(*user);
     } catch (const AuthError &) {
+        // a session without a readable user is none
         return std::nullopt;
     }
     return next;
@@ -392,6 +398,7 @@ QCoro::Task<void> AuthClient::initialize()
         if (has)
             stored = co_await storage->accessToken();
     } catch (const std::exception &) {
+        qCDebug(platformLog) << "the stored session could not be read";
         co_return;
     }
     if (!self || !stored)
@@ -536,6 +543,7 @@ void AuthClient::tick()
             if (self)
                 co_await self->refreshSession();
         } catch (const std::exception &) {
+            qCDebug(platformLog) << "refreshing the session failed";
         }
     }(QPointer<AuthClient>(this));
 }

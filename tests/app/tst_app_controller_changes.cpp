@@ -300,7 +300,7 @@ private slots:
         else if (operation == QStringLiteral("filter"))
             await(app.setLibraryFilters(QStringLiteral("finance"), QString()));
         else if (operation == QStringLiteral("recategorise"))
-            await(app.update(document, QStringLiteral("tax")));
+            await(app.update(document, {.category = QStringLiteral("tax")}));
         else if (operation == QStringLiteral("upload"))
             QVERIFY(await(app.import(letter())));
         else if (operation == QStringLiteral("poll")) {

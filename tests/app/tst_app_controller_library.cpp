@@ -277,7 +277,9 @@ private slots:
         FakeGate gate;
         f.backend->next(QStringLiteral("listDocuments")).waitFor(gate);
         Run<OvraDocument> updating;
-        follow(f.controller->update(f.controller->documents().first(), QStringLiteral("health")), &updating);
+        follow(f.controller->update(f.controller->documents().first(),
+                                    {.category = QStringLiteral("health")}),
+               &updating);
         QCOMPARE(f.shownIds(), QStringList{QStringLiteral("d1")}); // before the reload answers
         gate.open();
         QTRY_VERIFY(updating.done);
@@ -293,11 +295,9 @@ private slots:
         addDocuments(f, user.id, 1);
         await(f.controller->reload());
         OvraDocument old = f.controller->documents().first();
-        await(f.controller->update(old, std::nullopt, false, std::nullopt, QStringLiteral("New")));
+        await(f.controller->update(old, {.title = QStringLiteral("New")}));
         QCOMPARE(f.controller->documents().first().title, QStringLiteral("New"));
-        QCOMPARE(failureOf([&] {
-                     await(f.controller->update(old, std::nullopt, false, std::nullopt, QStringLiteral("X")));
-                 }),
+        QCOMPARE(failureOf([&] { await(f.controller->update(old, {.title = QStringLiteral("X")})); }),
                  QStringLiteral("conflict/409"));
         QCOMPARE(f.controller->documents().first().title, QStringLiteral("New"));
     }
@@ -333,8 +333,9 @@ private slots:
         const QList<OvraDocument> samples = f.controller->documents();
         QVERIFY(!samples.isEmpty());
 
-        const OvraDocument changed = await(f.controller->update(samples.first(), QStringLiteral("health"),
-                                                                false, std::nullopt, QStringLiteral("Mine")));
+        const OvraDocument changed =
+            await(f.controller->update(samples.first(), {.category = QStringLiteral("health"),
+                                                         .title = QStringLiteral("Mine")}));
         QCOMPARE(changed.title, QStringLiteral("Mine"));
         QCOMPARE(f.controller->documents().first().category, QStringLiteral("health"));
         QCOMPARE(await(f.controller->detail(samples.first())), samples.first());

@@ -3,6 +3,8 @@
 #include "dev_store.h"
 #include "document_reading.h"
 
+#include "models/document_columns.h"
+
 #include <QCryptographicHash>
 #include <QDate>
 #include <QDateTime>
@@ -31,12 +33,6 @@ constexpr qint64 uploadLimitBytes = 15'728'640;
 constexpr int folderLimit = 200;
 constexpr int deadlineLimit = 2000;
 constexpr int searchQueryLimit = 1000;
-
-const char *const documentColumns[] =
-    {"id",           "title",          "category",      "status",           "created_at",    "page_count",
-     "size_bytes",   "mime_type",      "folder_id",     "needs_review",     "original_name", "version",
-     "pages_unread", "original_mime",  "source_name",   "source_truncated", "read_error",    "text",
-     "duplicate_of", "duplicate_kind", "duplicate_kept"};
 
 const QStringList categories{QStringLiteral("housing"),   QStringLiteral("finance"),
                              QStringLiteral("insurance"), QStringLiteral("health"),
@@ -786,8 +782,10 @@ Reply DevServer::search(const RecordedRequest &request, const QString &userId)
     json documents = json::array();
     for (qint64 i = offset; i < qint64(found.size()) && i < offset + limit; ++i) {
         json out = json::object();
-        for (const char *column : documentColumns)
-            out[column] = found[size_t(i)]->value(column, json(nullptr));
+        for (const DocumentColumn &column : documentColumns) {
+            const std::string name(column.name);
+            out[name] = found[size_t(i)]->value(name, json(nullptr));
+        }
         documents.push_back(std::move(out));
     }
     const bool more = offset + limit < qint64(found.size());

@@ -1,5 +1,6 @@
 #include "services/backend/supabase_backend.h"
 
+#include "models/document_columns.h"
 #include "models/errors.h"
 #include "platform/crypto/secure_random.h"
 #include "services/capture/captured_file.h"
@@ -7,6 +8,7 @@
 #include "platform/async/await_all.h"
 #include "platform/json/json_text.h"
 #include "models/upload_limits.h"
+#include "services/logging.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -28,10 +30,7 @@ constexpr qint64 sourceFileLimitBytes = uploadLimitBytes;
 constexpr qint64 originalFileLimitBytes = 2 * uploadLimitBytes;
 constexpr qint64 pageImageLimitBytes = 8 * 1024 * 1024;
 constexpr int searchQueryLimit = 180;
-const char *const documentColumns =
-    "id,title,category,status,created_at,page_count,size_bytes,mime_type,folder_id,needs_review,"
-    "original_name,version,pages_unread,original_mime,source_name,source_truncated,read_error,"
-    "text,duplicate_of,duplicate_kind,duplicate_kept";
+const QString selectedColumns = QString::fromStdString(documentColumnList(DocumentColumns::read));
 const QStringList categories{QStringLiteral("housing"),   QStringLiteral("finance"),
                              QStringLiteral("insurance"), QStringLiteral("health"),
                              QStringLiteral("work"),      QStringLiteral("authorities"),
@@ -153,6 +152,7 @@ QCoro::Task<void> SupabaseBackend::signOutClient()
     try {
         co_await client->auth().signOut();
     } catch (...) {
+        qCDebug(servicesLog) << "signing out at the server failed";
     }
 }
 
@@ -225,6 +225,7 @@ QCoro::Task<std::optional<QString>> SupabaseBackend::captcha()
             co_await captchaToken(settings.captchaSiteKey, settings.captchaBaseUrl, std::chrono::seconds(20));
         co_return token;
     } catch (...) {
+        qCDebug(servicesLog) << "no human-check token could be had";
         co_return std::nullopt;
     }
 }
@@ -324,6 +325,7 @@ QCoro::Task<SignInResult> SupabaseBackend::verifyBody(QString code, QString emai
                 .eq(QStringLiteral("user_id"), user.id)
                 .update(change);
         } catch (...) {
+            qCDebug(servicesLog) << "the account's language was not saved at the server";
         }
     }
     if (!self)
@@ -525,7 +527,7 @@ QCoro::Task<OvraDocument> SupabaseBackend::readDocumentBody(QString documentId, 
 {
     QPointer<SupabaseBackend> self(this);
     const std::optional<json> row = co_await client->from(QStringLiteral("documents"))
-                                        .select(QString::fromLatin1(documentColumns))
+                                        .select(selectedColumns)
                                         .eq(QStringLiteral("id"), documentId)
                                         .limit(1)
                                         .maybeSingle();
@@ -570,7 +572,7 @@ QCoro::Task<OvraDocument> SupabaseBackend::updateDocumentInSession(Session sessi
     const json rows = co_await client->from(QStringLiteral("documents"))
                           .eq(QStringLiteral("id"), documentId)
                           .eq(QStringLiteral("version"), QString::number(update.version))
-                          .select(QString::fromLatin1(documentColumns))
+                          .select(selectedColumns)
                           .update(changes);
     session.check();
     if (!rows.empty())
@@ -795,7 +797,7 @@ void warnKeeperFailure(const char *what, const std::exception &error)
 {
     if (dynamic_cast<const std::logic_error *>(&error))
         throw;
-    qWarning("the upload state could not be %s: %s", what, error.what());
+    qCWarning(servicesLog, "the upload state could not be %s: %s", what, error.what());
 }
 
 } // namespace

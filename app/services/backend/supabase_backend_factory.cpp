@@ -5,6 +5,7 @@
 
 #include "platform/secure_store/keychain_secure_store.h"
 #include "platform/supabase/client.h"
+#include "services/logging.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -77,7 +78,8 @@ BackendConfig::createSupabase(BuildSettings settings, std::unique_ptr<platform::
             if (pem.contains("-----BEGIN CERTIFICATE-----"))
                 options.extraCaCertificates = {pem};
             else
-                qWarning("Vorlind: the development CA file %s holds no certificate", qUtf8Printable(caFile));
+                qCWarning(servicesLog, "Vorlind: the development CA file %s holds no certificate",
+                          qUtf8Printable(caFile));
         }
         process.client = std::make_unique<platform::supabase::Client>(options);
         // The client outlives the application, but its connections must not: Qt's TLS backend

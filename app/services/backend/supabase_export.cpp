@@ -1,9 +1,10 @@
 #include "services/backend/supabase_export.h"
 
+#include "models/document_columns.h"
 #include "services/backend/api_failure.h"
 #include "services/backend/supabase_export_archive.h"
 #include "platform/json/json_text.h"
-#include "services/files/clean_file_name.h"
+#include "services/clean_file_name.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -165,11 +166,8 @@ struct TableRead
 };
 
 const TableRead folderTable{"folders", "id,name,auto_category,created_at", "id"};
-const TableRead
-    documentTable{"documents",
-                  "id,title,category,status,created_at,page_count,size_bytes,mime_type,folder_id,needs_review,"
-                  "original_name,version,pages_unread,original_mime,source_name,source_truncated,read_error,text",
-                  "id"};
+const std::string exportedDocumentColumns = documentColumnList(DocumentColumns::exported);
+const TableRead documentTable{"documents", exportedDocumentColumns.c_str(), "id"};
 const TableRead explanationTable{"explanations",
                                  "document_id,version,locale,summary,actions,deadline_quotes,model,created_at",
                                  "document_id"};

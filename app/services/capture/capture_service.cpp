@@ -6,6 +6,7 @@
 #include "services/capture/scan_pdf.h"
 #include "services/clock.h"
 #include "services/open_file_dialog.h"
+#include "services/logging.h"
 
 #include <QCoroFuture>
 #include <QFile>
@@ -259,6 +260,7 @@ QCoro::Task<std::optional<qint64>> CaptureService::countPages(QByteArray bytes)
         const std::optional<int64_t> pages = co_await work;
         co_return pages;
     } catch (...) {
+        qCDebug(servicesLog) << "the PDF's pages could not be counted";
         co_return std::nullopt;
     }
 }
@@ -273,6 +275,7 @@ QCoro::Task<std::optional<bool>> CaptureService::needsPassword(QByteArray bytes)
         const std::optional<bool> answer = co_await work;
         co_return answer;
     } catch (...) {
+        qCDebug(servicesLog) << "the PDF's password test failed";
         co_return std::nullopt;
     }
 }
@@ -480,6 +483,7 @@ QCoro::Task<void> deleteTempFile(QString path)
         if (QFile::exists(path))
             QFile::remove(path);
     } catch (...) {
+        qCDebug(servicesLog) << "a temporary file was not removed";
     }
     co_return;
 }

@@ -103,6 +103,7 @@ PdfFileCheck checkPdfFile(const std::filesystem::path &path, PdfFileAccess acces
         if (auto copied = checkCopy(path))
             return *copied;
     } catch (...) {
+        // unreadable: the empty result says the file was not checked
     }
     return {};
 }

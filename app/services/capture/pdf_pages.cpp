@@ -80,6 +80,7 @@ public:
         try {
             result.pages = evaluate();
         } catch (...) {
+            // a structure the count cannot follow leaves the pages unknown
         }
         return result;
     }
@@ -201,6 +202,7 @@ private:
             try {
                 value(dict, 0, false);
             } catch (const ParseFailure &) {
+                // a dictionary that does not parse holds no names to find
             }
         }
     }

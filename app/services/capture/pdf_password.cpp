@@ -403,6 +403,7 @@ private:
         try {
             return parser.parseAt(offset);
         } catch (const ParseFailure &) {
+            // nothing readable at that offset
             return std::nullopt;
         }
     }
@@ -648,6 +649,7 @@ std::optional<bool> pdfNeedsPassword(QByteArrayView bytes, std::optional<bool> e
             return std::nullopt;
         return emptyPasswordFails(*encryption);
     } catch (...) {
+        // a structure the test cannot follow leaves the answer unknown
         return std::nullopt;
     }
 }

@@ -5,6 +5,7 @@
 #include "services/backend/optional_backends.h"
 #include "services/client_error_reporter.h"
 #include "services/clock.h"
+#include "services/logging.h"
 
 #include <QPointer>
 
@@ -24,6 +25,7 @@ QCoro::Task<void> sendAndForget(DeadlineBackend *backend, QString id, std::optio
     try {
         co_await backend->deleteDeadline(id, token);
     } catch (...) {
+        qCWarning(servicesLog) << "a deadline's deletion failed";
     }
 }
 
@@ -194,6 +196,7 @@ QCoro::Task<std::optional<ReconcileResult>> DeadlineController::load()
         try {
             co_await env.ensureDateFormats();
         } catch (...) {
+            qCDebug(servicesLog) << "the date formats could not be loaded";
         }
     }
     if (!latest())

@@ -3,6 +3,7 @@
 #include "services/deadlines/deadline_calendar.h"
 #include "services/deadlines/local_notification_scheduler.h"
 #include "services/preferences.h"
+#include "services/logging.h"
 
 #include <QSet>
 
@@ -83,12 +84,14 @@ QCoro::Task<void> DeadlineReminders::clearDocument(QList<QString> deadlineIds)
     try {
         notificationPlan.read(); // no scheduled notification to cancel on this device
     } catch (const std::exception &) {
+        // the read only stands where a device would cancel; nothing depends on it
     }
     const QSet<QString> distinct(deadlineIds.cbegin(), deadlineIds.cend());
     for (const QString &id : distinct) {
         try {
             notificationPlan.remove(id);
         } catch (const std::exception &) {
+            qCDebug(servicesLog) << "a deadline's notification plan was not removed";
         }
     }
     co_return;
@@ -101,10 +104,12 @@ QCoro::Task<void> DeadlineReminders::clearAll()
     try {
         notificationPlan.removeAll();
     } catch (const std::exception &) {
+        qCDebug(servicesLog) << "the notification plans were not removed";
     }
     try {
         preferences.remove(permissionAskedKey());
     } catch (const std::exception &) {
+        qCDebug(servicesLog) << "the note of the asked notification permission was not removed";
     }
     co_return;
 }

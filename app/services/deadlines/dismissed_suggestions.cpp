@@ -1,6 +1,7 @@
 #include "services/deadlines/dismissed_suggestions.h"
 
 #include "services/preferences.h"
+#include "services/logging.h"
 
 #include <nlohmann/json.hpp>
 
@@ -42,6 +43,7 @@ QStringList DismissedSuggestions::quotesFor(const QString &documentId) const
     try {
         return readQuotes(preferences, keyPrefix() + documentId);
     } catch (const std::exception &) {
+        qCDebug(servicesLog) << "the dismissed suggestions could not be read";
         return {};
     }
 }
@@ -64,6 +66,7 @@ bool DismissedSuggestions::write(const QString &documentId, const QString &quote
             array.push_back(each.toStdString());
         return preferences.setValue(key, QString::fromStdString(array.dump()));
     } catch (const std::exception &) {
+        // the caller learns of it by the false
         return false;
     }
 }
@@ -83,6 +86,7 @@ void DismissedSuggestions::clearDocument(const QString &documentId)
     try {
         preferences.remove(keyPrefix() + documentId);
     } catch (const std::exception &) {
+        qCDebug(servicesLog) << "a document's dismissed suggestions were not removed";
     }
 }
 
@@ -93,6 +97,7 @@ void DismissedSuggestions::clearAll()
             if (!preferences.remove(key))
                 return;
     } catch (const std::exception &) {
+        qCDebug(servicesLog) << "the dismissed suggestions were not removed";
     }
 }
 

@@ -4,6 +4,7 @@
 #include "models/instant.h"
 #include "services/preferences.h"
 #include "platform/json/json_text.h"
+#include "services/logging.h"
 
 #include <QHashFunctions>
 
@@ -82,6 +83,7 @@ std::optional<PlanEntry> PlanEntry::fromJson(const nlohmann::json &json)
     try {
         entry.dueDate = parseCalendarDay(*due);
     } catch (const std::exception &) {
+        // a plan whose date does not parse is none
         return std::nullopt;
     }
     for (const nlohmann::json &slot : *slotArray) {
@@ -126,6 +128,7 @@ QHash<QString, PlanEntry> NotificationPlan::read() const
         try {
             stored = preferences.string(key);
         } catch (const PreferencesError &) {
+            qCDebug(servicesLog) << "a notification plan could not be read";
             continue;
         }
         if (!stored)

@@ -3,6 +3,7 @@
 #include "services/clock.h"
 #include "services/deadlines/local_notification_scheduler.h"
 #include "services/preferences.h"
+#include "services/logging.h"
 
 #include <QTimeZone>
 
@@ -71,6 +72,7 @@ std::optional<DocumentReminder> ReminderService::find(const QString &documentId)
             return std::nullopt;
         return DocumentReminder::fromJson(json);
     } catch (const std::exception &) {
+        qCDebug(servicesLog) << "a stored reminder could not be read";
         return std::nullopt;
     }
 }
@@ -82,6 +84,7 @@ bool ReminderService::remove(const QString &documentId)
         preferences.string(keyPrefix() + documentId);
         return preferences.remove(keyPrefix() + documentId);
     } catch (const std::exception &) {
+        // the caller learns of it by the false
         return false;
     }
 }
@@ -94,5 +97,6 @@ void ReminderService::removeAll()
             if (!preferences.remove(key))
                 return;
     } catch (const std::exception &) {
+        qCDebug(servicesLog) << "the stored reminders were not removed";
     }
 }

@@ -2,7 +2,7 @@
 
 #include "services/backend/vorlind_backend.h"
 #include "services/file_dialogs.h"
-#include "services/files/clean_file_name.h"
+#include "services/clean_file_name.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,6 +1,7 @@
 #include "services/intake/incoming_inbox.h"
 
 #include "platform/channels/channel_names.h"
+#include "services/logging.h"
 
 #include <QPointer>
 
@@ -63,10 +64,14 @@ QCoro::Task<IncomingFiles> MethodIncomingChannel::takePending()
     try {
         const EncodableValue answer = co_await channel.invokeMethod(QStringLiteral("takePending"));
         co_return files(answer);
-    } catch (const platform::PlatformException &) {
+    } catch (const platform::PlatformException &error) {
+        qCWarning(servicesLog) << "incoming files: takePending failed:" << error.code();
     } catch (const platform::MissingPluginException &) {
+        // a host without the incoming channel has no files to hand over
     } catch (const platform::CodecError &) {
+        qCWarning(servicesLog) << "incoming files: the answer to takePending was not readable";
     } catch (const IncomingFormatError &) {
+        qCWarning(servicesLog) << "incoming files: the answer to takePending was no list of files";
     }
     co_return IncomingFiles{};
 }
@@ -100,10 +105,14 @@ QCoro::Task<IncomingFiles> MethodIncomingChannel::readClipboard(qint64 limit)
         const EncodableValue answer =
             co_await channel.invokeMethod(QStringLiteral("readClipboard"), std::move(arguments));
         co_return files(answer);
-    } catch (const platform::PlatformException &) {
+    } catch (const platform::PlatformException &error) {
+        qCWarning(servicesLog) << "incoming files: readClipboard failed:" << error.code();
     } catch (const platform::MissingPluginException &) {
+        // a host without the incoming channel has no files to hand over
     } catch (const platform::CodecError &) {
+        qCWarning(servicesLog) << "incoming files: the answer to readClipboard was not readable";
     } catch (const IncomingFormatError &) {
+        qCWarning(servicesLog) << "incoming files: the answer to readClipboard was no list of files";
     }
     co_return IncomingFiles{};
 }
@@ -117,9 +126,12 @@ QCoro::Task<void> MethodIncomingChannel::discard(QStringList paths)
     arguments.emplace(QStringLiteral("paths"), EncodableValue(std::move(list)));
     try {
         co_await channel.invokeMethod(QStringLiteral("discard"), std::move(arguments));
-    } catch (const platform::PlatformException &) {
+    } catch (const platform::PlatformException &error) {
+        qCWarning(servicesLog) << "incoming files: discard failed:" << error.code();
     } catch (const platform::MissingPluginException &) {
+        // a host without the incoming channel has nothing to do here
     } catch (const platform::CodecError &) {
+        qCWarning(servicesLog) << "incoming files: the answer to discard was not readable";
     }
 }
 
@@ -132,9 +144,12 @@ QCoro::Task<std::optional<QString>> MethodIncomingChannel::convertToJpeg(QString
             co_await channel.invokeMethod(QStringLiteral("convertToJpeg"), std::move(arguments));
         if (const auto *converted = answer.getIf<QString>())
             co_return *converted;
-    } catch (const platform::PlatformException &) {
+    } catch (const platform::PlatformException &error) {
+        qCWarning(servicesLog) << "incoming files: convertToJpeg failed:" << error.code();
     } catch (const platform::MissingPluginException &) {
+        // a host without the incoming channel has nothing to do here
     } catch (const platform::CodecError &) {
+        qCWarning(servicesLog) << "incoming files: the answer to convertToJpeg was not readable";
     }
     co_return std::nullopt;
 }

@@ -33,6 +33,7 @@ QCoro::Task<void> SpeechClient::cancel() const
     try {
         co_await channel.invokeMethod(QStringLiteral("cancel"));
     } catch (const platform::MissingPluginException &) {
+        // a host without speech has nothing to cancel
     }
 }
 

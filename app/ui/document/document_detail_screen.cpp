@@ -652,7 +652,8 @@ QCoro::Task<void> saveEdit(QPointer<DocumentDetailScreen> screen, AppController 
     if (!screen)
         co_return;
     const QString written = titleToWrite(AppLocalizations::of(screen), document, title);
-    QCoro::Task<OvraDocument> updating = controller->update(document, category, false, std::nullopt, written);
+    const DocumentUpdate change{.category = category, .title = written};
+    QCoro::Task<OvraDocument> updating = controller->update(document, change);
     OvraDocument updated = co_await std::move(updating);
     if (screen)
         screen->model().replaceDocument(updated);

@@ -363,8 +363,9 @@ QCoro::Task<void> FolderPicker::selectNow(std::optional<DocumentFolder> folder)
             closeSheet(std::nullopt);
         co_return;
     }
-    auto updating = controller.update(*document, std::nullopt, true,
-                                      folder ? std::optional<QString>(folder->id) : std::nullopt);
+    const DocumentUpdate change{.changeFolder = true,
+                                .folderId = folder ? std::optional<QString>(folder->id) : std::nullopt};
+    auto updating = controller.update(*document, change);
     const OvraDocument updated = co_await std::move(updating);
     if (self && active() && closeSheet)
         closeSheet(updated);

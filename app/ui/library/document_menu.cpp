@@ -213,7 +213,9 @@ QCoro::Task<void> renameDocument(QWidget *context, AppController &controller, Ov
     if (!guard || !result || *result == current)
         co_return;
     try {
-        co_await controller.update(document, document.category, false, std::nullopt, *result);
+        const DocumentUpdate change{.category = document.category, .title = *result};
+        auto updating = controller.update(document, change);
+        co_await std::move(updating);
     } catch (const ApiFailure &failure) {
         if (guard)
             showMessage(guard, errorMessage(l, failure.code()));

@@ -1,9 +1,13 @@
 #include "models/document.h"
+#include "models/document_columns.h"
 #include "models/errors.h"
 #include "models/folder.h"
 #include "models/user.h"
 
 #include <QTest>
+
+#include <algorithm>
+#include <iterator>
 
 using nlohmann::json;
 
@@ -23,7 +27,71 @@ json row(const QByteArray &members = {})
     return parsed(text + "}");
 }
 
+// An aggregate's field count: the most initialisers T{...} takes.
+struct AnyField
+{
+    template<class T>
+    operator T() const;
+};
+template<class T, class... Fields>
+constexpr std::size_t fieldCount()
+{
+    if constexpr (requires { T{Fields{}..., AnyField{}}; })
+        return fieldCount<T, Fields..., AnyField>();
+    else
+        return sizeof...(Fields);
+}
+
+using FieldDiffers = bool (*)(const OvraDocument &, const OvraDocument &);
+
+// Every field of the record: the JSON key it is read from (none for sampleKind), a value other
+// than its default, and whether the key is a column of the document row (models/document_columns.h)
+// rather than a member only some answers carry.
+struct FieldRow
+{
+    const char *key;
+    const char *value;
+    bool column;
+    const char *field;
+    FieldDiffers differs;
+};
+#define FIELD(member)                                                                                        \
+#member, [](const OvraDocument &a, const OvraDocument &b) { return a.member != b.member; }
+const FieldRow fieldRows[] = {
+    {"id", R"("d9")", true, FIELD(id)},
+    {"title", R"("Police")", true, FIELD(title)},
+    {"category", R"("insurance")", true, FIELD(category)},
+    {"status", R"("ready")", true, FIELD(status)},
+    {"text", R"("Seite 1")", true, FIELD(text)},
+    {"original_name", R"("police.pdf")", true, FIELD(originalName)},
+    {"download_name", R"("police 2.pdf")", false, FIELD(downloadName)},
+    {"mime_type", R"("image/png")", true, FIELD(mimeType)},
+    {"original_mime", R"("application/msword")", true, FIELD(originalMime)},
+    {"source_name", R"("police.doc")", true, FIELD(sourceName)},
+    {"source_truncated", "true", true, FIELD(sourceTruncated)},
+    {"read_error", R"("pages")", true, FIELD(readError)},
+    {"created_at", R"("2026-12-01T08:00:00Z")", true, FIELD(createdAt)},
+    {"size_bytes", "5", true, FIELD(sizeBytes)},
+    {"page_count", "3", true, FIELD(pageCount)},
+    {"version", "4", true, FIELD(version)},
+    {"needs_review", "false", true, FIELD(needsReview)},
+    {"access", R"("shared")", false, FIELD(shared)},
+    {"", "", false, FIELD(sampleKind)},
+    {"folder_id", R"("f1")", true, FIELD(folderId)},
+    {"search_match", R"({"source": "title", "excerpt": "Police"})", false, FIELD(searchMatch)},
+    {"duplicate_of", R"("d1")", true, FIELD(duplicateOf)},
+    {"duplicate_kind", R"("exact")", true, FIELD(duplicateKind)},
+    {"duplicate_kept", "true", true, FIELD(duplicateKept)},
+    {"pages_unread", "2", true, FIELD(pagesUnread)},
+};
+#undef FIELD
+static_assert(std::size(fieldRows) == fieldCount<OvraDocument>(),
+              "a new field of OvraDocument needs its row in fieldRows and, when the document row "
+              "carries it, its column in models/document_columns.h");
+
 } // namespace
+
+Q_DECLARE_METATYPE(FieldDiffers)
 
 class TestDocument : public QObject
 {
@@ -100,6 +168,51 @@ private slots:
         QCOMPARE(doc.pagesUnread, 1);
         QVERIFY(doc.searchMatch);
         QCOMPARE(doc.searchMatch->page, 2);
+    }
+
+    // Each field is read from its key, and each key of the row is a column of the table: a field
+    // whose column the selects left out would silently keep its default.
+    void everyFieldHasItsColumn_data()
+    {
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<bool>("column");
+        QTest::addColumn<FieldDiffers>("differs");
+        for (const FieldRow &field : fieldRows)
+            QTest::newRow(field.field)
+                << QByteArray(field.key) << QByteArray(field.value) << field.column << field.differs;
+    }
+    void everyFieldHasItsColumn()
+    {
+        QFETCH(QByteArray, key);
+        QFETCH(QByteArray, value);
+        QFETCH(bool, column);
+        QFETCH(FieldDiffers, differs);
+        const bool inTable = std::ranges::any_of(documentColumns, [&](const DocumentColumn &c) {
+            return c.name == key.toStdString();
+        });
+        QCOMPARE(inTable, column);
+        if (key.isEmpty())
+            return;
+        json changed = row();
+        changed[key.toStdString()] = parsed(value);
+        QVERIFY(differs(OvraDocument::fromJson(changed), OvraDocument::fromJson(row())));
+    }
+
+    // No column of the table is left unread.
+    void columnTableHasNothingElse()
+    {
+        QStringList columns;
+        for (const FieldRow &field : fieldRows) {
+            if (field.column)
+                columns << QString::fromLatin1(field.key);
+        }
+        QStringList table;
+        for (const DocumentColumn &column : documentColumns)
+            table << QString::fromStdString(std::string(column.name));
+        table.sort();
+        columns.sort();
+        QCOMPARE(table, columns);
     }
 
     void malformed_data()

@@ -178,8 +178,9 @@ private Q_SLOTS:
     {
         std::unique_ptr<DocumentDetailModel> m = open(QStringLiteral("doc-1"));
         await(m->load());
-        const OvraDocument updated = await(controller->update(m->document(), QStringLiteral("health"), false,
-                                                              std::nullopt, QStringLiteral("Arztbrief")));
+        const OvraDocument updated =
+            await(controller->update(m->document(), {.category = QStringLiteral("health"),
+                                                     .title = QStringLiteral("Arztbrief")}));
         m->replaceDocument(updated);
         QCOMPARE(QString::fromStdString(row(QStringLiteral("doc-1"))["title"].get<std::string>()),
                  QStringLiteral("Arztbrief"));
@@ -187,7 +188,7 @@ private Q_SLOTS:
         // A write against an older version is refused as a conflict.
         QVERIFY_THROWS_EXCEPTION(ApiFailure,
                                  await(controller->update(listed(QStringLiteral("doc-1")).copyWith(),
-                                                          QStringLiteral("work"))));
+                                                          {.category = QStringLiteral("work")})));
 
         await(controller->deleteDocument(m->document()));
         QVERIFY(!server->requestsTo("POST", QStringLiteral("/functions/v1/document-delete")).isEmpty());

@@ -1,4 +1,4 @@
-#include "services/files/clean_file_name.h"
+#include "services/clean_file_name.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>

@@ -1,0 +1,3 @@
+#pragma once
+
+#include "services/backend/export_names.h"
