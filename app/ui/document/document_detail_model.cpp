@@ -117,8 +117,7 @@ QCoro::Task<void> DocumentDetailModel::load()
                 lastError = failure.code();
                 notify();
                 if (failure.code() == QStringLiteral("document_not_found")) {
-                    if (hooks.closeSheets)
-                        hooks.closeSheets();
+                    emit closeSheetsRequested();
                     if (app.deadlinesActive())
                         startInBackground(app.deadlines().load(), app.errorReporter());
                 }
@@ -214,8 +213,7 @@ void DocumentDetailModel::invalidateSharedAccess()
 {
     if (hasLostAccess)
         return;
-    if (hooks.closeSheets)
-        hooks.closeSheets();
+    emit closeSheetsRequested();
     hasLostAccess = true;
     notify();
     startInBackground(app.reload(), app.errorReporter());
@@ -346,16 +344,14 @@ QCoro::Task<void> DocumentDetailModel::explainSample()
     isExplaining = false;
     notify();
     if (!result) {
-        if (hooks.message)
-            hooks.message(QString()); // the screen shows the sample-only text
+        emit message(QString()); // the screen shows the sample-only text
         co_return;
     }
     received = std::move(result);
     receivedFor = scope;
     isSampleExplanation = true;
     notify();
-    if (hooks.ensureExplainSheet)
-        hooks.ensureExplainSheet();
+    emit explainSheetRequested();
 }
 
 QCoro::Task<void> DocumentDetailModel::waitOnClock(std::chrono::milliseconds delay)
@@ -440,8 +436,9 @@ QCoro::Task<void> DocumentDetailModel::explainOnServer()
             storedFor = explanationScope(asked, language);
         }
         notify();
-        if (hooks.ensureExplainSheet)
-            hooks.ensureExplainSheet();
+        emit explainSheetRequested();
+        if (!self)
+            co_return;
         if (session() == s) {
             try {
                 QCoro::Task<void> reloading = app.reload();
@@ -464,8 +461,8 @@ QCoro::Task<void> DocumentDetailModel::explainOnServer()
     if (!keepsAttemptKey(failure->code(), failure->status(), supabase))
         attemptKey.reset();
     // A failure after the session ended belongs to that session: no message.
-    if (session() == s && hooks.message)
-        hooks.message(failure->code());
+    if (session() == s)
+        emit message(failure->code());
     isExplaining = false;
     notify();
 }

@@ -25,7 +25,8 @@ DocumentDetailScreen::ExplainBody::ExplainBody(DocumentDetailScreen &screen, QWi
     column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    callout = new ExplainCallout(QString(), {}, false, this);
+    callout = new ExplainCallout(QString(), false, false, this);
+    connect(callout, &ExplainCallout::startRequested, &screen, [s = &screen] { s->start(s->explain()); });
     column->addWidget(callout);
     view = new QWidget(this);
     viewLayout = new QVBoxLayout(view);
@@ -43,12 +44,7 @@ void DocumentDetailScreen::ExplainBody::refresh()
     DocumentDetailModel &m = *screen.state;
     const std::optional<nlohmann::json> shown = m.shownExplanationNow();
     callout->setLabel(m.explaining() ? l.loading() : l.explain());
-    QPointer<DocumentDetailScreen> guard(&screen);
-    callout->setOnStart(m.canExplain() ? std::function<void()>([guard] {
-        if (guard)
-            guard->start(guard->explain());
-    })
-                                       : std::function<void()>());
+    callout->setStartEnabled(m.canExplain());
     callout->setHideBody(shown.has_value());
     const QString signature = shown ? QString::fromStdString(shown->dump())
                                           + QString::number(m.sampleExplanationShown())

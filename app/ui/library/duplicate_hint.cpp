@@ -303,8 +303,8 @@ void DuplicateHint::end(bool tell)
     // Gone at once: no collapse.
     appear->setValue(0.0);
     refresh();
-    if (tell && actions.done)
-        actions.done();
+    if (tell)
+        emit done();
 }
 
 void DuplicateHint::failed(const QString &code, QPushButton *used)
@@ -338,16 +338,16 @@ QCoro::Task<void> DuplicateHint::keep()
     if (keptStyle == DuplicateKeptStyle::snackBar) {
         end(false);
         showMessage(this, AppLocalizations::of(this).duplicateKept());
-        if (actions.done)
-            actions.done();
+        emit done();
         co_return;
     }
     running.reset();
     isKept = true;
     refresh();
     kit::announce(keptLine);
-    if (actions.done)
-        actions.done();
+    emit done();
+    if (!self)
+        co_return;
     keptTimer = clock.startTimer(keptFor, [self] {
         if (!self)
             return;
