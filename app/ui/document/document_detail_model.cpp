@@ -7,6 +7,7 @@
 #include "services/backend/vorlind_backend.h"
 #include "services/clock.h"
 #include "services/deadlines/deadline_controller.h"
+#include "ui/kit/for_owner.h"
 
 #include <QPointer>
 
@@ -136,21 +137,21 @@ QCoro::Task<void> DocumentDetailModel::load()
 
 QCoro::Task<QByteArray> DocumentDetailModel::loadPage(int page)
 {
-    QPointer<DocumentDetailModel> self(this);
     const std::optional<QString> s = session();
     const QString id = shown.id;
     VorlindBackend &backend = app.backend();
     std::optional<ApiFailure> failed;
     try {
         QCoro::Task<QByteArray> fetching = backend.pagePreview(id, page);
-        QByteArray bytes = co_await std::move(fetching);
-        if (!self || session() != s)
-            throw ApiFailure::unauthorized(0);
+        QCoro::Task<QByteArray> owned = kit::forOwner(this, std::move(fetching));
+        QByteArray bytes = co_await std::move(owned);
+        if (session() != s)
+            throw ApiFailure::unauthorized(0); // the session it was asked in has ended
         co_return bytes;
     } catch (const ApiFailure &failure) {
         failed = failure;
     }
-    if (self && session() == s && shown.id == id) {
+    if (session() == s && shown.id == id) {
         if (lostSharedAccess(failed->code())) {
             invalidateSharedAccess();
         } else if (page == 1 && !pageOneFailed) {
@@ -163,11 +164,11 @@ QCoro::Task<QByteArray> DocumentDetailModel::loadPage(int page)
 
 QCoro::Task<void> DocumentDetailModel::loadPair(OvraDocument document)
 {
-    QPointer<DocumentDetailModel> self(this);
     const int n = ++pairRequests;
     QCoro::Task<std::optional<DuplicatePair>> asking = app.duplicatePair(std::move(document));
-    std::optional<DuplicatePair> result = co_await std::move(asking);
-    if (!self || pairRequests != n)
+    QCoro::Task<std::optional<DuplicatePair>> owned = kit::forOwner(this, std::move(asking));
+    std::optional<DuplicatePair> result = co_await std::move(owned);
+    if (pairRequests != n)
         co_return;
     duplicatePair = std::move(result);
     notify();

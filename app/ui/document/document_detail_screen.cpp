@@ -422,7 +422,7 @@ void DocumentDetailScreen::renderReaderArea()
         QPointer<DocumentDetailModel> modelGuard(model);
         auto loader = [modelGuard](int page) -> QCoro::Task<QByteArray> {
             if (!modelGuard)
-                throw ApiFailure::unauthorized(0);
+                throw OwnerGone(); // the screen is going: so is its reader
             return modelGuard->loadPage(page);
         };
         reader = new DocumentReader(n, loader,

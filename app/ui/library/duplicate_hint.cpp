@@ -5,6 +5,7 @@
 #include "services/backend/api_failure.h"
 #include "services/backend/failure_code.h"
 #include "platform/async/background_task.h"
+#include "ui/kit/for_owner.h"
 #include "ui/kit/icon_set.h"
 #include "ui/kit/launch.h"
 #include "ui/kit/localization_scope.h"
@@ -328,9 +329,8 @@ QCoro::Task<void> DuplicateHint::keep()
     error.reset();
     refresh();
     QCoro::Task<std::optional<QString>> keeping = failureCodeOf(actions.keep, QStringLiteral("unknown"));
-    const std::optional<QString> code = co_await std::move(keeping);
-    if (!self)
-        co_return;
+    QCoro::Task<std::optional<QString>> owned = kit::forOwner(this, std::move(keeping));
+    const std::optional<QString> code = co_await std::move(owned);
     if (code) {
         failed(*code, keepButton);
         co_return;
