@@ -20,7 +20,8 @@ struct Deadline;
 
 // The head of the document list: the sample-workspace note, the next-deadline line, the title,
 // upload progress, load errors, the card slot, the overview tiles and the search field, or one
-// of the two empty states of a blank library. It reads the controller and calls back.
+// of the two empty states of a blank library. It reads the controller and tells what the person
+// did through its signals.
 class DocumentListHeader : public QWidget
 {
     Q_OBJECT
