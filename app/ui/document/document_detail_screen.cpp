@@ -23,6 +23,7 @@
 #include "ui/explain/demo_explanation.h"
 #include "ui/explain/explain_prompts.h"
 #include "ui/files/document_output.h"
+#include "ui/kit/for_owner.h"
 #include "ui/kit/launch.h"
 #include "ui/kit/chevron.h"
 #include "ui/kit/elements.h"
@@ -557,12 +558,10 @@ QCoro::Task<void> DocumentDetailScreen::download()
         message(l.demoOnlyAction());
         co_return;
     }
-    QPointer<DocumentDetailScreen> self(this);
     state->setSharing(true);
     QCoro::Task<ShareOutcome> sharing = shareDocument(this, controller, state->document());
-    const ShareOutcome outcome = co_await std::move(sharing);
-    if (!self)
-        co_return;
+    QCoro::Task<ShareOutcome> owned = kit::forOwner(this, std::move(sharing));
+    const ShareOutcome outcome = co_await std::move(owned);
     if (outcome.failure) {
         if (state->lostSharedAccess(outcome.failure->code()))
             state->invalidateSharedAccess();
@@ -586,12 +585,10 @@ QCoro::Task<void> DocumentDetailScreen::print()
 
 QCoro::Task<void> DocumentDetailScreen::moveToFolder()
 {
-    QPointer<DocumentDetailScreen> self(this);
     QCoro::Task<std::optional<OvraDocument>> picking =
         showDocumentFolders(this, controller, state->document());
-    const std::optional<OvraDocument> moved = co_await std::move(picking);
-    if (!self)
-        co_return;
+    QCoro::Task<std::optional<OvraDocument>> owned = kit::forOwner(this, std::move(picking));
+    const std::optional<OvraDocument> moved = co_await std::move(owned);
     if (moved)
         state->replaceDocument(*moved);
     QCoro::Task<void> loading = state->loadFolders();
