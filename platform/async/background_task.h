@@ -7,6 +7,33 @@
 #include <functional>
 #include <utility>
 
+// How work ends whose owner went away while it waited (kit::forOwner): not a failure. Nothing
+// is shown of it and no handler of the owner runs; only an unexpected error the work ended in
+// while its owner went away is still reported.
+class OwnerGone final : public std::exception
+{
+public:
+    explicit OwnerGone(std::exception_ptr unexpected = {}) : cause(std::move(unexpected)) {}
+    const char *what() const noexcept override { return "the owner of the work is gone"; }
+    const std::exception_ptr &unexpected() const { return cause; }
+
+private:
+    std::exception_ptr cause;
+};
+
+// What of error is to be reported: error itself, or what an OwnerGone carries (often nothing).
+inline std::exception_ptr reportable(std::exception_ptr error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const OwnerGone &gone) {
+        return gone.unexpected();
+    } catch (...) {
+    }
+    return error;
+}
+
 namespace background_task_detail {
 inline std::atomic<int> &runningCount()
 {
@@ -29,8 +56,9 @@ inline QCoro::Task<void> runCatching(QCoro::Task<void> task, std::function<void(
     try {
         co_await std::move(task);
     } catch (...) {
-        if (report)
-            report(std::current_exception());
+        // Work that ended with its owner goes quietly, unless something unexpected happened.
+        if (std::exception_ptr error = reportable(std::current_exception()); error && report)
+            report(error);
     }
 }
 
@@ -42,7 +70,7 @@ QCoro::Task<void> dropValue(QCoro::Task<T> task)
 } // namespace background_task_detail
 
 // Starts work that nobody awaits: it runs to its end by itself and hands any error to report
-// instead of letting it escape into the event loop.
+// instead of letting it escape into the event loop (OwnerGone ends it without a report).
 inline void startInBackground(QCoro::Task<void> task, std::function<void(std::exception_ptr)> report)
 {
     background_task_detail::runCatching(std::move(task), std::move(report));

@@ -70,7 +70,7 @@ GALLERY_STATE(
                QStringLiteral("Kfz-Versicherung"), QStringLiteral("insurance"), true),
     };
     objects.load();
-    auto *overview = new DeadlineOverview(objects.env(), {}, page);
+    auto *overview = new DeadlineOverview(objects.env(), page);
     page->layout()->addWidget(overview);
     context.afterShown([overview] {
         if (auto *done = overview->findChild<QPushButton *>(QStringLiteral("deadlines-done")))
@@ -85,7 +85,7 @@ GALLERY_STATE("deadlines-overview-empty",
     QWidget *page = pageWith(context);
     DeadlineObjects &objects = sampleFor(context, page);
     objects.load();
-    page->layout()->addWidget(new DeadlineOverview(objects.env(), {}, page));
+    page->layout()->addWidget(new DeadlineOverview(objects.env(), page));
     return page;
 }
 

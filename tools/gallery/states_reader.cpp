@@ -93,7 +93,7 @@ ManualClock &galleryClock()
 DocumentReader *reader(GalleryContext &context, DocumentReader::PageLoader loader, int pageCount = 3)
 {
     auto *reader =
-        new DocumentReader(pageCount, std::move(loader), 1, QStringLiteral("Letter"), {}, &galleryClock());
+        new DocumentReader(pageCount, std::move(loader), 1, QStringLiteral("Letter"), &galleryClock());
     reader->setReducedMotion(true);
     // Let the decodes finish before the picture is taken.
     context.afterShown([reader, &context] {
@@ -152,20 +152,19 @@ GALLERY_STATE("explain-button-callout",
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(24);
-    column->addWidget(new ExplainCallout(
-        AppLocalizations::of(context.window()).explain(), [] {}, false));
+    column->addWidget(new ExplainCallout(AppLocalizations::of(context.window()).explain(), true, false));
     auto *row = new QHBoxLayout;
     row->addStretch(1);
     auto *focusSource = new QPushButton(QStringLiteral("focus"), page);
     focusSource->hide();
-    row->addWidget(new ExplainButton([] {}, false, nullptr));
-    row->addWidget(new ExplainButton([] {}, true, nullptr));
-    auto *focused = new ExplainButton([] {}, true, focusSource);
+    row->addWidget(new ExplainButton(true, false, nullptr));
+    row->addWidget(new ExplainButton(true, true, nullptr));
+    auto *focused = new ExplainButton(true, true, focusSource);
     row->addWidget(focused);
-    row->addWidget(new ExplainButton({}, false, nullptr));
+    row->addWidget(new ExplainButton(false, false, nullptr));
     row->addStretch(1);
     column->addLayout(row);
-    column->addWidget(new ExplainCallout(AppLocalizations::of(context.window()).explain(), {}, true));
+    column->addWidget(new ExplainCallout(AppLocalizations::of(context.window()).explain(), false, true));
     column->addStretch(1);
     context.afterShown([focusSource] {
         focusSource->show();

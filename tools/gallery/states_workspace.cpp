@@ -472,7 +472,7 @@ GALLERY_STATE("workspace-add-sheet",
 {
     // With something to paste, so that the sheet offers more than the file dialog alone.
     return overListed(context, [](WorkspaceScreen *screen, AppController &) {
-        startInBackground(showCaptureSheet(screen, {}, true, false), {});
+        startInBackground(showCaptureSheet(screen, true, false), {});
     });
 }
 

@@ -98,10 +98,6 @@ AccountRow::AccountRow(const QString &id, std::optional<AccountIcon> icon, Accou
         row->addSpacing(OvraSpace::s);
         row->addWidget(trailing, 0, Qt::AlignVCenter);
     }
-    connect(this, &QAbstractButton::clicked, this, [this] {
-        if (action)
-            action();
-    });
     setEnabled(false);
     restyle();
 }
@@ -133,17 +129,17 @@ void AccountRow::setTexts(const QString &title, const std::optional<QString> &su
     relayout();
 }
 
-void AccountRow::setAction(std::function<void()> newAction)
+void AccountRow::setActive(bool on)
 {
-    action = std::move(newAction);
-    setEnabled(bool(action));
-    setCursor(action ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    active = on;
+    setEnabled(active);
+    setCursor(active ? Qt::PointingHandCursor : Qt::ArrowCursor);
     restyle();
 }
 
 void AccountRow::restyle()
 {
-    const QColor color = !action ? OvraColors::disabledInk : danger ? OvraColors::danger : OvraColors::ink;
+    const QColor color = !active ? OvraColors::disabledInk : danger ? OvraColors::danger : OvraColors::ink;
     kit::setTextColor(titleLabel, color);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     if (iconTile && iconKind)

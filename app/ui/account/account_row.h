@@ -15,7 +15,7 @@ enum class AccountRowKind { inApp, external, plain };
 
 // One tappable row of the account screen: icon tile, title with subtitle, a value at the end
 // (under the title when enlarged text would break a word of the title), trailing icon.
-// Disabled without an action.
+// Disabled until made active; an active row tells clicked.
 class AccountRow : public TintedButton
 {
     Q_OBJECT
@@ -25,7 +25,7 @@ public:
 
     void setTexts(const QString &title, const std::optional<QString> &subtitle = std::nullopt,
                   const std::optional<QString> &value = std::nullopt);
-    void setAction(std::function<void()> action);
+    void setActive(bool active);
     // Whether the value stands under the title.
     bool stacked() const { return isStacked; }
     QString title() const;
@@ -42,7 +42,7 @@ private:
     std::optional<AccountIcon> iconKind;
     AccountRowKind kind;
     bool danger;
-    std::function<void()> action;
+    bool active = false;
     std::optional<QString> valueText;
     bool isStacked = false;
     QLabel *iconTile = nullptr;

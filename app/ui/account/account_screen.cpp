@@ -216,7 +216,9 @@ void AccountScreen::build()
     settingsSection = makeSection(QStringLiteral("account-card-language"), columnLayout);
     languageRow = new AccountRow(QStringLiteral("language-picker"), AccountIcon::language,
                                  AccountRowKind::inApp, false);
-    languageRow->setAction([this] { kit::launch(this, showLanguageSheet(this, app), app.errorReporter()); });
+    connect(languageRow, &AccountRow::clicked, this,
+            [this] { kit::launch(this, showLanguageSheet(this, app), app.errorReporter()); });
+    languageRow->setActive(true);
     addRow(*settingsSection, languageRow);
     columnLayout->addSpacing(OvraSpace::xl);
 
@@ -224,6 +226,8 @@ void AccountScreen::build()
     privacySection = makeSection(QStringLiteral("account-card-privacy"), columnLayout);
     exportRow =
         new AccountRow(QStringLiteral("account-export"), AccountIcon::download, AccountRowKind::plain, false);
+    connect(exportRow, &AccountRow::clicked, this,
+            [this] { kit::launch(this, exportAccount(), app.errorReporter()); });
     addRow(*privacySection, exportRow);
     exportStrip = identified(QStringLiteral("account-export-progress"), new QWidget);
     {
@@ -259,16 +263,19 @@ void AccountScreen::build()
     }
     withdrawRow = new AccountRow(QStringLiteral("account-withdraw-e1"), AccountIcon::undo,
                                  AccountRowKind::inApp, false);
+    connect(withdrawRow, &AccountRow::clicked, this,
+            [this] { kit::launch(this, withdrawHealthConsent(), app.errorReporter()); });
     addRow(*privacySection, withdrawRow);
     legalRow =
         new AccountRow(QStringLiteral("account-legal"), AccountIcon::info, AccountRowKind::inApp, false);
-    legalRow->setAction([this] {
+    connect(legalRow, &AccountRow::clicked, this, [this] {
         kit::launch(this,
                     showInformation(
                         this, [](const AppLocalizations &l) { return l.legalTitle(); },
                         [](const AppLocalizations &l) { return l.legalBodyCustomer(); }),
                     app.errorReporter());
     });
+    legalRow->setActive(true);
     addRow(*privacySection, legalRow);
     columnLayout->addSpacing(OvraSpace::xl);
 
@@ -281,13 +288,13 @@ void AccountScreen::build()
     sessionSection = makeSection(QStringLiteral("account-card-session"), columnLayout);
     signOutRow =
         new AccountRow(QStringLiteral("account-signout"), AccountIcon::logout, AccountRowKind::plain, false);
-    signOutRow->setAction([this] {
-        QPointer<AppController> controller(&app);
+    connect(signOutRow, &AccountRow::clicked, this, [this] {
         if (app.isDemo())
             kit::launch(this, app.leaveDemo(), app.errorReporter());
         else
             kit::launch(this, app.signOut(), app.errorReporter());
     });
+    signOutRow->setActive(true);
     addRow(*sessionSection, signOutRow);
 
     // Deletion, apart.
@@ -297,6 +304,8 @@ void AccountScreen::build()
     deleteSection = makeSection(QStringLiteral("account-card-delete"), columnLayout);
     deleteRow =
         new AccountRow(QStringLiteral("account-delete"), AccountIcon::remove, AccountRowKind::plain, true);
+    connect(deleteRow, &AccountRow::clicked, this,
+            [this] { kit::launch(this, deleteAccount(), app.errorReporter()); });
     addRow(*deleteSection, deleteRow);
     deleteBlock = deleteSection->block;
     connect(deleteBlock, &QObject::destroyed, deleteGap, &QObject::deleteLater);
@@ -333,7 +342,8 @@ void AccountScreen::rebuildHelpRows()
                                                                             : AccountIcon::article;
             auto *item = new AccountRow(row.id, icon, AccountRowKind::external, false);
             const QString path = row.path;
-            item->setAction([this, path] { openPage(path); });
+            connect(item, &AccountRow::clicked, this, [this, path] { openPage(path); });
+            item->setActive(true);
             item->setProperty("helpLink", int(row.link));
             addRow(*helpSection, item);
             helpRows.append(item);
@@ -371,13 +381,9 @@ void AccountScreen::render()
     deleteBlock->setVisible(!isDemo);
     if (QWidget *gap = column->findChild<QWidget *>(QStringLiteral("account-delete-gap")))
         gap->setVisible(!isDemo);
-    exportRow->setAction(actionRunning ? std::function<void()>()
-                                       : [this] { kit::launch(this, exportAccount(), app.errorReporter()); });
-    withdrawRow->setAction(actionRunning ? std::function<void()>() : [this] {
-        kit::launch(this, withdrawHealthConsent(), app.errorReporter());
-    });
-    deleteRow->setAction(actionRunning ? std::function<void()>()
-                                       : [this] { kit::launch(this, deleteAccount(), app.errorReporter()); });
+    exportRow->setActive(!actionRunning);
+    withdrawRow->setActive(!actionRunning);
+    deleteRow->setActive(!actionRunning);
     if (l) {
         settingsSection->title->setText(l->accountSectionSettings());
         settingsSection->title->show();

@@ -15,6 +15,7 @@
 #include "ui/kit/controls.h"
 #include "ui/kit/action_row.h"
 #include "ui/kit/elements.h"
+#include "ui/kit/for_owner.h"
 #include "ui/kit/launch.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/language_sheet.h"
@@ -535,15 +536,13 @@ QCoro::Task<void> AuthScreen::run(std::function<QCoro::Task<void>()> action)
 {
     if (busy)
         co_return;
-    QPointer<AuthScreen> self(this);
     busy = true;
     errorCode.reset();
     resetDone = false;
     renderForm();
     QCoro::Task<std::optional<QString>> running = failureCodeOf(std::move(action));
-    const std::optional<QString> failure = co_await std::move(running);
-    if (!self)
-        co_return;
+    QCoro::Task<std::optional<QString>> owned = kit::forOwner(this, std::move(running));
+    const std::optional<QString> failure = co_await std::move(owned);
     if (failure)
         errorCode = failure;
     busy = false;

@@ -7,6 +7,7 @@
 #include "ui/auth/email_code.h"
 #include "ui/auth/email_code_entry.h"
 #include "ui/kit/keyboard.h"
+#include "ui/kit/for_owner.h"
 #include "ui/kit/launch.h"
 
 #include <QKeyEvent>
@@ -188,7 +189,6 @@ void AuthStepper::handle(AuthEvent event)
 
 QCoro::Task<void> AuthStepper::request(std::optional<AuthStep> next)
 {
-    QPointer<AuthStepper> self(this);
     busy = true;
     error.reset();
     render();
@@ -196,9 +196,8 @@ QCoro::Task<void> AuthStepper::request(std::optional<AuthStep> next)
     // Nobody awaits this run: an unexpected error shows as the generic one.
     QCoro::Task<std::optional<QString>> requesting =
         failureCodeOf([request = config.onRequestCode, address] { return request(address); });
-    const std::optional<QString> failure = co_await std::move(requesting);
-    if (!self)
-        co_return;
+    QCoro::Task<std::optional<QString>> owned = kit::forOwner(this, std::move(requesting));
+    const std::optional<QString> failure = co_await std::move(owned);
     busy = false;
     if (failure) {
         error = config.errorText ? config.errorText(*failure) : *failure;
@@ -215,7 +214,6 @@ QCoro::Task<void> AuthStepper::request(std::optional<AuthStep> next)
 
 QCoro::Task<void> AuthStepper::signIn()
 {
-    QPointer<AuthStepper> self(this);
     busy = true;
     error.reset();
     render();
@@ -224,9 +222,8 @@ QCoro::Task<void> AuthStepper::signIn()
         failureCodeOf([signIn = config.onSignIn, email = trimmedEmail(), entered = normalizeEmailCode(code)] {
             return signIn(email, entered);
         });
-    const std::optional<QString> failure = co_await std::move(signingIn);
-    if (!self)
-        co_return;
+    QCoro::Task<std::optional<QString>> owned = kit::forOwner(this, std::move(signingIn));
+    const std::optional<QString> failure = co_await std::move(owned);
     busy = false;
     if (failure)
         error = config.errorText ? config.errorText(*failure) : *failure;

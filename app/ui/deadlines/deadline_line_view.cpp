@@ -24,10 +24,7 @@ constexpr int appearMs = 180;
 
 } // namespace
 
-DeadlineLineView::DeadlineLineView(OpenDocument openDocument, std::function<void()> openDeadlines,
-                                   QWidget *parent)
-    : LocalizedView(true, parent), openDocument(std::move(openDocument)),
-      openDeadlines(std::move(openDeadlines))
+DeadlineLineView::DeadlineLineView(QWidget *parent) : LocalizedView(true, parent)
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -66,10 +63,10 @@ DeadlineLineView::DeadlineLineView(OpenDocument openDocument, std::function<void
     fadeLayout->addWidget(card);
     outer->addWidget(fade);
     connect(card, &TapArea::tapped, this, [this] {
-        if (current.deadline && this->openDocument)
-            this->openDocument(*current.deadline);
-        else if (this->openDeadlines)
-            this->openDeadlines();
+        if (current.deadline)
+            emit openDocumentRequested(*current.deadline);
+        else
+            emit deadlinesRequested();
     });
 
     appear = new QVariantAnimation(this);

@@ -6,8 +6,6 @@
 
 #include <QDateTime>
 
-#include <functional>
-
 class ChevronMark;
 class ElidedLabel;
 class QLabel;
@@ -19,20 +17,20 @@ class DeadlineLineView : public LocalizedView
 {
     Q_OBJECT
 public:
-    using OpenDocument = std::function<void(const Deadline &deadline)>;
-
-    DeadlineLineView(OpenDocument openDocument, std::function<void()> openDeadlines,
-                     QWidget *parent = nullptr);
+    explicit DeadlineLineView(QWidget *parent = nullptr);
 
     void setLine(const DeadlineLine &line, const QDateTime &now);
     const DeadlineLine &line() const { return current; }
+
+signals:
+    // A tap on a line naming a deadline; on one without, deadlinesRequested.
+    void openDocumentRequested(const Deadline &deadline);
+    void deadlinesRequested();
 
 private:
     void render() override;
     void setAppear(qreal value);
 
-    OpenDocument openDocument;
-    std::function<void()> openDeadlines;
     DeadlineLine current;
     QDateTime now;
     TapArea *card = nullptr;

@@ -56,8 +56,8 @@ QString DeadlineOverview::hintSeenKey()
     return QStringLiteral("deadlines_done_hint_seen");
 }
 
-DeadlineOverview::DeadlineOverview(DeadlineEnv env, OpenDocument openDocument, QWidget *parent)
-    : DeadlineListPage(std::move(env), parent), openDocument(std::move(openDocument))
+DeadlineOverview::DeadlineOverview(DeadlineEnv env, QWidget *parent)
+    : DeadlineListPage(std::move(env), parent)
 {
     setObjectName(QStringLiteral("deadline-overview-page"));
     build();
@@ -197,13 +197,10 @@ DeadlineOverview::RowItem &DeadlineOverview::rowFor(DeadlineSection section, con
     layout->setSpacing(0);
     RowItem item;
     item.deadlineId = deadline.id;
-    item.row = new DeadlineRow(
-        deadline, now, [this](const Deadline &d, bool done) { startToggle(d, done); },
-        [this](const Deadline &d) {
-            if (openDocument)
-                openDocument(d);
-        },
-        true, busy, offline, holder);
+    item.row = new DeadlineRow(deadline, now, true, busy, offline, holder);
+    connect(item.row, &DeadlineRow::ticked, this,
+            [this](const Deadline &d, bool done) { startToggle(d, done); });
+    connect(item.row, &DeadlineRow::tapped, this, &DeadlineOverview::openDocumentRequested);
     layout->addWidget(item.row);
     if (section == DeadlineSection::done) {
         item.reopen = kit::textButton(AppLocalizations::of(this).deadlineReopen(), holder);

@@ -32,15 +32,17 @@ class DeadlineOverview : public DeadlineListPage
 {
     Q_OBJECT
 public:
-    using OpenDocument = std::function<void(const Deadline &deadline)>;
-
     static QString hintSeenKey(); // "deadlines_done_hint_seen"
 
-    DeadlineOverview(DeadlineEnv env, OpenDocument openDocument, QWidget *parent = nullptr);
+    explicit DeadlineOverview(DeadlineEnv env, QWidget *parent = nullptr);
     ~DeadlineOverview() override;
 
     void refresh() override;
     std::optional<bool> hintSeen() const { return doneHintSeen; }
+
+signals:
+    // A row was tapped: its document is to open.
+    void openDocumentRequested(const Deadline &deadline);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -65,7 +67,6 @@ private:
     void readHintSeen();
     void markHintSeen();
 
-    OpenDocument openDocument;
     RevealKeys revealKeys;
     std::optional<bool> doneHintSeen;
     bool doneOpen = false;

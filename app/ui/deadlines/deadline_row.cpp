@@ -18,10 +18,10 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-DeadlineRow::DeadlineRow(const Deadline &deadline, const QDateTime &now, Tick tick, Tap tap,
-                         bool showDocument, bool busy, bool offline, QWidget *parent)
-    : LocalizedView(true, parent), current(deadline), now(now), tick(std::move(tick)), tap(std::move(tap)),
-      showDocument(showDocument), busy(busy), offline(offline)
+DeadlineRow::DeadlineRow(const Deadline &deadline, const QDateTime &now, bool showDocument, bool busy,
+                         bool offline, QWidget *parent)
+    : LocalizedView(true, parent), current(deadline), now(now), showDocument(showDocument), busy(busy),
+      offline(offline)
 {
     setObjectName(QStringLiteral("row-") + deadline.id);
     setMinimumHeight(56);
@@ -35,10 +35,7 @@ DeadlineRow::DeadlineRow(const Deadline &deadline, const QDateTime &now, Tick ti
     box->setObjectName(QStringLiteral("deadline-") + deadline.id);
     // The 22-pixel box centred in its 48-pixel target, whichever edge it starts from.
     kit::setSurfaceStyle(box, "targetBox");
-    connect(box, &QCheckBox::clicked, this, [this](bool checked) {
-        if (this->tick)
-            this->tick(current, checked);
-    });
+    connect(box, &QCheckBox::clicked, this, [this](bool checked) { emit ticked(current, checked); });
     ring = new ProgressRing(QString(), 20, leading);
     leading->addWidget(box);
     leading->addWidget(ring);
@@ -61,10 +58,7 @@ DeadlineRow::DeadlineRow(const Deadline &deadline, const QDateTime &now, Tick ti
     texts->addLayout(column, 1);
     chevron = kit::chevron(OvraColors::muted, 20, area);
     texts->addWidget(chevron, 0, Qt::AlignVCenter);
-    connect(area, &TapArea::tapped, this, [this] {
-        if (this->tap)
-            this->tap(current);
-    });
+    connect(area, &TapArea::tapped, this, [this] { emit tapped(current); });
     row->addWidget(area, 1);
     render();
 }

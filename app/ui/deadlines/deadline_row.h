@@ -20,22 +20,21 @@ class DeadlineRow : public LocalizedView
 {
     Q_OBJECT
 public:
-    using Tick = std::function<void(const Deadline &deadline, bool done)>;
-    using Tap = std::function<void(const Deadline &deadline)>;
-
-    DeadlineRow(const Deadline &deadline, const QDateTime &now, Tick tick, Tap tap, bool showDocument,
-                bool busy, bool offline, QWidget *parent = nullptr);
+    DeadlineRow(const Deadline &deadline, const QDateTime &now, bool showDocument, bool busy, bool offline,
+                QWidget *parent = nullptr);
 
     void update(const Deadline &deadline, const QDateTime &now, bool busy, bool offline);
     const Deadline &deadline() const { return current; }
+
+signals:
+    void ticked(const Deadline &deadline, bool done);
+    void tapped(const Deadline &deadline);
 
 private:
     void render() override;
 
     Deadline current;
     QDateTime now;
-    Tick tick;
-    Tap tap;
     bool showDocument;
     bool busy;
     bool offline;

@@ -18,7 +18,6 @@
 #include <memory>
 
 DeadlineSuggestionCard::DeadlineSuggestionCard(const DeadlineSuggestion &s, const QDateTime &now,
-                                               std::function<void()> remember, std::function<void()> change,
                                                std::optional<QString> reminderHint, bool busy,
                                                std::optional<QString> error, QWidget *parent)
     : QWidget(parent)
@@ -73,10 +72,7 @@ DeadlineSuggestionCard::DeadlineSuggestionCard(const DeadlineSuggestion &s, cons
         ringLayout->setContentsMargins(0, 0, 0, 0);
         ringLayout->addWidget(new ProgressRing(l.loading(), 20, rememberButton), 0, Qt::AlignCenter);
     }
-    connect(rememberButton, &QPushButton::clicked, this, [remember] {
-        if (remember)
-            remember();
-    });
+    connect(rememberButton, &QPushButton::clicked, this, &DeadlineSuggestionCard::rememberRequested);
     column->addWidget(rememberButton);
     if (reminderHint) {
         QLabel *hint = kit::label(*reminderHint, OvraType::bodySmall(), OvraColors::muted, this);
@@ -87,10 +83,7 @@ DeadlineSuggestionCard::DeadlineSuggestionCard(const DeadlineSuggestion &s, cons
         QPushButton *changeButton = kit::outlinedButton(l.suggestionChange(), this);
         changeButton->setObjectName(base + QStringLiteral("-change"));
         changeButton->setEnabled(!busy);
-        connect(changeButton, &QPushButton::clicked, this, [change] {
-            if (change)
-                change();
-        });
+        connect(changeButton, &QPushButton::clicked, this, &DeadlineSuggestionCard::changeRequested);
         column->addWidget(changeButton);
     }
     if (error) {

@@ -15,9 +15,13 @@ class DeadlineSuggestionCard : public QWidget
     Q_OBJECT
 public:
     DeadlineSuggestionCard(const DeadlineSuggestion &suggestion, const QDateTime &now,
-                           std::function<void()> remember, std::function<void()> change,
                            std::optional<QString> reminderHint, bool busy, std::optional<QString> error,
                            QWidget *parent = nullptr);
 
     QString identifierBase() const;
+
+signals:
+    void rememberRequested();
+    // Change the date before saving (a suggestion with a date only).
+    void changeRequested();
 };

@@ -159,15 +159,14 @@ void DocumentDeadlinesSection::refresh()
         if (row) {
             row->update(d, now, busy, offline);
         } else {
-            row = new DeadlineRow(
-                d, now,
-                [this](const Deadline &x, bool done) { kit::launch(this, toggle(x, done), env.reportError); },
-                [this](const Deadline &x) {
-                    openSheet(DeadlineDraft{x.documentId, x.kind, x.label, x.source, x.dueDate, x.page,
-                                            x.quote},
-                              x, std::nullopt);
-                },
-                false, busy, offline, block);
+            row = new DeadlineRow(d, now, false, busy, offline, block);
+            connect(row, &DeadlineRow::ticked, this, [this](const Deadline &x, bool done) {
+                kit::launch(this, toggle(x, done), env.reportError);
+            });
+            connect(row, &DeadlineRow::tapped, this, [this](const Deadline &x) {
+                openSheet(DeadlineDraft{x.documentId, x.kind, x.label, x.source, x.dueDate, x.page, x.quote},
+                          x, std::nullopt);
+            });
         }
         kept.insert(d.id);
         blockLayout->addWidget(row);
@@ -198,12 +197,12 @@ void DocumentDeadlinesSection::refresh()
         if (suggestionError && suggestionError->first == s.number)
             error = suggestionError->second;
         const std::optional<QString> reminder = reminderHintFor(l, env, s.date);
-        auto *card = new DeadlineSuggestionCard(
-            s, now, [this, s] { kit::launch(this, remember(s), env.reportError); },
-            [this, s] {
-                openSheet(suggestionDraft(AppLocalizations::of(this), document.id, s), std::nullopt, s);
-            },
-            reminder, remembering == s.number, error, block);
+        auto *card = new DeadlineSuggestionCard(s, now, reminder, remembering == s.number, error, block);
+        connect(card, &DeadlineSuggestionCard::rememberRequested, this,
+                [this, s] { kit::launch(this, remember(s), env.reportError); });
+        connect(card, &DeadlineSuggestionCard::changeRequested, this, [this, s] {
+            openSheet(suggestionDraft(AppLocalizations::of(this), document.id, s), std::nullopt, s);
+        });
         cards.append(card);
         blockLayout->addWidget(card);
     }

@@ -128,18 +128,17 @@ void FramedBand::paintEvent(QPaintEvent *)
 
 // ---- DocumentTopBar
 
-DocumentTopBar::DocumentTopBar(std::function<void()> onBack, std::function<void()> onTitle, QWidget *parent)
-    : FramedBand(Edge::bottom, parent)
+DocumentTopBar::DocumentTopBar(QWidget *parent) : FramedBand(Edge::bottom, parent)
 {
     setMinimumHeight(56);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(OvraSpace::xs, OvraSpace::xs, OvraSpace::xs, OvraSpace::xs + 1);
     layout->setSpacing(0);
     back = identified(QStringLiteral("document-back"), barIconButton(DocumentIcon::back, false, this));
-    connect(back, &QToolButton::clicked, this, [onBack] { onBack(); });
+    connect(back, &QToolButton::clicked, this, &DocumentTopBar::backRequested);
     layout->addWidget(back);
     titleButton = identified(QStringLiteral("document-bar-title-button"), new TitleButton(this));
-    connect(titleButton, &QAbstractButton::clicked, this, [onTitle] { onTitle(); });
+    connect(titleButton, &QAbstractButton::clicked, this, &DocumentTopBar::titleRequested);
     layout->addWidget(titleButton, 1);
     more = identified(QStringLiteral("document-more"), barIconButton(DocumentIcon::more, false, this));
     connect(more, &QToolButton::clicked, this, &DocumentTopBar::openMenu);
@@ -449,9 +448,8 @@ void DocumentToolbar::rescale()
 
 // ---- DocumentNoticeView
 
-DocumentNoticeView::DocumentNoticeView(const DocumentNoticeSpec &noticeSpec, std::function<void()> onTap,
-                                       QWidget *parent)
-    : QWidget(parent), current(noticeSpec), onTap(std::move(onTap))
+DocumentNoticeView::DocumentNoticeView(const DocumentNoticeSpec &noticeSpec, QWidget *parent)
+    : QWidget(parent), current(noticeSpec)
 {
     setObjectName(noticeSpec.key);
     setAutoFillBackground(true);
@@ -459,14 +457,13 @@ DocumentNoticeView::DocumentNoticeView(const DocumentNoticeSpec &noticeSpec, std
     pal.setColor(QPalette::Window, OvraColors::canvas);
     setPalette(pal);
     setMinimumHeight(48);
-    const bool tappable = bool(this->onTap);
     auto *band = new QHBoxLayout(this);
     band->setContentsMargins(OvraSpace::l, OvraSpace::s, OvraSpace::l, OvraSpace::s);
     pill = new QWidget(this);
     pill->setMinimumHeight(32);
     pill->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *row = new QHBoxLayout(pill);
-    row->setContentsMargins(OvraSpace::m, OvraSpace::xs, tappable ? OvraSpace::s : OvraSpace::l,
+    row->setContentsMargins(OvraSpace::m, OvraSpace::xs, tappable() ? OvraSpace::s : OvraSpace::l,
                             OvraSpace::xs);
     row->setSpacing(OvraSpace::s);
     const QColor accent = noticeSpec.tone == DocumentNoticeTone::danger    ? OvraColors::danger
@@ -517,7 +514,7 @@ DocumentNoticeView::DocumentNoticeView(const DocumentNoticeSpec &noticeSpec, std
     text->setMinimumWidth(std::min(QFontMetrics(f).horizontalAdvance(noticeSpec.text) + 16, 240));
     // Centred in the pill: the label is one line high, the pill at least 32 px.
     row->addWidget(text, 1, Qt::AlignVCenter);
-    if (tappable) {
+    if (tappable()) {
         auto *chevron = kit::chevron(OvraColors::muted, 16, pill);
         chevron->setObjectName(QStringLiteral("document-notice-chevron"));
         row->addWidget(chevron);
@@ -548,17 +545,17 @@ void DocumentNoticeView::paintEvent(QPaintEvent *)
 
 void DocumentNoticeView::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (onTap && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        onTap();
+    if (tappable() && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit tapped();
 }
 
 void DocumentNoticeView::keyPressEvent(QKeyEvent *event)
 {
-    if (onTap
+    if (tappable()
         && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter
             || event->key() == Qt::Key_Space)) {
         if (!event->isAutoRepeat()) // a held key taps once
-            onTap();
+            emit tapped();
         return;
     }
     QWidget::keyPressEvent(event);

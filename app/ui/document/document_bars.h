@@ -43,7 +43,7 @@ class DocumentTopBar : public FramedBand
 {
     Q_OBJECT
 public:
-    DocumentTopBar(std::function<void()> onBack, std::function<void()> onTitle, QWidget *parent = nullptr);
+    explicit DocumentTopBar(QWidget *parent = nullptr);
 
     void setTitle(const QString &title, const QString &hint);
     // The menu offers these commands of actions, which run them.
@@ -51,6 +51,11 @@ public:
     const QList<DocumentAction> &entries() const { return menuEntries; }
     // The menu as it would open now (the caller owns it).
     QMenu *buildMenu(QWidget *parent) const;
+
+signals:
+    void backRequested();
+    // The title opens the information sheet.
+    void titleRequested();
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -131,10 +136,13 @@ class DocumentNoticeView : public QWidget
 {
     Q_OBJECT
 public:
-    DocumentNoticeView(const DocumentNoticeSpec &noticeSpec, std::function<void()> onTap,
-                       QWidget *parent = nullptr);
+    // Tappable unless the spec's tap is none.
+    explicit DocumentNoticeView(const DocumentNoticeSpec &noticeSpec, QWidget *parent = nullptr);
     const DocumentNoticeSpec &noticeSpec() const { return current; }
     QWidget *textLabel() const { return text; }
+
+signals:
+    void tapped();
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -142,8 +150,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    bool tappable() const { return current.tap != DocumentNoticeTap::none; }
+
     DocumentNoticeSpec current;
-    std::function<void()> onTap;
     QWidget *pill = nullptr;
     QWidget *text = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "services/backend/vorlind_backend.h"
 #include "services/clock.h"
 #include "services/deadlines/deadline_controller.h"
+#include "ui/kit/for_owner.h"
 
 #include <QPointer>
 
@@ -117,8 +118,7 @@ QCoro::Task<void> DocumentDetailModel::load()
                 lastError = failure.code();
                 notify();
                 if (failure.code() == QStringLiteral("document_not_found")) {
-                    if (hooks.closeSheets)
-                        hooks.closeSheets();
+                    emit closeSheetsRequested();
                     if (app.deadlinesActive())
                         startInBackground(app.deadlines().load(), app.errorReporter());
                 }
@@ -137,21 +137,21 @@ QCoro::Task<void> DocumentDetailModel::load()
 
 QCoro::Task<QByteArray> DocumentDetailModel::loadPage(int page)
 {
-    QPointer<DocumentDetailModel> self(this);
     const std::optional<QString> s = session();
     const QString id = shown.id;
     VorlindBackend &backend = app.backend();
     std::optional<ApiFailure> failed;
     try {
         QCoro::Task<QByteArray> fetching = backend.pagePreview(id, page);
-        QByteArray bytes = co_await std::move(fetching);
-        if (!self || session() != s)
-            throw ApiFailure::unauthorized(0);
+        QCoro::Task<QByteArray> owned = kit::forOwner(this, std::move(fetching));
+        QByteArray bytes = co_await std::move(owned);
+        if (session() != s)
+            throw ApiFailure::unauthorized(0); // the session it was asked in has ended
         co_return bytes;
     } catch (const ApiFailure &failure) {
         failed = failure;
     }
-    if (self && session() == s && shown.id == id) {
+    if (session() == s && shown.id == id) {
         if (lostSharedAccess(failed->code())) {
             invalidateSharedAccess();
         } else if (page == 1 && !pageOneFailed) {
@@ -164,11 +164,11 @@ QCoro::Task<QByteArray> DocumentDetailModel::loadPage(int page)
 
 QCoro::Task<void> DocumentDetailModel::loadPair(OvraDocument document)
 {
-    QPointer<DocumentDetailModel> self(this);
     const int n = ++pairRequests;
     QCoro::Task<std::optional<DuplicatePair>> asking = app.duplicatePair(std::move(document));
-    std::optional<DuplicatePair> result = co_await std::move(asking);
-    if (!self || pairRequests != n)
+    QCoro::Task<std::optional<DuplicatePair>> owned = kit::forOwner(this, std::move(asking));
+    std::optional<DuplicatePair> result = co_await std::move(owned);
+    if (pairRequests != n)
         co_return;
     duplicatePair = std::move(result);
     notify();
@@ -214,8 +214,7 @@ void DocumentDetailModel::invalidateSharedAccess()
 {
     if (hasLostAccess)
         return;
-    if (hooks.closeSheets)
-        hooks.closeSheets();
+    emit closeSheetsRequested();
     hasLostAccess = true;
     notify();
     startInBackground(app.reload(), app.errorReporter());
@@ -346,16 +345,14 @@ QCoro::Task<void> DocumentDetailModel::explainSample()
     isExplaining = false;
     notify();
     if (!result) {
-        if (hooks.message)
-            hooks.message(QString()); // the screen shows the sample-only text
+        emit message(QString()); // the screen shows the sample-only text
         co_return;
     }
     received = std::move(result);
     receivedFor = scope;
     isSampleExplanation = true;
     notify();
-    if (hooks.ensureExplainSheet)
-        hooks.ensureExplainSheet();
+    emit explainSheetRequested();
 }
 
 QCoro::Task<void> DocumentDetailModel::waitOnClock(std::chrono::milliseconds delay)
@@ -440,8 +437,9 @@ QCoro::Task<void> DocumentDetailModel::explainOnServer()
             storedFor = explanationScope(asked, language);
         }
         notify();
-        if (hooks.ensureExplainSheet)
-            hooks.ensureExplainSheet();
+        emit explainSheetRequested();
+        if (!self)
+            co_return;
         if (session() == s) {
             try {
                 QCoro::Task<void> reloading = app.reload();
@@ -464,8 +462,8 @@ QCoro::Task<void> DocumentDetailModel::explainOnServer()
     if (!keepsAttemptKey(failure->code(), failure->status(), supabase))
         attemptKey.reset();
     // A failure after the session ended belongs to that session: no message.
-    if (session() == s && hooks.message)
-        hooks.message(failure->code());
+    if (session() == s)
+        emit message(failure->code());
     isExplaining = false;
     notify();
 }

@@ -31,11 +31,7 @@ public:
     // What the model asks of the screen that shows it.
     struct Hooks
     {
-        std::function<void()> closeSheets; // every sheet and dialog above the screen
-        // A message bar: errorMessage of the code; an empty code: the sample-only text.
-        std::function<void(const QString &)> message;
         std::function<QCoro::Task<bool>()> confirmExplain;
-        std::function<void()> ensureExplainSheet;
         // The sample explanation of a sample document in a language, or none.
         std::function<std::optional<nlohmann::json>(const QString &, const QString &)> sampleExplanation;
     };
@@ -103,6 +99,12 @@ public:
 signals:
     // After every change of state.
     void changed();
+    // Every sheet and dialog above the screen is to close.
+    void closeSheetsRequested();
+    // A message bar: errorMessage of the code; an empty code: the sample-only text.
+    void message(const QString &code);
+    // An explanation arrived: the explanation sheet is to show.
+    void explainSheetRequested();
 
 private:
     QCoro::Task<void> explainRun();

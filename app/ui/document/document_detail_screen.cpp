@@ -23,6 +23,7 @@
 #include "ui/explain/demo_explanation.h"
 #include "ui/explain/explain_prompts.h"
 #include "ui/files/document_output.h"
+#include "ui/kit/for_owner.h"
 #include "ui/kit/launch.h"
 #include "ui/kit/chevron.h"
 #include "ui/kit/elements.h"
@@ -72,30 +73,23 @@ DocumentDetailScreen::DocumentDetailScreen(AppController &controller, OvraDocume
 
     DocumentDetailModel::Hooks hooks;
     QPointer<DocumentDetailScreen> guard(this);
-    hooks.closeSheets = [guard] {
-        if (guard)
-            guard->closeSheets();
-    };
-    hooks.message = [guard](const QString &code) {
-        if (!guard)
-            return;
-        const AppLocalizations &l = AppLocalizations::of(guard);
-        guard->message(code.isEmpty() ? l.demoOnlyAction() : errorMessage(l, code));
-    };
     hooks.confirmExplain = [guard]() -> QCoro::Task<bool> {
         if (!guard)
             return []() -> QCoro::Task<bool> { co_return false; }();
         return confirmExplain(guard, guard->controller);
-    };
-    hooks.ensureExplainSheet = [guard] {
-        if (guard)
-            guard->ensureExplainSheet();
     };
     hooks.sampleExplanation = [](const QString &id, const QString &language) {
         return demoExplanation(id, language);
     };
     state =
         new DocumentDetailModel(controller, std::move(document), std::move(match), std::move(hooks), this);
+    connect(state, &DocumentDetailModel::closeSheetsRequested, this, &DocumentDetailScreen::closeSheets);
+    connect(state, &DocumentDetailModel::message, this, [this](const QString &code) {
+        const AppLocalizations &l = AppLocalizations::of(this);
+        message(code.isEmpty() ? l.demoOnlyAction() : errorMessage(l, code));
+    });
+    connect(state, &DocumentDetailModel::explainSheetRequested, this,
+            &DocumentDetailScreen::ensureExplainSheet);
     commands = new DocumentActions(this, QStringLiteral("document-"), this);
     connect(commands, &DocumentActions::triggered, this, &DocumentDetailScreen::run);
 
@@ -138,16 +132,9 @@ DocumentDetailScreen::DocumentDetailScreen(AppController &controller, OvraDocume
     auto *topColumn = new QVBoxLayout(top);
     topColumn->setContentsMargins(0, 0, 0, 0);
     topColumn->setSpacing(0);
-    topBar = new DocumentTopBar(
-        [guard] {
-            if (guard)
-                guard->closeScreen();
-        },
-        [guard] {
-            if (guard)
-                guard->start(guard->openInfo());
-        },
-        top);
+    topBar = new DocumentTopBar(top);
+    connect(topBar, &DocumentTopBar::backRequested, this, &DocumentDetailScreen::closeScreen);
+    connect(topBar, &DocumentTopBar::titleRequested, this, [this] { start(openInfo()); });
     topBar->setObjectName(QStringLiteral("document-top-bar"));
     topColumn->addWidget(topBar);
     auto *noticeBox = new QWidget(top);
@@ -177,12 +164,8 @@ DocumentDetailScreen::DocumentDetailScreen(AppController &controller, OvraDocume
     errorColumn->addWidget(retry, 0, Qt::AlignHCenter);
     errorColumn->addStretch();
     readerStack->addWidget(errorView);
-    skeleton = new PageSkeleton(
-        [guard] {
-            if (guard)
-                guard->toggleBars();
-        },
-        readerHolder);
+    skeleton = new PageSkeleton(readerHolder);
+    connect(skeleton, &PageSkeleton::tapped, this, &DocumentDetailScreen::toggleBars);
     readerStack->addWidget(skeleton);
     column->addWidget(readerHolder, 1);
 
@@ -192,7 +175,8 @@ DocumentDetailScreen::DocumentDetailScreen(AppController &controller, OvraDocume
     column->addWidget(bottomBand);
 
     explainButton = identified(QStringLiteral("document-explain-button"),
-                               new ExplainButton({}, false, nullptr, documentPage));
+                               new ExplainButton(false, false, nullptr, documentPage));
+    connect(explainButton, &ExplainButton::activated, this, [this] { start(openExplain()); });
     documentPage->installEventFilter(this);
     pages->addWidget(documentPage);
 
@@ -201,10 +185,7 @@ DocumentDetailScreen::DocumentDetailScreen(AppController &controller, OvraDocume
     // The screen holds the focus when nothing inside does, so Ctrl+P works at once.
     setFocusPolicy(Qt::ClickFocus);
     // Escape leaves the screen as the back button does; an open sheet keeps Escape for itself.
-    kit::screenShortcut(this, {QKeySequence(Qt::Key_Escape)}, [guard] {
-        if (guard)
-            guard->closeScreen();
-    });
+    kit::screenShortcut(this, {QKeySequence(Qt::Key_Escape)}, [this] { closeScreen(); });
 
     connect(state, &DocumentDetailModel::changed, this, &DocumentDetailScreen::render);
     kit::keepFocusOrder(this);
@@ -281,20 +262,18 @@ void DocumentDetailScreen::renderStatus()
     statusKind = kind;
     QLayout *layout = statusBody->layout();
     document_detail::clearLayout(layout);
-    QPointer<DocumentDetailScreen> guard(this);
     if (view == DocumentView::gone) {
         const OvraDocument &d = state->document();
         const bool deadlines = controller.deadlinesActive();
-        layout->addWidget(new DocumentGoneView(
-            d.title.isEmpty() ? std::nullopt : std::optional(documentTitle(l, d)), deadlines,
-            [guard, deadlines] {
-                if (!guard)
-                    return;
-                if (deadlines)
-                    guard->controller.setTab(2);
-                guard->closeScreen();
-            },
-            statusBody));
+        auto *gone =
+            new DocumentGoneView(d.title.isEmpty() ? std::nullopt : std::optional(documentTitle(l, d)),
+                                 deadlines, statusBody);
+        connect(gone, &DocumentGoneView::actionRequested, this, [this, deadlines] {
+            if (deadlines)
+                controller.setTab(2);
+            closeScreen();
+        });
+        layout->addWidget(gone);
         return;
     }
     if (kind == QStringLiteral("loading")) {
@@ -315,13 +294,11 @@ void DocumentDetailScreen::renderStatus()
     QPushButton *button = identified(QStringLiteral("document-shared-status-action"),
                                      kit::textButton(facts.accessLost ? l.close() : l.retry(), box));
     const bool lost = facts.accessLost;
-    connect(button, &QPushButton::clicked, this, [guard, lost] {
-        if (!guard)
-            return;
+    connect(button, &QPushButton::clicked, this, [this, lost] {
         if (lost)
-            guard->closeScreen();
+            closeScreen();
         else
-            guard->start(guard->state->load());
+            start(state->load());
     });
     column->addWidget(button, 0, Qt::AlignLeading);
     column->addStretch();
@@ -333,7 +310,6 @@ void DocumentDetailScreen::renderDocument()
     const AppLocalizations &l = AppLocalizations::of(this);
     DocumentDetailModel &m = *state;
     const OvraDocument &d = m.document();
-    QPointer<DocumentDetailScreen> guard(this);
 
     // Top bar and its menu.
     topBar->setTitle(displayTitle(l, d), l.documentInfo());
@@ -366,11 +342,7 @@ void DocumentDetailScreen::renderDocument()
     // The floating Explain button.
     const bool floating = showBars && !d.shared;
     explainButton->setVisible(floating);
-    explainButton->setOnPressed(m.explainEnabled() ? std::function<void()>([guard] {
-        if (guard)
-            guard->start(guard->openExplain());
-    })
-                                                   : std::function<void()>());
+    explainButton->setActive(m.explainEnabled());
     explainButton->setDone(m.explainDone());
     explainButton->setFocusSource(toolbar->explainFocus());
     placeExplainButton();
@@ -395,20 +367,15 @@ void DocumentDetailScreen::renderNotices()
         signature << n.key + QLatin1Char('|') + n.text;
     if (!notices.replace(signature))
         return;
-    QPointer<DocumentDetailScreen> guard(this);
     for (const DocumentNoticeSpec &n : shown) {
-        std::function<void()> tap;
-        if (n.tap == DocumentNoticeTap::info)
-            tap = [guard] {
-                if (guard)
-                    guard->start(guard->openInfo());
-            };
-        else if (n.tap == DocumentNoticeTap::deadlines)
-            tap = [guard] {
-                if (guard)
-                    guard->start(guard->openDeadlines());
-            };
-        notices.rows()->addWidget(new DocumentNoticeView(n, tap, notices.block()));
+        auto *view = new DocumentNoticeView(n, notices.block());
+        connect(view, &DocumentNoticeView::tapped, this, [this, tap = n.tap] {
+            if (tap == DocumentNoticeTap::info)
+                start(openInfo());
+            else if (tap == DocumentNoticeTap::deadlines)
+                start(openDeadlines());
+        });
+        notices.rows()->addWidget(view);
     }
     topBand->updateGeometry();
 }
@@ -418,7 +385,6 @@ void DocumentDetailScreen::renderReaderArea()
     const AppLocalizations &l = AppLocalizations::of(this);
     DocumentDetailModel &m = *state;
     const OvraDocument &d = m.document();
-    QPointer<DocumentDetailScreen> guard(this);
     switch (readerAreaView(m.viewFacts())) {
     case ReaderAreaView::error:
         errorText->setText(errorMessage(l, m.error().value_or(QString())));
@@ -430,13 +396,8 @@ void DocumentDetailScreen::renderReaderArea()
         return;
     case ReaderAreaView::sample:
         if (!sample) {
-            sample = new SampleSheet(
-                l.sampleLabel(), shownDocumentText(d),
-                [guard] {
-                    if (guard)
-                        guard->toggleBars();
-                },
-                readerHolder);
+            sample = new SampleSheet(l.sampleLabel(), shownDocumentText(d), readerHolder);
+            connect(sample, &SampleSheet::tapped, this, &DocumentDetailScreen::toggleBars);
             readerStack->addWidget(sample);
         }
         sample->setTexts(l.sampleLabel(), shownDocumentText(d));
@@ -462,17 +423,14 @@ void DocumentDetailScreen::renderReaderArea()
         QPointer<DocumentDetailModel> modelGuard(model);
         auto loader = [modelGuard](int page) -> QCoro::Task<QByteArray> {
             if (!modelGuard)
-                throw ApiFailure::unauthorized(0);
+                throw OwnerGone(); // the screen is going: so is its reader
             return modelGuard->loadPage(page);
         };
-        reader = new DocumentReader(
-            n, loader, keptPage >= 0 ? keptPage : readerInitialPage(m.match(), previews, n),
-            d.pageCount < 2 ? l.original() : l.originalFirstPage(),
-            [guard] {
-                if (guard)
-                    guard->toggleBars();
-            },
-            &controller.clock(), readerHolder);
+        reader = new DocumentReader(n, loader,
+                                    keptPage >= 0 ? keptPage : readerInitialPage(m.match(), previews, n),
+                                    d.pageCount < 2 ? l.original() : l.originalFirstPage(),
+                                    &controller.clock(), readerHolder);
+        connect(reader, &DocumentReader::tapped, this, &DocumentDetailScreen::toggleBars);
         reader->setProperty("readerKey", key);
         readerStack->addWidget(reader);
     } else {
@@ -546,11 +504,8 @@ void DocumentDetailScreen::closeScreen()
 
 void DocumentDetailScreen::focusExplainLater()
 {
-    QPointer<DocumentDetailScreen> guard(this);
-    QTimer::singleShot(0, this, [guard] {
-        if (!guard)
-            return;
-        if (QWidget *focus = guard->toolbar->explainFocus())
+    QTimer::singleShot(0, this, [this] {
+        if (QWidget *focus = toolbar->explainFocus())
             focus->setFocus(Qt::OtherFocusReason);
     });
 }
@@ -603,12 +558,10 @@ QCoro::Task<void> DocumentDetailScreen::download()
         message(l.demoOnlyAction());
         co_return;
     }
-    QPointer<DocumentDetailScreen> self(this);
     state->setSharing(true);
     QCoro::Task<ShareOutcome> sharing = shareDocument(this, controller, state->document());
-    const ShareOutcome outcome = co_await std::move(sharing);
-    if (!self)
-        co_return;
+    QCoro::Task<ShareOutcome> owned = kit::forOwner(this, std::move(sharing));
+    const ShareOutcome outcome = co_await std::move(owned);
     if (outcome.failure) {
         if (state->lostSharedAccess(outcome.failure->code()))
             state->invalidateSharedAccess();
@@ -632,12 +585,10 @@ QCoro::Task<void> DocumentDetailScreen::print()
 
 QCoro::Task<void> DocumentDetailScreen::moveToFolder()
 {
-    QPointer<DocumentDetailScreen> self(this);
     QCoro::Task<std::optional<OvraDocument>> picking =
         showDocumentFolders(this, controller, state->document());
-    const std::optional<OvraDocument> moved = co_await std::move(picking);
-    if (!self)
-        co_return;
+    QCoro::Task<std::optional<OvraDocument>> owned = kit::forOwner(this, std::move(picking));
+    const std::optional<OvraDocument> moved = co_await std::move(owned);
     if (moved)
         state->replaceDocument(*moved);
     QCoro::Task<void> loading = state->loadFolders();
@@ -685,17 +636,14 @@ QCoro::Task<void> DocumentDetailScreen::edit()
     const QString title = documentTitle(l, d);
     QCoro::Task<QVariant> showing =
         showOvraSheetResult(this, [self, app, d, title](OvraSheet &sheet) -> QWidget * {
-            QPointer<OvraSheet> guarded(&sheet);
-            return new EditDocumentSheet(
+            auto *form = new EditDocumentSheet(
                 title, d.category,
                 [self, app, d](QString newTitle, QString category) {
                     return saveEdit(self, app, d, std::move(newTitle), std::move(category));
                 },
-                [guarded] {
-                    if (guarded)
-                        guarded->finish();
-                },
                 &sheet);
+            QObject::connect(form, &EditDocumentSheet::closeRequested, &sheet, [&sheet] { sheet.finish(); });
+            return form;
         });
     co_await std::move(showing);
 }

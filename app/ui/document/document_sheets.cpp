@@ -99,8 +99,7 @@ QCoro::Task<void> showReaderSheet(QWidget *context, QString label, std::function
 
 // ---- InfoRow
 
-InfoRow::InfoRow(const QString &id, std::function<void()> onTap, QWidget *parent)
-    : TapArea(parent), onTap(std::move(onTap))
+InfoRow::InfoRow(const QString &id, bool taps, QWidget *parent) : TapArea(parent), tappable(taps)
 {
     setObjectName(id);
     setMinimumHeight(OvraSpace::target);
@@ -114,9 +113,8 @@ InfoRow::InfoRow(const QString &id, std::function<void()> onTap, QWidget *parent
     column->addWidget(label);
     column->addWidget(value);
     row->addLayout(column, 1);
-    if (this->onTap) {
+    if (tappable) {
         row->addWidget(kit::chevron(OvraColors::muted, 20, this));
-        connect(this, &TapArea::tapped, this, [this] { this->onTap(); });
     } else {
         // Only a row that does something is a target.
         unsetCursor();
@@ -139,7 +137,7 @@ void InfoRow::setTexts(const QString &labelText, const QString &valueText)
 
 void InfoRow::paintEvent(QPaintEvent *)
 {
-    if (!onTap || !(isHovered() || hasFocus()))
+    if (!tappable || !(isHovered() || hasFocus()))
         return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -152,9 +150,8 @@ void InfoRow::paintEvent(QPaintEvent *)
 
 // ---- EditDocumentSheet
 
-EditDocumentSheet::EditDocumentSheet(QString title, QString categoryKey, Save onSave,
-                                     std::function<void()> close, QWidget *parent)
-    : QWidget(parent), onSave(std::move(onSave)), close(std::move(close))
+EditDocumentSheet::EditDocumentSheet(QString title, QString categoryKey, Save onSave, QWidget *parent)
+    : QWidget(parent), onSave(std::move(onSave))
 {
     setObjectName(QStringLiteral("document-edit-sheet"));
     const AppLocalizations &l = AppLocalizations::of(parent ? parent : this);
@@ -202,10 +199,7 @@ EditDocumentSheet::EditDocumentSheet(QString title, QString categoryKey, Save on
     saveButton = identified(QStringLiteral("document-file"), kit::filledButton(l.saveChanges(), this));
     // Closed as the other sheets close: a text button before the main one, at the end edge.
     closeButton = identified(QStringLiteral("document-edit-close"), kit::textButton(l.close(), this));
-    connect(closeButton, &QPushButton::clicked, this, [this] {
-        if (this->close)
-            this->close();
-    });
+    connect(closeButton, &QPushButton::clicked, this, &EditDocumentSheet::closeRequested);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(OvraSpace::s);
     buttons->addStretch(1);
@@ -281,8 +275,8 @@ QCoro::Task<void> EditDocumentSheet::save()
     if (self) {
         isSaving = false;
         render();
-        if (saved && close)
-            close();
+        if (saved)
+            emit closeRequested();
     }
     if (other)
         std::rethrow_exception(other);
@@ -290,8 +284,7 @@ QCoro::Task<void> EditDocumentSheet::save()
 
 // ---- PageSkeleton
 
-PageSkeleton::PageSkeleton(std::function<void()> onTap, QWidget *parent)
-    : QWidget(parent), onTap(std::move(onTap))
+PageSkeleton::PageSkeleton(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("document-page-skeleton"));
     scroll = new QScrollArea(this);
@@ -336,9 +329,9 @@ void PageSkeleton::resizeEvent(QResizeEvent *event)
 bool PageSkeleton::eventFilter(QObject *watched, QEvent *event)
 {
     // Taken where it lands: the parents it would pass on to watch it too.
-    if (event->type() == QEvent::MouseButtonRelease && onTap
+    if (event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-        onTap();
+        emit tapped();
         return true;
     }
     return QWidget::eventFilter(watched, event);
@@ -346,9 +339,7 @@ bool PageSkeleton::eventFilter(QObject *watched, QEvent *event)
 
 // ---- SampleSheet
 
-SampleSheet::SampleSheet(const QString &label, const QString &text, std::function<void()> onTap,
-                         QWidget *parent)
-    : QWidget(parent), onTap(std::move(onTap))
+SampleSheet::SampleSheet(const QString &label, const QString &text, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("document-sample"));
     auto *frame = new QVBoxLayout(this);
@@ -401,11 +392,11 @@ bool SampleSheet::eventFilter(QObject *watched, QEvent *event)
     // The card fills the width in view, up to 760 px.
     if (watched == scroll->viewport() && event->type() == QEvent::Resize)
         cardWidget->setFixedWidth(std::max(1, std::min(760, scroll->viewport()->width() - 2 * OvraSpace::s)));
-    if (event->type() == QEvent::MouseButtonRelease && onTap) {
+    if (event->type() == QEvent::MouseButtonRelease) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::LeftButton && !bodyText->hasSelectedText()) {
             // Taken where it lands: the parents it would pass on to watch it too.
-            onTap();
+            emit tapped();
             return true;
         }
     }
@@ -418,8 +409,7 @@ namespace {
 constexpr int goneColumnWidth = 440;
 }
 
-DocumentGoneView::DocumentGoneView(std::optional<QString> title, bool goToDeadlines,
-                                   std::function<void()> onAction, QWidget *parent)
+DocumentGoneView::DocumentGoneView(std::optional<QString> title, bool goToDeadlines, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("document-gone"));
@@ -455,7 +445,7 @@ DocumentGoneView::DocumentGoneView(std::optional<QString> title, bool goToDeadli
     column->addSpacing(OvraSpace::l);
     QPushButton *action = identified(QStringLiteral("document-gone-action"),
                                      kit::filledButton(goToDeadlines ? l.goToDeadlines() : l.close(), block));
-    connect(action, &QPushButton::clicked, this, [onAction] { onAction(); });
+    connect(action, &QPushButton::clicked, this, &DocumentGoneView::actionRequested);
     column->addWidget(action, 0, Qt::AlignHCenter);
     // Centred in a row of its own, so that the column's wrapped lines get their height.
     block->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

@@ -28,12 +28,12 @@ QCoro::Task<void> showReaderSheet(QWidget *context, QString label, std::function
                                   std::function<void(MessageHost *)> host = {});
 
 // One row of facts in the information sheet: label over value, with a chevron when it does
-// something.
+// something (tappable: it then tells tapped).
 class InfoRow : public TapArea
 {
     Q_OBJECT
 public:
-    InfoRow(const QString &id, std::function<void()> onTap, QWidget *parent = nullptr);
+    InfoRow(const QString &id, bool tappable, QWidget *parent = nullptr);
     void setTexts(const QString &label, const QString &value);
     QLabel *valueLabel() const { return value; }
 
@@ -41,13 +41,13 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    std::function<void()> onTap;
+    bool tappable;
     QLabel *label = nullptr;
     QLabel *value = nullptr;
 };
 
 // The form that changes a document's name and category. onSave writes the change; an
-// ApiFailure keeps the sheet open with its message under the fields.
+// ApiFailure keeps the sheet open with its message under the fields, else it asks to close.
 class EditDocumentSheet : public QWidget
 {
     Q_OBJECT
@@ -55,13 +55,16 @@ public:
     using Save = std::function<QCoro::Task<void>(QString title, QString category)>;
     static constexpr int maxLength = 180;
 
-    EditDocumentSheet(QString title, QString category, Save onSave, std::function<void()> close,
-                      QWidget *parent = nullptr);
+    EditDocumentSheet(QString title, QString category, Save onSave, QWidget *parent = nullptr);
 
     QCoro::Task<void> save();
     bool saving() const { return isSaving; }
     QLineEdit *nameField() const { return name; }
     QComboBox *categoryField() const { return category; }
+
+signals:
+    // Saved, or its close button pressed.
+    void closeRequested();
 
 protected:
     // Writes its texts anew in the language chosen while it is open; what was typed stays.
@@ -72,7 +75,6 @@ private:
     void retranslate(const AppLocalizations &l);
 
     Save onSave;
-    std::function<void()> close;
     bool isSaving = false;
     std::optional<QString> failure;
     bool invalid = false;
@@ -93,17 +95,19 @@ class PageSkeleton : public QWidget
 {
     Q_OBJECT
 public:
-    explicit PageSkeleton(std::function<void()> onTap, QWidget *parent = nullptr);
+    explicit PageSkeleton(QWidget *parent = nullptr);
     QWidget *page() const { return card; }
     // The page scrolls when the area is lower than it.
     QScrollArea *scrollArea() const { return scroll; }
+
+signals:
+    void tapped();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    std::function<void()> onTap;
     QScrollArea *scroll = nullptr;
     QWidget *content = nullptr;
     QWidget *card = nullptr;
@@ -115,19 +119,21 @@ class SampleSheet : public QWidget
 {
     Q_OBJECT
 public:
-    SampleSheet(const QString &label, const QString &text, std::function<void()> onTap,
-                QWidget *parent = nullptr);
+    SampleSheet(const QString &label, const QString &text, QWidget *parent = nullptr);
     void setTexts(const QString &label, const QString &text);
     QWidget *card() const { return cardWidget; }
     // The card scrolls when its text is longer than the area is high.
     QScrollArea *scrollArea() const { return scroll; }
+
+signals:
+    // A tap that selects no text.
+    void tapped();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    std::function<void()> onTap;
     QScrollArea *scroll = nullptr;
     QWidget *cardWidget = nullptr;
     QLabel *labelText = nullptr;
@@ -139,6 +145,9 @@ class DocumentGoneView : public QWidget
 {
     Q_OBJECT
 public:
-    DocumentGoneView(std::optional<QString> title, bool goToDeadlines, std::function<void()> onAction,
-                     QWidget *parent = nullptr);
+    DocumentGoneView(std::optional<QString> title, bool goToDeadlines, QWidget *parent = nullptr);
+
+signals:
+    // Its one button: to the deadlines (goToDeadlines) or close.
+    void actionRequested();
 };

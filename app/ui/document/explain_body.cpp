@@ -32,7 +32,8 @@ DocumentDetailScreen::ExplainBody::ExplainBody(DocumentDetailScreen &screen, QWi
     column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    callout = new ExplainCallout(QString(), {}, false, this);
+    callout = new ExplainCallout(QString(), false, false, this);
+    connect(callout, &ExplainCallout::startRequested, &screen, [s = &screen] { s->start(s->explain()); });
     column->addWidget(callout);
     view = new QWidget(this);
     viewLayout = new QVBoxLayout(view);
@@ -58,12 +59,7 @@ void DocumentDetailScreen::ExplainBody::refresh()
     else if (focus && focus != this)
         startFocusWaits = false; // the person moved on (no focus: a dialog or another window is on top)
     callout->setLabel(m.explaining() ? l.loading() : l.explain());
-    QPointer<DocumentDetailScreen> guard(&screen);
-    callout->setOnStart(m.canExplain() ? std::function<void()>([guard] {
-        if (guard)
-            guard->start(guard->explain());
-    })
-                                       : std::function<void()>());
+    callout->setStartEnabled(m.canExplain());
     callout->setHideBody(shown.has_value());
     if (startFocusWaits) {
         QPushButton *startButton = callout->startButton();

@@ -25,11 +25,7 @@ DocumentDetailScreen::ExplainFooter::ExplainFooter(DocumentDetailScreen &screen,
     note->setObjectName(QStringLiteral("explanation-ai-notice"));
     column->addWidget(note);
     QPushButton *close = identified(QStringLiteral("explanation-close"), kit::textButton(l.close(), this));
-    QPointer<OvraSheet> guarded(&sheet);
-    connect(close, &QPushButton::clicked, this, [guarded] {
-        if (guarded)
-            guarded->finish();
-    });
+    connect(close, &QPushButton::clicked, &sheet, [s = &sheet] { s->finish(); });
     column->addWidget(close, 0, Qt::AlignHCenter);
     connect(screen.state, &DocumentDetailModel::changed, this,
             [this] { setVisible(this->screen.state->explanationShown()); });

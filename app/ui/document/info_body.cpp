@@ -106,15 +106,13 @@ void DocumentDetailScreen::InfoBody::refresh()
                 return []() -> QCoro::Task<bool> { co_return false; }();
             return guard->deleteDuplicate(pair);
         };
-        actions.done = [guard] {
-            if (!guard)
-                return;
-            guard->state->clearPair();
-            guard->closeSheets();
-            guard->focusExplainLater();
-        };
         auto *hint = new DuplicateHint(d.id, pair, std::move(actions), DuplicatePlacement::detail,
                                        DuplicateKeptStyle::snackBar, screen.controller.clock(), this);
+        connect(hint, &DuplicateHint::done, owner, [owner] {
+            owner->state->clearPair();
+            owner->closeSheets();
+            owner->focusExplainLater();
+        });
         hint->setObjectName(QStringLiteral("duplicate-hint-") + d.id);
         column->addSpacing(OvraSpace::s);
         column->addWidget(hint);
@@ -180,29 +178,23 @@ void DocumentDetailScreen::InfoBody::refresh()
     QList<InfoRow *> rows;
     if (const std::optional<QString> folder =
             documentFolderName(l, d, screen.controller.isDemo(), m.folders())) {
-        QPointer<DocumentDetailScreen> guard(&screen);
-        auto *row = new InfoRow(
-            QStringLiteral("document-folder"),
-            [guard] {
-                if (guard)
-                    guard->start(guard->moveToFolder());
-            },
-            this);
+        auto *row = new InfoRow(QStringLiteral("document-folder"), true, this);
+        connect(row, &TapArea::tapped, &screen, [s = &screen] { s->start(s->moveToFolder()); });
         row->setTexts(l.infoFolder(), *folder);
         rows << row;
     }
     if (!d.originalName.isEmpty()) {
-        auto *row = new InfoRow(QStringLiteral("document-info-name"), {}, this);
+        auto *row = new InfoRow(QStringLiteral("document-info-name"), false, this);
         row->setTexts(l.searchSourceFilename(), d.originalName);
         rows << row;
     }
     if (d.sizeBytes > 0) {
-        auto *row = new InfoRow(QStringLiteral("document-info-size"), {}, this);
+        auto *row = new InfoRow(QStringLiteral("document-info-size"), false, this);
         row->setTexts(l.infoSize(), documentSizeLabel(l, d.sizeBytes));
         rows << row;
     }
     if (!m.isSample() && d.pageCount > 0) {
-        auto *row = new InfoRow(QStringLiteral("document-info-pages"), {}, this);
+        auto *row = new InfoRow(QStringLiteral("document-info-pages"), false, this);
         row->setTexts(l.infoPages(), formatDecimal(l.localeName(), d.pageCount));
         rows << row;
     }

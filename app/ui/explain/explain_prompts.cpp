@@ -139,14 +139,13 @@ QCoro::Task<bool> confirmExplain(QWidget *context, AppController &app)
 
 // ---- ExplainButton
 
-ExplainButton::ExplainButton(std::function<void()> onPressed, bool done, QWidget *focusSource,
-                             QWidget *parent)
-    : QWidget(parent), pressAction(std::move(onPressed)), isDone(done)
+ExplainButton::ExplainButton(bool active, bool done, QWidget *focusSource, QWidget *parent)
+    : QWidget(parent), isActive(active), isDone(done)
 {
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
     setFixedSize(sizeHint());
-    baseFill = pressAction ? OvraColors::brand : OvraColors::disabledFill;
+    baseFill = isActive ? OvraColors::brand : OvraColors::disabledFill;
     colour = new QVariantAnimation(this);
     colour->setDuration(200);
     connect(colour, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
@@ -166,11 +165,11 @@ QRect ExplainButton::circle() const
     return QRect(margin, margin, diameter, diameter);
 }
 
-void ExplainButton::setOnPressed(std::function<void()> onPressed)
+void ExplainButton::setActive(bool active)
 {
-    const bool was = bool(pressAction);
-    pressAction = std::move(onPressed);
-    if (was != bool(pressAction))
+    const bool was = isActive;
+    isActive = active;
+    if (was != isActive)
         animateColour();
 }
 
@@ -197,7 +196,7 @@ bool ExplainButton::focused() const
 
 void ExplainButton::animateColour()
 {
-    const QColor target = pressAction ? OvraColors::brand : OvraColors::disabledFill;
+    const QColor target = isActive ? OvraColors::brand : OvraColors::disabledFill;
     colour->stop();
     if (PlatformPrefs::current().reducedMotion()) {
         baseFill = target;
@@ -228,8 +227,8 @@ void ExplainButton::mouseReleaseEvent(QMouseEvent *event)
                           && rect().contains(event->position().toPoint());
     pressed = false;
     update();
-    if (activate && pressAction)
-        pressAction();
+    if (activate && isActive)
+        emit activated();
 }
 
 void ExplainButton::paintEvent(QPaintEvent *)
@@ -254,7 +253,7 @@ void ExplainButton::paintEvent(QPaintEvent *)
         painter.drawEllipse(c.translated(0, i * 0.8).adjusted(-i * 0.6, -i * 0.6, i * 0.6, i * 0.6));
     }
     QColor fill = baseFill;
-    if (pressed && pressAction)
+    if (pressed && isActive)
         fill = OvraColors::brandDeep;
     painter.setBrush(fill);
     painter.drawEllipse(c);
@@ -263,7 +262,7 @@ void ExplainButton::paintEvent(QPaintEvent *)
     painter.save();
     painter.translate(c.center() - QPointF(13, 13));
     painter.scale(26.0 / 24.0, 26.0 / 24.0);
-    painter.fillPath(sparkle(), pressAction ? QColor(Qt::white) : OvraColors::disabledInk);
+    painter.fillPath(sparkle(), isActive ? QColor(Qt::white) : OvraColors::disabledInk);
     painter.restore();
 
     if (focus) {
@@ -306,8 +305,8 @@ QPointF ExplainButtonLocation::offset() const
 
 // ---- ExplainCallout
 
-ExplainCallout::ExplainCallout(QString label, std::function<void()> onStart, bool hideBody, QWidget *parent)
-    : QWidget(parent), labelText(std::move(label)), startAction(std::move(onStart)), bodyHidden(hideBody)
+ExplainCallout::ExplainCallout(QString label, bool startEnabled, bool hideBody, QWidget *parent)
+    : QWidget(parent), labelText(std::move(label)), startOn(startEnabled), bodyHidden(hideBody)
 {
     identified(QStringLiteral("document-explain-callout"), this);
     auto *column = new QVBoxLayout(this);
@@ -346,8 +345,8 @@ ExplainCallout::ExplainCallout(QString label, std::function<void()> onStart, boo
     // The sheet opens on what it is for, not on its drag handle.
     kit::markInitialFocus(start);
     connect(start, &QPushButton::clicked, this, [this] {
-        if (startAction)
-            startAction();
+        if (startOn)
+            emit startRequested();
     });
     render();
 }
@@ -358,9 +357,9 @@ void ExplainCallout::setLabel(const QString &label)
     render();
 }
 
-void ExplainCallout::setOnStart(std::function<void()> onStart)
+void ExplainCallout::setStartEnabled(bool enabled)
 {
-    startAction = std::move(onStart);
+    startOn = enabled;
     render();
 }
 
@@ -374,7 +373,7 @@ void ExplainCallout::render()
 {
     bodyLabel->parentWidget()->setVisible(!bodyHidden);
     start->setText(labelText);
-    start->setEnabled(bool(startAction));
+    start->setEnabled(startOn);
     if (const AppLocalizations *l = AppLocalizations::maybeOf(this)) {
         titleLabel->setText(l->explainCalloutTitle());
         bodyLabel->setText(l->explainCalloutBody());

@@ -33,18 +33,21 @@ public:
     // Room around the circle for the done badge and the focus ring.
     static constexpr int margin = 9;
 
-    ExplainButton(std::function<void()> onPressed, bool done, QWidget *focusSource,
-                  QWidget *parent = nullptr);
+    // active: it tells activated when pressed; else it shows disabled.
+    ExplainButton(bool active, bool done, QWidget *focusSource, QWidget *parent = nullptr);
 
-    void setOnPressed(std::function<void()> onPressed);
+    void setActive(bool active);
     void setDone(bool done);
     void setFocusSource(QWidget *focusSource);
-    bool isEnabledLook() const { return bool(pressAction); }
+    bool isEnabledLook() const { return isActive; }
     bool done() const { return isDone; }
     bool focused() const;
     // The circle inside the widget.
     QRect circle() const;
     QSize sizeHint() const override;
+
+signals:
+    void activated();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -55,7 +58,7 @@ protected:
 private:
     void animateColour();
 
-    std::function<void()> pressAction;
+    bool isActive = false;
     bool isDone = false;
     bool pressed = false;
     QPointer<QWidget> focusOrigin;
@@ -84,14 +87,18 @@ class ExplainCallout : public QWidget
 public:
     static constexpr double maxTextScale = 1.3;
 
-    ExplainCallout(QString label, std::function<void()> onStart, bool hideBody, QWidget *parent = nullptr);
+    // startEnabled: its start button is enabled and tells startRequested.
+    ExplainCallout(QString label, bool startEnabled, bool hideBody, QWidget *parent = nullptr);
 
     void setLabel(const QString &label);
-    void setOnStart(std::function<void()> onStart);
+    void setStartEnabled(bool enabled);
     void setHideBody(bool hideBody);
     QPushButton *startButton() const { return start; }
     QLabel *title() const { return titleLabel; }
     QLabel *body() const { return bodyLabel; }
+
+signals:
+    void startRequested();
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -101,7 +108,7 @@ private:
     void render();
 
     QString labelText;
-    std::function<void()> startAction;
+    bool startOn;
     bool bodyHidden;
     QLabel *titleLabel;
     QLabel *bodyLabel;

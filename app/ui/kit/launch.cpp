@@ -12,6 +12,9 @@ namespace kit {
 ErrorReport unexpectedErrors(QWidget *where, ErrorReport report)
 {
     return [shown = QPointer<QWidget>(where), report = std::move(report)](std::exception_ptr error) {
+        error = reportable(std::move(error));
+        if (!error)
+            return; // the work ended with its owner: nothing to tell
         // Reported first: showing the text cannot lose the error.
         reportUnexpected(error, report);
         if (!shown)
@@ -23,6 +26,9 @@ ErrorReport unexpectedErrors(QWidget *where, ErrorReport report)
 
 void reportUnexpected(std::exception_ptr error, const ErrorReport &report)
 {
+    error = reportable(std::move(error));
+    if (!error)
+        return; // the work ended with its owner: nothing to tell
     if (report)
         report(std::move(error));
     else

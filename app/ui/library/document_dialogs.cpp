@@ -246,8 +246,7 @@ void ReadingCard::setCount(const AppLocalizations &l, int count)
         more->setText(l.readingMore(count - 1));
 }
 
-UnreadableCard::UnreadableCard(std::function<void()> onRetry, std::function<void()> onClose, QWidget *parent)
-    : QFrame(parent)
+UnreadableCard::UnreadableCard(QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("unreadable-card"));
     styleCard(this);
@@ -258,7 +257,7 @@ UnreadableCard::UnreadableCard(std::function<void()> onRetry, std::function<void
     top->addWidget(title, 1);
     auto *close = kit::closeButton(QString());
     closeButton = identified(QStringLiteral("reading-card-close"), close);
-    connect(close, &QToolButton::clicked, this, [onClose] { onClose(); });
+    connect(close, &QToolButton::clicked, this, &UnreadableCard::closeRequested);
     top->addWidget(close, 0, Qt::AlignTop);
     layout->addLayout(top);
     body = kit::label(QString());
@@ -268,7 +267,7 @@ UnreadableCard::UnreadableCard(std::function<void()> onRetry, std::function<void
     camera.addPixmap(accountPixmap(AccountIcon::camera, OvraColors::disabledInk, 20), QIcon::Disabled);
     retry->setIcon(camera);
     retry->setIconSize(QSize(20, 20));
-    connect(retry, &QPushButton::clicked, this, [onRetry] { onRetry(); });
+    connect(retry, &QPushButton::clicked, this, &UnreadableCard::retryRequested);
     layout->addWidget(retry, 0, Qt::AlignLeading);
 }
 

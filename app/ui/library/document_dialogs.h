@@ -68,8 +68,12 @@ class UnreadableCard : public QFrame
 {
     Q_OBJECT
 public:
-    UnreadableCard(std::function<void()> onRetry, std::function<void()> onClose, QWidget *parent = nullptr);
+    explicit UnreadableCard(QWidget *parent = nullptr);
     void setDocument(const AppLocalizations &l, const OvraDocument &document, bool retryEnabled);
+
+signals:
+    void retryRequested();
+    void closeRequested();
 
 private:
     QLabel *title = nullptr;

@@ -157,10 +157,8 @@ QCoro::Task<void> showFolderMenu(QPointer<FolderPicker> picker, DocumentFolder f
 
 } // namespace
 
-FolderPicker::FolderPicker(AppController &owner, std::optional<OvraDocument> moved,
-                           std::function<void(std::optional<OvraDocument>)> close, QWidget *parent)
-    : QWidget(parent), controller(owner), document(std::move(moved)), closeSheet(std::move(close)),
-      token(owner.sessionId())
+FolderPicker::FolderPicker(AppController &owner, std::optional<OvraDocument> moved, QWidget *parent)
+    : QWidget(parent), controller(owner), document(std::move(moved)), token(owner.sessionId())
 {
     setObjectName(QStringLiteral("folder-picker"));
     const AppLocalizations &l = AppLocalizations::of(parent ? parent : this);
@@ -275,10 +273,8 @@ void FolderPicker::rebuild()
                                     kit::iconButton(documentIcon(DocumentIcon::more, OvraColors::ink),
                                                     l.moreActions()));
             more->setEnabled(!running);
-            QPointer<FolderPicker> self(this);
-            connect(more, &QToolButton::clicked, this, [self, folder, more] {
-                if (self)
-                    kit::launch(self, showFolderMenu(self, folder, more), self->controller.errorReporter());
+            connect(more, &QToolButton::clicked, this, [this, folder, more] {
+                kit::launch(this, showFolderMenu(this, folder, more), controller.errorReporter());
             });
             rowLayout->addWidget(more);
         }
@@ -359,16 +355,16 @@ QCoro::Task<void> FolderPicker::selectNow(std::optional<DocumentFolder> folder)
     if (!document) {
         auto filtering = controller.filterByFolder(folder);
         co_await std::move(filtering);
-        if (self && active() && closeSheet)
-            closeSheet(std::nullopt);
+        if (self && active())
+            emit closeRequested(std::nullopt);
         co_return;
     }
     const DocumentUpdate change{.changeFolder = true,
                                 .folderId = folder ? std::optional<QString>(folder->id) : std::nullopt};
     auto updating = controller.update(*document, change);
     const OvraDocument updated = co_await std::move(updating);
-    if (self && active() && closeSheet)
-        closeSheet(updated);
+    if (self && active())
+        emit closeRequested(updated);
 }
 
 QCoro::Task<void> FolderPicker::edit(std::optional<DocumentFolder> folder)
@@ -440,18 +436,15 @@ QCoro::Task<std::optional<OvraDocument>> showDocumentFolders(QWidget *context, A
 {
     AppController *owner = &controller;
     OvraSheet::Builder builder = [owner, document, context](OvraSheet &sheet) -> QWidget * {
-        QPointer<OvraSheet> target(&sheet);
-        return new FolderPicker(
-            *owner, document,
-            [target](std::optional<OvraDocument> moved) {
-                if (!target)
-                    return;
-                if (moved)
-                    target->finish(QVariant::fromValue(*moved));
-                else
-                    target->finish();
-            },
-            context);
+        auto *picker = new FolderPicker(*owner, document, context);
+        QObject::connect(picker, &FolderPicker::closeRequested, &sheet,
+                         [&sheet](const std::optional<OvraDocument> &moved) {
+                             if (moved)
+                                 sheet.finish(QVariant::fromValue(*moved));
+                             else
+                                 sheet.finish();
+                         });
+        return picker;
     };
     auto showing = showOvraSheet<OvraDocument>(context, std::move(builder));
     co_return co_await std::move(showing);

@@ -35,8 +35,7 @@ class FolderPicker : public QWidget
 {
     Q_OBJECT
 public:
-    FolderPicker(AppController &controller, std::optional<OvraDocument> document,
-                 std::function<void(std::optional<OvraDocument>)> close, QWidget *parent = nullptr);
+    FolderPicker(AppController &controller, std::optional<OvraDocument> document, QWidget *parent = nullptr);
 
     bool active() const;
     bool busy() const { return running; }
@@ -47,6 +46,10 @@ public:
     QCoro::Task<void> select(std::optional<DocumentFolder> folder);
     QCoro::Task<void> edit(std::optional<DocumentFolder> folder);
     QCoro::Task<void> remove(DocumentFolder folder);
+
+signals:
+    // A folder was chosen: the document as moved there, or none when the list was filtered.
+    void closeRequested(const std::optional<OvraDocument> &moved);
 
 protected:
     // Its entries are written anew in the language chosen while it is open.
@@ -64,7 +67,6 @@ private:
 
     AppController &controller;
     std::optional<OvraDocument> document;
-    std::function<void(std::optional<OvraDocument>)> closeSheet;
     std::optional<QString> token;
     QList<DocumentFolder> folderList;
     std::optional<QString> error;

@@ -5,6 +5,7 @@
 #include "services/backend/api_failure.h"
 #include "services/backend/failure_code.h"
 #include "platform/async/background_task.h"
+#include "ui/kit/for_owner.h"
 #include "ui/kit/icon_set.h"
 #include "ui/kit/launch.h"
 #include "ui/kit/localization_scope.h"
@@ -303,8 +304,8 @@ void DuplicateHint::end(bool tell)
     // Gone at once: no collapse.
     appear->setValue(0.0);
     refresh();
-    if (tell && actions.done)
-        actions.done();
+    if (tell)
+        emit done();
 }
 
 void DuplicateHint::failed(const QString &code, QPushButton *used)
@@ -328,9 +329,8 @@ QCoro::Task<void> DuplicateHint::keep()
     error.reset();
     refresh();
     QCoro::Task<std::optional<QString>> keeping = failureCodeOf(actions.keep, QStringLiteral("unknown"));
-    const std::optional<QString> code = co_await std::move(keeping);
-    if (!self)
-        co_return;
+    QCoro::Task<std::optional<QString>> owned = kit::forOwner(this, std::move(keeping));
+    const std::optional<QString> code = co_await std::move(owned);
     if (code) {
         failed(*code, keepButton);
         co_return;
@@ -338,16 +338,16 @@ QCoro::Task<void> DuplicateHint::keep()
     if (keptStyle == DuplicateKeptStyle::snackBar) {
         end(false);
         showMessage(this, AppLocalizations::of(this).duplicateKept());
-        if (actions.done)
-            actions.done();
+        emit done();
         co_return;
     }
     running.reset();
     isKept = true;
     refresh();
     kit::announce(keptLine);
-    if (actions.done)
-        actions.done();
+    emit done();
+    if (!self)
+        co_return;
     keptTimer = clock.startTimer(keptFor, [self] {
         if (!self)
             return;

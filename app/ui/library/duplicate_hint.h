@@ -32,7 +32,6 @@ public:
     {
         std::function<QCoro::Task<void>()> keep;
         std::function<QCoro::Task<bool>()> remove; // true when deleted, false when cancelled
-        std::function<void()> done;
     };
 
     static constexpr std::chrono::milliseconds keptFor{4000};
@@ -54,6 +53,10 @@ public:
     kit::CrossFade *bodies() const { return bodySwitch; }
     // The spinner of the running action's button (none while nothing runs).
     ProgressRing *spinner() const;
+
+signals:
+    // Settled: kept, or the duplicate deleted where the owner has to follow.
+    void done();
 
 protected:
     void changeEvent(QEvent *event) override;

@@ -31,9 +31,8 @@ constexpr int pictureMinHeight = 610;
 
 // ---- AI page
 
-AiWelcomeStep::AiWelcomeStep(std::function<void()> onBack, std::function<QCoro::Task<void>(bool)> onDone,
-                             QWidget *parent)
-    : QWidget(parent), onBack(std::move(onBack)), onDone(std::move(onDone))
+AiWelcomeStep::AiWelcomeStep(std::function<QCoro::Task<void>(bool)> onDone, QWidget *parent)
+    : QWidget(parent), onDone(std::move(onDone))
 {
     setObjectName(QStringLiteral("ai-step"));
     auto *outer = new QVBoxLayout(this);
@@ -86,8 +85,8 @@ AiWelcomeStep::AiWelcomeStep(std::function<void()> onBack, std::function<QCoro::
     outer->addWidget(ground);
 
     connect(back, &QToolButton::clicked, this, [this] {
-        if (!busy && this->onBack)
-            this->onBack();
+        if (!busy)
+            emit backRequested();
     });
     connect(agree, &QPushButton::clicked, this, [this] { kit::launch(this, choose(true)); });
     connect(without, &QPushButton::clicked, this, [this] { kit::launch(this, choose(false)); });
@@ -189,8 +188,8 @@ void OnboardingScreen::setAiStep(bool value)
 {
     aiStep = value;
     if (value && !ai) {
-        ai = new AiWelcomeStep([this] { setAiStep(false); }, [this](bool agreed) { return done(agreed); },
-                               this);
+        ai = new AiWelcomeStep([this](bool agreed) { return done(agreed); }, this);
+        connect(ai, &AiWelcomeStep::backRequested, this, [this] { setAiStep(false); });
         pages->addWidget(ai);
     }
     if (value) {

@@ -22,10 +22,13 @@ class AiWelcomeStep : public QWidget
     Q_OBJECT
 public:
     // onDone: handles the choice; a failure re-enables the buttons and goes no further.
-    AiWelcomeStep(std::function<void()> onBack, std::function<QCoro::Task<void>(bool agreed)> onDone,
-                  QWidget *parent = nullptr);
+    explicit AiWelcomeStep(std::function<QCoro::Task<void>(bool agreed)> onDone, QWidget *parent = nullptr);
 
     bool isBusy() const { return busy; }
+
+signals:
+    // Back, while no choice is being handled.
+    void backRequested();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -34,7 +37,6 @@ private:
     void render();
     QCoro::Task<void> choose(bool agreed);
 
-    std::function<void()> onBack;
     std::function<QCoro::Task<void>(bool)> onDone;
     QToolButton *back = nullptr;
     QWidget *picture = nullptr;

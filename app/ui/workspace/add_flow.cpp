@@ -36,8 +36,8 @@ chooseAndCapture(QWidget *context, CaptureService &service, bool inSampleWorkspa
     if (directSource && (*directSource == u"scan" || *directSource == u"file" || *directSource == u"paste")) {
         source = *directSource;
     } else if (service.supportsPaste() || service.supportsPhotos()) {
-        QCoro::Task<std::optional<QString>> showing = showCaptureSheet(
-            context, [](const QString &) {}, service.supportsPaste(), service.supportsPhotos());
+        QCoro::Task<std::optional<QString>> showing =
+            showCaptureSheet(context, service.supportsPaste(), service.supportsPhotos());
         const std::optional<QString> chosen = co_await std::move(showing);
         if (!chosen || !screen)
             co_return std::nullopt;

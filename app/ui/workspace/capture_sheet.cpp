@@ -87,8 +87,7 @@ QPushButton *sourceRow(QWidget *parent, const QString &id, KitIcon icon, const Q
 
 } // namespace
 
-CaptureSheet::CaptureSheet(const AppLocalizations &l, bool pasteOffered, bool photosOffered,
-                           std::function<void(const QString &)> onChoice, QWidget *parent)
+CaptureSheet::CaptureSheet(const AppLocalizations &l, bool pasteOffered, bool photosOffered, QWidget *parent)
     : QWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
@@ -108,11 +107,7 @@ CaptureSheet::CaptureSheet(const AppLocalizations &l, bool pasteOffered, bool ph
     auto add = [&](const QString &id, const QString &source, KitIcon icon, const QString &rowTitle,
                    const QString &subtitle) {
         QPushButton *row = sourceRow(this, id, icon, rowTitle, subtitle);
-        connect(row, &QPushButton::clicked, this, [this, source, onChoice] {
-            if (onChoice)
-                onChoice(source);
-            emit chosen(source);
-        });
+        connect(row, &QPushButton::clicked, this, [this, source] { emit chosen(source); });
         layout->addWidget(row);
         return row;
     };
@@ -170,13 +165,11 @@ void CaptureSheet::retranslate(const AppLocalizations &l)
     }
 }
 
-QCoro::Task<std::optional<QString>> showCaptureSheet(QWidget *context,
-                                                     std::function<void(const QString &)> onChoice,
-                                                     bool pasteOffered, bool photosOffered)
+QCoro::Task<std::optional<QString>> showCaptureSheet(QWidget *context, bool pasteOffered, bool photosOffered)
 {
     const AppLocalizations *l = &AppLocalizations::of(context);
-    OvraSheet::Builder builder = [l, onChoice, pasteOffered, photosOffered](OvraSheet &sheet) -> QWidget * {
-        auto *content = new CaptureSheet(*l, pasteOffered, photosOffered, onChoice);
+    OvraSheet::Builder builder = [l, pasteOffered, photosOffered](OvraSheet &sheet) -> QWidget * {
+        auto *content = new CaptureSheet(*l, pasteOffered, photosOffered);
         QObject::connect(content, &CaptureSheet::chosen, &sheet,
                          [&sheet](const QString &source) { sheet.finish(source); });
         return content;

@@ -11,13 +11,12 @@ class AppLocalizations;
 class QLabel;
 
 // The add sheet's rows: scan, photos (when offered), file, paste (when offered). Choosing a row
-// hands its source name ("scan", "photos", "file", "paste") to onChoice.
+// tells its source name ("scan", "photos", "file", "paste").
 class CaptureSheet : public QWidget
 {
     Q_OBJECT
 public:
-    CaptureSheet(const AppLocalizations &l, bool pasteOffered, bool photosOffered,
-                 std::function<void(const QString &)> onChoice, QWidget *parent = nullptr);
+    CaptureSheet(const AppLocalizations &l, bool pasteOffered, bool photosOffered, QWidget *parent = nullptr);
 
 signals:
     void chosen(const QString &source);
@@ -33,6 +32,4 @@ private:
 };
 
 // Shows the sheet with showOvraSheet; the chosen source name, or none when it was dismissed.
-QCoro::Task<std::optional<QString>> showCaptureSheet(QWidget *context,
-                                                     std::function<void(const QString &)> onChoice,
-                                                     bool pasteOffered, bool photosOffered);
+QCoro::Task<std::optional<QString>> showCaptureSheet(QWidget *context, bool pasteOffered, bool photosOffered);

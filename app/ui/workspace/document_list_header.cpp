@@ -29,8 +29,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-DocumentListHeader::DocumentListHeader(AppController &owner, Callbacks cb, QWidget *parent)
-    : QWidget(parent), controller(owner), callbacks(std::move(cb))
+DocumentListHeader::DocumentListHeader(AppController &owner, QWidget *parent)
+    : QWidget(parent), controller(owner)
 {
     setObjectName(QStringLiteral("document-list-header"));
     auto *layout = new QVBoxLayout(this);
@@ -41,12 +41,10 @@ DocumentListHeader::DocumentListHeader(AppController &owner, Callbacks cb, QWidg
                           kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted));
     layout->addWidget(demoNote);
     AppController *app = &controller;
-    deadlineLineView = new DeadlineLineView(
-        [this](const Deadline &d) {
-            if (callbacks.openDeadline)
-                callbacks.openDeadline(d);
-        },
-        [app] { app->setTab(2); }, this);
+    deadlineLineView = new DeadlineLineView(this);
+    connect(deadlineLineView, &DeadlineLineView::openDocumentRequested, this,
+            &DocumentListHeader::openDeadlineRequested);
+    connect(deadlineLineView, &DeadlineLineView::deadlinesRequested, app, [app] { app->setTab(2); });
     layout->addWidget(deadlineLineView);
     title = scaledDownHeading(OvraType::headlineMedium(), OvraColors::ink);
     layout->addWidget(title);
@@ -92,12 +90,9 @@ DocumentListHeader::DocumentListHeader(AppController &owner, Callbacks cb, QWidg
     firstRun->hide();
     layout->addWidget(firstRun);
 
-    tiles = new AreaTilesRow([this](std::optional<QString> category) { choose(category); },
-                             [this] {
-                                 if (callbacks.folders)
-                                     callbacks.folders();
-                             },
-                             this);
+    tiles = new AreaTilesRow(this);
+    connect(tiles, &AreaTilesRow::chosen, this, &DocumentListHeader::choose);
+    connect(tiles, &AreaTilesRow::foldersRequested, this, &DocumentListHeader::foldersRequested);
     layout->addWidget(tiles);
 
     searchBlock = new QWidget(this);
@@ -119,17 +114,10 @@ DocumentListHeader::DocumentListHeader(AppController &owner, Callbacks cb, QWidg
     searchLayout->addWidget(search);
     connect(search, &QLineEdit::textEdited, this, [this](const QString &text) {
         showClearButton(!text.isEmpty());
-        if (callbacks.searchChanged)
-            callbacks.searchChanged(text);
+        emit searchChanged(text);
     });
-    connect(search, &QLineEdit::returnPressed, this, [this] {
-        if (callbacks.searchSubmitted)
-            callbacks.searchSubmitted(search->text());
-    });
-    connect(clearButton, &QToolButton::clicked, this, [this] {
-        if (callbacks.clearSearch)
-            callbacks.clearSearch();
-    });
+    connect(search, &QLineEdit::returnPressed, this, [this] { emit searchSubmitted(search->text()); });
+    connect(clearButton, &QToolButton::clicked, this, &DocumentListHeader::clearSearchRequested);
     example = identified(QStringLiteral("search-example"),
                          kit::label(QString(), OvraType::bodySmall(), OvraColors::muted));
     searchLayout->addWidget(example);
@@ -157,10 +145,7 @@ void DocumentListHeader::buildFirstRun()
     chooseFile = identified(QStringLiteral("empty-choose-file"), kit::filledButton(QString(), firstRun));
     chooseFile->setIcon(kit::icon(KitIcon::upload, Qt::white, 20));
     chooseFile->setMinimumHeight(56);
-    connect(chooseFile, &QPushButton::clicked, this, [this] {
-        if (callbacks.chooseFile)
-            callbacks.chooseFile();
-    });
+    connect(chooseFile, &QPushButton::clicked, this, &DocumentListHeader::chooseFileRequested);
     firstLayout->addWidget(chooseFile);
 }
 
@@ -190,8 +175,8 @@ bool DocumentListHeader::eventFilter(QObject *watched, QEvent *event)
         && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutDirectionChange))
         placeSearchIcon();
     if (watched == search && event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && callbacks.escape) {
-        callbacks.escape();
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        emit escapePressed();
         return true;
     }
     return QWidget::eventFilter(watched, event);

@@ -4,7 +4,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 class AppController;
@@ -21,23 +20,13 @@ struct Deadline;
 
 // The head of the document list: the sample-workspace note, the next-deadline line, the title,
 // upload progress, load errors, the card slot, the overview tiles and the search field, or one
-// of the two empty states of a blank library. It reads the controller and calls back.
+// of the two empty states of a blank library. It reads the controller and tells what the person
+// did through its signals.
 class DocumentListHeader : public QWidget
 {
     Q_OBJECT
 public:
-    struct Callbacks
-    {
-        std::function<void(const QString &)> searchChanged;
-        std::function<void(const QString &)> searchSubmitted;
-        std::function<void()> clearSearch;
-        std::function<void()> escape;
-        std::function<void(const Deadline &)> openDeadline;
-        std::function<void()> folders;
-        std::function<void()> chooseFile;
-    };
-
-    DocumentListHeader(AppController &controller, Callbacks callbacks, QWidget *parent = nullptr);
+    explicit DocumentListHeader(AppController &controller, QWidget *parent = nullptr);
 
     // card: the main screen's card slot (kept, placed after the errors).
     void setCard(QWidget *card);
@@ -46,6 +35,16 @@ public:
     // Nothing listed or waiting, no search text and no filter.
     bool blank() const;
     QLineEdit *searchField() const { return search; }
+
+signals:
+    void searchChanged(const QString &text);
+    void searchSubmitted(const QString &text);
+    void clearSearchRequested();
+    // Escape in the search field.
+    void escapePressed();
+    void openDeadlineRequested(const Deadline &deadline);
+    void foldersRequested();
+    void chooseFileRequested();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -61,7 +60,6 @@ private:
     void showClearButton(bool shown);
 
     AppController &controller;
-    Callbacks callbacks;
     QLabel *demoNote = nullptr;
     DeadlineLineView *deadlineLineView = nullptr;
     QLabel *title = nullptr;

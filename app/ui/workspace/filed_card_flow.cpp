@@ -210,10 +210,8 @@ QCoro::Task<bool> FiledCardFlow::deleteDuplicate(DuplicatePair pair)
     if (!self)
         co_return done;
     if (done && own) {
-        if (cardHooks.focusAdd)
-            cardHooks.focusAdd();
-        if (cardHooks.onClose)
-            cardHooks.onClose();
+        emit focusAddRequested();
+        emit closed();
     }
     co_return done;
 }
@@ -242,10 +240,8 @@ void FiledCardFlow::close()
 
 void FiledCardFlow::finish()
 {
-    if (cardHooks.focusAdd)
-        cardHooks.focusAdd();
-    if (cardHooks.onClose)
-        cardHooks.onClose();
+    emit focusAddRequested();
+    emit closed();
 }
 
 void FiledCardFlow::goToDeadlines()
@@ -253,8 +249,6 @@ void FiledCardFlow::goToDeadlines()
     if (closeStarted)
         return;
     closeStarted = true;
-    if (cardHooks.onDeadlines)
-        cardHooks.onDeadlines();
-    if (cardHooks.onClose)
-        cardHooks.onClose();
+    emit deadlinesRequested();
+    emit closed();
 }

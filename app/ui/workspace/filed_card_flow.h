@@ -29,9 +29,6 @@ public:
     {
         std::function<const AppLocalizations &()> texts;
         std::function<QDateTime()> now;
-        std::function<void()> onClose; // dismisses the filed card
-        std::function<void()> onDeadlines; // selects the deadlines tab
-        std::function<void()> focusAdd; // focus back to the add button
         // The card's suggestions; the deadline memory's own rule when empty.
         std::function<QCoro::Task<QList<DeadlineSuggestion>>(OvraDocument, QDateTime)> suggestions;
         // The deadline sheet, awaited until it closes.
@@ -89,6 +86,12 @@ public:
 
 signals:
     void changed();
+    // The card is done: dismiss it.
+    void closed();
+    // Asks for the deadlines tab.
+    void deadlinesRequested();
+    // The focus goes back to the add button.
+    void focusAddRequested();
     // The hint was settled: the view moves the focus into the deadline part.
     void hintSettled();
 

@@ -27,9 +27,20 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-FiledCardView::FiledCardView(AppController &owner, OvraDocument document, Actions cardActions,
-                             QWidget *parent)
-    : QWidget(parent), controller(owner), actions(std::move(cardActions))
+namespace {
+
+// Dismisses the controller's filed card when it still shows the document.
+void dismissFiledCard(AppController &controller, const QString &id)
+{
+    const std::optional<FiledCard> now = controller.filedCard();
+    if (now && now->document.id == id)
+        controller.dismissFiledCard();
+}
+
+} // namespace
+
+FiledCardView::FiledCardView(AppController &owner, OvraDocument document, QWidget *parent)
+    : QWidget(parent), controller(owner)
 {
     setObjectName(QStringLiteral("filed-card-") + document.id);
     QPointer<FiledCardView> self(this);
@@ -37,18 +48,6 @@ FiledCardView::FiledCardView(AppController &owner, OvraDocument document, Action
     hooks.texts = [self]() -> const AppLocalizations & { return AppLocalizations::of(self); };
     // The controller's clock, so that what counts as passed follows the injected time.
     hooks.now = [app = &controller] { return app->clock().now().toLocalTime(); };
-    hooks.onClose = [self] {
-        if (self && self->actions.close)
-            self->actions.close();
-    };
-    hooks.onDeadlines = [self] {
-        if (self && self->actions.deadlines)
-            self->actions.deadlines();
-    };
-    hooks.focusAdd = [self] {
-        if (self && self->actions.focusAdd)
-            self->actions.focusAdd();
-    };
     AppController *app = &controller;
     const DeadlineEnv env = DeadlineEnv::of(controller);
     hooks.openSheet = [self, env](DeadlineDraft draft,
@@ -81,6 +80,10 @@ FiledCardView::FiledCardView(AppController &owner, OvraDocument document, Action
     };
     hooks.reportError = kit::unexpectedErrors(this, controller.errorReporter());
     cardFlow = new FiledCardFlow(controller, env, document, hooks, this);
+    connect(cardFlow, &FiledCardFlow::closed, &controller,
+            [app, id = document.id] { dismissFiledCard(*app, id); });
+    connect(cardFlow, &FiledCardFlow::deadlinesRequested, this, &FiledCardView::deadlinesRequested);
+    connect(cardFlow, &FiledCardFlow::focusAddRequested, this, &FiledCardView::focusAddRequested);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -114,10 +117,7 @@ FiledCardView::FiledCardView(AppController &owner, OvraDocument document, Action
     titleRow->setContentsMargins(OvraSpace::s, 0, OvraSpace::s, 0);
     titleRow->addStretch(1);
     titleRow->addWidget(kit::chevron(OvraColors::muted, 20, title), 0, Qt::AlignVCenter);
-    connect(title, &QPushButton::clicked, this, [self] {
-        if (self && self->actions.open)
-            self->actions.open(self->cardFlow->document());
-    });
+    connect(title, &QPushButton::clicked, this, [this] { emit openRequested(cardFlow->document()); });
     offerLayout->addWidget(title);
     hintSlot = new QVBoxLayout;
     offerLayout->addLayout(hintSlot);
@@ -153,18 +153,12 @@ FiledCardView::FiledCardView(AppController &owner, OvraDocument document, Action
     moreSuggestions = identified(QStringLiteral("filed-card-more-suggestions"), kit::textButton(QString()));
     moreSuggestions->setParent(deadlinePart);
     moreSuggestions->hide();
-    connect(moreSuggestions, &QPushButton::clicked, this, [self] {
-        if (self && self->actions.openSuggestions)
-            self->actions.openSuggestions(self->cardFlow->document());
-    });
+    connect(moreSuggestions, &QPushButton::clicked, this,
+            [this] { emit openSuggestionsRequested(cardFlow->document()); });
 
     connect(cardFlow, &FiledCardFlow::changed, this, &FiledCardView::refresh);
-    connect(cardFlow, &FiledCardFlow::hintSettled, this, [self] {
-        QTimer::singleShot(0, self, [self] {
-            if (self)
-                self->focusDeadlinePart();
-        });
-    });
+    connect(cardFlow, &FiledCardFlow::hintSettled, this,
+            [this] { QTimer::singleShot(0, this, [this] { focusDeadlinePart(); }); });
     refresh();
     cardFlow->start();
     // The card grows in once; under reduced motion it is there at once.
@@ -197,11 +191,8 @@ void FiledCardView::hideEvent(QHideEvent *event)
     if (cardFlow->result() && !cardFlow->closing() && !resultLeft) {
         resultLeft = true;
         // Run by the controller: it is dropped if the controller is gone by then.
-        std::function<void()> close = actions.close;
-        QTimer::singleShot(0, &controller, [close] {
-            if (close)
-                close();
-        });
+        AppController *app = &controller;
+        QTimer::singleShot(0, app, [app, id = cardFlow->document().id] { dismissFiledCard(*app, id); });
     }
 }
 
@@ -252,12 +243,9 @@ void FiledCardView::refresh()
                 co_return false;
             co_return co_await self->cardFlow->deleteDuplicate(shownPair);
         };
-        hintActions.done = [self] {
-            if (self)
-                self->cardFlow->afterHint();
-        };
         hint = new DuplicateHint(document.id, shownPair, hintActions, DuplicatePlacement::card,
                                  DuplicateKeptStyle::inline_, controller.clock(), offer);
+        connect(hint, &DuplicateHint::done, this, [this] { cardFlow->afterHint(); });
         hint->setProperty("key", hintKey);
         hintSlot->addWidget(hint);
     } else if (!pair && hint) {
@@ -292,11 +280,13 @@ void FiledCardView::refresh()
             const DeadlineSuggestion first = found.first();
             FiledCardFlow *f = cardFlow;
             const QDateTime now = cardFlow->env().now();
-            auto *card = new DeadlineSuggestionCard(
-                first, now, [f, first] { f->startDetached(f->remember(first)); },
-                [f, first] { f->startDetached(f->openSheet(f->draftFor(first), first)); },
-                reminderHintFor(l, cardFlow->env(), first.date), cardFlow->remembering(),
-                cardFlow->errorText(), deadlinePart);
+            auto *card =
+                new DeadlineSuggestionCard(first, now, reminderHintFor(l, cardFlow->env(), first.date),
+                                           cardFlow->remembering(), cardFlow->errorText(), deadlinePart);
+            connect(card, &DeadlineSuggestionCard::rememberRequested, f,
+                    [f, first] { f->startDetached(f->remember(first)); });
+            connect(card, &DeadlineSuggestionCard::changeRequested, f,
+                    [f, first] { f->startDetached(f->openSheet(f->draftFor(first), first)); });
             deadlineLayout->addWidget(card);
             if (found.size() > 1) {
                 moreSuggestions->setText(l.suggestionMoreInDocument(int(found.size()) - 1));

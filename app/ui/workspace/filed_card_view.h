@@ -25,18 +25,8 @@ class FiledCardView : public QWidget
 {
     Q_OBJECT
 public:
-    struct Actions
-    {
-        std::function<void(const OvraDocument &)> open;
-        // Opens the document with its deadline sheet, where every suggestion is offered.
-        std::function<void(const OvraDocument &)> openSuggestions;
-        std::function<void()> deadlines;
-        std::function<void()> focusAdd;
-        std::function<void()> close;
-    };
-
-    FiledCardView(AppController &controller, OvraDocument document, Actions actions,
-                  QWidget *parent = nullptr);
+    // Closing the card dismisses the controller's filed card while it is still this document.
+    FiledCardView(AppController &controller, OvraDocument document, QWidget *parent = nullptr);
     ~FiledCardView() override;
 
     void setCard(const OvraDocument &document, int readingCount);
@@ -49,6 +39,13 @@ public:
     static constexpr int exitMs = 180;
     static constexpr int crossFadeMs = 180;
 
+signals:
+    void openRequested(const OvraDocument &document);
+    // Opens the document with its deadline sheet, where every suggestion is offered.
+    void openSuggestionsRequested(const OvraDocument &document);
+    void deadlinesRequested();
+    void focusAddRequested();
+
 protected:
     void changeEvent(QEvent *event) override;
     void hideEvent(QHideEvent *event) override;
@@ -58,7 +55,6 @@ private:
     void focusDeadlinePart();
 
     AppController &controller;
-    Actions actions;
     FiledCardFlow *cardFlow = nullptr;
     int othersReading = 0;
     bool resultLeft = false;

@@ -273,17 +273,6 @@ AddButton::AddButton(QWidget *parent) : QAbstractButton(parent)
         if (!isShown)
             setVisible(false);
     });
-    connect(this, &QAbstractButton::clicked, this, [this] {
-        if (action)
-            action();
-    });
-}
-
-void AddButton::setAction(std::function<void()> a)
-{
-    action = std::move(a);
-    setEnabled(bool(action));
-    update();
 }
 
 void AddButton::setShown(bool visible)
@@ -348,8 +337,7 @@ void AddButton::paintEvent(QPaintEvent *)
     p.drawLine(QPointF(c.x(), c.y() - 10), QPointF(c.x(), c.y() + 10));
 }
 
-HomeFrame::HomeFrame(std::function<void(int)> onSelect, std::function<void()> onAccount, QWidget *parent)
-    : QWidget(parent), select(std::move(onSelect))
+HomeFrame::HomeFrame(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("home-frame"));
     auto *outer = new QVBoxLayout(this);
@@ -371,7 +359,7 @@ HomeFrame::HomeFrame(std::function<void(int)> onSelect, std::function<void()> on
     // The person icon is set when the frame first shows without a picture: a picture usually
     // covers it by then.
     account->setAutoRaise(true);
-    connect(account, &QToolButton::clicked, this, [onAccount] { onAccount(); });
+    connect(account, &QToolButton::clicked, this, &HomeFrame::accountRequested);
     bandLayout->addWidget(account);
     outer->addWidget(band);
 
@@ -409,11 +397,12 @@ HomeFrame::HomeFrame(std::function<void(int)> onSelect, std::function<void()> on
     outer->addWidget(barWidget);
 
     for (TabTarget *t : {railDocuments, barDocuments})
-        connect(t, &QAbstractButton::clicked, this, [this] { select(0); });
+        connect(t, &QAbstractButton::clicked, this, [this] { emit tabSelected(0); });
     for (TabTarget *t : {railDeadlines, barDeadlines})
-        connect(t, &QAbstractButton::clicked, this, [this] { select(2); });
+        connect(t, &QAbstractButton::clicked, this, [this] { emit tabSelected(2); });
 
     add = new AddButton(this);
+    connect(add, &QAbstractButton::clicked, this, &HomeFrame::addRequested);
     // The bar and its labels grow with a text scale chosen while the frame is open.
     connect(&PlatformPrefsSignals::instance(), &PlatformPrefsSignals::changed, this, [this] {
         relayout();
@@ -493,7 +482,7 @@ void HomeFrame::retranslate()
     account->setAccessibleName(l->account());
     add->setToolTip(l->addDocument());
     add->setAccessibleName(l->addDocument());
-    add->setAction(current.importing ? std::function<void()>() : current.onAdd);
+    add->setEnabled(current.canAdd && !current.importing);
 }
 
 void HomeFrame::relayout()

@@ -72,7 +72,6 @@ class AddButton : public QAbstractButton
     Q_OBJECT
 public:
     explicit AddButton(QWidget *parent = nullptr);
-    void setAction(std::function<void()> action); // empty: disabled
     // Scales to 0 (hidden, out of the focus chain, taking no clicks) or back to 1 over
     // scaleMs, at once under reduced motion.
     void setShown(bool visible);
@@ -90,7 +89,6 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
-    std::function<void()> action;
     bool isShown = true;
     qreal currentScale = 1.0;
     QVariantAnimation *scaleAnimation = nullptr;
@@ -107,11 +105,11 @@ public:
         int selectedTab = 0;
         bool deadlinesActive = false;
         int badgeCount = 0;
-        std::function<void()> onAdd; // empty: no add action
+        bool canAdd = false; // false: the add button is disabled
         bool importing = false;
     };
 
-    HomeFrame(std::function<void(int)> onSelect, std::function<void()> onAccount, QWidget *parent = nullptr);
+    explicit HomeFrame(QWidget *parent = nullptr);
 
     void setBody(QWidget *body);
     QWidget *body() const { return bodyWidget; }
@@ -128,6 +126,12 @@ public:
     QToolButton *accountButton() const { return account; }
     void retranslate();
 
+signals:
+    // A tab was pressed: 0 documents, 2 deadlines.
+    void tabSelected(int tab);
+    void accountRequested();
+    void addRequested();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -138,7 +142,6 @@ private:
     void showPersonIcon();
     void placeAddButton();
 
-    std::function<void(int)> select;
     Inputs current;
     bool wide = true;
     bool keyboardOpen = false;

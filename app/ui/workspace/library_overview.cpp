@@ -215,9 +215,7 @@ void AreaTileView::paintEvent(QPaintEvent *)
                metrics.elidedText(label, Qt::ElideRight, labelRect.width()));
 }
 
-AreaTilesRow::AreaTilesRow(std::function<void(std::optional<QString>)> onChoose,
-                           std::function<void()> onFolders, QWidget *parent)
-    : QWidget(parent), choose(std::move(onChoose)), folders(std::move(onFolders))
+AreaTilesRow::AreaTilesRow(QWidget *parent) : QWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -426,12 +424,10 @@ void AreaTilesRow::setTiles(const AppLocalizations &l, const QString &language, 
         connect(view, &QAbstractButton::clicked, this, [this, view] {
             const AreaTile &tile = view->tile();
             view->setChecked(tile.selected); // the filter decides, not the click
-            if (tile.kind == AreaKind::folders) {
-                if (folders)
-                    folders();
-            } else if (choose) {
-                choose(tile.kind == AreaKind::all ? std::nullopt : tile.category);
-            }
+            if (tile.kind == AreaKind::folders)
+                emit foldersRequested();
+            else
+                emit chosen(tile.kind == AreaKind::all ? std::nullopt : tile.category);
         });
         views << view;
     }
@@ -467,16 +463,10 @@ void SearchIncompleteHint::refresh(const AppLocalizations &l)
     text->setText(l.searchIncompleteHint());
 }
 
-WorkspaceCard::WorkspaceCard(AppController &owner, Actions cardActions, QWidget *parent)
-    : QWidget(parent), controller(owner), actions(std::move(cardActions))
+WorkspaceCard::WorkspaceCard(AppController &owner, QWidget *parent) : QWidget(parent), controller(owner)
 {
     layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-}
-
-void WorkspaceCard::setActions(Actions cardActions)
-{
-    actions = std::move(cardActions);
 }
 
 void WorkspaceCard::clear()
@@ -523,49 +513,29 @@ void WorkspaceCard::refresh()
         const QString key = QStringLiteral("unreadable-card-") + id;
         if (shownKey != key || !unreadable) {
             clear();
-            AppController *owner = &controller;
-            QPointer<WorkspaceCard> self(this);
-            unreadable = new UnreadableCard(
-                [self] {
-                    if (self && self->actions.retry)
-                        self->actions.retry();
-                },
-                [owner] { owner->dismissFiledCard(); }, this);
+            unreadable = new UnreadableCard(this);
+            connect(unreadable, &UnreadableCard::retryRequested, this, [this] {
+                if (canRetry)
+                    emit retryRequested();
+            });
+            connect(unreadable, &UnreadableCard::closeRequested, &controller,
+                    &AppController::dismissFiledCard);
             layout->addWidget(unreadable);
             shownKey = key;
         }
-        unreadable->setDocument(l, card->document, bool(actions.retry));
+        unreadable->setDocument(l, card->document, canRetry);
         setVisible(true);
         return;
     }
     const QString key = QStringLiteral("filed-card-") + id;
     if (shownKey != key || !filed) {
         clear();
-        QPointer<WorkspaceCard> self(this);
-        FiledCardView::Actions cardActions;
-        cardActions.open = [self](const OvraDocument &d) {
-            if (self && self->actions.open)
-                self->actions.open(d);
-        };
-        cardActions.openSuggestions = [self](const OvraDocument &d) {
-            if (self && self->actions.openSuggestions)
-                self->actions.openSuggestions(d);
-        };
-        cardActions.deadlines = [self] {
-            if (self && self->actions.deadlines)
-                self->actions.deadlines();
-        };
-        cardActions.focusAdd = [self] {
-            if (self && self->actions.focusAdd)
-                self->actions.focusAdd();
-        };
-        AppController *owner = &controller;
-        cardActions.close = [owner, id] {
-            const std::optional<FiledCard> now = owner->filedCard();
-            if (now && now->document.id == id)
-                owner->dismissFiledCard();
-        };
-        filed = new FiledCardView(controller, card->document, cardActions, this);
+        filed = new FiledCardView(controller, card->document, this);
+        connect(filed, &FiledCardView::openRequested, this, &WorkspaceCard::openRequested);
+        connect(filed, &FiledCardView::openSuggestionsRequested, this,
+                &WorkspaceCard::openSuggestionsRequested);
+        connect(filed, &FiledCardView::deadlinesRequested, this, &WorkspaceCard::deadlinesRequested);
+        connect(filed, &FiledCardView::focusAddRequested, this, &WorkspaceCard::focusAddRequested);
         layout->addWidget(filed);
         shownKey = key;
     }

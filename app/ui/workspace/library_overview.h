@@ -51,10 +51,14 @@ class AreaTilesRow : public QWidget
 {
     Q_OBJECT
 public:
-    AreaTilesRow(std::function<void(std::optional<QString>)> onChoose, std::function<void()> onFolders,
-                 QWidget *parent = nullptr);
+    explicit AreaTilesRow(QWidget *parent = nullptr);
     void setTiles(const AppLocalizations &l, const QString &language, const QList<AreaTile> &tiles);
     QList<AreaTileView *> tileViews() const { return views; }
+
+signals:
+    // A category's tile, or none for every document.
+    void chosen(const std::optional<QString> &category);
+    void foldersRequested();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -70,8 +74,6 @@ private:
     // a swipe is no tap. True when the event is used up.
     bool followSwipe(QObject *watched, QEvent *event);
 
-    std::function<void(std::optional<QString>)> choose;
-    std::function<void()> folders;
     QLabel *heading = nullptr;
     QScrollArea *scroll = nullptr;
     QHBoxLayout *row = nullptr;
@@ -106,29 +108,28 @@ class WorkspaceCard : public QWidget
 {
     Q_OBJECT
 public:
-    struct Actions
-    {
-        std::function<void()> retry; // empty while an add or import runs
-        std::function<void(const OvraDocument &)> open;
-        // Opens the document with its deadline sheet.
-        std::function<void(const OvraDocument &)> openSuggestions;
-        std::function<void()> deadlines;
-        std::function<void()> focusAdd;
-    };
-
-    WorkspaceCard(AppController &controller, Actions actions, QWidget *parent = nullptr);
-    void setActions(Actions actions);
+    explicit WorkspaceCard(AppController &controller, QWidget *parent = nullptr);
+    // Off while an add or import runs.
+    void setRetryEnabled(bool enabled) { canRetry = enabled; }
     // Follows the controller's filed-card tracker.
     void refresh();
     // Whether the slot shows anything.
     bool showsCard() const;
     FiledCardView *filedCard() const { return filed; }
 
+signals:
+    void retryRequested();
+    void openRequested(const OvraDocument &document);
+    // Opens the document with its deadline sheet.
+    void openSuggestionsRequested(const OvraDocument &document);
+    void deadlinesRequested();
+    void focusAddRequested();
+
 private:
     void clear();
 
     AppController &controller;
-    Actions actions;
+    bool canRetry = false;
     QVBoxLayout *layout = nullptr;
     QPointer<ReadingCard> reading;
     QPointer<UnreadableCard> unreadable;

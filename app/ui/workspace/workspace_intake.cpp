@@ -55,8 +55,7 @@ void WorkspaceIntake::setAdding(bool on)
 
 void WorkspaceIntake::fail(const QString &code)
 {
-    if (screenHooks.message)
-        screenHooks.message(errorMessage(screenHooks.texts(), code));
+    emit message(errorMessage(screenHooks.texts(), code));
 }
 
 QCoro::Task<void> WorkspaceIntake::add(std::optional<QString> direct)
@@ -72,7 +71,10 @@ QCoro::Task<void> WorkspaceIntake::add(std::optional<QString> direct)
     try {
         SampleWorkspaceExit exit;
         exit.ask = screenHooks.askLeaveDemo;
-        exit.leave = screenHooks.leaveDemo;
+        exit.leave = [self] {
+            if (self)
+                emit self->leaveDemoRequested();
+        };
         std::optional<CapturedFile> first = co_await chooseAndCapture(dialogContext, *service,
                                                                       appController.isDemo(), direct, further,
                                                                       exit, report);
@@ -192,8 +194,7 @@ QCoro::Task<void> WorkspaceIntake::importAll(QList<Source> sources, CaptureRejec
         break;
     case BatchOutcome::Kind::failure:
     case BatchOutcome::Kind::message:
-        if (screenHooks.message)
-            screenHooks.message(outcome.text);
+        emit message(outcome.text);
         break;
     case BatchOutcome::Kind::silent:
         break;

@@ -33,14 +33,12 @@ public:
         std::function<const AppLocalizations &()> texts;
         // The screen is shown (not gone, not hidden behind another page).
         std::function<bool()> shown;
-        std::function<void(const QString &)> message;
         std::function<QCoro::Task<void>(int imported, CaptureRejections failed, std::optional<QString> note,
                                         int total)>
             report;
         std::function<QCoro::Task<void>(QString)> notice;
         std::function<QCoro::Task<void>()> resetSearch;
-        // Leaves the sample workspace (the add action offers it there).
-        std::function<void()> leaveDemo;
+        // Asks whether to leave the sample workspace (the add action offers it there).
         std::function<QCoro::Task<bool>(QWidget *)> askLeaveDemo;
         // Unexpected errors of work nobody awaits (the drain).
         std::function<void(std::exception_ptr)> reportError;
@@ -73,6 +71,10 @@ public:
 signals:
     // importing or adding changed.
     void busyChanged();
+    // A short text for the snack bar.
+    void message(const QString &text);
+    // The person chose to leave the sample workspace.
+    void leaveDemoRequested();
 
 private:
     QCoro::Task<void> drain();

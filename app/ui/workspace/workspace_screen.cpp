@@ -79,10 +79,6 @@ WorkspaceScreen::WorkspaceScreen(AppController &owner, IncomingInbox *incoming,
     WorkspaceIntake::Hooks hooks;
     hooks.texts = [self]() -> const AppLocalizations & { return AppLocalizations::of(self); };
     hooks.shown = [self] { return self && self->shown(); };
-    hooks.message = [self](const QString &text) {
-        if (self)
-            self->message(text);
-    };
     hooks.report = [self](int imported, CaptureRejections failed, std::optional<QString> note,
                           int total) -> QCoro::Task<void> {
         if (!self)
@@ -99,16 +95,17 @@ WorkspaceScreen::WorkspaceScreen(AppController &owner, IncomingInbox *incoming,
         if (self)
             co_await self->searching->resetSearch();
     };
-    hooks.leaveDemo = [self] {
-        if (self)
-            self->leaveDemo();
-    };
     hooks.askLeaveDemo = [](QWidget *context) { return showDemoSheet(context); };
     hooks.reportError = kit::unexpectedErrors(this, controller.errorReporter());
     imports = new WorkspaceIntake(controller, inbox, captureFactory, hooks, this, this);
+    connect(imports, &WorkspaceIntake::message, this, &WorkspaceScreen::message);
+    connect(imports, &WorkspaceIntake::leaveDemoRequested, this, &WorkspaceScreen::leaveDemo);
     searching = new WorkspaceSearch(controller, *clock, this);
 
-    homeFrame = new HomeFrame([this](int tab) { controller.setTab(tab); }, [this] { openAccount(); }, this);
+    homeFrame = new HomeFrame(this);
+    connect(homeFrame, &HomeFrame::tabSelected, this, [this](int tab) { controller.setTab(tab); });
+    connect(homeFrame, &HomeFrame::accountRequested, this, [this] { openAccount(); });
+    connect(homeFrame, &HomeFrame::addRequested, this, [this] { add(); });
     MessageHost::of(this)->keepAbove(homeFrame->bottomBar());
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -133,20 +130,29 @@ WorkspaceScreen::WorkspaceScreen(AppController &owner, IncomingInbox *incoming,
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(0);
 
-    DocumentListHeader::Callbacks callbacks;
-    callbacks.searchChanged = [this](const QString &text) { searching->onSearch(text); };
-    callbacks.searchSubmitted = [this](const QString &text) { searching->submitSearch(text); };
-    callbacks.clearSearch = [this] { searching->clear(); };
-    callbacks.escape = [this] { closeSearch(); };
-    callbacks.openDeadline = [this](const Deadline &d) { openDeadlineDocument(d); };
-    callbacks.folders = [this] {
-        kit::launch(this, showDocumentFolders(this, controller), controller.errorReporter());
-    };
-    callbacks.chooseFile = [this] { add(QStringLiteral("file")); };
-    listHeader = new DocumentListHeader(controller, callbacks, column);
+    listHeader = new DocumentListHeader(controller, column);
+    connect(listHeader, &DocumentListHeader::searchChanged, this,
+            [this](const QString &text) { searching->onSearch(text); });
+    connect(listHeader, &DocumentListHeader::searchSubmitted, this,
+            [this](const QString &text) { searching->submitSearch(text); });
+    connect(listHeader, &DocumentListHeader::clearSearchRequested, this, [this] { searching->clear(); });
+    connect(listHeader, &DocumentListHeader::escapePressed, this, [this] { closeSearch(); });
+    connect(listHeader, &DocumentListHeader::openDeadlineRequested, this,
+            [this](const Deadline &d) { openDeadlineDocument(d); });
+    connect(listHeader, &DocumentListHeader::foldersRequested, this,
+            [this] { kit::launch(this, showDocumentFolders(this, controller), controller.errorReporter()); });
+    connect(listHeader, &DocumentListHeader::chooseFileRequested, this,
+            [this] { add(QStringLiteral("file")); });
     list->addWidget(listHeader);
-    WorkspaceCard::Actions cardActions;
-    cardSlot = new WorkspaceCard(controller, cardActions, listHeader);
+    cardSlot = new WorkspaceCard(controller, listHeader);
+    connect(cardSlot, &WorkspaceCard::retryRequested, this, [this] { add(); });
+    connect(cardSlot, &WorkspaceCard::openRequested, this,
+            [this](const OvraDocument &d) { openDocument(d, std::nullopt); });
+    connect(cardSlot, &WorkspaceCard::deadlinesRequested, this, [this] { controller.setTab(2); });
+    connect(cardSlot, &WorkspaceCard::openSuggestionsRequested, this,
+            &WorkspaceScreen::openDocumentDeadlines);
+    connect(cardSlot, &WorkspaceCard::focusAddRequested, this,
+            [this] { homeFrame->addButton()->setFocus(Qt::OtherFocusReason); });
     listHeader->setCard(cardSlot);
 
     auto *draftsBlock = new QWidget(column);
@@ -267,7 +273,8 @@ WorkspaceScreen::WorkspaceScreen(AppController &owner, IncomingInbox *incoming,
     };
     kit::screenShortcut(this, {QKeySequence(Qt::Key_PageDown)},
                         [page] { page(QAbstractSlider::SliderPageStepAdd); });
-    kit::screenShortcut(this, {QKeySequence(Qt::Key_PageUp)}, [page] { page(QAbstractSlider::SliderPageStepSub); });
+    kit::screenShortcut(this, {QKeySequence(Qt::Key_PageUp)},
+                        [page] { page(QAbstractSlider::SliderPageStepSub); });
 
     connect(&controller, &AppController::changedParts, this, [this](AppController::Changes what) {
         refreshParts(what);
@@ -430,10 +437,7 @@ void WorkspaceScreen::refreshParts(AppController::Changes what)
         inputs.deadlinesActive = controller.deadlinesActive();
         inputs.badgeCount =
             inputs.deadlinesActive ? int(controller.deadlines().badgeCount(clock->now().toLocalTime())) : 0;
-        inputs.onAdd = [self] {
-            if (self)
-                self->add();
-        };
+        inputs.canAdd = true;
         inputs.importing = importing;
         homeFrame->setInputs(inputs);
         showAccountPicture();
@@ -443,13 +447,9 @@ void WorkspaceScreen::refreshParts(AppController::Changes what)
                 DeadlineEnv env = DeadlineEnv::of(controller);
                 Clock *screenClock = clock;
                 env.clock = [screenClock] { return screenClock->now().toLocalTime(); };
-                deadlineOverview = new DeadlineOverview(
-                    env,
-                    [self](const Deadline &d) {
-                        if (self)
-                            self->openDeadlineDocument(d);
-                    },
-                    homeFrame);
+                deadlineOverview = new DeadlineOverview(env, homeFrame);
+                connect(deadlineOverview, &DeadlineOverview::openDocumentRequested, this,
+                        &WorkspaceScreen::openDeadlineDocument);
             }
             homeFrame->setBody(deadlineOverview);
         } else {
@@ -466,29 +466,7 @@ void WorkspaceScreen::refreshParts(AppController::Changes what)
 
     // The card slot.
     if (cardDue) {
-        WorkspaceCard::Actions cardActions;
-        if (!importing && !adding)
-            cardActions.retry = [self] {
-                if (self)
-                    self->add();
-            };
-        cardActions.open = [self](const OvraDocument &d) {
-            if (self)
-                self->openDocument(d, std::nullopt);
-        };
-        cardActions.deadlines = [self] {
-            if (self)
-                self->controller.setTab(2);
-        };
-        cardActions.openSuggestions = [self](const OvraDocument &d) {
-            if (self)
-                self->openDocumentDeadlines(d);
-        };
-        cardActions.focusAdd = [self] {
-            if (self)
-                self->homeFrame->addButton()->setFocus(Qt::OtherFocusReason);
-        };
-        cardSlot->setActions(cardActions);
+        cardSlot->setRetryEnabled(!importing && !adding);
         cardSlot->refresh();
     }
 

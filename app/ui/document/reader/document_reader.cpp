@@ -187,12 +187,12 @@ using document_reader_detail::PageBox;
 using document_reader_detail::StripShadows;
 
 DocumentReader::DocumentReader(int pageCount, PageLoader loadPage, int initialPage, QString singlePageLabel,
-                               std::function<void()> onTap, Clock *clock, QWidget *parent)
+                               Clock *clock, QWidget *parent)
     : QAbstractScrollArea(parent), ownClock(clock ? nullptr : std::make_unique<SystemClock>()),
       readerClock(clock ? *clock : *ownClock),
       viewState(
           std::make_unique<DocumentReaderState>(pageCount, std::move(loadPage), initialPage, readerClock)),
-      singlePageText(std::move(singlePageLabel)), tapHandler(std::move(onTap))
+      singlePageText(std::move(singlePageLabel))
 {
     identified(QStringLiteral("document-reader"), this);
     identified(QStringLiteral("document-pages-surface"), viewport());
@@ -612,8 +612,7 @@ void DocumentReader::scheduleTap()
         readerClock.startTimer(std::chrono::milliseconds(QApplication::doubleClickInterval()), [this, alive] {
             if (const auto flag = alive.lock(); flag && *flag) {
                 tapTimer = 0;
-                if (tapHandler)
-                    tapHandler();
+                emit tapped();
             }
         });
 }

@@ -37,10 +37,9 @@ public:
     static constexpr std::chrono::milliseconds zoomDuration{220};
     static constexpr std::chrono::milliseconds pillFade{160};
 
-    // clock: the reader's timers (none: the system clock). onTap: a single click or tap on the
-    // pages that is not part of a double click.
+    // clock: the reader's timers (none: the system clock).
     DocumentReader(int pageCount, PageLoader loadPage, int initialPage, QString singlePageLabel,
-                   std::function<void()> onTap, Clock *clock = nullptr, QWidget *parent = nullptr);
+                   Clock *clock = nullptr, QWidget *parent = nullptr);
     ~DocumentReader() override;
 
     DocumentReaderState &state() { return *viewState; }
@@ -70,6 +69,8 @@ public:
 signals:
     // A page image finished decoding (tests and the gallery wait for it).
     void pageDecoded(int page);
+    // A single click or tap on the pages that is not part of a double click.
+    void tapped();
 
 protected:
     bool viewportEvent(QEvent *event) override;
@@ -108,7 +109,6 @@ private:
     Clock &readerClock;
     std::unique_ptr<DocumentReaderState> viewState;
     QString singlePageText;
-    std::function<void()> tapHandler;
     std::shared_ptr<bool> aliveFlag = std::make_shared<bool>(true);
 
     QHash<int, document_reader_detail::PageBox *> boxes;

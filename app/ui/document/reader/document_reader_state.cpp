@@ -1,6 +1,7 @@
 #include "ui/document/reader/document_reader_state.h"
 
 #include "ui/document/reader/image_size.h"
+#include "ui/kit/for_owner.h"
 #include "ui/kit/launch.h"
 
 #include <QLineF>
@@ -277,18 +278,19 @@ void DocumentReaderState::pump()
 
 QCoro::Task<void> DocumentReaderState::fetch(int page)
 {
-    // Kept by value: the reader may be gone when the load ends.
-    const std::shared_ptr<bool> alive = aliveFlag;
     std::optional<QByteArray> result;
     try {
-        QByteArray bytes = co_await pageLoader(page);
+        QCoro::Task<QByteArray> loading = pageLoader(page);
+        // The reader may be gone when the load ends.
+        QCoro::Task<QByteArray> owned = kit::forOwner(this, std::move(loading));
+        QByteArray bytes = co_await std::move(owned);
         if (!bytes.isEmpty())
             result = std::move(bytes);
+    } catch (const OwnerGone &) {
+        throw;
     } catch (...) {
         // Any failure of a load counts as no image: the page offers a retry.
     }
-    if (!*alive)
-        co_return;
     finishFetch(page, std::move(result));
 }
 

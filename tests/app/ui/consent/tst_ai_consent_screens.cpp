@@ -237,7 +237,8 @@ void AiConsentScreensTest::fullTextReadsByKeyboard()
     // The ring shows where the keys go.
     QWidget *ring = nullptr;
     for (QWidget *child : area->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-        if (child != area->viewport() && child->isVisible() && child->geometry() == area->viewport()->geometry())
+        if (child != area->viewport() && child->isVisible()
+            && child->geometry() == area->viewport()->geometry())
             ring = child;
     QVERIFY(ring);
     QTest::keyClick(area, Qt::Key_Tab);
@@ -406,7 +407,8 @@ void AiConsentScreensTest::explainButtonAndCallout()
     Screen s(QStringLiteral("ar"));
     int presses = 0;
     auto *focusSource = new QPushButton(QStringLiteral("Explain"), s.page);
-    auto *button = new ExplainButton([&presses] { ++presses; }, true, focusSource, s.page);
+    auto *button = new ExplainButton(true, true, focusSource, s.page);
+    connect(button, &ExplainButton::activated, [&presses] { ++presses; });
     button->show();
     focusSource->show();
     QCOMPARE(button->focusPolicy(), Qt::NoFocus);
@@ -416,16 +418,15 @@ void AiConsentScreensTest::explainButtonAndCallout()
     QVERIFY(QTest::qWaitForWindowActive(&s.window));
     focusSource->setFocus();
     QVERIFY(button->focused());
-    button->setOnPressed({});
+    button->setActive(false);
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(presses, 1);
 
     // The callout's texts grow with the system's text size only up to 130 %.
     PlatformPrefs::install(std::make_shared<FixedPlatformPrefs>(false, 2.0));
-    auto *large = new ExplainCallout(s.texts().explain(), {}, false, s.page);
+    auto *large = new ExplainCallout(s.texts().explain(), false, false, s.page);
     PlatformPrefs::install(nullptr);
-    auto *normal = new ExplainCallout(
-        s.texts().explain(), [] {}, false, s.page);
+    auto *normal = new ExplainCallout(s.texts().explain(), true, false, s.page);
     QCOMPARE(large->title()->text(), s.texts().explainCalloutTitle());
     QCOMPARE(large->title()->font().pixelSize(), qRound(normal->title()->font().pixelSize() * 1.3));
     QVERIFY(!large->startButton()->isEnabled());

@@ -122,7 +122,7 @@ DeadlineDraft manual(DeadlineKind kind, const QString &label, std::optional<QDat
 // The screens under test, each added to the fixture's page.
 DeadlineOverview *addOverview(DeadlineScreenFixture &f)
 {
-    auto *overview = new DeadlineOverview(f.env(), {});
+    auto *overview = new DeadlineOverview(f.env());
     f.add(overview);
     return overview;
 }
@@ -736,8 +736,8 @@ private slots:
             s.kind = DeadlineKind::objection;
             s.date = QDate(2027, 1, 12);
             s.quote = quote;
-            column->addWidget(new DeadlineSuggestionCard(s, f.clock.now(), {}, {}, std::nullopt, false,
-                                                         std::nullopt, card));
+            column->addWidget(
+                new DeadlineSuggestionCard(s, f.clock.now(), std::nullopt, false, std::nullopt, card));
         } else if (place == u"sheet block") {
             column->addWidget(new DeadlineQuoteBlock(quote, QStringLiteral("Erkannter Text"), card));
         } else {

@@ -52,13 +52,16 @@ class TestDocumentDetailModel : public QObject
         DocumentDetailModel &open(std::optional<OvraDocument> shown = std::nullopt)
         {
             DocumentDetailModel::Hooks hooks;
-            hooks.closeSheets = [this] { ++closedSheets; };
-            hooks.message = [this](const QString &code) { messages << code; };
             hooks.confirmExplain = [] { return yes(); };
-            hooks.ensureExplainSheet = [this] { ++sheetsOpened; };
             hooks.sampleExplanation = [](const QString &, const QString &) { return std::optional<json>(); };
             model = std::make_unique<DocumentDetailModel>(*app->controller, shown.value_or(document),
                                                           std::nullopt, std::move(hooks));
+            QObject::connect(model.get(), &DocumentDetailModel::closeSheetsRequested,
+                             [this] { ++closedSheets; });
+            QObject::connect(model.get(), &DocumentDetailModel::message,
+                             [this](const QString &code) { messages << code; });
+            QObject::connect(model.get(), &DocumentDetailModel::explainSheetRequested,
+                             [this] { ++sheetsOpened; });
             return *model;
         }
 
@@ -497,10 +500,10 @@ private slots:
         app.controller->enterDemo();
         DocumentDetailModel::Hooks hooks;
         QStringList messages;
-        hooks.message = [&messages](const QString &code) { messages << code; };
         hooks.sampleExplanation = [](const QString &, const QString &) { return std::optional<json>(); };
         const OvraDocument sample = sampleDocuments().first();
         DocumentDetailModel m(*app.controller, sample, std::nullopt, hooks);
+        connect(&m, &DocumentDetailModel::message, [&messages](const QString &code) { messages << code; });
         QVERIFY(m.loadedOnce());
         stand_in::await(m.explain());
         QCOMPARE(messages, QStringList{QString()}); // the sample-only text

@@ -59,8 +59,11 @@ class TestDocumentDetailStandIn : public QObject
     {
         DocumentDetailModel::Hooks hooks;
         hooks.confirmExplain = [] { return yes(); };
-        hooks.message = [this](const QString &code) { messages << code; };
-        return std::make_unique<DocumentDetailModel>(*controller, listed(id), std::nullopt, std::move(hooks));
+        auto model =
+            std::make_unique<DocumentDetailModel>(*controller, listed(id), std::nullopt, std::move(hooks));
+        connect(model.get(), &DocumentDetailModel::message, this,
+                [this](const QString &code) { messages << code; });
+        return model;
     }
 
 private Q_SLOTS:

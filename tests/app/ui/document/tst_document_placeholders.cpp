@@ -93,8 +93,7 @@ private slots:
     {
         Window w(QStringLiteral("de"), QSize(600, 500));
         Alerts alerts;
-        auto *gone = new DocumentGoneView(
-            QStringLiteral("Miete"), false, [] {}, &w.window);
+        auto *gone = new DocumentGoneView(QStringLiteral("Miete"), false, &w.window);
         w.layout->addWidget(gone);
         w.show();
         QTRY_VERIFY(alerts.told().contains(QStringLiteral("document-gone-text")));
@@ -108,7 +107,7 @@ private slots:
                 throw ApiFailure(QStringLiteral("version_conflict"), 409);
                 co_return;
             },
-            [] {}, &w.window);
+            &w.window);
         w.layout->addWidget(sheet);
         sheet->show();
         QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("document-file")), Qt::LeftButton);
@@ -120,7 +119,7 @@ private slots:
     void skeletonAndSampleScroll()
     {
         Window w(QStringLiteral("de"), QSize(400, 300));
-        auto *skeleton = new PageSkeleton([] {}, &w.window);
+        auto *skeleton = new PageSkeleton(&w.window);
         w.layout->addWidget(skeleton);
         w.show();
         QScrollBar *bar = skeleton->scrollArea()->verticalScrollBar();
@@ -136,8 +135,8 @@ private slots:
         for (int i = 0; i < 80; ++i)
             text += QStringLiteral("Zeile %1 des Beispielbriefs.\n").arg(i);
         int taps = 0;
-        auto *sample = new SampleSheet(
-            QStringLiteral("Beispiel"), text, [&taps] { ++taps; }, &w.window);
+        auto *sample = new SampleSheet(QStringLiteral("Beispiel"), text, &w.window);
+        connect(sample, &SampleSheet::tapped, [&taps] { ++taps; });
         w.layout->addWidget(sample);
         sample->show();
         QScrollBar *sampleBar = sample->scrollArea()->verticalScrollBar();

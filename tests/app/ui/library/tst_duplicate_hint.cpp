@@ -60,11 +60,11 @@ private slots:
         DuplicateHint::Actions actions;
         actions.keep = []() -> QCoro::Task<void> { co_return; };
         actions.remove = []() -> QCoro::Task<bool> { co_return false; };
-        actions.done = [&done] { ++done; };
         auto *hint = new DuplicateHint(QStringLiteral("new"),
                                        pairOf(QStringLiteral("new"), QStringLiteral("old")), actions,
                                        DuplicatePlacement::card, DuplicateKeptStyle::inline_, f.app.clock,
                                        f.screen);
+        connect(hint, &DuplicateHint::done, [&done] { ++done; });
         hint->resize(600, 200);
         hint->show();
         kit::GrowFade *fade = hint->fade();

@@ -171,11 +171,11 @@ private slots:
             co_return;
         };
         actions.remove = []() -> QCoro::Task<bool> { co_return false; };
-        actions.done = [&done] { ++done; };
         auto *hint = new DuplicateHint(QStringLiteral("new"),
                                        pairOf(QStringLiteral("new"), QStringLiteral("old")), actions,
                                        DuplicatePlacement::card, DuplicateKeptStyle::inline_, f.app.clock,
                                        f.screen);
+        connect(hint, &DuplicateHint::done, [&done] { ++done; });
         hint->show();
         auto *keep = hint->findChild<QPushButton *>(QStringLiteral("duplicate-keep"));
         QVERIFY(hint->findChild<QLabel *>(QStringLiteral("duplicate-hint-text"))
@@ -231,12 +231,12 @@ private slots:
             co_return;
         };
         actions.remove = [&answer]() -> QCoro::Task<bool> { co_return answer; };
-        actions.done = [&done] { ++done; };
         // Shown on the original's card: a deletion of the duplicate tells the owner.
         auto *hint = new DuplicateHint(QStringLiteral("old"),
                                        pairOf(QStringLiteral("new"), QStringLiteral("old")), actions,
                                        DuplicatePlacement::card, DuplicateKeptStyle::inline_, f.app.clock,
                                        f.screen);
+        connect(hint, &DuplicateHint::done, [&done] { ++done; });
         hint->show();
         auto *remove = hint->findChild<QPushButton *>(QStringLiteral("duplicate-delete"));
         // Destructive: in the danger style, whose busy (disabled) look stays pale red.
@@ -264,6 +264,7 @@ private slots:
                                       pairOf(QStringLiteral("new"), QStringLiteral("old")), actions,
                                       DuplicatePlacement::card, DuplicateKeptStyle::inline_, f.app.clock,
                                       f.screen);
+        connect(own, &DuplicateHint::done, [&done] { ++done; });
         own->show();
         QTest::mouseClick(own->findChild<QPushButton *>(QStringLiteral("duplicate-delete")), Qt::LeftButton);
         QTRY_VERIFY(own->ended());
@@ -362,7 +363,7 @@ private slots:
     void unreadableCardRetryHasItsCamera()
     {
         ScreenFixture f(language);
-        auto *card = new UnreadableCard([] {}, [] {}, f.screen);
+        auto *card = new UnreadableCard(f.screen);
         OvraDocument d;
         d.status = QStringLiteral("failed");
         card->setDocument(f.texts(), d, true);

@@ -127,16 +127,18 @@ private slots:
     {
         QFETCH(QString, id);
         QFETCH(QString, source);
-        QStringList choices;
-        QCoro::Task<std::optional<QString>> showing = showCaptureSheet(
-            window.get(), [&](const QString &s) { choices.append(s); }, true, true);
+        QCoro::Task<std::optional<QString>> showing = showCaptureSheet(window.get(), true, true);
         OvraSheet *sheet = openSheet();
         QVERIFY(sheet);
+        auto *content = sheet->findChild<CaptureSheet *>();
+        QVERIFY(content);
+        QSignalSpy choices(content, &CaptureSheet::chosen);
         auto *row = sheet->findChild<QPushButton *>(id);
         QVERIFY(row);
         row->click();
+        QCOMPARE(choices.count(), 1);
+        QCOMPARE(choices.first().first().toString(), source);
         QCOMPARE(stand_in::await(std::move(showing)), std::optional<QString>(source));
-        QCOMPARE(choices, QStringList{source});
     }
 
     void withoutPasteOrPhotosTheDialogOpensAtOnce()

@@ -84,9 +84,6 @@ struct CardFixture
         FiledCardFlow::Hooks hooks;
         hooks.texts = []() -> const AppLocalizations & { return english(); };
         hooks.now = [this] { return app.clock.now(); };
-        hooks.onClose = [this] { ++closes; };
-        hooks.onDeadlines = [this] { ++deadlinesTab; };
-        hooks.focusAdd = [this] { ++focusAdd; };
         if (manualLoads)
             hooks.suggestions = [this](OvraDocument, QDateTime) { return loads.load(); };
         else
@@ -106,6 +103,9 @@ struct CardFixture
         };
         flow = std::make_unique<FiledCardFlow>(*app.controller, DeadlineEnv::of(*app.controller), document,
                                                hooks);
+        QObject::connect(flow.get(), &FiledCardFlow::closed, [this] { ++closes; });
+        QObject::connect(flow.get(), &FiledCardFlow::deadlinesRequested, [this] { ++deadlinesTab; });
+        QObject::connect(flow.get(), &FiledCardFlow::focusAddRequested, [this] { ++focusAdd; });
     }
 };
 

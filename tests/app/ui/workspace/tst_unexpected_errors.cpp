@@ -197,7 +197,7 @@ private slots:
                     throwFault();
                     co_return;
                 },
-                {}, f.screen);
+                f.screen);
             sheet->show();
             QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("document-file")),
                               Qt::LeftButton);

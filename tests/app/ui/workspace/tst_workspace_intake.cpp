@@ -86,7 +86,6 @@ struct IntakeFixture
         WorkspaceIntake::Hooks hooks;
         hooks.texts = []() -> const AppLocalizations & { return english(); };
         hooks.shown = [this] { return shown; };
-        hooks.message = [this](const QString &text) { seen.messages << text; };
         hooks.report = [this](int imported, CaptureRejections failed, std::optional<QString> note,
                               int total) -> QCoro::Task<void> {
             seen.reports << Seen::Report{imported, failed, note, total};
@@ -109,6 +108,8 @@ struct IntakeFixture
                 return std::make_unique<CaptureService>(sources);
             },
             hooks, nullptr);
+        QObject::connect(intake.get(), &WorkspaceIntake::message,
+                         [this](const QString &text) { seen.messages << text; });
     }
 
     int uploads() const { return app.backend->count(QStringLiteral("uploadDocument")); }

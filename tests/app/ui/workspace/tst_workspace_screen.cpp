@@ -214,7 +214,7 @@ private slots:
     {
         QFETCH(bool, pictureFirst);
         QFETCH(bool, pictureRemoved);
-        HomeFrame frame([](int) {}, [] {});
+        HomeFrame frame;
         frame.resize(1280, 720);
         QPointer<QWidget> picture;
         if (pictureFirst) {
@@ -246,7 +246,7 @@ private slots:
         HomeFrame::Inputs inputs;
         inputs.deadlinesActive = true;
         inputs.badgeCount = 99;
-        inputs.onAdd = [] {};
+        inputs.canAdd = true;
         frame->setInputs(inputs);
         auto *deadlines = f.find<TabTarget>(QStringLiteral("nav-deadlines"));
         QCOMPARE(deadlines->badge()->text(), QStringLiteral("99"));
@@ -279,7 +279,7 @@ private slots:
         QVERIFY(add->isVisible());
         // While a batch imports the button is shown disabled.
         HomeFrame::Inputs inputs;
-        inputs.onAdd = [] {};
+        inputs.canAdd = true;
         inputs.importing = true;
         f.screen->frame()->setInputs(inputs);
         QVERIFY(add->isVisible());

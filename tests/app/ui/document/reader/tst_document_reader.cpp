@@ -38,9 +38,9 @@ struct Fixture
     Fixture(int pageCount, const QString &language, int initialPage = 1)
     {
         LocalizationScope::install(&window, language);
-        reader = new DocumentReader(
-            pageCount, loader.loader(), initialPage, QStringLiteral("The letter"), [this] { ++taps; }, &clock,
-            &window);
+        reader = new DocumentReader(pageCount, loader.loader(), initialPage, QStringLiteral("The letter"),
+                                    &clock, &window);
+        QObject::connect(reader, &DocumentReader::tapped, [this] { ++taps; });
         reader->setReducedMotion(true);
         window.resize(416, 600);
         reader->setGeometry(window.rect());
@@ -146,7 +146,9 @@ void DocumentReaderTest::pagesLoadingLoadedAndFailed()
     QCOMPARE(error->text(), f.texts().originalUnavailable());
     // The whole message shows, however many lines it wraps to.
     QVERIFY2(error->height() >= error->heightForWidth(error->width()),
-             qPrintable(QStringLiteral("%1 px for %2").arg(error->height()).arg(error->heightForWidth(error->width()))));
+             qPrintable(QStringLiteral("%1 px for %2")
+                            .arg(error->height())
+                            .arg(error->heightForWidth(error->width()))));
     QPushButton *retry = f.find<QPushButton>("document-page-retry-2");
     QVERIFY(retry->isVisible());
     QCOMPARE(retry->text(), f.texts().retry());
