@@ -13,6 +13,7 @@
 #include <QFocusEvent>
 #include <QStyle>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
@@ -58,6 +59,65 @@ void showChoiceRing(QAbstractButton *box, bool shown)
     ring->raise();
 }
 
+QString &appliedStyleSheet()
+{
+    static QString sheet;
+    return sheet;
+}
+
+// Puts the applied sheet on the window root lies in, unless it or a window it lies over has it.
+void dress(QWidget *root)
+{
+    const QString &sheet = appliedStyleSheet();
+    QWidget *window = root->window();
+    for (QWidget *w = window; w; w = w->parentWidget())
+        if (w->styleSheet() == sheet)
+            return;
+    // A root that was a window of its own and now lies in another gives its sheet up first.
+    if (root != window && root->styleSheet() == sheet)
+        root->setStyleSheet(QString());
+    window->setStyleSheet(sheet);
+}
+
+// Root views that are windows of their own and not dressed yet: each is dressed before the first
+// widget in it is polished, so that a root put into another window before that (the program's
+// into its window) never parses the sheet for itself.
+QList<QPointer<QWidget>> &undressedRoots()
+{
+    static QList<QPointer<QWidget>> roots;
+    return roots;
+}
+
+void dressBeforePolish(QWidget *polished)
+{
+    QList<QPointer<QWidget>> &roots = undressedRoots();
+    roots.removeAll(nullptr);
+    QWidget *window = polished->window();
+    if (roots.removeAll(window) > 0)
+        dress(window);
+}
+
+// Lives on a root view: dresses each window the root moves into.
+class WindowDresser : public QObject
+{
+public:
+    explicit WindowDresser(QWidget *root) : QObject(root)
+    {
+        setObjectName(QStringLiteral("kit-window-dresser"));
+        root->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == parent() && event->type() == QEvent::ParentChange) {
+            auto *root = static_cast<QWidget *>(watched);
+            undressedRoots().removeAll(root);
+            dress(root);
+        }
+        return false;
+    }
+};
+
 // Marks a button, check box or radio button that the keyboard focused, so the style sheet rings it then, and not
 // when a click or the screen itself put the focus there.
 class KeyboardFocusMarker : public QObject
@@ -68,6 +128,8 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         const QEvent::Type type = event->type();
+        if (type == QEvent::Polish && !undressedRoots().isEmpty() && watched->isWidgetType())
+            dressBeforePolish(static_cast<QWidget *>(watched));
         // Focus that the screen moves after a key (a sheet opened by Enter) is the keyboard's too.
         if (type == QEvent::KeyPress)
             lastInputWasKey = true;
@@ -187,36 +249,6 @@ QDialog QScrollArea, QDialog QScrollArea > QWidget, QDialog QScrollArea > QWidge
   background: transparent;
 }
 )");
-}
-
-// Qt's own dialogs (file, print, page set-up and the printer's properties inside them) lay out
-// their buttons for the platform's metrics: the program's 48 px targets with 14 px padding cut
-// "Properties" short and left the "…" button without a frame. Inside them buttons and fields
-// get back a plain framed box of the platform's size.
-QString qtDialogRules()
-{
-    QString rules = QStringLiteral(R"(
-%d QPushButton {
-  background: palette(button); color: palette(button-text); border: 1px solid %outline;
-  border-radius: 4px; min-width: 0px; min-height: 0px; padding: 3px 10px;
-}
-%d QPushButton:pressed { background: %tint; }
-%d QPushButton:disabled { background: palette(button); color: %disabledInk; border-color: %line; }
-%d QPushButton:default { border-color: %brand; }
-%d QToolButton {
-  background: palette(button); border: 1px solid %outline; border-radius: 4px;
-  min-width: 0px; min-height: 0px; padding: 2px;
-}
-%d QToolButton:pressed, %d QToolButton:checked { background: %tint; }
-%d QLineEdit { padding: 2px 4px; border: 1px solid %outline; border-radius: 4px; }
-%d QLineEdit:focus { padding: 2px 4px; border: 1px solid %brand; }
-)");
-    QString out;
-    for (const char *dialog : {"QFileDialog", "QAbstractPrintDialog", "QPageSetupDialog"}) {
-        QString copy = rules;
-        out += copy.replace(QLatin1String("%d"), QLatin1String(dialog));
-    }
-    return out;
 }
 
 // Surfaces that screens mark with kit::setSurfaceStyle ("surfaceStyle"), last in the sheet so that
@@ -342,7 +374,6 @@ OvraSheet #ovra-sheet-divider { background: %line; }
     css += dangerRules();
     css += dialogRules();
     css += surfaceRules();
-    css += qtDialogRules();
     const std::pair<const char *, QColor> colours[] = {
         {"%brandDeep", brandDeep},
         {"%brand", brand},
@@ -524,7 +555,7 @@ void OvraTheme::apply(QApplication &application) const
 {
     application.setPalette(palette);
     application.setFont(font);
-    application.setStyleSheet(styleSheet);
+    appliedStyleSheet() = styleSheet;
     if (!application.property(appliedProperty).toBool())
         application.installEventFilter(new KeyboardFocusMarker(&application));
     kit::installKeyboardRules(application);
@@ -535,6 +566,18 @@ void OvraTheme::apply(QApplication &application) const
 bool OvraTheme::isApplied()
 {
     return qApp && qApp->property(appliedProperty).toBool();
+}
+
+void OvraTheme::dressWindowOf(QWidget *root)
+{
+    if (!isApplied() || appliedStyleSheet().isEmpty())
+        return;
+    if (!root->findChild<QObject *>(QStringLiteral("kit-window-dresser"), Qt::FindDirectChildrenOnly))
+        new WindowDresser(root);
+    if (root->isWindow() && !undressedRoots().contains(root))
+        undressedRoots().append(root);
+    else if (!root->isWindow())
+        dress(root);
 }
 
 void setIdentifier(QWidget *widget, const QString &id, std::optional<bool> selected)
