@@ -252,7 +252,9 @@ QDialog QScrollArea, QDialog QScrollArea > QWidget, QDialog QScrollArea > QWidge
 }
 
 // Surfaces that screens mark with kit::setSurfaceStyle ("surfaceStyle"), last in the sheet so that
-// they win over the general rules of the same weight above, as a widget's own sheet would.
+// they win over the general rules of the same weight above, as a widget's own sheet would. A
+// surface reaches its children only (">"): a rule over all descendants makes every widget of the
+// window look through all its ancestors' properties each time it is polished.
 QString surfaceRules()
 {
     return QStringLiteral(R"(
@@ -262,14 +264,14 @@ QScrollArea[surfaceStyle="transparentScroll"] QScrollArea > QWidget > QWidget {
   background: transparent;
 }
 QAbstractScrollArea[surfaceStyle="transparent"] { background: transparent; }
-*[surfaceStyle="clear"], *[surfaceStyle="clear"] * { background: transparent; }
+*[surfaceStyle="clear"], *[surfaceStyle="clear"] > * { background: transparent; }
 *[surfaceStyle="divider"] { background: %line; border: none; }
 QFrame[surfaceStyle="lineRule"] { color: %line; }
 *[surfaceStyle="quoteBar"] { background: %amber; border-radius: 2px; }
 *[surfaceStyle="quoteBarThin"] { background: %amber; border-radius: 1px; }
 QLabel[surfaceStyle="iconTile"] { background: %mist; border-radius: 8px; }
 QLabel[surfaceStyle="iconBox"] { background: %mist; border-radius: 12px; }
-*[surfaceStyle="savedChip"], *[surfaceStyle="savedChip"] * { background: %mist; border-radius: 8px; }
+*[surfaceStyle="savedChip"], *[surfaceStyle="savedChip"] > * { background: %mist; border-radius: 8px; }
 *[surfaceStyle="notePanel"] { background: %mist; border: 1px solid %line; border-radius: 12px; }
 *[surfaceStyle="pagesUnread"] { background: %mist; border-radius: 10px; }
 *[surfaceStyle="lineCard"] { background: white; border: 1px solid %line; border-radius: 12px; }
@@ -297,8 +299,8 @@ QToolButton[surfaceStyle="scrollArrow"] {
   min-width: 40px; min-height: 40px; background: white; border: 1px solid %line; border-radius: 20px;
 }
 *[surfaceStyle="snackBar"] { background: %ink; border-radius: 8px; }
-*[surfaceStyle="snackBar"] QLabel { color: white; }
-*[surfaceStyle="snackBar"] QPushButton, *[surfaceStyle="snackBar"] QPushButton[buttonStyle="text"] {
+*[surfaceStyle="snackBar"] > QLabel { color: white; }
+*[surfaceStyle="snackBar"] > QPushButton, *[surfaceStyle="snackBar"] > QPushButton[buttonStyle="text"] {
   background: transparent; color: %snackAction; border: none; padding: 0px 8px;
 }
 OvraMenu::item { min-height: 48px; padding: 0px 16px; }
