@@ -66,7 +66,8 @@ QCoro::Task<void> printWithDialog(QPointer<QWidget> parent, QString jobName,
 {
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
     printer->setDocName(jobName);
-    QPointer<QPrintDialog> dialog = new QPrintDialog(printer.get(), systemDialogParent(parent.data()));
+    QPointer<QPrintDialog> dialog = new QPrintDialog(printer.get());
+    holdSystemDialog(dialog, parent.data());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QCoro::Task<std::optional<int>> waiting = awaitDialog(dialog.data());
     const std::optional<int> result = co_await std::move(waiting);

@@ -6,6 +6,7 @@
 #include "e2e_support.h"
 #include "support/letter_pdf.h"
 #include "support/stand_in/await.h"
+#include "ui/kit/await_dialog.h"
 #include "ui/kit/localization_scope.h"
 #include "ui/library/document_list.h"
 #include "ui/kit/ovra_sheet.h"
@@ -34,6 +35,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QWindow>
 #include <QScopeGuard>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
@@ -831,8 +833,12 @@ private slots:
             if (dialog)
                 dialog->reject();
         });
-        QVERIFY(dialog->parentWidget());
-        QCOMPARE(dialog->parentWidget()->window(), window.get());
+        // A window of its own, so that the program's style sheet never reaches it, transient for
+        // the program's window and modal to it.
+        QVERIFY(!dialog->parentWidget());
+        QVERIFY(dialogOwner(dialog));
+        QCOMPARE(dialogOwner(dialog)->window(), window.get());
+        QCOMPARE(dialog->windowHandle()->transientParent(), window->windowHandle());
         QCOMPARE(dialog->windowModality(), Qt::WindowModal);
         auto cancel = [dialog] {
             auto *box = dialog ? dialog->findChild<QDialogButtonBox *>() : nullptr;

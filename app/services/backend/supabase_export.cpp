@@ -6,9 +6,15 @@
 #include "platform/json/json_text.h"
 #include "services/clean_file_name.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QLockFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+
+#include <map>
+#include <memory>
 
 #include <stdexcept>
 
@@ -391,6 +397,62 @@ QString defaultSpoolFolder()
     return cache.isEmpty() ? QDir::tempPath() : cache + QStringLiteral("/export");
 }
 
+namespace {
+
+QString ownerLockPath(const QString &folder, qint64 processId)
+{
+    return folder + QStringLiteral("/.Vorlind-Export-%1.lock").arg(processId);
+}
+
+// Held for the life of the process once it has written a part into folder: the mark that its
+// part files there are not stale.
+void holdOwnerLock(const QString &folder)
+{
+    static std::map<QString, std::unique_ptr<QLockFile>> held;
+    std::unique_ptr<QLockFile> &lock = held[folder];
+    if (lock && lock->isLocked())
+        return;
+    lock = std::make_unique<QLockFile>(ownerLockPath(folder, QCoreApplication::applicationPid()));
+    lock->setStaleLockTime(0);
+    // A lock of an ended process that had this one's id looks like a living one.
+    qint64 holder = 0;
+    QString host, application;
+    if (!lock->tryLock(0) && lock->getLockInfo(&holder, &host, &application)
+        && holder == QCoreApplication::applicationPid())
+        lock->removeStaleLockFile();
+    if (!lock->isLocked() && !lock->tryLock(0))
+        throw std::runtime_error("cannot write the export: its folder cannot be locked");
+}
+
+} // namespace
+
+void removeStaleParts(const QString &folder)
+{
+    static const QRegularExpression partName(
+        QStringLiteral("^Vorlind-Export-(?:(\\d+)-)?[^/]*\\.zip\\.part$"));
+    const qint64 own = QCoreApplication::applicationPid();
+    QDir dir(folder);
+    std::map<qint64, bool> gone; // by process id: whether its owner lock could be taken
+    for (const QString &name : dir.entryList({QStringLiteral("Vorlind-Export-*.zip.part")}, QDir::Files)) {
+        const QRegularExpressionMatch match = partName.match(name);
+        if (!match.hasMatch())
+            continue;
+        // A name without a process id is of a version that held no lock: nobody owns it.
+        const qint64 owner = match.captured(1).isEmpty() ? -1 : match.captured(1).toLongLong();
+        if (owner == own)
+            continue;
+        if (owner >= 0 && !gone.count(owner)) {
+            // Taken only when no living process holds it (a lock of a process that ended is stale).
+            QLockFile lock(ownerLockPath(folder, owner));
+            lock.setStaleLockTime(0);
+            gone[owner] = lock.tryLock(0);
+            // Unlocking removes the lock file, which its process left behind.
+        }
+        if (owner < 0 || gone[owner])
+            dir.remove(name);
+    }
+}
+
 QCoro::AsyncGenerator<ExportPart> exportParts(std::shared_ptr<ExportSource> source, qint64 bound,
                                               QString spoolFolder)
 {
@@ -426,13 +488,19 @@ QCoro::AsyncGenerator<ExportPart> exportParts(std::shared_ptr<ExportSource> sour
     const qint64 ceiling = bound * partCeilingFactor;
     bool photoWritten = false;
     const QString folder = spoolFolder.isEmpty() ? defaultSpoolFolder() : spoolFolder;
+    if (!QDir().mkpath(folder))
+        throw std::runtime_error("cannot write the export: its folder cannot be made");
+    removeStaleParts(folder);
+    holdOwnerLock(folder);
+    const QString spoolName =
+        QStringLiteral("/Vorlind-Export-%1-XXXXXX.zip.part").arg(QCoreApplication::applicationPid());
     for (int p = 0; p < partCount; ++p) {
         std::optional<ExportPart> part;
         {
             // Each entry goes into the part's file as it arrives; the part is never in memory.
-            QTemporaryFile spool(folder + QStringLiteral("/Vorlind-Export-XXXXXX.zip.part"));
+            QTemporaryFile spool(folder + spoolName);
             spool.setAutoRemove(false);
-            if (!QDir().mkpath(folder) || !spool.open())
+            if (!spool.open())
                 throw std::runtime_error("cannot write the export: " + spool.errorString().toStdString());
             auto file = std::make_shared<ExportPartFile>(spool.fileName());
             ExportArchive archive(source->now(), &spool);

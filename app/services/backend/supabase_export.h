@@ -109,4 +109,10 @@ QCoro::AsyncGenerator<ExportPart> exportParts(std::shared_ptr<ExportSource> sour
 // The cache folder's "export" folder, else the temporary folder.
 QString defaultSpoolFolder();
 
+// Removes the part files in folder that no running export owns: those a process left behind when
+// it ended before its parts were saved or dropped (a crash). Each process's part files carry its
+// id and a lock that it holds while it lives; other files are left alone. Runs before every
+// export.
+void removeStaleParts(const QString &folder);
+
 } // namespace account_export

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -64,7 +65,39 @@ private:
     bool fired = false;
 };
 
+// A child of one of Qt's dialogs: the widget it lies over.
+class SystemDialogOwner : public QObject
+{
+    Q_OBJECT
+public:
+    SystemDialogOwner(QDialog *dialog, QWidget *over) : QObject(dialog), over(over) {}
+    QPointer<QWidget> over;
+};
+
 } // namespace
+
+void holdSystemDialog(QDialog *dialog, QWidget *given)
+{
+    QWidget *over = systemDialogParent(given);
+    new SystemDialogOwner(dialog, over);
+    if (!over)
+        return;
+    QWidget *window = over->window();
+    dialog->setLayoutDirection(window->layoutDirection());
+    if (window->windowHandle()) {
+        dialog->winId();
+        if (QWindow *handle = dialog->windowHandle())
+            handle->setTransientParent(window->windowHandle());
+    }
+    QObject::connect(over, &QObject::destroyed, dialog, [dialog] { delete dialog; });
+}
+
+QWidget *dialogOwner(const QDialog *dialog)
+{
+    if (auto *owner = dialog->findChild<SystemDialogOwner *>(QString(), Qt::FindDirectChildrenOnly))
+        return owner->over;
+    return dialog->parentWidget();
+}
 
 QWidget *systemDialogParent(QWidget *given)
 {
@@ -101,12 +134,12 @@ QCoro::Task<std::optional<int>> awaitDialog(QDialog *dialog)
     if (const auto &hook = openedHook())
         hook(dialog);
     LocalizationScope::adopt(dialog);
+    QWidget *owner = dialogOwner(dialog) ? dialogOwner(dialog)->window() : nullptr;
     // The control that opened it gets the focus back, also where the window manager gives the
     // window no focus on its return (a file dialog under openbox).
     // A control made anew meanwhile (a list that shows what the dialog made) leaves the focus to
     // the sheet it was in.
     // (With no active window, the one the dialog lies on and its last focused control.)
-    QWidget *owner = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
     const QPointer<QWidget> opener = QApplication::focusWidget() ? QApplication::focusWidget()
                                      : owner                     ? owner->focusWidget()
                                                                  : nullptr;

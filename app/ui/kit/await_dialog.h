@@ -16,6 +16,16 @@ class QWidget;
 // apart: not modal to the program, not in its language or direction.
 QWidget *systemDialogParent(QWidget *given = nullptr);
 
+// Sets up one of Qt's own dialogs (file, print), made without a parent, over the widget given
+// (or systemDialogParent's window): transient for that widget's window, so that it opens over it
+// and, opened with awaitDialog, is modal to it; in its language's direction; deleted with the
+// widget. It has no parent because the program's windows carry the program's style sheet, which
+// reaches every widget parented to them; Qt's dialogs keep the platform's look.
+void holdSystemDialog(QDialog *dialog, QWidget *given = nullptr);
+
+// The widget a dialog lies over: its parent, or the one holdSystemDialog gave it.
+QWidget *dialogOwner(const QDialog *dialog);
+
 // Opens the dialog with open() (window-modal, no nested event loop) and resumes when it
 // finishes, with its result code, or when it is destroyed first (its parent went away), with
 // none. The caller keeps a QPointer to read the dialog afterwards. A dialog set to delete itself

@@ -2,8 +2,11 @@
 
 #include "l10n/app_localizations.h"
 #include "l10n/locale_codes.h"
+#include "ui/kit/await_dialog.h"
+#include "ui/kit/theme.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPointer>
@@ -94,6 +97,8 @@ LocalizationScope *LocalizationScope::install(QWidget *root, const QString &loca
     QtLanguageEvents::install();
     useQtTranslations(scope->current->localeName());
     scope->directWindow();
+    // The window a root view lies in is one of the program's own: it wears the theme.
+    OvraTheme::dressWindowOf(root);
     return scope;
 }
 
@@ -107,7 +112,12 @@ LocalizationScope *LocalizationScope::nearest(const QWidget *w)
     }
     // Dialogs and menus are windows parented to the program's window, which holds the root view
     // and its scope below it: that scope is theirs too.
-    return outermost ? outermost->findChild<LocalizationScope *>() : nullptr;
+    if (LocalizationScope *scope = outermost ? outermost->findChild<LocalizationScope *>() : nullptr)
+        return scope;
+    // Qt's own dialogs have no parent: theirs is the scope of the widget they lie over.
+    auto *dialog = qobject_cast<const QDialog *>(outermost);
+    const QWidget *over = dialog ? dialogOwner(dialog) : nullptr;
+    return over && over != outermost ? nearest(over) : nullptr;
 }
 
 LocalizationScope::LocalizationScope(QWidget *root) : QObject(root)

@@ -23,7 +23,8 @@ public:
     // LocalizationError for an unsupported locale (root then keeps whatever it had).
     static LocalizationScope *install(QWidget *root, const QString &locale);
     // The scope on w itself or on its nearest ancestor that has one, else the one inside w's
-    // outermost ancestor (the program's window, for a dialog or menu); nullptr when none has.
+    // outermost ancestor (the program's window, for a dialog or menu), else for one of Qt's own
+    // dialogs (holdSystemDialog) the scope of the widget it lies over; nullptr when none has.
     static LocalizationScope *nearest(const QWidget *w);
     // Gives a dialog or menu, a window of its own, the direction of its scope's language.
     static void adopt(QWidget *window);

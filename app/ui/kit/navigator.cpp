@@ -43,7 +43,7 @@ Navigator::Navigator(QWidget *parent) : QWidget(parent)
     // Every awaited dialog joins the navigator of its parent.
     static const bool hooked = [] {
         setDialogOpenedHook([](QDialog *dialog) {
-            if (Navigator *navigator = Navigator::of(dialog->parentWidget()))
+            if (Navigator *navigator = Navigator::of(dialogOwner(dialog)))
                 navigator->addOverlay(dialog);
         });
         return true;

@@ -13,6 +13,7 @@
 #include <QFocusEvent>
 #include <QStyle>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
@@ -58,6 +59,65 @@ void showChoiceRing(QAbstractButton *box, bool shown)
     ring->raise();
 }
 
+QString &appliedStyleSheet()
+{
+    static QString sheet;
+    return sheet;
+}
+
+// Puts the applied sheet on the window root lies in, unless it or a window it lies over has it.
+void dress(QWidget *root)
+{
+    const QString &sheet = appliedStyleSheet();
+    QWidget *window = root->window();
+    for (QWidget *w = window; w; w = w->parentWidget())
+        if (w->styleSheet() == sheet)
+            return;
+    // A root that was a window of its own and now lies in another gives its sheet up first.
+    if (root != window && root->styleSheet() == sheet)
+        root->setStyleSheet(QString());
+    window->setStyleSheet(sheet);
+}
+
+// Root views that are windows of their own and not dressed yet: each is dressed before the first
+// widget in it is polished, so that a root put into another window before that (the program's
+// into its window) never parses the sheet for itself.
+QList<QPointer<QWidget>> &undressedRoots()
+{
+    static QList<QPointer<QWidget>> roots;
+    return roots;
+}
+
+void dressBeforePolish(QWidget *polished)
+{
+    QList<QPointer<QWidget>> &roots = undressedRoots();
+    roots.removeAll(nullptr);
+    QWidget *window = polished->window();
+    if (roots.removeAll(window) > 0)
+        dress(window);
+}
+
+// Lives on a root view: dresses each window the root moves into.
+class WindowDresser : public QObject
+{
+public:
+    explicit WindowDresser(QWidget *root) : QObject(root)
+    {
+        setObjectName(QStringLiteral("kit-window-dresser"));
+        root->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == parent() && event->type() == QEvent::ParentChange) {
+            auto *root = static_cast<QWidget *>(watched);
+            undressedRoots().removeAll(root);
+            dress(root);
+        }
+        return false;
+    }
+};
+
 // Marks a button, check box or radio button that the keyboard focused, so the style sheet rings it then, and not
 // when a click or the screen itself put the focus there.
 class KeyboardFocusMarker : public QObject
@@ -68,6 +128,8 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         const QEvent::Type type = event->type();
+        if (type == QEvent::Polish && !undressedRoots().isEmpty() && watched->isWidgetType())
+            dressBeforePolish(static_cast<QWidget *>(watched));
         // Focus that the screen moves after a key (a sheet opened by Enter) is the keyboard's too.
         if (type == QEvent::KeyPress)
             lastInputWasKey = true;
@@ -189,38 +251,10 @@ QDialog QScrollArea, QDialog QScrollArea > QWidget, QDialog QScrollArea > QWidge
 )");
 }
 
-// Qt's own dialogs (file, print, page set-up and the printer's properties inside them) lay out
-// their buttons for the platform's metrics: the program's 48 px targets with 14 px padding cut
-// "Properties" short and left the "…" button without a frame. Inside them buttons and fields
-// get back a plain framed box of the platform's size.
-QString qtDialogRules()
-{
-    QString rules = QStringLiteral(R"(
-%d QPushButton {
-  background: palette(button); color: palette(button-text); border: 1px solid %outline;
-  border-radius: 4px; min-width: 0px; min-height: 0px; padding: 3px 10px;
-}
-%d QPushButton:pressed { background: %tint; }
-%d QPushButton:disabled { background: palette(button); color: %disabledInk; border-color: %line; }
-%d QPushButton:default { border-color: %brand; }
-%d QToolButton {
-  background: palette(button); border: 1px solid %outline; border-radius: 4px;
-  min-width: 0px; min-height: 0px; padding: 2px;
-}
-%d QToolButton:pressed, %d QToolButton:checked { background: %tint; }
-%d QLineEdit { padding: 2px 4px; border: 1px solid %outline; border-radius: 4px; }
-%d QLineEdit:focus { padding: 2px 4px; border: 1px solid %brand; }
-)");
-    QString out;
-    for (const char *dialog : {"QFileDialog", "QAbstractPrintDialog", "QPageSetupDialog"}) {
-        QString copy = rules;
-        out += copy.replace(QLatin1String("%d"), QLatin1String(dialog));
-    }
-    return out;
-}
-
 // Surfaces that screens mark with kit::setSurfaceStyle ("surfaceStyle"), last in the sheet so that
-// they win over the general rules of the same weight above, as a widget's own sheet would.
+// they win over the general rules of the same weight above, as a widget's own sheet would. A
+// surface reaches its children only (">"): a rule over all descendants makes every widget of the
+// window look through all its ancestors' properties each time it is polished.
 QString surfaceRules()
 {
     return QStringLiteral(R"(
@@ -230,14 +264,14 @@ QScrollArea[surfaceStyle="transparentScroll"] QScrollArea > QWidget > QWidget {
   background: transparent;
 }
 QAbstractScrollArea[surfaceStyle="transparent"] { background: transparent; }
-*[surfaceStyle="clear"], *[surfaceStyle="clear"] * { background: transparent; }
+*[surfaceStyle="clear"], *[surfaceStyle="clear"] > * { background: transparent; }
 *[surfaceStyle="divider"] { background: %line; border: none; }
 QFrame[surfaceStyle="lineRule"] { color: %line; }
 *[surfaceStyle="quoteBar"] { background: %amber; border-radius: 2px; }
 *[surfaceStyle="quoteBarThin"] { background: %amber; border-radius: 1px; }
 QLabel[surfaceStyle="iconTile"] { background: %mist; border-radius: 8px; }
 QLabel[surfaceStyle="iconBox"] { background: %mist; border-radius: 12px; }
-*[surfaceStyle="savedChip"], *[surfaceStyle="savedChip"] * { background: %mist; border-radius: 8px; }
+*[surfaceStyle="savedChip"], *[surfaceStyle="savedChip"] > * { background: %mist; border-radius: 8px; }
 *[surfaceStyle="notePanel"] { background: %mist; border: 1px solid %line; border-radius: 12px; }
 *[surfaceStyle="pagesUnread"] { background: %mist; border-radius: 10px; }
 *[surfaceStyle="lineCard"] { background: white; border: 1px solid %line; border-radius: 12px; }
@@ -265,8 +299,8 @@ QToolButton[surfaceStyle="scrollArrow"] {
   min-width: 40px; min-height: 40px; background: white; border: 1px solid %line; border-radius: 20px;
 }
 *[surfaceStyle="snackBar"] { background: %ink; border-radius: 8px; }
-*[surfaceStyle="snackBar"] QLabel { color: white; }
-*[surfaceStyle="snackBar"] QPushButton, *[surfaceStyle="snackBar"] QPushButton[buttonStyle="text"] {
+*[surfaceStyle="snackBar"] > QLabel { color: white; }
+*[surfaceStyle="snackBar"] > QPushButton, *[surfaceStyle="snackBar"] > QPushButton[buttonStyle="text"] {
   background: transparent; color: %snackAction; border: none; padding: 0px 8px;
 }
 OvraMenu::item { min-height: 48px; padding: 0px 16px; }
@@ -342,7 +376,6 @@ OvraSheet #ovra-sheet-divider { background: %line; }
     css += dangerRules();
     css += dialogRules();
     css += surfaceRules();
-    css += qtDialogRules();
     const std::pair<const char *, QColor> colours[] = {
         {"%brandDeep", brandDeep},
         {"%brand", brand},
@@ -524,7 +557,7 @@ void OvraTheme::apply(QApplication &application) const
 {
     application.setPalette(palette);
     application.setFont(font);
-    application.setStyleSheet(styleSheet);
+    appliedStyleSheet() = styleSheet;
     if (!application.property(appliedProperty).toBool())
         application.installEventFilter(new KeyboardFocusMarker(&application));
     kit::installKeyboardRules(application);
@@ -535,6 +568,18 @@ void OvraTheme::apply(QApplication &application) const
 bool OvraTheme::isApplied()
 {
     return qApp && qApp->property(appliedProperty).toBool();
+}
+
+void OvraTheme::dressWindowOf(QWidget *root)
+{
+    if (!isApplied() || appliedStyleSheet().isEmpty())
+        return;
+    if (!root->findChild<QObject *>(QStringLiteral("kit-window-dresser"), Qt::FindDirectChildrenOnly))
+        new WindowDresser(root);
+    if (root->isWindow() && !undressedRoots().contains(root))
+        undressedRoots().append(root);
+    else if (!root->isWindow())
+        dress(root);
 }
 
 void setIdentifier(QWidget *widget, const QString &id, std::optional<bool> selected)

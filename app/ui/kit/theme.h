@@ -39,18 +39,26 @@ inline const QColor focus{0x4F, 0x7B, 0xE0};
 QColor category(const std::optional<QString> &category);
 } // namespace OvraColors
 
-// The one light theme: a palette, the base font and a style sheet, applied to the application.
-// Buttons are filled by default; the dynamic property "buttonStyle" set to "outlined" or "text"
-// selects the other two kinds.
+// The one light theme: a palette, the base font and a style sheet. Buttons are filled by default;
+// the dynamic property "buttonStyle" set to "outlined" or "text" selects the other two kinds.
 struct OvraTheme
 {
     QPalette palette;
     QFont font;
     QString styleSheet;
 
+    // The palette, the font and the keyboard's focus rules go to the whole application. The style
+    // sheet does not: it lies on the program's own windows (dressWindowOf), and so reaches their
+    // pages, sheets, dialogs and menus, while Qt's own dialogs, windows of their own, keep the
+    // platform's look.
     void apply(QApplication &application) const;
     // Whether the theme has been applied to the running application.
     static bool isApplied();
+    // Gives the window root lies in the applied theme's style sheet, and each window root moves
+    // into (a root that was a window itself then gives its sheet up, so that no rule matches
+    // twice). A root that is a window of its own gets it before the first widget in it is
+    // polished. Every root view gets it through its LocalizationScope.
+    static void dressWindowOf(QWidget *root);
 };
 
 OvraTheme ovraTheme();

@@ -42,7 +42,8 @@ QCoro::Task<std::optional<QString>> SystemSaveFileDialog::chooseSavePath(QString
 QCoro::Task<std::optional<QString>>
 SystemSaveFileDialog::chooseSavePathIn(QString suggestedName, QString filter, std::optional<QString> folder)
 {
-    QPointer<QFileDialog> dialog = new QFileDialog(systemDialogParent(parent.data()));
+    QPointer<QFileDialog> dialog = new QFileDialog;
+    holdSystemDialog(dialog, parent.data());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
@@ -70,7 +71,8 @@ QCoro::Task<QStringList> SystemOpenFileDialog::chooseOpenPaths(QStringList exten
     QStringList patterns;
     for (const QString &extension : extensions)
         patterns.append(QStringLiteral("*.") + extension);
-    QPointer<QFileDialog> dialog = new QFileDialog(systemDialogParent(parent.data()));
+    QPointer<QFileDialog> dialog = new QFileDialog;
+    holdSystemDialog(dialog, parent.data());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);

@@ -5,9 +5,13 @@
 #include "services/backend/supabase_export_archive.h"
 #include "support/stand_in/await.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 
@@ -348,6 +352,61 @@ private Q_SLOTS:
         QVERIFY(parts[0].file->moveTo(saved));
         parts.clear();
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("saved.zip")});
+    }
+
+    // Part files that a process left behind when it ended before they were saved (a crash) go at
+    // the next export, with its lock; those of a living process, this one's own and other files
+    // in the folder stay. The export's own parts carry this process's id.
+    void partsLeftBehindGoAtTheNextExport()
+    {
+        QTemporaryDir folder;
+        const auto write = [&folder](const QString &name, const QByteArray &bytes = "PK") {
+            QFile file(folder.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        };
+        // A process that has ended, and the lock it left.
+        QProcess ended;
+        ended.start(QStringLiteral("true"), QStringList());
+        QVERIFY(ended.waitForStarted());
+        const qint64 endedId = ended.processId();
+        QVERIFY(ended.waitForFinished());
+        const QString endedPart = QStringLiteral("Vorlind-Export-%1-a1B2c3.zip.part").arg(endedId);
+        write(endedPart);
+        write(QStringLiteral(".Vorlind-Export-%1.lock").arg(endedId),
+              QByteArray::number(endedId) + "\ntrue\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+        const QString unowned = QStringLiteral("Vorlind-Export-Zz9Yy8.zip.part");
+        write(unowned);
+        // A living process's lock (held here under another id) and part.
+        QLockFile living(folder.filePath(QStringLiteral(".Vorlind-Export-424242.lock")));
+        QVERIFY(living.tryLock(0));
+        const QString livingPart = QStringLiteral("Vorlind-Export-424242-q7W8e9.zip.part");
+        write(livingPart);
+        const QString ownPart =
+            QStringLiteral("Vorlind-Export-%1-r4T5y6.zip.part").arg(QCoreApplication::applicationPid());
+        write(ownPart);
+        const QStringList others{QStringLiteral("Vorlind-Export-2026.zip"), QStringLiteral("notes.part")};
+        for (const QString &name : others)
+            write(name);
+
+        auto source = std::make_shared<LocalSource>();
+        source->documents.push_back(
+            json{{"id", "d1"}, {"status", "ready"}, {"original_name", "Brief.pdf"}, {"size_bytes", 10}});
+        source->objects.insert(QStringLiteral("documents/u1/d1/original"), QByteArray("%PDF-1.4 x"));
+        QList<ExportPart> parts = stand_in::await(collect(source, partBound, folder.path()));
+        QCOMPARE(parts.size(), 1);
+        const QString made = QFileInfo(parts[0].file->path()).fileName();
+        QVERIFY2(made.startsWith(
+                     QStringLiteral("Vorlind-Export-%1-").arg(QCoreApplication::applicationPid())),
+                 qPrintable(made));
+
+        QStringList expected = others + QStringList{livingPart, ownPart, made};
+        expected.sort();
+        QStringList left = QDir(folder.path()).entryList(QDir::Files);
+        left.sort();
+        QCOMPARE(left, expected);
+        QVERIFY(!QFile::exists(folder.filePath(QStringLiteral(".Vorlind-Export-%1.lock").arg(endedId))));
+        QVERIFY(QFile::exists(folder.filePath(QStringLiteral(".Vorlind-Export-424242.lock"))));
     }
 
     void archiveStoresEntriesUncompressed()

@@ -6,14 +6,20 @@
 #include "ui/files/document_output.h"
 #include "ui/files/print_module.h"
 #include "ui/kit/localization_scope.h"
+#include "ui/kit/await_dialog.h"
 #include "ui/kit/message_host.h"
+#include "ui/kit/theme.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QPdfDocument>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
+#include <QStyle>
 #include <QTemporaryDir>
+#include <QWindow>
 
 #include <dlfcn.h>
 
@@ -41,6 +47,15 @@ std::function<PrintModule &()> moduleAt(QString path)
             return *module;
         throw std::runtime_error(error.toStdString());
     };
+}
+
+// The print dialog opened over the widget: a window of its own, not a child of the widget's.
+QPrintDialog *printDialogOver(const QWidget *widget)
+{
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *dialog = qobject_cast<QPrintDialog *>(top); dialog && dialogOwner(dialog) == widget)
+            return dialog;
+    return nullptr;
 }
 
 } // namespace
@@ -83,13 +98,13 @@ private slots:
             *finished = true;
         }(printer.print(onePagePdf(), QStringLiteral("application/pdf"), QStringLiteral("Brief")), &done);
         QPrintDialog *dialog = nullptr;
-        QTRY_VERIFY((dialog = screen.findChild<QPrintDialog *>()));
+        QTRY_VERIFY((dialog = printDialogOver(&screen)));
         QVERIFY(dialog->isVisible());
         QCOMPARE(dialog->printer()->docName(), QStringLiteral("Brief"));
         QVERIFY(!done);
         dialog->reject();
         QTRY_VERIFY(done);
-        QTRY_VERIFY(!screen.findChild<QPrintDialog *>());
+        QTRY_VERIFY(!printDialogOver(&screen));
     }
 
     void aMissingOrBrokenModuleIsRefusedWithItsReason_data()
@@ -164,9 +179,43 @@ private slots:
         const AppLocalizations *texts = AppLocalizations::maybeOf(&screen);
         QVERIFY(texts);
         QCOMPARE(host->text(), texts->printFailed());
-        QVERIFY(!screen.findChild<QPrintDialog *>());
+        QVERIFY(!printDialogOver(&screen));
         QVERIFY(!OutputGuard::running(OutputGuard::Kind::print));
         PlatformDocumentPrinter::install(nullptr);
+    }
+
+    // Last, as it themes the application. The print dialog keeps the platform's look: none of
+    // its widgets takes the program's style sheet, which the program's window carries and its
+    // own buttons take; it is modal to that window and in its direction.
+    void thePrintDialogKeepsThePlatformLook()
+    {
+        ovraTheme().apply(*qApp);
+        QWidget screen;
+        screen.resize(700, 600);
+        auto *own = new QPushButton(QStringLiteral("OK"), &screen);
+        LocalizationScope::install(&screen, QStringLiteral("ar"));
+        screen.show();
+        QVERIFY(own->style()->inherits("QStyleSheetStyle"));
+        PlatformDocumentPrinter printer(PlatformDocumentPrinter::systemLayout(&screen));
+        bool done = false;
+        [](QCoro::Task<void> task, bool *finished) -> QCoro::Task<void> {
+            co_await std::move(task);
+            *finished = true;
+        }(printer.print(onePagePdf(), QStringLiteral("application/pdf"), QStringLiteral("Brief")), &done);
+        QPointer<QPrintDialog> dialog;
+        QTRY_VERIFY((dialog = printDialogOver(&screen)));
+        QTRY_VERIFY(dialog->isVisible());
+        QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+        QCOMPARE(dialog->windowHandle()->transientParent(), screen.windowHandle());
+        QCOMPARE(dialog->layoutDirection(), Qt::RightToLeft);
+        QVERIFY(!dialog->findChildren<QPushButton *>().isEmpty());
+        QList<QWidget *> widgets = dialog->findChildren<QWidget *>();
+        widgets.prepend(dialog);
+        for (QWidget *widget : widgets)
+            QVERIFY2(!widget->style()->inherits("QStyleSheetStyle"), widget->metaObject()->className());
+        dialog->reject();
+        QTRY_VERIFY(done);
+        QTRY_VERIFY(!dialog);
     }
 };
 

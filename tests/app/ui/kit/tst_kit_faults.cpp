@@ -1,5 +1,7 @@
 // The four faults a review of the kit found, each with the behaviour that mends it.
 #include "support/stand_in/await.h"
+#include "ui/kit/await_dialog.h"
+#include "ui/kit/localization_scope.h"
 #include "ui/kit/ovra_sheet.h"
 #include "ui/platform/system_file_dialogs.h"
 #include "ui/kit/theme.h"
@@ -17,9 +19,11 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <QtTest/QTest>
 
 #include <memory>
@@ -41,6 +45,15 @@ QWidget *shownParent()
     parent->resize(400, 300);
     parent->show();
     return parent;
+}
+
+// The file dialog opened over parent: a window of its own, not a child of parent's.
+QFileDialog *fileDialogOver(const QWidget *parent)
+{
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *dialog = qobject_cast<QFileDialog *>(top); dialog && dialogOwner(dialog) == parent)
+            return dialog;
+    return nullptr;
 }
 
 QCoro::Task<void> keepPaths(QCoro::Task<QStringList> task, QStringList *out, bool *done)
@@ -259,7 +272,7 @@ private slots:
         bool done = false;
         keepPath(dialog.chooseSavePath(QStringLiteral("x.ics"), QStringLiteral("Calendar (*.ics)")), &path,
                  &done);
-        QTRY_VERIFY(parent->findChild<QFileDialog *>());
+        QTRY_VERIFY(fileDialogOver(parent));
         QVERIFY(!done);
         delete parent;
         QTRY_VERIFY_WITH_TIMEOUT(done, 2000);
@@ -279,7 +292,7 @@ private slots:
                                          folder.path()),
                  &path, &done);
         QPointer<QFileDialog> fileDialog;
-        QTRY_VERIFY((fileDialog = parent->findChild<QFileDialog *>()));
+        QTRY_VERIFY((fileDialog = fileDialogOver(parent)));
         static_cast<QDialog *>(fileDialog.data())->accept();
         QTRY_VERIFY_WITH_TIMEOUT(done, 2000);
         QCOMPARE(path, std::optional<QString>(QDir(folder.path()).filePath(QStringLiteral("x.ics"))));
@@ -310,7 +323,7 @@ private slots:
         bool done = false;
         keepPaths(dialog.chooseOpenPaths({QStringLiteral("pdf")}), &chosen, &done);
         QPointer<QFileDialog> fileDialog;
-        QTRY_VERIFY((fileDialog = parent->findChild<QFileDialog *>()));
+        QTRY_VERIFY((fileDialog = fileDialogOver(parent)));
         QVERIFY(!done);
         if (accepted) {
             fileDialog->setDirectory(folder.path());
@@ -326,6 +339,60 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(done, 2000);
             QVERIFY(chosen.isEmpty());
         }
+    }
+
+    // Last, as it themes the application. Qt's file dialogs keep the platform's look: the
+    // program's style sheet lies on the program's window, where it reaches the program's own
+    // buttons, and never on the dialogs, which stay modal to that window and take its direction.
+    void fileDialogsKeepThePlatformLook_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<QString>("language");
+        QTest::newRow("save, de") << true << QStringLiteral("de");
+        QTest::newRow("open, ar") << false << QStringLiteral("ar");
+    }
+
+    void fileDialogsKeepThePlatformLook()
+    {
+        QFETCH(bool, save);
+        QFETCH(QString, language);
+        ovraTheme().apply(*qApp);
+        QVERIFY(qApp->styleSheet().isEmpty());
+        auto *window = new QWidget;
+        window->resize(600, 400);
+        auto *own = new QPushButton(QStringLiteral("OK"), window);
+        LocalizationScope::install(window, language);
+        window->show();
+        QVERIFY(own->style()->inherits("QStyleSheetStyle"));
+        QVERIFY(own->sizeHint().height() >= 48);
+
+        SystemSaveFileDialog saveDialog(window);
+        SystemOpenFileDialog openDialog(window);
+        std::optional<QString> path;
+        QStringList paths;
+        bool done = false;
+        if (save)
+            keepPath(saveDialog.chooseSavePath(QStringLiteral("x.ics"), QStringLiteral("Calendar (*.ics)")),
+                     &path, &done);
+        else
+            keepPaths(openDialog.chooseOpenPaths({QStringLiteral("pdf")}), &paths, &done);
+        QPointer<QFileDialog> fileDialog;
+        QTRY_VERIFY((fileDialog = fileDialogOver(window)));
+        QTRY_VERIFY(fileDialog->isVisible());
+        QCOMPARE(fileDialog->windowModality(), Qt::WindowModal);
+        QVERIFY(fileDialog->windowHandle());
+        QCOMPARE(fileDialog->windowHandle()->transientParent(), window->windowHandle());
+        QCOMPARE(fileDialog->layoutDirection(),
+                 language == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        QVERIFY(!fileDialog->findChildren<QPushButton *>().isEmpty());
+        QList<QWidget *> widgets = fileDialog->findChildren<QWidget *>();
+        widgets.prepend(fileDialog);
+        for (QWidget *widget : widgets)
+            QVERIFY2(!widget->style()->inherits("QStyleSheetStyle"), widget->metaObject()->className());
+        // It goes with the window, and the wait ends.
+        delete window;
+        QTRY_VERIFY(!fileDialog);
+        QTRY_VERIFY_WITH_TIMEOUT(done, 2000);
     }
 };
 

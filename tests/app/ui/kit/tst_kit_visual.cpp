@@ -585,6 +585,9 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     ovraTheme().apply(app);
+    // The kit's widgets are drawn here on their own, outside any root view: they take the sheet
+    // that the program's windows carry from the application instead.
+    app.setStyleSheet(ovraTheme().styleSheet);
     TestKitVisual test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -1,14 +1,17 @@
+#include "ui/kit/localization_scope.h"
 #include "ui/kit/ovra_sheet.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/type_tokens.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -121,21 +124,61 @@ private slots:
             QCOMPARE(property.toBool(), *selected);
     }
 
+    // The palette is the application's; the style sheet lies on the window of a root view, where
+    // it reaches the buttons of the window and of a dialog over it, and nowhere else.
     void themeAppliesToTheApplication()
     {
         ovraTheme().apply(*qApp);
         QVERIFY(OvraTheme::isApplied());
         QCOMPARE(qApp->palette().color(QPalette::Window), OvraColors::canvas);
         QCOMPARE(qApp->palette().color(QPalette::Text), OvraColors::ink);
-        QPushButton button("OK");
-        button.ensurePolished();
-        QVERIFY(button.minimumSizeHint().height() >= 48);
-        QVERIFY(button.sizeHint().height() >= 48);
-        QPushButton disabled("OK");
-        disabled.setEnabled(false);
-        disabled.resize(120, 48);
-        const QImage image = disabled.grab().toImage();
+        QVERIFY(qApp->styleSheet().isEmpty());
+        QWidget window;
+        auto *root = new QWidget(&window);
+        LocalizationScope::install(root, QStringLiteral("de"));
+        auto *button = new QPushButton("OK", root);
+        button->ensurePolished();
+        QVERIFY(button->minimumSizeHint().height() >= 48);
+        QVERIFY(button->sizeHint().height() >= 48);
+        auto *dialog = new QDialog(&window);
+        auto *disabled = new QPushButton("OK", dialog);
+        disabled->setEnabled(false);
+        disabled->resize(120, 48);
+        const QImage image = disabled->grab().toImage();
         QCOMPARE(image.pixelColor(image.width() / 2, 4).rgb(), OvraColors::disabledFill.rgb());
+        QPushButton apart("OK");
+        apart.ensurePolished();
+        QVERIFY(apart.sizeHint().height() < 48);
+    }
+
+    // A root view that was a window of its own gives the sheet to the window it moves into and
+    // keeps none itself: no rule of the sheet applies twice. One put into a window before anything
+    // in it was polished never carries it.
+    void theSheetMovesWithTheRootView()
+    {
+        ovraTheme().apply(*qApp);
+        auto *root = new QWidget;
+        LocalizationScope::install(root, QStringLiteral("de"));
+        auto *button = new QPushButton("OK", root);
+        // Measured before anything is shown, the button has the sheet's size already.
+        QVERIFY(button->sizeHint().height() >= 48);
+        QCOMPARE(root->styleSheet(), ovraTheme().styleSheet);
+        QWidget window;
+        (new QVBoxLayout(&window))->addWidget(root);
+        QCOMPARE(window.styleSheet(), ovraTheme().styleSheet);
+        QVERIFY(root->styleSheet().isEmpty());
+        window.show();
+        QVERIFY(button->style()->inherits("QStyleSheetStyle"));
+        QVERIFY(button->sizeHint().height() >= 48);
+
+        auto *early = new QWidget;
+        LocalizationScope::install(early, QStringLiteral("de"));
+        auto *inside = new QPushButton("OK", early);
+        QWidget other;
+        (new QVBoxLayout(&other))->addWidget(early);
+        QVERIFY(early->styleSheet().isEmpty());
+        QCOMPARE(other.styleSheet(), ovraTheme().styleSheet);
+        QVERIFY(inside->sizeHint().height() >= 48);
     }
 
     void sheetResult_data()
