@@ -6,15 +6,6 @@
 #include <QJsonObject>
 #include <QThread>
 
-// The sanitizers' runtimes refuse a library loaded to bind to itself first.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define VORLIND_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define VORLIND_SANITIZED 1
-#endif
-#endif
-
 namespace platform {
 
 QString moduleBesideCode(const QString &baseName)
@@ -49,12 +40,6 @@ std::unique_ptr<QPluginLoader> openModule(const QString &path, const char *iid, 
     if (declared != QLatin1String(iid))
         return fail(
             QStringLiteral("%1 is a module of %2, not of %3").arg(path, declared, QLatin1String(iid)));
-#if defined(Q_OS_LINUX) && !defined(VORLIND_SANITIZED)
-    // The module's references to its own symbols (vtables, type and meta-object data) bind within
-    // it and its libraries first, instead of after a search through every library the program
-    // has loaded: most of the module's load went into those searches.
-    loader->setLoadHints(loader->loadHints() | QLibrary::DeepBindHint);
-#endif
     if (!loader->load())
         return fail(loader->errorString());
     if (QCoreApplication *application = QCoreApplication::instance();
