@@ -14,7 +14,8 @@
 #
 # A leak fails its test too. What lies in Qt or the system alone is suppressed, each with its
 # reason: sanitize.supp (leaks) and sanitize-ubsan.supp (undefined behaviour).
-# VORLIND_SANITIZE_JOBS sets how many tests run at once (default: all cores).
+# VORLIND_SANITIZE_JOBS sets how many tests run at once (default: all cores);
+# VORLIND_SANITIZE_BUILD_JOBS how many files compile at once (default: Ninja's own choice).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 mode=platform
@@ -24,6 +25,11 @@ case "${1:-}" in
   --screens) mode=screens ;;
   *) echo "usage: $0 [--all | --screens]" >&2; exit 2 ;;
 esac
+
+build_jobs=()
+if [ -n "${VORLIND_SANITIZE_BUILD_JOBS:-}" ]; then
+  build_jobs=(-j "$VORLIND_SANITIZE_BUILD_JOBS")
+fi
 
 tests=()
 if [ "$mode" = platform ]; then
@@ -35,7 +41,7 @@ if [ "$mode" = platform ]; then
   while IFS= read -r src; do
     tests+=("$(basename "$src" .cpp)")
   done < <(cd "$root" && find tests/platform -name 'tst_*.cpp' | sort)
-  cmake --build "$build" --target "${tests[@]}"
+  cmake --build "$build" "${build_jobs[@]}" --target "${tests[@]}"
 else
   # Every file of the project, the stand-in and the tools included, is compiled with the
   # sanitizers; Qt and the system's libraries are not. -O1 with line tables: the stacks stay
@@ -52,12 +58,12 @@ else
       -DVORLIND_TEST_TIMEOUT=180 -DVORLIND_SLOW_TEST_TIMEOUT=360
   fi
   if [ "$mode" = all ]; then
-    cmake --build "$build"
+    cmake --build "$build" "${build_jobs[@]}"
   else
     while IFS= read -r src; do
       tests+=("$(basename "$src" .cpp)")
     done < <(cd "$root" && { find tests/app/ui -name 'tst_*.cpp'; find tests/app -maxdepth 1 -name 'tst_*.cpp'; } | sort)
-    cmake --build "$build" --target "${tests[@]}"
+    cmake --build "$build" "${build_jobs[@]}" --target "${tests[@]}"
   fi
 fi
 

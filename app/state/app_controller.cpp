@@ -140,6 +140,8 @@ AppController::AppController(AppControllerDeps deps, QObject *parent)
 
 AppController::~AppController()
 {
+    // Draft work still under way must not write below a folder that may go with the controller.
+    draftStorage->end();
     // Timers of the queue and the deadlines must not fire into a dead object.
     if (!disposed) {
         disposed = true;

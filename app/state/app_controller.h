@@ -222,6 +222,8 @@ public:
     const FiledCardTracker &filedCards() const;
     std::optional<FiledCard> filedCard() const;
     const UploadQueue &uploadQueue() const { return *queue; }
+    // The device's drafts (a fault test stops the program inside the store).
+    PlatformDraftStore &draftStore() const { return *draftStorage; }
 
     // The profile picture of the signed-in person, made on first use.
     ProfilePhotoController &profilePhoto();
@@ -261,7 +263,6 @@ private:
     bool isCurrent(const SessionKey &key) const { return activeSession() == key; }
     const AppLocalizations &texts();
     QString languageCode() const;
-    PlatformDraftStore &draftStore() const { return *draftStorage; }
 
     void clearWorkspace();
     // What clearWorkspace() changes.

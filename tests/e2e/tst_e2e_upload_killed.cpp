@@ -7,6 +7,7 @@
 #include "host/host_window.h"
 #include "main.h"
 #include "services/backend/supabase_backend.h"
+#include "services/drafts/platform_draft_store.h"
 #include "services/preferences.h"
 #include "services/uploads/upload_queue.h"
 #include "support/letter_pdf.h"
@@ -29,7 +30,9 @@
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 using nlohmann::json;
 using stand_in::await;
@@ -97,6 +100,7 @@ int runProgram(int argc, char **argv)
     const QString folder = qEnvironmentVariable("VORLIND_E2E_FOLDER");
     const QString origin = qEnvironmentVariable("VORLIND_E2E_SERVER");
     const QString add = qEnvironmentVariable("VORLIND_E2E_ADD");
+    const bool stallRemoval = qEnvironmentVariableIsSet("VORLIND_E2E_STALL_REMOVAL");
     QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
     ssl.addCaCertificates(QSslCertificate::fromPath(qEnvironmentVariable("VORLIND_E2E_CA")));
     QSslConfiguration::setDefaultConfiguration(ssl);
@@ -134,6 +138,14 @@ int runProgram(int argc, char **argv)
         return 1;
     }
     say("workspace");
+    if (stallRemoval) {
+        // The upload has ended; its draft is about to go. The process stops here for the kill.
+        root->controller().draftStore().setBeforeRemoveHook([](const QString &) {
+            say("removing the draft");
+            for (;;)
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+        });
+    }
     if (!add.isEmpty()) {
         QMimeData mime;
         mime.setUrls({QUrl::fromLocalFile(add)});
@@ -171,7 +183,7 @@ class TestE2eUploadKilled : public QObject
         QProcess process;
         QStringList lines;
     };
-    std::unique_ptr<Program> launch(const QString &add)
+    std::unique_ptr<Program> launch(const QString &add, bool stallRemoval = false)
     {
         auto program = std::make_unique<Program>();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -181,6 +193,10 @@ class TestE2eUploadKilled : public QObject
         environment.insert(QStringLiteral("VORLIND_E2E_KEY"), server->publishableKey());
         environment.insert(QStringLiteral("VORLIND_E2E_CA"), server->caFile());
         environment.insert(QStringLiteral("VORLIND_E2E_ADD"), add);
+        if (stallRemoval)
+            environment.insert(QStringLiteral("VORLIND_E2E_STALL_REMOVAL"), QStringLiteral("1"));
+        else
+            environment.remove(QStringLiteral("VORLIND_E2E_STALL_REMOVAL"));
         program->process.setProcessEnvironment(environment);
         program->process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         Program *p = program.get();
@@ -252,6 +268,9 @@ private slots:
             << QByteArray("POST") << QStringLiteral("/functions/v1/upload-complete");
         QTest::newRow("after the file was stored")
             << QByteArray("PUT") << QStringLiteral("/storage/v1/object/upload/sign/");
+        // The completion answered; the program died before its queue removed the draft.
+        QTest::newRow("after the completion answered, the draft not yet removed")
+            << QByteArray() << QString();
     }
 
     void killedMidUploadFilesTheLetterOnce()
@@ -272,17 +291,32 @@ private slots:
             file.write(
                 letterPdf({QStringLiteral("Versicherung AG"), QString::fromLatin1(QTest::currentDataTag())}));
         }
-        stand_in::Fault lost;
-        lost.lost = true;
-        server->server().scriptFault(method, step, lost);
-        const qsizetype stepsBefore = server->server().requestsTo(method, step).size();
+        const bool atRemoval = method.isEmpty();
+        const QString completion = QStringLiteral("/functions/v1/upload-complete");
+        const qsizetype completionsBefore = server->server().requestsTo("POST", completion).size();
+        qsizetype stepsBefore = 0;
+        if (!atRemoval) {
+            stand_in::Fault lost;
+            lost.lost = true;
+            server->server().scriptFault(method, step, lost);
+            stepsBefore = server->server().requestsTo(method, step).size();
+        }
 
-        std::unique_ptr<Program> first = launch(path);
+        std::unique_ptr<Program> first = launch(path, atRemoval);
         QTRY_VERIFY_WITH_TIMEOUT(first->lines.contains(QStringLiteral("dropped"))
                                      || first->process.state() == QProcess::NotRunning,
                                  30000);
         QVERIFY2(first->lines.contains(QStringLiteral("dropped")), qPrintable(first->lines.join(u'\n')));
-        QTRY_VERIFY_WITH_TIMEOUT(server->server().requestsTo(method, step).size() > stepsBefore, 20000);
+        if (atRemoval) {
+            QTRY_VERIFY_WITH_TIMEOUT(first->lines.contains(QStringLiteral("removing the draft"))
+                                         || first->process.state() == QProcess::NotRunning,
+                                     30000);
+            QVERIFY2(first->lines.contains(QStringLiteral("removing the draft")),
+                     qPrintable(first->lines.join(u'\n')));
+            QCOMPARE(server->server().requestsTo("POST", completion).size(), completionsBefore + 1);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(server->server().requestsTo(method, step).size() > stepsBefore, 20000);
+        }
         first->process.kill(); // SIGKILL: no chance to tidy up
         QTRY_VERIFY_WITH_TIMEOUT(first->process.state() == QProcess::NotRunning, 5000);
         QCOMPARE(starts(), startsBefore + 1);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <vector>
 
 struct ControllerFixture;
 class OvraApp;
@@ -35,6 +36,8 @@ public:
 
     // The controller over a fake code backend in virtual time, in the chosen language.
     ControllerFixture &sample();
+    // A sample of the state's own kind, ended (and its folder removed) with the context.
+    ControllerFixture &keep(std::unique_ptr<ControllerFixture> sample);
     // Runs after the page is shown and laid out (to open a sheet or a dialog).
     void afterShown(std::function<void()> step) { steps.append(std::move(step)); }
     // Lets the event loop and the sample's virtual clock run for a while.
@@ -47,6 +50,7 @@ private:
     QSize windowSize;
     QWidget *frame;
     std::unique_ptr<ControllerFixture> fixture;
+    std::vector<std::unique_ptr<ControllerFixture>> kept;
     QList<std::function<void()>> steps;
 };
 

@@ -208,6 +208,12 @@ ControllerFixture &GalleryContext::sample()
     return *fixture;
 }
 
+ControllerFixture &GalleryContext::keep(std::unique_ptr<ControllerFixture> sample)
+{
+    kept.push_back(std::move(sample));
+    return *kept.back();
+}
+
 void GalleryContext::settle(std::chrono::milliseconds virtualTime)
 {
     spin(20);

@@ -23,14 +23,15 @@
 
 namespace {
 
-// The screens need the extras of the hosted backend; the fixture lives as long as the gallery.
+// The screens need the extras of the hosted backend.
 ControllerFixture &accountSample(GalleryContext &context)
 {
-    auto *fixture =
-        new ControllerFixture([](Clock &clock) { return std::make_shared<FakeAccountBackend>(clock); },
-                              context.language());
-    fixture->preferences.values.insert(QStringLiteral("locale"), context.language());
-    return *fixture;
+    ControllerFixture &fixture = context.keep(
+        std::make_unique<
+            ControllerFixture>([](Clock &clock) { return std::make_shared<FakeAccountBackend>(clock); },
+                               context.language()));
+    fixture.preferences.values.insert(QStringLiteral("locale"), context.language());
+    return fixture;
 }
 
 FakeAccountBackend &backendOf(ControllerFixture &sample)
@@ -291,7 +292,8 @@ GALLERY_STATE("account-information", "the information dialog of the legal row")
 
 GALLERY_STATE("account-delete-password", "the deletion dialog of a password account, a password typed")
 {
-    auto *sample = new ControllerFixture(BackendKind::rest, context.language());
+    ControllerFixture *sample =
+        &context.keep(std::make_unique<ControllerFixture>(BackendKind::rest, context.language()));
     sample->preferences.values.insert(QStringLiteral("locale"), context.language());
     sample->startSignedIn(QStringLiteral("lena.hoffmann@example.org"));
     AccountPage *account = nullptr;

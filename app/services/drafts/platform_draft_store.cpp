@@ -21,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <coroutine>
 #include <exception>
 #include <filesystem>
@@ -99,10 +100,17 @@ struct WorkOutcome
     std::exception_ptr error;
 };
 
+// Set once the store's owner has ended (shared by the copies of the store).
+using Ended = std::shared_ptr<const std::atomic<bool>>;
+
+// A step of an ended store does not start: what is left of its work after the owner went must
+// not create its folders again, perhaps after they were removed with the owner.
 template<typename F>
-QCoro::Task<std::invoke_result_t<F &>> onWorker(F work)
+QCoro::Task<std::invoke_result_t<F &>> onWorker(Ended ended, F work)
 {
     using R = std::invoke_result_t<F &>;
+    if (ended->load())
+        fail("storage_unavailable");
     QFuture<WorkOutcome<R>> future = QtConcurrent::run([work = std::move(work)]() mutable {
         WorkOutcome<R> result;
         try {
@@ -208,9 +216,9 @@ struct Locked
 };
 
 // Creates the store folder, waits for the lock across processes and looks at the owner's files.
-QCoro::Task<Locked> lockAndScan(const Paths &paths, bool scan)
+QCoro::Task<Locked> lockAndScan(Ended ended, const Paths &paths, bool scan)
 {
-    return onWorker([paths, scan] {
+    return onWorker(std::move(ended), [paths, scan] {
         makeFolder(paths.store);
         Locked locked{std::make_shared<DraftFileLock>(paths.lockFile), {}};
         if (scan)
@@ -457,7 +465,12 @@ QString newDraftId()
 
 PlatformDraftStore::PlatformDraftStore(BaseDirectory baseDirectory,
                                        std::shared_ptr<platform::SecureStore> secureStore, Clock clock)
-    : storeSettings{std::move(baseDirectory), std::move(secureStore), std::move(clock), {}, syncFileToDisk}
+    : storeSettings{std::move(baseDirectory),
+                    std::move(secureStore),
+                    std::move(clock),
+                    {},
+                    {},
+                    syncFileToDisk}
 {
     if (!storeSettings.clock)
         storeSettings.clock = [] { return Instant::fromDateTime(QDateTime::currentDateTimeUtc()); };
@@ -466,6 +479,16 @@ PlatformDraftStore::PlatformDraftStore(BaseDirectory baseDirectory,
 void PlatformDraftStore::setBeforeRenameHook(std::function<void(const QString &)> hook)
 {
     storeSettings.beforeRename = std::move(hook);
+}
+
+void PlatformDraftStore::end()
+{
+    storeSettings.ended->store(true);
+}
+
+void PlatformDraftStore::setBeforeRemoveHook(std::function<void(const QString &)> hook)
+{
+    storeSettings.beforeRemove = std::move(hook);
 }
 
 void PlatformDraftStore::setFileSync(std::function<void(QFile &)> sync)
@@ -552,7 +575,7 @@ QCoro::Task<void> PlatformDraftStore::removeUploadRecord(QString owner, QString 
         if (QFileInfo::exists(path) && !QFile::remove(path))
             throw std::runtime_error("cannot delete " + path.toStdString());
     };
-    auto body = guarded(onWorker(std::move(erase)), storeFailure);
+    auto body = guarded(onWorker(settings.ended, std::move(erase)), storeFailure);
     co_await std::move(body);
 }
 
@@ -560,14 +583,14 @@ QCoro::Task<void> PlatformDraftStore::saveRecordLocked(Settings settings, QStrin
                                                        QByteArray record)
 {
     const Paths paths(settings.baseDirectory(), owner);
-    auto locking = lockAndScan(paths, true);
+    auto locking = lockAndScan(settings.ended, paths, true);
     const Locked locked = co_await std::move(locking);
     if (!isDraftId(id) || !locked.files.ids.contains(id))
         co_return;
     auto keying = ownerKey(*settings.secureStore, paths, false);
     const QByteArray key = co_await std::move(keying);
     auto write = [paths, id, key, record] { writeRecordFile(paths, id, key, record); };
-    auto writing = onWorker(std::move(write));
+    auto writing = onWorker(settings.ended, std::move(write));
     co_await std::move(writing);
 }
 
@@ -575,14 +598,14 @@ QCoro::Task<std::optional<QByteArray>> PlatformDraftStore::readRecordLocked(Sett
                                                                             QString id)
 {
     const Paths paths(settings.baseDirectory(), owner);
-    auto locking = lockAndScan(paths, true);
+    auto locking = lockAndScan(settings.ended, paths, true);
     const Locked locked = co_await std::move(locking);
     if (!isDraftId(id) || !locked.files.ids.contains(id) || !QFileInfo::exists(paths.recordFile(id)))
         co_return std::nullopt;
     auto keying = ownerKey(*settings.secureStore, paths, false);
     const QByteArray key = co_await std::move(keying);
     auto read = [paths, id, key] { return readRecordFile(paths, id, key); };
-    auto reading = onWorker(std::move(read));
+    auto reading = onWorker(settings.ended, std::move(read));
     std::optional<QByteArray> record = co_await std::move(reading);
     co_return record;
 }
@@ -590,7 +613,7 @@ QCoro::Task<std::optional<QByteArray>> PlatformDraftStore::readRecordLocked(Sett
 QCoro::Task<LocalDraft> PlatformDraftStore::saveLocked(Settings settings, QString owner, CapturedFile file)
 {
     const Paths paths(settings.baseDirectory(), owner);
-    auto locking = lockAndScan(paths, true);
+    auto locking = lockAndScan(settings.ended, paths, true);
     const Locked locked = co_await std::move(locking);
     if (locked.files.ids.size() >= maxDraftsPerOwner)
         fail("storage_full");
@@ -612,7 +635,7 @@ QCoro::Task<LocalDraft> PlatformDraftStore::saveLocked(Settings settings, QStrin
     const QByteArray key = co_await std::move(keying);
     auto write = [paths, id, key, header, bytes = file.bytes(), hook = settings.beforeRename,
                   sync = settings.syncFile] { writeDraftFile(paths, id, key, header, bytes, hook, sync); };
-    auto writing = onWorker(std::move(write));
+    auto writing = onWorker(settings.ended, std::move(write));
     co_await std::move(writing);
     co_return LocalDraft{id, owner, std::move(file), createdAt};
 }
@@ -620,7 +643,7 @@ QCoro::Task<LocalDraft> PlatformDraftStore::saveLocked(Settings settings, QStrin
 QCoro::Task<QList<LocalDraft>> PlatformDraftStore::listLocked(Settings settings, QString owner)
 {
     const Paths paths(settings.baseDirectory(), owner);
-    auto locking = lockAndScan(paths, true);
+    auto locking = lockAndScan(settings.ended, paths, true);
     const Locked locked = co_await std::move(locking);
     if (locked.files.ids.isEmpty())
         co_return QList<LocalDraft>{};
@@ -634,7 +657,7 @@ QCoro::Task<QList<LocalDraft>> PlatformDraftStore::listLocked(Settings settings,
             drafts.append(readDraftFile(paths, owner, id, key));
         return drafts;
     };
-    auto reading = onWorker(std::move(read));
+    auto reading = onWorker(settings.ended, std::move(read));
     QList<LocalDraft> drafts = co_await std::move(reading);
     // Equal times (saved by other processes) in the order of their ids, the same on every run.
     std::sort(drafts.begin(), drafts.end(), [](const LocalDraft &a, const LocalDraft &b) {
@@ -646,31 +669,34 @@ QCoro::Task<QList<LocalDraft>> PlatformDraftStore::listLocked(Settings settings,
 QCoro::Task<void> PlatformDraftStore::removeLocked(Settings settings, QString owner, QString id)
 {
     const Paths paths(settings.baseDirectory(), owner);
-    auto locking = lockAndScan(paths, false);
+    auto locking = lockAndScan(settings.ended, paths, false);
     const Locked locked = co_await std::move(locking);
     if (!isDraftId(id))
         co_return;
-    auto erase = [draft = paths.draftFile(id), record = paths.recordFile(id)] {
+    auto erase = [draft = paths.draftFile(id), record = paths.recordFile(id), id,
+                  hook = settings.beforeRemove] {
+        if (hook)
+            hook(id);
         for (const QString &path : {draft, record}) {
             const QFileInfo info(path);
             if ((info.exists() || info.isSymLink()) && !QFile::remove(path))
                 throw std::runtime_error("cannot delete " + path.toStdString());
         }
     };
-    auto erasing = onWorker(std::move(erase));
+    auto erasing = onWorker(settings.ended, std::move(erase));
     co_await std::move(erasing);
 }
 
 QCoro::Task<void> PlatformDraftStore::clearLocked(Settings settings, QString owner)
 {
     const Paths paths(settings.baseDirectory(), owner);
-    auto locking = lockAndScan(paths, false);
+    auto locking = lockAndScan(settings.ended, paths, false);
     const Locked locked = co_await std::move(locking);
     auto erase = [folder = paths.ownerFolder] {
         if (QFileInfo(folder).isDir() && !QDir(folder).removeRecursively())
             throw std::runtime_error("cannot delete " + folder.toStdString());
     };
-    auto erasing = onWorker(std::move(erase));
+    auto erasing = onWorker(settings.ended, std::move(erase));
     co_await std::move(erasing);
     // Only once no draft is left may the key go; a draft without its key is lost.
     const QString name = keyName(paths);

@@ -12,6 +12,7 @@
 
 class QFile;
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -64,9 +65,16 @@ public:
     // Deletes all drafts of owner and then its key.
     QCoro::Task<void> clear(QString owner);
 
+    // For the store's owner as it goes, for this store and all its copies: operations still
+    // under way take no further step ("storage_unavailable"); a step already running finishes.
+    void end();
+
     // Called on the writing thread once a draft's temporary file is complete and synced, just
     // before it is renamed into place. Lets a fault test stop a process at that point.
     void setBeforeRenameHook(std::function<void(const QString &temporaryPath)> hook);
+    // Called on the deleting thread just before a draft's files are deleted by remove(). Lets a
+    // fault test stop a process between an upload's end and the removal of its draft.
+    void setBeforeRemoveHook(std::function<void(const QString &id)> hook);
     // Replaces how a written temporary file is pushed to the disk (syncFileToDisk), called on
     // the writing thread before the rename. Lets a test watch that the sync happens and when.
     void setFileSync(std::function<void(QFile &file)> sync);
@@ -84,8 +92,10 @@ private:
         std::shared_ptr<platform::SecureStore> secureStore;
         Clock clock;
         std::function<void(const QString &)> beforeRename;
+        std::function<void(const QString &)> beforeRemove;
         std::function<void(QFile &)> syncFile;
         std::shared_ptr<SaveTimes> saveTimes = std::make_shared<SaveTimes>();
+        std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
     };
 
     // The bodies work on their own copy of the settings, so they never touch this object.

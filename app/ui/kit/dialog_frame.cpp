@@ -56,7 +56,7 @@ namespace {
 class DialogFitter : public QObject
 {
 public:
-    explicit DialogFitter(QDialog *dialog) : QObject(dialog), dialog(dialog) {}
+    explicit DialogFitter(QDialog *dialog) : QObject(dialog), dialog(dialog), dialogObject(dialog) {}
 
     void watch(QWidget *content)
     {
@@ -81,8 +81,9 @@ public:
 protected:
     bool eventFilter(QObject *watchedObject, QEvent *event) override
     {
-        // The dialog's own layout requests come from the fitting itself.
-        const bool content = watchedObject != dialog;
+        // The dialog's own layout requests come from the fitting itself. Compared as an object:
+        // events still come while ~QWidget runs, when it is no QDialog any more.
+        const bool content = watchedObject != dialogObject;
         if ((content && event->type() == QEvent::LayoutRequest) || event->type() == QEvent::LanguageChange)
             fitSoon();
         return QObject::eventFilter(watchedObject, event);
@@ -90,6 +91,7 @@ protected:
 
 private:
     QPointer<QDialog> dialog;
+    const QObject *dialogObject;
     QList<QPointer<QWidget>> watched;
     bool pending = false;
 };

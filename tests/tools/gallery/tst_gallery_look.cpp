@@ -1,9 +1,11 @@
 // Every gallery state, rendered with the look guard on, shows only the program's own icons and
 // the theme's choice controls; and a state looks the same whichever states a run renders first.
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -16,14 +18,18 @@ private slots:
     void everyStateShowsOnlyOwnIconsAndThemedControls();
     void aStateLooksTheSameAfterAnother_data();
     void aStateLooksTheSameAfterAnother();
+    void aRunLeavesNoFolderBehind_data();
+    void aRunLeavesNoFolderBehind();
 };
 
 namespace {
 
-QProcess *startGallery(const QStringList &arguments, QObject *parent)
+QProcess *startGallery(const QStringList &arguments, QObject *parent, const QString &temporary = {})
 {
     auto *gallery = new QProcess(parent);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!temporary.isEmpty())
+        environment.insert(QStringLiteral("TMPDIR"), temporary);
     environment.insert(QStringLiteral("VORLIND_LOOK_GUARD"), QStringLiteral("1"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     gallery->setProcessEnvironment(environment);
@@ -131,6 +137,36 @@ void TestGalleryLook::aStateLooksTheSameAfterAnother()
     const QImage second(after.filePath(file));
     QVERIFY(!first.isNull());
     QVERIFY(first == second);
+}
+
+void TestGalleryLook::aRunLeavesNoFolderBehind_data()
+{
+    QTest::addColumn<QStringList>("states");
+    // The account screens have sample controllers of their own kind.
+    QTest::newRow("account screens") << QStringList{QStringLiteral("account-information"),
+                                                    QStringLiteral("account-delete-password")};
+    QTest::newRow("main screen and a document")
+        << QStringList{QStringLiteral("workspace-deadlines-tab"), QStringLiteral("document-loading")};
+}
+
+// Each state's sample controller ends with its state, and its folder of drafts goes with it.
+void TestGalleryLook::aRunLeavesNoFolderBehind()
+{
+    QFETCH(QStringList, states);
+    QTemporaryDir temporary;
+    QTemporaryDir out;
+    QVERIFY(temporary.isValid() && out.isValid());
+    const QStringList arguments =
+        QStringList{QStringLiteral("--lang"), QStringLiteral("de"), QStringLiteral("--out"), out.path()}
+        + states;
+    QVERIFY(!finish(startGallery(arguments, this, temporary.path())).isEmpty());
+    for (const QString &state : states)
+        QVERIFY2(QFileInfo::exists(out.filePath(state + QStringLiteral(".de.png"))), qPrintable(state));
+    // Qt's runtime folder may be made there when the session has none.
+    const QStringList left = QDir(temporary.path())
+                                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                                 .filter(QRegularExpression(QStringLiteral("^(?!runtime-)")));
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(QStringLiteral(", "))));
 }
 
 QTEST_GUILESS_MAIN(TestGalleryLook)
