@@ -46,6 +46,18 @@ for e in json.load(open(database)):
         # precompiled header, counts.
         if path not in entries or "-include" in args:
             entries[path] = args
+    elif os.path.basename(os.path.dirname(e["file"])) == "unity":
+        # A batch of a unity build (cmake/VorlindUnity.cmake): its members, found through the
+        # include path, get its flags.
+        args = shlex.split(e["command"]) if "command" in e else e["arguments"]
+        dirs = [a[2:] for a in args if a.startswith("-I") and len(a) > 2]
+        dirs += [args[i + 1] for i, a in enumerate(args[:-1]) if a == "-I"]
+        for rel in re.findall(r'^#include "([^"]+)"', open(e["file"], encoding="utf-8").read(), re.M):
+            for d in dirs:
+                candidate = os.path.join(e.get("directory", ""), d, rel)
+                if os.path.exists(candidate):
+                    entries.setdefault(os.path.relpath(os.path.realpath(candidate), root), args)
+                    break
 
 def pch_of(args):
     # The target's precompiled header as CMake writes it, if the source uses one.

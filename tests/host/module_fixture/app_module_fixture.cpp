@@ -1,24 +1,16 @@
 // A stand-in for the application library: its entry shows a label with the arguments it got
 // and counts its runs in an application property; its speech handler's maker notes its window
-// there. Built four ways: whole, as a library that is no Qt plugin (FIXTURE_NOT_A_PLUGIN), with
-// a module that gives no entry (FIXTURE_NO_ENTRY), and slow to load (FIXTURE_SLOW_LOAD: its
-// initialisers take 600 ms, as a cold disk might).
+// there. Compiled once; each module links it with one small file that chooses the variant
+// (fixture_variant.h): whole, with a module that gives no entry, or slow to load. The library
+// that is no Qt plugin does not link it.
+#include "fixture_variant.h"
+
 #include "host/app_module.h"
 
 #include <QCoreApplication>
 #include <QLabel>
 #include <QThread>
 
-#ifdef FIXTURE_SLOW_LOAD
-namespace {
-const bool loadedSlowly = [] {
-    QThread::msleep(600);
-    return true;
-}();
-} // namespace
-#endif
-
-#ifndef FIXTURE_NOT_A_PLUGIN
 namespace {
 
 QCoro::Task<void> fixtureEntry(QStringList arguments, std::function<void(QWidget *)> setRootView)
@@ -42,9 +34,8 @@ public:
     AppModule appModule() override
     {
         AppModule module;
-#ifndef FIXTURE_NO_ENTRY
-        module.entry = fixtureEntry;
-#endif
+        if (fixtureGivesEntry)
+            module.entry = fixtureEntry;
         module.channels.speech = [](QWidget *window) -> std::unique_ptr<QObject> {
             qApp->setProperty("fixtureSpeechWindow", QVariant::fromValue<QObject *>(window));
             return std::make_unique<QObject>();
@@ -54,9 +45,3 @@ public:
 };
 
 #include "app_module_fixture.moc"
-#else
-extern "C" Q_DECL_EXPORT int vorlindSomethingElse()
-{
-    return 1;
-}
-#endif

@@ -1,0 +1,3 @@
+#include "fixture_variant.h"
+
+const bool fixtureGivesEntry = true;
