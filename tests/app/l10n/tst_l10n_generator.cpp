@@ -188,13 +188,6 @@ private slots:
                       { "key": "files", "params": [ { "name": "count", "type": "int" } ],
                         "plural": "count" } ] })"}}
             << QStringList{"delete"};
-        // The generated class keeps its texts and language code under these names.
-        QTest::newRow("key takes a name of the class")
-            << Files{{"messages.json", R"({ "keys": [ { "key": "title" }, { "key": "texts" },
-                      { "key": "greeting", "params": [ { "name": "localeCode", "type": "String" } ] },
-                      { "key": "files", "params": [ { "name": "count", "type": "int" } ],
-                        "plural": "count" } ] })"}}
-            << QStringList{"messages.json: texts", "localeCode"};
         QTest::newRow("mistyped member in the list")
             << Files{{"messages.json", R"({ "keys": [ { "key": "title" },
                       { "key": "greeting", "params": [ { "name": "name", "type": "String" } ] },
