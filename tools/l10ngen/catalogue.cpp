@@ -17,21 +17,26 @@ constexpr const char *categoryNames[] = {"zero", "one", "two", "few", "many", "o
 
 // Members of AppLocalizations that keys must not take, and C++ keywords a lowerCamelCase key
 // could spell.
-const std::set<std::string> reservedNames =
-    {"localeName",  "localeCode", "texts",    "of",       "maybeOf",  "supportedLocales",
-     "isSupported", "alignas",    "alignof",  "and",      "asm",      "auto",
-     "bitand",      "bitor",      "bool",     "break",    "case",     "catch",
-     "char",        "class",      "compl",    "concept",  "const",    "consteval",
-     "constexpr",   "constinit",  "continue", "decltype", "default",  "delete",
-     "do",          "double",     "else",     "enum",     "explicit", "export",
-     "extern",      "false",      "float",    "for",      "friend",   "goto",
-     "if",          "inline",     "int",      "long",     "mutable",  "namespace",
-     "new",         "noexcept",   "not",      "nullptr",  "operator", "or",
-     "private",     "protected",  "public",   "register", "requires", "return",
-     "short",       "signed",     "sizeof",   "static",   "struct",   "switch",
-     "template",    "this",       "throw",    "true",     "try",      "typedef",
-     "typeid",      "typename",   "union",    "unsigned", "using",    "virtual",
-     "void",        "volatile",   "while",    "xor"};
+const std::set<std::string> reservedNames = {"localeName",  "of",        "maybeOf",   "supportedLocales",
+                                             "isSupported", "alignas",   "alignof",   "and",
+                                             "asm",         "auto",      "bitand",    "bitor",
+                                             "bool",        "break",     "case",      "catch",
+                                             "char",        "class",     "compl",     "concept",
+                                             "const",       "consteval", "constexpr", "constinit",
+                                             "continue",    "decltype",  "default",   "delete",
+                                             "do",          "double",    "else",      "enum",
+                                             "explicit",    "export",    "extern",    "false",
+                                             "float",       "for",       "friend",    "goto",
+                                             "if",          "inline",    "int",       "long",
+                                             "mutable",     "namespace", "new",       "noexcept",
+                                             "not",         "nullptr",   "operator",  "or",
+                                             "private",     "protected", "public",    "register",
+                                             "requires",    "return",    "short",     "signed",
+                                             "sizeof",      "static",    "struct",    "switch",
+                                             "template",    "this",      "throw",     "true",
+                                             "try",         "typedef",   "typeid",    "typename",
+                                             "union",       "unsigned",  "using",     "virtual",
+                                             "void",        "volatile",  "while",     "xor"};
 
 bool isLowerCamelCase(const std::string &s)
 {

@@ -58,15 +58,6 @@ std::string literal(const std::string &utf8)
     return "QStringLiteral(\"" + escape(utf8) + "\")";
 }
 
-// The length of a text in UTF-16 units.
-std::size_t utf16Length(const std::string &utf8)
-{
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < utf8.size();)
-        n += nextCodePoint(utf8, i) > 0xFFFF ? 2 : 1;
-    return n;
-}
-
 // The English text of a message for the header's comment, on one line and cut short.
 std::string commentText(const Text &t, const Message &m)
 {
@@ -108,86 +99,97 @@ std::string commentText(const Text &t, const Message &m)
     return out;
 }
 
-std::string signature(const Message &m)
+std::string signature(const Message &m, const std::vector<bool> *used)
 {
     std::string out = m.key + "(";
     for (std::size_t i = 0; i < m.params.size(); ++i) {
         const Param &p = m.params[i];
         out += i ? ", " : "";
         out += p.isInt ? "int " : "const QString &";
-        out += p.name;
+        const bool named = !used || (*used)[i] || int(i) == m.plural;
+        out += named ? p.name : "/*" + p.name + "*/";
     }
     return out + ") const";
 }
 
-// One language's texts as the data of message_table.h: the pool of literals, the pieces and
-// one entry per key.
-class TableWriter
+std::string argName(int index)
 {
-public:
-    // The pieces' range in the list, their literals added to the pool.
-    std::string add(const Pieces &pieces)
-    {
-        const std::size_t first = pieceCount;
-        for (const Segment &seg : pieces) {
-            if (seg.param >= 0) {
-                pieceLines << "    {0, 0, " << seg.param << "},\n";
-            } else {
-                const std::size_t length = utf16Length(seg.literal);
-                pieceLines << "    {" << poolLength << ", " << length << ", -1},\n";
-                poolLines << "    u\"" << escape(seg.literal) << "\"\n";
-                poolLength += length;
-            }
-            ++pieceCount;
-        }
-        return "{" + std::to_string(first) + ", " + std::to_string(pieces.size()) + "}";
-    }
+    return "arg" + std::to_string(index + 1) + "_";
+}
 
-    void addText(const Message &m, const Text &t)
-    {
-        std::string forms;
-        unsigned mask = 0;
-        std::string before, after;
-        if (m.plural < 0) {
-            before = add(t.plain);
-            after = "{0, 0}";
-        } else {
-            before = add(t.before);
-        }
-        for (int c = 0; c < 6; ++c) {
-            const auto form = t.forms.find(Category(c));
-            forms += c ? ", " : "";
-            if (m.plural >= 0 && form != t.forms.end()) {
-                forms += add(form->second);
-                mask |= 1u << c;
-            } else {
-                forms += "{0, 0}";
-            }
-        }
-        if (m.plural >= 0)
-            after = add(t.after);
-        textLines << "    {" << before << ", {" << forms << "}, " << after << ", " << m.plural << ", " << mask
-                  << "}, // " << m.key << "\n";
+std::string expression(const Pieces &pieces, const Message &m)
+{
+    std::string out;
+    for (const Segment &seg : pieces) {
+        out += out.empty() ? "" : " + ";
+        if (seg.param < 0)
+            out += literal(seg.literal);
+        else
+            out += m.params[seg.param].isInt ? argName(seg.param) : m.params[seg.param].name;
     }
+    return out.empty() ? "QString()" : out;
+}
 
-    std::string source() const
-    {
-        std::ostringstream out;
-        out << "constexpr char16_t pool[] =\n"
-            << (poolLength ? poolLines.str() : "    u\"\"\n") << "    ;\n\n"
-            << "constexpr MessagePiece pieces[] = {\n"
-            << pieceLines.str() << (pieceCount ? "" : "    {0, 0, -1},\n") << "};\n\n"
-            << "constexpr MessageText messageTexts[] = {\n"
-            << textLines.str() << "};\n\n"
-            << "constexpr MessageTable table{pool, pieces, messageTexts};\n";
-        return out.str();
+void markUsed(const Pieces &pieces, std::vector<bool> &used)
+{
+    for (const Segment &seg : pieces) {
+        if (seg.param >= 0)
+            used[seg.param] = true;
     }
+}
 
-private:
-    std::ostringstream poolLines, pieceLines, textLines;
-    std::size_t poolLength = 0;
-    std::size_t pieceCount = 0;
-};
+// One member of a language class.
+void emitMember(std::ostream &out, const std::string &cls, const std::string & /*lang*/, const Message &m,
+                const Text &t)
+{
+    std::vector<bool> used(m.params.size(), false);
+    markUsed(t.plain, used);
+    markUsed(t.before, used);
+    markUsed(t.after, used);
+    for (const auto &[c, form] : t.forms)
+        markUsed(form, used);
+
+    bool numbers = false;
+    for (std::size_t i = 0; i < m.params.size(); ++i)
+        numbers = numbers || (m.params[i].isInt && used[i]);
+    if (m.plural < 0 && !numbers) {
+        // Fixed texts and messages with String parameters only: one line each.
+        out << "QString " << cls << "::" << signature(m, &used) << " { return " << expression(t.plain, m)
+            << "; }\n";
+        return;
+    }
+    out << "\nQString " << cls << "::" << signature(m, &used) << "\n{\n";
+    for (std::size_t i = 0; i < m.params.size(); ++i) {
+        if (m.params[i].isInt && used[i])
+            out << "    const QString " << argName(int(i)) << " = "
+                << "formatDecimal(localeName(), " << m.params[i].name << ");\n";
+    }
+    if (m.plural < 0) {
+        out << "    return " << expression(t.plain, m) << ";\n}\n\n";
+        return;
+    }
+    std::string available;
+    for (const auto &[c, form] : t.forms)
+        available += std::string(available.empty() ? "" : ", ") + "PluralCategory::" + categoryName(c);
+    out << "    QString form_;\n"
+        << "    switch (selectPluralForm(localeName()"
+        << ", " << m.params[m.plural].name << ", {" << available << "})) {\n";
+    for (const auto &[c, form] : t.forms) {
+        if (c == Category::other)
+            continue;
+        out << "    case PluralCategory::" << categoryName(c) << ": form_ = " << expression(form, m)
+            << "; break;\n";
+    }
+    out << "    default: form_ = " << expression(t.forms.at(Category::other), m) << "; break;\n"
+        << "    }\n";
+    std::string result;
+    if (!t.before.empty())
+        result += expression(t.before, m) + " + ";
+    result += "form_";
+    if (!t.after.empty())
+        result += " + " + expression(t.after, m);
+    out << "    return " << result << ";\n}\n\n";
+}
 
 std::string lowerSuffix(const Language &l)
 {
@@ -203,7 +205,6 @@ OutputFile baseHeader(const Catalogue &cat)
         << "#include \"l10n/localization_error.h\"\n\n"
         << "#include <QString>\n#include <QStringList>\n\n#include <memory>\n\n"
         << "class QWidget;\n\n"
-        << "struct MessageTable;\n\n"
         << "// Every text the application shows, in one language: one member per key.\n"
         << "class AppLocalizations\n{\npublic:\n"
         << "    virtual ~AppLocalizations();\n"
@@ -223,25 +224,22 @@ OutputFile baseHeader(const Catalogue &cat)
         << "    static AppLocalizations *maybeOf(const QWidget *w);\n\n";
     for (const Message &m : cat.messages)
         out << "    // " << commentText(en.texts.at(m.key), m) << "\n"
-            << "    QString " << signature(m) << ";\n";
+            << "    virtual QString " << signature(m, nullptr) << " = 0;\n";
     out << "\nprotected:\n    explicit AppLocalizations(const QString &localeName);\n\n"
-        << "private:\n"
-        << "    // The language's texts, which each language's class gives.\n"
-        << "    virtual const MessageTable &texts() const = 0;\n\n"
-        << "    QString localeCode;\n};\n\n"
+        << "private:\n    QString localeCode;\n};\n\n"
         << "// A new instance for the locale's language: \"de\", \"de_CH\", \"de-AT\" give German,\n"
         << "// \"mo\" Romanian. Throws LocalizationError for a language without texts.\n"
         << "std::unique_ptr<AppLocalizations> lookupAppLocalizations(const QString &locale);\n";
     return {"app_localizations.h", out.str()};
 }
 
-OutputFile baseSource(const Catalogue &cat)
+OutputFile baseSource()
 {
     std::ostringstream out;
     out << banner << "\n#include \"l10n/app_localizations.h\"\n\n";
     for (const Language &l : languages())
         out << "#include \"l10n/app_localizations_" << lowerSuffix(l) << ".h\"\n";
-    out << "#include \"l10n/locale_codes.h\"\n#include \"l10n/message_table.h\"\n\n"
+    out << "#include \"l10n/locale_codes.h\"\n\n"
         << "AppLocalizations::AppLocalizations(const QString &localeName) : localeCode(localeName) {}\n\n"
         << "AppLocalizations::~AppLocalizations() = default;\n\n"
         << "const QStringList &AppLocalizations::supportedLocales()\n{\n"
@@ -259,15 +257,7 @@ OutputFile baseSource(const Catalogue &cat)
     for (const Language &l : languages())
         out << "    if (lang == u\"" << l.code << "\")\n"
             << "        return std::make_unique<AppLocalizations" << l.suffix << ">();\n";
-    out << "    throw LocalizationError(unsupportedLocaleMessage(locale));\n}\n\n";
-    for (std::size_t key = 0; key < cat.messages.size(); ++key) {
-        const Message &m = cat.messages[key];
-        std::string args;
-        for (const Param &p : m.params)
-            args += (args.empty() ? "" : ", ") + p.name;
-        out << "QString AppLocalizations::" << signature(m) << "\n{\n"
-            << "    return ::composeMessage(texts(), localeCode, " << key << ", {" << args << "});\n}\n";
-    }
+    out << "    throw LocalizationError(unsupportedLocaleMessage(locale));\n}\n";
     return {"app_localizations.cpp", out.str()};
 }
 
@@ -278,8 +268,10 @@ OutputFile languageHeader(const Catalogue &cat, const Language &l)
     out << "#pragma once\n\n"
         << banner << "\n#include \"l10n/app_localizations.h\"\n\n"
         << "class " << cls << " final : public AppLocalizations\n{\npublic:\n"
-        << "    " << cls << "();\n\n"
-        << "private:\n    const MessageTable &texts() const override;\n};\n";
+        << "    " << cls << "();\n\n";
+    for (const Message &m : cat.messages)
+        out << "    QString " << signature(m, nullptr) << " override;\n";
+    out << "};\n";
     return {"app_localizations_" + lowerSuffix(l) + ".h", out.str()};
 }
 
@@ -288,15 +280,12 @@ OutputFile languageSource(const Catalogue &cat, const Language &l)
     std::ostringstream out;
     const std::string cls = "AppLocalizations" + l.suffix;
     const LanguageTexts &own = cat.byLanguage.at(l.code);
-    TableWriter table;
-    for (const Message &m : cat.messages)
-        table.addText(m, own.texts.at(m.key));
     out << banner << "\n#include \"l10n/app_localizations_" << lowerSuffix(l) << ".h\"\n\n"
-        << "#include \"l10n/message_table.h\"\n\n"
-        << "namespace {\n\n"
-        << table.source() << "\n} // namespace\n\n"
-        << cls << "::" << cls << "() : AppLocalizations(" << literal(l.code) << ") {}\n\n"
-        << "const MessageTable &" << cls << "::texts() const\n{\n    return table;\n}\n";
+        << "#include \"l10n/number_format.h\"\n#include \"l10n/plural_rules.h\"\n\n"
+        << cls << "::" << cls << "() : AppLocalizations(" << literal(l.code) << ") {}\n\n";
+    for (const Message &m : cat.messages) {
+        emitMember(out, cls, l.code, m, own.texts.at(m.key));
+    }
     return {"app_localizations_" + lowerSuffix(l) + ".cpp", out.str()};
 }
 
@@ -304,7 +293,7 @@ OutputFile languageSource(const Catalogue &cat, const Language &l)
 
 std::vector<OutputFile> emitSources(const Catalogue &cat)
 {
-    std::vector<OutputFile> files{baseHeader(cat), baseSource(cat)};
+    std::vector<OutputFile> files{baseHeader(cat), baseSource()};
     for (const Language &l : languages()) {
         files.push_back(languageHeader(cat, l));
         files.push_back(languageSource(cat, l));
