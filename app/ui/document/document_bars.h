@@ -136,7 +136,7 @@ class DocumentNoticeView : public QWidget
 {
     Q_OBJECT
 public:
-    // Tappable unless the spec's tap is none.
+    // Tappable unless the notice has no tap action.
     explicit DocumentNoticeView(const DocumentNoticeSpec &noticeSpec, QWidget *parent = nullptr);
     const DocumentNoticeSpec &noticeSpec() const { return current; }
     QWidget *textLabel() const { return text; }
