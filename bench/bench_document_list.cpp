@@ -166,32 +166,32 @@ struct ChildFigures
 class Child
 {
 public:
-    Child(const QString &list, int count, const QString &valgrind = QString())
-        : m_counted(!valgrind.isEmpty())
+    Child(const QString &list, int count, const QString &valgrind = QString()) : counted(!valgrind.isEmpty())
     {
         QStringList arguments{QStringLiteral("--child"), list, QString::number(count)};
         QString program = QCoreApplication::applicationFilePath();
-        if (m_counted) {
+        if (counted) {
             arguments.prepend(program);
-            arguments = QStringList{QStringLiteral("--tool=callgrind"), QStringLiteral("--collect-atstart=no"),
-                                    QStringLiteral("-q"), QStringLiteral("--callgrind-out-file=") + outPath()}
+            arguments = QStringList{QStringLiteral("--tool=callgrind"),
+                                    QStringLiteral("--collect-atstart=no"), QStringLiteral("-q"),
+                                    QStringLiteral("--callgrind-out-file=") + outPath()}
                         + arguments;
             program = valgrind;
         }
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(program, arguments);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(program, arguments);
     }
 
     ChildFigures finish()
     {
         ChildFigures f;
-        m_process.waitForFinished(-1);
-        const QList<QByteArray> fields = m_process.readAllStandardOutput().trimmed().split(' ');
+        process.waitForFinished(-1);
+        const QList<QByteArray> fields = process.readAllStandardOutput().trimmed().split(' ');
         if (fields.size() == 3) {
             f.times = {fields[0].toDouble(), fields[1].toDouble()};
             f.peakMiB = fields[2].toDouble() / 1024.0;
         }
-        if (m_counted) {
+        if (counted) {
             QFile file(outPath());
             if (file.open(QIODevice::ReadOnly)) {
                 const QRegularExpression totals(QStringLiteral("^(?:totals|summary): (\\d+)"),
@@ -205,11 +205,11 @@ public:
     }
 
 private:
-    QString outPath() const { return m_folder.filePath(QStringLiteral("callgrind.out")); }
+    QString outPath() const { return folder.filePath(QStringLiteral("callgrind.out")); }
 
-    QTemporaryDir m_folder;
-    QProcess m_process;
-    bool m_counted;
+    QTemporaryDir folder;
+    QProcess process;
+    bool counted;
 };
 
 ChildFigures runChild(const QString &list, int count)

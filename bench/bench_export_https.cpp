@@ -89,7 +89,10 @@ public:
         process.waitForFinished(2000);
     }
 
-    bool ready() { return QTest::qWaitFor([this] { return url.isValid() && !caFile.isEmpty(); }, 30000); }
+    bool ready()
+    {
+        return QTest::qWaitFor([this] { return url.isValid() && !caFile.isEmpty(); }, 30000);
+    }
 
     QProcess process;
     QUrl url;
@@ -162,14 +165,16 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "no sign-in code\n");
         return 1;
     }
-    const SignInResult signedIn = await(backend.verifySignInCode(server.codes.value(email), email, QStringLiteral("de")));
+    const SignInResult signedIn =
+        await(backend.verifySignInCode(server.codes.value(email), email, QStringLiteral("de")));
     backend.adoptSession(signedIn.sessionId);
 
     QStringList ids;
     for (int i = 0; i < documentCount; ++i) {
-        const OvraDocument d = await(backend.uploadDocument(
-            CapturedFile(generatedFile(i), QStringLiteral("Brief-%1.pdf").arg(i), QStringLiteral("application/pdf")),
-            QStringLiteral("bench-%1").arg(i), std::nullopt));
+        const OvraDocument d =
+            await(backend.uploadDocument(CapturedFile(generatedFile(i), QStringLiteral("Brief-%1.pdf").arg(i),
+                                                      QStringLiteral("application/pdf")),
+                                         QStringLiteral("bench-%1").arg(i), std::nullopt));
         ids << d.id;
     }
     // The server reads what arrives; the export is timed once it has read all of it.
@@ -251,8 +256,8 @@ int main(int argc, char **argv)
                 "%d rounds\n",
                 documentCount, double(fileBytes) / 1048576.0, rounds);
     std::printf("%-34s %10s %10s %12s\n", "", "median ms", "first ms", "archive MiB");
-    std::printf("%-34s %10.1f %10.1f %12.1f\n", "export in parts (program)", median(exportMs), exportMs.front(),
-                double(exportBytes) / 1048576.0);
+    std::printf("%-34s %10.1f %10.1f %12.1f\n", "export in parts (program)", median(exportMs),
+                exportMs.front(), double(exportBytes) / 1048576.0);
     std::printf("%-34s %10.1f %10.1f %12.1f\n", "curl fetching + zip -0 (reference)", median(referenceMs),
                 referenceMs.front(), double(referenceBytes) / 1048576.0);
     std::printf("%-34s %10.1f %10.1f\n", "  of it curl", median(curlMs), curlMs.front());
