@@ -135,6 +135,8 @@ QCoro::Task<void> reopenQuietly(QPointer<DeadlineController> store, QString dead
         auto pending = store->setDone(deadlineId, false);
         co_await std::move(pending);
     } catch (...) {
+        // Nothing to say: the screen that offered the undo is gone, and the store has put the
+        // row back as it was.
     }
 }
 
