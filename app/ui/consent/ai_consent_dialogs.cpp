@@ -240,7 +240,7 @@ QCoro::Task<bool> ensureAiConsent(QWidget *context, AppController &app)
         if (screen)
             showMessage(screen, text);
     };
-    prompt.mounted = [screen] { return !screen.isNull(); };
+    prompt.screen = context;
     prompt.localeName = [screen, &app] {
         const AppLocalizations *l = screen ? AppLocalizations::maybeOf(screen) : nullptr;
         return l ? l->localeName() : app.locale();

@@ -39,6 +39,7 @@
 #include "ui/library/document_folders.h"
 #include "ui/library/duplicate_hint.h"
 #include "ui/kit/ovra_sheet.h"
+#include "ui/library/reader_sheet.h"
 #include "ui/kit/text_helpers.h"
 #include "ui/kit/theme.h"
 
@@ -730,12 +731,15 @@ QCoro::Task<void> DocumentDetailScreen::showSheetWithMessages(QString label,
     sheetOwner = owner;
     std::exception_ptr failure;
     try {
-        QCoro::Task<void> showing = showReaderSheet(this, std::move(label), std::move(body),
-                                                    std::move(footer), true,
-                                                    [self, owner](MessageHost *host) {
-                                                        if (self && self->sheetOwner == owner)
-                                                            self->sheetMessenger = host;
-                                                    });
+        // The sheet's own host is there before its body is built.
+        std::function<QWidget *(OvraSheet &)> withMessenger = [self, owner, body](OvraSheet &sheet) {
+            auto *reader = qobject_cast<ReaderSheet *>(&sheet);
+            if (reader && self && self->sheetOwner == owner)
+                self->sheetMessenger = reader->messages();
+            return body(sheet);
+        };
+        QCoro::Task<void> showing =
+            showReaderSheet(this, std::move(label), std::move(withMessenger), std::move(footer), true);
         co_await std::move(showing);
     } catch (...) {
         failure = std::current_exception();

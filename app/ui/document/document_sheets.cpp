@@ -75,8 +75,7 @@ OvraSheet &readerSheetOf(QWidget *context)
 } // namespace
 
 QCoro::Task<void> showReaderSheet(QWidget *context, QString label, std::function<QWidget *(OvraSheet &)> body,
-                                  std::function<QWidget *(OvraSheet &)> footer, bool ownMessenger,
-                                  std::function<void(MessageHost *)> host)
+                                  std::function<QWidget *(OvraSheet &)> footer, bool ownMessenger)
 {
     ReaderSheet::Builder content = [label, body](QWidget *page) -> QWidget * {
         QWidget *made = body(readerSheetOf(page));
@@ -90,7 +89,6 @@ QCoro::Task<void> showReaderSheet(QWidget *context, QString label, std::function
     if (footer)
         options.footer = [footer](QWidget *page) { return footer(readerSheetOf(page)); };
     options.ownMessenger = ownMessenger;
-    options.messenger = std::move(host);
     // The bodies keep themselves current: nothing asks for a rebuild.
     QCoro::Task<void> showing =
         ::showReaderSheet(context, std::move(content), std::move(label), nullptr, std::move(options));

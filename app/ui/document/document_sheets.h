@@ -21,11 +21,10 @@ class QScrollArea;
 
 // The sheet in which the document screen shows information, explanations and deadlines:
 // the body (made once; it keeps itself current) and an optional footer under a divider. With
-// ownMessenger the sheet has its own message area, handed out through host. Completes when
-// the sheet is closed.
+// ownMessenger the sheet has its own message area (ReaderSheet::messages). Completes when the
+// sheet is closed.
 QCoro::Task<void> showReaderSheet(QWidget *context, QString label, std::function<QWidget *(OvraSheet &)> body,
-                                  std::function<QWidget *(OvraSheet &)> footer, bool ownMessenger,
-                                  std::function<void(MessageHost *)> host = {});
+                                  std::function<QWidget *(OvraSheet &)> footer, bool ownMessenger);
 
 // One row of facts in the information sheet: label over value, with a chevron when it does
 // something (tappable: it then tells tapped).

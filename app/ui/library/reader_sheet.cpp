@@ -147,8 +147,6 @@ ReaderSheet::ReaderSheet(QWidget *window, Builder contentBuilder, const QString 
         ownHost->setKeepsContentClear(true);
         // The room a bar keeps free shrinks the fixed-height sheet's view from below.
         scroll->viewport()->installEventFilter(this);
-        if (options.messenger)
-            options.messenger(ownHost);
     }
 
     rebuild();

@@ -52,6 +52,7 @@ protected:
 
 private:
     void refresh();
+    void offerUndo(const QString &quote);
     void focusDeadlinePart();
 
     AppController &controller;

@@ -96,7 +96,6 @@ WorkspaceScreen::WorkspaceScreen(AppController &owner, IncomingInbox *incoming,
             co_await self->searching->resetSearch();
     };
     hooks.askLeaveDemo = [](QWidget *context) { return showDemoSheet(context); };
-    hooks.reportError = kit::unexpectedErrors(this, controller.errorReporter());
     imports = new WorkspaceIntake(controller, inbox, captureFactory, hooks, this, this);
     connect(imports, &WorkspaceIntake::message, this, &WorkspaceScreen::message);
     connect(imports, &WorkspaceIntake::leaveDemoRequested, this, &WorkspaceScreen::leaveDemo);

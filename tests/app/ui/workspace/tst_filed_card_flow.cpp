@@ -83,17 +83,17 @@ struct CardFixture
     {
         FiledCardFlow::Hooks hooks;
         hooks.texts = []() -> const AppLocalizations & { return english(); };
-        hooks.now = [this] { return app.clock.now(); };
         if (manualLoads)
             hooks.suggestions = [this](OvraDocument, QDateTime) { return loads.load(); };
         else
             hooks.suggestions = [](OvraDocument, QDateTime) -> QCoro::Task<QList<DeadlineSuggestion>> {
                 co_return QList<DeadlineSuggestion>{};
             };
-        hooks.openSheet = [this](DeadlineDraft draft, std::function<void()>) -> QCoro::Task<void> {
+        hooks.openSheet = [this](DeadlineDraft draft, bool) -> QCoro::Task<bool> {
             sheetDrafts << draft;
             if (sheet)
                 co_await sheet(draft);
+            co_return false;
         };
         hooks.confirmDeleteDuplicate = [this](DuplicatePair pair) -> QCoro::Task<bool> {
             if (!confirmDelete)
