@@ -59,8 +59,9 @@
 
 DocumentDetailScreen::DocumentDetailScreen(AppController &controller, OvraDocument document,
                                            std::optional<DocumentSearchMatch> match, QWidget *parent)
-    : QWidget(parent), controller(controller)
+    : LocalizedWidget(parent), controller(controller)
 {
+    retextAlsoOn(RetextOn::direction);
     setObjectName(QStringLiteral("document-detail"));
     // The notices size their text by the text scale, and how many fit depends on it.
     connect(&PlatformPrefsSignals::instance(), &PlatformPrefsSignals::changed, this, [this] {
@@ -207,15 +208,12 @@ void DocumentDetailScreen::start(QCoro::Task<void> task)
     kit::launch(this, std::move(task), controller.errorReporter());
 }
 
-void DocumentDetailScreen::changeEvent(QEvent *event)
+void DocumentDetailScreen::retext()
 {
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LayoutDirectionChange) {
-        // The reader stays (its pages, zoom and place); render() gives it the new texts.
-        statusKind.clear();
-        notices.forget();
-        render();
-    }
-    QWidget::changeEvent(event);
+    // The reader stays (its pages, zoom and place); render() gives it the new texts.
+    statusKind.clear();
+    notices.forget();
+    render();
 }
 
 void DocumentDetailScreen::showEvent(QShowEvent *event)

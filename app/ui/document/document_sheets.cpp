@@ -149,7 +149,7 @@ void InfoRow::paintEvent(QPaintEvent *)
 // ---- EditDocumentSheet
 
 EditDocumentSheet::EditDocumentSheet(QString title, QString categoryKey, Save onSave, QWidget *parent)
-    : QWidget(parent), onSave(std::move(onSave))
+    : LocalizedWidget(parent), onSave(std::move(onSave))
 {
     setObjectName(QStringLiteral("document-edit-sheet"));
     const AppLocalizations &l = AppLocalizations::of(parent ? parent : this);
@@ -211,13 +211,10 @@ EditDocumentSheet::EditDocumentSheet(QString title, QString categoryKey, Save on
     render();
 }
 
-void EditDocumentSheet::changeEvent(QEvent *event)
+void EditDocumentSheet::retext()
 {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        retranslate(AppLocalizations::of(this));
-        render();
-    }
+    retranslate(AppLocalizations::of(this));
+    render();
 }
 
 void EditDocumentSheet::retranslate(const AppLocalizations &l)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/tap_area.h"
+#include "ui/kit/localized_view.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -47,7 +48,7 @@ private:
 
 // The form that changes a document's name and category. onSave writes the change; an
 // ApiFailure keeps the sheet open with its message under the fields, else it asks to close.
-class EditDocumentSheet : public QWidget
+class EditDocumentSheet : public LocalizedWidget<QWidget>
 {
     Q_OBJECT
 public:
@@ -67,7 +68,7 @@ signals:
 
 protected:
     // Writes its texts anew in the language chosen while it is open; what was typed stays.
-    void changeEvent(QEvent *event) override;
+    void retext() override;
 
 private:
     void render();

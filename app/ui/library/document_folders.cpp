@@ -158,7 +158,7 @@ QCoro::Task<void> showFolderMenu(QPointer<FolderPicker> picker, DocumentFolder f
 } // namespace
 
 FolderPicker::FolderPicker(AppController &owner, std::optional<OvraDocument> moved, QWidget *parent)
-    : QWidget(parent), controller(owner), document(std::move(moved)), token(owner.sessionId())
+    : LocalizedWidget(parent), controller(owner), document(std::move(moved)), token(owner.sessionId())
 {
     setObjectName(QStringLiteral("folder-picker"));
     const AppLocalizations &l = AppLocalizations::of(parent ? parent : this);
@@ -210,11 +210,9 @@ void FolderPicker::later(std::function<void()> step)
     QTimer::singleShot(0, this, std::move(step));
 }
 
-void FolderPicker::changeEvent(QEvent *event)
+void FolderPicker::retext()
 {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
-        later([this] { rebuild(); });
+    later([this] { rebuild(); });
 }
 
 void FolderPicker::rebuild()

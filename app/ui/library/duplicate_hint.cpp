@@ -116,7 +116,7 @@ private:
 DuplicateHint::DuplicateHint(QString shown, DuplicatePair duplicatePair, Actions hintActions,
                              DuplicatePlacement where, DuplicateKeptStyle kept, Clock &timers,
                              QWidget *parent)
-    : QWidget(parent), shownId(std::move(shown)), pair(std::move(duplicatePair)),
+    : LocalizedWidget(parent), shownId(std::move(shown)), pair(std::move(duplicatePair)),
       actions(std::move(hintActions)), placement(where), keptStyle(kept), clock(timers)
 {
     auto *outer = new QVBoxLayout(this);
@@ -188,11 +188,9 @@ DuplicateHint::~DuplicateHint()
         clock.cancelTimer(keptTimer);
 }
 
-void DuplicateHint::changeEvent(QEvent *event)
+void DuplicateHint::retext()
 {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
-        refresh();
+    refresh();
 }
 
 // A hint built before it joined a screen found no texts then: it takes them when first shown.

@@ -41,8 +41,9 @@ void dismissFiledCard(AppController &controller, const QString &id)
 } // namespace
 
 FiledCardView::FiledCardView(AppController &owner, OvraDocument document, QWidget *parent)
-    : QWidget(parent), controller(owner)
+    : LocalizedWidget(parent), controller(owner)
 {
+    retextAlsoOn(RetextOn::direction);
     setObjectName(QStringLiteral("filed-card-") + document.id);
     QPointer<FiledCardView> self(this);
     FiledCardFlow::Hooks hooks;
@@ -174,11 +175,9 @@ void FiledCardView::setCard(const OvraDocument &document, int readingCount)
         refresh();
 }
 
-void FiledCardView::changeEvent(QEvent *event)
+void FiledCardView::retext()
 {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LayoutDirectionChange)
-        refresh();
+    refresh();
 }
 
 void FiledCardView::hideEvent(QHideEvent *event)

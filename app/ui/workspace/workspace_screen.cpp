@@ -64,7 +64,7 @@ constexpr int maxListWidth = 940;
 
 WorkspaceScreen::WorkspaceScreen(AppController &owner, IncomingInbox *incoming,
                                  CaptureServiceFactory captureFactory, QWidget *parent, Clock *givenClock)
-    : QWidget(parent), controller(owner), inbox(incoming)
+    : LocalizedWidget(parent), controller(owner), inbox(incoming)
 {
     setObjectName(QStringLiteral("workspace-screen"));
     if (givenClock) {
@@ -327,13 +327,10 @@ void WorkspaceScreen::showEvent(QShowEvent *event)
     });
 }
 
-void WorkspaceScreen::changeEvent(QEvent *event)
+void WorkspaceScreen::retext()
 {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        draftRows.forget();
-        refresh();
-    }
+    draftRows.forget();
+    refresh();
 }
 
 void WorkspaceScreen::message(const QString &text)

@@ -5,6 +5,7 @@
 #include "models/document.h"
 
 #include "ui/kit/rows_block.h"
+#include "ui/kit/localized_view.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -42,7 +43,7 @@ enum class WorkspaceCommand { reload };
 // The main screen of a signed-in user or of the sample workspace: the navigation frame with the
 // Documents tab (the list header, the filed card slot, the uploads waiting on this device, the
 // document rows and paging) or the Deadlines tab. Files enter the upload queue only here.
-class WorkspaceScreen : public QWidget
+class WorkspaceScreen : public LocalizedWidget<QWidget>
 {
     Q_OBJECT
 public:
@@ -65,7 +66,7 @@ public:
     QAction *command(WorkspaceCommand which) const;
 
 protected:
-    void changeEvent(QEvent *event) override;
+    void retext() override;
     void showEvent(QShowEvent *event) override;
 
 private:
