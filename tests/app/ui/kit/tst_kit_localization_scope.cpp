@@ -1,5 +1,6 @@
 #include "l10n/app_localizations.h"
 #include "l10n/locale_codes.h"
+#include "ui/kit/auth_parts.h"
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/localized_view.h"
 #include "ui/kit/menu.h"
@@ -154,6 +155,15 @@ private slots:
         auto *inner = new Retexting<QWidget>(frame);
         auto *ownMenu = new OvraMenu(inner);
         auto *dialogsFrame = new Retexting<QFrame>(inDialog, RetextOn::parent);
+        // Plain widgets that follow through a function, in the window and in the dialog.
+        QStringList followed;
+        LocalizationScope::follow(new QWidget(deep), [&followed](const AppLocalizations &l) {
+            followed << QStringLiteral("follow:") + l.localeName();
+        });
+        auto *plain = new QWidget(inDialog);
+        auth_ui::followLanguage(plain, [&followed, plain] {
+            followed << QStringLiteral("followLanguage:") + AppLocalizations::of(plain).localeName();
+        });
         window.show();
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
@@ -167,6 +177,13 @@ private slots:
         for (auto *w : {frame, dialogsFrame})
             w->count = 0;
         inner->count = 0;
+        const auto once = [](const QString &language) {
+            return QStringList{QStringLiteral("follow:") + language,
+                               QStringLiteral("followLanguage:") + language};
+        };
+        followed.sort();
+        QCOMPARE(followed, once(from));
+        followed.clear();
         scope->setLocale(to);
         QCoreApplication::processEvents();
         const QList<QWidget *> watched = root->findChildren<QWidget *>() + dialog->findChildren<QWidget *>()
@@ -184,6 +201,8 @@ private slots:
         }
         QCOMPARE(inner->count, 1);
         QCOMPARE(inner->language, to);
+        followed.sort();
+        QCOMPARE(followed, once(to));
         // The open menu's entries were written in the old language: it closed.
         QVERIFY(!ownMenu->isVisible());
     }
