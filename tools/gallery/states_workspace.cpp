@@ -172,8 +172,9 @@ GALLERY_STATE("workspace-deadlines-tab", "the main screen on its Deadlines tab")
                   {{QStringLiteral("rent"), QStringLiteral("Miete überweisen"), -2},
                    {QStringLiteral("meter"), QStringLiteral("Zählerstand melden"), 3},
                    {QStringLiteral("tax"), QStringLiteral("Steuererklärung abgeben"), 40}});
-    sample.controller->setTab(2);
-    QWidget *page = navigatorOf(screenIn(context));
+    WorkspaceScreen *screen = screenIn(context);
+    screen->setTab(2);
+    QWidget *page = navigatorOf(screen);
     context.settle(std::chrono::seconds(1));
     return page;
 }
@@ -419,8 +420,9 @@ GALLERY_STATE("kit-snack-bar",
     withDeadlines(sample, sample.startSignedIn(),
                   {{QStringLiteral("rent"), QStringLiteral("Miete überweisen"), -2},
                    {QStringLiteral("meter"), QStringLiteral("Zählerstand melden"), 3}});
-    sample.controller->setTab(2);
-    QWidget *page = navigatorOf(screenIn(context));
+    WorkspaceScreen *screen = screenIn(context);
+    screen->setTab(2);
+    QWidget *page = navigatorOf(screen);
     context.afterShown([page, &context] {
         context.settle(std::chrono::seconds(1));
         for (DeadlineRow *row : page->findChildren<DeadlineRow *>())

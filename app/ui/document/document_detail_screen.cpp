@@ -269,7 +269,7 @@ void DocumentDetailScreen::renderStatus()
                                  deadlines, statusBody);
         connect(gone, &DocumentGoneView::actionRequested, this, [this, deadlines] {
             if (deadlines)
-                controller.setTab(2);
+                emit deadlinesRequested();
             closeScreen();
         });
         layout->addWidget(gone);

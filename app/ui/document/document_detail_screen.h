@@ -67,6 +67,10 @@ public:
     // Runs a command of the screen.
     void run(DocumentAction command);
 
+signals:
+    // The main screen is to show its deadlines tab (the screen closes itself).
+    void deadlinesRequested();
+
 protected:
     void retext() override;
     void showEvent(QShowEvent *event) override;

@@ -44,7 +44,8 @@ DocumentListHeader::DocumentListHeader(AppController &owner, QWidget *parent)
     deadlineLineView = new DeadlineLineView(this);
     connect(deadlineLineView, &DeadlineLineView::openDocumentRequested, this,
             &DocumentListHeader::openDeadlineRequested);
-    connect(deadlineLineView, &DeadlineLineView::deadlinesRequested, app, [app] { app->setTab(2); });
+    connect(deadlineLineView, &DeadlineLineView::deadlinesRequested, this,
+            &DocumentListHeader::deadlinesRequested);
     layout->addWidget(deadlineLineView);
     title = scaledDownHeading(OvraType::headlineMedium(), OvraColors::ink);
     layout->addWidget(title);

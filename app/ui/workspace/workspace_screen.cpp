@@ -102,7 +102,7 @@ WorkspaceScreen::WorkspaceScreen(AppController &owner, IncomingInbox *incoming,
     searching = new WorkspaceSearch(controller, *clock, this);
 
     homeFrame = new HomeFrame(this);
-    connect(homeFrame, &HomeFrame::tabSelected, this, [this](int tab) { controller.setTab(tab); });
+    connect(homeFrame, &HomeFrame::tabSelected, this, &WorkspaceScreen::setTab);
     connect(homeFrame, &HomeFrame::accountRequested, this, [this] { openAccount(); });
     connect(homeFrame, &HomeFrame::addRequested, this, [this] { add(); });
     MessageHost::of(this)->keepAbove(homeFrame->bottomBar());
@@ -130,6 +130,7 @@ WorkspaceScreen::WorkspaceScreen(AppController &owner, IncomingInbox *incoming,
     list->setSpacing(0);
 
     listHeader = new DocumentListHeader(controller, column);
+    connect(listHeader, &DocumentListHeader::deadlinesRequested, this, [this] { setTab(2); });
     connect(listHeader, &DocumentListHeader::searchChanged, this,
             [this](const QString &text) { searching->onSearch(text); });
     connect(listHeader, &DocumentListHeader::searchSubmitted, this,
@@ -147,7 +148,7 @@ WorkspaceScreen::WorkspaceScreen(AppController &owner, IncomingInbox *incoming,
     connect(cardSlot, &WorkspaceCard::retryRequested, this, [this] { add(); });
     connect(cardSlot, &WorkspaceCard::openRequested, this,
             [this](const OvraDocument &d) { openDocument(d, std::nullopt); });
-    connect(cardSlot, &WorkspaceCard::deadlinesRequested, this, [this] { controller.setTab(2); });
+    connect(cardSlot, &WorkspaceCard::deadlinesRequested, this, [this] { setTab(2); });
     connect(cardSlot, &WorkspaceCard::openSuggestionsRequested, this,
             &WorkspaceScreen::openDocumentDeadlines);
     connect(cardSlot, &WorkspaceCard::focusAddRequested, this,
@@ -275,8 +276,15 @@ WorkspaceScreen::WorkspaceScreen(AppController &owner, IncomingInbox *incoming,
     kit::screenShortcut(this, {QKeySequence(Qt::Key_PageUp)},
                         [page] { page(QAbstractSlider::SliderPageStepSub); });
 
+    tabSession = controller.activeSession();
     connect(&controller, &AppController::changedParts, this, [this](AppController::Changes what) {
-        refreshParts(what);
+        bool tabChanged = false;
+        if (what.testFlag(AppController::Change::session) && controller.activeSession() != tabSession) {
+            tabSession = controller.activeSession();
+            tabChanged = tab != 0;
+            tab = 0;
+        }
+        refreshParts(what, tabChanged);
         imports->drainIncoming();
         openReminderDocument();
     });
@@ -398,13 +406,28 @@ void WorkspaceScreen::refresh()
     refreshParts(AppController::Change::all);
 }
 
-void WorkspaceScreen::refreshParts(AppController::Changes what)
+int WorkspaceScreen::selectedTab() const
+{
+    return tab == 2 && !controller.deadlinesActive() ? 0 : tab;
+}
+
+void WorkspaceScreen::setTab(int index)
+{
+    tab = index;
+    refreshParts({}, true);
+    imports->drainIncoming();
+    openReminderDocument();
+    if (index == 2)
+        startInBackground(controller.deadlines().load(), controller.errorReporter());
+}
+
+void WorkspaceScreen::refreshParts(AppController::Changes what, bool tabChanged)
 {
     using Change = AppController::Change;
     // Each part names what it shows; the language and the sign-in state reach every part.
     if (what.testAnyFlags(Change::locale | Change::session))
         what = Change::all;
-    const bool frameDue = what.testAnyFlags(Change::account | Change::tab | Change::deadlines);
+    const bool frameDue = tabChanged || what.testAnyFlags(Change::account | Change::deadlines);
     const bool cardDue = what.testAnyFlags(Change::filedCards | Change::uploads | Change::library);
     const bool headerDue =
         what.testAnyFlags(Change::account | Change::library | Change::counts | Change::deadlines);
@@ -429,7 +452,7 @@ void WorkspaceScreen::refreshParts(AppController::Changes what)
     // The frame.
     if (frameDue) {
         HomeFrame::Inputs inputs;
-        inputs.selectedTab = controller.selectedTab() == 2 ? 2 : 0;
+        inputs.selectedTab = selectedTab() == 2 ? 2 : 0;
         inputs.deadlinesActive = controller.deadlinesActive();
         inputs.badgeCount =
             inputs.deadlinesActive ? int(controller.deadlines().badgeCount(clock->now().toLocalTime())) : 0;
@@ -607,9 +630,9 @@ QCoro::Task<void> WorkspaceScreen::actOnDraft(LocalDraft draft, bool uploadNow)
 
 void WorkspaceScreen::focusSearch()
 {
-    if (controller.deadlinesActive() && controller.selectedTab() == 2) {
+    if (controller.deadlinesActive() && selectedTab() == 2) {
         focusSearchAfterTab = true;
-        controller.setTab(0);
+        setTab(0);
         return;
     }
     listHeader->searchField()->setFocus(Qt::ShortcutFocusReason);
@@ -627,12 +650,18 @@ void WorkspaceScreen::resetSearchNow()
     kit::launch(this, searching->resetSearch(), controller.errorReporter());
 }
 
+DocumentDetailScreen *WorkspaceScreen::followedDocument(DocumentDetailScreen *screen)
+{
+    connect(screen, &DocumentDetailScreen::deadlinesRequested, this, [this] { setTab(2); });
+    return screen;
+}
+
 void WorkspaceScreen::openDocument(const OvraDocument &document,
                                    const std::optional<DocumentSearchMatch> &match)
 {
     // The focus stays where it was: the navigator gives it back there when the document closes.
     if (Navigator *navigator = Navigator::of(this))
-        navigator->pushPage(new DocumentDetailScreen(controller, document, match));
+        navigator->pushPage(followedDocument(new DocumentDetailScreen(controller, document, match)));
 }
 
 void WorkspaceScreen::openDocumentDeadlines(const OvraDocument &document)
@@ -642,7 +671,7 @@ void WorkspaceScreen::openDocumentDeadlines(const OvraDocument &document)
     Navigator *navigator = Navigator::of(this);
     if (!navigator)
         return;
-    auto *screen = new DocumentDetailScreen(controller, document, std::nullopt);
+    auto *screen = followedDocument(new DocumentDetailScreen(controller, document, std::nullopt));
     navigator->pushPage(screen);
     kit::launch(screen, screen->openDeadlines(), controller.errorReporter());
 }

@@ -17,6 +17,7 @@
 #include "ui/kit/text_helpers.h"
 #include "ui/kit/theme.h"
 
+#include <QSignalSpy>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -190,9 +191,10 @@ private slots:
         QVERIFY(shown<QLabel>(QStringLiteral("document-gone-text"))->text() == f.texts().documentNotFound());
         auto *action = shown<QPushButton>(QStringLiteral("document-gone-action"));
         QCOMPARE(action->text(), f.texts().goToDeadlines()); // deadlines are on here
+        QSignalSpy deadlinesAsked(screen, &DocumentDetailScreen::deadlinesRequested);
         QTest::mouseClick(action, Qt::LeftButton);
         QTRY_VERIFY(!f.screen);
-        QCOMPARE(f.app.controller->selectedTab(), 2);
+        QCOMPARE(deadlinesAsked.count(), 1);
     }
 
     void aSharedDocumentWhoseAccessEndsShowsTheUnavailableText()
