@@ -8,7 +8,7 @@
 #include "platform/async/background_task.h"
 #include "ui/kit/navigator.h"
 #include "ui/library/document_dialogs.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/domain/text_helpers.h"
 #include "ui/root/ovra_app.h"
 #include "ui/workspace/workspace_screen.h"
 

@@ -21,7 +21,7 @@
 #include "ui/kit/platform_prefs.h"
 #include "ui/library/reader_sheet.h"
 #include "ui/root/ovra_app.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/domain/text_helpers.h"
 #include "ui/kit/tokens.h"
 
 #include <QApplication>

@@ -13,7 +13,7 @@
 #include "ui/library/document_list.h"
 #include "ui/library/document_menu.h"
 #include "ui/root/ovra_app.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/domain/text_helpers.h"
 #include "ui/workspace/capture_sheet.h"
 #include "ui/workspace/workspace_screen.h"
 #include "ui/kit/tokens.h"

@@ -14,7 +14,7 @@
 #include "ui/kit/launch.h"
 #include "ui/kit/localization_scope.h"
 #include "ui/platform/system_file_dialogs.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/domain/text_helpers.h"
 
 #include <QCalendarWidget>
 #include <QDialog>

@@ -5,7 +5,7 @@
 #include "ui/deadlines/deadline_sheet.h"
 #include "ui/deadlines/deadline_view_models.h"
 #include "ui/kit/launch.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/domain/text_helpers.h"
 
 #include <QEvent>
 

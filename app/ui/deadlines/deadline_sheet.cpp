@@ -5,7 +5,7 @@
 #include "services/backend/api_failure.h"
 #include "services/deadlines/deadline_calendar.h"
 #include "services/deadlines/deadline_remember.h"
-#include "ui/kit/deadline_icons.h"
+#include "ui/domain/deadline_icons.h"
 #include "ui/deadlines/deadline_labels.h"
 #include "ui/deadlines/deadline_quote_block.h"
 #include "ui/deadlines/deadline_widgets.h"
@@ -18,7 +18,7 @@
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
 #include "ui/kit/ovra_sheet.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/domain/text_helpers.h"
 #include "ui/kit/theme.h"
 
 #include <QCheckBox>

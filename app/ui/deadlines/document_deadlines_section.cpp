@@ -6,7 +6,7 @@
 #include "services/deadlines/deadline_controller.h"
 #include "services/deadlines/deadline_remember.h"
 #include "services/deadlines/dismissed_suggestions.h"
-#include "ui/kit/deadline_icons.h"
+#include "ui/domain/deadline_icons.h"
 #include "ui/deadlines/deadline_labels.h"
 #include "ui/deadlines/deadline_sheet.h"
 #include "ui/deadlines/deadline_suggestion_card.h"
@@ -17,7 +17,7 @@
 #include "ui/kit/progress_ring.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/domain/text_helpers.h"
 #include "ui/kit/theme.h"
 
 #include <QAccessible>

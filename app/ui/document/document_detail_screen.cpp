@@ -40,7 +40,7 @@
 #include "ui/library/duplicate_hint.h"
 #include "ui/kit/ovra_sheet.h"
 #include "ui/library/reader_sheet.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/domain/text_helpers.h"
 #include "ui/kit/theme.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "platform/async/background_task.h"
 #include "services/backend/api_failure.h"
-#include "ui/kit/document_icons.h"
+#include "ui/domain/document_icons.h"
 #include "ui/kit/icon_set.h"
 #include "ui/document/document_rules.h"
 #include "ui/kit/launch.h"
@@ -17,7 +17,7 @@
 #include "ui/library/library_rules.h"
 #include "ui/library/reader_sheet.h"
 #include "ui/kit/ovra_sheet.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/domain/text_helpers.h"
 #include "ui/kit/theme.h"
 
 #include <QComboBox>

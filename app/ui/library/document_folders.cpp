@@ -4,7 +4,7 @@
 #include "l10n/app_localizations.h"
 #include "services/backend/api_failure.h"
 #include "platform/async/background_task.h"
-#include "ui/kit/document_icons.h"
+#include "ui/domain/document_icons.h"
 #include "ui/kit/launch.h"
 #include "ui/kit/await_dialog.h"
 #include "ui/kit/localization_scope.h"
@@ -16,7 +16,7 @@
 #include "ui/kit/widgets.h"
 #include "ui/library/library_rules.h"
 #include "ui/kit/ovra_sheet.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/domain/text_helpers.h"
 
 #include <QAction>
 #include <QComboBox>

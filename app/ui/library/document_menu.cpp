@@ -3,7 +3,7 @@
 #include "app_controller.h"
 #include "l10n/app_localizations.h"
 #include "services/backend/api_failure.h"
-#include "ui/kit/document_icons.h"
+#include "ui/domain/document_icons.h"
 #include "ui/kit/await_dialog.h"
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/controls.h"
@@ -17,7 +17,7 @@
 #include "ui/library/document_dialogs.h"
 #include "ui/library/document_folders.h"
 #include "ui/library/library_rules.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/domain/text_helpers.h"
 #include "services/files/document_file_output.h"
 #include "ui/files/document_output.h"
 

@@ -9,7 +9,7 @@
 #include "platform/async/background_task.h"
 #include "ui/deadlines/deadline_labels.h"
 #include "ui/deadlines/deadline_view_models.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/domain/text_helpers.h"
 
 FiledCardFlow::FiledCardFlow(AppController &controller, DeadlineEnv env, OvraDocument document, Hooks hooks,
                              QObject *parent)

@@ -16,7 +16,7 @@
 #include "ui/kit/widgets.h"
 #include "ui/library/document_dialogs.h"
 #include "ui/library/duplicate_hint.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/domain/text_helpers.h"
 #include "ui/workspace/filed_card_flow.h"
 
 #include <QEvent>

@@ -2,7 +2,7 @@
 #include "ui/kit/keyboard.h"
 
 #include "l10n/app_localizations.h"
-#include "ui/kit/account_icons.h"
+#include "ui/domain/account_icons.h"
 #include "ui/kit/elements.h"
 #include "ui/kit/keyboard.h"
 #include "ui/kit/platform_prefs.h"

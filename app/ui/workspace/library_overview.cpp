@@ -11,7 +11,7 @@
 #include "ui/kit/widgets.h"
 #include "ui/library/document_dialogs.h"
 #include "ui/library/document_list.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/domain/text_helpers.h"
 #include "ui/workspace/filed_card_view.h"
 
 #include <QAbstractButton>

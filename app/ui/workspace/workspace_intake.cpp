@@ -8,7 +8,7 @@
 #include "services/uploads/upload_queue.h"
 #include "ui/platform/system_file_dialogs.h"
 #include "ui/kit/launch.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/domain/text_helpers.h"
 
 WorkspaceIntake::WorkspaceIntake(AppController &controller, IncomingInbox *inbox,
                                  CaptureFactory captureFactory, Hooks hooks, QWidget *context,

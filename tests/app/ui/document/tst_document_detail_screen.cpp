@@ -14,7 +14,7 @@
 #include "ui/kit/platform_prefs.h"
 #include "ui/library/document_dialogs.h"
 #include "ui/kit/ovra_sheet.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/domain/text_helpers.h"
 #include "ui/kit/theme.h"
 
 #include <QSignalSpy>

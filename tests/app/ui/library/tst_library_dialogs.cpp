@@ -8,7 +8,7 @@
 #include "ui/library/document_folders.h"
 #include "ui/library/duplicate_hint.h"
 #include "ui/kit/ovra_sheet.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/domain/text_helpers.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -3,7 +3,7 @@
 #include "services/deadlines/deadline_controller.h"
 #include "services/deadlines/deadline_remember.h"
 #include "ui/deadlines/deadline_env.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/domain/text_helpers.h"
 #include "ui/workspace/filed_card_flow.h"
 
 #include <QCoroSignal>
