@@ -3,7 +3,7 @@
 #include "models/document.h"
 #include "ui/document/document_detail_model.h"
 #include "ui/kit/rows_block.h"
-#include "ui/library/document_actions.h"
+#include "ui/document_kit/document_actions.h"
 #include "ui/kit/localized_view.h"
 
 #include <QCoroTask>

@@ -18,7 +18,7 @@
 #include "ui/kit/tokens.h"
 #include "ui/kit/type_tokens.h"
 #include "ui/kit/widgets.h"
-#include "ui/library/duplicate_hint.h"
+#include "ui/document_kit/duplicate_hint.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -14,8 +14,8 @@
 #include "ui/kit/motion.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
-#include "ui/library/document_dialogs.h"
-#include "ui/library/duplicate_hint.h"
+#include "ui/document_kit/document_dialogs.h"
+#include "ui/document_kit/duplicate_hint.h"
 #include "ui/domain/text_helpers.h"
 #include "ui/workspace/filed_card_flow.h"
 

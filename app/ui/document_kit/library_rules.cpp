@@ -1,4 +1,4 @@
-#include "ui/library/library_rules.h"
+#include "ui/document_kit/library_rules.h"
 
 #include <QTextBoundaryFinder>
 

@@ -1,7 +1,7 @@
 #include "app/ui/workspace/screen_fixture.h"
 
 #include "ui/kit/message_host.h"
-#include "ui/library/reader_sheet.h"
+#include "ui/document_kit/reader_sheet.h"
 
 #include <QLabel>
 #include <QPushButton>

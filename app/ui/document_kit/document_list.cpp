@@ -1,4 +1,4 @@
-#include "ui/library/document_list.h"
+#include "ui/document_kit/document_list.h"
 
 #include "l10n/app_localizations.h"
 #include "l10n/date_format.h"

@@ -1,4 +1,4 @@
-#include "ui/library/document_dialogs.h"
+#include "ui/document_kit/document_dialogs.h"
 
 #include "l10n/app_localizations.h"
 #include "l10n/date_format.h"
@@ -13,7 +13,7 @@
 #include "ui/kit/progress_ring.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
-#include "ui/library/library_rules.h"
+#include "ui/document_kit/library_rules.h"
 #include "ui/domain/text_helpers.h"
 
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "ui/library/document_folders.h"
+#include "ui/document_kit/document_folders.h"
 
 #include "app_controller.h"
 #include "l10n/app_localizations.h"
@@ -14,7 +14,7 @@
 #include "ui/kit/menu.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
-#include "ui/library/library_rules.h"
+#include "ui/document_kit/library_rules.h"
 #include "ui/kit/ovra_sheet.h"
 #include "ui/domain/text_helpers.h"
 

@@ -1,5 +1,5 @@
 #include "l10n/app_localizations.h"
-#include "ui/library/library_rules.h"
+#include "ui/document_kit/library_rules.h"
 #include "ui/domain/text_helpers.h"
 
 #include <QTest>

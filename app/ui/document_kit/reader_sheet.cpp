@@ -1,4 +1,4 @@
-#include "ui/library/reader_sheet.h"
+#include "ui/document_kit/reader_sheet.h"
 
 #include "l10n/app_localizations.h"
 #include "ui/kit/localization_scope.h"

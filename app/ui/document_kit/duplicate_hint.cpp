@@ -1,4 +1,4 @@
-#include "ui/library/duplicate_hint.h"
+#include "ui/document_kit/duplicate_hint.h"
 
 #include "l10n/app_localizations.h"
 #include "l10n/date_format.h"
@@ -15,7 +15,7 @@
 #include "ui/kit/progress_ring.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
-#include "ui/library/library_rules.h"
+#include "ui/document_kit/library_rules.h"
 #include "ui/domain/text_helpers.h"
 
 #include <QEvent>
