@@ -17,7 +17,6 @@
 #include "ui/domain/text_helpers.h"
 #include "ui/kit/theme.h"
 
-#include <QSignalSpy>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -25,6 +24,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
