@@ -10,6 +10,7 @@
 #include "ui/kit/ovra_sheet.h"
 #include "ui/library/document_list.h"
 
+#include <QFile>
 #include <QFileDialog>
 #include <QImage>
 #include <QPushButton>
@@ -226,13 +227,28 @@ private slots:
     }
 
     // Read aloud where speech cannot be heard: the button returns to "Read aloud" and the line
-    // under it says that no voice could read it.
+    // under it says that no voice could read it. Once through the engine's seam (speech begins,
+    // then fails), once through the system's own engine with no sound server to reach.
+    void readAloudThatFailsSaysSo_data()
+    {
+        QTest::addColumn<bool>("systemEngine");
+        QTest::newRow("failing engine") << false;
+        QTest::newRow("no sound server") << true;
+    }
+
     void readAloudThatFailsSaysSo()
     {
-        channels.speech = [](QWidget *window) -> std::unique_ptr<QObject> {
-            return std::make_unique<SpeechHandler>(&platform::BinaryMessenger::hostInstance(), window,
-                                                   std::make_unique<SilentEngine>());
-        };
+        QFETCH(bool, systemEngine);
+        if (systemEngine) {
+            // Wherever the test runs: Qt's audio finds no server at this address.
+            qputenv("PULSE_SERVER", QFile::encodeName(home.filePath(QStringLiteral("no-sound-server"))));
+            channels = HostWindow::systemChannels();
+        } else {
+            channels.speech = [](QWidget *window) -> std::unique_ptr<QObject> {
+                return std::make_unique<SpeechHandler>(&platform::BinaryMessenger::hostInstance(), window,
+                                                       std::make_unique<SilentEngine>());
+            };
+        }
         // Nothing listens on port 1: the sample workspace needs no server.
         startProgram(false, terms, QUrl(QStringLiteral("https://127.0.0.1:1")), QStringLiteral("en"));
         QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("onboarding-screen")), 15000);
@@ -252,11 +268,17 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("read-aloud")), 10000);
         auto *button = find<QPushButton>(QStringLiteral("read-aloud"));
         QCOMPARE(button->text(), l().readAloud());
-        button->click();
-        QTRY_VERIFY_WITH_TIMEOUT(find<QLabel>(QStringLiteral("read-aloud-failed")), 10000);
-        QCOMPARE(find<QLabel>(QStringLiteral("read-aloud-failed"))->text(), l().voiceUnavailable());
-        QCOMPARE(find<QPushButton>(QStringLiteral("read-aloud"))->text(), l().readAloud());
+        // Twice: a second try fails the same way, and its line is there again.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(find<QLabel>(QStringLiteral("read-aloud-failed"))
+                                         && find<QLabel>(QStringLiteral("read-aloud-failed"))->isVisible(),
+                                     15000);
+            QCOMPARE(find<QLabel>(QStringLiteral("read-aloud-failed"))->text(), l().voiceUnavailable());
+            QTRY_COMPARE(button->text(), l().readAloud());
+        }
         channels = HostWindow::systemChannels();
+        qunsetenv("PULSE_SERVER");
     }
 
 private:
