@@ -6,7 +6,9 @@
 #include "profile_photo_controller.h"
 #include "l10n/app_localizations.h"
 #include "platform/channels/binary_messenger.h"
+#include "support/double_click.h"
 #include "support/letter_pdf.h"
+#include "ui/document/document_detail_screen.h"
 #include "ui/kit/ovra_sheet.h"
 #include "ui/library/document_list.h"
 
@@ -279,6 +281,29 @@ private slots:
         }
         channels = HostWindow::systemChannels();
         qunsetenv("PULSE_SERVER");
+    }
+
+    // A row opened by a double click, as a desktop user opens things: the second click lands on
+    // the document screen, which opens with its bars shown all the same.
+    void rowOpenedByDoubleClickKeepsTheBars()
+    {
+        startProgram(false, terms, QUrl(QStringLiteral("https://127.0.0.1:1")), QStringLiteral("en"));
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("onboarding-screen")), 15000);
+        QVERIFY(click(QStringLiteral("onboarding-demo")));
+        QTRY_VERIFY_WITH_TIMEOUT(documentRowsShown(), 15000);
+        auto *rows = find<DocumentRowsView>(QStringLiteral("document-list"));
+        const QPoint at =
+            rows->viewport()->mapTo(window.get(), rows->visualRect(rows->model()->index(0, 0)).center());
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->viewport()->mapFrom(window.get(), at));
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("document-detail")), 10000);
+        // The second click goes where the pointer is: on the page of the screen the first opened.
+        QWidget *under = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((under = window->childAt(at)) && find(QStringLiteral("document-sample"))
+                                     && find(QStringLiteral("document-sample"))->isAncestorOf(under),
+                                 10000);
+        secondClick(under, under->mapFrom(window.get(), at));
+        QVERIFY(find<DocumentDetailScreen>(QStringLiteral("document-detail"))->barsVisible());
+        QVERIFY(find(QStringLiteral("document-more")));
     }
 
 private:
