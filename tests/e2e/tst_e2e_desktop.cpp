@@ -121,13 +121,18 @@ private slots:
         QCOMPARE(answerSaveDialog(at(QStringLiteral("Steuer"))), at(QStringLiteral("Documents")));
         QTRY_COMPARE_WITH_TIMEOUT(QDir(at(QStringLiteral("Steuer"))).entryList(QDir::Files).size(), 1, 10000);
 
-        // "Save on this device" opens where the shared file went, and saves there.
+        // "Save on this device" opens where the shared file went, and saves there. Reached by
+        // the keyboard: the focus on the menu button.
+        find(QStringLiteral("document-more"))->setFocus(Qt::TabFocusReason);
         QVERIFY(click(QStringLiteral("document-more")));
         QVERIFY(choose(QStringLiteral("document-menu"), QStringLiteral("document-save")));
         QVERIFY(click(QStringLiteral("export-sheet-choose")));
         QCOMPARE(answerSaveDialog(std::nullopt), at(QStringLiteral("Steuer")));
         QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("export-sheet")), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(QDir(at(QStringLiteral("Steuer"))).entryList(QDir::Files).size(), 2, 10000);
+        // The focus is back on the menu button that began it, not on the first control of the
+        // screen once the window is active again.
+        QCOMPARE(window->focusWidget(), find<QWidget>(QStringLiteral("document-more")));
         QCOMPARE(QDir(at(QStringLiteral("Documents"))).entryList(QDir::Files), QStringList());
 
         // The open dialog starts in the documents folder, not where the program was started.
