@@ -126,6 +126,14 @@ private slots:
         find(QStringLiteral("document-more"))->setFocus(Qt::TabFocusReason);
         QVERIFY(click(QStringLiteral("document-more")));
         QVERIFY(choose(QStringLiteral("document-menu"), QStringLiteral("document-save")));
+        // Cancelled first: the focus is back on the button that opened the dialog.
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("export-sheet-choose")), 10000);
+        find(QStringLiteral("export-sheet-choose"))->setFocus(Qt::TabFocusReason);
+        QVERIFY(click(QStringLiteral("export-sheet-choose")));
+        QTRY_VERIFY_WITH_TIMEOUT(shownFileDialog(), 10000);
+        shownFileDialog()->reject();
+        QTRY_VERIFY_WITH_TIMEOUT(!shownFileDialog(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(window->focusWidget(), find<QWidget>(QStringLiteral("export-sheet-choose")), 5000);
         QVERIFY(click(QStringLiteral("export-sheet-choose")));
         QCOMPARE(answerSaveDialog(std::nullopt), at(QStringLiteral("Steuer")));
         QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("export-sheet")), 10000);

@@ -539,9 +539,13 @@ private slots:
         f.load();
         QWidget *host = addHost(f);
         OvraSheet *sheet = openSavedSheet(f, host, manual(DeadlineKind::payment, "Miete"), quiet);
-        find<QPushButton>(sheet, "deadline-calendar")->click();
+        auto *calendar = find<QPushButton>(sheet, "deadline-calendar");
+        // Pressed by the keyboard: the focus stays on it while it waits and after.
+        calendar->setFocus(Qt::TabFocusReason);
+        calendar->click();
         f.settle();
         QCOMPARE(find<QLabel>(sheet, "deadline-calendar-feedback")->text(), f.texts->calendarOpenFile());
+        QCOMPARE(QApplication::focusWidget(), calendar);
         const QStringList files = QDir(f.saveDialog.folder.path()).entryList(QDir::Files);
         QCOMPARE(files.size(), 1);
         QFile file(f.saveDialog.folder.filePath(files.first()));
@@ -550,9 +554,10 @@ private slots:
 
         // A cancelled save dialog says nothing.
         f.saveDialog.cancel = true;
-        find<QPushButton>(sheet, "deadline-calendar")->click();
+        calendar->click();
         f.settle();
         QVERIFY(!shown(sheet, "deadline-calendar-feedback"));
+        QCOMPARE(QApplication::focusWidget(), calendar);
     }
 
     void sectionRemembersAndDismissesSuggestions()
