@@ -120,10 +120,11 @@ class TestE2eKeyboard : public QObject, public E2eDriver
                               QStringLiteral("Bitte zahlen Sie bis zum 15.02.2027.")}));
         file.close();
         QVERIFY(drop({path}));
-        QTRY_VERIFY_WITH_TIMEOUT(find<QAbstractButton>(QStringLiteral("filed-card-title")), 20000);
+        // The card of a letter filed before may still be shown, and gives way to this one's.
         QTRY_VERIFY_WITH_TIMEOUT(find<QAbstractButton>(QStringLiteral("filed-card-title"))
-                                     ->text()
-                                     .contains(QStringLiteral("Hausverwaltung")),
+                                     && find<QAbstractButton>(QStringLiteral("filed-card-title"))
+                                            ->text()
+                                            .contains(QStringLiteral("Hausverwaltung")),
                                  20000);
         QVERIFY(click(QStringLiteral("filed-card-title")));
         QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("document-detail")), 10000);
