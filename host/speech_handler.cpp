@@ -1,5 +1,6 @@
 #include "host/speech_handler.h"
 
+#include "host/logging.h"
 #include "platform/channels/channel_names.h"
 
 #include <QElapsedTimer>
@@ -36,9 +37,22 @@ bool QtSpeechEngine::speak(const QString &languageTag, const QString &text)
                              if (state == QTextToSpeech::Speaking)
                                  started = true;
                          });
+        // The audio output can fail after speech has begun and the engine then goes back to
+        // Ready as if it had finished: only the error tells that nothing was heard.
+        QObject::connect(speech.get(), &QTextToSpeech::errorOccurred, speech.get(),
+                         [this](QTextToSpeech::ErrorReason, const QString &message) {
+                             failed = true;
+                             tell(message);
+                         });
     }
-    if (speech->state() == QTextToSpeech::Error)
+    // Without an audio output (no sound server) the engine is Ready but already knows it
+    // cannot play anything.
+    if (speech->state() == QTextToSpeech::Error || speech->errorReason() != QTextToSpeech::ErrorReason::NoError) {
+        tell(speech->errorString());
+        // The next reading asks the system again: a sound server may have started since.
+        speech.reset();
         return false;
+    }
 
     // A voice of the language, of the same region when there is one.
     std::optional<QLocale> chosen;
@@ -57,16 +71,19 @@ bool QtSpeechEngine::speak(const QString &languageTag, const QString &text)
     speech->setVoice(voices.first());
 
     started = false;
+    failed = false;
     emptyText = text.trimmed().isEmpty();
     if (!emptyText)
         speech->say(text);
-    return speech->state() != QTextToSpeech::Error;
+    return !failed && speech->state() != QTextToSpeech::Error;
 }
 
 SpeechEngine::Progress QtSpeechEngine::progress()
 {
     if (!speech || emptyText)
         return Progress::Done;
+    if (failed)
+        return Progress::Failed;
     switch (speech->state()) {
     case QTextToSpeech::Error:
         return Progress::Failed;
@@ -82,10 +99,21 @@ SpeechEngine::Progress QtSpeechEngine::progress()
 
 void QtSpeechEngine::stop()
 {
-    if (speech && speech->state() != QTextToSpeech::Ready)
+    if (speech && failed)
+        speech.reset(); // an engine that failed stays failed; the next reading makes a new one
+    else if (speech && speech->state() != QTextToSpeech::Ready)
         speech->stop(QTextToSpeech::BoundaryHint::Immediate);
     started = false;
+    failed = false;
     emptyText = false;
+}
+
+void QtSpeechEngine::tell(const QString &reason)
+{
+    if (told)
+        return;
+    told = true;
+    qCWarning(hostLog) << "speech: no reading aloud on this machine:" << reason;
 }
 
 SpeechHandler::SpeechHandler(platform::BinaryMessenger *messenger, QWidget *window,

@@ -43,6 +43,12 @@ private:
     std::unique_ptr<QTextToSpeech> speech;
     bool started = false;
     bool emptyText = false;
+    void tell(const QString &reason);
+
+    // The engine reported an error since the last speak.
+    bool failed = false;
+    // The log has said once why speech fails.
+    bool told = false;
 };
 
 // The host's end of the speech channel: reads one text at a time and answers each "speak" once

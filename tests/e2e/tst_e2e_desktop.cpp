@@ -6,10 +6,13 @@
 #include "profile_photo_controller.h"
 #include "l10n/app_localizations.h"
 #include "platform/channels/binary_messenger.h"
+#include "support/double_click.h"
 #include "support/letter_pdf.h"
+#include "ui/document/document_detail_screen.h"
 #include "ui/kit/ovra_sheet.h"
 #include "ui/document_kit/document_list.h"
 
+#include <QFile>
 #include <QFileDialog>
 #include <QImage>
 #include <QPushButton>
@@ -118,13 +121,26 @@ private slots:
         QCOMPARE(answerSaveDialog(at(QStringLiteral("Steuer"))), at(QStringLiteral("Documents")));
         QTRY_COMPARE_WITH_TIMEOUT(QDir(at(QStringLiteral("Steuer"))).entryList(QDir::Files).size(), 1, 10000);
 
-        // "Save on this device" opens where the shared file went, and saves there.
+        // "Save on this device" opens where the shared file went, and saves there. Reached by
+        // the keyboard: the focus on the menu button.
+        find(QStringLiteral("document-more"))->setFocus(Qt::TabFocusReason);
         QVERIFY(click(QStringLiteral("document-more")));
         QVERIFY(choose(QStringLiteral("document-menu"), QStringLiteral("document-save")));
+        // Cancelled first: the focus is back on the button that opened the dialog.
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("export-sheet-choose")), 10000);
+        find(QStringLiteral("export-sheet-choose"))->setFocus(Qt::TabFocusReason);
+        QVERIFY(click(QStringLiteral("export-sheet-choose")));
+        QTRY_VERIFY_WITH_TIMEOUT(shownFileDialog(), 10000);
+        shownFileDialog()->reject();
+        QTRY_VERIFY_WITH_TIMEOUT(!shownFileDialog(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(window->focusWidget(), find<QWidget>(QStringLiteral("export-sheet-choose")), 5000);
         QVERIFY(click(QStringLiteral("export-sheet-choose")));
         QCOMPARE(answerSaveDialog(std::nullopt), at(QStringLiteral("Steuer")));
         QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("export-sheet")), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(QDir(at(QStringLiteral("Steuer"))).entryList(QDir::Files).size(), 2, 10000);
+        // The focus is back on the menu button that began it, not on the first control of the
+        // screen once the window is active again.
+        QCOMPARE(window->focusWidget(), find<QWidget>(QStringLiteral("document-more")));
         QCOMPARE(QDir(at(QStringLiteral("Documents"))).entryList(QDir::Files), QStringList());
 
         // The open dialog starts in the documents folder, not where the program was started.
@@ -226,13 +242,28 @@ private slots:
     }
 
     // Read aloud where speech cannot be heard: the button returns to "Read aloud" and the line
-    // under it says that no voice could read it.
+    // under it says that no voice could read it. Once through the engine's seam (speech begins,
+    // then fails), once through the system's own engine with no sound server to reach.
+    void readAloudThatFailsSaysSo_data()
+    {
+        QTest::addColumn<bool>("systemEngine");
+        QTest::newRow("failing engine") << false;
+        QTest::newRow("no sound server") << true;
+    }
+
     void readAloudThatFailsSaysSo()
     {
-        channels.speech = [](QWidget *window) -> std::unique_ptr<QObject> {
-            return std::make_unique<SpeechHandler>(&platform::BinaryMessenger::hostInstance(), window,
-                                                   std::make_unique<SilentEngine>());
-        };
+        QFETCH(bool, systemEngine);
+        if (systemEngine) {
+            // Wherever the test runs: Qt's audio finds no server at this address.
+            qputenv("PULSE_SERVER", QFile::encodeName(home.filePath(QStringLiteral("no-sound-server"))));
+            channels = HostWindow::systemChannels();
+        } else {
+            channels.speech = [](QWidget *window) -> std::unique_ptr<QObject> {
+                return std::make_unique<SpeechHandler>(&platform::BinaryMessenger::hostInstance(), window,
+                                                       std::make_unique<SilentEngine>());
+            };
+        }
         // Nothing listens on port 1: the sample workspace needs no server.
         startProgram(false, terms, QUrl(QStringLiteral("https://127.0.0.1:1")), QStringLiteral("en"));
         QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("onboarding-screen")), 15000);
@@ -252,11 +283,40 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("read-aloud")), 10000);
         auto *button = find<QPushButton>(QStringLiteral("read-aloud"));
         QCOMPARE(button->text(), l().readAloud());
-        button->click();
-        QTRY_VERIFY_WITH_TIMEOUT(find<QLabel>(QStringLiteral("read-aloud-failed")), 10000);
-        QCOMPARE(find<QLabel>(QStringLiteral("read-aloud-failed"))->text(), l().voiceUnavailable());
-        QCOMPARE(find<QPushButton>(QStringLiteral("read-aloud"))->text(), l().readAloud());
+        // Twice: a second try fails the same way, and its line is there again.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(find<QLabel>(QStringLiteral("read-aloud-failed"))
+                                         && find<QLabel>(QStringLiteral("read-aloud-failed"))->isVisible(),
+                                     15000);
+            QCOMPARE(find<QLabel>(QStringLiteral("read-aloud-failed"))->text(), l().voiceUnavailable());
+            QTRY_COMPARE(button->text(), l().readAloud());
+        }
         channels = HostWindow::systemChannels();
+        qunsetenv("PULSE_SERVER");
+    }
+
+    // A row opened by a double click, as a desktop user opens things: the second click lands on
+    // the document screen, which opens with its bars shown all the same.
+    void rowOpenedByDoubleClickKeepsTheBars()
+    {
+        startProgram(false, terms, QUrl(QStringLiteral("https://127.0.0.1:1")), QStringLiteral("en"));
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("onboarding-screen")), 15000);
+        QVERIFY(click(QStringLiteral("onboarding-demo")));
+        QTRY_VERIFY_WITH_TIMEOUT(documentRowsShown(), 15000);
+        auto *rows = find<DocumentRowsView>(QStringLiteral("document-list"));
+        const QPoint at =
+            rows->viewport()->mapTo(window.get(), rows->visualRect(rows->model()->index(0, 0)).center());
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->viewport()->mapFrom(window.get(), at));
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("document-detail")), 10000);
+        // The second click goes where the pointer is: on the page of the screen the first opened.
+        QWidget *under = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((under = window->childAt(at)) && find(QStringLiteral("document-sample"))
+                                     && find(QStringLiteral("document-sample"))->isAncestorOf(under),
+                                 10000);
+        secondClick(under, under->mapFrom(window.get(), at));
+        QVERIFY(find<DocumentDetailScreen>(QStringLiteral("document-detail"))->barsVisible());
+        QVERIFY(find(QStringLiteral("document-more")));
     }
 
 private:

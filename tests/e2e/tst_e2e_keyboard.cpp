@@ -120,10 +120,11 @@ class TestE2eKeyboard : public QObject, public E2eDriver
                               QStringLiteral("Bitte zahlen Sie bis zum 15.02.2027.")}));
         file.close();
         QVERIFY(drop({path}));
-        QTRY_VERIFY_WITH_TIMEOUT(find<QAbstractButton>(QStringLiteral("filed-card-title")), 20000);
+        // The card of a letter filed before may still be shown, and gives way to this one's.
         QTRY_VERIFY_WITH_TIMEOUT(find<QAbstractButton>(QStringLiteral("filed-card-title"))
-                                     ->text()
-                                     .contains(QStringLiteral("Hausverwaltung")),
+                                     && find<QAbstractButton>(QStringLiteral("filed-card-title"))
+                                            ->text()
+                                            .contains(QStringLiteral("Hausverwaltung")),
                                  20000);
         QVERIFY(click(QStringLiteral("filed-card-title")));
         QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("document-detail")), 10000);
@@ -233,6 +234,8 @@ class TestE2eKeyboard : public QObject, public E2eDriver
         return QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(w->metaObject()->className()),
                                                w->accessibleName());
     }
+
+    static QString focusName() { return nameOf(QApplication::focusWidget()); }
 
     // Whether the person sees the control: inside the window and inside every area that scrolls
     // it (wholly where it fits, else filling the view).
@@ -438,8 +441,44 @@ private slots:
 
     void cleanupTestCase() { stopServer(); }
 
-    // The empty library of a new account, first of all: the process talks to the
-    // server of its first start, and the letter of the next tests is dropped into this account.
+    // Signing in by the keyboard alone: each step opens with the focus on what the person does
+    // there next (the terms box, the code field), never on the step's Back button, and the
+    // empty library opens with it on its file choice, not on the account avatar.
+    // The first start of all: the process keeps one client to the server, and this account is
+    // the one of the next tests.
+    void signingInByKeyboardPutsTheFocusOnEachStepsField()
+    {
+        startProgram(true, QStringLiteral("de"), serverUrl);
+        window->resize(1280, 720);
+        const QString email = QStringLiteral("ada@example.org");
+        QTRY_VERIFY_WITH_TIMEOUT(find<QLineEdit>(QStringLiteral("auth-email")), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(focusName(), QStringLiteral("auth-email"), 5000);
+        QTest::keyClicks(QApplication::focusWidget(), email);
+        press(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("auth-terms")), 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(find(QStringLiteral("auth-terms"))->isAncestorOf(QApplication::focusWidget())
+                                      || focusName() == u"auth-terms",
+                                  qPrintable(focusName()), 5000);
+        press(Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(find<QCheckBox>(QStringLiteral("auth-terms"))->isChecked(), 5000);
+        QVERIFY(tabTo(QStringLiteral("health-consent")));
+        press(Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(find<QCheckBox>(QStringLiteral("health-consent"))->isChecked(), 5000);
+        QVERIFY(tabTo(QStringLiteral("auth-submit")));
+        press(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("auth-code")), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(focusName(), QStringLiteral("auth-code"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(codeFor(email), 10000);
+        // The full code sends itself.
+        QTest::keyClicks(QApplication::focusWidget(), *codeFor(email));
+        if (find(QStringLiteral("auth-code")))
+            press(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("workspace-screen")), 20000);
+        QTRY_VERIFY2_WITH_TIMEOUT(focusName() == u"empty-choose-file", qPrintable(focusName()), 5000);
+        QVERIFY(onScreen(QApplication::focusWidget()));
+    }
+
+    // The empty library of the new account: the process talks to the server of its first start, and the letter of the next tests is dropped into this account.
     void theEmptyLibraryIsWalkedByTab_data()
     {
         QTest::addColumn<QString>("language");
@@ -450,6 +489,121 @@ private slots:
     }
 
     void theEmptyLibraryIsWalkedByTab() { everyScreenIsWalkedByTab(); }
+
+    // A long quote in the deadline sheet wraps within what its scroll area shows, however the
+    // window makes the sheet scroll: no line runs under the scroll bar or past the sheet's edge.
+    void theDeadlineSheetsQuoteWrapsInsideWhatItShows()
+    {
+        {
+            if (!window || !root || !root->controller().user() || !find(QStringLiteral("workspace-screen"))) {
+                startProgram(true, QStringLiteral("de"), serverUrl);
+                signIn(QStringLiteral("ada@example.org"));
+            }
+            // In Arabic the sheet is taller than in German: it scrolls as it opens.
+            QVERIFY(chooseLanguage(QStringLiteral("ar")));
+            const QString path = folder.filePath(QStringLiteral("Jahresabrechnung.pdf"));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(letterPdf({QStringLiteral("Stadtwerke Musterstadt GmbH"),
+                                  QStringLiteral("Jahresabrechnung 2026"),
+                                  QStringLiteral("Sehr geehrte Damen und Herren, wir bitten Sie, den offenen Betrag von"),
+                                  QStringLiteral("245,80 Euro aus der Jahresabrechnung der Stadtwerke Musterstadt für den"),
+                                  QStringLiteral("Abrechnungszeitraum des vergangenen Jahres für die Lieferung von Strom,"),
+                                  QStringLiteral("Gas und Wasser an die Verbrauchsstelle Lindenallee 12 in Musterstadt"),
+                                  QStringLiteral("unter Angabe der Kundennummer 4711 und der Rechnungsnummer 815 bis"),
+                                  QStringLiteral("zum 15.03.2027 auf das unten genannte Konto zu überweisen.")}));
+            file.close();
+            QVERIFY(drop({path}));
+            QTRY_VERIFY_WITH_TIMEOUT(find<QAbstractButton>(QStringLiteral("filed-card-title"))
+                                         && find<QAbstractButton>(QStringLiteral("filed-card-title"))
+                                                ->text()
+                                                .contains(QStringLiteral("Stadtwerke")),
+                                     20000);
+            QVERIFY(click(QStringLiteral("filed-card-title")));
+            QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("document-detail")), 10000);
+            QVERIFY(click(QStringLiteral("document-deadlines")));
+            QTRY_VERIFY_WITH_TIMEOUT(rememberButton(), 15000);
+            const QString card = rememberButton()->objectName().chopped(int(qstrlen("-remember")));
+            QVERIFY(click(card + QStringLiteral("-change")));
+            QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("deadline-quote-text")), 5000);
+        }
+        const QSize before = window->size();
+        // Down to the smallest window, where the sheet scrolls; and back.
+        const QSize smallest = window->minimumSize().expandedTo(QSize(360, 360));
+        bool scrolled = false;
+        for (const QSize size : {QSize(1280, 720), QSize(smallest.width() + 200, smallest.height()), smallest,
+                                 QSize(1280, 720)}) {
+        window->resize(size);
+        QTRY_COMPARE_WITH_TIMEOUT(window->size(), size, 5000);
+        QTest::qWait(100);
+        OvraSheet *sheet = nullptr;
+        for (OvraSheet *open : window->findChildren<OvraSheet *>())
+            if (open->isVisible() && open->findChild<QWidget *>(QStringLiteral("deadline-quote-text")))
+                sheet = open;
+        QVERIFY(sheet);
+        QWidget *text = sheet->findChild<QWidget *>(QStringLiteral("deadline-quote-text"));
+        QWidget *viewport = sheet->scrollArea()->viewport();
+        const QRect inViewport(text->mapTo(viewport, QPoint(0, 0)), text->size());
+        const QString where = QStringLiteral("quote %1..%2, viewport 0..%3, content %4, bar %5")
+                                  .arg(inViewport.left())
+                                  .arg(inViewport.right())
+                                  .arg(viewport->width() - 1)
+                                  .arg(sheet->scrollArea()->widget()->width())
+                                  .arg(sheet->scrollArea()->verticalScrollBar()->isVisible());
+        qInfo("%s", qPrintable(where));
+        scrolled = scrolled || sheet->scrollArea()->verticalScrollBar()->isVisible();
+        QVERIFY2(inViewport.left() >= 0 && inViewport.right() < viewport->width(), qPrintable(where));
+        // What is drawn: no ink in the pixel columns at the quote's two ends.
+        const QImage shot = text->grab().toImage();
+        int first = shot.width(), last = -1;
+        for (int x = 0; x < shot.width(); ++x)
+            for (int y = 0; y < shot.height(); ++y)
+                if (qGray(shot.pixel(x, y)) < 160) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+        QVERIFY(last >= 0);
+        QVERIFY2(first > 0 && last < shot.width() - 1,
+                 qPrintable(where + QStringLiteral(", ink %1..%2 of %3").arg(first).arg(last).arg(shot.width())));
+        }
+        QVERIFY(scrolled);
+        window->resize(before);
+        // Back to the library, for the next tests.
+        for (OvraSheet *open : window->findChildren<OvraSheet *>())
+            open->finish();
+        QTRY_VERIFY_WITH_TIMEOUT(!openSheet(), 5000);
+        QVERIFY(click(QStringLiteral("document-back")));
+        QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("document-detail")), 5000);
+        QVERIFY(chooseLanguage(QStringLiteral("de")));
+    }
+
+    // A suggestion changed and saved in the document's deadlines sheet: its card gives way to the
+    // deadline's row, and the focus goes to that row, not to the sheet's top.
+    void savingASuggestionPutsTheFocusOnItsRow()
+    {
+        if (!find<DocumentReader>(QStringLiteral("document-reader")))
+            openAFiledLetter();
+        QVERIFY(find(QStringLiteral("document-detail")));
+        QVERIFY(click(QStringLiteral("document-deadlines")));
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("document-deadlines-content")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(rememberButton(), 10000);
+        const QString card = rememberButton()->objectName().chopped(int(qstrlen("-remember")));
+        QVERIFY(!deadlineRow());
+        QVERIFY(tabTo(card + QStringLiteral("-change")));
+        press(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("deadline-save")), 5000);
+        QVERIFY(tabTo(QStringLiteral("deadline-save")));
+        press(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("deadline-save")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(deadlineRow(), 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(deadlineRow() && QApplication::focusWidget()
+                                      && (deadlineRow() == QApplication::focusWidget()
+                                          || deadlineRow()->isAncestorOf(QApplication::focusWidget())),
+                                  qPrintable(focusName()), 5000);
+        QVERIFY(onScreen(QApplication::focusWidget()));
+        press(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!openSheet(), 5000);
+    }
 
     // First: the process makes its one backend client with the first start's address, so the
     // start against the server comes before those against an address where nothing listens.

@@ -8,6 +8,7 @@
 #include "ui/kit/controls.h"
 #include "ui/kit/action_row.h"
 #include "ui/kit/elements.h"
+#include "ui/kit/keyboard.h"
 #include "ui/kit/platform_prefs.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
@@ -171,6 +172,8 @@ AuthCodeStep::AuthCodeStep(const QString &emailAddress, const QString &code, int
         return l ? l->authCodeFormatFlexible() : QString();
     });
     column->addWidget(codeEntry);
+    // The step opens on its field, not on the Back button before it.
+    kit::markInitialFocus(codeEntry->field());
     error = auth_ui::liveLabel(auth_ui::errorInk, content);
     kit::bindFieldError(codeEntry->field(), error);
     column->addWidget(error);
@@ -250,6 +253,8 @@ AuthConsentStep::AuthConsentStep(QWidget *parent) : QWidget(parent)
     column->addWidget(title);
     terms = new TermsConsentBox(QStringLiteral("auth-terms"), true, content);
     column->addWidget(terms);
+    // The step opens on the first box to tick, not on the Back button before it.
+    kit::markInitialFocus(terms->checkbox()->checkBox());
     health = new HealthConsentBox(content);
     column->addWidget(health);
 

@@ -54,7 +54,9 @@ QString deadlineQuoteDisplay(const QString &quote)
                   QRegularExpression::UseUnicodePropertiesOption);
     QString text = normalizePage(quote).text;
     text.remove(loneMarks);
-    return text.trimmed();
+    // One flowing text: a carriage return left of the letter's lines would be drawn as a space
+    // that its line's measure did not count, pushing the line past the label's edge.
+    return text.simplified();
 }
 
 QString rememberedMessage(const AppLocalizations &l, RememberOutcome outcome, QDate due, const QDateTime &now)

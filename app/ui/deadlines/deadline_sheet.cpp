@@ -364,6 +364,8 @@ QCoro::Task<void> DeadlineSheetActions::exportEvent()
     if (exporting)
         co_return;
     QPointer<DeadlineSheetActions> self(this);
+    // The button is disabled while it waits, which sends the focus on; it comes back after.
+    const bool focused = window()->focusWidget() == calendarButton;
     exporting = true;
     feedback.reset();
     render();
@@ -378,6 +380,8 @@ QCoro::Task<void> DeadlineSheetActions::exportEvent()
     exporting = false;
     feedback = calendarFeedback(AppLocalizations::of(this), outcome);
     render();
+    if (focused && calendarButton->isVisible())
+        calendarButton->setFocus(Qt::OtherFocusReason);
 }
 
 void DeadlineSheetActions::remove()

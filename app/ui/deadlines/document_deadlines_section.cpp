@@ -12,6 +12,7 @@
 #include "ui/deadlines/deadline_suggestion_card.h"
 #include "ui/deadlines/deadline_widgets.h"
 #include "ui/kit/for_owner.h"
+#include "ui/kit/keyboard.h"
 #include "ui/kit/launch.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/progress_ring.h"
@@ -21,6 +22,7 @@
 #include "ui/kit/theme.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -28,6 +30,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 DocumentDeadlinesSection::DocumentDeadlinesSection(OvraDocument document, DeadlineEnv env, QWidget *parent)
     : DeadlineListPage(std::move(env), parent), document(std::move(document)), store(this->env.controller)
@@ -297,22 +301,65 @@ void DocumentDeadlinesSection::announcedHint(const QString &text)
 void DocumentDeadlinesSection::openSheet(const DeadlineDraft &draft, const std::optional<Deadline> &existing,
                                          const std::optional<DeadlineSuggestion> &suggestion)
 {
-    if (!suggestion) {
-        startDeadlineSheetWithActions(this, draft, env, existing);
-        return;
-    }
-    // As the sheet opened without the offer: a failure goes to the reporter alone.
-    kit::launch(nullptr, offerSheet(draft, existing, *suggestion), env.reportError);
+    kit::launch(this, runSheet(draft, existing, suggestion));
 }
 
-QCoro::Task<void> DocumentDeadlinesSection::offerSheet(DeadlineDraft draft, std::optional<Deadline> existing,
-                                                       DeadlineSuggestion suggestion)
+// A suggestion's sheet offers to hide it as no deadline.
+QCoro::Task<void> DocumentDeadlinesSection::runSheet(DeadlineDraft draft, std::optional<Deadline> existing,
+                                                     std::optional<DeadlineSuggestion> suggestion)
 {
-    auto showing = showDeadlineSheetWithActions(this, draft, env, existing, true);
-    auto owned = kit::forOwner(this, std::move(showing));
-    const DeadlineSheetEnd end = co_await std::move(owned);
-    if (end == DeadlineSheetEnd::notADeadline)
-        dismiss(suggestion);
+    const QList<QString> ids = rows.keys();
+    const QSet<QString> before(ids.begin(), ids.end());
+    const QPointer<QWidget> opener = QApplication::focusWidget();
+    const std::optional<QString> opened = existing ? std::optional<QString>(existing->id) : std::nullopt;
+    const DeadlineEnv shared = env;
+    DeadlineSheetEnd end = DeadlineSheetEnd::closed;
+    try {
+        auto showing = showDeadlineSheetWithActions(this, std::move(draft), shared, std::move(existing),
+                                                    suggestion.has_value());
+        end = co_await kit::forOwner(this, std::move(showing));
+    } catch (const OwnerGone &) {
+        throw;
+    } catch (...) {
+        shared.report(std::current_exception());
+        co_return;
+    }
+    if (suggestion && end == DeadlineSheetEnd::notADeadline)
+        dismiss(*suggestion);
+    // After the sheet has given the focus back to the control that opened it, when it could.
+    QPointer<DocumentDeadlinesSection> self(this);
+    QTimer::singleShot(0, this, [self, before, opener, opened] {
+        if (self)
+            self->placeFocusAfter(before, opener, opened);
+    });
+}
+
+void DocumentDeadlinesSection::placeFocusAfter(const QSet<QString> &rowsBefore, const QPointer<QWidget> &opener,
+                                               const std::optional<QString> &openedRow)
+{
+    if (!isVisible())
+        return;
+    QWidget *focus = QApplication::focusWidget();
+    // Another window (a dialog) or a sheet over this one keeps what it has.
+    if (focus && focus->window() != window())
+        return;
+    const bool lost = !opener || !opener->isVisible() || focus != opener;
+    DeadlineRow *target = nullptr;
+    for (auto it = rows.cbegin(); it != rows.cend() && !target; ++it)
+        if (!rowsBefore.contains(it.key()))
+            target = it.value();
+    if (!target && !lost)
+        return;
+    if (!target && openedRow)
+        target = rows.value(*openedRow);
+    // A row made in this pass is shown by its layout only later; the focus cannot wait.
+    if (target && target->isHidden() && target->parentWidget()->isVisibleTo(this))
+        target->show();
+    QWidget *next = target && target->isVisibleTo(this) ? kit::initialFocusIn(target) : nullptr;
+    if (!next && addButton->isVisibleTo(this) && addButton->isEnabled())
+        next = addButton;
+    if (next)
+        next->setFocus(Qt::OtherFocusReason);
 }
 
 QCoro::Task<void> DocumentDeadlinesSection::toggle(Deadline deadline, bool done)
@@ -336,6 +383,11 @@ QCoro::Task<void> DocumentDeadlinesSection::remember(DeadlineSuggestion s)
         openSheet(suggestionDraft(AppLocalizations::of(this), document.id, s), std::nullopt, s);
         co_return;
     }
+    const QList<QString> ids = rows.keys();
+    const QSet<QString> before(ids.begin(), ids.end());
+    QWidget *focus = QApplication::focusWidget();
+    const bool fromCard = std::any_of(cards.cbegin(), cards.cend(),
+                                      [focus](const QWidget *card) { return focus && card->isAncestorOf(focus); });
     remembering = s.number;
     suggestionError.reset();
     refresh();
@@ -360,6 +412,9 @@ QCoro::Task<void> DocumentDeadlinesSection::remember(DeadlineSuggestion s)
     }
     refresh();
     announcedHint(rememberedMessage(l, attempt.result, *s.date, shared.now()));
+    // The card whose button had the focus has gone; its deadline's row takes it.
+    if (fromCard)
+        placeFocusAfter(before, nullptr, std::nullopt);
 }
 
 void DocumentDeadlinesSection::dismiss(const DeadlineSuggestion &s)

@@ -54,9 +54,12 @@ private:
     void announcedHint(const QString &text);
     void openSheet(const DeadlineDraft &draft, const std::optional<Deadline> &existing,
                    const std::optional<DeadlineSuggestion> &suggestion);
-    // The sheet of a suggestion, which offers to hide it as no deadline.
-    QCoro::Task<void> offerSheet(DeadlineDraft draft, std::optional<Deadline> existing,
-                                 DeadlineSuggestion suggestion);
+    QCoro::Task<void> runSheet(DeadlineDraft draft, std::optional<Deadline> existing,
+                               std::optional<DeadlineSuggestion> suggestion);
+    // After a sheet or a save: the focus goes to the row of a deadline that came in meanwhile,
+    // or, when the control that had it went with its card, to the row opened or the add button.
+    void placeFocusAfter(const QSet<QString> &rowsBefore, const QPointer<QWidget> &opener,
+                         const std::optional<QString> &openedRow);
     QCoro::Task<void> toggle(Deadline deadline, bool done);
     QCoro::Task<void> remember(DeadlineSuggestion suggestion);
     void dismiss(const DeadlineSuggestion &suggestion);

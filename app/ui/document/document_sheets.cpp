@@ -35,6 +35,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include <stdexcept>
 
 namespace {
@@ -323,10 +325,16 @@ void PageSkeleton::resizeEvent(QResizeEvent *event)
 
 bool PageSkeleton::eventFilter(QObject *watched, QEvent *event)
 {
-    // Taken where it lands: the parents it would pass on to watch it too.
+    // Taken where it lands: the parents it would pass on to watch it too. The second click of
+    // a double click (the row's that opened this screen) is no tap.
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        doubleClickEnds = true;
+        return true;
+    }
     if (event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-        emit tapped();
+        if (!std::exchange(doubleClickEnds, false))
+            emit tapped();
         return true;
     }
     return QWidget::eventFilter(watched, event);
@@ -387,8 +395,13 @@ bool SampleSheet::eventFilter(QObject *watched, QEvent *event)
     // The card fills the width in view, up to 760 px.
     if (watched == scroll->viewport() && event->type() == QEvent::Resize)
         cardWidget->setFixedWidth(std::max(1, std::min(760, scroll->viewport()->width() - 2 * OvraSpace::s)));
+    // The second click of a double click (the row's that opened this screen) is no tap.
+    if (event->type() == QEvent::MouseButtonDblClick)
+        doubleClickEnds = true;
     if (event->type() == QEvent::MouseButtonRelease) {
         auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton && std::exchange(doubleClickEnds, false))
+            return true;
         if (mouse->button() == Qt::LeftButton && !bodyText->hasSelectedText()) {
             // Taken where it lands: the parents it would pass on to watch it too.
             emit tapped();

@@ -112,6 +112,8 @@ private:
     QWidget *content = nullptr;
     QWidget *card = nullptr;
     QWidget *ring = nullptr;
+    // The next release ends a double click: no tap.
+    bool doubleClickEnds = false;
 };
 
 // The reader area of a sample document: its text on a white card.
@@ -138,6 +140,8 @@ private:
     QWidget *cardWidget = nullptr;
     QLabel *labelText = nullptr;
     QLabel *bodyText = nullptr;
+    // The next release ends a double click: no tap.
+    bool doubleClickEnds = false;
 };
 
 // The view for a document that no longer exists.

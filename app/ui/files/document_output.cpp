@@ -166,6 +166,8 @@ private:
         if (busy || !isActive())
             co_return;
         QPointer<ExportSheetContent> self(this);
+        // The button is disabled while the dialog is open, which sends the focus on.
+        const bool focused = window()->focusWidget() == choose;
         setBusy(true);
         failure->hide();
         bool saved = false;
@@ -182,6 +184,8 @@ private:
         setBusy(false);
         if (saved && sheet)
             sheet->finishWith(true);
+        else if (focused)
+            choose->setFocus(Qt::OtherFocusReason);
     }
 
     void setBusy(bool value)

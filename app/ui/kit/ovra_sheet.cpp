@@ -243,7 +243,12 @@ void OvraSheet::finish(const QVariant &result)
     if (done)
         return;
     done = true;
-    const bool hadFocus = isAncestorOf(QApplication::focusWidget()) || hasFocus();
+    // While the window is not active yet (a file dialog opened from the sheet has just closed)
+    // its own record of the focus tells where the focus will be.
+    QWidget *focused = QApplication::focusWidget();
+    if (!focused || focused->window() != window())
+        focused = window()->focusWidget();
+    const bool hadFocus = focused && (focused == this || isAncestorOf(focused));
     hide();
     // Back to the control that opened it, as a dialog does.
     if (hadFocus && opener && opener->isVisible() && opener->isEnabled() && opener->window() == window())

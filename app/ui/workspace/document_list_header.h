@@ -35,6 +35,8 @@ public:
     // Nothing listed or waiting, no search text and no filter.
     bool blank() const;
     QLineEdit *searchField() const { return search; }
+    // The empty library's own "choose a file" button.
+    QPushButton *chooseFileButton() const { return chooseFile; }
 
 signals:
     // The deadline line asks for the deadlines tab.

@@ -328,9 +328,23 @@ void WorkspaceScreen::showEvent(QShowEvent *event)
     QTimer::singleShot(0, this, [self] {
         if (!self)
             return;
+        // Where the window put the focus by itself (the first control of its chain, the account
+        // avatar, once the sign-in page has gone): nobody chose it yet.
+        QWidget *before = QApplication::focusWidget();
         self->openReminderDocument();
         self->imports->drainIncoming();
-        if (QWidget *focus = self->focusWidget(); !focus)
+        QWidget *focus = QApplication::focusWidget();
+        if (focus != before || (focus && focus != self && !self->isAncestorOf(focus)))
+            return;
+        // The screen's own first action takes the keys, not the avatar at the window's top; the
+        // search field would take Ctrl+V, which adds what the clipboard holds.
+        QPushButton *choose = self->listHeader->chooseFileButton();
+        QWidget *primary = choose && choose->isVisible() && choose->isEnabled()
+                               ? static_cast<QWidget *>(choose)
+                               : static_cast<QWidget *>(self->homeFrame->addButton());
+        if (primary && primary->isVisible() && primary->isEnabled())
+            primary->setFocus(Qt::OtherFocusReason);
+        else if (!focus)
             self->setFocus(Qt::OtherFocusReason);
     });
 }

@@ -747,9 +747,13 @@ bool DocumentReader::viewportEvent(QEvent *event)
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() != Qt::LeftButton)
             break;
+        doubleClicked = true;
+        // The first click of the pair was not on the pages: the double click that opened this
+        // screen from a row ends here, and is neither a zoom nor a tap.
+        if (!tapTimer)
+            return true;
         readerClock.cancelTimer(tapTimer);
         tapTimer = 0;
-        doubleClicked = true;
         animateZoom(mouse->position(), viewState->toggledZoom());
         return true;
     }

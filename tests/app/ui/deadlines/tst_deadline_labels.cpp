@@ -275,6 +275,8 @@ private slots:
                                                   << "Peter's Frist";
         QTest::newRow("lines of a paragraph joined") << "Zahlung bis\nmorgen"
                                                      << "Zahlung bis morgen";
+        QTest::newRow("carriage returns of a PDF's lines") << "Zahlung bis\r zum\r\n12.01.2027\rmorgen"
+                                                           << "Zahlung bis zum 12.01.2027 morgen";
     }
 
     void quoteDisplay()

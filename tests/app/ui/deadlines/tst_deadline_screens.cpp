@@ -27,6 +27,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QtTest/QTest>
@@ -539,9 +541,13 @@ private slots:
         f.load();
         QWidget *host = addHost(f);
         OvraSheet *sheet = openSavedSheet(f, host, manual(DeadlineKind::payment, "Miete"), quiet);
-        find<QPushButton>(sheet, "deadline-calendar")->click();
+        auto *calendar = find<QPushButton>(sheet, "deadline-calendar");
+        // Pressed by the keyboard: the focus stays on it while it waits and after.
+        calendar->setFocus(Qt::TabFocusReason);
+        calendar->click();
         f.settle();
         QCOMPARE(find<QLabel>(sheet, "deadline-calendar-feedback")->text(), f.texts->calendarOpenFile());
+        QCOMPARE(QApplication::focusWidget(), calendar);
         const QStringList files = QDir(f.saveDialog.folder.path()).entryList(QDir::Files);
         QCOMPARE(files.size(), 1);
         QFile file(f.saveDialog.folder.filePath(files.first()));
@@ -550,9 +556,10 @@ private slots:
 
         // A cancelled save dialog says nothing.
         f.saveDialog.cancel = true;
-        find<QPushButton>(sheet, "deadline-calendar")->click();
+        calendar->click();
         f.settle();
         QVERIFY(!shown(sheet, "deadline-calendar-feedback"));
+        QCOMPARE(QApplication::focusWidget(), calendar);
     }
 
     void sectionRemembersAndDismissesSuggestions()
@@ -773,6 +780,69 @@ private slots:
             }
         }
         QVERIFY(checked >= 9);
+    }
+
+    // In the sheet the quote wraps within what the scroll area shows: with a vertical scroll bar
+    // (a low window, a message under the actions) its lines stay clear of the viewport's edges.
+    void sheetQuoteWrapsInsideTheScrolledViewport_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QSize>("size");
+        for (const char *lang : {"de", "ar"}) {
+            QTest::addRow("%s, 520x420", lang) << QString::fromLatin1(lang) << QSize(520, 420);
+            QTest::addRow("%s, 900x460", lang) << QString::fromLatin1(lang) << QSize(900, 460);
+            QTest::addRow("%s, 360x520", lang) << QString::fromLatin1(lang) << QSize(360, 520);
+        }
+    }
+    void sheetQuoteWrapsInsideTheScrolledViewport()
+    {
+        QFETCH(QString, lang);
+        QFETCH(QSize, size);
+        DeadlineScreenFixture f(lang);
+        f.load();
+        // The lines of a letter read from a PDF end in carriage returns.
+        const QString quote = "Stadtwerke Musterstadt GmbH, Sehr geehrte Damen und Herren, gegen diesen Bescheid\r "
+                              "ist innerhalb eines Monats nach Bekanntgabe bis\r zum 12.01.2027 um 10:00 Uhr\r\n"
+                              "Widerspruch einzulegen; die Widerspruchsbegründungsfrist endet am 26.01.2027.";
+        Deadline existing = makeDeadline("d-quote", "doc1", QDate(2027, 1, 12), DeadlineKind::objection, quote);
+        DeadlineDraft draft{"doc1", DeadlineKind::objection, "Widerspruch", DeadlineSource::suggestion,
+                            QDate(2027, 1, 12), 1, quote};
+        QWidget *host = addHost(f);
+        f.window->resize(size);
+        f.settle();
+        OvraSheet *sheet = openSavedSheet(f, host, draft, existing);
+        QVERIFY(sheet);
+        auto check = [&](const char *when) {
+            f.settle();
+            QScrollArea *scroll = sheet->scrollArea();
+            QWidget *viewport = scroll->viewport();
+            auto *text = find<ElidedLabel>(sheet, "deadline-quote-text");
+            QVERIFY(text && text->isVisible());
+            const QRect inViewport(text->mapTo(viewport, QPoint(0, 0)), text->size());
+            const QString where = QStringLiteral("%1: quote %2..%3, viewport 0..%4, content %5, bar %6")
+                                      .arg(QString::fromLatin1(when))
+                                      .arg(inViewport.left())
+                                      .arg(inViewport.right())
+                                      .arg(viewport->width() - 1)
+                                      .arg(scroll->widget()->width())
+                                      .arg(scroll->verticalScrollBar()->isVisible());
+            QVERIFY2(inViewport.left() >= 0 && inViewport.right() < viewport->width(), qPrintable(where));
+            QVERIFY2(scroll->widget()->width() <= viewport->width(), qPrintable(where));
+            // Every line it draws fits the width it has.
+            const QFontMetrics metrics(text->font());
+            for (const QString &line : text->shownLines(text->width()))
+                QVERIFY2(metrics.horizontalAdvance(line) <= text->width(),
+                         qPrintable(where + QStringLiteral(": ") + line));
+        };
+        check("opened");
+        QVERIFY(sheet->scrollArea()->verticalScrollBar()->isVisible());
+        // The calendar export's message adds a line under the actions.
+        auto *calendar = find<QPushButton>(sheet, "deadline-calendar");
+        QVERIFY(calendar);
+        calendar->click();
+        check("after the calendar export");
+        sheet->finish();
+        f.settle();
     }
 
     void sectionShowsAlreadySavedUnderTheCard()

@@ -2,6 +2,7 @@
 // the page skeleton and sample sheet scrolling in a small window.
 #include "l10n/app_localizations.h"
 #include "services/backend/api_failure.h"
+#include "support/double_click.h"
 #include "ui/document/document_sheets.h"
 #include "ui/kit/live_region.h"
 #include "ui/kit/localization_scope.h"
@@ -129,6 +130,15 @@ private slots:
         bar->setValue(bar->maximum());
         const QPoint bottom = skeleton->page()->mapTo(skeleton, QPoint(0, skeleton->page()->height()));
         QVERIFY2(bottom.y() <= skeleton->height(), qPrintable(QString::number(bottom.y())));
+        int skeletonTaps = 0;
+        connect(skeleton, &PageSkeleton::tapped, [&skeletonTaps] { ++skeletonTaps; });
+        QTest::mouseClick(skeleton->page(), Qt::LeftButton, {}, QPoint(8, 8));
+        QCOMPARE(skeletonTaps, 1);
+        // The second click of the double click that opened the screen from a row.
+        secondClick(skeleton->page(), QPoint(8, 8));
+        QCOMPARE(skeletonTaps, 1);
+        QTest::mouseClick(skeleton->page(), Qt::LeftButton, {}, QPoint(8, 8));
+        QCOMPARE(skeletonTaps, 2);
         delete skeleton;
 
         QString text;
@@ -142,9 +152,13 @@ private slots:
         QScrollBar *sampleBar = sample->scrollArea()->verticalScrollBar();
         QTRY_VERIFY(sampleBar->maximum() > 0);
         QVERIFY(sample->card()->width() <= sample->scrollArea()->viewport()->width());
-        // One tap, one toggle.
+        // One tap, one toggle; the second click of a double click none.
         QTest::mouseClick(sample->scrollArea()->viewport(), Qt::LeftButton, {}, QPoint(2, 2));
         QCOMPARE(taps, 1);
+        secondClick(sample->scrollArea()->viewport(), QPoint(2, 2));
+        QCOMPARE(taps, 1);
+        QTest::mouseClick(sample->scrollArea()->viewport(), Qt::LeftButton, {}, QPoint(2, 2));
+        QCOMPARE(taps, 2);
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "fake_page_loader.h"
 #include "l10n/app_localizations.h"
+#include "support/double_click.h"
 #include "ui/kit/localization_scope.h"
 
 #include <QBuffer>
@@ -242,13 +243,20 @@ void DocumentReaderTest::doubleClickTogglesAndSingleClickTaps()
     QCOMPARE(f.taps, 1);
 
     const QPointF before = f.pageLocal(1, QPoint(100, 100));
-    QTest::mouseDClick(surface, Qt::LeftButton, {}, QPoint(100, 100));
+    doubleClick(surface, QPoint(100, 100));
     QCOMPARE(f.reader->state().zoom(), 2.5);
     QVERIFY(near(f.pageLocal(1, QPoint(100, 100)), before));
-    QTest::mouseDClick(surface, Qt::LeftButton, {}, QPoint(100, 100));
+    doubleClick(surface, QPoint(100, 100));
     QCOMPARE(f.reader->state().zoom(), 1.0);
     f.clock.advance(1s);
     QCOMPARE(f.taps, 1); // clicks of a double click are no taps
+
+    // The second click of a double click whose first click opened the document elsewhere (a
+    // row of the list): neither a zoom nor a tap that would hide the bars.
+    secondClick(surface, QPoint(120, 120));
+    f.clock.advance(1s);
+    QCOMPARE(f.reader->state().zoom(), 1.0);
+    QCOMPARE(f.taps, 1);
 }
 
 void DocumentReaderTest::ctrlWheelZooms()
