@@ -70,6 +70,15 @@ public:
     // The host's channels of the next window: the program's own unless a test replaces one.
     HostWindow::Channels channels = HostWindow::systemChannels();
 
+    // The last window goes while the event loop still runs: a call to the host in flight then is
+    // answered (with nothing) and its work ends, instead of waiting past the end of the program.
+    ~E2eHands()
+    {
+        window.reset();
+        for (int turn = 0; turn < 4; ++turn)
+            QCoreApplication::sendPostedEvents();
+    }
+
     // A new host window running the program's entry with the start, as the host starts it; root
     // follows the root view it shows.
     void openWindow(AppStart start)
