@@ -73,7 +73,8 @@ void startWhenReady(Launch &launch)
 std::optional<AppModule> loadAppModule(const QString &path, QString *error)
 {
     std::unique_ptr<QPluginLoader> loader = platform::openModule(path, VorlindAppModuleInterface_iid, error);
-    return loader ? readAppModule(*loader.release(), path, error) : std::nullopt;
+    QPluginLoader *kept = platform::keepModuleLoader(std::move(loader));
+    return kept ? readAppModule(*kept, path, error) : std::nullopt;
 }
 
 void startAfterFirstFrame(HostWindow &window, const QString &path, QStringList arguments,
@@ -96,7 +97,7 @@ void startAfterFirstFrame(HostWindow &window, const QString &path, QStringList a
         opened->loader = platform::openModule(path, VorlindAppModuleInterface_iid, &opened->error);
     });
     QObject::connect(loading, &QThread::finished, &window, [launch, opened] {
-        launch->loader = opened->loader.release();
+        launch->loader = platform::keepModuleLoader(std::move(opened->loader));
         launch->error = opened->error;
         launch->loaded = true;
         startWhenReady(*launch);

@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonObject>
+#include <QList>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QThread>
 
 namespace platform {
@@ -58,11 +61,20 @@ QObject *moduleObject(QPluginLoader &loader, QString *error)
 
 QObject *loadModuleObject(const QString &path, const char *iid, QString *error)
 {
-    std::unique_ptr<QPluginLoader> loader = openModule(path, iid, error);
-    QObject *object = loader ? moduleObject(*loader, error) : nullptr;
-    // Kept: a QPluginLoader never unloads unless asked to, and its object stays with the library.
-    loader.release();
-    return object;
+    QPluginLoader *loader = keepModuleLoader(openModule(path, iid, error));
+    return loader ? moduleObject(*loader, error) : nullptr;
+}
+
+QPluginLoader *keepModuleLoader(std::unique_ptr<QPluginLoader> loader)
+{
+    if (!loader)
+        return nullptr;
+    // Never destroyed, so the loaders stay reachable (not lost memory) until the process ends.
+    static QMutex *guard = new QMutex;
+    static QList<QPluginLoader *> *kept = new QList<QPluginLoader *>;
+    QMutexLocker lock(guard);
+    kept->append(loader.release());
+    return kept->constLast();
 }
 
 } // namespace platform

@@ -33,6 +33,10 @@ QObject *moduleObject(QPluginLoader &loader, QString *error);
 // Both steps at once, answering the module's interface; the loader is kept for the process.
 QObject *loadModuleObject(const QString &path, const char *iid, QString *error);
 
+// Keeps a loaded module's loader for the rest of the process (a library is never unloaded while
+// what it made may still run) and answers it; null stays null.
+QPluginLoader *keepModuleLoader(std::unique_ptr<QPluginLoader> loader);
+
 template<typename Interface>
 Interface *loadModule(const QString &path, QString *error)
 {

@@ -27,6 +27,7 @@
 #include <QRegularExpression>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest/QTest>
 
 // The person's save dialog: the file goes into the folder under the name offered.
@@ -71,6 +72,18 @@ public:
     bool rootDressedBeforeWindow = false;
     // The host's channels of the next window: the program's own unless a test replaces one.
     HostWindow::Channels channels = HostWindow::systemChannels();
+
+    // The program ends as the host's does: its event loop ends, so what waits for that hears it
+    // (the network client aborts the requests in flight); then the window goes and the calls to
+    // the host it leaves are answered with nothing. No work is left waiting past the end.
+    ~E2eHands()
+    {
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+        window.reset();
+        for (int turn = 0; turn < 4; ++turn)
+            QCoreApplication::sendPostedEvents();
+    }
 
     // A new host window running the program's entry with the start, as the host starts it; root
     // follows the root view it shows.

@@ -12,7 +12,25 @@
 
 #include <filesystem>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+extern "C" void __asan_init();
+#endif
+
 namespace {
+
+// What LD_PRELOAD holds for the program: the probe, after the address sanitizer's runtime when
+// this build has it (the runtime refuses to start unless it is the first library loaded).
+QString probePreload()
+{
+    QString preload = QStringLiteral(VORLIND_SCREEN_PROBE);
+#if defined(__SANITIZE_ADDRESS__)
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<const void *>(&__asan_init), &info) != 0 && info.dli_fname)
+        preload.prepend(QString::fromLocal8Bit(info.dli_fname) + QLatin1Char(':'));
+#endif
+    return preload;
+}
 
 const QString installDir = QStringLiteral(VORLIND_INSTALL_DIR);
 
@@ -176,7 +194,7 @@ private Q_SLOTS:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove(QStringLiteral("LD_LIBRARY_PATH"));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(VORLIND_SCREEN_PROBE));
+        environment.insert(QStringLiteral("LD_PRELOAD"), probePreload());
         environment.insert(QStringLiteral("HOME"), home.path());
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
         environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));

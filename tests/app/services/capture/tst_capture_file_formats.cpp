@@ -185,6 +185,11 @@ private slots:
                                               << "neither";
         QTest::newRow("box size below 16") << heif("heic", {}, 15) << "a"
                                            << "neither";
+        // The box may fill the data to its last byte, no further.
+        QTest::newRow("box filling the data") << heif("mif1", {"heic"}).first(20) << "a"
+                                              << "heic";
+        QTest::newRow("box one byte past the data") << heif("heic", {"mif1"}).first(19) << "a"
+                                                    << "neither";
         QTest::newRow("compound doc upper case") << cfb << "old.DOC"
                                                  << "doc";
         QTest::newRow("compound xls") << cfb << "t.xls"

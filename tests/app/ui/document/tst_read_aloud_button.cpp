@@ -7,6 +7,7 @@
 #include "ui/kit/localization_scope.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QtTest>
 
@@ -55,10 +56,20 @@ struct Fixture
                 });
         }
         LocalizationScope::install(&window, language);
-        button = new ReadAloudButton(QStringLiteral("Bitte zahlen Sie bis Freitag."),
-                                     std::make_shared<SpeechClient>(&appEnd), &window);
+        auto speech = std::make_shared<SpeechClient>(&appEnd);
+        client = speech;
+        button = new ReadAloudButton(QStringLiteral("Bitte zahlen Sie bis Freitag."), std::move(speech),
+                                     &window);
         window.resize(400, 200);
         window.show();
+    }
+
+    // The button stops the reading as it goes without waiting for the answer; the answer comes
+    // while both ends of the channel are still there, so no stop is left waiting for ever.
+    ~Fixture()
+    {
+        delete button;
+        QTRY_VERIFY_WITH_TIMEOUT(client.expired(), 5000);
     }
 
     const AppLocalizations &texts() const { return AppLocalizations::of(&window); }
@@ -91,7 +102,8 @@ struct Fixture
     qint64 clock = 1000;
     std::shared_ptr<EngineLog> log = std::make_shared<EngineLog>();
     std::unique_ptr<SpeechHandler> handler;
-    ReadAloudButton *button = nullptr;
+    QPointer<ReadAloudButton> button;
+    std::weak_ptr<SpeechClient> client;
 };
 
 } // namespace

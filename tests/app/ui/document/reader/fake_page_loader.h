@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 // Page loads that wait until the test answers them. A page image here is the text "WxH" (or
 // anything else: no size); the matching size reader reads it back.
@@ -31,8 +32,27 @@ public:
         void await_resume() const noexcept {}
     };
 
+    FakePageLoader() = default;
+    FakePageLoader(const FakePageLoader &) = delete;
+    FakePageLoader &operator=(const FakePageLoader &) = delete;
+
+    // Loads still open at the end fail, so that the work waiting on them ends (its reader is
+    // usually gone first) instead of staying suspended for ever.
+    ~FakePageLoader()
+    {
+        closing = true;
+        const QMap<int, std::shared_ptr<Pending>> left = std::exchange(open, {});
+        for (const std::shared_ptr<Pending> &pending : left) {
+            pending->fail = true;
+            if (pending->handle)
+                pending->handle.resume();
+        }
+    }
+
     QCoro::Task<QByteArray> load(int page)
     {
+        if (closing)
+            throw std::runtime_error("the loader is closing");
         auto pending = std::make_shared<Pending>();
         open.insert(page, pending);
         requested << page;
@@ -90,4 +110,5 @@ public:
 
 private:
     QMap<int, std::shared_ptr<Pending>> open;
+    bool closing = false;
 };
