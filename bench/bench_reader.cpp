@@ -81,7 +81,7 @@ Figures run(int pageCount, const QByteArray &image)
     QElapsedTimer timer;
     timer.start();
     {
-        DocumentReader reader(pageCount, loader, 1, QStringLiteral("Page"), {}, &clock);
+        DocumentReader reader(pageCount, loader, 1, QStringLiteral("Page"), &clock);
         reader.setReducedMotion(true);
         reader.resize(900, 700);
         reader.show();
