@@ -198,7 +198,8 @@ Run measured(bool canReset, Body body)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir base;
+    // Outlives main: the export's lock beside its parts is let go as the process ends.
+    static QTemporaryDir base;
     const QString partsDir = base.path() + QStringLiteral("/parts");
     const QString singleDir = base.path() + QStringLiteral("/single");
     const QString filesDir = base.path() + QStringLiteral("/files");

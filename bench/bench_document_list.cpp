@@ -162,40 +162,59 @@ struct ChildFigures
 };
 
 // One list in a child process: "plain" or "ours", at count rows; under callgrind with a valgrind.
-ChildFigures runChild(const QString &list, int count, const QString &valgrind = QString())
+// Started and read apart, so that the two lists' counts can run side by side.
+class Child
 {
-    ChildFigures f;
-    QTemporaryDir folder;
-    const QString out = folder.filePath(QStringLiteral("callgrind.out"));
-    QStringList arguments{QStringLiteral("--child"), list, QString::number(count)};
-    QString program = QCoreApplication::applicationFilePath();
-    if (!valgrind.isEmpty()) {
-        arguments.prepend(program);
-        arguments = QStringList{QStringLiteral("--tool=callgrind"), QStringLiteral("--collect-atstart=no"),
-                                QStringLiteral("-q"), QStringLiteral("--callgrind-out-file=") + out}
-                    + arguments;
-        program = valgrind;
-    }
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(program, arguments);
-    process.waitForFinished(-1);
-    const QList<QByteArray> fields = process.readAllStandardOutput().trimmed().split(' ');
-    if (fields.size() == 3) {
-        f.times = {fields[0].toDouble(), fields[1].toDouble()};
-        f.peakMiB = fields[2].toDouble() / 1024.0;
-    }
-    if (!valgrind.isEmpty()) {
-        QFile file(out);
-        if (file.open(QIODevice::ReadOnly)) {
-            const QRegularExpression totals(QStringLiteral("^(?:totals|summary): (\\d+)"),
-                                            QRegularExpression::MultilineOption);
-            const QRegularExpressionMatch match = totals.match(QString::fromLatin1(file.readAll()));
-            if (match.hasMatch())
-                f.instructions = match.captured(1).toDouble();
+public:
+    Child(const QString &list, int count, const QString &valgrind = QString()) : counted(!valgrind.isEmpty())
+    {
+        QStringList arguments{QStringLiteral("--child"), list, QString::number(count)};
+        QString program = QCoreApplication::applicationFilePath();
+        if (counted) {
+            arguments.prepend(program);
+            arguments = QStringList{QStringLiteral("--tool=callgrind"),
+                                    QStringLiteral("--collect-atstart=no"), QStringLiteral("-q"),
+                                    QStringLiteral("--callgrind-out-file=") + outPath()}
+                        + arguments;
+            program = valgrind;
         }
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(program, arguments);
     }
-    return f;
+
+    ChildFigures finish()
+    {
+        ChildFigures f;
+        process.waitForFinished(-1);
+        const QList<QByteArray> fields = process.readAllStandardOutput().trimmed().split(' ');
+        if (fields.size() == 3) {
+            f.times = {fields[0].toDouble(), fields[1].toDouble()};
+            f.peakMiB = fields[2].toDouble() / 1024.0;
+        }
+        if (counted) {
+            QFile file(outPath());
+            if (file.open(QIODevice::ReadOnly)) {
+                const QRegularExpression totals(QStringLiteral("^(?:totals|summary): (\\d+)"),
+                                                QRegularExpression::MultilineOption);
+                const QRegularExpressionMatch match = totals.match(QString::fromLatin1(file.readAll()));
+                if (match.hasMatch())
+                    f.instructions = match.captured(1).toDouble();
+            }
+        }
+        return f;
+    }
+
+private:
+    QString outPath() const { return folder.filePath(QStringLiteral("callgrind.out")); }
+
+    QTemporaryDir folder;
+    QProcess process;
+    bool counted;
+};
+
+ChildFigures runChild(const QString &list, int count)
+{
+    return Child(list, count).finish();
 }
 
 } // namespace
@@ -251,8 +270,11 @@ int main(int argc, char **argv)
         std::printf("instructions not counted: no valgrind\n");
     if (instructions && !valgrind.isEmpty()) {
         const int count = counts.first();
-        const ChildFigures plain = runChild(QStringLiteral("plain"), count, valgrind);
-        const ChildFigures ours = runChild(QStringLiteral("ours"), count, valgrind);
+        // Instructions do not depend on the machine's load: both lists are counted at once.
+        Child plainChild(QStringLiteral("plain"), count, valgrind);
+        Child oursChild(QStringLiteral("ours"), count, valgrind);
+        const ChildFigures plain = plainChild.finish();
+        const ChildFigures ours = oursChild.finish();
         const double ratio = ours.instructions / plain.instructions;
         std::printf("%d rows, full scroll, instructions (callgrind): plain QListView %.2f G, document list %.2f G, "
                     "ratio %.2f (at most 1.25: %s)\n",

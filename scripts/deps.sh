@@ -12,7 +12,7 @@ PACKAGES=(
   fonts-noto-core
   python3-icalendar
   forensics-samples-files
-  zip
+  zip qpdf curl
   dbus-daemon dbus-bin gnome-keyring libsecret-1-0
   g++-mingw-w64-x86-64-posix
 )

@@ -67,6 +67,8 @@ class E2eHands
 public:
     std::unique_ptr<HostWindow> window;
     QPointer<OvraApp> root;
+    // Whether the root view wore a style sheet of its own as the program handed it to its window.
+    bool rootDressedBeforeWindow = false;
     // The host's channels of the next window: the program's own unless a test replaces one.
     HostWindow::Channels channels = HostWindow::systemChannels();
 
@@ -78,9 +80,11 @@ public:
         window = std::make_unique<HostWindow>(channels);
         auto shared = std::make_shared<AppStart>(std::move(start));
         QPointer<OvraApp> *seen = &root;
-        window->start({}, [shared, seen](QStringList, std::function<void(QWidget *)> setRootView) {
-            return appMainWith(std::move(*shared), [setRootView, seen](QWidget *view) {
+        bool *dressed = &rootDressedBeforeWindow;
+        window->start({}, [shared, seen, dressed](QStringList, std::function<void(QWidget *)> setRootView) {
+            return appMainWith(std::move(*shared), [setRootView, seen, dressed](QWidget *view) {
                 *seen = qobject_cast<OvraApp *>(view);
+                *dressed = !view->styleSheet().isEmpty();
                 setRootView(view);
             });
         });

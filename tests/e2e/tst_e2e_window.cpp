@@ -10,6 +10,7 @@
 #include "ui/account/account_screen.h"
 #include "ui/document/reader/document_reader.h"
 #include "ui/kit/ovra_sheet.h"
+#include "ui/kit/theme.h"
 
 #include <QAbstractButton>
 #include <QBuffer>
@@ -199,6 +200,11 @@ private slots:
         // Nothing listens on port 1.
         startProgram(false, QUrl(QStringLiteral("https://127.0.0.1:1")));
         QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("onboarding-screen")), 15000);
+        // The window parses the theme's sheet; the root view, built before it was put there,
+        // never wore (and parsed) one of its own.
+        QVERIFY(!rootDressedBeforeWindow);
+        QCOMPARE(window->styleSheet(), ovraTheme().styleSheet);
+        QVERIFY(root->styleSheet().isEmpty());
         QVERIFY(click(QStringLiteral("onboarding-demo")));
         QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("workspace-screen")), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("area-all")), 10000);

@@ -88,8 +88,12 @@ QList<QPointer<QWidget>> &undressedRoots()
     return roots;
 }
 
+int dressingHeld = 0;
+
 void dressBeforePolish(QWidget *polished)
 {
+    if (dressingHeld > 0)
+        return;
     QList<QPointer<QWidget>> &roots = undressedRoots();
     roots.removeAll(nullptr);
     QWidget *window = polished->window();
@@ -568,6 +572,16 @@ void OvraTheme::apply(QApplication &application) const
 bool OvraTheme::isApplied()
 {
     return qApp && qApp->property(appliedProperty).toBool();
+}
+
+OvraTheme::HeldDressing::HeldDressing()
+{
+    ++dressingHeld;
+}
+
+OvraTheme::HeldDressing::~HeldDressing()
+{
+    --dressingHeld;
 }
 
 void OvraTheme::dressWindowOf(QWidget *root)

@@ -59,6 +59,18 @@ struct OvraTheme
     // twice). A root that is a window of its own gets it before the first widget in it is
     // polished. Every root view gets it through its LocalizationScope.
     static void dressWindowOf(QWidget *root);
+    // While one lives, no root is dressed before a polish: a root view builds its first page (whose
+    // stacked layouts show, and so polish, what they hold) before the program puts it into its
+    // window, which then parses the sheet once. A root still a window of its own when it ends
+    // is dressed at the next polish, which polishes again what was polished without the sheet.
+    class HeldDressing
+    {
+    public:
+        HeldDressing();
+        ~HeldDressing();
+        HeldDressing(const HeldDressing &) = delete;
+        HeldDressing &operator=(const HeldDressing &) = delete;
+    };
 };
 
 OvraTheme ovraTheme();

@@ -38,7 +38,11 @@ OvraApp::OvraApp(AppController &controller, IncomingInbox *inbox, CaptureService
     });
 
     remember();
-    buildFrame();
+    {
+        // Dressed in the window the root is put into, not as a window of its own first.
+        const OvraTheme::HeldDressing held;
+        buildFrame();
+    }
     connect(&app, &AppController::changedParts, this, &OvraApp::notified);
     connect(&ConsentSaving::instance(), &ConsentSaving::changed, this, [this] { route(); });
 }

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStackedLayout>
 #include <QStyle>
 #include <QTest>
 #include <QVBoxLayout>
@@ -179,6 +180,40 @@ private slots:
         QVERIFY(early->styleSheet().isEmpty());
         QCOMPARE(other.styleSheet(), ovraTheme().styleSheet);
         QVERIFY(inside->sizeHint().height() >= 48);
+    }
+
+    // A root view built while the dressing is held (its stacked pages shown, and so polished, as
+    // they are added) wears no sheet of its own: put into a window, only the window parses it.
+    // Left a window of its own, it takes the sheet at the next polish, and what was polished
+    // before is polished again with it.
+    void heldDressingWaitsForTheWindow()
+    {
+        ovraTheme().apply(*qApp);
+        auto build = [](QWidget *root) {
+            const OvraTheme::HeldDressing held;
+            LocalizationScope::install(root, QStringLiteral("de"));
+            auto *pages = new QStackedLayout(root);
+            auto *button = new QPushButton("OK");
+            pages->addWidget(button);
+            return button;
+        };
+        auto *root = new QWidget;
+        QPushButton *button = build(root);
+        QVERIFY(root->styleSheet().isEmpty());
+        QWidget window;
+        (new QVBoxLayout(&window))->addWidget(root);
+        QVERIFY(root->styleSheet().isEmpty());
+        QCOMPARE(window.styleSheet(), ovraTheme().styleSheet);
+        QVERIFY(button->sizeHint().height() >= 48);
+
+        QWidget alone;
+        QPushButton *lone = build(&alone);
+        QVERIFY(alone.styleSheet().isEmpty());
+        QVERIFY(lone->sizeHint().height() < 48); // polished without the sheet
+        alone.show();
+        QCOMPARE(alone.styleSheet(), ovraTheme().styleSheet);
+        QVERIFY(lone->style()->inherits("QStyleSheetStyle"));
+        QVERIFY(lone->sizeHint().height() >= 48);
     }
 
     void sheetResult_data()
