@@ -10,7 +10,7 @@
 //   bench_document_list [--instructions] [--rows N ...]
 
 #include "l10n/app_localizations.h"
-#include "ui/library/document_list.h"
+#include "ui/document_kit/document_list.h"
 #include "ui/kit/theme.h"
 
 #include <QApplication>

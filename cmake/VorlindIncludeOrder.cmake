@@ -5,9 +5,9 @@
 #
 # Layers, lowest first; the top (main, startup) and printing sit above them all.
 set(layers l10n models services state ui top print)
-# The ui's folders, lowest first. The kit is the shared look and generic widgets; a feature may
-# use the features before it.
-set(ui_folders kit platform files consent explain deadlines library document auth account
+# The ui's folders, lowest first. The kit is the shared look and generic widgets, domain the
+# texts and icon sets of the product's own things; a feature may use the features before it.
+set(ui_folders kit domain platform files consent explain deadlines document_kit document auth account
   onboarding workspace root)
 # The services' folders, lowest first, so that two of them never include each other (the files
 # directly in services/ stand outside this order).

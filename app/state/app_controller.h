@@ -104,7 +104,6 @@ public:
         deadlines = 1u << 6, // deadlines, reminders (and the document a tapped one opens) and
         // suggestions
         locale = 1u << 7, // the interface language
-        tab = 1u << 8, // the main screen's selected tab
         all = 0xFFFFu,
     };
     Q_DECLARE_FLAGS(Changes, Change)
@@ -192,8 +191,6 @@ public:
                                         bool clearFolder = false);
     QCoro::Task<void> search(QString query);
     QCoro::Task<void> filterByFolder(std::optional<DocumentFolder> folder);
-    void setTab(int index);
-    int selectedTab() const;
     QMap<QString, qint64> categoryCounts() const;
     std::optional<qint64> countTotal() const;
     bool deadlinesActive() const;
@@ -350,7 +347,6 @@ private:
     CountStatus categoryCountStatus = CountStatus::loading;
     std::optional<qint64> serverTotal;
     QMap<QString, qint64> countsByCategory;
-    int tab = 0;
 
     // Last, so that it goes first: it listens to this object.
     std::unique_ptr<ProfilePhotoController> photoController;

@@ -323,19 +323,6 @@ QCoro::Task<void> AppController::filterByFolder(std::optional<DocumentFolder> fo
     co_await loadDocuments(key, false);
 }
 
-void AppController::setTab(int index)
-{
-    tab = index;
-    notify(Change::tab);
-    if (index == 2)
-        startInBackground(deadlineController->load(), backgroundReporter());
-}
-
-int AppController::selectedTab() const
-{
-    return tab == 2 && !deadlinesActive() ? 0 : tab;
-}
-
 // Folders.
 
 QCoro::Task<QList<DocumentFolder>> AppController::listFolders()

@@ -245,7 +245,7 @@ QCoro::Task<void> AppController::leaveDemo()
 AppController::Changes AppController::clearedParts()
 {
     return Change::account | Change::library | Change::counts | Change::uploads | Change::filedCards
-           | Change::deadlines | Change::tab;
+           | Change::deadlines;
 }
 
 void AppController::clearWorkspace()
@@ -266,7 +266,6 @@ void AppController::clearWorkspace()
     lastLoadError.reset();
     lastAccountError.reset();
     isLoading = false;
-    tab = 0;
     deadlineController->reset();
     queue->filedCards().clear();
 }

@@ -33,12 +33,10 @@ struct Snapshot
     std::optional<FiledCard> filedCard;
     QList<Deadline> deadlines;
     QString locale;
-    int tab = 0;
 
     explicit Snapshot(const AppController &app)
         : user(app.user()), accountError(app.accountError()), documents(app.documents()),
-          filedCard(app.filedCard()), deadlines(app.deadlines().allDeadlines()), locale(app.locale()),
-          tab(app.selectedTab())
+          filedCard(app.filedCard()), deadlines(app.deadlines().allDeadlines()), locale(app.locale())
     {
         session = {app.initialized(),
                    app.onboarded(),
@@ -77,7 +75,6 @@ struct Snapshot
         parts.setFlag(Change::filedCards, filedCard != before.filedCard);
         parts.setFlag(Change::deadlines, deadlines != before.deadlines);
         parts.setFlag(Change::locale, locale != before.locale);
-        parts.setFlag(Change::tab, tab != before.tab);
         return parts;
     }
 };
@@ -91,8 +88,7 @@ QString names(Changes parts)
                                                             {Change::uploads, "uploads"},
                                                             {Change::filedCards, "filedCards"},
                                                             {Change::deadlines, "deadlines"},
-                                                            {Change::locale, "locale"},
-                                                            {Change::tab, "tab"}};
+                                                            {Change::locale, "locale"}};
     if (parts == Changes(Change::all))
         return QStringLiteral("all");
     QStringList named;
@@ -126,7 +122,7 @@ public:
     static QList<Change> parts()
     {
         return {Change::session,    Change::account,   Change::library, Change::counts, Change::uploads,
-                Change::filedCards, Change::deadlines, Change::locale,  Change::tab};
+                Change::filedCards, Change::deadlines, Change::locale};
     }
 
     // The parts whose state now differs from what their last notification showed.
@@ -180,7 +176,7 @@ private slots:
         QTest::addColumn<QString>("operation");
         QTest::addColumn<unsigned>("expected");
         const Changes cleared = Change::session | Change::account | Change::library | Change::counts
-                                | Change::uploads | Change::filedCards | Change::deadlines | Change::tab;
+                                | Change::uploads | Change::filedCards | Change::deadlines;
         const auto row = [](const char *name, Start start, const char *operation, Changes expected) {
             QTest::newRow(name) << start << QString::fromLatin1(operation) << unsigned(expected.toInt());
         };
@@ -213,7 +209,6 @@ private slots:
             Change::library | Change::uploads | Change::filedCards);
         row("deadline remembered", Start::signedInWithDocument, "rememberDeadline", Change::deadlines);
         row("account refreshed", Start::signedIn, "refreshAccount", Change::account);
-        row("tab", Start::signedIn, "tab", Change::tab);
         row("document deleted", Start::signedInWithDocument, "deleteDocument",
             Change::library | Change::uploads | Change::filedCards | Change::deadlines | Change::counts);
     }
@@ -318,8 +313,6 @@ private slots:
             await(app.deadlineRemember().rememberDraft(draft, false));
         } else if (operation == QStringLiteral("refreshAccount"))
             QVERIFY(await(app.refreshAccount()));
-        else if (operation == QStringLiteral("tab"))
-            app.setTab(1);
         else if (operation == QStringLiteral("deleteDocument"))
             await(app.deleteDocument(document));
         else

@@ -358,17 +358,6 @@ private slots:
         QCOMPARE(f.backend->calls.size(), callsBefore);
     }
 
-    void deadlinesTabFallsBackWithoutSession()
-    {
-        ControllerFixture f;
-        f.startSignedIn();
-        f.controller->setTab(2);
-        QCOMPARE(f.controller->selectedTab(), 2);
-        f.controller->enterDemo();
-        f.controller->setTab(2);
-        QCOMPARE(f.controller->selectedTab(), 0);
-    }
-
     void foldersFollowTheFilter()
     {
         ControllerFixture f;

@@ -8,7 +8,7 @@
 #include "platform/channels/binary_messenger.h"
 #include "support/letter_pdf.h"
 #include "ui/kit/ovra_sheet.h"
-#include "ui/library/document_list.h"
+#include "ui/document_kit/document_list.h"
 
 #include <QFileDialog>
 #include <QImage>

@@ -1,7 +1,7 @@
 #include "support/fake_backend.h"
 
 #include "services/clock.h"
-#include "ui/library/library_rules.h"
+#include "ui/document_kit/library_rules.h"
 
 #include <QSet>
 

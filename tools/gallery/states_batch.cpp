@@ -8,8 +8,8 @@
 #include "platform/async/background_task.h"
 #include "support/test_data.h"
 #include "ui/kit/navigator.h"
-#include "ui/library/document_dialogs.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/document_kit/document_dialogs.h"
+#include "ui/domain/text_helpers.h"
 #include "ui/root/ovra_app.h"
 #include "ui/workspace/workspace_screen.h"
 

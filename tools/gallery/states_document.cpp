@@ -19,9 +19,9 @@
 #include "ui/kit/navigator.h"
 #include "ui/kit/ovra_sheet.h"
 #include "ui/kit/platform_prefs.h"
-#include "ui/library/reader_sheet.h"
+#include "ui/document_kit/reader_sheet.h"
 #include "ui/root/ovra_app.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/domain/text_helpers.h"
 #include "ui/kit/tokens.h"
 
 #include <QApplication>

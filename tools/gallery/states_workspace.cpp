@@ -9,12 +9,12 @@
 #include "support/fake_deadline_backend.h"
 #include "support/test_data.h"
 #include "ui/kit/navigator.h"
-#include "ui/library/document_dialogs.h"
-#include "ui/library/document_folders.h"
-#include "ui/library/document_list.h"
-#include "ui/library/document_menu.h"
+#include "ui/document_kit/document_dialogs.h"
+#include "ui/document_kit/document_folders.h"
+#include "ui/document_kit/document_list.h"
+#include "ui/document_kit/document_menu.h"
 #include "ui/root/ovra_app.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/domain/text_helpers.h"
 #include "ui/workspace/capture_sheet.h"
 #include "ui/workspace/workspace_screen.h"
 #include "ui/kit/tokens.h"
@@ -173,8 +173,9 @@ GALLERY_STATE("workspace-deadlines-tab", "the main screen on its Deadlines tab")
                   {{QStringLiteral("rent"), QStringLiteral("Miete überweisen"), -2},
                    {QStringLiteral("meter"), QStringLiteral("Zählerstand melden"), 3},
                    {QStringLiteral("tax"), QStringLiteral("Steuererklärung abgeben"), 40}});
-    sample.controller->setTab(2);
-    QWidget *page = navigatorOf(screenIn(context));
+    WorkspaceScreen *screen = screenIn(context);
+    screen->setTab(2);
+    QWidget *page = navigatorOf(screen);
     context.settle(std::chrono::seconds(1));
     return page;
 }
@@ -420,8 +421,9 @@ GALLERY_STATE("kit-snack-bar",
     withDeadlines(sample, sample.startSignedIn(),
                   {{QStringLiteral("rent"), QStringLiteral("Miete überweisen"), -2},
                    {QStringLiteral("meter"), QStringLiteral("Zählerstand melden"), 3}});
-    sample.controller->setTab(2);
-    QWidget *page = navigatorOf(screenIn(context));
+    WorkspaceScreen *screen = screenIn(context);
+    screen->setTab(2);
+    QWidget *page = navigatorOf(screen);
     context.afterShown([page, &context] {
         context.settle(std::chrono::seconds(1));
         for (DeadlineRow *row : page->findChildren<DeadlineRow *>())

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/kit/account_icons.h"
+#include "ui/domain/account_icons.h"
 #include "ui/kit/choice_row.h"
 
 #include <QString>

@@ -38,7 +38,7 @@
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
 #include "ui/kit/language_sheet.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/domain/text_helpers.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/type_tokens.h"
 
@@ -496,14 +496,10 @@ QCoro::Task<void> AccountScreen::saveParts(std::shared_ptr<ExportProgress> progr
     std::shared_ptr<ExportSaver> useSaver = saver ? saver : platformExportSaver();
     const std::optional<QRect> anchor = QRect(mapToGlobal(QPoint(0, 0)), size());
     std::shared_ptr<PartCounter> counter = progress->counter;
-    counter->changed = [self] {
-        if (self)
-            self->refreshExportProgress();
-    };
+    connect(counter.get(), &PartCounter::changed, this, &AccountScreen::refreshExportProgress);
     QCoro::Task<ExportOutcome> saving =
         useSaver->save(countedParts(parted->exportAccountParts(), counter), anchor);
     const ExportOutcome outcome = co_await std::move(saving);
-    counter->changed = {};
     if (!self)
         co_return;
     const AppLocalizations *l = AppLocalizations::maybeOf(this);

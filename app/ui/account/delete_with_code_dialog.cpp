@@ -9,7 +9,7 @@
 #include "ui/kit/controls.h"
 #include "ui/kit/launch.h"
 #include "ui/kit/localization_scope.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/domain/text_helpers.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/type_tokens.h"

@@ -9,12 +9,10 @@ QCoro::AsyncGenerator<ExportPart> countedParts(QCoro::AsyncGenerator<ExportPart>
         counter->total = part.partCount;
         if (counter->stopRequested)
             co_return;
-        if (counter->changed)
-            counter->changed();
+        emit counter->changed();
         co_yield part;
         ++counter->saved;
-        if (counter->changed)
-            counter->changed();
+        emit counter->changed();
         if (counter->stopRequested)
             co_return;
         co_await ++it;

@@ -4,19 +4,23 @@
 #include "ui/account/account_screen.h"
 
 #include <QCoroAsyncGenerator>
+#include <QObject>
 
-#include <functional>
 #include <memory>
 
 // The parts as they pass from the server to the saver, counting each one the saver asks past
 // (it asks for the next part only once it saved the one before), and ending the stream when
 // the person stopped the export.
-struct PartCounter
+class PartCounter : public QObject
 {
+    Q_OBJECT
+public:
     int saved = 0;
     int total = 0;
     bool stopRequested = false;
-    std::function<void()> changed;
+
+signals:
+    void changed();
 };
 
 // The parts, counted into counter; ends early once the person stopped the export.

@@ -1,6 +1,6 @@
 #include "ui/account/profile_avatar.h"
 
-#include "ui/kit/account_icons.h"
+#include "ui/domain/account_icons.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/type_tokens.h"
 

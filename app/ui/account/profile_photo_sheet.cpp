@@ -1,7 +1,7 @@
 #include "ui/account/profile_photo_sheet.h"
 
 #include "l10n/app_localizations.h"
-#include "ui/kit/account_icons.h"
+#include "ui/domain/account_icons.h"
 #include "ui/kit/choice_row.h"
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/tokens.h"

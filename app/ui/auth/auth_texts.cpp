@@ -1,7 +1,7 @@
 #include "ui/auth/auth_texts.h"
 
 #include "l10n/app_localizations.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/domain/text_helpers.h"
 
 QString authErrorText(const AppLocalizations &l, const QString &code)
 {

@@ -12,8 +12,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-ConsentSavingScreen::ConsentSavingScreen(QWidget *parent) : QWidget(parent)
+ConsentSavingScreen::ConsentSavingScreen(QWidget *parent) : LocalizedWidget(parent)
 {
+    retextAlsoOn(RetextOn::parent);
     setObjectName(QStringLiteral("consent-saving"));
     // As the other waiting and empty states: the mark in a round, the words under it, one
     // centred column a little above the middle.
@@ -53,9 +54,7 @@ void ConsentSavingScreen::showEvent(QShowEvent *event)
     refresh();
 }
 
-void ConsentSavingScreen::changeEvent(QEvent *event)
+void ConsentSavingScreen::retext()
 {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::ParentChange)
-        refresh();
+    refresh();
 }

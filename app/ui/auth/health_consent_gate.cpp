@@ -12,7 +12,7 @@
 #include "ui/kit/message_host.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/domain/text_helpers.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

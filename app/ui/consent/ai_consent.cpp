@@ -59,19 +59,19 @@ QCoro::Task<bool> ensureAiConsent(AppController &app, AiConsentPrompt prompt)
                 co_return true;
             co_await app.refreshAccount();
         } catch (const ApiFailure &failure) {
-            if (prompt.mounted())
+            if (prompt.screen)
                 prompt.message(prompt.errorText(failure.code()));
             co_return false;
         }
     }
-    if (!prompt.mounted())
+    if (!prompt.screen)
         co_return false;
     QCoro::Task<bool> asking = prompt.ask();
     const bool agreed = co_await std::move(asking);
     if (!agreed)
         co_return false;
     if (records) {
-        if (!prompt.mounted())
+        if (!prompt.screen)
             co_return false;
         ConsentBackend *backend = consentBackend(app);
         if (!backend) // the workspace changed while the dialog was open
@@ -82,7 +82,7 @@ QCoro::Task<bool> ensureAiConsent(AppController &app, AiConsentPrompt prompt)
                                                                  version());
             co_await std::move(recording);
         } catch (const ApiFailure &failure) {
-            if (prompt.mounted())
+            if (prompt.screen)
                 prompt.message(prompt.errorText(failure.code()));
             co_return false;
         }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -31,8 +33,8 @@ struct AiConsentPrompt
     std::function<QCoro::Task<bool>()> ask;
     // Shows a sentence in the screen's message bar (nothing when it has none).
     std::function<void(const QString &)> message;
-    // The screen is still there.
-    std::function<bool()> mounted;
+    // The screen it runs on: once it is gone, nothing more is asked, shown or recorded.
+    QPointer<const QObject> screen;
     // The language code of the screen's texts, recorded with the consent ("en").
     std::function<QString()> localeName;
     // The sentence for an error code.

@@ -6,6 +6,7 @@
 #include "services/backend/vorlind_backend.h"
 #include "services/clock.h"
 #include "services/preferences.h"
+#include "ui/kit/logging.h"
 
 #include <QPointer>
 #include <QRegularExpression>
@@ -17,7 +18,10 @@ void removeQuietly(Preferences &preferences)
 {
     try {
         preferences.remove(aiConsentChoiceKey);
+    } catch (const std::exception &error) {
+        qCDebug(uiLog) << "the stored AI consent choice could not be removed:" << error.what();
     } catch (...) {
+        qCDebug(uiLog) << "the stored AI consent choice could not be removed";
     }
 }
 
@@ -98,7 +102,9 @@ QCoro::Task<int> applyAiConsentChoice(AppController &app)
                                          currentAiConsentVersion);
         if (guard)
             co_await app.refreshAccount();
-    } catch (const ApiFailure &) {
+    } catch (const ApiFailure &failure) {
+        // The choice is made once: it is not kept for another try.
+        qCDebug(uiLog) << "the stored AI consent choice was not recorded:" << failure.code();
     }
     if (guard)
         removeQuietly(app.preferences());

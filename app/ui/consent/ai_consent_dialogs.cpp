@@ -11,7 +11,7 @@
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
 #include "ui/kit/ovra_sheet.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/domain/text_helpers.h"
 
 #include <QDialogButtonBox>
 #include <QEvent>
@@ -33,8 +33,9 @@ const AppLocalizations *textsOf(const QWidget *widget)
 
 // ---- AiConsentShort
 
-AiConsentShort::AiConsentShort(bool showHint, QWidget *parent) : QWidget(parent)
+AiConsentShort::AiConsentShort(bool showHint, QWidget *parent) : LocalizedWidget(parent)
 {
+    retextAlsoOn(RetextOn::parent);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
@@ -68,17 +69,16 @@ void AiConsentShort::showEvent(QShowEvent *event)
     refresh();
 }
 
-void AiConsentShort::changeEvent(QEvent *event)
+void AiConsentShort::retext()
 {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::ParentChange)
-        refresh();
+    refresh();
 }
 
 // ---- AiConsentDialog
 
-AiConsentDialog::AiConsentDialog(QWidget *parent) : QDialog(parent)
+AiConsentDialog::AiConsentDialog(QWidget *parent) : LocalizedWidget(parent)
 {
+    retextAlsoOn(RetextOn::parent);
     identified(QStringLiteral("ai-consent-dialog"), this);
     setModal(true);
     // A dialog is a window of its own: it takes the direction of the screen that opens it.
@@ -124,16 +124,14 @@ void AiConsentDialog::refresh()
     turnOn->setText(l->aiConsentTurnOn());
 }
 
-void AiConsentDialog::changeEvent(QEvent *event)
+void AiConsentDialog::retext()
 {
-    QDialog::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::ParentChange)
-        refresh();
+    refresh();
 }
 
 // ---- AiConsentLongSheet
 
-AiConsentLongSheet::AiConsentLongSheet(QWidget *parent) : QWidget(parent)
+AiConsentLongSheet::AiConsentLongSheet(QWidget *parent) : LocalizedWidget(parent)
 {
     identified(QStringLiteral("ai-consent-long"), this);
     auto *column = new QVBoxLayout(this);
@@ -142,11 +140,9 @@ AiConsentLongSheet::AiConsentLongSheet(QWidget *parent) : QWidget(parent)
     fill(textsOf(parent));
 }
 
-void AiConsentLongSheet::changeEvent(QEvent *event)
+void AiConsentLongSheet::retext()
 {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
-        fill(textsOf(this));
+    fill(textsOf(this));
 }
 
 void AiConsentLongSheet::showEvent(QShowEvent *event)
@@ -240,7 +236,7 @@ QCoro::Task<bool> ensureAiConsent(QWidget *context, AppController &app)
         if (screen)
             showMessage(screen, text);
     };
-    prompt.mounted = [screen] { return !screen.isNull(); };
+    prompt.screen = context;
     prompt.localeName = [screen, &app] {
         const AppLocalizations *l = screen ? AppLocalizations::maybeOf(screen) : nullptr;
         return l ? l->localeName() : app.locale();

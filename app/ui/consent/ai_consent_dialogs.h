@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/localized_view.h"
+
 #include <QCoroTask>
 #include <QDialog>
 #include <QWidget>
@@ -11,14 +13,14 @@ class QPushButton;
 
 // The short AI consent text: what is sent where, and the way to the full text. With the hint
 // (in the dialog) it also says that the choice can be changed in the account.
-class AiConsentShort : public QWidget
+class AiConsentShort : public LocalizedWidget<QWidget>
 {
     Q_OBJECT
 public:
     explicit AiConsentShort(bool showHint, QWidget *parent = nullptr);
 
 protected:
-    void changeEvent(QEvent *event) override;
+    void retext() override;
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -29,14 +31,14 @@ private:
 };
 
 // "Turn on AI in Vorlind?" with the short text, Cancel and "I agree" (accepts).
-class AiConsentDialog : public QDialog
+class AiConsentDialog : public LocalizedWidget<QDialog>
 {
     Q_OBJECT
 public:
     explicit AiConsentDialog(QWidget *parent = nullptr);
 
 protected:
-    void changeEvent(QEvent *event) override;
+    void retext() override;
 
 private:
     void refresh();
@@ -47,7 +49,7 @@ private:
 
 // The full consent text in headed paragraphs (one paragraph when a translation does not split
 // into the usual nine sentences).
-class AiConsentLongSheet : public QWidget
+class AiConsentLongSheet : public LocalizedWidget<QWidget>
 {
     Q_OBJECT
 public:
@@ -55,7 +57,7 @@ public:
 
 protected:
     // Written anew in the language chosen while it is open.
-    void changeEvent(QEvent *event) override;
+    void retext() override;
     // The text is what the person came to read: its scrolling area takes the keys and the focus.
     void showEvent(QShowEvent *event) override;
 

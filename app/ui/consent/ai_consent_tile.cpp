@@ -16,7 +16,7 @@
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/domain/text_helpers.h"
 
 #include <QDialog>
 #include <QEvent>
@@ -62,8 +62,9 @@ public:
 } // namespace
 
 AiConsentTile::AiConsentTile(AppController &app, QWidget *leading, QMargins padding, QWidget *parent)
-    : QWidget(parent), controller(app)
+    : LocalizedWidget(parent), controller(app)
 {
+    retextAlsoOn(RetextOn::directionAndParent);
     identified(QStringLiteral("account-ai-off"), this);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
@@ -202,10 +203,7 @@ void AiConsentTile::showEvent(QShowEvent *event)
     render();
 }
 
-void AiConsentTile::changeEvent(QEvent *event)
+void AiConsentTile::retext()
 {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::ParentChange
-        || event->type() == QEvent::LayoutDirectionChange)
-        render();
+    render();
 }

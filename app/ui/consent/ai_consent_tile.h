@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/localized_view.h"
+
 #include <QCoroTask>
 #include <QMargins>
 #include <QPointer>
@@ -12,7 +14,7 @@ class QLabel;
 // The account screen's row that turns AI on or off ("account-ai-off" in both states). Empty in
 // the sample workspace and with a backend that keeps no consent records. Its title follows the
 // account the application holds, so it changes once the account has been read again.
-class AiConsentTile : public QWidget
+class AiConsentTile : public LocalizedWidget<QWidget>
 {
     Q_OBJECT
 public:
@@ -23,7 +25,7 @@ public:
     QCoro::Task<void> activate();
 
 protected:
-    void changeEvent(QEvent *event) override;
+    void retext() override;
     void showEvent(QShowEvent *event) override;
     void mouseReleaseEvent(class QMouseEvent *event) override;
     void keyPressEvent(class QKeyEvent *event) override;

@@ -14,7 +14,7 @@
 #include "ui/kit/launch.h"
 #include "ui/kit/localization_scope.h"
 #include "ui/platform/system_file_dialogs.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/domain/text_helpers.h"
 
 #include <QCalendarWidget>
 #include <QDialog>
@@ -135,6 +135,8 @@ QCoro::Task<void> reopenQuietly(QPointer<DeadlineController> store, QString dead
         auto pending = store->setDone(deadlineId, false);
         co_await std::move(pending);
     } catch (...) {
+        // Nothing to say: the screen that offered the undo is gone, and the store has put the
+        // row back as it was.
     }
 }
 

@@ -8,7 +8,7 @@
 #include "services/deadlines/deadline_text.h"
 #include "services/deadlines/deadline_triggers.h"
 #include "ui/kit/widgets.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/domain/text_helpers.h"
 
 #include <QRegularExpression>
 

@@ -4,7 +4,7 @@
 #include "ui/deadlines/deadline_quote_block.h"
 #include "ui/deadlines/deadline_widgets.h"
 #include "ui/kit/chevron.h"
-#include "ui/kit/deadline_icons.h"
+#include "ui/domain/deadline_icons.h"
 #include "ui/kit/elided_label.h"
 #include "ui/kit/tap_area.h"
 #include "ui/kit/theme.h"

@@ -5,11 +5,15 @@
 #include "ui/deadlines/deadline_sheet.h"
 #include "ui/deadlines/deadline_view_models.h"
 #include "ui/kit/launch.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/domain/text_helpers.h"
 
 #include <QEvent>
 
-DeadlineListPage::DeadlineListPage(DeadlineEnv env, QWidget *parent) : QWidget(parent), env(std::move(env)) {}
+DeadlineListPage::DeadlineListPage(DeadlineEnv env, QWidget *parent)
+    : LocalizedWidget(parent), env(std::move(env))
+{
+    retextAlsoOn(RetextOn::direction);
+}
 
 void DeadlineListPage::showDeleteError()
 {
@@ -58,13 +62,16 @@ void DeadlineListPage::leaveStore(QPointer<DeadlineController> store)
     }(store, env));
 }
 
+void DeadlineListPage::retext()
+{
+    refresh();
+}
+
 void DeadlineListPage::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LayoutDirectionChange)
-        refresh();
     if (event->type() == QEvent::ParentChange)
         messenger = MessageHost::of(this);
-    QWidget::changeEvent(event);
+    LocalizedWidget::changeEvent(event);
 }
 
 void DeadlineListPage::showEvent(QShowEvent *event)

@@ -3,6 +3,7 @@
 #include "models/deadline.h"
 #include "ui/deadlines/deadline_env.h"
 #include "ui/kit/message_host.h"
+#include "ui/kit/localized_view.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -17,7 +18,7 @@ class DeadlineController;
 // The base of the deadline lists that follow the store (the overview, a document's section): they
 // refresh on a change of language or direction and when shown, and know the message host they
 // sit under for the deletion offer.
-class DeadlineListPage : public QWidget
+class DeadlineListPage : public LocalizedWidget<QWidget>
 {
     Q_OBJECT
 public:
@@ -36,6 +37,7 @@ protected:
     // For the subclass's destructor: stops following the store, closes the offer to undo a
     // waiting deletion and sends the deletions now. Nothing without the store.
     void leaveStore(QPointer<DeadlineController> store);
+    void retext() override;
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 

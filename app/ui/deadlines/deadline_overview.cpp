@@ -7,7 +7,7 @@
 #include "services/preferences.h"
 #include "ui/kit/fit_text.h"
 #include "ui/kit/keyboard.h"
-#include "ui/kit/deadline_icons.h"
+#include "ui/domain/deadline_icons.h"
 #include "ui/deadlines/deadline_reveal.h"
 #include "ui/deadlines/deadline_sheet.h"
 #include "ui/deadlines/deadline_widgets.h"
@@ -17,7 +17,7 @@
 #include "ui/kit/progress_ring.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/domain/text_helpers.h"
 #include "ui/kit/theme.h"
 
 #include <QApplication>

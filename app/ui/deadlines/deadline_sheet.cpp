@@ -5,7 +5,7 @@
 #include "services/backend/api_failure.h"
 #include "services/deadlines/deadline_calendar.h"
 #include "services/deadlines/deadline_remember.h"
-#include "ui/kit/deadline_icons.h"
+#include "ui/domain/deadline_icons.h"
 #include "ui/deadlines/deadline_labels.h"
 #include "ui/deadlines/deadline_quote_block.h"
 #include "ui/deadlines/deadline_widgets.h"
@@ -18,7 +18,7 @@
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
 #include "ui/kit/ovra_sheet.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/domain/text_helpers.h"
 #include "ui/kit/theme.h"
 
 #include <QCheckBox>
@@ -64,10 +64,9 @@ quint64 nextHintSerial()
 // --- DeadlineSheet ---
 
 DeadlineSheet::DeadlineSheet(OvraSheet &sheet, DeadlineEnv env, DeadlineSheetSubject subject,
-                             DeadlineSheetActionsBuilder actions, std::function<void()> onNotADeadline,
-                             QWidget *parent)
+                             DeadlineSheetActionsBuilder actions, bool offerNotADeadline, QWidget *parent)
     : LocalizedView(false, parent ? parent : &sheet), host(&sheet), env(std::move(env)),
-      subject(std::move(subject)), actions(std::move(actions)), onNotADeadline(std::move(onNotADeadline))
+      subject(std::move(subject)), actions(std::move(actions)), offerNotADeadline(offerNotADeadline)
 {
     setObjectName(QStringLiteral("deadline-sheet"));
     date = this->subject.initialDate();
@@ -154,17 +153,13 @@ void DeadlineSheet::build()
             column->addWidget(extra);
     }
 
-    if (onNotADeadline && !subject.existing && subject.draft.source == DeadlineSource::suggestion) {
+    if (offerNotADeadline && !subject.existing && subject.draft.source == DeadlineSource::suggestion) {
         notADeadline = kit::textButton(QString(), this);
         identified(QStringLiteral("deadline-not-a-deadline"), notADeadline);
         notADeadline->setIcon(deadlineIcon(DeadlineIcon::block, OvraColors::brand, 20));
         connect(notADeadline, &QPushButton::clicked, this, [this] {
-            if (saving)
-                return;
-            std::function<void()> then = onNotADeadline;
-            host->finish();
-            if (then)
-                then();
+            if (!saving)
+                host->finishWith(DeadlineSheetEnd::notADeadline);
         });
         column->addWidget(notADeadline, 0, Qt::AlignLeading);
     }
@@ -435,42 +430,48 @@ void DeadlineSheetActions::remove()
 
 // --- opening ---
 
-QCoro::Task<void> showDeadlineSheet(QWidget *context, DeadlineSheetActionsBuilder actions,
-                                    std::optional<DeadlineDraft> draft, DeadlineEnv env,
-                                    std::optional<Deadline> existing, std::function<void()> onNotADeadline)
+QCoro::Task<DeadlineSheetEnd> showDeadlineSheet(QWidget *context, DeadlineSheetActionsBuilder actions,
+                                                std::optional<DeadlineDraft> draft, DeadlineEnv env,
+                                                std::optional<Deadline> existing, bool offerNotADeadline)
 {
     QPointer<MessageHost> messages = MessageHost::of(context);
     DeadlineSheetSubject subject{existing, draft.value_or(DeadlineDraft{})};
-    OvraSheet::Builder builder = [env, subject, actions, onNotADeadline,
+    OvraSheet::Builder builder = [env, subject, actions, offerNotADeadline,
                                   messages](OvraSheet &sheet) -> QWidget * {
-        auto *content = new DeadlineSheet(sheet, env, subject, actions, onNotADeadline);
+        auto *content = new DeadlineSheet(sheet, env, subject, actions, offerNotADeadline);
         content->setProperty("contextHost", QVariant::fromValue<QObject *>(messages.data()));
         return content;
     };
-    auto pending5 = showOvraSheet<QString>(context, builder);
-    const std::optional<QString> result = co_await std::move(pending5);
-    if (result && messages)
-        messages->show(*result);
+    auto pending5 = showOvraSheetResult(context, builder);
+    const QVariant result = co_await std::move(pending5);
+    if (result.metaType() == QMetaType::fromType<DeadlineSheetEnd>())
+        co_return result.value<DeadlineSheetEnd>();
+    if (result.metaType() != QMetaType::fromType<QString>())
+        co_return DeadlineSheetEnd::closed;
+    if (messages)
+        messages->show(result.toString());
+    co_return DeadlineSheetEnd::saved;
 }
 
-QCoro::Task<void> showDeadlineSheetWithActions(QWidget *context, DeadlineDraft draft, DeadlineEnv env,
-                                               std::optional<Deadline> existing,
-                                               std::function<void()> onNotADeadline)
+QCoro::Task<DeadlineSheetEnd> showDeadlineSheetWithActions(QWidget *context, DeadlineDraft draft,
+                                                           DeadlineEnv env, std::optional<Deadline> existing,
+                                                           bool offerNotADeadline)
 {
     DeadlineSheetActionsBuilder actions = [env](DeadlineSheet &sheet, const Deadline &deadline) -> QWidget * {
         return new DeadlineSheetActions(sheet, deadline, env);
     };
-    auto pending6 = showDeadlineSheet(context, actions, draft, env, existing, onNotADeadline);
-    co_await std::move(pending6);
+    auto pending6 = showDeadlineSheet(context, actions, draft, env, existing, offerNotADeadline);
+    const DeadlineSheetEnd end = co_await std::move(pending6);
+    co_return end;
 }
 
 namespace {
 
 QCoro::Task<void> runSheet(QWidget *context, DeadlineDraft draft, DeadlineEnv env,
-                           std::optional<Deadline> existing, std::function<void()> onNotADeadline)
+                           std::optional<Deadline> existing)
 {
     try {
-        auto pending7 = showDeadlineSheetWithActions(context, draft, env, existing, onNotADeadline);
+        auto pending7 = showDeadlineSheetWithActions(context, draft, env, existing);
         co_await std::move(pending7);
     } catch (...) {
         env.report(std::current_exception());
@@ -480,10 +481,9 @@ QCoro::Task<void> runSheet(QWidget *context, DeadlineDraft draft, DeadlineEnv en
 } // namespace
 
 void startDeadlineSheetWithActions(QWidget *context, DeadlineDraft draft, DeadlineEnv env,
-                                   std::optional<Deadline> existing, std::function<void()> onNotADeadline)
+                                   std::optional<Deadline> existing)
 {
-    kit::launch(context, runSheet(context, std::move(draft), std::move(env), std::move(existing),
-                                  std::move(onNotADeadline)));
+    kit::launch(context, runSheet(context, std::move(draft), std::move(env), std::move(existing)));
 }
 
 std::optional<DeadlineDeleteHint> &deadlineDeleteHint()

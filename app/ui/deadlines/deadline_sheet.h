@@ -26,15 +26,22 @@ class TapArea;
 // What the sheet shows under the fields of a saved deadline.
 using DeadlineSheetActionsBuilder = std::function<QWidget *(DeadlineSheet &sheet, const Deadline &deadline)>;
 
+// How a deadline sheet ended.
+enum class DeadlineSheetEnd {
+    closed, // without a save
+    saved,
+    notADeadline, // the person said the suggestion is no deadline
+};
+
 // The sheet where a deadline is entered or changed by hand. It closes with the confirmation
-// text (a QString) after a save, without a result otherwise.
+// text (a QString) after a save, with DeadlineSheetEnd::notADeadline when the person said a
+// suggestion is none (offered with offerNotADeadline), without a result otherwise.
 class DeadlineSheet : public LocalizedView
 {
     Q_OBJECT
 public:
     DeadlineSheet(OvraSheet &sheet, DeadlineEnv env, DeadlineSheetSubject subject,
-                  DeadlineSheetActionsBuilder actions, std::function<void()> onNotADeadline,
-                  QWidget *parent = nullptr);
+                  DeadlineSheetActionsBuilder actions, bool offerNotADeadline, QWidget *parent = nullptr);
     ~DeadlineSheet() override;
 
     bool isSaving() const { return saving; }
@@ -57,7 +64,7 @@ private:
     DeadlineEnv env;
     DeadlineSheetSubject subject;
     DeadlineSheetActionsBuilder actions;
-    std::function<void()> onNotADeadline;
+    bool offerNotADeadline = false;
 
     std::optional<QDate> date;
     bool remind = true;
@@ -111,21 +118,22 @@ private:
     QLabel *feedbackLabel = nullptr;
 };
 
-// Opens the deadline sheet over context and shows its confirmation in the nearest message host.
-QCoro::Task<void> showDeadlineSheet(QWidget *context, DeadlineSheetActionsBuilder actions,
-                                    std::optional<DeadlineDraft> draft, DeadlineEnv env,
-                                    std::optional<Deadline> existing = std::nullopt,
-                                    std::function<void()> onNotADeadline = {});
+// Opens the deadline sheet over context, shows its confirmation in the nearest message host and
+// answers how it ended.
+QCoro::Task<DeadlineSheetEnd> showDeadlineSheet(QWidget *context, DeadlineSheetActionsBuilder actions,
+                                                std::optional<DeadlineDraft> draft, DeadlineEnv env,
+                                                std::optional<Deadline> existing = std::nullopt,
+                                                bool offerNotADeadline = false);
 
 // The same with the export and delete actions under a saved deadline.
-QCoro::Task<void> showDeadlineSheetWithActions(QWidget *context, DeadlineDraft draft, DeadlineEnv env,
-                                               std::optional<Deadline> existing = std::nullopt,
-                                               std::function<void()> onNotADeadline = {});
+QCoro::Task<DeadlineSheetEnd> showDeadlineSheetWithActions(QWidget *context, DeadlineDraft draft,
+                                                           DeadlineEnv env,
+                                                           std::optional<Deadline> existing = std::nullopt,
+                                                           bool offerNotADeadline = false);
 
 // Starts showDeadlineSheetWithActions without awaiting it; its failures go to env's reporter.
 void startDeadlineSheetWithActions(QWidget *context, DeadlineDraft draft, DeadlineEnv env,
-                                   std::optional<Deadline> existing = std::nullopt,
-                                   std::function<void()> onNotADeadline = {});
+                                   std::optional<Deadline> existing = std::nullopt);
 
 // The most recent deletion message, while it is shown.
 struct DeadlineDeleteHint

@@ -5,7 +5,7 @@
 #include "services/deadlines/deadline_kind_label.h"
 #include "services/deadlines/deadline_kinds.h"
 #include "ui/deadlines/deadline_labels.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/domain/text_helpers.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/kit/deadline_icons.h"
+#include "ui/domain/deadline_icons.h"
 
 #include <QColor>
 #include <QString>

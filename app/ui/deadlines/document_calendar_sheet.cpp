@@ -3,7 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/date_format.h"
 #include "l10n/number_format.h"
-#include "ui/kit/deadline_icons.h"
+#include "ui/domain/deadline_icons.h"
 #include "ui/deadlines/deadline_labels.h"
 #include "ui/deadlines/deadline_widgets.h"
 #include "ui/kit/tap_area.h"
@@ -13,7 +13,7 @@
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
 #include "ui/kit/ovra_sheet.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/domain/text_helpers.h"
 #include "ui/kit/theme.h"
 
 #include <QButtonGroup>

@@ -6,17 +6,18 @@
 #include "services/deadlines/deadline_controller.h"
 #include "services/deadlines/deadline_remember.h"
 #include "services/deadlines/dismissed_suggestions.h"
-#include "ui/kit/deadline_icons.h"
+#include "ui/domain/deadline_icons.h"
 #include "ui/deadlines/deadline_labels.h"
 #include "ui/deadlines/deadline_sheet.h"
 #include "ui/deadlines/deadline_suggestion_card.h"
 #include "ui/deadlines/deadline_widgets.h"
+#include "ui/kit/for_owner.h"
 #include "ui/kit/launch.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/progress_ring.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/domain/text_helpers.h"
 #include "ui/kit/theme.h"
 
 #include <QAccessible>
@@ -296,16 +297,22 @@ void DocumentDeadlinesSection::announcedHint(const QString &text)
 void DocumentDeadlinesSection::openSheet(const DeadlineDraft &draft, const std::optional<Deadline> &existing,
                                          const std::optional<DeadlineSuggestion> &suggestion)
 {
-    std::function<void()> notADeadline;
-    if (suggestion) {
-        QPointer<DocumentDeadlinesSection> self(this);
-        const DeadlineSuggestion s = *suggestion;
-        notADeadline = [self, s] {
-            if (self)
-                self->dismiss(s);
-        };
+    if (!suggestion) {
+        startDeadlineSheetWithActions(this, draft, env, existing);
+        return;
     }
-    startDeadlineSheetWithActions(this, draft, env, existing, notADeadline);
+    // As the sheet opened without the offer: a failure goes to the reporter alone.
+    kit::launch(nullptr, offerSheet(draft, existing, *suggestion), env.reportError);
+}
+
+QCoro::Task<void> DocumentDeadlinesSection::offerSheet(DeadlineDraft draft, std::optional<Deadline> existing,
+                                                       DeadlineSuggestion suggestion)
+{
+    auto showing = showDeadlineSheetWithActions(this, draft, env, existing, true);
+    auto owned = kit::forOwner(this, std::move(showing));
+    const DeadlineSheetEnd end = co_await std::move(owned);
+    if (end == DeadlineSheetEnd::notADeadline)
+        dismiss(suggestion);
 }
 
 QCoro::Task<void> DocumentDeadlinesSection::toggle(Deadline deadline, bool done)

@@ -54,6 +54,9 @@ private:
     void announcedHint(const QString &text);
     void openSheet(const DeadlineDraft &draft, const std::optional<Deadline> &existing,
                    const std::optional<DeadlineSuggestion> &suggestion);
+    // The sheet of a suggestion, which offers to hide it as no deadline.
+    QCoro::Task<void> offerSheet(DeadlineDraft draft, std::optional<Deadline> existing,
+                                 DeadlineSuggestion suggestion);
     QCoro::Task<void> toggle(Deadline deadline, bool done);
     QCoro::Task<void> remember(DeadlineSuggestion suggestion);
     void dismiss(const DeadlineSuggestion &suggestion);

@@ -8,7 +8,7 @@
 #include "ui/deadlines/deadline_view_models.h"
 #include "ui/deadlines/deadline_widgets.h"
 #include "ui/kit/progress_ring.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/domain/text_helpers.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/type_tokens.h"

@@ -13,7 +13,7 @@
 #include "ui/kit/tokens.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/type_tokens.h"
-#include "ui/library/document_actions.h"
+#include "ui/document_kit/document_actions.h"
 
 #include <QAccessible>
 #include <QApplication>

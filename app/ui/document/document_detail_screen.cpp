@@ -35,11 +35,12 @@
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
 #include "l10n/date_format.h"
-#include "ui/library/document_dialogs.h"
-#include "ui/library/document_folders.h"
-#include "ui/library/duplicate_hint.h"
+#include "ui/document_kit/document_dialogs.h"
+#include "ui/document_kit/document_folders.h"
+#include "ui/document_kit/duplicate_hint.h"
 #include "ui/kit/ovra_sheet.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/document_kit/reader_sheet.h"
+#include "ui/domain/text_helpers.h"
 #include "ui/kit/theme.h"
 
 #include <QApplication>
@@ -58,8 +59,9 @@
 
 DocumentDetailScreen::DocumentDetailScreen(AppController &controller, OvraDocument document,
                                            std::optional<DocumentSearchMatch> match, QWidget *parent)
-    : QWidget(parent), controller(controller)
+    : LocalizedWidget(parent), controller(controller)
 {
+    retextAlsoOn(RetextOn::direction);
     setObjectName(QStringLiteral("document-detail"));
     // The notices size their text by the text scale, and how many fit depends on it.
     connect(&PlatformPrefsSignals::instance(), &PlatformPrefsSignals::changed, this, [this] {
@@ -206,15 +208,12 @@ void DocumentDetailScreen::start(QCoro::Task<void> task)
     kit::launch(this, std::move(task), controller.errorReporter());
 }
 
-void DocumentDetailScreen::changeEvent(QEvent *event)
+void DocumentDetailScreen::retext()
 {
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LayoutDirectionChange) {
-        // The reader stays (its pages, zoom and place); render() gives it the new texts.
-        statusKind.clear();
-        notices.forget();
-        render();
-    }
-    QWidget::changeEvent(event);
+    // The reader stays (its pages, zoom and place); render() gives it the new texts.
+    statusKind.clear();
+    notices.forget();
+    render();
 }
 
 void DocumentDetailScreen::showEvent(QShowEvent *event)
@@ -270,7 +269,7 @@ void DocumentDetailScreen::renderStatus()
                                  deadlines, statusBody);
         connect(gone, &DocumentGoneView::actionRequested, this, [this, deadlines] {
             if (deadlines)
-                controller.setTab(2);
+                emit deadlinesRequested();
             closeScreen();
         });
         layout->addWidget(gone);
@@ -730,12 +729,15 @@ QCoro::Task<void> DocumentDetailScreen::showSheetWithMessages(QString label,
     sheetOwner = owner;
     std::exception_ptr failure;
     try {
-        QCoro::Task<void> showing = showReaderSheet(this, std::move(label), std::move(body),
-                                                    std::move(footer), true,
-                                                    [self, owner](MessageHost *host) {
-                                                        if (self && self->sheetOwner == owner)
-                                                            self->sheetMessenger = host;
-                                                    });
+        // The sheet's own host is there before its body is built.
+        std::function<QWidget *(OvraSheet &)> withMessenger = [self, owner, body](OvraSheet &sheet) {
+            auto *reader = qobject_cast<ReaderSheet *>(&sheet);
+            if (reader && self && self->sheetOwner == owner)
+                self->sheetMessenger = reader->messages();
+            return body(sheet);
+        };
+        QCoro::Task<void> showing =
+            showReaderSheet(this, std::move(label), std::move(withMessenger), std::move(footer), true);
         co_await std::move(showing);
     } catch (...) {
         failure = std::current_exception();

@@ -3,7 +3,8 @@
 #include "models/document.h"
 #include "ui/document/document_detail_model.h"
 #include "ui/kit/rows_block.h"
-#include "ui/library/document_actions.h"
+#include "ui/document_kit/document_actions.h"
+#include "ui/kit/localized_view.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -31,7 +32,7 @@ class SampleSheet;
 // One document on a screen of its own: its pages, a top bar with the title and a menu, up to
 // two notices, a toolbar, the floating Explain button and three sheets (information,
 // explanation, deadlines). The workspace pushes it on its navigator.
-class DocumentDetailScreen : public QWidget
+class DocumentDetailScreen : public LocalizedWidget<QWidget>
 {
     Q_OBJECT
 public:
@@ -66,8 +67,12 @@ public:
     // Runs a command of the screen.
     void run(DocumentAction command);
 
+signals:
+    // The main screen is to show its deadlines tab (the screen closes itself).
+    void deadlinesRequested();
+
 protected:
-    void changeEvent(QEvent *event) override;
+    void retext() override;
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -7,7 +7,7 @@
 #include "platform/crypto/secure_random.h"
 #include "services/files/document_file_output.h"
 #include "ui/deadlines/deadline_labels.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/domain/text_helpers.h"
 #include "ui/kit/theme.h"
 
 #include <QRegularExpression>

@@ -3,7 +3,7 @@
 #include "models/deadline.h"
 #include "models/document.h"
 #include "models/folder.h"
-#include "ui/library/document_actions.h"
+#include "ui/document_kit/document_actions.h"
 
 #include <QByteArray>
 #include <QColor>

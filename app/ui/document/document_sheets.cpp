@@ -3,7 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "platform/async/background_task.h"
 #include "services/backend/api_failure.h"
-#include "ui/kit/document_icons.h"
+#include "ui/domain/document_icons.h"
 #include "ui/kit/icon_set.h"
 #include "ui/document/document_rules.h"
 #include "ui/kit/launch.h"
@@ -14,10 +14,10 @@
 #include "ui/kit/progress_ring.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
-#include "ui/library/library_rules.h"
-#include "ui/library/reader_sheet.h"
+#include "ui/document_kit/library_rules.h"
+#include "ui/document_kit/reader_sheet.h"
 #include "ui/kit/ovra_sheet.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/domain/text_helpers.h"
 #include "ui/kit/theme.h"
 
 #include <QComboBox>
@@ -75,8 +75,7 @@ OvraSheet &readerSheetOf(QWidget *context)
 } // namespace
 
 QCoro::Task<void> showReaderSheet(QWidget *context, QString label, std::function<QWidget *(OvraSheet &)> body,
-                                  std::function<QWidget *(OvraSheet &)> footer, bool ownMessenger,
-                                  std::function<void(MessageHost *)> host)
+                                  std::function<QWidget *(OvraSheet &)> footer, bool ownMessenger)
 {
     ReaderSheet::Builder content = [label, body](QWidget *page) -> QWidget * {
         QWidget *made = body(readerSheetOf(page));
@@ -90,7 +89,6 @@ QCoro::Task<void> showReaderSheet(QWidget *context, QString label, std::function
     if (footer)
         options.footer = [footer](QWidget *page) { return footer(readerSheetOf(page)); };
     options.ownMessenger = ownMessenger;
-    options.messenger = std::move(host);
     // The bodies keep themselves current: nothing asks for a rebuild.
     QCoro::Task<void> showing =
         ::showReaderSheet(context, std::move(content), std::move(label), nullptr, std::move(options));
@@ -151,7 +149,7 @@ void InfoRow::paintEvent(QPaintEvent *)
 // ---- EditDocumentSheet
 
 EditDocumentSheet::EditDocumentSheet(QString title, QString categoryKey, Save onSave, QWidget *parent)
-    : QWidget(parent), onSave(std::move(onSave))
+    : LocalizedWidget(parent), onSave(std::move(onSave))
 {
     setObjectName(QStringLiteral("document-edit-sheet"));
     const AppLocalizations &l = AppLocalizations::of(parent ? parent : this);
@@ -213,13 +211,10 @@ EditDocumentSheet::EditDocumentSheet(QString title, QString categoryKey, Save on
     render();
 }
 
-void EditDocumentSheet::changeEvent(QEvent *event)
+void EditDocumentSheet::retext()
 {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        retranslate(AppLocalizations::of(this));
-        render();
-    }
+    retranslate(AppLocalizations::of(this));
+    render();
 }
 
 void EditDocumentSheet::retranslate(const AppLocalizations &l)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/tap_area.h"
+#include "ui/kit/localized_view.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -21,11 +22,10 @@ class QScrollArea;
 
 // The sheet in which the document screen shows information, explanations and deadlines:
 // the body (made once; it keeps itself current) and an optional footer under a divider. With
-// ownMessenger the sheet has its own message area, handed out through host. Completes when
-// the sheet is closed.
+// ownMessenger the sheet has its own message area (ReaderSheet::messages). Completes when the
+// sheet is closed.
 QCoro::Task<void> showReaderSheet(QWidget *context, QString label, std::function<QWidget *(OvraSheet &)> body,
-                                  std::function<QWidget *(OvraSheet &)> footer, bool ownMessenger,
-                                  std::function<void(MessageHost *)> host = {});
+                                  std::function<QWidget *(OvraSheet &)> footer, bool ownMessenger);
 
 // One row of facts in the information sheet: label over value, with a chevron when it does
 // something (tappable: it then tells tapped).
@@ -48,7 +48,7 @@ private:
 
 // The form that changes a document's name and category. onSave writes the change; an
 // ApiFailure keeps the sheet open with its message under the fields, else it asks to close.
-class EditDocumentSheet : public QWidget
+class EditDocumentSheet : public LocalizedWidget<QWidget>
 {
     Q_OBJECT
 public:
@@ -68,7 +68,7 @@ signals:
 
 protected:
     // Writes its texts anew in the language chosen while it is open; what was typed stays.
-    void changeEvent(QEvent *event) override;
+    void retext() override;
 
 private:
     void render();

@@ -6,7 +6,7 @@
 #include "ui/document/document_detail_parts.h"
 #include "ui/document/read_aloud_button.h"
 #include "ui/explain/explain_prompts.h"
-#include "ui/kit/document_icons.h"
+#include "ui/domain/document_icons.h"
 #include "ui/kit/elements.h"
 #include "ui/kit/keyboard.h"
 #include "ui/kit/ovra_sheet.h"

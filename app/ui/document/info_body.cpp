@@ -9,16 +9,16 @@
 #include "ui/document/document_rules.h"
 #include "ui/document/document_sheets.h"
 #include "ui/kit/chevron.h"
-#include "ui/kit/document_icons.h"
+#include "ui/domain/document_icons.h"
 #include "ui/kit/elements.h"
 #include "ui/kit/progress_ring.h"
 #include "ui/kit/tap_area.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/domain/text_helpers.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/type_tokens.h"
 #include "ui/kit/widgets.h"
-#include "ui/library/duplicate_hint.h"
+#include "ui/document_kit/duplicate_hint.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

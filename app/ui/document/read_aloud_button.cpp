@@ -33,9 +33,10 @@ QCoro::Task<void> cancelDetached(std::shared_ptr<SpeechClient> speech)
 } // namespace
 
 ReadAloudButton::ReadAloudButton(QString summary, std::shared_ptr<SpeechClient> speech, QWidget *parent)
-    : QWidget(parent), summaryText(std::move(summary)),
+    : LocalizedWidget(parent), summaryText(std::move(summary)),
       speechClient(speech ? std::move(speech) : std::make_shared<SpeechClient>())
 {
+    retextAlsoOn(RetextOn::parent);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
@@ -158,9 +159,7 @@ void ReadAloudButton::showEvent(QShowEvent *event)
     }
 }
 
-void ReadAloudButton::changeEvent(QEvent *event)
+void ReadAloudButton::retext()
 {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::ParentChange)
-        render();
+    render();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/localized_view.h"
+
 #include <QCoroTask>
 #include <QPointer>
 #include <QString>
@@ -15,7 +17,7 @@ class SpeechClient;
 // Reads a text aloud with the system's voice in the interface language: "Read aloud" starts,
 // "Stop reading" stops, and a short line under the button says when no voice could read it.
 // Stopping, a newer reading and the application being paused end a reading normally.
-class ReadAloudButton : public QWidget
+class ReadAloudButton : public LocalizedWidget<QWidget>
 {
     Q_OBJECT
 
@@ -38,7 +40,7 @@ public:
     void applicationPaused();
 
 protected:
-    void changeEvent(QEvent *event) override;
+    void retext() override;
     void showEvent(QShowEvent *event) override;
 
 private:

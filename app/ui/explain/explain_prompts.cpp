@@ -306,8 +306,9 @@ QPointF ExplainButtonLocation::offset() const
 // ---- ExplainCallout
 
 ExplainCallout::ExplainCallout(QString label, bool startEnabled, bool hideBody, QWidget *parent)
-    : QWidget(parent), labelText(std::move(label)), startOn(startEnabled), bodyHidden(hideBody)
+    : LocalizedWidget(parent), labelText(std::move(label)), startOn(startEnabled), bodyHidden(hideBody)
 {
+    retextAlsoOn(RetextOn::parent);
     identified(QStringLiteral("document-explain-callout"), this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 0, 16, 8);
@@ -386,9 +387,7 @@ void ExplainCallout::showEvent(QShowEvent *event)
     render();
 }
 
-void ExplainCallout::changeEvent(QEvent *event)
+void ExplainCallout::retext()
 {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::ParentChange)
-        render();
+    render();
 }

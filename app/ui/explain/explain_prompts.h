@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/localized_view.h"
+
 #include <QCoroTask>
 #include <QPointF>
 #include <QPointer>
@@ -81,7 +83,7 @@ struct ExplainButtonLocation
 
 // The card that invites the first explanation ("document-explain-callout"): the robot head, the
 // question and, unless hideBody, a line and the start button ("document-explain-start").
-class ExplainCallout : public QWidget
+class ExplainCallout : public LocalizedWidget<QWidget>
 {
     Q_OBJECT
 public:
@@ -101,7 +103,7 @@ signals:
     void startRequested();
 
 protected:
-    void changeEvent(QEvent *event) override;
+    void retext() override;
     void showEvent(QShowEvent *event) override;
 
 private:

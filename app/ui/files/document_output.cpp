@@ -12,7 +12,7 @@
 #include "ui/kit/widgets.h"
 #include "ui/kit/ovra_sheet.h"
 #include "ui/platform/system_file_dialogs.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/domain/text_helpers.h"
 
 #include <QIcon>
 #include <QLabel>

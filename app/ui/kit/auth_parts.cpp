@@ -121,61 +121,10 @@ AppLocalizations *textsOf(const QWidget *widget)
     return AppLocalizations::maybeOf(widget);
 }
 
-namespace {
-
-class LanguageFollower : public QObject
-{
-public:
-    LanguageFollower(QWidget *widget, std::function<void()> refresh)
-        : QObject(widget), widget(widget), refresh(std::move(refresh))
-    {
-        widget->installEventFilter(this);
-        attach();
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == widget) {
-            switch (event->type()) {
-            case QEvent::LanguageChange:
-                refresh();
-                break;
-            case QEvent::ParentChange:
-            case QEvent::Show:
-                attach();
-                break;
-            default:
-                break;
-            }
-        }
-        return false;
-    }
-
-private:
-    void attach()
-    {
-        LocalizationScope *nearest = LocalizationScope::nearest(widget);
-        if (nearest == scope)
-            return;
-        if (scope)
-            disconnect(scope, nullptr, this, nullptr);
-        scope = nearest;
-        if (scope)
-            connect(scope, &LocalizationScope::changed, this, [this] { refresh(); });
-        refresh();
-    }
-
-    QWidget *widget;
-    std::function<void()> refresh;
-    QPointer<LocalizationScope> scope;
-};
-
-} // namespace
-
 void followLanguage(QWidget *widget, std::function<void()> refresh)
 {
-    new LanguageFollower(widget, std::move(refresh));
+    LocalizationScope::follow(widget,
+                              [refresh = std::move(refresh)](const AppLocalizations &) { refresh(); });
 }
 
 namespace {

@@ -99,8 +99,9 @@ void NoticeFootnote::setText(const QString &text)
 
 // ---------------------------------------------------------------- PromiseSteps
 
-PromiseSteps::PromiseSteps(QWidget *parent) : QWidget(parent)
+PromiseSteps::PromiseSteps(QWidget *parent) : LocalizedWidget(parent)
 {
+    retextAlsoOn(RetextOn::parent);
     setObjectName(QStringLiteral("promise-steps"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -142,11 +143,9 @@ void PromiseSteps::showEvent(QShowEvent *event)
     refresh();
 }
 
-void PromiseSteps::changeEvent(QEvent *event)
+void PromiseSteps::retext()
 {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::ParentChange)
-        refresh();
+    refresh();
 }
 
 // ---------------------------------------------------------------- LegalLinks
@@ -164,8 +163,10 @@ QString linkId(const QString &path)
 
 LegalLinks::LegalLinks(QWidget *parent) : LegalLinks(BuildSettings::compiled(), parent) {}
 
-LegalLinks::LegalLinks(const BuildSettings &settings, QWidget *parent) : QWidget(parent), settings(settings)
+LegalLinks::LegalLinks(const BuildSettings &settings, QWidget *parent)
+    : LocalizedWidget(parent), settings(settings)
 {
+    retextAlsoOn(RetextOn::parent);
     setObjectName(QStringLiteral("legal-links"));
     build();
 }
@@ -222,11 +223,9 @@ void LegalLinks::showEvent(QShowEvent *event)
     refresh();
 }
 
-void LegalLinks::changeEvent(QEvent *event)
+void LegalLinks::retext()
 {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::ParentChange)
-        refresh();
+    refresh();
 }
 
 // ---------------------------------------------------------------- ForgedBySignature
@@ -276,8 +275,9 @@ bool ForgedBySignature::defaultLaunch(const QUrl &address)
 }
 
 ForgedBySignature::ForgedBySignature(Launch launch, QWidget *parent)
-    : QWidget(parent), launch(std::move(launch))
+    : LocalizedWidget(parent), launch(std::move(launch))
 {
+    retextAlsoOn(RetextOn::parent);
     static const bool installed = [] {
         QAccessible::installFactory(signatureFactory);
         return true;
@@ -347,11 +347,9 @@ void ForgedBySignature::showEvent(QShowEvent *event)
     refresh();
 }
 
-void ForgedBySignature::changeEvent(QEvent *event)
+void ForgedBySignature::retext()
 {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::ParentChange)
-        refresh();
+    refresh();
 }
 
 // ---------------------------------------------------------------- OvraBrand

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/backend/backend_config.h"
+#include "ui/kit/localized_view.h"
 
 #include <QCoroTask>
 #include <QColor>
@@ -49,14 +50,14 @@ private:
 };
 
 // The three promises of the product: photo, filed, deadline.
-class PromiseSteps : public QWidget
+class PromiseSteps : public LocalizedWidget<QWidget>
 {
     Q_OBJECT
 public:
     explicit PromiseSteps(QWidget *parent = nullptr);
 
 protected:
-    void changeEvent(QEvent *event) override;
+    void retext() override;
     // The texts come from the scope above, which a widget may reach only once it is shown.
     void showEvent(QShowEvent *event) override;
 
@@ -67,7 +68,7 @@ private:
 
 // The row of links to the web site's terms, privacy, imprint and help pages; nothing without a
 // valid web site. A link that cannot be opened says so in the page's message area.
-class LegalLinks : public QWidget
+class LegalLinks : public LocalizedWidget<QWidget>
 {
     Q_OBJECT
 public:
@@ -78,7 +79,7 @@ public:
     QStringList paths() const;
 
 protected:
-    void changeEvent(QEvent *event) override;
+    void retext() override;
     // The texts come from the scope above, which a widget may reach only once it is shown.
     void showEvent(QShowEvent *event) override;
 
@@ -92,7 +93,7 @@ private:
 };
 
 // The maker's signature: "FORGED BY" over the maker's logo; one link for assistive technology.
-class ForgedBySignature : public QWidget
+class ForgedBySignature : public LocalizedWidget<QWidget>
 {
     Q_OBJECT
 public:
@@ -108,7 +109,7 @@ public:
     Q_INVOKABLE void activateSignature() { activate(); }
 
 protected:
-    void changeEvent(QEvent *event) override;
+    void retext() override;
     // The texts come from the scope above, which a widget may reach only once it is shown.
     void showEvent(QShowEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;

@@ -92,8 +92,9 @@ public:
 } // namespace
 
 LanguagePicker::LanguagePicker(AppController &controller, QWidget *parent)
-    : QWidget(parent), controller(controller)
+    : LocalizedWidget(parent), controller(controller)
 {
+    retextAlsoOn(RetextOn::parent);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(OvraSpace::xs);
@@ -152,11 +153,9 @@ void LanguagePicker::showEvent(QShowEvent *event)
     refresh();
 }
 
-void LanguagePicker::changeEvent(QEvent *event)
+void LanguagePicker::retext()
 {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::ParentChange)
-        refresh();
+    refresh();
 }
 
 QCoro::Task<void> showLanguageSheet(QWidget *context, AppController &controller)

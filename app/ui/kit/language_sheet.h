@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/localized_view.h"
+
 #include <QCoroTask>
 #include <QList>
 #include <QString>
@@ -25,7 +27,7 @@ bool isRightToLeftLanguage(const QString &code);
 
 // The drop-down field of the onboarding and sign-in screens ("language-picker"): the label
 // "Language" with the language icon, the eleven languages; a choice goes to the controller.
-class LanguagePicker : public QWidget
+class LanguagePicker : public LocalizedWidget<QWidget>
 {
     Q_OBJECT
 public:
@@ -37,7 +39,7 @@ public:
     QComboBox *field() const { return combo; }
 
 protected:
-    void changeEvent(QEvent *event) override;
+    void retext() override;
     void showEvent(QShowEvent *event) override;
 
 private:

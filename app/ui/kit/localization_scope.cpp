@@ -222,6 +222,9 @@ void LocalizationScope::adopt(QWidget *window)
 namespace {
 
 // Lives on the widget it watches and goes with it.
+// Applies the texts to a plain widget: once it is in a scope, again when it comes into another
+// one (a new parent, or shown), and on each LanguageChange, which the scope sends once per
+// switch; the scope's changed() is not followed as well, or each switch would apply twice.
 class LanguageFollower : public QObject
 {
 public:
@@ -229,18 +232,42 @@ public:
         : QObject(widget), widget(widget), apply(std::move(apply))
     {
         widget->installEventFilter(this);
+        attach();
     }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == widget && event->type() == QEvent::LanguageChange)
-            apply(AppLocalizations::of(widget));
+        if (watched != widget)
+            return false;
+        switch (event->type()) {
+        case QEvent::LanguageChange:
+            if (AppLocalizations *texts = AppLocalizations::maybeOf(widget))
+                apply(*texts);
+            break;
+        case QEvent::ParentChange:
+        case QEvent::Show:
+            attach();
+            break;
+        default:
+            break;
+        }
         return false;
     }
 
 private:
+    void attach()
+    {
+        LocalizationScope *nearest = LocalizationScope::nearest(widget);
+        if (nearest == scope)
+            return;
+        scope = nearest;
+        if (scope)
+            apply(scope->localizations());
+    }
+
     QWidget *widget;
     std::function<void(const AppLocalizations &)> apply;
+    QPointer<LocalizationScope> scope;
 };
 
 } // namespace
@@ -249,7 +276,6 @@ void LocalizationScope::follow(QWidget *widget, std::function<void(const AppLoca
 {
     if (!widget || !apply)
         return;
-    apply(AppLocalizations::of(widget));
     new LanguageFollower(widget, std::move(apply));
 }
 

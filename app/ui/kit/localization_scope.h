@@ -28,8 +28,9 @@ public:
     static LocalizationScope *nearest(const QWidget *w);
     // Gives a dialog or menu, a window of its own, the direction of its scope's language.
     static void adopt(QWidget *window);
-    // Calls apply with widget's texts now and after each change of language, for a dialog or
-    // sheet that sets its texts once (setLocale sends open ones QEvent::LanguageChange).
+    // Calls apply with widget's texts now (or once it joins a scope) and once after each change
+    // of language, for a widget that is no LocalizedWidget: a dialog, sheet or label that sets
+    // its texts once (setLocale sends open ones QEvent::LanguageChange).
     static void follow(QWidget *widget, std::function<void(const AppLocalizations &)> apply);
 
     ~LocalizationScope() override;

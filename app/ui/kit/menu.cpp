@@ -14,12 +14,11 @@ namespace {
 const char *const destructiveProperty = "ovraDestructive";
 } // namespace
 
-OvraMenu::OvraMenu(QWidget *parent) : QMenu(parent) {}
+OvraMenu::OvraMenu(QWidget *parent) : LocalizedWidget(parent) {}
 
-void OvraMenu::changeEvent(QEvent *event)
+void OvraMenu::retext()
 {
-    QMenu::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange && isVisible())
+    if (isVisible())
         close();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/kit/localized_view.h"
 #include "ui/kit/tokens.h"
 
 #include <QMenu>
@@ -8,7 +9,7 @@ class QStyleOptionMenuItem;
 
 // The menu of the interface: entries 48 px high, and destructive entries (delete) written in the
 // danger colour, text as well as icon. Show it with awaitMenu.
-class OvraMenu : public QMenu
+class OvraMenu : public LocalizedWidget<QMenu>
 {
     Q_OBJECT
 public:
@@ -46,7 +47,7 @@ public:
 protected:
     // An open menu closes without a choice when the language changes: its entries are written
     // in the language it opened in.
-    void changeEvent(QEvent *event) override;
+    void retext() override;
     void initStyleOption(QStyleOptionMenuItem *option, const QAction *action) const override;
     void paintEvent(QPaintEvent *event) override;
 

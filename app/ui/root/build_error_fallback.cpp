@@ -18,13 +18,10 @@ std::atomic_bool fallbackInstalled = false;
 
 } // namespace
 
-BuildErrorRetry *BuildErrorRetry::install(QWidget *widget, std::function<void()> onRetry)
+BuildErrorRetry *BuildErrorRetry::install(QWidget *widget)
 {
     BuildErrorRetry *retry = widget->findChild<BuildErrorRetry *>(QString(), Qt::FindDirectChildrenOnly);
-    if (!retry)
-        retry = new BuildErrorRetry(widget);
-    retry->setOnRetry(std::move(onRetry));
-    return retry;
+    return retry ? retry : new BuildErrorRetry(widget);
 }
 
 BuildErrorRetry *BuildErrorRetry::maybeOf(const QWidget *widget)
@@ -55,8 +52,8 @@ BuildErrorFallback::BuildErrorFallback(QWidget *parent) : QWidget(parent)
         },
         [&] { themed = OvraTheme::isApplied(); },
         [&] {
-            if (const BuildErrorRetry *found = parent ? BuildErrorRetry::maybeOf(parent) : nullptr)
-                retry = found->onRetry();
+            if (BuildErrorRetry *found = parent ? BuildErrorRetry::maybeOf(parent) : nullptr)
+                retry = found;
         },
     };
     for (const auto &step : steps) {
@@ -96,8 +93,9 @@ BuildErrorFallback::BuildErrorFallback(QWidget *parent) : QWidget(parent)
         button->setObjectName(QStringLiteral("build-error-retry"));
         button->setProperty("buttonStyle", QStringLiteral("text"));
         // The retry rebuilds the views around this one, so it runs after the click is over.
-        connect(button, &QPushButton::clicked, qApp,
-                [onRetry = retry] { QMetaObject::invokeMethod(qApp, onRetry, Qt::QueuedConnection); });
+        connect(button, &QPushButton::clicked, retry, [to = retry] {
+            QMetaObject::invokeMethod(to, &BuildErrorRetry::retryRequested, Qt::QueuedConnection);
+        });
         column->addWidget(button, 0, Qt::AlignHCenter);
     }
     block->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -14,17 +15,17 @@ class BuildErrorRetry : public QObject
 {
     Q_OBJECT
 public:
-    // Attaches a retry to widget, replacing one attached before.
-    static BuildErrorRetry *install(QWidget *widget, std::function<void()> onRetry);
+    // The retry attached to widget, attached now when it has none; connect to retryRequested.
+    static BuildErrorRetry *install(QWidget *widget);
     // The retry attached to widget or to the nearest widget above it; nullptr when there is none.
     static BuildErrorRetry *maybeOf(const QWidget *widget);
 
-    const std::function<void()> &onRetry() const { return retry; }
-    void setOnRetry(std::function<void()> onRetry) { retry = std::move(onRetry); }
+signals:
+    // A fallback's retry was clicked; sent after the click is over.
+    void retryRequested();
 
 private:
     explicit BuildErrorRetry(QWidget *widget) : QObject(widget) {}
-    std::function<void()> retry;
 };
 
 // Shown in place of a view whose building failed. It relies on nothing it cannot read: it
@@ -48,7 +49,7 @@ public:
 private:
     QString messageText = defaultMessage;
     QString retryText = defaultRetryLabel;
-    std::function<void()> retry;
+    QPointer<BuildErrorRetry> retry;
 };
 
 // Makes building through buildGuarded show BuildErrorFallback in place of a view whose build

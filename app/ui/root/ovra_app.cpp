@@ -32,10 +32,7 @@ OvraApp::OvraApp(AppController &controller, IncomingInbox *inbox, CaptureService
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     LocalizationScope::install(this, app.locale());
-    BuildErrorRetry::install(this, [self = QPointer<OvraApp>(this)] {
-        if (self)
-            self->retry();
-    });
+    connect(BuildErrorRetry::install(this), &BuildErrorRetry::retryRequested, this, &OvraApp::retry);
 
     remember();
     {

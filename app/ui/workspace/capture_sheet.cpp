@@ -88,7 +88,7 @@ QPushButton *sourceRow(QWidget *parent, const QString &id, KitIcon icon, const Q
 } // namespace
 
 CaptureSheet::CaptureSheet(const AppLocalizations &l, bool pasteOffered, bool photosOffered, QWidget *parent)
-    : QWidget(parent)
+    : LocalizedWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -134,11 +134,9 @@ CaptureSheet::CaptureSheet(const AppLocalizations &l, bool pasteOffered, bool ph
         Qt::QueuedConnection);
 }
 
-void CaptureSheet::changeEvent(QEvent *event)
+void CaptureSheet::retext()
 {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
-        retranslate(AppLocalizations::of(this));
+    retranslate(AppLocalizations::of(this));
 }
 
 void CaptureSheet::retranslate(const AppLocalizations &l)

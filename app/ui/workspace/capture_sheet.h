@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/localized_view.h"
+
 #include <QCoroTask>
 #include <QString>
 #include <QWidget>
@@ -12,7 +14,7 @@ class QLabel;
 
 // The add sheet's rows: scan, photos (when offered), file, paste (when offered). Choosing a row
 // tells its source name ("scan", "photos", "file", "paste").
-class CaptureSheet : public QWidget
+class CaptureSheet : public LocalizedWidget<QWidget>
 {
     Q_OBJECT
 public:
@@ -23,7 +25,7 @@ signals:
 
 protected:
     // Writes its texts anew in the language chosen while it is open.
-    void changeEvent(QEvent *event) override;
+    void retext() override;
 
 private:
     void retranslate(const AppLocalizations &l);

@@ -4,7 +4,7 @@
 #include "l10n/app_localizations.h"
 #include "services/deadlines/deadline_controller.h"
 #include "platform/async/background_task.h"
-#include "ui/kit/deadline_icons.h"
+#include "ui/domain/deadline_icons.h"
 #include "ui/deadlines/deadline_line_view.h"
 #include "ui/kit/fit_text.h"
 #include "ui/kit/launch.h"
@@ -13,7 +13,7 @@
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/domain/text_helpers.h"
 #include "ui/workspace/library_overview.h"
 #include "ui/workspace/workspace_rules.h"
 
@@ -44,7 +44,8 @@ DocumentListHeader::DocumentListHeader(AppController &owner, QWidget *parent)
     deadlineLineView = new DeadlineLineView(this);
     connect(deadlineLineView, &DeadlineLineView::openDocumentRequested, this,
             &DocumentListHeader::openDeadlineRequested);
-    connect(deadlineLineView, &DeadlineLineView::deadlinesRequested, app, [app] { app->setTab(2); });
+    connect(deadlineLineView, &DeadlineLineView::deadlinesRequested, this,
+            &DocumentListHeader::deadlinesRequested);
     layout->addWidget(deadlineLineView);
     title = scaledDownHeading(OvraType::headlineMedium(), OvraColors::ink);
     layout->addWidget(title);

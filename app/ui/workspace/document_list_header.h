@@ -37,6 +37,8 @@ public:
     QLineEdit *searchField() const { return search; }
 
 signals:
+    // The deadline line asks for the deadlines tab.
+    void deadlinesRequested();
     void searchChanged(const QString &text);
     void searchSubmitted(const QString &text);
     void clearSearchRequested();

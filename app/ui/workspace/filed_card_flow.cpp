@@ -9,7 +9,7 @@
 #include "platform/async/background_task.h"
 #include "ui/deadlines/deadline_labels.h"
 #include "ui/deadlines/deadline_view_models.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/domain/text_helpers.h"
 
 FiledCardFlow::FiledCardFlow(AppController &controller, DeadlineEnv env, OvraDocument document, Hooks hooks,
                              QObject *parent)
@@ -27,7 +27,7 @@ FiledCardFlow::~FiledCardFlow() = default;
 
 void FiledCardFlow::startDetached(QCoro::Task<void> task)
 {
-    startInBackground(std::move(task), cardHooks.reportError);
+    startInBackground(std::move(task), deadlineEnv.reportError);
 }
 
 bool FiledCardFlow::showsDeadlinePart() const
@@ -65,9 +65,9 @@ QCoro::Task<void> FiledCardFlow::reload()
     const int generation = ++reloadCount;
     QList<DeadlineSuggestion> found;
     if (cardHooks.suggestions)
-        found = co_await cardHooks.suggestions(cardDocument, cardHooks.now());
+        found = co_await cardHooks.suggestions(cardDocument, deadlineEnv.now());
     else if (deadlineEnv.remember)
-        found = deadlineEnv.remember->suggestionsFor(cardDocument, cardHooks.now());
+        found = deadlineEnv.remember->suggestionsFor(cardDocument, deadlineEnv.now());
     if (!self || generation != reloadCount)
         co_return;
     loadedSuggestions = found;
@@ -135,7 +135,7 @@ QCoro::Task<void> FiledCardFlow::remember(DeadlineSuggestion suggestion)
         if (!self)
             co_return;
         rememberRunning = false;
-        savedResult = rememberedMessage(cardHooks.texts(), outcome, *suggestion.date, cardHooks.now());
+        savedResult = rememberedMessage(cardHooks.texts(), outcome, *suggestion.date, deadlineEnv.now());
         emit changed();
     } catch (const ApiFailure &failure) {
         if (!self)
@@ -144,7 +144,7 @@ QCoro::Task<void> FiledCardFlow::remember(DeadlineSuggestion suggestion)
         shownError = errorMessage(cardHooks.texts(), failure.code());
         emit changed();
         if (failure.code() == QLatin1String("deadline_exists") && deadlineEnv.controller)
-            startInBackground(deadlineEnv.controller->load(), cardHooks.reportError);
+            startInBackground(deadlineEnv.controller->load(), deadlineEnv.reportError);
     } catch (...) {
         if (self) {
             rememberRunning = false;
@@ -158,18 +158,13 @@ QCoro::Task<void> FiledCardFlow::openSheet(DeadlineDraft draft, std::optional<De
 {
     QPointer<FiledCardFlow> self(this);
     const int before = ownCount();
-    std::function<void()> notADeadline;
-    if (suggestion) {
-        const DeadlineSuggestion chosen = *suggestion;
-        notADeadline = [self, chosen] {
-            if (self)
-                self->startDetached(self->dismissSuggestion(chosen));
-        };
-    }
+    bool notADeadline = false;
     if (cardHooks.openSheet)
-        co_await cardHooks.openSheet(draft, notADeadline);
+        notADeadline = co_await cardHooks.openSheet(draft, suggestion.has_value());
     if (!self)
         co_return;
+    if (notADeadline && suggestion)
+        startDetached(dismissSuggestion(*suggestion));
     if (ownCount() > before)
         close();
 }
@@ -189,15 +184,7 @@ QCoro::Task<void> FiledCardFlow::dismissSuggestion(DeadlineSuggestion suggestion
     }
     shownError.reset();
     startDetached(reload());
-    if (cardHooks.snack) {
-        DismissedSuggestions *dismissed = deadlineEnv.dismissed;
-        cardHooks.snack(cardHooks.texts().suggestionDismissed(), cardHooks.texts().deadlineUndo(),
-                        [self, dismissed, id, quote] {
-                            dismissed->undo(id, quote);
-                            if (self)
-                                self->startDetached(self->reload());
-                        });
-    }
+    emit suggestionDismissed(quote);
 }
 
 QCoro::Task<bool> FiledCardFlow::deleteDuplicate(DuplicatePair pair)
@@ -228,12 +215,8 @@ void FiledCardFlow::close()
     if (closeStarted)
         return;
     closeStarted = true;
-    QPointer<FiledCardFlow> self(this);
-    if (cardHooks.animateOut)
-        cardHooks.animateOut([self] {
-            if (self)
-                self->finish();
-        });
+    if (exitAnimated)
+        emit exitStarted();
     else
         finish();
 }

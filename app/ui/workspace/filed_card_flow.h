@@ -25,22 +25,17 @@ class FiledCardFlow : public QObject
     Q_OBJECT
 
 public:
+    // The time comes from the env's clock.
     struct Hooks
     {
         std::function<const AppLocalizations &()> texts;
-        std::function<QDateTime()> now;
         // The card's suggestions; the deadline memory's own rule when empty.
         std::function<QCoro::Task<QList<DeadlineSuggestion>>(OvraDocument, QDateTime)> suggestions;
-        // The deadline sheet, awaited until it closes.
-        std::function<QCoro::Task<void>(DeadlineDraft, std::function<void()> onNotADeadline)> openSheet;
+        // The deadline sheet, awaited until it closes; true when the person said the suggestion
+        // is no deadline (offered with offerNotADeadline).
+        std::function<QCoro::Task<bool>(DeadlineDraft, bool offerNotADeadline)> openSheet;
         // Asks before deleting the duplicate side and deletes it; true when done.
         std::function<QCoro::Task<bool>(DuplicatePair)> confirmDeleteDuplicate;
-        // A snack bar with one action.
-        std::function<void(QString text, QString action, std::function<void()> onAction)> snack;
-        // Runs the exit animation, then the callback; at once when empty (reduced motion).
-        std::function<void(std::function<void()>)> animateOut;
-        // Unexpected errors of work nobody awaits.
-        std::function<void(std::exception_ptr)> reportError;
     };
 
     FiledCardFlow(AppController &controller, DeadlineEnv env, OvraDocument document, Hooks hooks,
@@ -81,8 +76,12 @@ public:
     DeadlineDraft draftFor(const DeadlineSuggestion &suggestion) const;
     DeadlineDraft newDraft() const;
 
-    // Starts one of the card's tasks without awaiting it; what escapes goes to the reportError hook.
+    // Starts one of the card's tasks without awaiting it; what escapes goes to the env's reporter.
     void startDetached(QCoro::Task<void> task);
+    // A view that animates the card away: close() then sends exitStarted and waits for finish().
+    void setAnimatedExit(bool animated) { exitAnimated = animated; }
+    // The exit animation is over: the card is done.
+    void finish();
 
 signals:
     void changed();
@@ -94,10 +93,13 @@ signals:
     void focusAddRequested();
     // The hint was settled: the view moves the focus into the deadline part.
     void hintSettled();
+    // A suggestion was hidden: the view offers to bring it back.
+    void suggestionDismissed(const QString &quote);
+    // close() began and the view animates the card away (setAnimatedExit).
+    void exitStarted();
 
 private:
     void onDeadlinesChanged();
-    void finish();
     int ownCount() const;
 
     AppController &appController;
@@ -109,6 +111,7 @@ private:
     std::optional<QString> shownError;
     bool rememberRunning = false;
     bool closeStarted = false;
+    bool exitAnimated = false;
     int reloadCount = 0;
     std::optional<DuplicatePair> duplicatePair;
     int pairLoadCount = 0;

@@ -3,6 +3,7 @@
 #include "app_controller.h"
 #include "l10n/app_localizations.h"
 #include "platform/async/background_task.h"
+#include "services/deadlines/dismissed_suggestions.h"
 #include "ui/deadlines/deadline_env.h"
 #include "ui/deadlines/deadline_sheet.h"
 #include "ui/deadlines/deadline_suggestion_card.h"
@@ -13,9 +14,9 @@
 #include "ui/kit/motion.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
-#include "ui/library/document_dialogs.h"
-#include "ui/library/duplicate_hint.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/document_kit/document_dialogs.h"
+#include "ui/document_kit/duplicate_hint.h"
+#include "ui/domain/text_helpers.h"
 #include "ui/workspace/filed_card_flow.h"
 
 #include <QEvent>
@@ -40,22 +41,24 @@ void dismissFiledCard(AppController &controller, const QString &id)
 } // namespace
 
 FiledCardView::FiledCardView(AppController &owner, OvraDocument document, QWidget *parent)
-    : QWidget(parent), controller(owner)
+    : LocalizedWidget(parent), controller(owner)
 {
+    retextAlsoOn(RetextOn::direction);
     setObjectName(QStringLiteral("filed-card-") + document.id);
     QPointer<FiledCardView> self(this);
     FiledCardFlow::Hooks hooks;
     hooks.texts = [self]() -> const AppLocalizations & { return AppLocalizations::of(self); };
-    // The controller's clock, so that what counts as passed follows the injected time.
-    hooks.now = [app = &controller] { return app->clock().now().toLocalTime(); };
     AppController *app = &controller;
     const DeadlineEnv env = DeadlineEnv::of(controller);
-    hooks.openSheet = [self, env](DeadlineDraft draft,
-                                  std::function<void()> notADeadline) -> QCoro::Task<void> {
+    // The card's own work tells of an unexpected failure on the card's page too.
+    DeadlineEnv cardEnv = env;
+    cardEnv.reportError = kit::unexpectedErrors(this, controller.errorReporter());
+    hooks.openSheet = [self, env](DeadlineDraft draft, bool offerNotADeadline) -> QCoro::Task<bool> {
         if (!self)
-            co_return;
-        auto showing = showDeadlineSheetWithActions(self, draft, env, std::nullopt, notADeadline);
-        co_await std::move(showing);
+            co_return false;
+        auto showing = showDeadlineSheetWithActions(self, draft, env, std::nullopt, offerNotADeadline);
+        const DeadlineSheetEnd end = co_await std::move(showing);
+        co_return end == DeadlineSheetEnd::notADeadline;
     };
     hooks.confirmDeleteDuplicate = [self, app](DuplicatePair pair) -> QCoro::Task<bool> {
         if (!self)
@@ -66,20 +69,15 @@ FiledCardView::FiledCardView(AppController &owner, OvraDocument document, QWidge
         auto deleting = confirmAndDeleteDocument(self, std::move(action), pair.duplicate);
         co_return co_await std::move(deleting);
     };
-    hooks.snack = [self](QString text, QString action, std::function<void()> run) {
-        if (!self)
-            return;
-        if (MessageHost *host = MessageHost::of(self)) {
-            host->dismiss();
-            host->show(text, MessageAction{action, run});
-        }
-    };
-    hooks.animateOut = [self](std::function<void()> done) {
-        if (self)
-            self->fader->run(false, exitMs, QEasingCurve::InCubic, std::move(done));
-    };
-    hooks.reportError = kit::unexpectedErrors(this, controller.errorReporter());
-    cardFlow = new FiledCardFlow(controller, env, document, hooks, this);
+    cardFlow = new FiledCardFlow(controller, cardEnv, document, hooks, this);
+    cardFlow->setAnimatedExit(true);
+    connect(cardFlow, &FiledCardFlow::exitStarted, this, [this] {
+        fader->run(false, exitMs, QEasingCurve::InCubic, [flow = QPointer<FiledCardFlow>(cardFlow)] {
+            if (flow)
+                flow->finish();
+        });
+    });
+    connect(cardFlow, &FiledCardFlow::suggestionDismissed, this, &FiledCardView::offerUndo);
     connect(cardFlow, &FiledCardFlow::closed, &controller,
             [app, id = document.id] { dismissFiledCard(*app, id); });
     connect(cardFlow, &FiledCardFlow::deadlinesRequested, this, &FiledCardView::deadlinesRequested);
@@ -177,11 +175,9 @@ void FiledCardView::setCard(const OvraDocument &document, int readingCount)
         refresh();
 }
 
-void FiledCardView::changeEvent(QEvent *event)
+void FiledCardView::retext()
 {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LayoutDirectionChange)
-        refresh();
+    refresh();
 }
 
 void FiledCardView::hideEvent(QHideEvent *event)
@@ -205,6 +201,24 @@ void FiledCardView::focusDeadlinePart()
             return;
         }
     closeButton->setFocus(Qt::OtherFocusReason);
+}
+
+void FiledCardView::offerUndo(const QString &quote)
+{
+    MessageHost *host = MessageHost::of(this);
+    if (!host)
+        return;
+    // The undo outlives the card: the hidden suggestion comes back also after the card closed.
+    DismissedSuggestions *dismissed = &controller.dismissedSuggestions();
+    const QString id = cardFlow->document().id;
+    QPointer<FiledCardFlow> flow = cardFlow;
+    const AppLocalizations &l = AppLocalizations::of(this);
+    host->dismiss();
+    host->show(l.suggestionDismissed(), MessageAction{l.deadlineUndo(), [dismissed, id, quote, flow] {
+                   dismissed->undo(id, quote);
+                   if (flow)
+                       flow->startDetached(flow->reload());
+               }});
 }
 
 void FiledCardView::refresh()

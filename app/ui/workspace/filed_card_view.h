@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/document.h"
+#include "ui/kit/localized_view.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -21,7 +22,7 @@ class GrowFade;
 
 // The card about a freshly filed document: where it went, its title, the duplicate question and
 // the first deadline found in it ("filed-card").
-class FiledCardView : public QWidget
+class FiledCardView : public LocalizedWidget<QWidget>
 {
     Q_OBJECT
 public:
@@ -47,11 +48,12 @@ signals:
     void focusAddRequested();
 
 protected:
-    void changeEvent(QEvent *event) override;
+    void retext() override;
     void hideEvent(QHideEvent *event) override;
 
 private:
     void refresh();
+    void offerUndo(const QString &quote);
     void focusDeadlinePart();
 
     AppController &controller;

@@ -2,7 +2,7 @@
 #include "ui/kit/keyboard.h"
 
 #include "l10n/app_localizations.h"
-#include "ui/kit/account_icons.h"
+#include "ui/domain/account_icons.h"
 #include "ui/kit/elements.h"
 #include "ui/kit/keyboard.h"
 #include "ui/kit/platform_prefs.h"
@@ -101,7 +101,7 @@ void paintFadingLine(QPainter &painter, const QRect &rect, const QString &text, 
     painter.restore();
 }
 
-TabCountBadge::TabCountBadge(QWidget *parent) : QWidget(parent)
+TabCountBadge::TabCountBadge(QWidget *parent) : LocalizedWidget(parent)
 {
     setObjectName(QStringLiteral("tab-count-badge"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -123,13 +123,10 @@ QString TabCountBadge::text() const
     return badgeText(value, l ? l->localeName() : QStringLiteral("en"));
 }
 
-void TabCountBadge::changeEvent(QEvent *event)
+void TabCountBadge::retext()
 {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        updateGeometry();
-        update();
-    }
+    updateGeometry();
+    update();
 }
 
 void TabCountBadge::setCount(int count, const QString &spoken)
@@ -337,7 +334,7 @@ void AddButton::paintEvent(QPaintEvent *)
     p.drawLine(QPointF(c.x(), c.y() - 10), QPointF(c.x(), c.y() + 10));
 }
 
-HomeFrame::HomeFrame(QWidget *parent) : QWidget(parent)
+HomeFrame::HomeFrame(QWidget *parent) : LocalizedWidget(parent)
 {
     setObjectName(QStringLiteral("home-frame"));
     auto *outer = new QVBoxLayout(this);
@@ -527,11 +524,14 @@ void HomeFrame::resizeEvent(QResizeEvent *event)
     relayout();
 }
 
+void HomeFrame::retext()
+{
+    retranslate();
+}
+
 void HomeFrame::changeEvent(QEvent *event)
 {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
-        retranslate();
+    LocalizedWidget::changeEvent(event);
     if (event->type() == QEvent::LayoutDirectionChange)
         placeAddButton();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/localized_view.h"
+
 #include <QAbstractButton>
 #include <QPointer>
 #include <QWidget>
@@ -20,7 +22,7 @@ void paintFadingLine(QPainter &painter, const QRect &rect, const QString &text, 
 
 // The count on the deadlines tab ("tab-count-badge"): nothing below 1, "99+" from 100, a short
 // pulse when it rises.
-class TabCountBadge : public QWidget
+class TabCountBadge : public LocalizedWidget<QWidget>
 {
     Q_OBJECT
 public:
@@ -33,7 +35,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void changeEvent(QEvent *event) override;
+    void retext() override;
 
 private:
     int value = 0;
@@ -96,7 +98,7 @@ private:
 
 // The main screen's shell: the dark top band with the brand and the account button, the tabs
 // (a side rail from 1000 px on, else a bottom bar), the floating add button and the body.
-class HomeFrame : public QWidget
+class HomeFrame : public LocalizedWidget<QWidget>
 {
     Q_OBJECT
 public:
@@ -134,6 +136,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void retext() override;
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 

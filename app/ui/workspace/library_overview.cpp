@@ -9,9 +9,9 @@
 #include "ui/kit/platform_prefs.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
-#include "ui/library/document_dialogs.h"
-#include "ui/library/document_list.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/document_kit/document_dialogs.h"
+#include "ui/document_kit/document_list.h"
+#include "ui/domain/text_helpers.h"
 #include "ui/workspace/filed_card_view.h"
 
 #include <QAbstractButton>

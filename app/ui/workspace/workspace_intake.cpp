@@ -7,7 +7,8 @@
 #include "platform/async/background_task.h"
 #include "services/uploads/upload_queue.h"
 #include "ui/platform/system_file_dialogs.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/kit/launch.h"
+#include "ui/domain/text_helpers.h"
 
 WorkspaceIntake::WorkspaceIntake(AppController &controller, IncomingInbox *inbox,
                                  CaptureFactory captureFactory, Hooks hooks, QWidget *context,
@@ -208,7 +209,8 @@ void WorkspaceIntake::drainIncoming()
     if (!hostInbox || !hostInbox->hasHeld() || !shown() || !appController.user() || appController.isDemo()
         || importRunning || addRunning)
         return;
-    startInBackground(drain(), screenHooks.reportError);
+    // Nobody awaits the drain: what escapes it is shown on the screen and reported.
+    kit::launch(dialogContext, drain(), appController.errorReporter());
 }
 
 QCoro::Task<void> WorkspaceIntake::drain()

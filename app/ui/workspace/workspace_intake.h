@@ -40,8 +40,6 @@ public:
         std::function<QCoro::Task<void>()> resetSearch;
         // Asks whether to leave the sample workspace (the add action offers it there).
         std::function<QCoro::Task<bool>(QWidget *)> askLeaveDemo;
-        // Unexpected errors of work nobody awaits (the drain).
-        std::function<void(std::exception_ptr)> reportError;
     };
 
     // One file of a batch: its name for reports and how to read it.

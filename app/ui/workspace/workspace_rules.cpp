@@ -2,7 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "l10n/number_format.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/domain/text_helpers.h"
 #include "ui/kit/type_tokens.h"
 
 #include <algorithm>

@@ -14,8 +14,8 @@
 #include "ui/account/profile_avatar.h"
 #include "ui/deadlines/deadline_env.h"
 #include "ui/deadlines/deadline_overview.h"
-#include "ui/kit/deadline_icons.h"
-#include "ui/kit/document_icons.h"
+#include "ui/domain/deadline_icons.h"
+#include "ui/domain/document_icons.h"
 #include "ui/kit/launch.h"
 #include "ui/kit/await_dialog.h"
 #include "ui/kit/elements.h"
@@ -28,14 +28,14 @@
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
 #include "ui/document/document_detail_screen.h"
-#include "ui/library/document_dialogs.h"
-#include "ui/library/document_folders.h"
-#include "ui/library/document_list.h"
+#include "ui/document_kit/document_dialogs.h"
+#include "ui/document_kit/document_folders.h"
+#include "ui/document_kit/document_list.h"
 #include "ui/workspace/document_list_header.h"
-#include "ui/library/document_menu.h"
-#include "ui/library/library_rules.h"
+#include "ui/document_kit/document_menu.h"
+#include "ui/document_kit/library_rules.h"
 #include "ui/onboarding/demo_sheet.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/domain/text_helpers.h"
 #include "ui/workspace/home_frame.h"
 #include "ui/workspace/library_overview.h"
 #include "ui/workspace/workspace_intake.h"
@@ -64,7 +64,7 @@ constexpr int maxListWidth = 940;
 
 WorkspaceScreen::WorkspaceScreen(AppController &owner, IncomingInbox *incoming,
                                  CaptureServiceFactory captureFactory, QWidget *parent, Clock *givenClock)
-    : QWidget(parent), controller(owner), inbox(incoming)
+    : LocalizedWidget(parent), controller(owner), inbox(incoming)
 {
     setObjectName(QStringLiteral("workspace-screen"));
     if (givenClock) {
@@ -96,14 +96,13 @@ WorkspaceScreen::WorkspaceScreen(AppController &owner, IncomingInbox *incoming,
             co_await self->searching->resetSearch();
     };
     hooks.askLeaveDemo = [](QWidget *context) { return showDemoSheet(context); };
-    hooks.reportError = kit::unexpectedErrors(this, controller.errorReporter());
     imports = new WorkspaceIntake(controller, inbox, captureFactory, hooks, this, this);
     connect(imports, &WorkspaceIntake::message, this, &WorkspaceScreen::message);
     connect(imports, &WorkspaceIntake::leaveDemoRequested, this, &WorkspaceScreen::leaveDemo);
     searching = new WorkspaceSearch(controller, *clock, this);
 
     homeFrame = new HomeFrame(this);
-    connect(homeFrame, &HomeFrame::tabSelected, this, [this](int tab) { controller.setTab(tab); });
+    connect(homeFrame, &HomeFrame::tabSelected, this, &WorkspaceScreen::setTab);
     connect(homeFrame, &HomeFrame::accountRequested, this, [this] { openAccount(); });
     connect(homeFrame, &HomeFrame::addRequested, this, [this] { add(); });
     MessageHost::of(this)->keepAbove(homeFrame->bottomBar());
@@ -131,6 +130,7 @@ WorkspaceScreen::WorkspaceScreen(AppController &owner, IncomingInbox *incoming,
     list->setSpacing(0);
 
     listHeader = new DocumentListHeader(controller, column);
+    connect(listHeader, &DocumentListHeader::deadlinesRequested, this, [this] { setTab(2); });
     connect(listHeader, &DocumentListHeader::searchChanged, this,
             [this](const QString &text) { searching->onSearch(text); });
     connect(listHeader, &DocumentListHeader::searchSubmitted, this,
@@ -148,7 +148,7 @@ WorkspaceScreen::WorkspaceScreen(AppController &owner, IncomingInbox *incoming,
     connect(cardSlot, &WorkspaceCard::retryRequested, this, [this] { add(); });
     connect(cardSlot, &WorkspaceCard::openRequested, this,
             [this](const OvraDocument &d) { openDocument(d, std::nullopt); });
-    connect(cardSlot, &WorkspaceCard::deadlinesRequested, this, [this] { controller.setTab(2); });
+    connect(cardSlot, &WorkspaceCard::deadlinesRequested, this, [this] { setTab(2); });
     connect(cardSlot, &WorkspaceCard::openSuggestionsRequested, this,
             &WorkspaceScreen::openDocumentDeadlines);
     connect(cardSlot, &WorkspaceCard::focusAddRequested, this,
@@ -276,8 +276,15 @@ WorkspaceScreen::WorkspaceScreen(AppController &owner, IncomingInbox *incoming,
     kit::screenShortcut(this, {QKeySequence(Qt::Key_PageUp)},
                         [page] { page(QAbstractSlider::SliderPageStepSub); });
 
+    tabSession = controller.activeSession();
     connect(&controller, &AppController::changedParts, this, [this](AppController::Changes what) {
-        refreshParts(what);
+        bool tabChanged = false;
+        if (what.testFlag(AppController::Change::session) && controller.activeSession() != tabSession) {
+            tabSession = controller.activeSession();
+            tabChanged = tab != 0;
+            tab = 0;
+        }
+        refreshParts(what, tabChanged);
         imports->drainIncoming();
         openReminderDocument();
     });
@@ -328,13 +335,10 @@ void WorkspaceScreen::showEvent(QShowEvent *event)
     });
 }
 
-void WorkspaceScreen::changeEvent(QEvent *event)
+void WorkspaceScreen::retext()
 {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        draftRows.forget();
-        refresh();
-    }
+    draftRows.forget();
+    refresh();
 }
 
 void WorkspaceScreen::message(const QString &text)
@@ -402,13 +406,28 @@ void WorkspaceScreen::refresh()
     refreshParts(AppController::Change::all);
 }
 
-void WorkspaceScreen::refreshParts(AppController::Changes what)
+int WorkspaceScreen::selectedTab() const
+{
+    return tab == 2 && !controller.deadlinesActive() ? 0 : tab;
+}
+
+void WorkspaceScreen::setTab(int index)
+{
+    tab = index;
+    refreshParts({}, true);
+    imports->drainIncoming();
+    openReminderDocument();
+    if (index == 2)
+        startInBackground(controller.deadlines().load(), controller.errorReporter());
+}
+
+void WorkspaceScreen::refreshParts(AppController::Changes what, bool tabChanged)
 {
     using Change = AppController::Change;
     // Each part names what it shows; the language and the sign-in state reach every part.
     if (what.testAnyFlags(Change::locale | Change::session))
         what = Change::all;
-    const bool frameDue = what.testAnyFlags(Change::account | Change::tab | Change::deadlines);
+    const bool frameDue = tabChanged || what.testAnyFlags(Change::account | Change::deadlines);
     const bool cardDue = what.testAnyFlags(Change::filedCards | Change::uploads | Change::library);
     const bool headerDue =
         what.testAnyFlags(Change::account | Change::library | Change::counts | Change::deadlines);
@@ -433,7 +452,7 @@ void WorkspaceScreen::refreshParts(AppController::Changes what)
     // The frame.
     if (frameDue) {
         HomeFrame::Inputs inputs;
-        inputs.selectedTab = controller.selectedTab() == 2 ? 2 : 0;
+        inputs.selectedTab = selectedTab() == 2 ? 2 : 0;
         inputs.deadlinesActive = controller.deadlinesActive();
         inputs.badgeCount =
             inputs.deadlinesActive ? int(controller.deadlines().badgeCount(clock->now().toLocalTime())) : 0;
@@ -611,9 +630,9 @@ QCoro::Task<void> WorkspaceScreen::actOnDraft(LocalDraft draft, bool uploadNow)
 
 void WorkspaceScreen::focusSearch()
 {
-    if (controller.deadlinesActive() && controller.selectedTab() == 2) {
+    if (controller.deadlinesActive() && selectedTab() == 2) {
         focusSearchAfterTab = true;
-        controller.setTab(0);
+        setTab(0);
         return;
     }
     listHeader->searchField()->setFocus(Qt::ShortcutFocusReason);
@@ -631,12 +650,18 @@ void WorkspaceScreen::resetSearchNow()
     kit::launch(this, searching->resetSearch(), controller.errorReporter());
 }
 
+DocumentDetailScreen *WorkspaceScreen::followedDocument(DocumentDetailScreen *screen)
+{
+    connect(screen, &DocumentDetailScreen::deadlinesRequested, this, [this] { setTab(2); });
+    return screen;
+}
+
 void WorkspaceScreen::openDocument(const OvraDocument &document,
                                    const std::optional<DocumentSearchMatch> &match)
 {
     // The focus stays where it was: the navigator gives it back there when the document closes.
     if (Navigator *navigator = Navigator::of(this))
-        navigator->pushPage(new DocumentDetailScreen(controller, document, match));
+        navigator->pushPage(followedDocument(new DocumentDetailScreen(controller, document, match)));
 }
 
 void WorkspaceScreen::openDocumentDeadlines(const OvraDocument &document)
@@ -646,7 +671,7 @@ void WorkspaceScreen::openDocumentDeadlines(const OvraDocument &document)
     Navigator *navigator = Navigator::of(this);
     if (!navigator)
         return;
-    auto *screen = new DocumentDetailScreen(controller, document, std::nullopt);
+    auto *screen = followedDocument(new DocumentDetailScreen(controller, document, std::nullopt));
     navigator->pushPage(screen);
     kit::launch(screen, screen->openDeadlines(), controller.errorReporter());
 }

@@ -5,6 +5,7 @@
 #include "models/document.h"
 
 #include "ui/kit/rows_block.h"
+#include "ui/kit/localized_view.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -16,6 +17,7 @@
 class CaptureService;
 class Clock;
 class DeadlineOverview;
+class DocumentDetailScreen;
 class DocumentListHeader;
 class DocumentRowsView;
 class HomeFrame;
@@ -42,7 +44,7 @@ enum class WorkspaceCommand { reload };
 // The main screen of a signed-in user or of the sample workspace: the navigation frame with the
 // Documents tab (the list header, the filed card slot, the uploads waiting on this device, the
 // document rows and paging) or the Deadlines tab. Files enter the upload queue only here.
-class WorkspaceScreen : public QWidget
+class WorkspaceScreen : public LocalizedWidget<QWidget>
 {
     Q_OBJECT
 public:
@@ -63,15 +65,20 @@ public:
     // The on-screen keyboard is open (a platform reports it): the add button hides.
     void setKeyboardOpen(bool open);
     QAction *command(WorkspaceCommand which) const;
+    // The selected tab: 0 the documents, 2 the deadlines (0 while deadlines are not offered).
+    // A new session starts on the documents.
+    int selectedTab() const;
+    // Selects the tab; the deadlines tab loads the deadlines again.
+    void setTab(int index);
 
 protected:
-    void changeEvent(QEvent *event) override;
+    void retext() override;
     void showEvent(QShowEvent *event) override;
 
 private:
     void refresh();
     // Brings up to date the parts of the screen that show what changed.
-    void refreshParts(AppController::Changes what);
+    void refreshParts(AppController::Changes what, bool tabChanged = false);
     void refreshDrafts();
     // The menu of a file waiting to be uploaded, and what its entries do.
     QCoro::Task<void> showDraftMenu(LocalDraft draft, QPointer<QWidget> anchor);
@@ -84,6 +91,8 @@ private:
     void openDeadlineDocument(const Deadline &deadline);
     // The document with its deadline sheet open, where every suggestion is offered.
     void openDocumentDeadlines(const OvraDocument &document);
+    // The document screen, its requests of the main screen connected.
+    DocumentDetailScreen *followedDocument(DocumentDetailScreen *screen);
     void openReminderDocument();
     void openAccount();
     void showAccountPicture();
@@ -93,6 +102,8 @@ private:
     QCoro::Task<void> showCommandMenu(QPoint globalPosition);
 
     AppController &controller;
+    int tab = 0;
+    std::optional<SessionKey> tabSession; // the session the tab was chosen in
     QPointer<IncomingInbox> inbox;
     std::unique_ptr<Clock> ownClock;
     Clock *clock = nullptr;

@@ -121,7 +121,8 @@ private slots:
             LocalizationScope::install(&root, scopeLanguage);
         int retries = 0;
         if (withRetry)
-            BuildErrorRetry::install(&root, [&retries] { ++retries; });
+            QObject::connect(BuildErrorRetry::install(&root), &BuildErrorRetry::retryRequested, &root,
+                             [&retries] { ++retries; });
 
         auto *fallback = new BuildErrorFallback(middle);
         QCOMPARE(fallback->objectName(), QStringLiteral("build-error-fallback"));

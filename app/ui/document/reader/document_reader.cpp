@@ -188,12 +188,13 @@ using document_reader_detail::StripShadows;
 
 DocumentReader::DocumentReader(int pageCount, PageLoader loadPage, int initialPage, QString singlePageLabel,
                                Clock *clock, QWidget *parent)
-    : QAbstractScrollArea(parent), ownClock(clock ? nullptr : std::make_unique<SystemClock>()),
+    : LocalizedWidget(parent), ownClock(clock ? nullptr : std::make_unique<SystemClock>()),
       readerClock(clock ? *clock : *ownClock),
       viewState(
           std::make_unique<DocumentReaderState>(pageCount, std::move(loadPage), initialPage, readerClock)),
       singlePageText(std::move(singlePageLabel))
 {
+    retextAlsoOn(RetextOn::parent);
     identified(QStringLiteral("document-reader"), this);
     identified(QStringLiteral("document-pages-surface"), viewport());
     setFrameShape(QFrame::NoFrame);
@@ -808,19 +809,16 @@ void DocumentReader::focusInEvent(QFocusEvent *event)
     QAbstractScrollArea::focusInEvent(event);
 }
 
+void DocumentReader::retext()
+{
+    refreshTexts();
+}
+
 void DocumentReader::changeEvent(QEvent *event)
 {
-    QAbstractScrollArea::changeEvent(event);
-    switch (event->type()) {
-    case QEvent::LanguageChange:
-    case QEvent::ParentChange:
-        refreshTexts();
-        break;
-    case QEvent::LayoutDirectionChange:
+    LocalizedWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange) {
         balanceScrollBar();
         syncViewport();
-        break;
-    default:
-        break;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/document/reader/document_reader_state.h"
+#include "ui/kit/localized_view.h"
 
 #include <QAbstractScrollArea>
 #include <QHash>
@@ -27,7 +28,7 @@ class PageBox;
 //
 // Compressed page images live in the state's cache; decoded images only for the visible pages
 // and one on each side, decoded on a worker thread.
-class DocumentReader : public QAbstractScrollArea
+class DocumentReader : public LocalizedWidget<QAbstractScrollArea>
 {
     Q_OBJECT
 
@@ -77,6 +78,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void retext() override;
     void changeEvent(QEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void showEvent(QShowEvent *event) override;

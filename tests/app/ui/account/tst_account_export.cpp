@@ -7,7 +7,7 @@
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/navigator.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/domain/text_helpers.h"
 
 #include <QDir>
 #include <QPushButton>

@@ -16,7 +16,7 @@
 #include "ui/kit/message_host.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/platform_prefs.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/domain/text_helpers.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/tokens.h"
 #include "ui/workspace/workspace_screen.h"

@@ -3,7 +3,7 @@
 #include "app/app_controller_fixture.h"
 #include "l10n/app_localizations.h"
 #include "ui/kit/localization_scope.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/domain/text_helpers.h"
 
 #include <QAbstractButton>
 #include <QApplication>

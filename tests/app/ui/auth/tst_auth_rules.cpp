@@ -2,7 +2,7 @@
 #include "ui/auth/auth_flow.h"
 #include "ui/auth/auth_texts.h"
 #include "ui/auth/email_code.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/domain/text_helpers.h"
 
 #include <QtTest/QTest>
 

@@ -19,7 +19,8 @@ std::shared_ptr<FakeCodeBackend> consentBackend(Clock &clock)
 struct Screen
 {
     bool agree = false;
-    bool mounted = true;
+    // The screen; reset when it goes.
+    std::unique_ptr<QObject> view = std::make_unique<QObject>();
     bool goneWhileAsking = false;
     int asked = 0;
     QStringList messages;
@@ -30,7 +31,7 @@ struct Screen
         AiConsentPrompt p;
         p.ask = [this]() -> QCoro::Task<bool> { return answer(); };
         p.message = [this](const QString &text) { messages << text; };
-        p.mounted = [this] { return mounted; };
+        p.screen = view.get();
         p.localeName = [this] { return locale; };
         p.errorText = [](const QString &code) { return QStringLiteral("error:") + code; };
         return p;
@@ -40,7 +41,7 @@ struct Screen
     {
         ++asked;
         if (goneWhileAsking)
-            mounted = false;
+            view.reset();
         co_return agree;
     }
 };
@@ -215,7 +216,8 @@ void AiConsentTest::screenGone()
     ConsentFixture f;
     f.signIn(std::nullopt);
     f.screen.agree = true;
-    f.screen.mounted = !goneBefore;
+    if (goneBefore)
+        f.screen.view.reset();
     f.screen.goneWhileAsking = !goneBefore;
     QVERIFY(!f.ensure());
     QCOMPARE(f.screen.asked, goneBefore ? 0 : 1);

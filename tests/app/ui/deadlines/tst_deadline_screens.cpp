@@ -14,7 +14,7 @@
 #include "ui/deadlines/document_calendar_sheet.h"
 #include "ui/deadlines/document_deadlines_section.h"
 #include "ui/kit/ovra_sheet.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/domain/text_helpers.h"
 #include "ui/kit/theme.h"
 
 #include <QCalendarWidget>

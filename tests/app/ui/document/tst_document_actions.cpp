@@ -9,8 +9,8 @@
 #include "ui/kit/navigator.h"
 #include "ui/kit/platform_prefs.h"
 #include "ui/kit/theme.h"
-#include "ui/library/document_actions.h"
-#include "ui/library/document_menu.h"
+#include "ui/document_kit/document_actions.h"
+#include "ui/document_kit/document_menu.h"
 
 #include <QAction>
 #include <QApplication>

@@ -12,9 +12,9 @@
 #include "ui/kit/message_host.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/platform_prefs.h"
-#include "ui/library/document_dialogs.h"
+#include "ui/document_kit/document_dialogs.h"
 #include "ui/kit/ovra_sheet.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/domain/text_helpers.h"
 #include "ui/kit/theme.h"
 
 #include <QApplication>
@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
@@ -190,9 +191,10 @@ private slots:
         QVERIFY(shown<QLabel>(QStringLiteral("document-gone-text"))->text() == f.texts().documentNotFound());
         auto *action = shown<QPushButton>(QStringLiteral("document-gone-action"));
         QCOMPARE(action->text(), f.texts().goToDeadlines()); // deadlines are on here
+        QSignalSpy deadlinesAsked(screen, &DocumentDetailScreen::deadlinesRequested);
         QTest::mouseClick(action, Qt::LeftButton);
         QTRY_VERIFY(!f.screen);
-        QCOMPARE(f.app.controller->selectedTab(), 2);
+        QCOMPARE(deadlinesAsked.count(), 1);
     }
 
     void aSharedDocumentWhoseAccessEndsShowsTheUnavailableText()

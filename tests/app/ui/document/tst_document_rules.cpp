@@ -1,7 +1,7 @@
 #include "l10n/app_localizations.h"
 #include "services/files/document_file_output.h"
 #include "ui/document/document_rules.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/domain/text_helpers.h"
 #include "ui/kit/theme.h"
 
 #include <QRegularExpression>

@@ -1,9 +1,13 @@
 #include "l10n/app_localizations.h"
 #include "l10n/locale_codes.h"
+#include "ui/kit/auth_parts.h"
 #include "ui/kit/localization_scope.h"
+#include "ui/kit/localized_view.h"
+#include "ui/kit/menu.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFrame>
 #include <QHash>
 #include <QMenu>
 #include <QPointer>
@@ -32,6 +36,26 @@ protected:
         if (event->type() == QEvent::LanguageChange)
             ++counts[watched];
         return false;
+    }
+};
+
+// Re-texts through the widgets' one mechanism: counts how often, and remembers the language.
+template<typename Base>
+class Retexting : public LocalizedWidget<Base>
+{
+public:
+    explicit Retexting(QWidget *parent, RetextOn also = RetextOn::language) : LocalizedWidget<Base>(parent)
+    {
+        this->retextAlsoOn(also);
+    }
+    int count = 0;
+    QString language;
+
+protected:
+    void retext() override
+    {
+        ++count;
+        language = AppLocalizations::of(this).localeName();
     }
 };
 
@@ -126,6 +150,20 @@ private slots:
         auto *dialog = new QDialog(&window);
         auto *inDialog = new QWidget(new QWidget(dialog));
         auto *dialogsMenu = new QMenu(inDialog);
+        // Widgets on the one mechanism, of several bases, re-text once each, in the new language.
+        auto *frame = new Retexting<QFrame>(deep, RetextOn::parent);
+        auto *inner = new Retexting<QWidget>(frame);
+        auto *ownMenu = new OvraMenu(inner);
+        auto *dialogsFrame = new Retexting<QFrame>(inDialog, RetextOn::parent);
+        // Plain widgets that follow through a function, in the window and in the dialog.
+        QStringList followed;
+        LocalizationScope::follow(new QWidget(deep), [&followed](const AppLocalizations &l) {
+            followed << QStringLiteral("follow:") + l.localeName();
+        });
+        auto *plain = new QWidget(inDialog);
+        auth_ui::followLanguage(plain, [&followed, plain] {
+            followed << QStringLiteral("followLanguage:") + AppLocalizations::of(plain).localeName();
+        });
         window.show();
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
@@ -134,6 +172,18 @@ private slots:
         LanguageEvents events;
         events.watch(root);
         events.watch(dialog);
+        ownMenu->popup(QPoint(0, 0));
+        QVERIFY(ownMenu->isVisible());
+        for (auto *w : {frame, dialogsFrame})
+            w->count = 0;
+        inner->count = 0;
+        const auto once = [](const QString &language) {
+            return QStringList{QStringLiteral("follow:") + language,
+                               QStringLiteral("followLanguage:") + language};
+        };
+        followed.sort();
+        QCOMPARE(followed, once(from));
+        followed.clear();
         scope->setLocale(to);
         QCoreApplication::processEvents();
         const QList<QWidget *> watched = root->findChildren<QWidget *>() + dialog->findChildren<QWidget *>()
@@ -145,6 +195,16 @@ private slots:
         QVERIFY(events.counts.value(deep) == 1 && events.counts.value(menu) == 1
                 && events.counts.value(dialogsMenu) == 1);
         QCOMPARE(dialog->layoutDirection(), layoutDirectionFor(to));
+        for (const auto *w : {frame, dialogsFrame}) {
+            QCOMPARE(w->count, 1);
+            QCOMPARE(w->language, to);
+        }
+        QCOMPARE(inner->count, 1);
+        QCOMPARE(inner->language, to);
+        followed.sort();
+        QCOMPARE(followed, once(to));
+        // The open menu's entries were written in the old language: it closed.
+        QVERIFY(!ownMenu->isVisible());
     }
 
     void installingAgainReusesTheScope()

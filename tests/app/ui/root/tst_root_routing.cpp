@@ -259,7 +259,9 @@ private slots:
         f.backend->next("listDocuments").fail("provider_unavailable", 503);
         stand_in::await(f.controller->search("Miete"));
         QVERIFY(f.controller->loadError());
-        f.controller->setTab(2);
+        auto *workspace = qobject_cast<WorkspaceScreen *>(home.data());
+        QVERIFY(workspace);
+        workspace->setTab(2);
         QVERIFY(stand_in::await(f.controller->refreshAccount()));
         oneTurn();
         QCOMPARE(root.resetCount(), 0);

@@ -2,11 +2,13 @@
 #include "l10n/app_localizations.h"
 #include "services/deadlines/deadline_controller.h"
 #include "services/deadlines/deadline_remember.h"
+#include "services/deadlines/dismissed_suggestions.h"
 #include "ui/deadlines/deadline_env.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/domain/text_helpers.h"
 #include "ui/workspace/filed_card_flow.h"
 
 #include <QCoroSignal>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -65,6 +67,8 @@ struct CardFixture
     int focusAdd = 0;
     std::function<QCoro::Task<void>(DeadlineDraft)> sheet;
     QList<DeadlineDraft> sheetDrafts;
+    QList<bool> sheetOffers; // whether each sheet offered "not a deadline"
+    bool sheetSaysNotADeadline = false;
     bool confirmDelete = true;
     Loads loads;
     bool manualLoads = false;
@@ -83,17 +87,18 @@ struct CardFixture
     {
         FiledCardFlow::Hooks hooks;
         hooks.texts = []() -> const AppLocalizations & { return english(); };
-        hooks.now = [this] { return app.clock.now(); };
         if (manualLoads)
             hooks.suggestions = [this](OvraDocument, QDateTime) { return loads.load(); };
         else
             hooks.suggestions = [](OvraDocument, QDateTime) -> QCoro::Task<QList<DeadlineSuggestion>> {
                 co_return QList<DeadlineSuggestion>{};
             };
-        hooks.openSheet = [this](DeadlineDraft draft, std::function<void()>) -> QCoro::Task<void> {
+        hooks.openSheet = [this](DeadlineDraft draft, bool offerNotADeadline) -> QCoro::Task<bool> {
             sheetDrafts << draft;
+            sheetOffers << offerNotADeadline;
             if (sheet)
                 co_await sheet(draft);
+            co_return offerNotADeadline && sheetSaysNotADeadline;
         };
         hooks.confirmDeleteDuplicate = [this](DuplicatePair pair) -> QCoro::Task<bool> {
             if (!confirmDelete)
@@ -255,6 +260,32 @@ private slots:
         QCOMPARE(f.sheetDrafts.size(), 1);
         QCOMPARE(f.sheetDrafts[0].source, DeadlineSource::suggestion);
         QCOMPARE(f.sheetDrafts[0].quote, QStringLiteral("within 14 days"));
+    }
+
+    // Only a suggestion's sheet offers "not a deadline"; the answer hides that suggestion, and
+    // the card offers to bring it back.
+    void notADeadlineFromTheSheetHidesTheSuggestion()
+    {
+        CardFixture f;
+        f.sheetSaysNotADeadline = true;
+        f.make();
+        f.flow->start();
+        QTRY_VERIFY(f.flow->showsDeadlinePart());
+        QSignalSpy dismissed(f.flow.get(), &FiledCardFlow::suggestionDismissed);
+        stand_in::await(f.flow->openSheet(f.flow->newDraft(), std::nullopt));
+        QCOMPARE(f.sheetOffers, QList<bool>{false});
+        QCOMPARE(dismissed.count(), 0);
+        DeadlineSuggestion period;
+        period.amount = 14;
+        period.unit = DurationUnit::days;
+        period.quote = QStringLiteral("within 14 days");
+        stand_in::await(f.flow->remember(period));
+        QCOMPARE(f.sheetOffers, QList<bool>({false, true}));
+        QTRY_COMPARE(dismissed.count(), 1);
+        QCOMPARE(dismissed.first().first().toString(), period.quote);
+        QCOMPARE(f.app.controller->dismissedSuggestions().quotesFor(f.document.id),
+                 QStringList{period.quote});
+        QCOMPARE(f.closes, 0);
     }
 };
 

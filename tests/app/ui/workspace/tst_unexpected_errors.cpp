@@ -3,9 +3,9 @@
 #include "services/client_error_reporter.h"
 #include "ui/document/document_sheets.h"
 #include "ui/kit/message_host.h"
-#include "ui/library/document_list.h"
+#include "ui/document_kit/document_list.h"
 #include "ui/workspace/document_list_header.h"
-#include "ui/library/duplicate_hint.h"
+#include "ui/document_kit/duplicate_hint.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

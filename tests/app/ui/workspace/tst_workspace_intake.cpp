@@ -2,7 +2,7 @@
 #include "l10n/app_localizations.h"
 #include "services/intake/incoming_inbox.h"
 #include "support/test_data.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/domain/text_helpers.h"
 #include "ui/workspace/workspace_intake.h"
 
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "l10n/app_localizations.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/domain/text_helpers.h"
 #include "ui/workspace/workspace_rules.h"
 
 #include <QRegularExpression>

@@ -6,14 +6,14 @@
 #include "support/fake_deadline_backend.h"
 #include "support/test_data.h"
 #include "services/backend/api_failure.h"
-#include "ui/kit/account_icons.h"
+#include "ui/domain/account_icons.h"
 #include "ui/kit/chevron.h"
 #include "ui/kit/menu.h"
 #include "ui/kit/message_host.h"
-#include "ui/library/document_list.h"
+#include "ui/document_kit/document_list.h"
 #include "ui/workspace/document_list_header.h"
-#include "ui/library/document_menu.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/document_kit/document_menu.h"
+#include "ui/domain/text_helpers.h"
 #include "ui/kit/tokens.h"
 #include "ui/workspace/home_frame.h"
 #include "ui/workspace/library_overview.h"
@@ -137,7 +137,7 @@ private slots:
         auto *deadlines = f.find<TabTarget>(QStringLiteral("nav-deadlines"));
         QVERIFY(deadlines);
         QTest::mouseClick(deadlines, Qt::LeftButton);
-        QCOMPARE(f.app.controller->selectedTab(), 2);
+        QCOMPARE(f.screen->selectedTab(), 2);
         QVERIFY(deadlines->selected());
     }
 
@@ -311,11 +311,11 @@ private slots:
         f.screen->setFocus();
         QTest::keyClick(f.screen, Qt::Key_F, Qt::ControlModifier);
         QVERIFY(field->hasFocus());
-        f.app.controller->setTab(2);
+        f.screen->setTab(2);
         QCoreApplication::processEvents();
         f.screen->setFocus();
         QTest::keyClick(f.screen, Qt::Key_F, Qt::ControlModifier);
-        QCOMPARE(f.app.controller->selectedTab(), 0);
+        QCOMPARE(f.screen->selectedTab(), 0);
         QTRY_VERIFY(field->hasFocus());
     }
 
@@ -582,12 +582,26 @@ private slots:
         ScreenFixture f(language);
         auto *documents = f.find<QWidget>(QStringLiteral("document-area"));
         QVERIFY(documents && documents->isVisible());
-        f.app.controller->setTab(2);
+        f.screen->setTab(2);
         QCoreApplication::processEvents();
         QVERIFY(!documents->isVisible());
-        f.app.controller->setTab(0);
+        f.screen->setTab(0);
         QCoreApplication::processEvents();
         QVERIFY(documents->isVisible());
+    }
+
+    // The deadlines tab is there only where deadlines are: a new session starts on the
+    // documents, and the sample workspace has no deadlines tab.
+    void deadlinesTabFallsBackWithoutSession()
+    {
+        ScreenFixture f(language);
+        f.screen->setTab(2);
+        QCOMPARE(f.screen->selectedTab(), 2);
+        f.app.controller->enterDemo();
+        QCoreApplication::processEvents();
+        QCOMPARE(f.screen->selectedTab(), 0);
+        f.screen->setTab(2);
+        QCOMPARE(f.screen->selectedTab(), 0);
     }
 
     // With a tile for every category the row is wider than the column: it scrolls sideways

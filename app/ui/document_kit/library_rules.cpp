@@ -1,4 +1,4 @@
-#include "ui/library/library_rules.h"
+#include "ui/document_kit/library_rules.h"
 
 #include <QTextBoundaryFinder>
 
@@ -6,7 +6,7 @@
 
 #include "l10n/number_format.h"
 #include "services/files/document_file_output.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/domain/text_helpers.h"
 
 QList<DocumentAction> contextMenuEntries(const OvraDocument &document, bool demo)
 {

@@ -1,4 +1,4 @@
-#include "ui/kit/account_icons.h"
+#include "ui/domain/account_icons.h"
 
 #include "ui/kit/icon_set.h"
 

@@ -1,4 +1,4 @@
-#include "ui/library/document_actions.h"
+#include "ui/document_kit/document_actions.h"
 
 #include "l10n/app_localizations.h"
 #include "ui/kit/icon_set.h"

@@ -40,8 +40,6 @@ public:
     struct Options
     {
         Builder footer; // empty: no footer
-        // Receives the sheet's own message host as soon as it exists (only with ownMessenger).
-        std::function<void(MessageHost *)> messenger;
         // The body sits in a message host of its own, so message bars raised from the sheet
         // appear inside it.
         bool ownMessenger = true;
@@ -62,6 +60,7 @@ public:
     // The closest of a quarter, a half and 94 %.
     static qreal snapped(qreal share);
 
+    // The sheet's own message host (only with ownMessenger), there before the body is built.
     MessageHost *messages() const { return ownHost; }
 
 protected:

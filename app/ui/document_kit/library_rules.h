@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/document.h"
-#include "ui/library/document_actions.h"
+#include "ui/document_kit/document_actions.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "ui/kit/deadline_icons.h"
+#include "ui/domain/deadline_icons.h"
 
 #include "ui/kit/line_icon.h"
 

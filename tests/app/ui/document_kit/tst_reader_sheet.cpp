@@ -1,7 +1,7 @@
 #include "app/ui/workspace/screen_fixture.h"
 
 #include "ui/kit/message_host.h"
-#include "ui/library/reader_sheet.h"
+#include "ui/document_kit/reader_sheet.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -160,9 +160,7 @@ private slots:
     void handleStaysCentredAndInViewAsAMessageShows()
     {
         ScreenFixture f(language);
-        MessageHost *host = nullptr;
         ReaderSheet::Options options;
-        options.messenger = [&host](MessageHost *given) { host = given; };
         Opened opened;
         auto task = open(
             f.screen,
@@ -174,6 +172,7 @@ private slots:
             nullptr, options, &opened);
         ReaderSheet *sheet = nullptr;
         QTRY_VERIFY((sheet = shownSheet(f.window)));
+        MessageHost *host = sheet->messages();
         QWidget *panel = sheet->panel();
         auto *handle = sheet->findChild<QPushButton *>(QStringLiteral("reader-sheet-handle"));
         QTRY_VERIFY(sheet->scrollArea()->verticalScrollBar()->isVisible());
@@ -195,15 +194,14 @@ private slots:
     void messagesAppearInsideTheSheetWithItsOwnHost()
     {
         ScreenFixture f(language);
-        MessageHost *given = nullptr;
         ReaderSheet::Options options;
-        options.messenger = [&given](MessageHost *host) { given = host; };
         Opened opened;
         auto task = open(
             f.screen, [](QWidget *) { return new QLabel(QStringLiteral("Body")); }, nullptr, options,
             &opened);
         ReaderSheet *sheet = nullptr;
         QTRY_VERIFY((sheet = shownSheet(f.window)));
+        MessageHost *given = sheet->messages();
         QVERIFY(given);
         given->show(QStringLiteral("Saved"));
         QVERIFY(sheet->panel()->isAncestorOf(given->bar()));
@@ -214,13 +212,10 @@ private slots:
         // Without a host of its own, messages from the body go to the screen's host.
         ReaderSheet::Options shared;
         shared.ownMessenger = false;
-        shared.messenger = [&given](MessageHost *host) { given = host; };
-        given = nullptr;
         Opened second;
         auto other = open(
             f.screen, [](QWidget *) { return new QLabel(QStringLiteral("Body")); }, nullptr, shared, &second);
         QTRY_VERIFY((sheet = shownSheet(f.window)));
-        QVERIFY(!given);
         QVERIFY(!sheet->messages());
         QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(sheet->width() / 2, 5)); // the barrier
         QTRY_VERIFY(second.done);

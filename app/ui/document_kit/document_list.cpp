@@ -1,11 +1,11 @@
-#include "ui/library/document_list.h"
+#include "ui/document_kit/document_list.h"
 
 #include "l10n/app_localizations.h"
 #include "l10n/date_format.h"
 #include "ui/kit/keyboard.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/domain/text_helpers.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/type_tokens.h"
 

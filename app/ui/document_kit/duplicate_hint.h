@@ -2,6 +2,7 @@
 
 #include "services/backend/backend_results.h"
 #include "services/clock.h"
+#include "ui/kit/localized_view.h"
 
 #include <QCoroTask>
 #include <QFrame>
@@ -23,7 +24,7 @@ enum class DuplicateKeptStyle { inline_, snackBar };
 // The note that a fresh upload duplicates an earlier one, with "Keep" and "Delete duplicate".
 // The owner hands in both actions; the hint runs them, shows progress and errors, and goes away
 // when settled (kept: inline for 4 seconds on the clock, or in a snack bar).
-class DuplicateHint : public QWidget
+class DuplicateHint : public LocalizedWidget<QWidget>
 {
     Q_OBJECT
 
@@ -59,7 +60,7 @@ signals:
     void done();
 
 protected:
-    void changeEvent(QEvent *event) override;
+    void retext() override;
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -2,6 +2,7 @@
 
 #include "models/document.h"
 #include "models/folder.h"
+#include "ui/kit/localized_view.h"
 
 #include <QCoroTask>
 #include <QDialog>
@@ -31,7 +32,7 @@ showDocumentFolders(QWidget *context, AppController &controller,
 
 // The folders, the no-folder entry and "Create folder". It stops reacting once the session
 // that opened it has ended.
-class FolderPicker : public QWidget
+class FolderPicker : public LocalizedWidget<QWidget>
 {
     Q_OBJECT
 public:
@@ -53,7 +54,7 @@ signals:
 
 protected:
     // Its entries are written anew in the language chosen while it is open.
-    void changeEvent(QEvent *event) override;
+    void retext() override;
 
 private:
     QCoro::Task<void> run(std::function<QCoro::Task<void>()> action);

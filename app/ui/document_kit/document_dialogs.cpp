@@ -1,8 +1,8 @@
-#include "ui/library/document_dialogs.h"
+#include "ui/document_kit/document_dialogs.h"
 
 #include "l10n/app_localizations.h"
 #include "l10n/date_format.h"
-#include "ui/kit/account_icons.h"
+#include "ui/domain/account_icons.h"
 #include "ui/kit/await_dialog.h"
 #include "ui/kit/elided_label.h"
 #include "ui/kit/dialog_frame.h"
@@ -13,8 +13,8 @@
 #include "ui/kit/progress_ring.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
-#include "ui/library/library_rules.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/document_kit/library_rules.h"
+#include "ui/domain/text_helpers.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,10 +1,10 @@
-#include "ui/library/document_folders.h"
+#include "ui/document_kit/document_folders.h"
 
 #include "app_controller.h"
 #include "l10n/app_localizations.h"
 #include "services/backend/api_failure.h"
 #include "platform/async/background_task.h"
-#include "ui/kit/document_icons.h"
+#include "ui/domain/document_icons.h"
 #include "ui/kit/launch.h"
 #include "ui/kit/await_dialog.h"
 #include "ui/kit/localization_scope.h"
@@ -14,9 +14,9 @@
 #include "ui/kit/menu.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
-#include "ui/library/library_rules.h"
+#include "ui/document_kit/library_rules.h"
 #include "ui/kit/ovra_sheet.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/domain/text_helpers.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -158,7 +158,7 @@ QCoro::Task<void> showFolderMenu(QPointer<FolderPicker> picker, DocumentFolder f
 } // namespace
 
 FolderPicker::FolderPicker(AppController &owner, std::optional<OvraDocument> moved, QWidget *parent)
-    : QWidget(parent), controller(owner), document(std::move(moved)), token(owner.sessionId())
+    : LocalizedWidget(parent), controller(owner), document(std::move(moved)), token(owner.sessionId())
 {
     setObjectName(QStringLiteral("folder-picker"));
     const AppLocalizations &l = AppLocalizations::of(parent ? parent : this);
@@ -210,11 +210,9 @@ void FolderPicker::later(std::function<void()> step)
     QTimer::singleShot(0, this, std::move(step));
 }
 
-void FolderPicker::changeEvent(QEvent *event)
+void FolderPicker::retext()
 {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
-        later([this] { rebuild(); });
+    later([this] { rebuild(); });
 }
 
 void FolderPicker::rebuild()

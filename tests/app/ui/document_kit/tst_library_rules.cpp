@@ -1,6 +1,6 @@
 #include "l10n/app_localizations.h"
-#include "ui/library/library_rules.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/document_kit/library_rules.h"
+#include "ui/domain/text_helpers.h"
 
 #include <QTest>
 

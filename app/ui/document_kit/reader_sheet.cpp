@@ -1,4 +1,4 @@
-#include "ui/library/reader_sheet.h"
+#include "ui/document_kit/reader_sheet.h"
 
 #include "l10n/app_localizations.h"
 #include "ui/kit/localization_scope.h"
@@ -147,8 +147,6 @@ ReaderSheet::ReaderSheet(QWidget *window, Builder contentBuilder, const QString 
         ownHost->setKeepsContentClear(true);
         // The room a bar keeps free shrinks the fixed-height sheet's view from below.
         scroll->viewport()->installEventFilter(this);
-        if (options.messenger)
-            options.messenger(ownHost);
     }
 
     rebuild();

@@ -1,6 +1,6 @@
 #include "l10n/app_localizations.h"
-#include "ui/library/document_list.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/document_kit/document_list.h"
+#include "ui/domain/text_helpers.h"
 #include "ui/kit/theme.h"
 
 #include <QApplication>

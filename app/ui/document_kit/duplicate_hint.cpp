@@ -1,4 +1,4 @@
-#include "ui/library/duplicate_hint.h"
+#include "ui/document_kit/duplicate_hint.h"
 
 #include "l10n/app_localizations.h"
 #include "l10n/date_format.h"
@@ -15,8 +15,8 @@
 #include "ui/kit/progress_ring.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
-#include "ui/library/library_rules.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/document_kit/library_rules.h"
+#include "ui/domain/text_helpers.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -116,7 +116,7 @@ private:
 DuplicateHint::DuplicateHint(QString shown, DuplicatePair duplicatePair, Actions hintActions,
                              DuplicatePlacement where, DuplicateKeptStyle kept, Clock &timers,
                              QWidget *parent)
-    : QWidget(parent), shownId(std::move(shown)), pair(std::move(duplicatePair)),
+    : LocalizedWidget(parent), shownId(std::move(shown)), pair(std::move(duplicatePair)),
       actions(std::move(hintActions)), placement(where), keptStyle(kept), clock(timers)
 {
     auto *outer = new QVBoxLayout(this);
@@ -188,11 +188,9 @@ DuplicateHint::~DuplicateHint()
         clock.cancelTimer(keptTimer);
 }
 
-void DuplicateHint::changeEvent(QEvent *event)
+void DuplicateHint::retext()
 {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
-        refresh();
+    refresh();
 }
 
 // A hint built before it joined a screen found no texts then: it takes them when first shown.

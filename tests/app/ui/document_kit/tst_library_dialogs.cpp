@@ -4,11 +4,11 @@
 #include "ui/kit/elided_label.h"
 #include "ui/kit/menu.h"
 #include "ui/kit/message_host.h"
-#include "ui/library/document_dialogs.h"
-#include "ui/library/document_folders.h"
-#include "ui/library/duplicate_hint.h"
+#include "ui/document_kit/document_dialogs.h"
+#include "ui/document_kit/document_folders.h"
+#include "ui/document_kit/duplicate_hint.h"
 #include "ui/kit/ovra_sheet.h"
-#include "ui/kit/text_helpers.h"
+#include "ui/domain/text_helpers.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "ui/kit/document_icons.h"
+#include "ui/domain/document_icons.h"
 
-#include "ui/kit/deadline_icons.h"
+#include "ui/domain/deadline_icons.h"
 #include "ui/kit/icon_set.h"
 #include "ui/kit/line_icon.h"
 

@@ -9,7 +9,7 @@
 #include "ui/kit/motion.h"
 #include "ui/kit/progress_ring.h"
 #include "ui/kit/tokens.h"
-#include "ui/library/duplicate_hint.h"
+#include "ui/document_kit/duplicate_hint.h"
 
 #include <QLabel>
 #include <QPushButton>

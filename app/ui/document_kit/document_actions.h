@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/kit/document_icons.h"
+#include "ui/domain/document_icons.h"
 
 #include <QKeySequence>
 #include <QList>

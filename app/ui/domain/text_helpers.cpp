@@ -1,4 +1,4 @@
-#include "ui/kit/text_helpers.h"
+#include "ui/domain/text_helpers.h"
 
 #include "l10n/app_localizations.h"
 #include "l10n/locale_codes.h"
