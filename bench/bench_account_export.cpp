@@ -5,6 +5,8 @@
 #include "support/stand_in/await.h"
 #include "services/backend/supabase_export.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QDir>

@@ -4,15 +4,20 @@
 # of the lower layers' sources sees a widget by way of it. GCC takes a header only if it was
 # compiled with the same optimisation, -fPIC and macros it reads, and with debug information if
 # the source has any: hence the line tables below for the platform too.
-set(VORLIND_PCH_CORE_HEADERS
+set(VORLIND_PCH_BASE_HEADERS
   <QtCore/QObject> <QtCore/QString> <QtCore/QList> <QtCore/QHash> <QtCore/QByteArray>
   <QtCore/QDateTime> <QtCore/QPointer> <QtCore/QTimer> <QtCore/QVariant>
   <QtCore/QDate> <QtCore/QSet>
-  <optional> <vector> <string> <memory> <functional> <chrono> <map>
-  # Most sources reach these through the record and backend headers; parsing them once saves
-  # about a quarter of each compile.
-  <nlohmann/json.hpp> <QCoroTask>)
+  <optional> <vector> <string> <memory> <functional> <chrono> <map> <QCoroTask>)
+# nlohmann's header costs every unit that includes it about half a second of CPU even when
+# precompiled (the inline body of its `_json` literal instantiates the whole parser, again in
+# each unit), and more when parsed. The records' and backends' headers only declare JSON
+# (<nlohmann/json_fwd.hpp>). The layers below the ui read JSON in most sources and get it
+# precompiled, as do the ui and the test programs that read it; the other test programs take
+# the header without it (tests/CMakeLists.txt).
+set(VORLIND_PCH_CORE_HEADERS ${VORLIND_PCH_BASE_HEADERS} <nlohmann/json.hpp>)
 set(VORLIND_PCH_HEADERS ${VORLIND_PCH_CORE_HEADERS} <QtWidgets/QWidget> <QtWidgets/QLabel>)
+set(VORLIND_PCH_NO_JSON_HEADERS ${VORLIND_PCH_BASE_HEADERS} <QtWidgets/QWidget> <QtWidgets/QLabel>)
 
 # Makes every widget header fail to compile in target's own sources. Qt's headers are all
 # reachable as <QtWidgets/...> through Qt's base include folder even without a link to

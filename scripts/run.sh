@@ -79,20 +79,24 @@ build_jobs() {
 }
 
 # Builds targets of a build folder with ninja's own progress line, and before a cold build (the
-# program not built yet) says in one line how long it will take: the targets' compiles, at about
-# VORLIND_COMPILE_SECONDS of one idle core each (4.6 s on average in the -O1 CI build, more at
-# -O2), shared by the jobs.
+# program not built yet) says in one line how long it will take: each compile at what such a
+# compile took on average in a cold build without ccache (README, Performance): a batch of a
+# layer's sources (cmake/VorlindUnity.cmake) 10 s of one core, a precompiled header 11 s, any
+# other file 4 s; shared by the jobs, at most one per core.
 build_targets() {
-  local build="$1" jobs compiles=0 seconds minutes
+  local build="$1" jobs batches=0 headers=0 files=0 seconds minutes commands
   shift
   jobs="$(build_jobs)"
   if [ ! -e "$build/host/Vorlind" ]; then
-    compiles="$(ninja -C "$build" -t commands "$@" 2>/dev/null | grep -c -- ' -c ' || true)"
+    commands="$(ninja -C "$build" -t commands "$@" 2>/dev/null | grep -- ' -c ' || true)"
+    batches="$(grep -c -- '/unity/[^ ]*\.cpp$' <<<"$commands" || true)"
+    headers="$(grep -c -- 'cmake_pch\.hxx\.cxx$' <<<"$commands" || true)"
+    files=$(($(grep -c . <<<"$commands" || true) - batches - headers))
   fi
-  if [ "${compiles:-0}" -gt 0 ]; then
-    seconds=$((compiles * ${VORLIND_COMPILE_SECONDS:-8} / (jobs < $(nproc) ? jobs : $(nproc))))
+  if [ $((batches + headers + files)) -gt 0 ]; then
+    seconds=$(((batches * 10 + headers * 11 + files * 4) / (jobs < $(nproc) ? jobs : $(nproc))))
     minutes=$(((seconds + 59) / 60))
-    echo "Cold build: $compiles files to compile with $jobs jobs on $(nproc) cores, about $minutes min on an idle machine (less for what ccache holds, more while other builds run)."
+    echo "Cold build: $((batches + headers + files)) files to compile ($batches batches) with $jobs jobs on $(nproc) cores, about $minutes min on an idle machine (less for what ccache holds, more while other builds run)."
   fi
   export NINJA_STATUS="${NINJA_STATUS:-[%f/%t %p %es] }"
   cmake --build "$build" -j "$jobs" --target "$@"

@@ -4,7 +4,7 @@
 #include <QStringList>
 
 #include <QCoroTask>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <exception>
 #include <functional>

@@ -6,6 +6,7 @@
 #include "e2e_support.h"
 #include "support/letter_pdf.h"
 #include "support/stand_in/await.h"
+#include "support/test_data.h"
 #include "ui/kit/await_dialog.h"
 #include "ui/kit/localization_scope.h"
 #include "ui/document_kit/document_list.h"
@@ -49,7 +50,7 @@ const QString terms = QStringLiteral("customer-2026-11-27.1");
 // letters of their own count, so that "{1} / {2}" matches nothing in particular.
 QList<QRegularExpression> cataloguePatterns(const QString &language)
 {
-    QFile file(QStringLiteral(VORLIND_TEST_DATA_DIR "/../../app/l10n/catalog/%1.json").arg(language));
+    QFile file(testDataPath(QStringLiteral("../../app/l10n/catalog/%1.json").arg(language)));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     QStringList texts;

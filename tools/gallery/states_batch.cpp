@@ -6,6 +6,7 @@
 #include "app/app_controller_fixture.h"
 #include "l10n/app_localizations.h"
 #include "platform/async/background_task.h"
+#include "support/test_data.h"
 #include "ui/kit/navigator.h"
 #include "ui/document_kit/document_dialogs.h"
 #include "ui/domain/text_helpers.h"
@@ -40,7 +41,7 @@ QWidget *rootOf(WorkspaceScreen *screen)
 
 CapturedFile letterFile(const QString &name)
 {
-    QFile file(QStringLiteral(VORLIND_TEST_DATA_DIR "/capture/pdf/plain-1.pdf"));
+    QFile file(testDataPath(QStringLiteral("capture/pdf/plain-1.pdf")));
     file.open(QIODevice::ReadOnly);
     return CapturedFile(file.readAll(), name, QStringLiteral("application/pdf"));
 }

@@ -7,6 +7,7 @@
 #include "platform/async/background_task.h"
 #include "services/deadlines/deadline_controller.h"
 #include "support/fake_deadline_backend.h"
+#include "support/test_data.h"
 #include "ui/kit/navigator.h"
 #include "ui/document_kit/document_dialogs.h"
 #include "ui/document_kit/document_folders.h"
@@ -203,7 +204,7 @@ namespace {
 
 CapturedFile letterFile(const QString &name)
 {
-    QFile file(QStringLiteral(VORLIND_TEST_DATA_DIR "/capture/pdf/plain-1.pdf"));
+    QFile file(testDataPath(QStringLiteral("capture/pdf/plain-1.pdf")));
     file.open(QIODevice::ReadOnly);
     return CapturedFile(file.readAll(), name, QStringLiteral("application/pdf"));
 }

@@ -9,7 +9,7 @@
 
 #include <QCoroAsyncGenerator>
 #include <QCoroTask>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <memory>
 #include <optional>

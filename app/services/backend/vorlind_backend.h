@@ -14,7 +14,7 @@
 #include <QString>
 
 #include <QCoroTask>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <optional>
 

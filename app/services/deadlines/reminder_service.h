@@ -4,7 +4,7 @@
 #include <QString>
 
 #include <QCoroTask>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <functional>
 #include <optional>

@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "models/document.h"
+#include "support/test_data.h"
 
 #include <QFile>
 #include <QtTest>
@@ -10,7 +11,7 @@ namespace {
 
 std::optional<QByteArray> sourceAsset()
 {
-    QFile file(QStringLiteral(VORLIND_TEST_DATA_DIR "/../../") + DemoExplanations::assetPath);
+    QFile file(testDataPath(QStringLiteral("../../")) + DemoExplanations::assetPath);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     return file.readAll();

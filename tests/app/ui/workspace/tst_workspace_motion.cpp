@@ -4,6 +4,7 @@
 
 #include "services/backend/api_failure.h"
 #include "support/animation_time.h"
+#include "support/test_data.h"
 #include "ui/document/document_detail_screen.h"
 #include "ui/kit/motion.h"
 #include "ui/kit/type_tokens.h"
@@ -29,7 +30,7 @@ namespace {
 
 CapturedFile plainLetter(const QString &name)
 {
-    QFile file(QStringLiteral(VORLIND_TEST_DATA_DIR "/capture/pdf/plain-1.pdf"));
+    QFile file(testDataPath(QStringLiteral("capture/pdf/plain-1.pdf")));
     const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     return CapturedFile(bytes, name, QStringLiteral("application/pdf"));
 }

@@ -4,6 +4,7 @@
 #include "services/deadlines/deadline_controller.h"
 #include "services/intake/incoming_inbox.h"
 #include "support/fake_deadline_backend.h"
+#include "support/test_data.h"
 #include "services/backend/api_failure.h"
 #include "ui/domain/account_icons.h"
 #include "ui/kit/chevron.h"
@@ -83,7 +84,7 @@ QStringList searchedQueries(const FakeBackend &backend)
 // A one-page PDF letter as the capture hands it over.
 CapturedFile plainLetter()
 {
-    QFile file(QStringLiteral(VORLIND_TEST_DATA_DIR "/capture/pdf/plain-1.pdf"));
+    QFile file(testDataPath(QStringLiteral("capture/pdf/plain-1.pdf")));
     const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     return CapturedFile(bytes, QStringLiteral("Rechnung.pdf"), QStringLiteral("application/pdf"));
 }
@@ -837,7 +838,7 @@ private slots:
     void filedCardDeadlineInTheScreensLanguage()
     {
         ScreenFixture f(language);
-        QFile file(QStringLiteral(VORLIND_TEST_DATA_DIR "/capture/pdf/plain-1.pdf"));
+        QFile file(testDataPath(QStringLiteral("capture/pdf/plain-1.pdf")));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const std::optional<OvraDocument> up = stand_in::await(f.app.controller->import(
             CapturedFile(file.readAll(), QStringLiteral("Rechnung.pdf"), QStringLiteral("application/pdf"))));
