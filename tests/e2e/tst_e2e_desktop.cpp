@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardPaths>
 
 namespace {
@@ -90,15 +91,96 @@ private slots:
 
     void cleanupTestCase() { stopServer(); }
 
-    // Shared into another folder, the letter's copy is offered there: the save dialog opens
-    // where the last save went, not in the documents folder again.
-    void theSaveDialogOpensWhereTheLastSaveWent()
+    // The first file of an empty library chosen by the keyboard: "Choose a file", its name typed
+    // into the system's open dialog and Enter. The empty page gives way to the library, and the
+    // focus lands on a control of it that shows the focus; Tab goes on from there (under openbox
+    // the focus was gone: Tab changed no pixel of the window).
+    void theFocusLandsAfterTheFirstFileIsAdded()
     {
+        // First: the account's library is empty, and a second start of the program in this
+        // process could not sign in (the later cases go on in this window).
         startServer(100);
         startProgram(true, terms);
         signIn(QStringLiteral("greta@example.org"));
         if (QTest::currentTestFailed())
             return;
+        window->activateWindow();
+        QApplication::setActiveWindow(window.get());
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        // Outside the documents folder, which the save cases count.
+        const QString letter = folder.filePath(QStringLiteral("Stadtwerke.pdf"));
+        {
+            QFile file(letter);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(letterPdf({QStringLiteral("Stadtwerke Lindenhof"),
+                                  QStringLiteral("Jahresabrechnung Strom 2026")}));
+        }
+        QAbstractButton *choose = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((choose = find<QAbstractButton>(QStringLiteral("empty-choose-file")))
+                                     && choose->isEnabled(),
+                                 15000);
+        QCOMPARE(choose->text(), l().emptyChooseFile());
+        choose->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(choose, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(shownFileDialog(), 10000);
+        QFileDialog *dialog = shownFileDialog();
+        // The person types once the dialog is in front.
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), static_cast<QWidget *>(dialog), 5000);
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        const bool typed = QTest::qWaitFor(
+            [&] {
+                name->setText(letter);
+                return dialog->selectedFiles() == QStringList{letter};
+            },
+            5000);
+        QVERIFY2(typed, qPrintable(dialog->selectedFiles().join(u", ")));
+        QTest::keyClick(name, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!shownFileDialog(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(documentRowsShown() && !find(QStringLiteral("empty-choose-file")), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), static_cast<QWidget *>(window.get()), 5000);
+
+        // On the new row, or on the search or the add control that take the place of the one gone.
+        const auto landed = [&] {
+            QWidget *focus = QApplication::focusWidget();
+            return focus && focus->window() == window.get() && focus->isVisible()
+                   && QStringList{QStringLiteral("document-list"), QStringLiteral("document-search"),
+                                  QStringLiteral("add-document")}
+                          .contains(focus->objectName());
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(landed(), qPrintable(QApplication::focusWidget()
+                                                           ? QApplication::focusWidget()->objectName()
+                                                           : QStringLiteral("(no focus)")),
+                                  5000);
+        QWidget *focused = QApplication::focusWidget();
+        const QRect area(focused->mapTo(window.get(), QPoint(0, 0)), focused->size());
+
+        // What the screen shows: the focused control's ring goes with Tab, and the next one is seen.
+        const auto shown = [&] {
+            QCoreApplication::processEvents();
+            return window->screen()->grabWindow(window->winId()).toImage().copy(area);
+        };
+        QImage before;
+        QTRY_VERIFY_WITH_TIMEOUT(!(before = shown()).isNull(), 5000);
+        QTest::keyClick(focused, Qt::Key_Tab);
+        QWidget *next = QApplication::focusWidget();
+        QVERIFY(next && next != focused && next->window() == window.get());
+        QVERIFY(next->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(shown() != before, 5000);
+    }
+
+    // Shared into another folder, the letter's copy is offered there: the save dialog opens
+    // where the last save went, not in the documents folder again.
+    void theSaveDialogOpensWhereTheLastSaveWent()
+    {
+        if (!window || !root || !root->controller().user()) {
+            if (server.state() != QProcess::Running)
+                startServer(100);
+            startProgram(true, terms);
+            signIn(QStringLiteral("greta@example.org"));
+            if (QTest::currentTestFailed())
+                return;
+        }
         const QString path = folder.filePath(QStringLiteral("Nebenkosten.pdf"));
         {
             QFile file(path);
@@ -108,7 +190,11 @@ private slots:
         }
         QVERIFY(drop({path}));
         QTRY_VERIFY_WITH_TIMEOUT(filedCard(), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("filed-card-title")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(find<QAbstractButton>(QStringLiteral("filed-card-title"))
+                                     && find<QAbstractButton>(QStringLiteral("filed-card-title"))
+                                            ->text()
+                                            .contains(QStringLiteral("Hausverwaltung")),
+                                 20000);
         QVERIFY(click(QStringLiteral("filed-card-title")));
         QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("document-detail")), 10000);
 
