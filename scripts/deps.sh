@@ -14,7 +14,7 @@ PACKAGES=(
   forensics-samples-files
   zip
   dbus-daemon dbus-bin gnome-keyring libsecret-1-0
-  xvfb openbox
+  xvfb openbox xdotool
   g++-mingw-w64-x86-64-posix
 )
 

@@ -47,6 +47,24 @@ class TestE2eDesktop : public QObject, public E2eDriver
     int saves = 0;
 
     QString at(const QString &name) const { return QDir::cleanPath(home.filePath(name)); }
+
+    // In an X session with xdotool at hand, keys go through the X server as a person's do: to
+    // the window the window manager has given the focus.
+    static bool onX()
+    {
+        return QGuiApplication::platformName() == u"xcb"
+               && !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty();
+    }
+
+    static bool xKeys(const QStringList &arguments)
+    {
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"), arguments);
+        if (!xdotool.waitForStarted(5000))
+            return false;
+        return QTest::qWaitFor([&] { return xdotool.state() == QProcess::NotRunning; }, 10000)
+               && xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
+    }
     const AppLocalizations &l() const { return *AppLocalizations::maybeOf(root); }
 
     // Waits for the program's save dialog and answers it as a person does: the name offered,
@@ -92,9 +110,12 @@ private slots:
     void cleanupTestCase() { stopServer(); }
 
     // The first file of an empty library chosen by the keyboard: "Choose a file", its name typed
-    // into the system's open dialog and Enter. The empty page gives way to the library, and the
-    // focus lands on a control of it that shows the focus; Tab goes on from there (under openbox
-    // the focus was gone: Tab changed no pixel of the window).
+    // into the system's open dialog and Enter (on X through the X server, so the completions'
+    // list opens as the name is typed). The empty page gives way to the library, the window is
+    // active again and the focus lands on a control of it that shows the focus; Tab goes on from
+    // there. Under openbox the focus was gone: Tab changed no pixel of the window, as the
+    // completions left open made Qt ignore the window's activation; offscreen it went to the
+    // window's first control, as the disabled and then hidden button handed it on.
     void theFocusLandsAfterTheFirstFileIsAdded()
     {
         // First: the account's library is empty, and a second start of the program in this
@@ -105,7 +126,8 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         window->activateWindow();
-        QApplication::setActiveWindow(window.get());
+        if (!onX())
+            QApplication::setActiveWindow(window.get());
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
         // Outside the documents folder, which the save cases count.
         const QString letter = folder.filePath(QStringLiteral("Stadtwerke.pdf"));
@@ -128,14 +150,22 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), static_cast<QWidget *>(dialog), 5000);
         auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         QVERIFY(name);
-        const bool typed = QTest::qWaitFor(
-            [&] {
-                name->setText(letter);
-                return dialog->selectedFiles() == QStringList{letter};
-            },
-            5000);
-        QVERIFY2(typed, qPrintable(dialog->selectedFiles().join(u", ")));
-        QTest::keyClick(name, Qt::Key_Return);
+        if (onX()) {
+            // Typed on the X server's keyboard into the field that has the focus.
+            QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget *>(name), 5000);
+            QVERIFY(xKeys({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), letter}));
+            QTRY_COMPARE_WITH_TIMEOUT(name->text(), letter, 5000);
+            QVERIFY(xKeys({QStringLiteral("key"), QStringLiteral("Return")}));
+        } else {
+            const bool typed = QTest::qWaitFor(
+                [&] {
+                    name->setText(letter);
+                    return dialog->selectedFiles() == QStringList{letter};
+                },
+                5000);
+            QVERIFY2(typed, qPrintable(dialog->selectedFiles().join(u", ")));
+            QTest::keyClick(name, Qt::Key_Return);
+        }
         QTRY_VERIFY_WITH_TIMEOUT(!shownFileDialog(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(documentRowsShown() && !find(QStringLiteral("empty-choose-file")), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), static_cast<QWidget *>(window.get()), 5000);

@@ -74,6 +74,17 @@ public:
     QPointer<QWidget> over;
 };
 
+// Closes the popups still open as a modal dialog ends: while it was open, only it could open one
+// (a completer's list is a window of its own, without a parent).
+void closeLeftPopups()
+{
+    while (QWidget *popup = QApplication::activePopupWidget()) {
+        popup->close();
+        if (QApplication::activePopupWidget() == popup)
+            return; // it refused
+    }
+}
+
 } // namespace
 
 void holdSystemDialog(QDialog *dialog, QWidget *given)
@@ -156,6 +167,10 @@ QCoro::Task<std::optional<int>> awaitDialog(QDialog *dialog)
         kit::fitDialogToText(dialog);
     dialog->open();
     const std::optional<int> result = co_await qCoro(&waiter, &DialogEnd::done);
+    // A popup of the dialog still open (a file dialog's completions of a typed name, which Enter
+    // does not close) makes Qt ignore the window manager's activation of the window underneath:
+    // Tab then moves an unseen focus. It goes first.
+    closeLeftPopups();
     // The dialog may still count as the active window here; the window it came from is asked
     // for the focus at once rather than left to the window manager.
     if (openerWindow && openerWindow->isVisible() && QApplication::activeWindow() != openerWindow
