@@ -123,6 +123,8 @@ private slots:
         QTest::addColumn<QString>("sender");
         QTest::newRow("the first, by Choose a file")
             << QStringLiteral("empty-choose-file") << QStringLiteral("Stadtwerke Lindenhof");
+        QTest::newRow("another, by the add button and its sheet")
+            << QStringLiteral("add-document") << QStringLiteral("Versicherung Aurel");
     }
 
     void theFocusLandsAfterAFileIsAdded()
@@ -163,6 +165,8 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget()
                                          && QApplication::focusWidget()->objectName() == u"capture-camera",
                                      10000);
+            // A person's next key comes after what the opening queued.
+            QCoreApplication::processEvents();
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), find<QWidget>(QStringLiteral("capture-file")),
                                       5000);
