@@ -10,6 +10,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QCoroSignal>
 #include <QDialog>
 #include <QMenu>
@@ -74,15 +76,13 @@ public:
     QPointer<QWidget> over;
 };
 
-// Closes the popups still open as a modal dialog ends: while it was open, only it could open one
-// (a completer's list is a window of its own, without a parent).
-void closeLeftPopups()
+// Hides the completion lists of dialog's fields that are still open: a list is a popup window
+// of its own, without a parent.
+void closeCompletions(QDialog *dialog)
 {
-    while (QWidget *popup = QApplication::activePopupWidget()) {
-        popup->close();
-        if (QApplication::activePopupWidget() == popup)
-            return; // it refused
-    }
+    for (QCompleter *completer : dialog->findChildren<QCompleter *>())
+        if (QAbstractItemView *list = completer->popup(); list && list->isVisible())
+            list->hide();
 }
 
 } // namespace
@@ -170,7 +170,8 @@ QCoro::Task<std::optional<int>> awaitDialog(QDialog *dialog)
     // A popup of the dialog still open (a file dialog's completions of a typed name, which Enter
     // does not close) makes Qt ignore the window manager's activation of the window underneath:
     // Tab then moves an unseen focus. It goes first.
-    closeLeftPopups();
+    if (guard)
+        closeCompletions(guard);
     // The dialog may still count as the active window here; the window it came from is asked
     // for the focus at once rather than left to the window manager.
     if (openerWindow && openerWindow->isVisible() && QApplication::activeWindow() != openerWindow
