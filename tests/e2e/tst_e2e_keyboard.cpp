@@ -686,6 +686,40 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!openSheet(), 5000);
     }
 
+    // A sheet of the document screen opened by Enter on its tool opens on what it shows, never on
+    // its drag handle, where the next Enter would close it (the information sheet opened on its
+    // handle); Escape gives the focus back to the tool.
+    void aDocumentSheetOpensOnWhatItShows_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::newRow("information") << QStringLiteral("document-info");
+        QTest::newRow("deadlines") << QStringLiteral("document-deadlines");
+    }
+
+    void aDocumentSheetOpensOnWhatItShows()
+    {
+        QFETCH(QString, tool);
+        openSampleWorkspace();
+        openFirstDocument();
+        if (QTest::currentTestFailed())
+            return;
+        QAbstractButton *opener = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((opener = find<QAbstractButton>(tool))
+                                     || (opener = find<QAbstractButton>(QStringLiteral("document-calendar"))),
+                                 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(opener->isEnabled(), 5000);
+        opener->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(openSheet(), 5000);
+        QTRY_VERIFY2_WITH_TIMEOUT(openSheet()->isAncestorOf(QApplication::focusWidget())
+                                      && nameOf(QApplication::focusWidget()) != u"reader-sheet-handle",
+                                  qPrintable(nameOf(QApplication::focusWidget())), 5000);
+        QVERIFY2(onScreen(QApplication::focusWidget()), qPrintable(nameOf(QApplication::focusWidget())));
+        press(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!openSheet(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget *>(opener), 5000);
+    }
+
     // The Explain sheet with an explanation shown opens on the explanation, never on the drag
     // handle, where Enter would close the sheet: on its text, or where the explanation is longer
     // than the sheet, on the sheet's text area, which scrolls by the keys; either way in view with
