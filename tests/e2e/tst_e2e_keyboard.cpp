@@ -886,6 +886,8 @@ private slots:
             for (const char *what : {"document from the list", "account screen", "language sheet", "edit sheet",
                                      "information sheet", "a clicked tile"})
                 QTest::addRow("%s, %s", what, language) << QString::fromLatin1(language) << QString::fromLatin1(what);
+        // The last of the languages: the sheet scrolls to it in the small window.
+        QTest::addRow("language sheet, fa") << QStringLiteral("fa") << QStringLiteral("language sheet");
     }
 
     void theFocusComesBackToTheControlThatOpened()
@@ -893,7 +895,7 @@ private slots:
         QFETCH(QString, language);
         QFETCH(QString, what);
         openSampleWorkspace(language);
-        window->resize(1280, 720);
+        window->resize(language == u"fa" ? QSize(800, 660) : QSize(1280, 720));
         auto focusName = [] { return nameOf(QApplication::focusWidget()); };
         if (what == u"document from the list") {
             openFirstDocument();
@@ -905,11 +907,15 @@ private slots:
             QVERIFY(tabTo(QStringLiteral("nav-account")));
             press(Qt::Key_Return);
             QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("account-page")), 5000);
+            // The page opens on its first control, not on nothing, where the first Tab would begin.
+            QTRY_COMPARE_WITH_TIMEOUT(focusName(), QStringLiteral("account-back"), 5000);
             if (what == u"language sheet") {
                 QVERIFY(tabTo(QStringLiteral("language-picker")));
                 press(Qt::Key_Return);
                 QTRY_VERIFY_WITH_TIMEOUT(openSheet(), 5000);
-                QTRY_VERIFY_WITH_TIMEOUT(openSheet()->isAncestorOf(QApplication::focusWidget()), 5000);
+                // On the language in use, in view.
+                QTRY_COMPARE_WITH_TIMEOUT(focusName(), QStringLiteral("language-") + language, 5000);
+                QTRY_VERIFY_WITH_TIMEOUT(onScreen(QApplication::focusWidget()), 5000);
                 press(Qt::Key_Escape);
                 QTRY_VERIFY_WITH_TIMEOUT(!openSheet(), 5000);
                 QTRY_COMPARE_WITH_TIMEOUT(focusName(), QStringLiteral("language-picker"), 5000);
