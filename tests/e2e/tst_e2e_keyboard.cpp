@@ -500,10 +500,27 @@ private slots:
         if (!find<DocumentReader>(QStringLiteral("document-reader")))
             openAFiledLetter();
         QVERIFY(find(QStringLiteral("document-detail")));
-        QVERIFY(click(QStringLiteral("document-more")));
-        QVERIFY(choose(QStringLiteral("document-menu"), QStringLiteral("document-move")));
+        // The menu by the keyboard, so that its button is the one the focus returns to.
+        find(QStringLiteral("document-more"))->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(find(QStringLiteral("document-more")), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMenu *>(QApplication::activePopupWidget()), 5000);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QAction *move = nullptr;
+        for (QAction *action : menu->actions())
+            if (action->objectName() == u"document-move")
+                move = action;
+        QVERIFY(move);
+        menu->setActiveAction(move);
+        QTest::keyClick(menu, Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("folder-picker")), 10000);
-        QVERIFY(click(QStringLiteral("folder-create")));
+        // Once the folders are in, the focus is on the letter's place, not on the sheet itself or
+        // its handle (the window's focus: the offscreen platform leaves no window active after a menu).
+        QTRY_COMPARE_WITH_TIMEOUT(nameOf(window->focusWidget()), QStringLiteral("folder-none"), 10000);
+        // Pressed where it has the focus, as Enter does.
+        auto *create = find<QAbstractButton>(QStringLiteral("folder-create"));
+        QVERIFY(create);
+        create->setFocus(Qt::TabFocusReason);
+        create->click();
         QTRY_VERIFY_WITH_TIMEOUT(find<QDialog>(QStringLiteral("folder-editor")), 10000);
         QPointer<QDialog> editor = find<QDialog>(QStringLiteral("folder-editor"));
         auto *name = find<QLineEdit>(QStringLiteral("folder-name"));
@@ -521,6 +538,8 @@ private slots:
         // The window the dialog came from is active again.
         QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), static_cast<QWidget *>(window.get()), 5000);
         QTRY_VERIFY2_WITH_TIMEOUT(buttonReading(folderName), "the folder was not created", 10000);
+        // Back on the entry that opened the dialog, made anew with the list.
+        QTRY_COMPARE_WITH_TIMEOUT(nameOf(QApplication::focusWidget()), QStringLiteral("folder-create"), 5000);
 
         // The picker goes with Escape, and the menu button that opened it has the focus again.
         QTRY_VERIFY2_WITH_TIMEOUT(openSheet() && openSheet()->isAncestorOf(QApplication::focusWidget()),
