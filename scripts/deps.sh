@@ -14,6 +14,7 @@ PACKAGES=(
   forensics-samples-files
   zip qpdf curl
   dbus-daemon dbus-bin gnome-keyring libsecret-1-0
+  xvfb openbox xdotool
   g++-mingw-w64-x86-64-posix
 )
 

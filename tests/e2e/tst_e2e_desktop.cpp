@@ -16,6 +16,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardPaths>
 
 namespace {
@@ -49,6 +50,24 @@ class TestE2eDesktop : public QObject, public E2eDriver
     int saves = 0;
 
     QString at(const QString &name) const { return QDir::cleanPath(home.filePath(name)); }
+
+    // In an X session with xdotool at hand, keys go through the X server as a person's do: to
+    // the window the window manager has given the focus.
+    static bool onX()
+    {
+        return QGuiApplication::platformName() == u"xcb"
+               && !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty();
+    }
+
+    static bool xKeys(const QStringList &arguments)
+    {
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"), arguments);
+        if (!xdotool.waitForStarted(5000))
+            return false;
+        return QTest::qWaitFor([&] { return xdotool.state() == QProcess::NotRunning; }, 10000)
+               && xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
+    }
     const AppLocalizations &l() const { return *AppLocalizations::maybeOf(root); }
 
     // Waits for the program's save dialog and answers it as a person does: the name offered,
@@ -93,15 +112,139 @@ private slots:
 
     void cleanupTestCase() { stopServer(); }
 
+    // A file chosen by the keyboard, the first of an empty library by "Choose a file", another by
+    // the add button and its sheet: its name typed into the system's open dialog and Enter (on X through the X server, so the completions'
+    // list opens as the name is typed). The empty page gives way to the library, the window is
+    // active again and the focus lands on a control of it that shows the focus; Tab goes on from
+    // there. Under openbox the focus was gone: Tab changed no pixel of the window, as the
+    // completions left open made Qt ignore the window's activation; offscreen it went to the
+    // window's first control, as the disabled and then hidden button handed it on (and the add
+    // button, disabled while the file went in, did the same).
+    void theFocusLandsAfterAFileIsAdded_data()
+    {
+        QTest::addColumn<QString>("by");
+        QTest::addColumn<QString>("sender");
+        QTest::newRow("the first, by Choose a file")
+            << QStringLiteral("empty-choose-file") << QStringLiteral("Stadtwerke Lindenhof");
+        QTest::newRow("another, by the add button and its sheet")
+            << QStringLiteral("add-document") << QStringLiteral("Versicherung Aurel");
+    }
+
+    void theFocusLandsAfterAFileIsAdded()
+    {
+        QFETCH(QString, by);
+        QFETCH(QString, sender);
+        if (by == u"empty-choose-file") {
+            // First: the account's library is empty, and a second start of the program in this
+            // process could not sign in (the later cases go on in this window).
+            startServer(100);
+            startProgram(true, terms);
+            signIn(QStringLiteral("greta@example.org"));
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QVERIFY(window && root && root->controller().user());
+        window->activateWindow();
+        if (!onX())
+            QApplication::setActiveWindow(window.get());
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        // Outside the documents folder, which the save cases count.
+        const QString letter = folder.filePath(sender.section(u' ', 0, 0) + QStringLiteral(".pdf"));
+        {
+            QFile file(letter);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(letterPdf({sender, QStringLiteral("Jahresabrechnung 2026")}));
+        }
+        auto *rows = find<DocumentRowsView>(QStringLiteral("document-list"));
+        const int listed = rows ? rows->model()->rowCount() : 0;
+        QAbstractButton *opener = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((opener = find<QAbstractButton>(by)) && opener->isEnabled(), 15000);
+        if (by == u"empty-choose-file")
+            QCOMPARE(opener->text(), l().emptyChooseFile());
+        opener->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(opener, Qt::Key_Return);
+        if (by == u"add-document") {
+            // The sheet opens on its first row; Tab goes on to "Choose a file".
+            QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget()
+                                         && QApplication::focusWidget()->objectName() == u"capture-camera",
+                                     10000);
+            // A person's next key comes after what the opening queued.
+            QCoreApplication::processEvents();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), find<QWidget>(QStringLiteral("capture-file")),
+                                      5000);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(shownFileDialog(), 10000);
+        QFileDialog *dialog = shownFileDialog();
+        // The person types once the dialog is in front.
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), static_cast<QWidget *>(dialog), 5000);
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        if (onX()) {
+            // Typed on the X server's keyboard into the field that has the focus.
+            QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget *>(name), 5000);
+            QVERIFY(xKeys({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), letter}));
+            QTRY_COMPARE_WITH_TIMEOUT(name->text(), letter, 5000);
+            QVERIFY(xKeys({QStringLiteral("key"), QStringLiteral("Return")}));
+        } else {
+            const bool typed = QTest::qWaitFor(
+                [&] {
+                    name->setText(letter);
+                    return dialog->selectedFiles() == QStringList{letter};
+                },
+                5000);
+            QVERIFY2(typed, qPrintable(dialog->selectedFiles().join(u", ")));
+            QTest::keyClick(name, Qt::Key_Return);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!shownFileDialog(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT((rows = find<DocumentRowsView>(QStringLiteral("document-list")))
+                                     && rows->model()->rowCount() > listed
+                                     && !find(QStringLiteral("empty-choose-file")),
+                                 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), static_cast<QWidget *>(window.get()), 5000);
+
+        // On the new row, or on the search or the add control that take the place of the one gone.
+        const auto landed = [&] {
+            QWidget *focus = QApplication::focusWidget();
+            return focus && focus->window() == window.get() && focus->isVisible()
+                   && QStringList{QStringLiteral("document-list"), QStringLiteral("document-search"),
+                                  QStringLiteral("add-document")}
+                          .contains(focus->objectName());
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(landed(), qPrintable(QApplication::focusWidget()
+                                                           ? QApplication::focusWidget()->objectName()
+                                                           : QStringLiteral("(no focus)")),
+                                  5000);
+        QWidget *focused = QApplication::focusWidget();
+        const QRect area(focused->mapTo(window.get(), QPoint(0, 0)), focused->size());
+
+        // What the screen shows: the focused control's ring goes with Tab, and the next one is seen.
+        const auto shown = [&] {
+            QCoreApplication::processEvents();
+            return window->screen()->grabWindow(window->winId()).toImage().copy(area);
+        };
+        QImage before;
+        QTRY_VERIFY_WITH_TIMEOUT(!(before = shown()).isNull(), 5000);
+        QTest::keyClick(focused, Qt::Key_Tab);
+        QWidget *next = QApplication::focusWidget();
+        QVERIFY(next && next != focused && next->window() == window.get());
+        QVERIFY(next->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(shown() != before, 5000);
+    }
+
     // Shared into another folder, the letter's copy is offered there: the save dialog opens
     // where the last save went, not in the documents folder again.
     void theSaveDialogOpensWhereTheLastSaveWent()
     {
-        startServer(100);
-        startProgram(true, terms);
-        signIn(QStringLiteral("greta@example.org"));
-        if (QTest::currentTestFailed())
-            return;
+        if (!window || !root || !root->controller().user()) {
+            if (server.state() != QProcess::Running)
+                startServer(100);
+            startProgram(true, terms);
+            signIn(QStringLiteral("greta@example.org"));
+            if (QTest::currentTestFailed())
+                return;
+        }
         const QString path = folder.filePath(QStringLiteral("Nebenkosten.pdf"));
         {
             QFile file(path);
@@ -111,7 +254,11 @@ private slots:
         }
         QVERIFY(drop({path}));
         QTRY_VERIFY_WITH_TIMEOUT(filedCard(), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("filed-card-title")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(find<QAbstractButton>(QStringLiteral("filed-card-title"))
+                                     && find<QAbstractButton>(QStringLiteral("filed-card-title"))
+                                            ->text()
+                                            .contains(QStringLiteral("Hausverwaltung")),
+                                 20000);
         QVERIFY(click(QStringLiteral("filed-card-title")));
         QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("document-detail")), 10000);
 

@@ -654,10 +654,27 @@ private slots:
         if (!find<DocumentReader>(QStringLiteral("document-reader")))
             openAFiledLetter();
         QVERIFY(find(QStringLiteral("document-detail")));
-        QVERIFY(click(QStringLiteral("document-more")));
-        QVERIFY(choose(QStringLiteral("document-menu"), QStringLiteral("document-move")));
+        // The menu by the keyboard, so that its button is the one the focus returns to.
+        find(QStringLiteral("document-more"))->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(find(QStringLiteral("document-more")), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMenu *>(QApplication::activePopupWidget()), 5000);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QAction *move = nullptr;
+        for (QAction *action : menu->actions())
+            if (action->objectName() == u"document-move")
+                move = action;
+        QVERIFY(move);
+        menu->setActiveAction(move);
+        QTest::keyClick(menu, Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("folder-picker")), 10000);
-        QVERIFY(click(QStringLiteral("folder-create")));
+        // Once the folders are in, the focus is on the letter's place, not on the sheet itself or
+        // its handle (the window's focus: the offscreen platform leaves no window active after a menu).
+        QTRY_COMPARE_WITH_TIMEOUT(nameOf(window->focusWidget()), QStringLiteral("folder-none"), 10000);
+        // Pressed where it has the focus, as Enter does.
+        auto *create = find<QAbstractButton>(QStringLiteral("folder-create"));
+        QVERIFY(create);
+        create->setFocus(Qt::TabFocusReason);
+        create->click();
         QTRY_VERIFY_WITH_TIMEOUT(find<QDialog>(QStringLiteral("folder-editor")), 10000);
         QPointer<QDialog> editor = find<QDialog>(QStringLiteral("folder-editor"));
         auto *name = find<QLineEdit>(QStringLiteral("folder-name"));
@@ -675,6 +692,8 @@ private slots:
         // The window the dialog came from is active again.
         QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), static_cast<QWidget *>(window.get()), 5000);
         QTRY_VERIFY2_WITH_TIMEOUT(buttonReading(folderName), "the folder was not created", 10000);
+        // Back on the entry that opened the dialog, made anew with the list.
+        QTRY_COMPARE_WITH_TIMEOUT(nameOf(QApplication::focusWidget()), QStringLiteral("folder-create"), 5000);
 
         // The picker goes with Escape, and the menu button that opened it has the focus again.
         QTRY_VERIFY2_WITH_TIMEOUT(openSheet() && openSheet()->isAncestorOf(QApplication::focusWidget()),
@@ -838,6 +857,40 @@ private slots:
                                   qPrintable(nameOf(QApplication::focusWidget())), 5000);
         press(Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!openSheet(), 5000);
+    }
+
+    // A sheet of the document screen opened by Enter on its tool opens on what it shows, never on
+    // its drag handle, where the next Enter would close it (the information sheet opened on its
+    // handle); Escape gives the focus back to the tool.
+    void aDocumentSheetOpensOnWhatItShows_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::newRow("information") << QStringLiteral("document-info");
+        QTest::newRow("deadlines") << QStringLiteral("document-deadlines");
+    }
+
+    void aDocumentSheetOpensOnWhatItShows()
+    {
+        QFETCH(QString, tool);
+        openSampleWorkspace();
+        openFirstDocument();
+        if (QTest::currentTestFailed())
+            return;
+        QAbstractButton *opener = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((opener = find<QAbstractButton>(tool))
+                                     || (opener = find<QAbstractButton>(QStringLiteral("document-calendar"))),
+                                 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(opener->isEnabled(), 5000);
+        opener->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(openSheet(), 5000);
+        QTRY_VERIFY2_WITH_TIMEOUT(openSheet()->isAncestorOf(QApplication::focusWidget())
+                                      && nameOf(QApplication::focusWidget()) != u"reader-sheet-handle",
+                                  qPrintable(nameOf(QApplication::focusWidget())), 5000);
+        QVERIFY2(onScreen(QApplication::focusWidget()), qPrintable(nameOf(QApplication::focusWidget())));
+        press(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!openSheet(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget *>(opener), 5000);
     }
 
     // The Explain sheet with an explanation shown opens on the explanation, never on the drag
@@ -1006,6 +1059,8 @@ private slots:
             for (const char *what : {"document from the list", "account screen", "language sheet", "edit sheet",
                                      "information sheet", "a clicked tile"})
                 QTest::addRow("%s, %s", what, language) << QString::fromLatin1(language) << QString::fromLatin1(what);
+        // The last of the languages: the sheet scrolls to it in the small window.
+        QTest::addRow("language sheet, fa") << QStringLiteral("fa") << QStringLiteral("language sheet");
     }
 
     void theFocusComesBackToTheControlThatOpened()
@@ -1013,7 +1068,7 @@ private slots:
         QFETCH(QString, language);
         QFETCH(QString, what);
         openSampleWorkspace(language);
-        window->resize(1280, 720);
+        window->resize(language == u"fa" ? QSize(800, 660) : QSize(1280, 720));
         auto focusName = [] { return nameOf(QApplication::focusWidget()); };
         if (what == u"document from the list") {
             openFirstDocument();
@@ -1025,11 +1080,15 @@ private slots:
             QVERIFY(tabTo(QStringLiteral("nav-account")));
             press(Qt::Key_Return);
             QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("account-page")), 5000);
+            // The page opens on its first control, not on nothing, where the first Tab would begin.
+            QTRY_COMPARE_WITH_TIMEOUT(focusName(), QStringLiteral("account-back"), 5000);
             if (what == u"language sheet") {
                 QVERIFY(tabTo(QStringLiteral("language-picker")));
                 press(Qt::Key_Return);
                 QTRY_VERIFY_WITH_TIMEOUT(openSheet(), 5000);
-                QTRY_VERIFY_WITH_TIMEOUT(openSheet()->isAncestorOf(QApplication::focusWidget()), 5000);
+                // On the language in use, in view.
+                QTRY_COMPARE_WITH_TIMEOUT(focusName(), QStringLiteral("language-") + language, 5000);
+                QTRY_VERIFY_WITH_TIMEOUT(onScreen(QApplication::focusWidget()), 5000);
                 press(Qt::Key_Escape);
                 QTRY_VERIFY_WITH_TIMEOUT(!openSheet(), 5000);
                 QTRY_COMPARE_WITH_TIMEOUT(focusName(), QStringLiteral("language-picker"), 5000);

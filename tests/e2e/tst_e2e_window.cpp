@@ -166,9 +166,19 @@ private slots:
         QVERIFY(QDir().mkpath(saved));
         AccountScreen *account = find<AccountScreen>(QStringLiteral("account-screen"));
         account->setExportSaver(std::make_shared<DialogExportSaver>(savingInto(saved)));
-        QVERIFY(click(QStringLiteral("account-export")));
+        // By the keyboard: Enter on the row, which keeps the focus through the export it starts
+        // (disabled meanwhile, it handed it on to the next row, where the next Enter withdrew
+        // the AI consent).
+        window->activateWindow();
+        QApplication::setActiveWindow(window.get());
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QWidget *row = find(QStringLiteral("account-export"));
+        QVERIFY(row);
+        row->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(row, Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(!QDir(saved).isEmpty(), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!account->exporting(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), row, 5000);
         // The archive holds the letter as it was added.
         bool original = false;
         QStringList names;

@@ -132,7 +132,20 @@ void AccountRow::setTexts(const QString &title, const std::optional<QString> &su
 void AccountRow::setActive(bool on)
 {
     active = on;
+    // Disabled while its action runs: a focused row would hand the focus on to the next enabled
+    // control (the next row, whose Enter starts another action). It waits on the row's card and
+    // comes back.
+    QWidget *holder = parentWidget();
+    if (!on && isEnabled() && holder && window()->focusWidget() == this) {
+        focusWaiting = true;
+        holder->setFocus(Qt::OtherFocusReason);
+    }
     setEnabled(active);
+    if (on && focusWaiting) {
+        focusWaiting = false;
+        if (holder && window()->focusWidget() == holder)
+            setFocus(Qt::OtherFocusReason);
+    }
     setCursor(active ? Qt::PointingHandCursor : Qt::ArrowCursor);
     restyle();
 }

@@ -43,6 +43,7 @@ private:
     AccountRowKind kind;
     bool danger;
     bool active = false;
+    bool focusWaiting = false;
     std::optional<QString> valueText;
     bool isStacked = false;
     QLabel *iconTile = nullptr;

@@ -19,6 +19,7 @@
 #include "ui/domain/text_helpers.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -225,6 +226,10 @@ void FolderPicker::rebuild()
     errorText->setText(error ? errorMessage(l, *error) : QString());
     retry->setEnabled(!running);
     // A fresh box of entries each time; the old one goes once the current event is over.
+    // The window's own focus when it is not active (a dialog over it).
+    QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : window()->focusWidget();
+    if (entriesBox && focus && entriesBox->isAncestorOf(focus))
+        focusedEntry = focus->objectName();
     if (entriesBox) {
         QWidget *old = entriesBox;
         outerLayout->removeWidget(old);
@@ -243,6 +248,8 @@ void FolderPicker::rebuild()
                                                   layoutDirection() == Qt::RightToLeft),
                                         document ? l.withoutFolder() : l.allDocuments(), QString(), !current),
                             !current);
+    if (!current)
+        kit::markInitialFocus(none);
     none->setEnabled(!running);
     connect(none, &QPushButton::clicked, this, [this] {
         later([this] { kit::launch(this, select(std::nullopt), controller.errorReporter()); });
@@ -261,6 +268,8 @@ void FolderPicker::rebuild()
                                                        layoutDirection() == Qt::RightToLeft),
                                              folder.name, detail, selected),
                                  selected);
+        if (selected)
+            kit::markInitialFocus(entry);
         entry->setEnabled(!running);
         connect(entry, &QPushButton::clicked, this, [this, folder] {
             later([this, folder] { kit::launch(this, select(folder), controller.errorReporter()); });
@@ -287,6 +296,29 @@ void FolderPicker::rebuild()
     connect(create, &QPushButton::clicked, this,
             [this] { later([this] { kit::launch(this, edit(std::nullopt), controller.errorReporter()); }); });
     entries->addWidget(create);
+    // Shown now rather than after the event, so that an entry can take the focus at once.
+    entriesBox->show();
+    restoreEntryFocus();
+}
+
+void FolderPicker::restoreEntryFocus()
+{
+    // While a request runs the entries are off and the sheet holds the focus (its handle, where
+    // Enter would close it); once they are back, the entry the person was on takes it again.
+    if (running || !isVisible())
+        return;
+    OvraSheet *sheet = nullptr;
+    for (QWidget *w = parentWidget(); w && !sheet; w = w->parentWidget())
+        sheet = qobject_cast<OvraSheet *>(w);
+    QWidget *focus = QApplication::focusWidget();
+    const bool parked = !focus || (sheet && (focus == sheet || sheet->isAncestorOf(focus)) && !isAncestorOf(focus));
+    if (!parked)
+        return;
+    QWidget *target = focusedEntry.isEmpty() ? nullptr : entriesBox->findChild<QWidget *>(focusedEntry);
+    if (!target || !target->isEnabled())
+        target = kit::initialFocusIn(entriesBox);
+    if (target)
+        target->setFocus(Qt::OtherFocusReason);
 }
 
 QCoro::Task<void> FolderPicker::run(std::function<QCoro::Task<void>()> action)

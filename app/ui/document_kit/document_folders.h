@@ -63,6 +63,7 @@ private:
     QCoro::Task<void> editNow(std::optional<DocumentFolder> folder);
     QCoro::Task<void> removeNow(DocumentFolder folder);
     void rebuild();
+    void restoreEntryFocus();
     void later(std::function<void()> step);
     std::optional<QString> currentFolderId() const;
 
@@ -81,6 +82,8 @@ private:
     QVBoxLayout *entries = nullptr;
     QVBoxLayout *outerLayout = nullptr;
     QPointer<QWidget> entriesBox;
+    // The entry that had the focus before the entries were made anew ("" : the selected one).
+    QString focusedEntry;
 };
 
 // What the folder editor closes with.

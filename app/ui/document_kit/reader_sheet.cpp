@@ -1,5 +1,7 @@
 #include "ui/document_kit/reader_sheet.h"
 
+#include "ui/kit/keyboard.h"
+
 #include "l10n/app_localizations.h"
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/message_host.h"
@@ -35,6 +37,8 @@ public:
         setFlat(true);
         setCursor(Qt::SizeVerCursor);
         kit::setSurfaceStyle(this, "sheetHandle");
+        // Enter on it closes the sheet: the sheet opens on what it shows instead.
+        kit::markInitialFocus(this, false);
     }
 
 protected:

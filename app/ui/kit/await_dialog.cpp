@@ -10,6 +10,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QCoroSignal>
 #include <QDialog>
 #include <QMenu>
@@ -73,6 +75,15 @@ public:
     SystemDialogOwner(QDialog *dialog, QWidget *over) : QObject(dialog), over(over) {}
     QPointer<QWidget> over;
 };
+
+// Hides the completion lists of dialog's fields that are still open: a list is a popup window
+// of its own, without a parent.
+void closeCompletions(QDialog *dialog)
+{
+    for (QCompleter *completer : dialog->findChildren<QCompleter *>())
+        if (QAbstractItemView *list = completer->popup(); list && list->isVisible())
+            list->hide();
+}
 
 } // namespace
 
@@ -156,6 +167,11 @@ QCoro::Task<std::optional<int>> awaitDialog(QDialog *dialog)
         kit::fitDialogToText(dialog);
     dialog->open();
     const std::optional<int> result = co_await qCoro(&waiter, &DialogEnd::done);
+    // A popup of the dialog still open (a file dialog's completions of a typed name, which Enter
+    // does not close) makes Qt ignore the window manager's activation of the window underneath:
+    // Tab then moves an unseen focus. It goes first.
+    if (guard)
+        closeCompletions(guard);
     // The dialog may still count as the active window here; the window it came from is asked
     // for the focus at once rather than left to the window manager.
     if (openerWindow && openerWindow->isVisible() && QApplication::activeWindow() != openerWindow

@@ -398,6 +398,13 @@ QWidget *initialFocusIn(const QWidget *container)
     for (QWidget *control : chain)
         if (control->property(initialFocusProperty).toBool())
             return control;
+    // Controls marked false are never the first choice (a sheet's handle, which closes it).
+    QList<QWidget *> choices;
+    for (QWidget *control : chain)
+        if (const QVariant mark = control->property(initialFocusProperty); !mark.isValid() || mark.toBool())
+            choices.append(control);
+    if (!choices.isEmpty())
+        chain = choices;
     for (QWidget *control : chain) {
         if (auto *line = qobject_cast<QLineEdit *>(control); line && !line->isReadOnly())
             return control;

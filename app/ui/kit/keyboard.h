@@ -32,7 +32,7 @@ void installKeyboardRules(QApplication &application);
 void submitWith(QLineEdit *field, QAbstractButton *primary);
 
 // Marks the control a sheet or page gives the focus to when it opens (its primary control); without
-// one a sheet focuses its first text field, else its first control.
+// one a sheet focuses its first text field, else its first control not marked false.
 void markInitialFocus(QWidget *control, bool marked = true);
 // The control inside container that takes the focus when it opens, as above; none when it has no
 // control.

@@ -7,6 +7,7 @@
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/icon_set.h"
+#include "ui/kit/keyboard.h"
 #include "ui/kit/launch.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
@@ -184,6 +185,9 @@ QCoro::Task<void> showLanguageSheet(QWidget *context, AppController &controller)
             const bool selected = choice.code == current;
             auto *row = new LanguageRow(choice, selected, direction, content);
             identified(QStringLiteral("language-") + choice.code, row, selected);
+            // The sheet opens on the language in use, in view, not on the list's first.
+            if (selected)
+                kit::markInitialFocus(row);
             QPointer<OvraSheet> owner(&sheet);
             const QString code = choice.code;
             QObject::connect(row, &QAbstractButton::clicked, content, [owner, target, code] {

@@ -5,6 +5,7 @@
 #include "ui/kit/widgets.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/type_tokens.h"
+#include "ui/kit/live_region.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -37,6 +38,8 @@ MessageHost::MessageHost(QWidget *page, Clock *clock) : QObject(page), page(page
     textLabel->setWordWrap(true);
     textLabel->setMinimumHeight(OvraSpace::target);
     OvraType::bodyMedium().applyTo(textLabel);
+    // A message that comes and goes by itself is told to assistive technology as it shows.
+    kit::makeLiveRegion(textLabel);
     row->addWidget(textLabel, 1);
     actionButton = new QPushButton(barWidget);
     actionButton->setObjectName(QStringLiteral("snack-bar-action"));

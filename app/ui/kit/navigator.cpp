@@ -1,6 +1,7 @@
 #include "ui/kit/navigator.h"
 
 #include "ui/kit/await_dialog.h"
+#include "ui/kit/keyboard.h"
 
 #include <QApplication>
 #include <QCoroSignal>
@@ -157,7 +158,10 @@ void Navigator::pushPage(QWidget *page)
             [page](const Entry &entry) { return entry.page.isNull() || entry.page.data() == page; });
         emit topChanged(top());
     });
-    page->setFocus();
+    // A page that takes no keys itself gives them to its first control, so the ring shows where
+    // the next key goes; one that takes them (a reader) keeps them.
+    QWidget *first = page->focusPolicy() == Qt::NoFocus ? kit::initialFocusIn(page) : nullptr;
+    (first ? first : page)->setFocus(Qt::OtherFocusReason);
     emit topChanged(page);
 }
 

@@ -325,7 +325,7 @@ QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus { border: 2px solid %bran
    padding add up to the same box. */
 QPushButton {
   background: %brand; color: white; border: 2px solid transparent; border-radius: 10px;
-  min-width: 48px; min-height: 44px; padding: 0px 14px;
+  min-width: 48px; min-height: 44px; padding: 0px 14px; outline: none;
 }
 QPushButton:pressed { background: %brandDeep; }
 QPushButton:disabled { background: %disabledFill; color: %disabledInk; }

@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "ui/kit/icon_set.h"
+#include "ui/kit/keyboard.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/ovra_sheet.h"
 #include "ui/kit/theme.h"
@@ -61,6 +62,8 @@ QPushButton *sourceRow(QWidget *parent, const QString &id, KitIcon icon, const Q
     row->setSizePolicy(policy);
     row->setAccessibleName(title);
     row->setAccessibleDescription(subtitle);
+    // A flat row has no border for the theme's ring: the kit's ring lies over it.
+    kit::overlayFocusRing(row, [row] { return row->rect(); }, false, OvraRadius::small);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(OvraSpace::sheetRowPad, 8, OvraSpace::sheetRowPad, 8);
     layout->setSpacing(12);

@@ -244,6 +244,7 @@ void DocumentListHeader::render(const QDateTime &now, const QString &searchText,
     loadFailedBody->setText(l.loadFailedBody());
     loadFailedRetry->setText(l.retry());
     const bool showFirstRun = isBlank && !code && !controller.loading();
+    holdFocus(uploading || !showFirstRun, isBlank);
     if (showFirstRun)
         buildFirstRun();
     if (firstRunTitle) {
@@ -272,4 +273,40 @@ void DocumentListHeader::render(const QDateTime &now, const QString &searchText,
     clearButton->setToolTip(l.clearSearch());
     clearButton->setAccessibleName(l.clearSearch());
     example->setText(l.searchExample());
+    handOnFocus(showFirstRun);
+}
+
+void DocumentListHeader::holdFocus(bool firstRunLeaving, bool searchLeaving)
+{
+    // The window's focus, also while the window waits to be activated again after a file
+    // dialog. A disabled or hidden control would hand it to the next enabled one, which wraps to
+    // the window's first (the library settles through several renders as a first file goes in),
+    // or keep it hidden where no Tab finds it.
+    QWidget *focus = window()->focusWidget();
+    if (!focus)
+        return;
+    if ((firstRunLeaving && firstRun && firstRun->isAncestorOf(focus))
+        || (searchLeaving && searchBlock->isAncestorOf(focus))) {
+        holdingFocus = true;
+        setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void DocumentListHeader::handOnFocus(bool firstRunShown)
+{
+    if (!holdingFocus)
+        return;
+    if (window()->focusWidget() != this) {
+        holdingFocus = false; // the person or the program put it elsewhere meanwhile
+        return;
+    }
+    QWidget *next = nullptr;
+    if (firstRunShown && chooseFile->isEnabled())
+        next = chooseFile;
+    else if (!firstRunShown && !searchBlock->isHidden())
+        next = search;
+    if (!next)
+        return;
+    holdingFocus = false;
+    next->setFocus(Qt::OtherFocusReason);
 }

@@ -62,6 +62,11 @@ private:
     void buildFirstRun();
     // The clear button takes its icon when it first shows.
     void showClearButton(bool shown);
+    // Keeps the focus of "Choose a file" while the button is disabled or the library replaces the
+    // empty page, and that of the search while an empty library replaces it (before a render),
+    // and gives it back or on to the one of the two that is shown (after).
+    void holdFocus(bool firstRunLeaving, bool searchLeaving);
+    void handOnFocus(bool firstRunShown);
 
     AppController &controller;
     QLabel *demoNote = nullptr;
@@ -86,4 +91,5 @@ private:
     QLabel *searchIcon = nullptr;
     QToolButton *clearButton = nullptr;
     QLabel *example = nullptr;
+    bool holdingFocus = false;
 };

@@ -479,7 +479,19 @@ void HomeFrame::retranslate()
     account->setAccessibleName(l->account());
     add->setToolTip(l->addDocument());
     add->setAccessibleName(l->addDocument());
-    add->setEnabled(current.canAdd && !current.importing);
+    // Disabled while a file goes in: a focused add button would hand the focus on to the next
+    // enabled control, which wraps to the window's first. It waits on the frame and comes back.
+    const bool enabled = current.canAdd && !current.importing;
+    if (!enabled && add->isEnabled() && window()->focusWidget() == add) {
+        addFocusWaiting = true;
+        setFocus(Qt::OtherFocusReason);
+    }
+    add->setEnabled(enabled);
+    if (enabled && addFocusWaiting) {
+        addFocusWaiting = false;
+        if (window()->focusWidget() == this)
+            add->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void HomeFrame::relayout()

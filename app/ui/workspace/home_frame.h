@@ -146,6 +146,7 @@ private:
     void placeAddButton();
 
     Inputs current;
+    bool addFocusWaiting = false;
     bool wide = true;
     bool keyboardOpen = false;
     QWidget *band = nullptr;

@@ -4,6 +4,7 @@
 #include "services/files/document_file_output.h"
 #include "support/stand_in/hosted_controller.h"
 #include "support/zip_reader.h"
+#include "ui/kit/live_region.h"
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/navigator.h"
@@ -184,6 +185,14 @@ private Q_SLOTS:
                 return saveOne(dialogs, bytes, name);
             }));
 
+        // What assistive technology is told.
+        auto told = std::make_shared<QStringList>();
+        kit::setAnnouncementListener([told](QWidget *w) {
+            if (auto *label = qobject_cast<QLabel *>(w))
+                *told << label->text();
+        });
+        const auto quiet = qScopeGuard([] { kit::setAnnouncementListener(nullptr); });
+
         QTest::mouseClick(page->findChild<QWidget *>(QStringLiteral("account-export")), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!page->screen()->busy(), 15000);
         QVERIFY(!page->screen()->exporting());
@@ -216,6 +225,9 @@ private Q_SLOTS:
                                  : message == u"generic" ? l.genericError()
                                                          : QString();
         QCOMPARE(shown, expected);
+        // The outcome is also told, not only painted for a while.
+        if (!expected.isEmpty())
+            QTRY_VERIFY2_WITH_TIMEOUT(told->contains(expected), qPrintable(told->join(u'|')), 5000);
         QVERIFY(page->findChild<QWidget *>(QStringLiteral("account-export"))->isEnabled());
     }
 };

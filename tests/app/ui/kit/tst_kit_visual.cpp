@@ -314,6 +314,53 @@ private slots:
         QCOMPARE(pixelsNear(plain, plain.rect(), OvraColors::focus, 30), 0);
     }
 
+    // A push button focused by the keyboard wears the kit's ring and nothing else: the style's own
+    // focus box (a tinted box tight round the text, in Persian touching it) stays away, so
+    // inside the ring the button looks as it does without the focus.
+    void aFocusedButtonWearsOnlyTheRing_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("text") << QStringLiteral("text");
+        QTest::newRow("outlined") << QStringLiteral("outlined");
+        QTest::newRow("filled") << QStringLiteral("filled");
+    }
+
+    void aFocusedButtonWearsOnlyTheRing()
+    {
+        QFETCH(QString, kind);
+        QWidget window;
+        window.setLayoutDirection(Qt::RightToLeft);
+        auto *layout = new QHBoxLayout(&window);
+        auto *field = new QLineEdit(&window);
+        const QString text = QStringLiteral("خواندن متن کامل");
+        QPushButton *button = kind == u"text"       ? kit::textButton(text, &window)
+                              : kind == u"outlined" ? kit::outlinedButton(text, &window)
+                                                    : kit::filledButton(text, &window);
+        layout->addWidget(field);
+        layout->addWidget(button);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        field->setFocus(Qt::MouseFocusReason);
+        const QImage plain = grabbed(button);
+        QTest::keyClick(field, Qt::Key_Tab);
+        QVERIFY(button->hasFocus());
+        QVERIFY(button->property("keyboardFocus").toBool());
+        const QImage focused = grabbed(button);
+        QCOMPARE(focused.size(), plain.size());
+        // Inside the ring's 2 px, and clear of its rounded corners (10 px).
+        const qreal dpr = focused.devicePixelRatio();
+        const QRect inside = QRect(QPoint(0, 0), focused.size()).adjusted(qRound(10 * dpr), qRound(4 * dpr),
+                                                                          -qRound(10 * dpr), -qRound(4 * dpr));
+        int differing = 0;
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x)
+                if (focused.pixel(x, y) != plain.pixel(x, y))
+                    ++differing;
+        QCOMPARE(differing, 0);
+    }
+
     // The theme's surface rules win over the general button rules, as the widgets' own sheets
     // did: the snack bar's action keeps its colour and gets no pressed fill, a card title keeps
     // its ink, disabled too.
