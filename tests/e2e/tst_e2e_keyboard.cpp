@@ -7,6 +7,7 @@
 #include "ui/document/document_detail_screen.h"
 #include "ui/document/reader/document_reader.h"
 #include "ui/explain/explain_prompts.h"
+#include "ui/kit/message_host.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/ovra_sheet.h"
 #include "ui/root/ovra_app.h"
@@ -1406,6 +1407,41 @@ private slots:
         QVERIFY2(seen.size() >= 2, qPrintable(QString::number(seen.size())));
         QVERIFY2(unmarked.isEmpty(), qPrintable(QStringLiteral("no visible focus: ") + unmarked.join(u", ")));
         QVERIFY2(moved.isEmpty(), qPrintable(QStringLiteral("moved by its focus: ") + moved.join(u", ")));
+    }
+
+    // A snack bar's action (the undo after a deadline ticked done or deleted) is reached by Tab,
+    // wears the ring on the bar's dark ground, and Enter runs it.
+    void theSnackBarsActionIsReachedAndShowsItsFocus_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("de") << QStringLiteral("de");
+        QTest::newRow("ar") << QStringLiteral("ar");
+    }
+
+    void theSnackBarsActionIsReachedAndShowsItsFocus()
+    {
+        QFETCH(QString, language);
+        openSampleWorkspace(language);
+        window->resize(1280, 720);
+        openFirstDocument();
+        MessageHost *messages = MessageHost::of(find(QStringLiteral("document-detail")));
+        QVERIFY(messages);
+        bool undone = false;
+        messages->show(QStringLiteral("Erledigt."), MessageAction{QStringLiteral("Rückgängig"), [&undone] { undone = true; }},
+                       std::chrono::minutes(5));
+        root->setFocus(Qt::OtherFocusReason);
+        QVERIFY2(tabTo(QStringLiteral("snack-bar-action")), qPrintable(focusName()));
+        QWidget *action = QApplication::focusWidget();
+        QTest::qWait(20);
+        const QImage marked = action->grab().toImage();
+        root->setFocus(Qt::OtherFocusReason);
+        QTest::qWait(20);
+        const QImage plain = action->grab().toImage();
+        QVERIFY2(marked != plain, "no visible focus on the snack bar's action");
+        action->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Return);
+        QVERIFY(undone);
+        QTRY_VERIFY_WITH_TIMEOUT(!messages->isShowing(), 5000);
     }
 
     void theSignInPageFocusesTheEmailField()

@@ -305,8 +305,11 @@ QToolButton[surfaceStyle="scrollArrow"] {
 *[surfaceStyle="snackBar"] { background: %ink; border-radius: 8px; }
 *[surfaceStyle="snackBar"] > QLabel { color: white; }
 *[surfaceStyle="snackBar"] > QPushButton, *[surfaceStyle="snackBar"] > QPushButton[buttonStyle="text"] {
-  background: transparent; color: %snackAction; border: none; padding: 0px 8px;
+  background: transparent; color: %snackAction; border: 2px solid transparent; border-radius: 8px;
+  padding: 0px 8px;
 }
+/* The undo on the bar's dark ground is reached by Tab too: it wears the one ring. */
+*[surfaceStyle="snackBar"] > QPushButton[keyboardFocus="true"] { border-color: %focus; }
 OvraMenu::item { min-height: 48px; padding: 0px 16px; }
 )");
 }
