@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
@@ -1442,6 +1443,42 @@ private slots:
         press(Qt::Key_Return);
         QVERIFY(undone);
         QTRY_VERIFY_WITH_TIMEOUT(!messages->isShowing(), 5000);
+    }
+
+    // The calendar sheet's export by Enter: the button waits disabled while the save dialog is
+    // open, and the focus is back on it once the file is saved, not lost outside the sheet.
+    void theCalendarExportKeepsTheFocusOnItsButton()
+    {
+        openSampleWorkspace(QStringLiteral("ar"));
+        window->resize(1280, 720);
+        openFirstDocument();
+        QTRY_VERIFY_WITH_TIMEOUT(find<QAbstractButton>(QStringLiteral("document-calendar"))
+                                     && find<QAbstractButton>(QStringLiteral("document-calendar"))->isEnabled(),
+                                 5000);
+        QVERIFY(click(QStringLiteral("document-calendar")));
+        QTRY_VERIFY_WITH_TIMEOUT(openSheet(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(find<QAbstractButton>(QStringLiteral("calendar-export-ics"))
+                                     && find<QAbstractButton>(QStringLiteral("calendar-export-ics"))->isEnabled(),
+                                 5000);
+        QVERIFY2(tabTo(QStringLiteral("calendar-export-ics")), qPrintable(focusName()));
+        press(Qt::Key_Return);
+        QFileDialog *dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT([&] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (auto *shown = qobject_cast<QFileDialog *>(top); shown && shown->isVisible())
+                    dialog = shown;
+            return dialog != nullptr;
+        }(), 10000);
+        dialog->setDirectory(folder.path());
+        dialog->selectFile(QStringLiteral("frist.ics"));
+        static_cast<QDialog *>(dialog)->accept();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folder.filePath(QStringLiteral("frist.ics"))), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("calendar-message"))
+                                     && find(QStringLiteral("calendar-message"))->isVisible(),
+                                 5000);
+        // Offscreen no window is active after a dialog; a window manager gives it back.
+        QApplication::setActiveWindow(window.get());
+        QTRY_COMPARE_WITH_TIMEOUT(focusName(), QStringLiteral("calendar-export-ics"), 5000);
     }
 
     void theSignInPageFocusesTheEmailField()

@@ -277,6 +277,8 @@ QCoro::Task<void> DocumentCalendarSheet::exportFile()
         render();
         co_return;
     }
+    // The button is disabled while it waits, which sends the focus on; it comes back after.
+    const bool focused = window()->focusWidget() == exportButton;
     exporting = true;
     message.reset();
     render();
@@ -288,6 +290,8 @@ QCoro::Task<void> DocumentCalendarSheet::exportFile()
     exporting = false;
     message = calendarFeedback(AppLocalizations::of(this), outcome);
     render();
+    if (focused && exportButton->isVisible() && exportButton->isEnabled())
+        exportButton->setFocus(Qt::OtherFocusReason);
 }
 
 QCoro::Task<void> showDocumentDeadlineSheet(QWidget *context, OvraDocument document,
