@@ -2,6 +2,7 @@
 // the page skeleton and sample sheet scrolling in a small window.
 #include "l10n/app_localizations.h"
 #include "services/backend/api_failure.h"
+#include "support/announcements.h"
 #include "support/double_click.h"
 #include "ui/document/document_sheets.h"
 #include "ui/kit/live_region.h"
@@ -19,23 +20,6 @@
 #include <QtTest/QTest>
 
 namespace {
-
-// The announcements made while it lives: the names of the widgets told.
-class Alerts
-{
-public:
-    Alerts()
-    {
-        told().clear();
-        kit::setAnnouncementListener([](QWidget *w) { told() << w->objectName(); });
-    }
-    ~Alerts() { kit::setAnnouncementListener(nullptr); }
-    static QStringList &told()
-    {
-        static QStringList names;
-        return names;
-    }
-};
 
 // A window in the language, holding what the test puts into it.
 struct Window

@@ -5,6 +5,7 @@
 #include "platform/async/shared_operation.h"
 #include "services/backend/api_failure.h"
 #include "support/animation_time.h"
+#include "support/announcements.h"
 #include "ui/kit/live_region.h"
 #include "ui/kit/motion.h"
 #include "ui/kit/progress_ring.h"
@@ -22,23 +23,6 @@ DuplicatePair pairOf(const QString &duplicateId, const QString &originalId)
     return {{duplicateId, QStringLiteral("Invoice (copy)"), Instant::fromUtc(QDate(2026, 12, 9), 10)},
             {originalId, QStringLiteral("Invoice"), Instant::fromUtc(QDate(2026, 11, 2), 9)}};
 }
-
-// The announcements made while it lives: the names of the widgets told.
-class Alerts
-{
-public:
-    Alerts()
-    {
-        told().clear();
-        kit::setAnnouncementListener([](QWidget *w) { told() << w->objectName(); });
-    }
-    ~Alerts() { kit::setAnnouncementListener(nullptr); }
-    static QStringList &told()
-    {
-        static QStringList names;
-        return names;
-    }
-};
 
 } // namespace
 
