@@ -14,6 +14,7 @@
 #include "ui/kit/theme.h"
 #include "l10n/app_localizations.h"
 
+#include <QSignalSpy>
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QDialog>
@@ -1427,9 +1428,9 @@ private slots:
         openFirstDocument();
         MessageHost *messages = MessageHost::of(find(QStringLiteral("document-detail")));
         QVERIFY(messages);
-        bool undone = false;
-        messages->show(QStringLiteral("Erledigt."), MessageAction{QStringLiteral("Rückgängig"), [&undone] { undone = true; }},
-                       std::chrono::minutes(5));
+        auto *undo = new QAction(QStringLiteral("Rückgängig"));
+        QSignalSpy undone(undo, &QAction::triggered);
+        messages->show(QStringLiteral("Erledigt."), undo, std::chrono::minutes(5));
         root->setFocus(Qt::OtherFocusReason);
         QVERIFY2(tabTo(QStringLiteral("snack-bar-action")), qPrintable(focusName()));
         QWidget *action = QApplication::focusWidget();
@@ -1441,7 +1442,7 @@ private slots:
         QVERIFY2(marked != plain, "no visible focus on the snack bar's action");
         action->setFocus(Qt::TabFocusReason);
         press(Qt::Key_Return);
-        QVERIFY(undone);
+        QCOMPARE(undone.count(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(!messages->isShowing(), 5000);
     }
 

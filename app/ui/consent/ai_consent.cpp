@@ -47,7 +47,7 @@ QStringList aiConsentParagraphs(const QString &text)
     return paragraphs;
 }
 
-QCoro::Task<bool> ensureAiConsent(AppController &app, AiConsentPrompt prompt)
+QCoro::Task<AiConsentOutcome> ensureAiConsent(AppController &app, AiConsentPrompt prompt)
 {
     const bool records = recordsConsents(app);
     if (records && hasAiConsent(app.user())) {
@@ -56,38 +56,34 @@ QCoro::Task<bool> ensureAiConsent(AppController &app, AiConsentPrompt prompt)
             QCoro::Task<ConsentSnapshot> reading = consentBackend(app)->freshConsents(app.sessionId());
             const ConsentSnapshot fresh = co_await std::move(reading);
             if (fresh.ai == version())
-                co_return true;
+                co_return AiConsentOutcome{true};
             co_await app.refreshAccount();
         } catch (const ApiFailure &failure) {
-            if (prompt.screen)
-                prompt.message(prompt.errorText(failure.code()));
-            co_return false;
+            co_return AiConsentOutcome{false, failure.code()};
         }
     }
     if (!prompt.screen)
-        co_return false;
+        co_return AiConsentOutcome{};
     QCoro::Task<bool> asking = prompt.ask();
     const bool agreed = co_await std::move(asking);
     if (!agreed)
-        co_return false;
+        co_return AiConsentOutcome{};
     if (records) {
         if (!prompt.screen)
-            co_return false;
+            co_return AiConsentOutcome{};
         ConsentBackend *backend = consentBackend(app);
         if (!backend) // the workspace changed while the dialog was open
-            co_return false;
+            co_return AiConsentOutcome{};
         try {
             QCoro::Task<void> recording = backend->recordConsent(QString::fromLatin1(aiConsentKind),
                                                                  prompt.localeName(), app.sessionId(),
                                                                  version());
             co_await std::move(recording);
         } catch (const ApiFailure &failure) {
-            if (prompt.screen)
-                prompt.message(prompt.errorText(failure.code()));
-            co_return false;
+            co_return AiConsentOutcome{false, failure.code()};
         }
         // A failed re-read does not undo the record: the answer stays true.
         co_await app.refreshAccount();
     }
-    co_return true;
+    co_return AiConsentOutcome{true};
 }

@@ -31,19 +31,24 @@ struct AiConsentPrompt
 {
     // Shows the consent dialog; true only when the person agreed.
     std::function<QCoro::Task<bool>()> ask;
-    // Shows a sentence in the screen's message bar (nothing when it has none).
-    std::function<void(const QString &)> message;
-    // The screen it runs on: once it is gone, nothing more is asked, shown or recorded.
+    // The screen it runs on: once it is gone, nothing more is asked or recorded.
     QPointer<const QObject> screen;
     // The language code of the screen's texts, recorded with the consent ("en").
     std::function<QString()> localeName;
-    // The sentence for an error code.
-    std::function<QString(const QString &)> errorText;
 };
 
-// Makes sure the AI consent is in place before an AI action: true when it is (now) given and
-// recorded where consents are recorded; false when the person declined, the screen went away
-// or a server step failed (its sentence was shown). Nothing is recorded before the person
-// agreed, and true never comes before the record has been written. Errors other than
-// ApiFailure reach the caller.
-QCoro::Task<bool> ensureAiConsent(AppController &app, AiConsentPrompt prompt);
+// How ensureAiConsent ended.
+struct AiConsentOutcome
+{
+    bool given = false;
+    // The error code of the server step that failed, for the screen to show while it is there.
+    std::optional<QString> failure;
+
+    bool operator==(const AiConsentOutcome &) const = default;
+};
+
+// Makes sure the AI consent is in place before an AI action: given when it is (now) given and
+// recorded where consents are recorded; not when the person declined, the screen went away or a
+// server step failed (with its code). Nothing is recorded before the person agreed, and given
+// never comes before the record has been written. Errors other than ApiFailure reach the caller.
+QCoro::Task<AiConsentOutcome> ensureAiConsent(AppController &app, AiConsentPrompt prompt);

@@ -232,19 +232,17 @@ QCoro::Task<bool> ensureAiConsent(QWidget *context, AppController &app)
     const QPointer<QWidget> screen(context);
     AiConsentPrompt prompt;
     prompt.ask = [screen]() { return askAiConsent(screen.data()); };
-    prompt.message = [screen](const QString &text) {
-        if (screen)
-            showMessage(screen, text);
-    };
     prompt.screen = context;
     prompt.localeName = [screen, &app] {
         const AppLocalizations *l = screen ? AppLocalizations::maybeOf(screen) : nullptr;
         return l ? l->localeName() : app.locale();
     };
-    prompt.errorText = [screen](const QString &code) {
-        const AppLocalizations *l = screen ? AppLocalizations::maybeOf(screen) : nullptr;
-        return l ? errorMessage(*l, code) : code;
-    };
-    QCoro::Task<bool> check = ensureAiConsent(app, std::move(prompt));
-    co_return co_await std::move(check);
+    QCoro::Task<AiConsentOutcome> check = ensureAiConsent(app, std::move(prompt));
+    const AiConsentOutcome outcome = co_await std::move(check);
+    // A failed server step is said on the screen while it is there.
+    if (outcome.failure && screen) {
+        const AppLocalizations *l = AppLocalizations::maybeOf(screen);
+        showMessage(screen, l ? errorMessage(*l, *outcome.failure) : *outcome.failure);
+    }
+    co_return outcome.given;
 }

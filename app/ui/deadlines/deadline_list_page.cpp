@@ -21,7 +21,7 @@ void DeadlineListPage::showDeleteError()
         return;
     if (const std::optional<QString> code = env.controller->takeDeleteError()) {
         if (const AppLocalizations *l = AppLocalizations::maybeOf(this))
-            hint(errorMessage(*l, *code), std::nullopt);
+            hint(errorMessage(*l, *code), nullptr);
     }
 }
 
@@ -39,7 +39,7 @@ QCoro::Task<bool> DeadlineListPage::changeDoneShown(Deadline deadline, bool done
     toggling.remove(deadline.id);
     refresh();
     if (change.failed) {
-        hint(doneChangeErrorText(AppLocalizations::of(this), deadline.kind, change), std::nullopt);
+        hint(doneChangeErrorText(AppLocalizations::of(this), deadline.kind, change), nullptr);
         co_return false;
     }
     co_return true;

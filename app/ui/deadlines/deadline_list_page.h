@@ -28,7 +28,7 @@ protected:
     // Empty here: it may come while the subclass is already gone.
     virtual void refresh() {}
     // Shows a message in the page's message host.
-    virtual void hint(const QString &text, std::optional<MessageAction> action) = 0;
+    virtual void hint(const QString &text, QAction *action) = 0;
     // Says why the store's last deletion failed, once.
     void showDeleteError();
     // Marks the deadline done or open while its row shows busy, and says why when that failed.

@@ -356,22 +356,25 @@ QCoro::Task<void> DeadlineOverview::toggle(Deadline deadline, bool done)
         co_return;
     const AppLocalizations &l = AppLocalizations::of(this);
     markHintSeen();
-    hint(l.deadlineMarkedDone(), MessageAction{l.deadlineUndo(), [self, store, deadline] {
-                                                   if (self)
-                                                       self->startToggle(deadline, false);
-                                                   else
-                                                       kit::launch(nullptr,
-                                                                   reopenQuietly(store, deadline.id));
-                                               }});
+    // The undo outlives the overview: without it, the store opens the deadline again.
+    hint(l.deadlineMarkedDone(), kit::messageAction(l.deadlineUndo(), [self, store, deadline] {
+                                                       if (self)
+                                                           self->startToggle(deadline, false);
+                                                       else
+                                                           kit::launch(nullptr,
+                                                                       reopenQuietly(store, deadline.id));
+                                                   }));
 }
 
-void DeadlineOverview::hint(const QString &text, std::optional<MessageAction> action)
+void DeadlineOverview::hint(const QString &text, QAction *action)
 {
     MessageHost *host = MessageHost::of(this);
-    if (!host)
+    if (!host) {
+        delete action;
         return;
+    }
     host->dismiss();
-    host->show(text, std::move(action));
+    host->show(text, action);
 }
 
 void DeadlineOverview::readHintSeen()

@@ -63,7 +63,7 @@ private:
     RowItem &rowFor(DeadlineSection section, const Deadline &deadline, bool offline);
     void startToggle(const Deadline &deadline, bool done);
     QCoro::Task<void> toggle(Deadline deadline, bool done);
-    void hint(const QString &text, std::optional<MessageAction> action) override;
+    void hint(const QString &text, QAction *action) override;
     void readHintSeen();
     void markHintSeen();
 

@@ -402,11 +402,7 @@ void DeadlineSheetActions::remove()
     if (!messages)
         return;
     messages->dismiss();
-    QPointer<DeadlineController> store(controller);
-    messages->show(text, MessageAction{undo, [store, id] {
-                                           if (store)
-                                               store->undoDelete(id);
-                                       }});
+    messages->show(text, kit::messageAction(undo, controller, [controller, id] { controller->undoDelete(id); }));
     const quint64 serial = nextHintSerial();
     deadlineDeleteHint() = DeadlineDeleteHint{messages, id, serial};
     // Another message replaces this one: the hint no longer names what is shown.

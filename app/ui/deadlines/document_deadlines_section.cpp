@@ -272,15 +272,17 @@ void DocumentDeadlinesSection::storeChanged()
     reload();
 }
 
-void DocumentDeadlinesSection::hint(const QString &text, std::optional<MessageAction> action)
+void DocumentDeadlinesSection::hint(const QString &text, QAction *action)
 {
     MessageHost *host = MessageHost::of(this);
     if (!host && env.messenger)
         host = env.messenger();
-    if (!host)
+    if (!host) {
+        delete action;
         return;
+    }
     host->dismiss();
-    host->show(text, std::move(action));
+    host->show(text, action);
     host->bar()->setAccessibleName(QString());
 }
 
@@ -370,9 +372,9 @@ QCoro::Task<void> DocumentDeadlinesSection::toggle(Deadline deadline, bool done)
         co_return;
     const AppLocalizations &l = AppLocalizations::of(this);
     if (done)
-        hint(l.deadlineMarkedDone(), MessageAction{l.deadlineUndo(), [store, id = deadline.id] {
-                                                       kit::launch(nullptr, reopenQuietly(store, id));
-                                                   }});
+        hint(l.deadlineMarkedDone(), kit::messageAction(l.deadlineUndo(), [store, id = deadline.id] {
+                                                           kit::launch(nullptr, reopenQuietly(store, id));
+                                                       }));
 }
 
 QCoro::Task<void> DocumentDeadlinesSection::remember(DeadlineSuggestion s)
@@ -433,11 +435,12 @@ void DocumentDeadlinesSection::dismiss(const DeadlineSuggestion &s)
     DismissedSuggestions *dismissed = env.dismissed;
     const QString id = document.id;
     const QString quote = s.quote;
-    hint(l.suggestionDismissed(), MessageAction{l.deadlineUndo(), [self, dismissed, id, quote] {
-                                                    dismissed->undo(id, quote);
-                                                    if (self)
-                                                        self->reload();
-                                                }});
+    // The undo outlives the section: the hidden suggestion comes back also after it went.
+    hint(l.suggestionDismissed(), kit::messageAction(l.deadlineUndo(), [self, dismissed, id, quote] {
+                                                        dismissed->undo(id, quote);
+                                                        if (self)
+                                                            self->reload();
+                                                    }));
 }
 
 QCoro::Task<void> DocumentDeadlinesSection::legacySave()

@@ -49,7 +49,7 @@ private:
     void refresh() override;
     void reload();
     void storeChanged();
-    void hint(const QString &text, std::optional<MessageAction> action = std::nullopt) override;
+    void hint(const QString &text, QAction *action = nullptr) override;
     // The message bar, its text sent to assistive technology as an announcement.
     void announcedHint(const QString &text);
     void openSheet(const DeadlineDraft &draft, const std::optional<Deadline> &existing,

@@ -122,7 +122,7 @@ QCoro::Task<bool> confirmAndDeleteDocument(QWidget *context,
         if (result.reference)
             text += QStringLiteral("\n") + referenceLabel + QStringLiteral(": ") + QChar(0x2066)
                     + *result.reference + QChar(0x2069);
-        host->show(text, std::nullopt, std::chrono::seconds(8));
+        host->show(text, nullptr, std::chrono::seconds(8));
     }
     co_return true;
 }

@@ -137,6 +137,13 @@ DuplicateHint::DuplicateHint(QString shown, DuplicatePair duplicatePair, Actions
     innerLayout->addWidget(bodySwitch);
     appear = new kit::GrowFade(inner, this);
     outer->addWidget(appear);
+    // Collapsed after it was kept: gone for good.
+    connect(appear, &kit::GrowFade::finished, this, [this](bool shown) {
+        if (shown)
+            return;
+        isEnded = true;
+        refresh();
+    });
 
     box = new QFrame(bodySwitch);
     box->setObjectName(QStringLiteral("duplicate-hint"));
@@ -351,12 +358,7 @@ QCoro::Task<void> DuplicateHint::keep()
             return;
         self->keptTimer = 0;
         // Collapses, then is gone.
-        self->appear->run(false, motionMs, QEasingCurve::InCubic, [self] {
-            if (!self)
-                return;
-            self->isEnded = true;
-            self->refresh();
-        });
+        self->appear->run(false, motionMs, QEasingCurve::InCubic);
     });
 }
 

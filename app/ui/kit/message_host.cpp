@@ -46,10 +46,14 @@ MessageHost::MessageHost(QWidget *page, Clock *clock) : QObject(page), page(page
     actionButton->setProperty("buttonStyle", QStringLiteral("text"));
     row->addWidget(actionButton);
     connect(actionButton, &QPushButton::clicked, this, [this] {
-        std::function<void()> run = action;
+        // Taken first: what it triggers may show the next message, or end the page and this host.
+        QPointer<QAction> chosen = action;
+        action.clear();
         dismiss();
-        if (run)
-            run();
+        if (!chosen)
+            return;
+        chosen->trigger();
+        delete chosen.data();
     });
     barWidget->hide();
     page->installEventFilter(this);
@@ -77,15 +81,18 @@ MessageHost *MessageHost::of(const QWidget *widget)
     return nullptr;
 }
 
-void MessageHost::show(const QString &text, std::optional<MessageAction> messageAction,
-                       std::chrono::milliseconds duration)
+void MessageHost::show(const QString &text, QAction *messageAction, std::chrono::milliseconds duration)
 {
     stopTimer();
     textLabel->setText(text);
-    action = messageAction ? messageAction->run : std::function<void()>();
-    actionButton->setVisible(messageAction.has_value());
+    if (action != messageAction)
+        delete action.data();
+    action = messageAction;
     if (messageAction)
-        actionButton->setText(messageAction->label);
+        messageAction->setParent(this);
+    actionButton->setVisible(messageAction != nullptr);
+    if (messageAction)
+        actionButton->setText(messageAction->text());
     barWidget->show();
     barWidget->raise();
     place();
@@ -126,7 +133,7 @@ void MessageHost::dismiss()
 {
     stopTimer();
     ++generation;
-    action = {};
+    delete action.data();
     barWidget->hide();
     releaseSpace();
 }
@@ -207,12 +214,13 @@ bool MessageHost::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-bool showMessage(const QWidget *widget, const QString &text, std::optional<MessageAction> action,
-                 std::chrono::milliseconds duration)
+bool showMessage(const QWidget *widget, const QString &text, QAction *action, std::chrono::milliseconds duration)
 {
     MessageHost *host = MessageHost::of(widget);
-    if (!host)
+    if (!host) {
+        delete action;
         return false;
-    host->show(text, std::move(action), duration);
+    }
+    host->show(text, action, duration);
     return true;
 }

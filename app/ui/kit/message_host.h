@@ -4,21 +4,15 @@
 #include <QPointer>
 #include <QString>
 
+#include <QAction>
+
 #include <chrono>
-#include <functional>
-#include <optional>
+#include <utility>
 
 class Clock;
 class QLabel;
 class QPushButton;
 class QWidget;
-
-// A snack bar's action: its label and what it does (the bar closes first).
-struct MessageAction
-{
-    QString label;
-    std::function<void()> run;
-};
 
 // The message area of one page (or of a sheet's content where that has its own): shows one
 // snack bar at a time at the page's bottom; a new message replaces the current one.
@@ -36,8 +30,10 @@ public:
 
     ~MessageHost() override;
 
-    // Shows text (plain text) with an optional action for duration.
-    void show(const QString &text, std::optional<MessageAction> action = std::nullopt,
+    // Shows text (plain text) with an optional action for duration. The host takes the action
+    // and deletes it when the bar closes or another message replaces it; the bar's button shows
+    // its text and, the bar closed, triggers it.
+    void show(const QString &text, QAction *action = nullptr,
               std::chrono::milliseconds duration = defaultDuration);
     void dismiss();
 
@@ -74,7 +70,7 @@ private:
     QWidget *barWidget = nullptr;
     QLabel *textLabel = nullptr;
     QPushButton *actionButton = nullptr;
-    std::function<void()> action;
+    QPointer<QAction> action;
     quint64 clockTimer = 0;
     int qtTimer = 0;
     quint64 generation = 0;
@@ -84,7 +80,31 @@ private:
     void timerEvent(QTimerEvent *event) override;
 };
 
-// Shows text in the message host above widget, when there is one. True when it was shown.
-bool showMessage(const QWidget *widget, const QString &text,
-                 std::optional<MessageAction> action = std::nullopt,
+// Shows text in the message host above widget, when there is one. True when it was shown; the
+// action is deleted when it was not.
+bool showMessage(const QWidget *widget, const QString &text, QAction *action = nullptr,
                  std::chrono::milliseconds duration = MessageHost::defaultDuration);
+
+namespace kit {
+
+// A snack bar's action labelled label that calls run with context as its receiver, so it does
+// nothing once context is gone.
+template<typename Run>
+QAction *messageAction(const QString &label, const QObject *context, Run &&run)
+{
+    auto *made = new QAction(label);
+    QObject::connect(made, &QAction::triggered, context, std::forward<Run>(run));
+    return made;
+}
+
+// The same for an action that outlives the widget that offers it (an undo whose screen may have
+// closed): run holds what it needs itself.
+template<typename Run>
+QAction *messageAction(const QString &label, Run &&run)
+{
+    auto *made = new QAction(label);
+    QObject::connect(made, &QAction::triggered, made, std::forward<Run>(run));
+    return made;
+}
+
+} // namespace kit

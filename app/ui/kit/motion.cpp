@@ -43,12 +43,7 @@ GrowFade::GrowFade(QWidget *child, QWidget *parent) : QWidget(parent), content(c
     animation->setEndValue(1.0);
     connect(animation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &v) { apply(v.toReal()); });
-    connect(animation, &QVariantAnimation::finished, this, [this] {
-        std::function<void()> done = std::move(whenDone);
-        whenDone = nullptr;
-        if (done)
-            done();
-    });
+    connect(animation, &QVariantAnimation::finished, this, [this] { emit finished(runsToShown); });
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -65,19 +60,17 @@ int GrowFade::duration() const
     return animation->duration();
 }
 
-void GrowFade::run(bool shown, int ms, QEasingCurve curve, std::function<void()> done)
+void GrowFade::run(bool shown, int ms, QEasingCurve curve)
 {
     animation->stop();
-    whenDone = nullptr;
     const qreal target = shown ? 1.0 : 0.0;
     if (ms <= 0 || reducedMotion() || qFuzzyCompare(current + 1.0, target + 1.0)) {
         animation->setDuration(0);
         apply(target);
-        if (done)
-            done();
+        emit finished(shown);
         return;
     }
-    whenDone = std::move(done);
+    runsToShown = shown;
     // Growing: in the window (and its focus chain) from the first frame on, at no height yet.
     if (shown && hiddenByFade) {
         hiddenByFade = false;
@@ -93,7 +86,6 @@ void GrowFade::run(bool shown, int ms, QEasingCurve curve, std::function<void()>
 void GrowFade::setValue(qreal value)
 {
     animation->stop();
-    whenDone = nullptr;
     apply(value);
 }
 

@@ -4,8 +4,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
-
 class QGraphicsOpacityEffect;
 class QLabel;
 class QVariantAnimation;
@@ -29,10 +27,10 @@ public:
     // The animation's length in milliseconds (0 when the last run was at once).
     int duration() const;
 
-    // Runs to shown or gone in ms with the curve, then done (also when it ran at once: under
-    // reduced motion, for 0 ms, or when already there). A new run replaces one under way,
-    // whose done is dropped.
-    void run(bool shown, int ms, QEasingCurve curve, std::function<void()> done = {});
+    // Runs to shown or gone in ms with the curve, then says finished (also when it ran at once:
+    // under reduced motion, for 0 ms, or when already there). A new run replaces one under way,
+    // which then does not finish.
+    void run(bool shown, int ms, QEasingCurve curve);
     // Jumps to the value.
     void setValue(qreal value);
 
@@ -40,6 +38,10 @@ public:
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
+
+signals:
+    // A run reached its end: the child is shown, or gone.
+    void finished(bool shown);
 
 protected:
     bool event(QEvent *event) override;
@@ -52,8 +54,8 @@ private:
     QWidget *content;
     QGraphicsOpacityEffect *fade = nullptr;
     QVariantAnimation *animation = nullptr;
-    std::function<void()> whenDone;
     qreal current = 1.0;
+    bool runsToShown = true; // where the run under way ends
     bool hiddenByFade = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "ui/kit/await_dialog.h"
 #include "ui/kit/keyboard.h"
+#include "ui/kit/ovra_sheet.h"
 
 #include <QApplication>
 #include <QCoroSignal>
@@ -240,48 +241,52 @@ void Navigator::popToFirst()
     emit topChanged(top());
 }
 
-void Navigator::addOverlay(QObject *overlay, std::function<void()> close)
+void Navigator::addOverlay(QObject *overlay)
 {
     if (!overlay)
         return;
     pruneOverlays();
-    if (!close) {
-        QPointer<QObject> guarded(overlay);
-        close = [guarded] {
-            if (!guarded)
-                return;
-            if (auto *dialog = qobject_cast<QDialog *>(guarded.data()))
-                dialog->reject();
-            else if (auto *widget = qobject_cast<QWidget *>(guarded.data()))
-                widget->close();
-            else
-                guarded->deleteLater();
-        };
-    }
-    overlays.append(Overlay{overlay, std::move(close)});
+    overlays.append(overlay);
 }
 
 int Navigator::overlayCount() const
 {
     int count = 0;
-    for (const Overlay &overlay : overlays)
-        count += overlay.object ? 1 : 0;
+    for (const QPointer<QObject> &overlay : overlays)
+        count += overlay ? 1 : 0;
     return count;
 }
 
 void Navigator::pruneOverlays()
 {
-    overlays.removeIf([](const Overlay &overlay) { return overlay.object.isNull(); });
+    overlays.removeIf([](const QPointer<QObject> &overlay) { return overlay.isNull(); });
 }
+
+namespace {
+
+// Ends an overlay without a result, the way its kind ends.
+void closeOverlay(QObject *overlay)
+{
+    if (auto *sheet = qobject_cast<OvraSheet *>(overlay))
+        sheet->finish();
+    else if (auto *dialog = qobject_cast<QDialog *>(overlay))
+        dialog->reject();
+    else if (auto *widget = qobject_cast<QWidget *>(overlay))
+        widget->close();
+    else
+        overlay->deleteLater();
+}
+
+} // namespace
 
 void Navigator::closeOverlays()
 {
     // Newest first: a dialog opened from a sheet goes before the sheet.
-    const QList<Overlay> open = overlays;
+    const QList<QPointer<QObject>> open = overlays;
     overlays.clear();
     for (auto it = open.crbegin(); it != open.crend(); ++it) {
-        if (it->object && it->close)
-            it->close();
+        if (*it)
+            closeOverlay(it->data());
     }
 }
 

@@ -50,9 +50,9 @@ public:
     bool popPage(QWidget *page, const QVariant &result = QVariant());
     void popToFirst();
 
-    // A sheet, dialog or menu open above the pages; close ends it without a result (empty: the
-    // widget's close()). Forgotten when the overlay goes away.
-    void addOverlay(QObject *overlay, std::function<void()> close = {});
+    // A sheet, dialog or menu open above the pages, which closeOverlays ends without a result.
+    // Forgotten when the overlay goes away.
+    void addOverlay(QObject *overlay);
     int overlayCount() const;
     void closeOverlays();
     // Closes every overlay, then pops to the first page.
@@ -69,11 +69,6 @@ private:
         QPointer<QObject> waiter; // resumes the push that waits for the page
         QPointer<QWidget> opener; // had the focus when the page came; gets it back when it goes
     };
-    struct Overlay
-    {
-        QPointer<QObject> object;
-        std::function<void()> close;
-    };
 
     void removeAt(int index, const QVariant &result);
     // Shows now on top with the focus on opener when it lies in it, else on the page.
@@ -83,7 +78,7 @@ private:
     QStackedWidget *stack = nullptr;
     QPointer<QWidget> homePage;
     QList<Entry> pushed;
-    QList<Overlay> overlays;
+    QList<QPointer<QObject>> overlays;
 };
 
 template<typename T>

@@ -146,10 +146,10 @@ QWidget *sheetHostFor(QWidget *context)
     return host;
 }
 
-void showSheetOver(QWidget *context, QWidget *sheet, std::function<void()> close)
+void showSheetOver(QWidget *context, QWidget *sheet)
 {
     if (Navigator *navigator = Navigator::of(context))
-        navigator->addOverlay(sheet, std::move(close));
+        navigator->addOverlay(sheet);
     auto *ovraSheet = qobject_cast<OvraSheet *>(sheet);
     if (ovraSheet) {
         // The window's last focused control when it is not active (a menu that just closed).
@@ -363,11 +363,7 @@ QCoro::Task<QVariant> showSheetResult(QWidget *context, OvraSheet *sheet)
 {
     SheetWaiter waiter;
     QObject::connect(sheet, &OvraSheet::finished, &waiter, &SheetWaiter::done);
-    QPointer<OvraSheet> guarded(sheet);
-    showSheetOver(context, sheet, [guarded] {
-        if (guarded)
-            guarded->finish();
-    });
+    showSheetOver(context, sheet);
     const QVariant result = co_await qCoro(&waiter, &SheetWaiter::done);
     co_return result;
 }

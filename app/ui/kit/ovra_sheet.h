@@ -18,7 +18,7 @@ QList<QWidget *> sheetFocusChain(const QWidget *panel);
 // dialog's).
 QWidget *sheetHostFor(QWidget *context);
 // Shows the sheet on top and registers it with the navigator of context, so a reset closes it.
-void showSheetOver(QWidget *context, QWidget *sheet, std::function<void()> close);
+void showSheetOver(QWidget *context, QWidget *sheet);
 
 // The application's modal bottom sheet: lies over the whole window on a scrim, with a drag
 // handle, at most 520 logical pixels wide. Clicking the scrim or pressing Escape closes it

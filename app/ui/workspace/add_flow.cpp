@@ -22,13 +22,12 @@ std::optional<CapturedFile> firstAndRest(QList<CapturedFile> files, QList<Captur
 QCoro::Task<std::optional<CapturedFile>>
 chooseAndCapture(QWidget *context, CaptureService &service, bool inSampleWorkspace,
                  std::optional<QString> directSource, QList<CapturedFile> &furtherFiles,
-                 SampleWorkspaceExit sampleWorkspace, CaptureReport &report)
+                 SampleWorkspaceExit &sampleWorkspace, CaptureReport &report)
 {
     QPointer<QWidget> screen = context;
     if (inSampleWorkspace) {
         const bool leave = sampleWorkspace.ask ? co_await sampleWorkspace.ask(context) : false;
-        if (leave && screen && sampleWorkspace.leave)
-            sampleWorkspace.leave();
+        sampleWorkspace.leave = leave && screen;
         co_return std::nullopt;
     }
 

@@ -71,12 +71,8 @@ FiledCardView::FiledCardView(AppController &owner, OvraDocument document, QWidge
     };
     cardFlow = new FiledCardFlow(controller, cardEnv, document, hooks, this);
     cardFlow->setAnimatedExit(true);
-    connect(cardFlow, &FiledCardFlow::exitStarted, this, [this] {
-        fader->run(false, exitMs, QEasingCurve::InCubic, [flow = QPointer<FiledCardFlow>(cardFlow)] {
-            if (flow)
-                flow->finish();
-        });
-    });
+    connect(cardFlow, &FiledCardFlow::exitStarted, this,
+            [this] { fader->run(false, exitMs, QEasingCurve::InCubic); });
     connect(cardFlow, &FiledCardFlow::suggestionDismissed, this, &FiledCardView::offerUndo);
     connect(cardFlow, &FiledCardFlow::closed, &controller,
             [app, id = document.id] { dismissFiledCard(*app, id); });
@@ -91,6 +87,11 @@ FiledCardView::FiledCardView(AppController &owner, OvraDocument document, QWidge
     surface = card;
     fader = new kit::GrowFade(card, this);
     outer->addWidget(fader);
+    // The card's exit ends once it has shrunk away.
+    connect(fader, &kit::GrowFade::finished, cardFlow, [flow = cardFlow](bool shown) {
+        if (!shown)
+            flow->finish();
+    });
     auto *stack = new QVBoxLayout(card);
     stack->setContentsMargins(OvraSpace::l, OvraSpace::l, OvraSpace::s, OvraSpace::l);
     bodySwitch = new kit::CrossFade(card);
@@ -214,11 +215,11 @@ void FiledCardView::offerUndo(const QString &quote)
     QPointer<FiledCardFlow> flow = cardFlow;
     const AppLocalizations &l = AppLocalizations::of(this);
     host->dismiss();
-    host->show(l.suggestionDismissed(), MessageAction{l.deadlineUndo(), [dismissed, id, quote, flow] {
+    host->show(l.suggestionDismissed(), kit::messageAction(l.deadlineUndo(), [dismissed, id, quote, flow] {
                    dismissed->undo(id, quote);
                    if (flow)
                        flow->startDetached(flow->reload());
-               }});
+               }));
 }
 
 void FiledCardView::refresh()

@@ -72,15 +72,13 @@ QCoro::Task<void> WorkspaceIntake::add(std::optional<QString> direct)
     try {
         SampleWorkspaceExit exit;
         exit.ask = screenHooks.askLeaveDemo;
-        exit.leave = [self] {
-            if (self)
-                emit self->leaveDemoRequested();
-        };
         std::optional<CapturedFile> first = co_await chooseAndCapture(dialogContext, *service,
                                                                       appController.isDemo(), direct, further,
                                                                       exit, report);
         if (!self)
             co_return;
+        if (exit.leave)
+            emit leaveDemoRequested();
         if (!shown() || (!first && further.isEmpty() && report.isEmpty())) {
             setAdding(false);
             co_return;

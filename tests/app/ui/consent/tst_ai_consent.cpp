@@ -23,17 +23,14 @@ struct Screen
     std::unique_ptr<QObject> view = std::make_unique<QObject>();
     bool goneWhileAsking = false;
     int asked = 0;
-    QStringList messages;
     QString locale = QStringLiteral("en");
 
     AiConsentPrompt prompt()
     {
         AiConsentPrompt p;
         p.ask = [this]() -> QCoro::Task<bool> { return answer(); };
-        p.message = [this](const QString &text) { messages << text; };
         p.screen = view.get();
         p.localeName = [this] { return locale; };
-        p.errorText = [](const QString &code) { return QStringLiteral("error:") + code; };
         return p;
     }
 
@@ -67,11 +64,16 @@ struct ConsentFixture
         stand_in::await(app.controller->refreshAccount());
         return user;
     }
-    bool ensure() { return stand_in::await(ensureAiConsent(*app.controller, screen.prompt())); }
+    bool ensure()
+    {
+        outcome = stand_in::await(ensureAiConsent(*app.controller, screen.prompt()));
+        return outcome.given;
+    }
 
     std::unique_ptr<ControllerFixture> owned;
     ControllerFixture &app;
     Screen screen;
+    AiConsentOutcome outcome;
 };
 
 } // namespace
@@ -139,7 +141,7 @@ void AiConsentTest::olderVersionAsksAndRecordsBeforeAnsweringTrue()
     f.screen.locale = QStringLiteral("uk");
     FakeGate gate;
     f.app.backend->next(QStringLiteral("recordConsent")).waitFor(gate);
-    Run<bool> run;
+    Run<AiConsentOutcome> run;
     auto task = follow(ensureAiConsent(*f.app.controller, f.screen.prompt()), &run);
     QCOMPARE(f.screen.asked, 1);
     QCOMPARE(f.app.backend->count(QStringLiteral("freshConsents")), 0); // no need to ask first
@@ -148,10 +150,12 @@ void AiConsentTest::olderVersionAsksAndRecordsBeforeAnsweringTrue()
     gate.open();
     stand_in::await(std::move(task));
     QVERIFY(run.done);
-    QCOMPARE(run.value, std::optional<bool>(true));
+    QVERIFY(run.value && run.value->given && !run.value->failure);
     const FakeCall call = f.app.backend->lastCall(QStringLiteral("recordConsent"));
     QCOMPARE(call.argument, QStringLiteral("ai"));
     QCOMPARE(call.session, f.app.controller->sessionId());
+    QCOMPARE(f.consents()->records.size(), 1);
+    QCOMPARE(f.consents()->records.first().locale, QStringLiteral("uk"));
 }
 
 void AiConsentTest::withoutConsentRecordsTheDialogDecides_data()
@@ -198,7 +202,7 @@ void AiConsentTest::serverFailuresAreShownAndAnswerFalse()
     f.screen.agree = true;
     f.app.backend->next(operation).fail(QStringLiteral("connection_error"), 0);
     QVERIFY(!f.ensure());
-    QCOMPARE(f.screen.messages, QStringList{QStringLiteral("error:connection_error")});
+    QCOMPARE(f.outcome.failure, std::optional<QString>(QStringLiteral("connection_error")));
     QCOMPARE(f.screen.asked, operation == u"recordConsent" ? 1 : 0);
     QVERIFY(f.consents()->records.isEmpty());
 }
@@ -221,6 +225,7 @@ void AiConsentTest::screenGone()
     f.screen.goneWhileAsking = !goneBefore;
     QVERIFY(!f.ensure());
     QCOMPARE(f.screen.asked, goneBefore ? 0 : 1);
+    QCOMPARE(f.outcome, AiConsentOutcome{});
     QCOMPARE(f.app.backend->count(QStringLiteral("recordConsent")), 0);
 }
 

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTimeZone>
 #include <QtTest/QTest>
 
@@ -227,9 +228,9 @@ private slots:
         auto *child = new QLabel("inside", &page);
         QCOMPARE(MessageHost::of(child), host);
 
-        int undone = 0;
-        QVERIFY(showMessage(child, "Gelöscht", MessageAction{"Rückgängig", [&undone] { ++undone; }},
-                            std::chrono::seconds(4)));
+        QPointer<QAction> firstUndo = new QAction("Rückgängig");
+        QSignalSpy firstUndone(firstUndo.data(), &QAction::triggered);
+        QVERIFY(showMessage(child, "Gelöscht", firstUndo, std::chrono::seconds(4)));
         QVERIFY(host->isShowing());
         auto *action = host->bar()->findChild<QPushButton *>("snack-bar-action");
         QVERIFY(action && action->isVisibleTo(&page));
@@ -242,16 +243,38 @@ private slots:
         host->show("<b>Gespeichert</b>");
         QCOMPARE(host->text(), QStringLiteral("<b>Gespeichert</b>"));
         QVERIFY(!action->isVisibleTo(&page));
+        // The replaced message's action goes with it, untriggered.
+        QVERIFY(!firstUndo);
+        QCOMPARE(firstUndone.count(), 0);
         clock.advance(std::chrono::seconds(2));
         QVERIFY(host->isShowing());
         clock.advance(std::chrono::seconds(3));
         QVERIFY(!host->isShowing());
 
-        host->show("Gelöscht", MessageAction{"Rückgängig", [&undone] { ++undone; }});
+        // The action's receiver is its context: one gone before the click is not called.
+        int undone = 0;
+        auto receiver = std::make_unique<QObject>();
+        QPointer<QAction> undo = kit::messageAction("Rückgängig", receiver.get(), [&undone] { ++undone; });
+        host->show("Gelöscht", undo);
+        QCOMPARE(undo->parent(), host);
+        // The bar closes before the action runs, and the action is gone after it.
+        bool showingWhenRun = true;
+        connect(undo, &QAction::triggered, host, [&] { showingWhenRun = host->isShowing(); });
         QTest::mouseClick(action, Qt::LeftButton);
         QCOMPARE(undone, 1);
+        QVERIFY(!showingWhenRun);
         QVERIFY(!host->isShowing());
-        QVERIFY(!showMessage(nullptr, "nobody"));
+        QVERIFY(!undo);
+        undo = kit::messageAction("Rückgängig", receiver.get(), [&undone] { ++undone; });
+        host->show("Gelöscht", undo);
+        receiver.reset();
+        QTest::mouseClick(action, Qt::LeftButton);
+        QCOMPARE(undone, 1);
+        QVERIFY(!undo);
+        // Without a host nothing shows, and the action is not left behind.
+        QPointer<QAction> unshown = new QAction("Rückgängig");
+        QVERIFY(!showMessage(nullptr, "nobody", unshown));
+        QVERIFY(!unshown);
     }
 };
 

@@ -56,6 +56,7 @@ class TestCaptureSheet : public QObject
 private:
     QTemporaryDir dir;
     std::unique_ptr<QWidget> window;
+    SampleWorkspaceExit outsideSample; // the add action outside the sample workspace asks nothing
 
     QString pdfCopy(const QString &name)
     {
@@ -150,7 +151,7 @@ private slots:
         QList<CapturedFile> further;
         CaptureReport report;
         const std::optional<CapturedFile> first = stand_in::await(
-            chooseAndCapture(window.get(), service, false, std::nullopt, further, {}, report));
+            chooseAndCapture(window.get(), service, false, std::nullopt, further, outsideSample, report));
         QVERIFY(!window->findChild<OvraSheet *>());
         QCOMPARE(dialog.opened, 1);
         QVERIFY(first);
@@ -167,7 +168,7 @@ private slots:
         CaptureService service({.incoming = &host, .dialog = &dialog});
         QList<CapturedFile> further;
         CaptureReport report;
-        auto task = chooseAndCapture(window.get(), service, false, std::nullopt, further, {}, report);
+        auto task = chooseAndCapture(window.get(), service, false, std::nullopt, further, outsideSample, report);
         OvraSheet *sheet = openSheet();
         QVERIFY(sheet);
         sheet->finish();
@@ -190,19 +191,17 @@ private slots:
         FakeDialog dialog;
         CaptureService service({.dialog = &dialog});
         int asked = 0;
-        int left = 0;
         SampleWorkspaceExit exit{[&](QWidget *) -> QCoro::Task<bool> {
-                                     ++asked;
-                                     co_return answer;
-                                 },
-                                 [&] { ++left; }};
+            ++asked;
+            co_return answer;
+        }};
         QList<CapturedFile> further;
         CaptureReport report;
         const auto result = stand_in::await(
             chooseAndCapture(window.get(), service, true, QStringLiteral("file"), further, exit, report));
         QVERIFY(!result);
         QCOMPARE(asked, 1);
-        QCOMPARE(left, answer ? 1 : 0);
+        QCOMPARE(exit.leave, answer);
         QCOMPARE(dialog.opened, 0);
     }
 
@@ -214,7 +213,7 @@ private slots:
         auto settle = [&]() -> QCoro::Task<QString> {
             try {
                 co_await chooseAndCapture(window.get(), service, false, QString::fromLatin1("scan"), further,
-                                          {}, report);
+                                          outsideSample, report);
             } catch (const CaptureException &e) {
                 co_return e.code();
             }
