@@ -259,10 +259,10 @@ void AuthScreen::buildStepper()
             return std::nullopt;
         return *app->authEntry() == AuthEntry::registerAccount ? l->authStartFree() : l->signIn();
     };
-    config.extraContent = [app](QVBoxLayout *area, QWidget *parent) {
+    config.emailExtras = [app](QWidget *parent) -> QWidget * {
         auto *extras = new Extras(*app, false, parent);
-        area->addWidget(extras);
         extras->refresh();
+        return extras;
     };
     config.codeAutoLength = [app](const QString &email) {
         const auto *supabase = dynamic_cast<const SupabaseBackend *>(&app->backend());

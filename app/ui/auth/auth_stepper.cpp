@@ -72,8 +72,8 @@ void AuthStepper::showStep(AuthStep step)
     case AuthStep::email: {
         emailStep = new AuthEmailStep(this);
         emailStep->emailField()->setText(email);
-        if (config.extraContent)
-            config.extraContent(emailStep->extraArea(), emailStep);
+        if (config.emailExtras)
+            emailStep->extraArea()->addWidget(config.emailExtras(emailStep));
         connect(emailStep, &AuthEmailStep::submitted, this, [this] { handle(AuthEvent::submit); });
         page = emailStep;
         break;

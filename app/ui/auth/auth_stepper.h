@@ -33,8 +33,8 @@ public:
         std::function<QString(const QString &code)> errorText;
         // The e-mail step's title; none: the step's own.
         std::function<std::optional<QString>()> emailTitle;
-        // Built under the e-mail step's button each time that step is shown.
-        std::function<void(QVBoxLayout *area, QWidget *parent)> extraContent;
+        // Made for parent each time the e-mail step is shown, to lie under its button.
+        std::function<QWidget *(QWidget *parent)> emailExtras;
         // The code length that completes by itself for an address.
         std::function<int(const QString &email)> codeAutoLength;
     };

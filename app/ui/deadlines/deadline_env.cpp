@@ -57,7 +57,7 @@ DeadlineEnv DeadlineEnv::of(AppController &app)
     env.dismissed = &app.dismissedSuggestions();
     env.remindersSupported = false;
     // The controller's clock, so that what counts as passed or due follows the injected time.
-    env.clock = [clock = &app.clock()] { return clock->now().toLocalTime(); };
+    env.clock = &app.clock();
     env.reminders = &app.deadlineReminders();
     env.calendar = &deviceCalendar();
     env.preferences = &app.preferences();
@@ -72,6 +72,11 @@ DeadlineEnv DeadlineEnv::withMessenger(std::function<MessageHost *()> host) cons
     DeadlineEnv copy = *this;
     copy.messenger = std::move(host);
     return copy;
+}
+
+QDateTime DeadlineEnv::now() const
+{
+    return clock ? clock->now().toLocalTime() : QDateTime::currentDateTime();
 }
 
 void DeadlineEnv::report(std::exception_ptr error) const

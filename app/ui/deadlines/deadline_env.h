@@ -19,6 +19,7 @@
 class AppController;
 class AppLocalizations;
 class CalendarFile;
+class Clock;
 class DeadlineController;
 class DeadlineReminders;
 class DeadlineRemember;
@@ -42,8 +43,8 @@ struct DeadlineEnv
     DismissedSuggestions *dismissed = nullptr;
     // Reminders cannot be scheduled on this platform.
     bool remindersSupported = false;
-    // The current local time.
-    std::function<QDateTime()> clock;
+    // What counts as now (none: the system's time).
+    Clock *clock = nullptr;
     // Where deletion messages go instead of the nearest host; may be empty.
     std::function<MessageHost *()> messenger;
 
@@ -63,7 +64,8 @@ struct DeadlineEnv
     // The same with the given messenger.
     DeadlineEnv withMessenger(std::function<MessageHost *()> host) const;
 
-    QDateTime now() const { return clock ? clock() : QDateTime::currentDateTime(); }
+    // The current local time.
+    QDateTime now() const;
     void report(std::exception_ptr error) const;
 };
 

@@ -478,8 +478,7 @@ void WorkspaceScreen::refreshParts(AppController::Changes what, bool tabChanged)
         if (deadlinesTab) {
             if (!deadlineOverview) {
                 DeadlineEnv env = DeadlineEnv::of(controller);
-                Clock *screenClock = clock;
-                env.clock = [screenClock] { return screenClock->now().toLocalTime(); };
+                env.clock = clock;
                 deadlineOverview = new DeadlineOverview(env, homeFrame);
                 connect(deadlineOverview, &DeadlineOverview::openDocumentRequested, this,
                         &WorkspaceScreen::openDeadlineDocument);

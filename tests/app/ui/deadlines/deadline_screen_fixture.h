@@ -81,7 +81,7 @@ struct DeadlineObjects
         made.remember = remember.get();
         made.dismissed = &dismissed;
         made.remindersSupported = false;
-        made.clock = [this] { return clock.now().toLocalTime(); };
+        made.clock = &clock;
         made.reminders = &reminders;
         made.calendar = &calendar;
         made.preferences = &preferences;
