@@ -121,19 +121,27 @@ QCoro::Task<void> AiConsentTile::turnOn()
     // The controller outlives the tile, which may go while the dialog is open (a reset).
     AppController &app = controller;
     isBusy = true;
+    std::optional<QString> failureCode;
     try {
-        co_await ensureAiConsent(this, app);
+        QCoro::Task<bool> ensuring = ensureAiConsent(this, app);
+        co_await std::move(ensuring);
         if (!self)
             co_return;
         co_await app.refreshAccount();
     } catch (const ApiFailure &failure) {
-        if (self) {
-            if (const AppLocalizations *l = AppLocalizations::maybeOf(this))
-                showMessage(this, errorMessage(*l, failure.code()));
-        }
+        failureCode = failure.code();
     }
     if (self)
-        isBusy = false;
+        settle(failureCode);
+}
+
+void AiConsentTile::settle(const std::optional<QString> &failureCode)
+{
+    if (failureCode) {
+        if (const AppLocalizations *l = AppLocalizations::maybeOf(this))
+            showMessage(this, errorMessage(*l, *failureCode));
+    }
+    isBusy = false;
 }
 
 QCoro::Task<bool> AiConsentTile::confirmTurnOff()
@@ -155,19 +163,17 @@ QCoro::Task<void> AiConsentTile::turnOff()
         co_return;
     AppController &app = controller; // outlives the tile
     isBusy = true;
+    std::optional<QString> failureCode;
     try {
         QCoro::Task<void> withdrawing =
             consents->withdrawConsent(QString::fromLatin1(aiConsentKind), app.sessionId());
         co_await std::move(withdrawing);
         co_await app.refreshAccount();
     } catch (const ApiFailure &failure) {
-        if (self) {
-            if (const AppLocalizations *l = AppLocalizations::maybeOf(this))
-                showMessage(this, errorMessage(*l, failure.code()));
-        }
+        failureCode = failure.code();
     }
     if (self)
-        isBusy = false;
+        settle(failureCode);
 }
 
 void AiConsentTile::mouseReleaseEvent(QMouseEvent *event)

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 class AppController;
 class ChevronMark;
 class QLabel;
@@ -35,6 +37,8 @@ private:
     void render();
     QCoro::Task<void> turnOn();
     QCoro::Task<void> turnOff();
+    // A change has ended; a failure of the server is said in the message bar.
+    void settle(const std::optional<QString> &failureCode);
     QCoro::Task<bool> confirmTurnOff();
 
     AppController &controller;

@@ -10,6 +10,26 @@
 #include "ui/kit/launch.h"
 #include "ui/domain/text_helpers.h"
 
+namespace {
+
+// The code of a failure the intake tells in its own words; none for any other error.
+std::optional<QString> expectedFailureCode(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const ApiFailure &failure) {
+        return failure.code();
+    } catch (const CaptureException &failure) {
+        return failure.code();
+    } catch (const DraftStoreException &failure) {
+        return failure.code();
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 WorkspaceIntake::WorkspaceIntake(AppController &controller, IncomingInbox *inbox,
                                  CaptureFactory captureFactory, Hooks hooks, QWidget *context,
                                  QObject *parent)
@@ -97,16 +117,13 @@ QCoro::Task<void> WorkspaceIntake::add(std::optional<QString> direct)
         co_await importAll(sources, report.rejected, report.scanDropped);
         if (!self)
             co_return;
-    } catch (const ApiFailure &failure) {
-        code = failure.code();
-    } catch (const CaptureException &failure) {
-        code = failure.code();
-    } catch (const DraftStoreException &failure) {
-        code = failure.code();
     } catch (...) {
-        if (self)
-            setAdding(false);
-        throw;
+        code = expectedFailureCode(std::current_exception());
+        if (!code) {
+            if (self)
+                setAdding(false);
+            throw;
+        }
     }
     if (!self)
         co_return;
@@ -150,19 +167,16 @@ QCoro::Task<void> WorkspaceIntake::importAll(QList<Source> sources, CaptureRejec
                 ++tally.uploaded;
             else
                 ++tally.queued;
-        } catch (const ApiFailure &failure) {
-            code = failure.code();
-        } catch (const CaptureException &failure) {
-            code = failure.code();
-        } catch (const DraftStoreException &failure) {
-            code = failure.code();
         } catch (...) {
-            if (self) {
-                returnUnread();
-                if (hasSource && shown())
-                    setImporting(false);
+            code = expectedFailureCode(std::current_exception());
+            if (!code) {
+                if (self) {
+                    returnUnread();
+                    if (hasSource && shown())
+                        setImporting(false);
+                }
+                throw;
             }
-            throw;
         }
         if (!self)
             co_return;

@@ -1,5 +1,7 @@
 #include "app/app_controller_fixture.h"
 #include "l10n/app_localizations.h"
+#include "services/backend/api_failure.h"
+#include "services/drafts/draft_store_exception.h"
 #include "services/intake/incoming_inbox.h"
 #include "support/test_data.h"
 #include "ui/domain/text_helpers.h"
@@ -53,6 +55,34 @@ WorkspaceIntake::Source unreadable(const QString &name, const QString &code)
                 co_return CapturedFile();
             },
             std::nullopt};
+}
+
+// A file whose read fails with the given kind of error ("api", "capture", "drafts", "other").
+WorkspaceIntake::Source failing(const QString &name, const QString &kind)
+{
+    return {name,
+            [kind]() -> QCoro::Task<CapturedFile> {
+                if (kind == u"api")
+                    throw ApiFailure(QStringLiteral("rate_limited"), 429);
+                if (kind == u"capture")
+                    throw CaptureException(QStringLiteral("rate_limited"));
+                if (kind == u"drafts")
+                    throw DraftStoreException(QStringLiteral("rate_limited"));
+                throw std::runtime_error("broken");
+                co_return CapturedFile();
+            },
+            std::nullopt};
+}
+
+// Whether task ended in an error it did not handle.
+QCoro::Task<bool> escaped(QCoro::Task<void> task)
+{
+    try {
+        co_await std::move(task);
+    } catch (const std::runtime_error &) {
+        co_return true;
+    }
+    co_return false;
 }
 
 // What the screen would have shown.
@@ -144,6 +174,36 @@ private slots:
         QVERIFY(f.seen.messages.isEmpty());
         QCOMPARE(f.seen.resets, 1);
         QVERIFY(!f.intake->importing());
+    }
+
+    // The failures the intake knows count for their file; any other error escapes the batch
+    // and leaves nothing busy.
+    void readFailuresOfEachKind_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("escapes");
+        QTest::newRow("server") << "api" << false;
+        QTest::newRow("capture") << "capture" << false;
+        QTest::newRow("drafts") << "drafts" << false;
+        QTest::newRow("unexpected") << "other" << true;
+    }
+
+    void readFailuresOfEachKind()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, escapes);
+        IntakeFixture f;
+        const QList<WorkspaceIntake::Source> sources{ready(QStringLiteral("a.pdf")),
+                                                     failing(QStringLiteral("b.pdf"), kind)};
+        QCOMPARE(stand_in::await(escaped(f.intake->importAll(sources))), escapes);
+        QVERIFY(!f.intake->importing());
+        QCOMPARE(f.uploads(), 1);
+        if (escapes) {
+            QVERIFY(f.seen.reports.isEmpty());
+            return;
+        }
+        QCOMPARE(f.seen.reports.size(), 1);
+        QCOMPARE(f.seen.reports[0].failed, (CaptureRejections{{QStringLiteral("b.pdf"), QStringLiteral("rate_limited")}}));
     }
 
     void refusedUploadCountsAsFailure()
