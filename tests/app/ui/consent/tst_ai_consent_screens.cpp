@@ -7,6 +7,7 @@
 #include "app/app_controller_fixture.h"
 #include "l10n/app_localizations.h"
 #include "support/fake_consent_backend.h"
+#include "ui/domain/text_helpers.h"
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/ovra_sheet.h"
@@ -103,6 +104,8 @@ class AiConsentScreensTest : public QObject
 private slots:
     void consentDialog_data();
     void consentDialog();
+    void aFailedServerStepIsSaidOnTheScreen_data();
+    void aFailedServerStepIsSaidOnTheScreen();
     void fullTextInHeadedParagraphs_data();
     void fullTextInHeadedParagraphs();
     void fullTextReadsByKeyboard_data();
@@ -160,6 +163,40 @@ void AiConsentScreensTest::consentDialog()
         QCOMPARE(s.consents()->records.first().locale, language);
         QCOMPARE(s.consents()->records.first().version, QString::fromLatin1(aiConsentVersion));
     }
+}
+
+void AiConsentScreensTest::aFailedServerStepIsSaidOnTheScreen_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("screenStays");
+    QTest::newRow("German") << "de" << true;
+    QTest::newRow("Arabic") << "ar" << true;
+    QTest::newRow("screen gone while the server answered") << "de" << false;
+}
+
+void AiConsentScreensTest::aFailedServerStepIsSaidOnTheScreen()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, screenStays);
+    Screen s(language);
+    s.signIn(QString::fromLatin1(aiConsentVersion));
+    FakeGate gate;
+    s.app.backend->next(QStringLiteral("freshConsents")).waitFor(gate).fail(QStringLiteral("connection_error"), 0);
+    MessageHost *host = MessageHost::of(s.page);
+    Run<bool> run;
+    auto task = follow(ensureAiConsent(s.page, *s.app.controller), &run);
+    QPointer<QWidget> page = s.page;
+    if (!screenStays)
+        delete s.page;
+    gate.open();
+    stand_in::await(std::move(task));
+    QCOMPARE(run.value, std::optional<bool>(false));
+    if (!screenStays) {
+        QVERIFY(!page);
+        return;
+    }
+    QVERIFY(host->isShowing());
+    QCOMPARE(host->text(), errorMessage(s.texts(), QStringLiteral("connection_error")));
 }
 
 void AiConsentScreensTest::fullTextInHeadedParagraphs_data()
