@@ -11,7 +11,6 @@
 #include "ui/consent/health_consent_withdraw.h"
 #include "ui/document/reader/document_reader.h"
 #include "ui/explain/explain_prompts.h"
-#include "ui/kit/elements.h"
 #include "ui/kit/widgets.h"
 #include "ui/root/ovra_app.h"
 

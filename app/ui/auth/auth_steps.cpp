@@ -7,7 +7,7 @@
 #include "ui/auth/email_code_entry.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/action_row.h"
-#include "ui/kit/elements.h"
+#include "ui/kit/ovra_brand.h"
 #include "ui/kit/keyboard.h"
 #include "ui/kit/platform_prefs.h"
 #include "ui/kit/tokens.h"

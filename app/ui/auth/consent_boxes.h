@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/kit/elements.h"
+#include "ui/kit/surface.h"
 
 #include <QFrame>
 #include <QString>

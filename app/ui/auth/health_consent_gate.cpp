@@ -7,7 +7,7 @@
 #include "ui/kit/auth_parts.h"
 #include "ui/auth/consent_boxes.h"
 #include "ui/auth/consent_records.h"
-#include "ui/kit/elements.h"
+#include "ui/kit/ovra_brand.h"
 #include "ui/kit/launch.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/tokens.h"

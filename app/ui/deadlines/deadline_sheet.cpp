@@ -10,7 +10,7 @@
 #include "ui/deadlines/deadline_quote_block.h"
 #include "ui/deadlines/deadline_widgets.h"
 #include "ui/kit/controls.h"
-#include "ui/kit/elements.h"
+#include "ui/kit/notice_footnote.h"
 #include "ui/kit/launch.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/progress_ring.h"

@@ -26,7 +26,7 @@
 #include "ui/kit/for_owner.h"
 #include "ui/kit/launch.h"
 #include "ui/kit/chevron.h"
-#include "ui/kit/elements.h"
+#include "ui/kit/ovra_brand.h"
 #include "ui/kit/keyboard.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/navigator.h"

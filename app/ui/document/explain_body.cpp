@@ -7,7 +7,7 @@
 #include "ui/document/read_aloud_button.h"
 #include "ui/explain/explain_prompts.h"
 #include "ui/domain/document_icons.h"
-#include "ui/kit/elements.h"
+#include "ui/kit/surface.h"
 #include "ui/kit/keyboard.h"
 #include "ui/kit/ovra_sheet.h"
 #include "ui/kit/reading_area.h"

@@ -10,7 +10,7 @@
 #include "ui/document/document_sheets.h"
 #include "ui/kit/chevron.h"
 #include "ui/domain/document_icons.h"
-#include "ui/kit/elements.h"
+#include "ui/kit/surface.h"
 #include "ui/kit/progress_ring.h"
 #include "ui/kit/tap_area.h"
 #include "ui/domain/text_helpers.h"

@@ -4,7 +4,7 @@
 #include "l10n/app_localizations.h"
 #include "ui/consent/ai_consent_dialogs.h"
 #include "ui/kit/await_dialog.h"
-#include "ui/kit/elements.h"
+#include "ui/kit/notice_footnote.h"
 #include "ui/kit/icon_set.h"
 #include "ui/kit/keyboard.h"
 #include "ui/kit/platform_prefs.h"

@@ -9,7 +9,6 @@
 #include "ui/deadlines/deadline_suggestion_card.h"
 #include "ui/kit/chevron.h"
 #include "ui/kit/launch.h"
-#include "ui/kit/elements.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/motion.h"
 #include "ui/kit/tokens.h"

@@ -3,7 +3,7 @@
 
 #include "l10n/app_localizations.h"
 #include "ui/domain/account_icons.h"
-#include "ui/kit/elements.h"
+#include "ui/kit/ovra_brand.h"
 #include "ui/kit/keyboard.h"
 #include "ui/kit/platform_prefs.h"
 #include "ui/kit/tokens.h"

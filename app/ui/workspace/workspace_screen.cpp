@@ -18,7 +18,7 @@
 #include "ui/domain/document_icons.h"
 #include "ui/kit/launch.h"
 #include "ui/kit/await_dialog.h"
-#include "ui/kit/elements.h"
+#include "ui/kit/notice_dialog.h"
 #include "ui/kit/keyboard.h"
 #include "ui/kit/icon_set.h"
 #include "ui/kit/localization_scope.h"

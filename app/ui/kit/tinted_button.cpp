@@ -1,8 +1,8 @@
-#include "ui/kit/choice_row.h"
+#include "ui/kit/tinted_button.h"
 
-#include "ui/kit/tokens.h"
 #include "ui/kit/keyboard.h"
 #include "ui/kit/theme.h"
+#include "ui/kit/tokens.h"
 
 #include <QPainter>
 
@@ -27,12 +27,4 @@ void TintedButton::leaveEvent(QEvent *event)
 {
     QAbstractButton::leaveEvent(event);
     update();
-}
-
-SheetChoiceRow::SheetChoiceRow(const QString &text, QWidget *parent) : TintedButton(parent)
-{
-    setText(text);
-    setMinimumHeight(OvraSpace::target);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
 }

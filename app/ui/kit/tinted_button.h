@@ -16,11 +16,3 @@ protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
 };
-
-// One row of a list of choices on a sheet, tapped as one: at least a touch target high.
-class SheetChoiceRow : public TintedButton
-{
-    Q_OBJECT
-public:
-    explicit SheetChoiceRow(const QString &text, QWidget *parent = nullptr);
-};
