@@ -14,7 +14,7 @@
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
 #include "ui/domain/text_helpers.h"
-#include "ui/workspace/library_overview.h"
+#include "ui/workspace/area_tiles_row.h"
 #include "ui/workspace/workspace_rules.h"
 
 #include <QEvent>

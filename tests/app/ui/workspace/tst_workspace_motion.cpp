@@ -10,8 +10,10 @@
 #include "ui/kit/type_tokens.h"
 #include "ui/workspace/filed_card_flow.h"
 #include "ui/workspace/filed_card_view.h"
+#include "ui/workspace/add_button.h"
 #include "ui/workspace/home_frame.h"
-#include "ui/workspace/library_overview.h"
+#include "ui/workspace/tab_target.h"
+#include "ui/workspace/area_tile_view.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
