@@ -43,7 +43,7 @@
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
 #include "l10n/date_format.h"
-#include "ui/document_kit/document_dialogs.h"
+#include "ui/document_kit/delete_confirm_dialog.h"
 #include "ui/document_kit/document_folders.h"
 #include "ui/document_kit/duplicate_hint.h"
 #include "ui/kit/ovra_sheet.h"

@@ -3,7 +3,7 @@
 #include "app_controller.h"
 #include "l10n/app_localizations.h"
 #include "l10n/number_format.h"
-#include "ui/document_kit/document_list.h"
+#include "ui/document_kit/document_row_delegate.h"
 #include "ui/domain/text_helpers.h"
 #include "ui/kit/chevron.h"
 #include "ui/kit/keyboard.h"

@@ -2,7 +2,8 @@
 
 #include "app_controller.h"
 #include "l10n/app_localizations.h"
-#include "ui/document_kit/document_dialogs.h"
+#include "ui/document_kit/reading_card.h"
+#include "ui/document_kit/unreadable_card.h"
 #include "ui/kit/tokens.h"
 
 #include <QVBoxLayout>

@@ -13,7 +13,7 @@
 #include "ui/kit/message_host.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/platform_prefs.h"
-#include "ui/document_kit/document_dialogs.h"
+#include "ui/document_kit/delete_confirm_dialog.h"
 #include "ui/kit/ovra_sheet.h"
 #include "ui/domain/text_helpers.h"
 #include "ui/kit/theme.h"

@@ -10,7 +10,7 @@
 #include "ui/kit/chevron.h"
 #include "ui/kit/menu.h"
 #include "ui/kit/message_host.h"
-#include "ui/document_kit/document_list.h"
+#include "ui/document_kit/document_rows_view.h"
 #include "ui/workspace/document_list_header.h"
 #include "ui/document_kit/document_menu.h"
 #include "ui/domain/text_helpers.h"
