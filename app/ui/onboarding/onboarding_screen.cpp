@@ -3,7 +3,7 @@
 #include "app_controller.h"
 #include "l10n/app_localizations.h"
 #include "ui/kit/auth_parts.h"
-#include "ui/consent/ai_consent_dialogs.h"
+#include "ui/consent/ai_consent_short.h"
 #include "ui/kit/ovra_brand.h"
 #include "ui/kit/promise_steps.h"
 #include "ui/kit/language_sheet.h"

@@ -1,5 +1,6 @@
 #include "ui/consent/ai_consent.h"
 #include "ui/consent/ai_consent_dialogs.h"
+#include "ui/consent/ai_consent_short.h"
 #include "ui/consent/ai_consent_tile.h"
 #include "ui/consent/health_consent_withdraw.h"
 #include "ui/explain/explain_prompts.h"
