@@ -10,7 +10,8 @@
 #include "ui/consent/ai_consent_dialogs.h"
 #include "ui/consent/health_consent_withdraw.h"
 #include "ui/document/reader/document_reader.h"
-#include "ui/explain/explain_prompts.h"
+#include "ui/explain/explain_button.h"
+#include "ui/explain/explain_callout.h"
 #include "ui/kit/widgets.h"
 #include "ui/root/ovra_app.h"
 

@@ -29,6 +29,7 @@
 #include "ui/document/read_aloud_button.h"
 #include "ui/document/reader/document_reader.h"
 #include "ui/explain/demo_explanation.h"
+#include "ui/explain/explain_button.h"
 #include "ui/explain/explain_prompts.h"
 #include "ui/files/document_output.h"
 #include "ui/kit/for_owner.h"

@@ -5,7 +5,7 @@
 #include "ui/deadlines/explanation_deadline_row.h"
 #include "ui/document/document_detail_parts.h"
 #include "ui/document/read_aloud_button.h"
-#include "ui/explain/explain_prompts.h"
+#include "ui/explain/explain_callout.h"
 #include "ui/domain/document_icons.h"
 #include "ui/kit/surface.h"
 #include "ui/kit/keyboard.h"
