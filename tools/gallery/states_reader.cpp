@@ -6,7 +6,7 @@
 #include "app/app_controller_fixture.h"
 #include "l10n/app_localizations.h"
 #include "services/clock.h"
-#include "ui/account/account_screen.h"
+#include "ui/account/account_page.h"
 #include "ui/consent/ai_consent_dialogs.h"
 #include "ui/consent/health_consent_withdraw.h"
 #include "ui/document/reader/document_reader.h"

@@ -10,7 +10,7 @@
 #include "platform/async/background_task.h"
 #include "services/uploads/upload_queue.h"
 #include "profile_photo_controller.h"
-#include "ui/account/account_screen.h"
+#include "ui/account/account_page.h"
 #include "ui/account/profile_avatar.h"
 #include "ui/deadlines/deadline_env.h"
 #include "ui/deadlines/deadline_overview.h"
