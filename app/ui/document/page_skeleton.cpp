@@ -8,16 +8,13 @@
 #include "ui/kit/widgets.h"
 
 #include <QEvent>
-#include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QString>
 
-#include <utility>
-
 // ---- PageSkeleton
 
-PageSkeleton::PageSkeleton(QWidget *parent) : QWidget(parent)
+PageSkeleton::PageSkeleton(QWidget *parent) : ReaderAreaPage(parent)
 {
     setObjectName(QStringLiteral("document-page-skeleton"));
     scroll = new QScrollArea(this);
@@ -61,17 +58,16 @@ void PageSkeleton::resizeEvent(QResizeEvent *event)
 
 bool PageSkeleton::eventFilter(QObject *watched, QEvent *event)
 {
-    // Taken where it lands: the parents it would pass on to watch it too. The second click of
-    // a double click (the row's that opened this screen) is no tap.
-    if (event->type() == QEvent::MouseButtonDblClick) {
-        doubleClickEnds = true;
+    // Taken where it lands: the parents it would pass on to watch it too.
+    switch (clickOf(event)) {
+    case Click::tap:
+        emit tapped();
         return true;
-    }
-    if (event->type() == QEvent::MouseButtonRelease
-        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-        if (!std::exchange(doubleClickEnds, false))
-            emit tapped();
+    case Click::doubleClick:
+    case Click::doubleClickEnd:
         return true;
+    case Click::other:
+        break;
     }
     return QWidget::eventFilter(watched, event);
 }

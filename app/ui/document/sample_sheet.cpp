@@ -8,15 +8,13 @@
 
 #include <QEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <utility>
-
 // ---- SampleSheet
 
-SampleSheet::SampleSheet(const QString &label, const QString &text, QWidget *parent) : QWidget(parent)
+SampleSheet::SampleSheet(const QString &label, const QString &text, QWidget *parent)
+    : ReaderAreaPage(parent)
 {
     setObjectName(QStringLiteral("document-sample"));
     auto *frame = new QVBoxLayout(this);
@@ -69,18 +67,19 @@ bool SampleSheet::eventFilter(QObject *watched, QEvent *event)
     // The card fills the width in view, up to 760 px.
     if (watched == scroll->viewport() && event->type() == QEvent::Resize)
         cardWidget->setFixedWidth(std::max(1, std::min(760, scroll->viewport()->width() - 2 * OvraSpace::s)));
-    // The second click of a double click (the row's that opened this screen) is no tap.
-    if (event->type() == QEvent::MouseButtonDblClick)
-        doubleClickEnds = true;
-    if (event->type() == QEvent::MouseButtonRelease) {
-        auto *mouse = static_cast<QMouseEvent *>(event);
-        if (mouse->button() == Qt::LeftButton && std::exchange(doubleClickEnds, false))
-            return true;
-        if (mouse->button() == Qt::LeftButton && !bodyText->hasSelectedText()) {
-            // Taken where it lands: the parents it would pass on to watch it too.
-            emit tapped();
-            return true;
-        }
+    // A double click passes on: it selects a word of the text.
+    switch (clickOf(event)) {
+    case Click::doubleClickEnd:
+        return true;
+    case Click::tap:
+        if (bodyText->hasSelectedText())
+            break;
+        // Taken where it lands: the parents it would pass on to watch it too.
+        emit tapped();
+        return true;
+    case Click::doubleClick:
+    case Click::other:
+        break;
     }
     return QWidget::eventFilter(watched, event);
 }
