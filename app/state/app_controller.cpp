@@ -57,7 +57,11 @@ public:
     }
     void setWaitingDrafts(QList<LocalDraft> drafts) override { owner.draftList = std::move(drafts); }
     const QList<LocalDraft> &waitingDrafts() const override { return owner.draftList; }
-    void notifyChanged() override { owner.notify(Change::uploads | Change::filedCards | Change::library); }
+    void notifyChanged() override
+    {
+        owner.announce({&AppController::libraryChanged, &AppController::uploadsChanged,
+                        &AppController::filedCardChanged});
+    }
     bool deadlinesActive() const override { return owner.deadlinesActive(); }
     void reportBackgroundError(std::exception_ptr error) override
     {
@@ -113,8 +117,8 @@ AppController::AppController(AppControllerDeps deps, QObject *parent)
     environment.clock = &timeSource;
     deadlineController = std::make_unique<DeadlineController>(std::move(environment));
     connect(
-        deadlineController.get(), &DeadlineController::changed, this, [this] { notify(Change::deadlines); },
-        Qt::DirectConnection);
+        deadlineController.get(), &DeadlineController::changed, this,
+        [this] { announce({&AppController::deadlinesChanged}); }, Qt::DirectConnection);
 
     deadlineRememberer =
         std::make_unique<DeadlineRemember>(*deadlineController, *reminderAccess, *deadlineScheduler,
@@ -150,12 +154,21 @@ AppController::~AppController()
     }
 }
 
-void AppController::notify(Changes what)
+void AppController::announce(std::initializer_list<Notice> notices)
 {
-    if (disposed)
-        return;
-    emit changed();
-    emit changedParts(what);
+    for (const Notice notice : notices) {
+        // Once disposed nobody is told anything, not even the rest of a call a listener cut short.
+        if (disposed)
+            return;
+        (this->*notice)();
+    }
+}
+
+void AppController::announceCleared()
+{
+    announce({&AppController::sessionChanged, &AppController::accountChanged, &AppController::libraryChanged,
+              &AppController::countsChanged, &AppController::uploadsChanged, &AppController::filedCardChanged,
+              &AppController::deadlinesChanged});
 }
 
 void AppController::reportBackground(std::exception_ptr error) const

@@ -23,6 +23,7 @@
 
 #include <exception>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -83,31 +84,22 @@ std::optional<QString> buildCustomerTermsVersion();
 // The one application state object that every screen receives: who is signed in, the library
 // with its filters and counts, and (through its upload queue) uploads, status polling and filed
 // cards. Every step after a wait checks that the session it started in is still the active one.
-// UI thread only; changed() is emitted synchronously.
+// UI thread only.
 class AppController : public QObject
 {
     Q_OBJECT
 
 public:
-    // What a notification is about, so that a screen updates only its part. A notification
-    // that cannot tell names every part.
-    enum class Change : unsigned {
-        session = 1u << 0, // start, sign-in, sign-out, onboarding, sample workspace, busy,
-        // the backend's capabilities, the last account deletion
-        account = 1u << 1, // the signed-in user's record, consents, errors of the account
-        library = 1u << 2, // documents, drafts, filters, paging, loading and load errors
-        counts = 1u << 3, // category counts and their status; the totals of the sample
-        // workspace and of this device's uploads follow the documents,
-        // so whoever shows counts also listens to library
-        uploads = 1u << 4, // the upload queue
-        filedCards = 1u << 5, // the filed card
-        deadlines = 1u << 6, // deadlines, reminders (and the document a tapped one opens) and
-        // suggestions
-        locale = 1u << 7, // the interface language
-        all = 0xFFFFu,
-    };
-    Q_DECLARE_FLAGS(Changes, Change)
-    Q_FLAG(Changes)
+    // One notification per part, so that a screen listens to what it shows. Each is emitted
+    // synchronously, once the whole change is in place.
+    Q_PROPERTY(QString locale READ locale NOTIFY localeChanged)
+    Q_PROPERTY(bool initialized READ initialized NOTIFY sessionChanged)
+    Q_PROPERTY(bool onboarded READ onboarded NOTIFY sessionChanged)
+    Q_PROPERTY(bool demo READ isDemo NOTIFY sessionChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY sessionChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY libraryChanged)
+    Q_PROPERTY(QString query READ query NOTIFY libraryChanged)
+    Q_PROPERTY(bool searchIncomplete READ searchIncomplete NOTIFY libraryChanged)
 
     // The interface languages, in the order of the language lists.
     static const QStringList &supportedLanguageCodes();
@@ -229,21 +221,25 @@ public:
     void didChangeAppLifecycleState(AppLifecycleState state);
     void dispose();
 
-    // Calls slot (in context) on every notification about any of parts.
-    template<typename Slot>
-    QMetaObject::Connection whenChanged(Changes parts, const QObject *context, Slot slot) const
-    {
-        return connect(this, &AppController::changedParts, context,
-                       [parts, slot = std::move(slot)](AppController::Changes what) {
-                           if (what.testAnyFlags(parts))
-                               slot();
-                       });
-    }
-
 signals:
-    // Every notification: changed() first, then changedParts() with what it is about.
-    void changed();
-    void changedParts(AppController::Changes what);
+    // Start, sign-in, sign-out, onboarding, the sample workspace, busy, the backend's
+    // capabilities, the last account deletion.
+    void sessionChanged();
+    // The signed-in user's record, consents, errors of the account.
+    void accountChanged();
+    // Documents, drafts, filters, paging, loading and load errors.
+    void libraryChanged();
+    // Category counts and their status. The totals of the sample workspace and of this device's
+    // uploads follow the documents, so whoever shows counts also listens to libraryChanged.
+    void countsChanged();
+    // The upload queue.
+    void uploadsChanged();
+    // The filed card.
+    void filedCardChanged();
+    // Deadlines, reminders (and the document a tapped one opens) and suggestions.
+    void deadlinesChanged();
+    // The interface language.
+    void localeChanged();
 
 private:
     class QueueHost;
@@ -251,8 +247,12 @@ private:
 
     enum class PageFollowUp { none, firstPage, signOut };
 
-    // Every call names what it changed: a part left out is a screen left stale.
-    void notify(Changes what);
+    using Notice = void (AppController::*)();
+    // Emits each signal in turn, none once disposed. Every call names what it changed: a part
+    // left out is a screen left stale.
+    void announce(std::initializer_list<Notice> notices);
+    // The session and everything clearWorkspace() changes.
+    void announceCleared();
     void reportBackground(std::exception_ptr error) const;
     std::function<void(std::exception_ptr)> backgroundReporter() const;
     SessionKey requireSession() const;
@@ -262,8 +262,6 @@ private:
     QString languageCode() const;
 
     void clearWorkspace();
-    // What clearWorkspace() changes.
-    static Changes clearedParts();
     void resetCounts();
     QCoro::Task<void> authenticateWith(std::function<QCoro::Task<SignInResult>()> operation);
     SharedOperation<void> persistSession(int generation, std::optional<QString> sessionId);
@@ -351,8 +349,6 @@ private:
     // Last, so that it goes first: it listens to this object.
     std::unique_ptr<ProfilePhotoController> photoController;
 };
-
-Q_DECLARE_OPERATORS_FOR_FLAGS(AppController::Changes)
 
 // Feeds the application's lifecycle to the controller: the application becoming active is
 // "resumed", the window being minimised or hidden is "paused", the application losing the focus

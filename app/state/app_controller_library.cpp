@@ -61,7 +61,7 @@ QCoro::Task<void> AppController::loadDocuments(SessionKey key, bool append)
 
     isLoading = true;
     lastLoadError.reset();
-    notify(Change::library);
+    announce({&AppController::libraryChanged});
 
     const std::shared_ptr<VorlindBackend> backend = activeBackend;
     bool listed = false;
@@ -90,7 +90,7 @@ QCoro::Task<void> AppController::loadDocuments(SessionKey key, bool append)
     if (current()) {
         isLoading = false;
         queue->syncPolling(key, listed);
-        notify(Change::library | Change::uploads);
+        announce({&AppController::libraryChanged, &AppController::uploadsChanged});
     }
     if (otherError)
         std::rethrow_exception(otherError);
@@ -189,7 +189,7 @@ QCoro::Task<void> AppController::refreshLibraryContext(SessionKey key)
         otherError = std::current_exception();
     }
     if (current())
-        notify(Change::account | Change::library);
+        announce({&AppController::accountChanged, &AppController::libraryChanged});
     if (otherError)
         std::rethrow_exception(otherError);
 }
@@ -217,7 +217,7 @@ QCoro::Task<void> AppController::refreshCounts(SessionKey key)
         serverTotal = counts.total;
         countsByCategory = counts.byCategory;
         categoryCountStatus = CountStatus::known;
-        notify(Change::counts);
+        announce({&AppController::countsChanged});
     } catch (const ApiFailure &failure) {
         if (!current())
             co_return;
@@ -227,7 +227,7 @@ QCoro::Task<void> AppController::refreshCounts(SessionKey key)
             serverTotal.reset();
             categoryCountStatus = CountStatus::unknown;
         }
-        notify(Change::counts);
+        announce({&AppController::countsChanged});
     }
 }
 
@@ -297,7 +297,7 @@ QCoro::Task<void> AppController::setLibraryFilters(std::optional<QString> catego
     categoryFilter = category;
     const std::optional<SessionKey> key = activeSession();
     if (!key) {
-        notify(Change::library);
+        announce({&AppController::libraryChanged});
         co_return;
     }
     documentList.clear();
@@ -358,7 +358,7 @@ QCoro::Task<DocumentFolder> AppController::saveFolder(QString name, std::optiona
     requireCurrent(key);
     if (folderFilter && folderFilter->id == saved.id) {
         folderFilter = saved;
-        notify(Change::library);
+        announce({&AppController::libraryChanged});
     }
     co_return saved;
 }
@@ -427,7 +427,7 @@ QCoro::Task<OvraDocument> AppController::update(OvraDocument document, DocumentU
         const QString filter = *categoryFilter;
         documentList.removeIf([&filter](const OvraDocument &listed) { return listed.category != filter; });
     }
-    notify(Change::library | Change::filedCards);
+    announce({&AppController::libraryChanged, &AppController::filedCardChanged});
 
     if (!sample && (!searchQuery.isEmpty() || categoryFilter || folderFilter)) {
         // The change may have taken the document out of the filtered list or into it.
@@ -483,7 +483,8 @@ QCoro::Task<DeletionResult> AppController::deleteById(QString documentId)
         // The running load may still list the document: a newer one supersedes it.
         startInBackground(loadDocuments(*now, false), backgroundReporter());
     } else {
-        notify(Change::library | Change::uploads | Change::filedCards | Change::deadlines);
+        announce({&AppController::libraryChanged, &AppController::uploadsChanged,
+                  &AppController::filedCardChanged, &AppController::deadlinesChanged});
     }
     co_return result;
 }
@@ -530,7 +531,7 @@ QCoro::Task<void> AppController::keepDuplicate(DuplicatePair pair)
     const std::optional<FiledCard> card = queue->filedCard();
     if (card && card->document.id == id)
         queue->filedCards().replace(card->document.copyWith({.duplicateKept = true}));
-    notify(Change::library | Change::filedCards);
+    announce({&AppController::libraryChanged, &AppController::filedCardChanged});
 }
 
 // Reminders.
@@ -543,5 +544,5 @@ std::optional<QString> AppController::takeReminderDocument()
 void AppController::openReminderDocument(const QString &documentId)
 {
     reminderDocumentId = documentId;
-    notify(Change::deadlines);
+    announce({&AppController::deadlinesChanged});
 }

@@ -112,7 +112,7 @@ QCoro::Task<void> AppController::initialize()
 
     isBusy = true;
     isInitialized = true;
-    notify(Change::session | Change::locale);
+    announce({&AppController::localeChanged, &AppController::sessionChanged});
 
     try {
         bool capabilitiesRead = false;
@@ -153,12 +153,12 @@ QCoro::Task<void> AppController::initialize()
     } catch (...) {
         if (self) {
             isBusy = false;
-            notify(Change::session | Change::account);
+            announce({&AppController::sessionChanged, &AppController::accountChanged});
         }
         throw;
     }
     isBusy = false;
-    notify(Change::session | Change::account);
+    announce({&AppController::sessionChanged, &AppController::accountChanged});
 }
 
 QCoro::Task<void> AppController::ensureDateFormats()
@@ -189,7 +189,7 @@ QCoro::Task<void> AppController::setLocale(QString code)
     const std::optional<SessionKey> key = activeSession();
     currentLocale = code;
     writePreference(preferenceStore, localeKey, code);
-    notify(Change::locale);
+    announce({&AppController::localeChanged});
 
     if (!key || !isCurrent(*key) || languageCode() != code)
         co_return;
@@ -207,7 +207,7 @@ QCoro::Task<void> AppController::completeOnboarding()
     isOnboarded = true;
     onboardedStored = true;
     writePreference(preferenceStore, onboardedKey, true);
-    notify(Change::session);
+    announce({&AppController::sessionChanged});
     co_return;
 }
 
@@ -217,7 +217,7 @@ void AppController::enterDemo()
     clearWorkspace();
     demoMode = true;
     documentList = sampleDocuments();
-    notify(Change::session | clearedParts());
+    announceCleared();
 }
 
 QCoro::Task<void> AppController::leaveDemo()
@@ -228,24 +228,18 @@ QCoro::Task<void> AppController::leaveDemo()
     demoMode = false;
     for (const OvraDocument &sample : sampleDocuments())
         reminderRunner->remove(sample.id);
-    notify(Change::session | clearedParts());
+    announceCleared();
 
     if (!currentUser) {
         co_await initialize();
         if (!self)
             co_return;
         isOnboarded = true;
-        notify(Change::session);
+        announce({&AppController::sessionChanged});
     } else {
         startInBackground(deadlineController->load(), backgroundReporter());
         co_await reload();
     }
-}
-
-AppController::Changes AppController::clearedParts()
-{
-    return Change::account | Change::library | Change::counts | Change::uploads | Change::filedCards
-           | Change::deadlines;
 }
 
 void AppController::clearWorkspace()
@@ -365,7 +359,7 @@ QCoro::Task<void> AppController::authenticateWith(std::function<QCoro::Task<Sign
     currentUser = result.user;
     demoMode = false;
     const SharedOperation<void> storing = persistSession(generation, result.sessionId);
-    notify(Change::session | clearedParts());
+    announceCleared();
     co_await storing.wait();
     if (!self || disposed || sessionGeneration != generation)
         co_return;
@@ -466,7 +460,7 @@ QCoro::Task<void> AppController::runSignOut()
     demoMode = false;
     clearWorkspace();
     const SharedOperation<void> storing = persistSession(generation, std::nullopt);
-    notify(Change::session | clearedParts());
+    announceCleared();
 
     reminderRunner->removeAll();
     QCoro::Task<void> cleaning = cleanupDeadlines();
@@ -537,7 +531,7 @@ QCoro::Task<bool> AppController::refreshAccount()
         if (!self || !isCurrent(*key) || account.id != key->userId)
             co_return false;
         currentUser = account;
-        notify(Change::account);
+        announce({&AppController::accountChanged});
         co_return true;
     } catch (const ApiFailure &) {
         // the caller learns of it by the false

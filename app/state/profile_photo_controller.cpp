@@ -26,8 +26,8 @@ ProfilePhotoController::ProfilePhotoController(AppController &app, Normalize nor
 {
     if (!normalizer)
         normalizer = [](QByteArray bytes) { return normalizeProfilePhotoInBackground(std::move(bytes)); };
-    listening = controller.whenChanged(AppController::Change::session | AppController::Change::account, this,
-                                       [this] { onApp(); });
+    for (const auto signal : {&AppController::sessionChanged, &AppController::accountChanged})
+        connect(&controller, signal, this, &ProfilePhotoController::onApp);
     onApp();
 }
 
@@ -61,7 +61,7 @@ void ProfilePhotoController::dispose()
         return;
     disposed = true;
     ++currentGeneration;
-    disconnect(listening);
+    disconnect(&controller, nullptr, this, nullptr);
 }
 
 void ProfilePhotoController::notify()

@@ -120,7 +120,7 @@ private slots:
         DocumentPage late;
         late.documents = DocumentList{makeDocument(QStringLiteral("d1"), QStringLiteral("Rent"))};
         f.backend->next(QStringLiteral("listDocuments")).waitFor(gate).answer(late);
-        QSignalSpy changes(f.controller.get(), &AppController::changed);
+        StateSignals changes({f.controller.get()});
         Run<void> loading;
         follow(f.controller->reload(), &loading);
         await(f.controller->signOut());
@@ -131,7 +131,7 @@ private slots:
         QVERIFY(f.controller->documents().isEmpty());
         QVERIFY(!f.controller->loadError());
         QVERIFY(!f.controller->loading());
-        QCOMPARE(changes.count(), 0);
+        QCOMPARE(changes.total(), 0);
     }
 
     void newerLoadWins()
@@ -172,11 +172,12 @@ private slots:
     {
         ControllerFixture f;
         await(f.controller->initialize());
-        QSignalSpy changes(f.controller.get(), &AppController::changed);
+        StateSignals changes({f.controller.get()});
         await(f.controller->setLibraryFilters(QStringLiteral("finance"), QStringLiteral(" tax ")));
         QCOMPARE(f.controller->category(), std::optional<QString>(QStringLiteral("finance")));
         QCOMPARE(f.controller->query(), QStringLiteral("tax"));
-        QCOMPARE(changes.count(), 1);
+        QCOMPARE(changes.fired(), QStringList{QStringLiteral("libraryChanged")});
+        QCOMPARE(changes.total(), 1);
         QCOMPARE(f.backend->count(QStringLiteral("listDocuments")), 0);
         QCOMPARE(failureOf([&] { await(f.controller->filterByFolder(std::nullopt)); }),
                  QStringLiteral("unauthorized/0"));

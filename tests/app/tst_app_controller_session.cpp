@@ -66,12 +66,12 @@ private slots:
     {
         ControllerFixture f;
         f.startSignedIn();
-        QSignalSpy changes(f.controller.get(), &AppController::changed);
+        StateSignals changes({f.controller.get()});
         await(f.controller->setLocale(QStringLiteral("fr")));
         QCOMPARE(f.controller->locale(), QStringLiteral("de"));
         QVERIFY(!f.preferences.values.contains(QStringLiteral("locale")));
         QCOMPARE(f.backend->count(QStringLiteral("setLanguage")), 0);
-        QCOMPARE(changes.count(), 0);
+        QCOMPARE(changes.total(), 0);
     }
 
     void setLocaleStoresAndTellsTheServer()
@@ -97,7 +97,7 @@ private slots:
         f.holdRestorableSession(user.id);
         f.backend->addDocument(user.id, makeDocument(QStringLiteral("d1"), QStringLiteral("Rent")));
         QList<bool> busyAtChange;
-        QObject::connect(f.controller.get(), &AppController::changed, f.controller.get(),
+        QObject::connect(f.controller.get(), &AppController::sessionChanged, f.controller.get(),
                          [&] { busyAtChange << f.controller->busy(); });
         await(f.controller->initialize());
         QVERIFY(f.controller->user());
@@ -174,13 +174,13 @@ private slots:
         f.holdRestorableSession(user.id, &gate);
         Run<void> start;
         follow(f.controller->initialize(), &start);
-        QSignalSpy changes(f.controller.get(), &AppController::changed);
+        StateSignals changes({f.controller.get()});
         f.controller->dispose();
         gate.open();
         QVERIFY(start.done);
         QVERIFY(!f.controller->initialized());
         QVERIFY(!f.controller->user());
-        QCOMPARE(changes.count(), 0);
+        QCOMPARE(changes.total(), 0);
         QCOMPARE(f.backend->count(QStringLiteral("capabilities")), 0);
         QVERIFY(f.backend->disposed);
     }

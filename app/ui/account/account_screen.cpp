@@ -83,9 +83,9 @@ AccountScreen::AccountScreen(AppController &app, BuildSettings settings, QWidget
 {
     identified(QStringLiteral("account-screen"), this);
     build();
-    app.whenChanged(AppController::Change::session | AppController::Change::account
-                        | AppController::Change::locale,
-                    this, [this] { render(); });
+    for (const auto signal :
+         {&AppController::sessionChanged, &AppController::accountChanged, &AppController::localeChanged})
+        connect(&app, signal, this, [this] { render(); });
     connect(&app.profilePhoto(), &ProfilePhotoController::changed, this, &AccountScreen::refreshHead);
     render();
 }

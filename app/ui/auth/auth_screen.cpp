@@ -128,9 +128,9 @@ public:
         privacyRow->addWidget(privacy, 1);
         layout->addLayout(privacyRow);
 
-        controller.whenChanged(AppController::Change::session | AppController::Change::account
-                                   | AppController::Change::locale,
-                               this, [this] { refresh(); });
+        for (const auto signal :
+             {&AppController::sessionChanged, &AppController::accountChanged, &AppController::localeChanged})
+            connect(&controller, signal, this, [this] { refresh(); });
         auth_ui::followLanguage(this, [this] { refresh(); });
     }
 
@@ -175,9 +175,9 @@ AuthScreen::AuthScreen(AppController &controller, QWidget *parent) : QWidget(par
         buildStepper();
     else
         buildPasswordForm();
-    controller.whenChanged(AppController::Change::session | AppController::Change::account
-                               | AppController::Change::locale,
-                           this, [this] { refresh(); });
+    for (const auto signal :
+         {&AppController::sessionChanged, &AppController::accountChanged, &AppController::localeChanged})
+        connect(&controller, signal, this, [this] { refresh(); });
     auth_ui::followLanguage(this, [this] { refresh(); });
 }
 

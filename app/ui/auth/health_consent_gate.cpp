@@ -60,8 +60,8 @@ HealthConsentGate::HealthConsentGate(AppController &controller, QWidget *parent)
             [this] { kit::launch(this, proceed(), this->controller.errorReporter()); });
     connect(signOut, &QPushButton::clicked, this,
             [this] { kit::launch(this, this->controller.signOut(), this->controller.errorReporter()); });
-    controller.whenChanged(AppController::Change::session | AppController::Change::account, this,
-                           [this] { render(); });
+    for (const auto signal : {&AppController::sessionChanged, &AppController::accountChanged})
+        connect(&controller, signal, this, [this] { render(); });
     auth_ui::followLanguage(this, [this] { render(); });
 }
 

@@ -83,9 +83,9 @@ AiConsentTile::AiConsentTile(AppController &app, QWidget *leading, QMargins padd
     chevron = kit::chevron(OvraColors::muted, 24, rowWidget);
     row->addWidget(chevron);
     outer->addWidget(rowWidget);
-    controller.whenChanged(AppController::Change::session | AppController::Change::account
-                               | AppController::Change::locale,
-                           this, [this] { render(); });
+    for (const auto signal :
+         {&AppController::sessionChanged, &AppController::accountChanged, &AppController::localeChanged})
+        connect(&controller, signal, this, [this] { render(); });
     render();
 }
 

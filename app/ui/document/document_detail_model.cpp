@@ -26,9 +26,9 @@ DocumentDetailModel::DocumentDetailModel(AppController &controller, OvraDocument
         return;
     }
     // The stored explanation is kept per language: a change of it is followed too.
-    app.whenChanged(AppController::Change::library | AppController::Change::session
-                        | AppController::Change::account | AppController::Change::locale,
-                    this, [this] { followLibrary(); });
+    for (const auto signal : {&AppController::libraryChanged, &AppController::sessionChanged,
+                              &AppController::accountChanged, &AppController::localeChanged})
+        connect(&app, signal, this, &DocumentDetailModel::followLibrary);
 }
 
 DocumentDetailModel::~DocumentDetailModel() = default;

@@ -40,7 +40,11 @@ OvraApp::OvraApp(AppController &controller, IncomingInbox *inbox, CaptureService
         const OvraTheme::HeldDressing held;
         buildFrame();
     }
-    connect(&app, &AppController::changedParts, this, &OvraApp::notified);
+    // Only who is signed in, the start, onboarding and the account's consents choose the first
+    // page; the library, counts, uploads and deadlines never do.
+    connect(&app, &AppController::localeChanged, this, &OvraApp::followLocale);
+    connect(&app, &AppController::sessionChanged, this, &OvraApp::followSession);
+    connect(&app, &AppController::accountChanged, this, &OvraApp::followSession);
     connect(&ConsentSaving::instance(), &ConsentSaving::changed, this, [this] { route(); });
 }
 
@@ -48,7 +52,7 @@ OvraApp::~OvraApp()
 {
     // The senders outlive the root and are cut first: Qt cuts them only after the pages are gone,
     // and a page's end may still reach them (a sign-in's saving that ends with it).
-    disconnect(&app, &AppController::changedParts, this, nullptr);
+    disconnect(&app, nullptr, this, nullptr);
     disconnect(&ConsentSaving::instance(), &ConsentSaving::changed, this, nullptr);
     // Sheets and dialogs above the pages go first; the controller is not ours.
     if (nav)
@@ -74,14 +78,8 @@ void OvraApp::remember()
     wasDemo = app.isDemo();
 }
 
-void OvraApp::notified(AppController::Changes what)
+void OvraApp::followSession()
 {
-    if (what.testFlag(AppController::Change::locale))
-        followLocale();
-    // Only who is signed in, the start, onboarding and the account's consents choose the first
-    // page; the library, counts, uploads and deadlines never do.
-    if (!what.testAnyFlags(AppController::Change::session | AppController::Change::account))
-        return;
     const bool wasInWorkspace = inWorkspace;
     const bool demoBefore = wasDemo;
     remember();

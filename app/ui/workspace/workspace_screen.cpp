@@ -277,20 +277,9 @@ WorkspaceScreen::WorkspaceScreen(AppController &owner, IncomingInbox *incoming,
                         [page] { page(QAbstractSlider::SliderPageStepSub); });
 
     tabSession = controller.activeSession();
-    connect(&controller, &AppController::changedParts, this, [this](AppController::Changes what) {
-        bool tabChanged = false;
-        if (what.testFlag(AppController::Change::session) && controller.activeSession() != tabSession) {
-            tabSession = controller.activeSession();
-            tabChanged = tab != 0;
-            tab = 0;
-        }
-        refreshParts(what, tabChanged);
-        imports->drainIncoming();
-        openReminderDocument();
-    });
+    follow();
     connect(imports, &WorkspaceIntake::busyChanged, this, &WorkspaceScreen::refresh);
     connect(searching, &WorkspaceSearch::changed, this, &WorkspaceScreen::refresh);
-    connect(&controller.deadlines(), &DeadlineController::changed, this, &WorkspaceScreen::refresh);
     refresh();
     // Given to the scroll area last, which measures it: with its texts in place it is measured once.
     documentArea->setWidget(canvas);
@@ -417,7 +406,43 @@ void WorkspaceScreen::add(std::optional<QString> direct)
 
 void WorkspaceScreen::refresh()
 {
-    refreshParts(AppController::Change::all);
+    refreshParts(Part::all);
+}
+
+void WorkspaceScreen::follow()
+{
+    using App = AppController;
+    connect(&controller, &App::sessionChanged, this, &WorkspaceScreen::followSession);
+    // The language reaches every part.
+    connect(&controller, &App::localeChanged, this, [this] { followPart(Part::all); });
+    connect(&controller, &App::accountChanged, this,
+            [this] { followPart(Parts(Part::frame) | Part::header | Part::list); });
+    connect(&controller, &App::libraryChanged, this,
+            [this] { followPart(Parts(Part::card) | Part::header | Part::drafts | Part::list); });
+    connect(&controller, &App::countsChanged, this, [this] { followPart(Part::header); });
+    connect(&controller, &App::uploadsChanged, this,
+            [this] { followPart(Parts(Part::card) | Part::drafts); });
+    connect(&controller, &App::filedCardChanged, this, [this] { followPart(Part::card); });
+    connect(&controller, &App::deadlinesChanged, this,
+            [this] { followPart(Parts(Part::frame) | Part::header); });
+}
+
+void WorkspaceScreen::followSession()
+{
+    // A new session starts on the documents.
+    if (controller.activeSession() != tabSession) {
+        tabSession = controller.activeSession();
+        tab = 0;
+    }
+    // The sign-in state reaches every part.
+    followPart(Part::all);
+}
+
+void WorkspaceScreen::followPart(Parts what)
+{
+    refreshParts(what);
+    imports->drainIncoming();
+    openReminderDocument();
 }
 
 int WorkspaceScreen::selectedTab() const
@@ -428,25 +453,20 @@ int WorkspaceScreen::selectedTab() const
 void WorkspaceScreen::setTab(int index)
 {
     tab = index;
-    refreshParts({}, true);
+    refreshParts(Part::frame);
     imports->drainIncoming();
     openReminderDocument();
     if (index == 2)
         startInBackground(controller.deadlines().load(), controller.errorReporter());
 }
 
-void WorkspaceScreen::refreshParts(AppController::Changes what, bool tabChanged)
+void WorkspaceScreen::refreshParts(Parts what)
 {
-    using Change = AppController::Change;
-    // Each part names what it shows; the language and the sign-in state reach every part.
-    if (what.testAnyFlags(Change::locale | Change::session))
-        what = Change::all;
-    const bool frameDue = tabChanged || what.testAnyFlags(Change::account | Change::deadlines);
-    const bool cardDue = what.testAnyFlags(Change::filedCards | Change::uploads | Change::library);
-    const bool headerDue =
-        what.testAnyFlags(Change::account | Change::library | Change::counts | Change::deadlines);
-    const bool draftsDue = what.testAnyFlags(Change::library | Change::uploads);
-    const bool listDue = what.testAnyFlags(Change::account | Change::library);
+    const bool frameDue = what.testFlag(Part::frame);
+    const bool cardDue = what.testFlag(Part::card);
+    const bool headerDue = what.testFlag(Part::header);
+    const bool draftsDue = what.testFlag(Part::drafts);
+    const bool listDue = what.testFlag(Part::list);
     if (!frameDue && !cardDue && !headerDue && !draftsDue && !listDue)
         return;
     const AppLocalizations *maybe = AppLocalizations::maybeOf(this);

@@ -283,11 +283,10 @@ private slots:
         stand_in::await(f.controller->initialize());
         QCOMPARE(root.home(), OvraApp::Home::consentGate);
         giveConsents(f, user.id);
-        QSignalSpy parts(f.controller.get(), &AppController::changedParts);
+        StateSignals parts({f.controller.get()});
         QVERIFY(stand_in::await(f.controller->refreshAccount()));
-        QCOMPARE(parts.count(), 1);
-        QCOMPARE(parts.at(0).at(0).value<AppController::Changes>(),
-                 AppController::Changes(AppController::Change::account));
+        QCOMPARE(parts.total(), 1);
+        QCOMPARE(parts.fired(), QStringList{QStringLiteral("accountChanged")});
         QCOMPARE(root.home(), OvraApp::Home::workspace);
         oneTurn();
         QCOMPARE(root.resetCount(), 0);

@@ -566,14 +566,56 @@ private slots:
         QVERIFY(tile);
         const QString label = categoryLabel(f.texts(), QStringLiteral("finance"));
         QVERIFY(tile->accessibleName() != f.texts().areaTileSemantics(label, 7));
-        QSignalSpy parts(f.app.controller.get(), &AppController::changedParts);
+        StateSignals parts({f.app.controller.get()});
         gate.open();
-        QTRY_COMPARE(parts.count(), 1);
-        QCOMPARE(parts.at(0).at(0).value<AppController::Changes>(),
-                 AppController::Changes(AppController::Change::counts));
+        QTRY_COMPARE(parts.total(), 1);
+        QCOMPARE(parts.fired(), QStringList{QStringLiteral("countsChanged")});
         tile = f.find<QAbstractButton>(QStringLiteral("area-finance"));
         QVERIFY(tile);
         QCOMPARE(tile->accessibleName(), f.texts().areaTileSemantics(label, 7));
+    }
+
+    // An action that changes several parts of the state at once (a sign-out clears them all, an
+    // upload changes the list, the queue and the card) resets the rows once per list it shows,
+    // not once per part it announces.
+    void oneActionResetsTheRowsOncePerList_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<int>("lists");
+        QTest::newRow("reload") << QStringLiteral("reload") << 1;
+        QTest::newRow("sample workspace") << QStringLiteral("enterDemo") << 1;
+        QTest::newRow("sign-out") << QStringLiteral("signOut") << 1;
+        QTest::newRow("upload") << QStringLiteral("upload") << 1;
+        // The emptied list while the filtered one loads, then the filtered one.
+        QTest::newRow("filter") << QStringLiteral("filter") << 2;
+    }
+    void oneActionResetsTheRowsOncePerList()
+    {
+        QFETCH(QString, operation);
+        QFETCH(int, lists);
+        ScreenFixture f(language);
+        f.addDocument(QStringLiteral("Rent"), QStringLiteral("finance"));
+        OvraDocument other;
+        other.title = QStringLiteral("Insurance");
+        other.category = QStringLiteral("insurance");
+        other.status = QStringLiteral("ready");
+        f.app.backend->addDocument(f.user.id, other);
+        QCOMPARE(f.screen->rows()->listModel()->rowCount(), 1);
+        QSignalSpy resets(f.screen->rows()->listModel(), &QAbstractItemModel::modelReset);
+        StateSignals announced({f.app.controller.get()});
+        if (operation == u"reload")
+            stand_in::await(f.app.controller->reload());
+        else if (operation == u"enterDemo")
+            f.app.controller->enterDemo();
+        else if (operation == u"signOut")
+            stand_in::await(f.app.controller->signOut());
+        else if (operation == u"upload")
+            QVERIFY(stand_in::await(f.app.controller->import(plainLetter())));
+        else if (operation == u"filter")
+            stand_in::await(f.app.controller->setLibraryFilters(QStringLiteral("insurance"), QString()));
+        QCoreApplication::processEvents();
+        QVERIFY2(announced.fired().size() > 1, qPrintable(announced.fired().join(u' ')));
+        QCOMPARE(resets.count(), lists);
     }
 
     // The tab alone changes the body of the frame.
