@@ -49,18 +49,18 @@ public:
     VorlindBackend &uploadBackend() override { return *owner.activeBackend; }
     PlatformDraftStore &uploadDraftStore() override { return *owner.draftStorage; }
     Clock &uploadClock() override { return owner.timeSource; }
-    const QList<OvraDocument> &listedDocuments() const override { return owner.documentList; }
+    const QList<OvraDocument> &listedDocuments() const override { return owner.documentLibrary->documents(); }
     void dropListedDocument(const QString &documentId) override
     {
-        owner.documentList.removeIf(
+        owner.documentLibrary->removeIf(
             [&documentId](const OvraDocument &document) { return document.id == documentId; });
     }
     void setWaitingDrafts(QList<LocalDraft> drafts) override { owner.draftList = std::move(drafts); }
     const QList<LocalDraft> &waitingDrafts() const override { return owner.draftList; }
     void notifyChanged() override
     {
-        owner.announce({&AppController::libraryChanged, &AppController::uploadsChanged,
-                        &AppController::filedCardChanged});
+        owner.documentLibrary->announce();
+        owner.announce({&AppController::uploadsChanged, &AppController::filedCardChanged});
     }
     bool deadlinesActive() const override { return owner.deadlinesActive(); }
     void reportBackgroundError(std::exception_ptr error) override
@@ -87,6 +87,7 @@ AppController::AppController(AppControllerDeps deps, QObject *parent)
       systemLanguage(std::move(deps.systemLanguage)), termsVersion(std::move(deps.customerTermsVersion)),
       reportError(std::move(deps.reportError)), profilePhotoSource(std::move(deps.profilePhotoSource))
 {
+    documentLibrary.reset(new DocumentLibrary(*this));
     Clock *clock = &timeSource;
     const QString supportDirectory = deps.applicationSupportDirectory;
     draftStorage =
@@ -130,16 +131,16 @@ AppController::AppController(AppControllerDeps deps, QObject *parent)
     // The queue waits for the work it gets back, so these run directly.
     connect(
         queue.get(), &UploadQueue::libraryReloadRequested, this,
-        [this](UploadQueue::OwnerWork *work) { work->task = reload(false); }, Qt::DirectConnection);
+        [this](UploadQueue::OwnerWork *work) { work->task = reload(); }, Qt::DirectConnection);
     connect(
         queue.get(), &UploadQueue::firstPageRequested, this,
         [this](SessionKey key, UploadQueue::OwnerWork *work) {
-            work->task = loadDocuments(std::move(key), false);
+            work->task = documentLibrary->load(std::move(key), false);
         },
         Qt::DirectConnection);
     connect(
         queue.get(), &UploadQueue::countRefreshRequested, this,
-        [this](SessionKey key) { startCountRefresh(std::move(key)); }, Qt::DirectConnection);
+        [this](SessionKey key) { documentLibrary->startCountRefresh(std::move(key)); }, Qt::DirectConnection);
 }
 
 AppController::~AppController()
@@ -166,9 +167,11 @@ void AppController::announce(std::initializer_list<Notice> notices)
 
 void AppController::announceCleared()
 {
-    announce({&AppController::sessionChanged, &AppController::accountChanged, &AppController::libraryChanged,
-              &AppController::countsChanged, &AppController::uploadsChanged, &AppController::filedCardChanged,
-              &AppController::deadlinesChanged});
+    announce({&AppController::sessionChanged, &AppController::accountChanged});
+    documentLibrary->announce();
+    documentLibrary->announceCounts();
+    announce(
+        {&AppController::uploadsChanged, &AppController::filedCardChanged, &AppController::deadlinesChanged});
 }
 
 void AppController::reportBackground(std::exception_ptr error) const

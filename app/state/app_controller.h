@@ -12,6 +12,7 @@
 #include "platform/async/async_mutex.h"
 #include "platform/async/shared_operation.h"
 #include "services/uploads/filed_card.h"
+#include "document_library.h"
 
 #include <QList>
 #include <QMap>
@@ -57,9 +58,6 @@ bool isCodeSignInBackend(const VorlindBackend &backend);
 // "inactive", so a pending deadline deletion is not committed while the user reaches for Undo.
 enum class AppLifecycleState { detached, resumed, inactive, hidden, paused };
 
-// The category counts of the library tiles.
-enum class CountStatus { known, loading, unknown };
-
 // Everything the application state takes from outside, so that tests run it in memory.
 struct AppControllerDeps
 {
@@ -97,9 +95,6 @@ public:
     Q_PROPERTY(bool onboarded READ onboarded NOTIFY sessionChanged)
     Q_PROPERTY(bool demo READ isDemo NOTIFY sessionChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY sessionChanged)
-    Q_PROPERTY(bool loading READ loading NOTIFY libraryChanged)
-    Q_PROPERTY(QString query READ query NOTIFY libraryChanged)
-    Q_PROPERTY(bool searchIncomplete READ searchIncomplete NOTIFY libraryChanged)
 
     // The interface languages, in the order of the language lists.
     static const QStringList &supportedLanguageCodes();
@@ -134,18 +129,12 @@ public:
     // The customer terms version of the build; none without a web site.
     const std::optional<QString> &customerTermsVersion() const { return termsVersion; }
 
-    // The library.
-    const QList<OvraDocument> &documents() const { return documentList; }
+    // The library: its documents, filters, paging and counts.
+    DocumentLibrary &library() { return *documentLibrary; }
+    const DocumentLibrary &library() const { return *documentLibrary; }
+    // This device's uploads waiting to be sent.
     const QList<LocalDraft> &drafts() const { return draftList; }
-    bool loading() const { return isLoading; }
-    const std::optional<QString> &loadError() const { return lastLoadError; }
     const std::optional<QString> &accountError() const { return lastAccountError; }
-    const QString &query() const { return searchQuery; }
-    const std::optional<QString> &category() const { return categoryFilter; }
-    const std::optional<DocumentFolder> &folder() const { return folderFilter; }
-    const std::optional<QString> &nextCursor() const { return pageCursor; }
-    bool searchIncomplete() const { return isSearchIncomplete; }
-    CountStatus countStatus() const { return categoryCountStatus; }
 
     // The backend's current session identifier.
     std::optional<QString> sessionId() const;
@@ -177,21 +166,11 @@ public:
     QCoro::Task<void> requestDeletionCode();
     QCoro::Task<void> deleteAccount(QString code);
 
-    // Library.
-    QCoro::Task<void> reload(bool append = false);
-    QCoro::Task<void> setLibraryFilters(std::optional<QString> category, QString query,
-                                        bool clearFolder = false);
-    QCoro::Task<void> search(QString query);
-    QCoro::Task<void> filterByFolder(std::optional<DocumentFolder> folder);
-    QMap<QString, qint64> categoryCounts() const;
-    std::optional<qint64> countTotal() const;
+    // What changes the library together with other parts. A full reload: the first page, the
+    // counts, the account and this device's drafts.
+    QCoro::Task<void> reload();
     bool deadlinesActive() const;
     bool duplicatesActive() const;
-    QCoro::Task<QList<DocumentFolder>> listFolders();
-    QCoro::Task<DocumentFolder> saveFolder(QString name, std::optional<QString> autoCategory,
-                                           std::optional<QString> id);
-    QCoro::Task<void> deleteFolder(QString id);
-    QCoro::Task<OvraDocument> detail(OvraDocument document);
     // change.version is ignored: the write is against the document's version.
     QCoro::Task<OvraDocument> update(OvraDocument document, DocumentUpdate change);
     QCoro::Task<DeletionResult> deleteDocument(OvraDocument document);
@@ -227,12 +206,7 @@ signals:
     void sessionChanged();
     // The signed-in user's record, consents, errors of the account.
     void accountChanged();
-    // Documents, drafts, filters, paging, loading and load errors.
-    void libraryChanged();
-    // Category counts and their status. The totals of the sample workspace and of this device's
-    // uploads follow the documents, so whoever shows counts also listens to libraryChanged.
-    void countsChanged();
-    // The upload queue.
+    // The upload queue and the drafts waiting on this device.
     void uploadsChanged();
     // The filed card.
     void filedCardChanged();
@@ -244,8 +218,7 @@ signals:
 private:
     class QueueHost;
     friend class QueueHost;
-
-    enum class PageFollowUp { none, firstPage, signOut };
+    friend class DocumentLibrary;
 
     using Notice = void (AppController::*)();
     // Emits each signal in turn, none once disposed. Every call names what it changed: a part
@@ -262,7 +235,6 @@ private:
     QString languageCode() const;
 
     void clearWorkspace();
-    void resetCounts();
     QCoro::Task<void> authenticateWith(std::function<QCoro::Task<SignInResult>()> operation);
     SharedOperation<void> persistSession(int generation, std::optional<QString> sessionId);
     QCoro::Task<void> persistStep(SharedOperation<void> previous, int generation,
@@ -271,12 +243,7 @@ private:
     QCoro::Task<void> revoke(QString sessionId);
     QCoro::Task<void> prepareDateFormats();
 
-    QCoro::Task<void> loadDocuments(SessionKey key, bool append);
-    void applyPage(DocumentPage &page, bool append, bool unfiltered);
-    void mergeReading(bool unfiltered);
     QCoro::Task<void> refreshLibraryContext(SessionKey key);
-    void startCountRefresh(SessionKey key);
-    QCoro::Task<void> refreshCounts(SessionKey key);
     QCoro::Task<DeletionResult> deleteById(QString documentId);
     void openReminderDocument(const QString &documentId);
 
@@ -325,26 +292,11 @@ private:
     SharedOperation<void> persistChain = SharedOperation<void>::completed();
     SharedOperation<void> signOutRun;
 
-    // Library.
-    QList<OvraDocument> documentList;
+    // The library, and what a full reload brings beside it.
+    std::unique_ptr<DocumentLibrary> documentLibrary;
     QList<LocalDraft> draftList;
-    bool isLoading = false;
-    std::optional<QString> lastLoadError;
     std::optional<QString> lastAccountError;
-    QString searchQuery;
-    std::optional<QString> categoryFilter;
-    std::optional<DocumentFolder> folderFilter;
-    // Folder changes one after another, and a listing after the changes asked before it: a
-    // sheet opened while a save is under way lists the saved folder.
-    AsyncMutex folderWork{this};
-    std::optional<QString> pageCursor;
-    bool isSearchIncomplete = false;
-    int loadGeneration = 0;
     int accountGeneration = 0;
-    int countGeneration = 0;
-    CountStatus categoryCountStatus = CountStatus::loading;
-    std::optional<qint64> serverTotal;
-    QMap<QString, qint64> countsByCategory;
 
     // Last, so that it goes first: it listens to this object.
     std::unique_ptr<ProfilePhotoController> photoController;

@@ -216,7 +216,7 @@ void AppController::enterDemo()
     ++sessionGeneration;
     clearWorkspace();
     demoMode = true;
-    documentList = sampleDocuments();
+    documentLibrary->assign(sampleDocuments());
     announceCleared();
 }
 
@@ -247,19 +247,10 @@ void AppController::clearWorkspace()
     // Polling, slot wait, retries, in-flight, sent and reading uploads, and the filed cards.
     queue->clearWorkspace();
     reminderDocumentId.reset();
-    ++loadGeneration;
     ++accountGeneration;
-    resetCounts();
-    documentList.clear();
+    documentLibrary->clear();
     draftList.clear();
-    searchQuery.clear();
-    folderFilter.reset();
-    categoryFilter.reset();
-    pageCursor.reset();
-    isSearchIncomplete = false;
-    lastLoadError.reset();
     lastAccountError.reset();
-    isLoading = false;
     deadlineController->reset();
     queue->filedCards().clear();
 }

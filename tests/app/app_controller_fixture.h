@@ -186,13 +186,13 @@ struct ControllerFixture
     QStringList shownIds() const
     {
         QStringList ids;
-        for (const OvraDocument &document : controller->documents())
+        for (const OvraDocument &document : controller->library().documents())
             ids << document.id;
         return ids;
     }
 };
 
-// Every notification of the given state objects, by signal name, in the order the objects
+// Every notification of the given state objects, named "Class::signal", in the order the objects
 // declare them.
 class StateSignals
 {
@@ -205,7 +205,8 @@ public:
                 const QMetaMethod method = meta->method(i);
                 if (method.methodType() != QMetaMethod::Signal)
                     continue;
-                names << QString::fromLatin1(method.name());
+                names << QString::fromLatin1(meta->className()) + QStringLiteral("::")
+                             + QString::fromLatin1(method.name());
                 spies.push_back(std::make_unique<QSignalSpy>(object, method));
             }
         }
@@ -219,11 +220,6 @@ public:
             if (spies[size_t(i)]->count() > 0)
                 result << names[i];
         return result;
-    }
-    int count(const QString &name) const
-    {
-        const qsizetype i = names.indexOf(name);
-        return i < 0 ? -1 : int(spies[size_t(i)]->count());
     }
     int total() const
     {

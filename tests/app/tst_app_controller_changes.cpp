@@ -12,23 +12,46 @@ using stand_in::await;
 
 namespace {
 
-// The signals of the parts, in the order the controller declares them.
+template<auto signal>
+QMetaObject::Connection onController(AppController &app, std::function<void()> slot)
+{
+    return QObject::connect(&app, signal, &app, std::move(slot));
+}
+
+template<auto signal>
+QMetaObject::Connection onLibrary(AppController &app, std::function<void()> slot)
+{
+    return QObject::connect(&app.library(), signal, &app, std::move(slot));
+}
+
+// The signal of each part, in the order StateSignals lists them: the controller's, then the
+// library's.
 struct PartSignal
 {
+    QString part;
     QString name;
-    void (AppController::*signal)();
+    QMetaObject::Connection (*connect)(AppController &, std::function<void()>);
 };
 
 const QList<PartSignal> &partSignals()
 {
-    static const QList<PartSignal> all{{QStringLiteral("sessionChanged"), &AppController::sessionChanged},
-                                       {QStringLiteral("accountChanged"), &AppController::accountChanged},
-                                       {QStringLiteral("libraryChanged"), &AppController::libraryChanged},
-                                       {QStringLiteral("countsChanged"), &AppController::countsChanged},
-                                       {QStringLiteral("uploadsChanged"), &AppController::uploadsChanged},
-                                       {QStringLiteral("filedCardChanged"), &AppController::filedCardChanged},
-                                       {QStringLiteral("deadlinesChanged"), &AppController::deadlinesChanged},
-                                       {QStringLiteral("localeChanged"), &AppController::localeChanged}};
+    static const QList<PartSignal>
+        all{{QStringLiteral("session"), QStringLiteral("AppController::sessionChanged"),
+             &onController<&AppController::sessionChanged>},
+            {QStringLiteral("account"), QStringLiteral("AppController::accountChanged"),
+             &onController<&AppController::accountChanged>},
+            {QStringLiteral("uploads"), QStringLiteral("AppController::uploadsChanged"),
+             &onController<&AppController::uploadsChanged>},
+            {QStringLiteral("filedCard"), QStringLiteral("AppController::filedCardChanged"),
+             &onController<&AppController::filedCardChanged>},
+            {QStringLiteral("deadlines"), QStringLiteral("AppController::deadlinesChanged"),
+             &onController<&AppController::deadlinesChanged>},
+            {QStringLiteral("locale"), QStringLiteral("AppController::localeChanged"),
+             &onController<&AppController::localeChanged>},
+            {QStringLiteral("library"), QStringLiteral("DocumentLibrary::changed"),
+             &onLibrary<&DocumentLibrary::changed>},
+            {QStringLiteral("counts"), QStringLiteral("DocumentLibrary::countsChanged"),
+             &onLibrary<&DocumentLibrary::countsChanged>}};
     return all;
 }
 
@@ -53,7 +76,7 @@ struct Snapshot
     QString locale;
 
     explicit Snapshot(const AppController &app)
-        : user(app.user()), accountError(app.accountError()), documents(app.documents()),
+        : user(app.user()), accountError(app.accountError()), documents(app.library().documents()),
           filedCard(app.filedCard()), deadlines(app.deadlines().allDeadlines()), locale(app.locale())
     {
         session = {app.initialized(),
@@ -65,19 +88,21 @@ struct Snapshot
                    app.emailVerificationEnabled(),
                    app.deadlinesActive(),
                    app.lastDeletion().has_value()};
-        for (const LocalDraft &draft : app.drafts())
-            library << draft.id;
-        library << QString::number(app.loading()) << app.loadError().value_or(QString()) << app.query()
-                << app.category().value_or(QStringLiteral("-"))
-                << (app.folder() ? app.folder()->id : QString())
-                << app.nextCursor().value_or(QStringLiteral("-")) << QString::number(app.searchIncomplete());
-        counts = {int(app.countStatus())};
+        library << QString::number(app.library().loading()) << app.library().loadError().value_or(QString())
+                << app.library().query() << app.library().category().value_or(QStringLiteral("-"))
+                << (app.library().folder() ? app.library().folder()->id : QString())
+                << app.library().nextCursor().value_or(QStringLiteral("-"))
+                << QString::number(app.library().searchIncomplete());
+        counts = {int(app.library().countStatus())};
         // The sample workspace counts its documents: that follows the library.
         if (!app.isDemo())
-            for (auto it = app.categoryCounts().cbegin(); it != app.categoryCounts().cend(); ++it)
+            for (auto it = app.library().categoryCounts().cbegin();
+                 it != app.library().categoryCounts().cend(); ++it)
                 counts << it.key() << it.value();
         for (const OvraDocument &document : app.uploadQueue().reading())
             uploads << document.id;
+        for (const LocalDraft &draft : app.drafts())
+            uploads << draft.id;
         uploads << app.uploadQueue().waitingForSlots() << app.filedCards().readingCount();
     }
 
@@ -86,12 +111,12 @@ struct Snapshot
     {
         const bool differs[] = {session != before.session,
                                 user != before.user || accountError != before.accountError,
-                                documents != before.documents || library != before.library,
-                                counts != before.counts,
                                 uploads != before.uploads,
                                 filedCard != before.filedCard,
                                 deadlines != before.deadlines,
-                                locale != before.locale};
+                                locale != before.locale,
+                                documents != before.documents || library != before.library,
+                                counts != before.counts};
         QStringList parts;
         for (qsizetype i = 0; i < partSignals().size(); ++i)
             if (differs[i])
@@ -111,7 +136,7 @@ public:
     {
         for (const PartSignal &part : partSignals()) {
             announced.emplace(part.name, Snapshot(app));
-            connections << QObject::connect(&app, part.signal, &app, [this, name = part.name] {
+            connections << part.connect(app, [this, name = part.name] {
                 announced.insert_or_assign(name, Snapshot(this->app));
             });
         }
@@ -160,7 +185,7 @@ private slots:
             const QStringList words = QString::fromLatin1(parts).split(u' ', Qt::SkipEmptyParts);
             QStringList expected;
             for (const PartSignal &part : partSignals())
-                if (words.contains(part.name.chopped(int(qstrlen("Changed")))))
+                if (words.contains(part.part))
                     expected << part.name;
             Q_ASSERT(expected.size() == words.size());
             QTest::newRow(name) << start << QString::fromLatin1(operation) << expected;
@@ -253,7 +278,7 @@ private slots:
         QCoreApplication::processEvents();
 
         Listener listener(app);
-        StateSignals fired({&app});
+        StateSignals fired({&app, &app.library()});
         if (operation == QStringLiteral("initialize") || operation == QStringLiteral("restore"))
             await(app.initialize());
         else if (operation == QStringLiteral("onboard"))
@@ -271,9 +296,9 @@ private slots:
         else if (operation == QStringLiteral("reload") || operation == QStringLiteral("failedCounts"))
             await(app.reload());
         else if (operation == QStringLiteral("failedSearch"))
-            await(app.search(QStringLiteral("Miete")));
+            await(app.library().search(QStringLiteral("Miete")));
         else if (operation == QStringLiteral("filter"))
-            await(app.setLibraryFilters(QStringLiteral("finance"), QString()));
+            await(app.library().setFilters(QStringLiteral("finance"), QString()));
         else if (operation == QStringLiteral("recategorise"))
             await(app.update(document, {.category = QStringLiteral("tax")}));
         else if (operation == QStringLiteral("upload"))
@@ -305,9 +330,10 @@ private slots:
         QCOMPARE(listener.unannounced(), QStringList());
         QCOMPARE(fired.fired(), expected);
         if (operation == QStringLiteral("failedSearch"))
-            QCOMPARE(app.loadError(), std::optional<QString>(QStringLiteral("provider_unavailable")));
+            QCOMPARE(app.library().loadError(),
+                     std::optional<QString>(QStringLiteral("provider_unavailable")));
         if (operation == QStringLiteral("failedCounts"))
-            QCOMPARE(app.countStatus(), CountStatus::unknown);
+            QCOMPARE(app.library().countStatus(), CountStatus::unknown);
     }
 };
 

@@ -104,7 +104,7 @@ private Q_SLOTS:
         const QString userId = app->signInWithCode(email);
         QCOMPARE(controller->user()->id, userId);
         QVERIFY(controller->deadlinesActive());
-        QVERIFY(controller->documents().isEmpty());
+        QVERIFY(controller->library().documents().isEmpty());
 
         QByteArray bytes("%PDF-1.4\n");
         bytes += QByteArray(200, 'x');
@@ -138,9 +138,11 @@ private Q_SLOTS:
         QCOMPARE(card.document.title, QStringLiteral("Stromrechnung Dezember"));
 
         // The filed document is listed and nothing is read any more.
-        QTRY_VERIFY_WITH_TIMEOUT(!controller->documents().isEmpty() && !controller->loading(), 10000);
-        QCOMPARE(controller->documents().first().id, sent->id);
-        QCOMPARE(controller->documents().first().status, QStringLiteral("ready"));
+        QTRY_VERIFY_WITH_TIMEOUT(!controller->library().documents().isEmpty()
+                                     && !controller->library().loading(),
+                                 10000);
+        QCOMPARE(controller->library().documents().first().id, sent->id);
+        QCOMPARE(controller->library().documents().first().status, QStringLiteral("ready"));
         QVERIFY(!controller->uploadQueue().isReading(sent->id));
         QCOMPARE(controller->filedCards().readingCount(), 0);
         QVERIFY(app->backgroundErrors.isEmpty());

@@ -66,7 +66,7 @@ private slots:
     {
         ControllerFixture f;
         f.startSignedIn();
-        StateSignals changes({f.controller.get()});
+        StateSignals changes({f.controller.get(), &f.controller->library()});
         await(f.controller->setLocale(QStringLiteral("fr")));
         QCOMPARE(f.controller->locale(), QStringLiteral("de"));
         QVERIFY(!f.preferences.values.contains(QStringLiteral("locale")));
@@ -174,7 +174,7 @@ private slots:
         f.holdRestorableSession(user.id, &gate);
         Run<void> start;
         follow(f.controller->initialize(), &start);
-        StateSignals changes({f.controller.get()});
+        StateSignals changes({f.controller.get(), &f.controller->library()});
         f.controller->dispose();
         gate.open();
         QVERIFY(start.done);
@@ -234,7 +234,7 @@ private slots:
         QVERIFY(!f.controller->sessionId());
         QCOMPARE(f.backend->count(QStringLiteral("revokeSession")), 1);
         QVERIFY(!f.codeBackend->liveSession());
-        QCOMPARE(f.controller->documents().size(), sampleDocuments().size());
+        QCOMPARE(f.controller->library().documents().size(), sampleDocuments().size());
     }
 
     // The start read the restored account while the person signed in with a code: the one who
@@ -569,7 +569,7 @@ private slots:
         QCOMPARE(f.backend->count(QStringLiteral("listDocuments")), 0);
         await(f.controller->leaveDemo());
         QVERIFY(!f.controller->isDemo());
-        QVERIFY(f.controller->documents().isEmpty());
+        QVERIFY(f.controller->library().documents().isEmpty());
         QVERIFY(f.controller->onboarded());
         QCOMPARE(f.backend->count(QStringLiteral("capabilities")), 2);
     }

@@ -624,10 +624,10 @@ class TestE2eDialogs : public QObject, public E2eDriver
         QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(window.get(), &drop);
         QVERIFY(drop.isAccepted());
-        QTRY_VERIFY_WITH_TIMEOUT(!root->controller().documents().isEmpty()
-                                     && !root->controller().documents().first().isProcessing(),
+        QTRY_VERIFY_WITH_TIMEOUT(!root->controller().library().documents().isEmpty()
+                                     && !root->controller().library().documents().first().isProcessing(),
                                  20000);
-        documentId = root->controller().documents().first().id;
+        documentId = root->controller().library().documents().first().id;
     }
 
 private slots:

@@ -225,7 +225,6 @@ class TestE2eKeyboard : public QObject, public E2eDriver
         }
     }
 
-
     // A control's name in the listed focus order: its identifier, else its class and label.
     static QString nameOf(const QWidget *w)
     {
@@ -233,8 +232,8 @@ class TestE2eKeyboard : public QObject, public E2eDriver
             return QStringLiteral("(none)");
         if (!w->objectName().isEmpty())
             return w->objectName();
-        return QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(w->metaObject()->className()),
-                                               w->accessibleName());
+        return QStringLiteral("%1 \"%2\"")
+            .arg(QString::fromLatin1(w->metaObject()->className()), w->accessibleName());
     }
 
     static QString focusName() { return nameOf(QApplication::focusWidget()); }
@@ -275,7 +274,7 @@ class TestE2eKeyboard : public QObject, public E2eDriver
 
     struct Walk
     {
-        QStringList order;    // the controls in the order Tab reached them
+        QStringList order; // the controls in the order Tab reached them
         QStringList problems; // unreachable, off screen, outside the screen
     };
 
@@ -398,9 +397,11 @@ class TestE2eKeyboard : public QObject, public E2eDriver
             QVERIFY2(order.indexOf(QStringLiteral("add-document")) == order.size() - 1,
                      "the add button comes after the screen's body");
             if (place == u"empty library")
-                QVERIFY(comesBefore(order, QStringLiteral("empty-choose-file"), QStringLiteral("add-document")));
+                QVERIFY(
+                    comesBefore(order, QStringLiteral("empty-choose-file"), QStringLiteral("add-document")));
             else
-                QVERIFY(comesBefore(order, QStringLiteral("document-search"), QStringLiteral("document-list")));
+                QVERIFY(
+                    comesBefore(order, QStringLiteral("document-search"), QStringLiteral("document-list")));
         } else if (place == u"account screen") {
             QCOMPARE(order.first(), QStringLiteral("account-back"));
             // The rows in the cards' order, the signature at the foot of the page last.
@@ -415,7 +416,8 @@ class TestE2eKeyboard : public QObject, public E2eDriver
                     || name == u"document-tool-delete")
                     tools << name;
             QCOMPARE(tools, (QStringList{QStringLiteral("document-info"), QStringLiteral("document-explain"),
-                                         QStringLiteral("document-download"), QStringLiteral("document-tool-delete")}));
+                                         QStringLiteral("document-download"),
+                                         QStringLiteral("document-tool-delete")}));
         }
     }
 
@@ -506,14 +508,14 @@ private slots:
             const QString path = folder.filePath(QStringLiteral("Jahresabrechnung.pdf"));
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(letterPdf({QStringLiteral("Stadtwerke Musterstadt GmbH"),
-                                  QStringLiteral("Jahresabrechnung 2026"),
-                                  QStringLiteral("Sehr geehrte Damen und Herren, wir bitten Sie, den offenen Betrag von"),
-                                  QStringLiteral("245,80 Euro aus der Jahresabrechnung der Stadtwerke Musterstadt für den"),
-                                  QStringLiteral("Abrechnungszeitraum des vergangenen Jahres für die Lieferung von Strom,"),
-                                  QStringLiteral("Gas und Wasser an die Verbrauchsstelle Lindenallee 12 in Musterstadt"),
-                                  QStringLiteral("unter Angabe der Kundennummer 4711 und der Rechnungsnummer 815 bis"),
-                                  QStringLiteral("zum 15.03.2027 auf das unten genannte Konto zu überweisen.")}));
+            file.write(letterPdf(
+                {QStringLiteral("Stadtwerke Musterstadt GmbH"), QStringLiteral("Jahresabrechnung 2026"),
+                 QStringLiteral("Sehr geehrte Damen und Herren, wir bitten Sie, den offenen Betrag von"),
+                 QStringLiteral("245,80 Euro aus der Jahresabrechnung der Stadtwerke Musterstadt für den"),
+                 QStringLiteral("Abrechnungszeitraum des vergangenen Jahres für die Lieferung von Strom,"),
+                 QStringLiteral("Gas und Wasser an die Verbrauchsstelle Lindenallee 12 in Musterstadt"),
+                 QStringLiteral("unter Angabe der Kundennummer 4711 und der Rechnungsnummer 815 bis"),
+                 QStringLiteral("zum 15.03.2027 auf das unten genannte Konto zu überweisen.")}));
             file.close();
             QVERIFY(drop({path}));
             QTRY_VERIFY_WITH_TIMEOUT(find<QAbstractButton>(QStringLiteral("filed-card-title"))
@@ -535,38 +537,40 @@ private slots:
         bool scrolled = false;
         for (const QSize size : {QSize(1280, 720), QSize(smallest.width() + 200, smallest.height()), smallest,
                                  QSize(1280, 720)}) {
-        window->resize(size);
-        QTRY_COMPARE_WITH_TIMEOUT(window->size(), size, 5000);
-        QTest::qWait(100);
-        OvraSheet *sheet = nullptr;
-        for (OvraSheet *open : window->findChildren<OvraSheet *>())
-            if (open->isVisible() && open->findChild<QWidget *>(QStringLiteral("deadline-quote-text")))
-                sheet = open;
-        QVERIFY(sheet);
-        QWidget *text = sheet->findChild<QWidget *>(QStringLiteral("deadline-quote-text"));
-        QWidget *viewport = sheet->scrollArea()->viewport();
-        const QRect inViewport(text->mapTo(viewport, QPoint(0, 0)), text->size());
-        const QString where = QStringLiteral("quote %1..%2, viewport 0..%3, content %4, bar %5")
-                                  .arg(inViewport.left())
-                                  .arg(inViewport.right())
-                                  .arg(viewport->width() - 1)
-                                  .arg(sheet->scrollArea()->widget()->width())
-                                  .arg(sheet->scrollArea()->verticalScrollBar()->isVisible());
-        qInfo("%s", qPrintable(where));
-        scrolled = scrolled || sheet->scrollArea()->verticalScrollBar()->isVisible();
-        QVERIFY2(inViewport.left() >= 0 && inViewport.right() < viewport->width(), qPrintable(where));
-        // What is drawn: no ink in the pixel columns at the quote's two ends.
-        const QImage shot = text->grab().toImage();
-        int first = shot.width(), last = -1;
-        for (int x = 0; x < shot.width(); ++x)
-            for (int y = 0; y < shot.height(); ++y)
-                if (qGray(shot.pixel(x, y)) < 160) {
-                    first = std::min(first, x);
-                    last = std::max(last, x);
-                }
-        QVERIFY(last >= 0);
-        QVERIFY2(first > 0 && last < shot.width() - 1,
-                 qPrintable(where + QStringLiteral(", ink %1..%2 of %3").arg(first).arg(last).arg(shot.width())));
+            window->resize(size);
+            QTRY_COMPARE_WITH_TIMEOUT(window->size(), size, 5000);
+            QTest::qWait(100);
+            OvraSheet *sheet = nullptr;
+            for (OvraSheet *open : window->findChildren<OvraSheet *>())
+                if (open->isVisible() && open->findChild<QWidget *>(QStringLiteral("deadline-quote-text")))
+                    sheet = open;
+            QVERIFY(sheet);
+            QWidget *text = sheet->findChild<QWidget *>(QStringLiteral("deadline-quote-text"));
+            QWidget *viewport = sheet->scrollArea()->viewport();
+            const QRect inViewport(text->mapTo(viewport, QPoint(0, 0)), text->size());
+            const QString where = QStringLiteral("quote %1..%2, viewport 0..%3, content %4, bar %5")
+                                      .arg(inViewport.left())
+                                      .arg(inViewport.right())
+                                      .arg(viewport->width() - 1)
+                                      .arg(sheet->scrollArea()->widget()->width())
+                                      .arg(sheet->scrollArea()->verticalScrollBar()->isVisible());
+            qInfo("%s", qPrintable(where));
+            scrolled = scrolled || sheet->scrollArea()->verticalScrollBar()->isVisible();
+            QVERIFY2(inViewport.left() >= 0 && inViewport.right() < viewport->width(), qPrintable(where));
+            // What is drawn: no ink in the pixel columns at the quote's two ends.
+            const QImage shot = text->grab().toImage();
+            int first = shot.width(), last = -1;
+            for (int x = 0; x < shot.width(); ++x)
+                for (int y = 0; y < shot.height(); ++y)
+                    if (qGray(shot.pixel(x, y)) < 160) {
+                        first = std::min(first, x);
+                        last = std::max(last, x);
+                    }
+            QVERIFY(last >= 0);
+            QVERIFY2(first > 0 && last < shot.width() - 1,
+                     qPrintable(
+                         where
+                         + QStringLiteral(", ink %1..%2 of %3").arg(first).arg(last).arg(shot.width())));
         }
         QVERIFY(scrolled);
         window->resize(before);
@@ -699,7 +703,8 @@ private slots:
 
         // The picker goes with Escape, and the menu button that opened it has the focus again.
         QTRY_VERIFY2_WITH_TIMEOUT(openSheet() && openSheet()->isAncestorOf(QApplication::focusWidget()),
-                                  qPrintable(QStringLiteral("the focus is on ") + nameOf(QApplication::focusWidget())
+                                  qPrintable(QStringLiteral("the focus is on ")
+                                             + nameOf(QApplication::focusWidget())
                                              + QStringLiteral(", the active window ")
                                              + nameOf(QApplication::activeWindow())),
                                   5000);
@@ -749,12 +754,13 @@ private slots:
         press(Qt::Key_Return);
         // Its reopen button takes the keys once the server has answered for the tick.
         QTRY_VERIFY_WITH_TIMEOUT(find<QAbstractButton>(QStringLiteral("deadline-reopen-") + deadlineId)
-                                     && find<QAbstractButton>(QStringLiteral("deadline-reopen-") + deadlineId)->isEnabled(),
+                                     && find<QAbstractButton>(QStringLiteral("deadline-reopen-") + deadlineId)
+                                            ->isEnabled(),
                                  10000);
         if (!tabTo(QStringLiteral("deadline-reopen-") + deadlineId)) {
             const Walk walk = walkByTab(overview);
-            QFAIL(qPrintable(QStringLiteral("Tab does not reach the reopen button: ") + walk.order.join(u" → ")
-                             + u'\n' + walk.problems.join(u'\n')));
+            QFAIL(qPrintable(QStringLiteral("Tab does not reach the reopen button: ")
+                             + walk.order.join(u" → ") + u'\n' + walk.problems.join(u'\n')));
         }
         press(Qt::Key_Return);
         // Open again: the focus is on its row in the open section.
@@ -764,7 +770,8 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT(deadlineRow() && deadlineRow()->isAncestorOf(QApplication::focusWidget()),
                                   qPrintable(nameOf(QApplication::focusWidget())), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(find<QCheckBox>(QStringLiteral("deadline-") + deadlineId)
-                                     && !find<QCheckBox>(QStringLiteral("deadline-") + deadlineId)->isChecked(),
+                                     && !find<QCheckBox>(QStringLiteral("deadline-") + deadlineId)
+                                             ->isChecked(),
                                  10000);
     }
 
@@ -774,8 +781,10 @@ private slots:
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("place");
-        QTest::newRow("deadlines overview, ar") << QStringLiteral("ar") << QStringLiteral("deadlines overview");
-        QTest::newRow("deadlines overview, de") << QStringLiteral("de") << QStringLiteral("deadlines overview");
+        QTest::newRow("deadlines overview, ar")
+            << QStringLiteral("ar") << QStringLiteral("deadlines overview");
+        QTest::newRow("deadlines overview, de")
+            << QStringLiteral("de") << QStringLiteral("deadlines overview");
     }
 
     void theDeadlinesOverviewIsWalkedByTab()
@@ -796,12 +805,16 @@ private slots:
     {
         if (!find<DocumentReader>(QStringLiteral("document-reader"))) {
             // The letter of the tests before, else one filed now.
-            if (find(QStringLiteral("workspace-screen")) && root->controller().documents().isEmpty()) {
+            if (find(QStringLiteral("workspace-screen"))
+                && root->controller().library().documents().isEmpty()) {
                 openAFiledLetter();
             } else if (find(QStringLiteral("workspace-screen"))) {
                 QVERIFY(click(QStringLiteral("nav-documents")));
                 QTRY_VERIFY_WITH_TIMEOUT(find<QListView>(QStringLiteral("document-list"))
-                                             && find<QListView>(QStringLiteral("document-list"))->model()->rowCount() > 0,
+                                             && find<QListView>(QStringLiteral("document-list"))
+                                                        ->model()
+                                                        ->rowCount()
+                                                    > 0,
                                          10000);
                 QVERIFY(clickFirstRow());
             } else {
@@ -841,7 +854,8 @@ private slots:
         if (!QApplication::activeWindow())
             QApplication::setActiveWindow(window.get());
         QTRY_VERIFY2_WITH_TIMEOUT(nameOf(QApplication::focusWidget()) == u"document-explain-start",
-                                  qPrintable(nameOf(QApplication::focusWidget()) + QStringLiteral(", active: ")
+                                  qPrintable(nameOf(QApplication::focusWidget())
+                                             + QStringLiteral(", active: ")
                                              + nameOf(QApplication::activeWindow())),
                                   5000);
         press(Qt::Key_Escape);
@@ -939,7 +953,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(nameOf(QApplication::focusWidget()), QStringLiteral("document-explain"),
                                   5000);
         // The screen has heard of the sheet's end, as it has before the person's next key.
-        QTRY_VERIFY_WITH_TIMEOUT(!find<DocumentDetailScreen>(QStringLiteral("document-detail"))->explainOpen(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!find<DocumentDetailScreen>(QStringLiteral("document-detail"))->explainOpen(),
+                                 5000);
         press(Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(openSheet(), 5000);
         QTRY_VERIFY2_WITH_TIMEOUT(onTheExplanation(), qPrintable(nameOf(QApplication::focusWidget())), 5000);
@@ -1001,7 +1016,8 @@ private slots:
         // Shift+Tab reaches it too, once the sheet is gone, and the focus came back to it.
         press(Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!openSheet(), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(nameOf(QApplication::focusWidget()), QStringLiteral("document-explain"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(nameOf(QApplication::focusWidget()), QStringLiteral("document-explain"),
+                                  5000);
         press(Qt::Key_Tab);
         QVERIFY(nameOf(QApplication::focusWidget()) != u"document-explain");
         press(Qt::Key_Backtab);
@@ -1015,9 +1031,8 @@ private slots:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("place");
         for (const char *language : {"de", "ar"})
-            for (const char *place :
-                 {"welcome screen", "sign-in page", "main screen", "account screen", "document screen",
-                  "deadlines sheet", "explain sheet"})
+            for (const char *place : {"welcome screen", "sign-in page", "main screen", "account screen",
+                                      "document screen", "deadlines sheet", "explain sheet"})
                 QTest::addRow("%s, %s", place, language)
                     << QString::fromLatin1(language) << QString::fromLatin1(place);
     }
@@ -1058,9 +1073,10 @@ private slots:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("what");
         for (const char *language : {"de", "ar"})
-            for (const char *what : {"document from the list", "account screen", "language sheet", "edit sheet",
-                                     "information sheet", "a clicked tile"})
-                QTest::addRow("%s, %s", what, language) << QString::fromLatin1(language) << QString::fromLatin1(what);
+            for (const char *what : {"document from the list", "account screen", "language sheet",
+                                     "edit sheet", "information sheet", "a clicked tile"})
+                QTest::addRow("%s, %s", what, language)
+                    << QString::fromLatin1(language) << QString::fromLatin1(what);
         // The last of the languages: the sheet scrolls to it in the small window.
         QTest::addRow("language sheet, fa") << QStringLiteral("fa") << QStringLiteral("language sheet");
     }
@@ -1135,7 +1151,8 @@ private slots:
             QAbstractButton *tile = nullptr;
             for (QAbstractButton *candidate : window->findChildren<QAbstractButton *>())
                 if (candidate->isVisible() && candidate->objectName().startsWith(u"area-")
-                    && candidate->objectName() != u"area-folders" && !candidate->property("selected").toBool())
+                    && candidate->objectName() != u"area-folders"
+                    && !candidate->property("selected").toBool())
                     tile = candidate;
             QVERIFY(tile);
             const QString name = tile->objectName();
@@ -1159,7 +1176,8 @@ private slots:
         QVERIFY(!find(QStringLiteral("auth-email")));
         press(Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("auth-email")), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), find<QWidget>(QStringLiteral("auth-email")), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), find<QWidget>(QStringLiteral("auth-email")),
+                                  5000);
         QCOMPARE(find<QLineEdit>(QStringLiteral("auth-email"))->text(), QStringLiteral("ada@example.org"));
     }
 
@@ -1428,7 +1446,8 @@ private slots:
         MessageHost *messages = MessageHost::of(find(QStringLiteral("document-detail")));
         QVERIFY(messages);
         bool undone = false;
-        messages->show(QStringLiteral("Erledigt."), MessageAction{QStringLiteral("Rückgängig"), [&undone] { undone = true; }},
+        messages->show(QStringLiteral("Erledigt."),
+                       MessageAction{QStringLiteral("Rückgängig"), [&undone] { undone = true; }},
                        std::chrono::minutes(5));
         root->setFocus(Qt::OtherFocusReason);
         QVERIFY2(tabTo(QStringLiteral("snack-bar-action")), qPrintable(focusName()));
@@ -1453,22 +1472,26 @@ private slots:
         window->resize(1280, 720);
         openFirstDocument();
         QTRY_VERIFY_WITH_TIMEOUT(find<QAbstractButton>(QStringLiteral("document-calendar"))
-                                     && find<QAbstractButton>(QStringLiteral("document-calendar"))->isEnabled(),
+                                     && find<QAbstractButton>(QStringLiteral("document-calendar"))
+                                            ->isEnabled(),
                                  5000);
         QVERIFY(click(QStringLiteral("document-calendar")));
         QTRY_VERIFY_WITH_TIMEOUT(openSheet(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(find<QAbstractButton>(QStringLiteral("calendar-export-ics"))
-                                     && find<QAbstractButton>(QStringLiteral("calendar-export-ics"))->isEnabled(),
+                                     && find<QAbstractButton>(QStringLiteral("calendar-export-ics"))
+                                            ->isEnabled(),
                                  5000);
         QVERIFY2(tabTo(QStringLiteral("calendar-export-ics")), qPrintable(focusName()));
         press(Qt::Key_Return);
         QFileDialog *dialog = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT([&] {
-            for (QWidget *top : QApplication::topLevelWidgets())
-                if (auto *shown = qobject_cast<QFileDialog *>(top); shown && shown->isVisible())
-                    dialog = shown;
-            return dialog != nullptr;
-        }(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (QWidget *top : QApplication::topLevelWidgets())
+                    if (auto *shown = qobject_cast<QFileDialog *>(top); shown && shown->isVisible())
+                        dialog = shown;
+                return dialog != nullptr;
+            }(),
+            10000);
         dialog->setDirectory(folder.path());
         dialog->selectFile(QStringLiteral("frist.ics"));
         static_cast<QDialog *>(dialog)->accept();

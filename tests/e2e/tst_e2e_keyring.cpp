@@ -151,7 +151,7 @@ private:
         // The library lists the letter with the title the server read, and nothing waits any more.
         if (!QTest::qWaitFor(
                 [&] {
-                    for (const OvraDocument &document : root->controller().documents())
+                    for (const OvraDocument &document : root->controller().library().documents())
                         if (document.title == letterTitle && document.status == QLatin1String("ready"))
                             return root->controller().drafts().isEmpty();
                     return false;

@@ -47,7 +47,7 @@ class TestE2eReloadAndBatch : public QObject, public E2eDriver
 
     bool listed(const QString &id) const
     {
-        for (const OvraDocument &d : root->controller().documents())
+        for (const OvraDocument &d : root->controller().library().documents())
             if (d.id == id)
                 return true;
         return false;
@@ -120,7 +120,7 @@ private slots:
     {
         if (!signedIn)
             QSKIP("signing in failed");
-        QTRY_VERIFY_WITH_TIMEOUT(!root->controller().loading(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!root->controller().library().loading(), 10000);
         const QString first = uploadFromTheOtherDevice(QStringLiteral("Stadtwerke Nord"));
         QTRY_VERIFY_WITH_TIMEOUT(serverLines.filter(QStringLiteral("Filed \"Stadtwerke Nord\"")).size() == 1,
                                  20000);

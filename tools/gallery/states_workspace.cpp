@@ -188,7 +188,7 @@ GALLERY_STATE("workspace-search-incomplete", "a search whose server page was inc
     // The library as loaded first (its tiles and counts), then the search.
     stand_in::await(sample.controller->reload());
     sample.backend->incompleteSearch = true;
-    stand_in::await(sample.controller->search(QStringLiteral("Versicherung")));
+    stand_in::await(sample.controller->library().search(QStringLiteral("Versicherung")));
     return navigatorOf(screenIn(context));
 }
 
@@ -305,7 +305,7 @@ std::function<void(QWidget *)> saveWith(const QString &dialog, const QString &fi
 void openRename(WorkspaceScreen *screen, AppController &controller)
 {
     // A filed document: the first of the list is still being read and has no title to change.
-    const QList<OvraDocument> documents = controller.documents();
+    const QList<OvraDocument> documents = controller.library().documents();
     const auto titled = std::find_if(documents.begin(), documents.end(),
                                      [](const OvraDocument &d) { return !d.title.isEmpty(); });
     startInBackground(renameDocument(screen, controller,

@@ -26,8 +26,9 @@ DocumentDetailModel::DocumentDetailModel(AppController &controller, OvraDocument
         return;
     }
     // The stored explanation is kept per language: a change of it is followed too.
-    for (const auto signal : {&AppController::libraryChanged, &AppController::sessionChanged,
-                              &AppController::accountChanged, &AppController::localeChanged})
+    connect(&app.library(), &DocumentLibrary::changed, this, &DocumentDetailModel::followLibrary);
+    for (const auto signal :
+         {&AppController::sessionChanged, &AppController::accountChanged, &AppController::localeChanged})
         connect(&app, signal, this, &DocumentDetailModel::followLibrary);
 }
 
@@ -94,7 +95,7 @@ QCoro::Task<void> DocumentDetailModel::load()
     notify();
     std::exception_ptr other;
     try {
-        QCoro::Task<OvraDocument> reading = app.detail(shown);
+        QCoro::Task<OvraDocument> reading = app.library().detail(shown);
         OvraDocument result = co_await std::move(reading);
         if (self && sessionHolds(true, s, session())) {
             shown = std::move(result);
@@ -165,7 +166,7 @@ QCoro::Task<QByteArray> DocumentDetailModel::loadPage(int page)
 QCoro::Task<void> DocumentDetailModel::loadPair(OvraDocument document)
 {
     const int n = ++pairRequests;
-    QCoro::Task<std::optional<DuplicatePair>> asking = app.duplicatePair(std::move(document));
+    QCoro::Task<std::optional<DuplicatePair>> asking = app.library().duplicatePair(std::move(document));
     QCoro::Task<std::optional<DuplicatePair>> owned = kit::forOwner(this, std::move(asking));
     std::optional<DuplicatePair> result = co_await std::move(owned);
     if (pairRequests != n)
@@ -181,7 +182,7 @@ QCoro::Task<void> DocumentDetailModel::loadFolders()
     QPointer<DocumentDetailModel> self(this);
     const std::optional<QString> s = session();
     try {
-        QCoro::Task<QList<DocumentFolder>> listing = app.listFolders();
+        QCoro::Task<QList<DocumentFolder>> listing = app.library().listFolders();
         QList<DocumentFolder> result = co_await std::move(listing);
         if (self && sessionHolds(true, s, session())) {
             folderList = std::move(result);
@@ -198,7 +199,8 @@ void DocumentDetailModel::followLibrary()
     // which outlives the model.
     if (!isLoading && storedFor && *storedFor != scopeNow())
         startInBackground(loadStored(), app.errorReporter());
-    const std::optional<QString> status = statusToReload(app.documents(), shown, lastListStatus, isLoading);
+    const std::optional<QString> status =
+        statusToReload(app.library().documents(), shown, lastListStatus, isLoading);
     if (!status)
         return;
     lastListStatus = status;

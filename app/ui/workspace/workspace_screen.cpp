@@ -222,7 +222,7 @@ WorkspaceScreen::WorkspaceScreen(AppController &owner, IncomingInbox *incoming,
 
     loadMore = identified(QStringLiteral("document-load-more"), kit::outlinedButton(QString()));
     connect(loadMore, &QPushButton::clicked, this,
-            [this] { kit::launch(this, controller.reload(true), controller.errorReporter()); });
+            [this] { kit::launch(this, controller.library().loadMore(), controller.errorReporter()); });
     // Centred under the last row, as wide as a main action: the list goes on below it.
     // (A width of the button's own would give way to the theme's minimum.)
     loadMore->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -386,17 +386,17 @@ QCoro::Task<void> WorkspaceScreen::showCommandMenu(QPoint globalPosition)
 
 bool WorkspaceScreen::searchPending() const
 {
-    return !controller.isDemo() && searching->searchText() != controller.query();
+    return !controller.isDemo() && searching->searchText() != controller.library().query();
 }
 
 QList<OvraDocument> WorkspaceScreen::listed() const
 {
     if (controller.isDemo())
-        return filterSampleDocuments(AppLocalizations::of(this), controller.documents(),
-                                     controller.category(), searching->searchText());
+        return filterSampleDocuments(AppLocalizations::of(this), controller.library().documents(),
+                                     controller.library().category(), searching->searchText());
     if (searchPending())
         return {};
-    return controller.documents();
+    return controller.library().documents();
 }
 
 void WorkspaceScreen::add(std::optional<QString> direct)
@@ -417,9 +417,10 @@ void WorkspaceScreen::follow()
     connect(&controller, &App::localeChanged, this, [this] { followPart(Part::all); });
     connect(&controller, &App::accountChanged, this,
             [this] { followPart(Parts(Part::frame) | Part::header | Part::list); });
-    connect(&controller, &App::libraryChanged, this,
+    connect(&controller.library(), &DocumentLibrary::changed, this,
             [this] { followPart(Parts(Part::card) | Part::header | Part::drafts | Part::list); });
-    connect(&controller, &App::countsChanged, this, [this] { followPart(Part::header); });
+    connect(&controller.library(), &DocumentLibrary::countsChanged, this,
+            [this] { followPart(Part::header); });
     connect(&controller, &App::uploadsChanged, this,
             [this] { followPart(Parts(Part::card) | Part::drafts); });
     connect(&controller, &App::filedCardChanged, this, [this] { followPart(Part::card); });
@@ -539,18 +540,20 @@ void WorkspaceScreen::refreshParts(Parts what)
         const bool pending = searchPending();
         const QString searchText = searching->searchText();
         kit::setShown(incompleteHint,
-                      controller.searchIncomplete() && !searchText.isEmpty() && !pending && !demo);
+                      controller.library().searchIncomplete() && !searchText.isEmpty() && !pending && !demo);
         incompleteHint->refresh(l);
 
         const QList<OvraDocument> documents = listed();
         const bool empty = documents.isEmpty();
-        kit::setShown(waiting, empty && (controller.loading() || pending));
-        const bool showNoResults = empty && !controller.loading() && !pending && !controller.loadError()
-                                   && !controller.accountError() && !blank;
+        kit::setShown(waiting, empty && (controller.library().loading() || pending));
+        const bool showNoResults = empty && !controller.library().loading() && !pending
+                                   && !controller.library().loadError() && !controller.accountError()
+                                   && !blank;
         kit::setShown(noResults, showNoResults);
         noResultsTitle->setText(l.noResultsTitle());
         resetFilters->setText(l.allDocuments());
-        kit::setShown(resetFilters, controller.category() || controller.folder() || !searchText.isEmpty());
+        kit::setShown(resetFilters, controller.library().category() || controller.library().folder()
+                                        || !searchText.isEmpty());
         noResultsBody->setText(l.noResultsBody());
 
         QList<DocumentListEntry> entries;
@@ -564,8 +567,8 @@ void WorkspaceScreen::refreshParts(Parts what)
         rowsView->setEntries(l, language, entries);
         kit::setShown(rowsView, !empty);
 
-        kit::setShown(loadMore, controller.nextCursor().has_value() && !demo && !pending);
-        loadMore->setEnabled(!controller.loading());
+        kit::setShown(loadMore, controller.library().nextCursor().has_value() && !demo && !pending);
+        loadMore->setEnabled(!controller.library().loading());
         loadMore->setText(l.continueAction());
     }
 }
@@ -712,7 +715,7 @@ void WorkspaceScreen::openDocumentDeadlines(const OvraDocument &document)
 
 void WorkspaceScreen::openDeadlineDocument(const Deadline &deadline)
 {
-    for (const OvraDocument &d : controller.documents())
+    for (const OvraDocument &d : controller.library().documents())
         if (d.id == deadline.documentId) {
             openDocument(d, std::nullopt);
             return;
@@ -729,7 +732,7 @@ void WorkspaceScreen::openReminderDocument()
     const std::optional<QString> id = controller.takeReminderDocument();
     if (!id)
         return;
-    for (const OvraDocument &d : controller.documents())
+    for (const OvraDocument &d : controller.library().documents())
         if (d.id == *id) {
             openDocument(d, std::nullopt);
             return;

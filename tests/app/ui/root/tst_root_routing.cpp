@@ -257,8 +257,8 @@ private slots:
         f.backend->addDocument(user.id, makeDocument("d1", "Rent"));
         stand_in::await(f.controller->reload());
         f.backend->next("listDocuments").fail("provider_unavailable", 503);
-        stand_in::await(f.controller->search("Miete"));
-        QVERIFY(f.controller->loadError());
+        stand_in::await(f.controller->library().search("Miete"));
+        QVERIFY(f.controller->library().loadError());
         auto *workspace = qobject_cast<WorkspaceScreen *>(home.data());
         QVERIFY(workspace);
         workspace->setTab(2);
@@ -283,10 +283,10 @@ private slots:
         stand_in::await(f.controller->initialize());
         QCOMPARE(root.home(), OvraApp::Home::consentGate);
         giveConsents(f, user.id);
-        StateSignals parts({f.controller.get()});
+        StateSignals parts({f.controller.get(), &f.controller->library()});
         QVERIFY(stand_in::await(f.controller->refreshAccount()));
         QCOMPARE(parts.total(), 1);
-        QCOMPARE(parts.fired(), QStringList{QStringLiteral("accountChanged")});
+        QCOMPARE(parts.fired(), QStringList{QStringLiteral("AppController::accountChanged")});
         QCOMPARE(root.home(), OvraApp::Home::workspace);
         oneTurn();
         QCOMPARE(root.resetCount(), 0);

@@ -37,7 +37,7 @@ CapturedFile plainLetter(const QString &name)
 
 bool listed(const AppController &controller, const QString &id)
 {
-    for (const OvraDocument &d : controller.documents())
+    for (const OvraDocument &d : controller.library().documents())
         if (d.id == id)
             return true;
     return false;
@@ -122,7 +122,7 @@ private slots:
         // Its failure is the load's: the header tells it, nothing else pops up.
         f.app.backend->next(QStringLiteral("listDocuments")).fail(QStringLiteral("connection_error"), 0);
         QTest::keyClick(&f.window, Qt::Key_F5);
-        QTRY_COMPARE(f.app.controller->loadError(),
+        QTRY_COMPARE(f.app.controller->library().loadError(),
                      std::optional<QString>(QStringLiteral("connection_error")));
         QTRY_VERIFY(f.find(QStringLiteral("header-error"))
                     && f.find(QStringLiteral("header-error"))->isVisible());

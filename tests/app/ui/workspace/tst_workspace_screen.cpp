@@ -306,7 +306,7 @@ private slots:
         QTest::keyClick(field, Qt::Key_Escape);
         QVERIFY(field->text().isEmpty());
         QVERIFY(!field->hasFocus());
-        QTRY_VERIFY(f.app.controller->query().isEmpty());
+        QTRY_VERIFY(f.app.controller->library().query().isEmpty());
         // Ctrl+F moves to the search, also from the Deadlines tab.
         f.screen->setFocus();
         QTest::keyClick(f.screen, Qt::Key_F, Qt::ControlModifier);
@@ -384,7 +384,7 @@ private slots:
         QVERIFY(all >= 2);
         QVERIFY(f.find<QWidget>(QStringLiteral("demo-label"))->isVisible());
         QVERIFY(!f.find<QWidget>(QStringLiteral("document-load-more"))->isVisible());
-        const OvraDocument first = f.app.controller->documents().first();
+        const OvraDocument first = f.app.controller->library().documents().first();
         auto *field = f.find<QLineEdit>(QStringLiteral("document-search"));
         // Category names hold letters the test keyboard cannot type: edit as an input method would.
         const QString typed = categoryLabel(f.texts(), first.category);
@@ -445,7 +445,7 @@ private slots:
         ScreenFixture f(language);
         const OvraDocument d = f.addDocument(QStringLiteral("Heating bill"));
         QCoro::Task<void> running =
-            renameDocument(f.screen, *f.app.controller, f.app.controller->documents().first());
+            renameDocument(f.screen, *f.app.controller, f.app.controller->library().documents().first());
         RenameDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = topDialog<RenameDialog>(QStringLiteral("rename-dialog"))));
         dialog->findChild<QLineEdit *>(QStringLiteral("rename-name"))
@@ -561,15 +561,15 @@ private slots:
         f.app.backend->next(QStringLiteral("categoryCounts")).waitFor(gate).answer(counts);
         stand_in::await(f.app.controller->reload());
         QCoreApplication::processEvents();
-        QCOMPARE(f.app.controller->countStatus(), CountStatus::known);
+        QCOMPARE(f.app.controller->library().countStatus(), CountStatus::known);
         auto *tile = f.find<QAbstractButton>(QStringLiteral("area-finance"));
         QVERIFY(tile);
         const QString label = categoryLabel(f.texts(), QStringLiteral("finance"));
         QVERIFY(tile->accessibleName() != f.texts().areaTileSemantics(label, 7));
-        StateSignals parts({f.app.controller.get()});
+        StateSignals parts({f.app.controller.get(), &f.app.controller->library()});
         gate.open();
         QTRY_COMPARE(parts.total(), 1);
-        QCOMPARE(parts.fired(), QStringList{QStringLiteral("countsChanged")});
+        QCOMPARE(parts.fired(), QStringList{QStringLiteral("DocumentLibrary::countsChanged")});
         tile = f.find<QAbstractButton>(QStringLiteral("area-finance"));
         QVERIFY(tile);
         QCOMPARE(tile->accessibleName(), f.texts().areaTileSemantics(label, 7));
@@ -602,7 +602,7 @@ private slots:
         f.app.backend->addDocument(f.user.id, other);
         QCOMPARE(f.screen->rows()->listModel()->rowCount(), 1);
         QSignalSpy resets(f.screen->rows()->listModel(), &QAbstractItemModel::modelReset);
-        StateSignals announced({f.app.controller.get()});
+        StateSignals announced({f.app.controller.get(), &f.app.controller->library()});
         if (operation == u"reload")
             stand_in::await(f.app.controller->reload());
         else if (operation == u"enterDemo")
@@ -612,7 +612,7 @@ private slots:
         else if (operation == u"upload")
             QVERIFY(stand_in::await(f.app.controller->import(plainLetter())));
         else if (operation == u"filter")
-            stand_in::await(f.app.controller->setLibraryFilters(QStringLiteral("insurance"), QString()));
+            stand_in::await(f.app.controller->library().setFilters(QStringLiteral("insurance"), QString()));
         QCoreApplication::processEvents();
         QVERIFY2(announced.fired().size() > 1, qPrintable(announced.fired().join(u' ')));
         QCOMPARE(resets.count(), lists);
