@@ -13,6 +13,7 @@
 #include "platform/async/shared_operation.h"
 #include "services/uploads/filed_card.h"
 #include "document_library.h"
+#include "uploads.h"
 
 #include <QList>
 #include <QMap>
@@ -132,8 +133,9 @@ public:
     // The library: its documents, filters, paging and counts.
     DocumentLibrary &library() { return *documentLibrary; }
     const DocumentLibrary &library() const { return *documentLibrary; }
-    // This device's uploads waiting to be sent.
-    const QList<LocalDraft> &drafts() const { return draftList; }
+    // This device's uploads: the queue, the drafts waiting here and the filed card.
+    Uploads &uploads() { return *uploadState; }
+    const Uploads &uploads() const { return *uploadState; }
     const std::optional<QString> &accountError() const { return lastAccountError; }
 
     // The backend's current session identifier.
@@ -180,19 +182,6 @@ public:
     // The document a tapped reminder asked to open; cleared by the call.
     std::optional<QString> takeReminderDocument();
 
-    // Uploads, forwarded to the queue.
-    QCoro::Task<std::optional<OvraDocument>> import(CapturedFile file);
-    QCoro::Task<void> uploadDraft(LocalDraft draft);
-    QCoro::Task<void> removeDraft(LocalDraft draft);
-    void kickQueue();
-    void dismissFiledCard();
-    FiledCardTracker &filedCards();
-    const FiledCardTracker &filedCards() const;
-    std::optional<FiledCard> filedCard() const;
-    const UploadQueue &uploadQueue() const { return *queue; }
-    // The device's drafts (a fault test stops the program inside the store).
-    PlatformDraftStore &draftStore() const { return *draftStorage; }
-
     // The profile picture of the signed-in person, made on first use.
     ProfilePhotoController &profilePhoto();
 
@@ -206,19 +195,14 @@ signals:
     void sessionChanged();
     // The signed-in user's record, consents, errors of the account.
     void accountChanged();
-    // The upload queue and the drafts waiting on this device.
-    void uploadsChanged();
-    // The filed card.
-    void filedCardChanged();
     // Deadlines, reminders (and the document a tapped one opens) and suggestions.
     void deadlinesChanged();
     // The interface language.
     void localeChanged();
 
 private:
-    class QueueHost;
-    friend class QueueHost;
     friend class DocumentLibrary;
+    friend class Uploads;
 
     using Notice = void (AppController::*)();
     // Emits each signal in turn, none once disposed. Every call names what it changed: a part
@@ -258,7 +242,6 @@ private:
     std::shared_ptr<ProfilePhotoSource> profilePhotoSource;
 
     // Owned helpers, set once by the constructor.
-    std::unique_ptr<PlatformDraftStore> draftStorage;
     std::unique_ptr<LocalNotificationScheduler> reminderScheduler;
     std::unique_ptr<LocalNotificationScheduler> deadlineScheduler;
     std::unique_ptr<ReminderService> reminderRunner;
@@ -266,8 +249,7 @@ private:
     std::unique_ptr<DismissedSuggestions> dismissed;
     std::unique_ptr<DeadlineController> deadlineController;
     std::unique_ptr<DeadlineRemember> deadlineRememberer;
-    std::unique_ptr<QueueHost> queueHost;
-    std::unique_ptr<UploadQueue> queue;
+    std::unique_ptr<Uploads> uploadState;
     std::map<QString, std::unique_ptr<AppLocalizations>> localizations; // kept: references handed out
 
     // Session, start and account.
@@ -294,7 +276,6 @@ private:
 
     // The library, and what a full reload brings beside it.
     std::unique_ptr<DocumentLibrary> documentLibrary;
-    QList<LocalDraft> draftList;
     std::optional<QString> lastAccountError;
     int accountGeneration = 0;
 

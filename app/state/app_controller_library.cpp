@@ -25,7 +25,7 @@ QCoro::Task<void> AppController::reload()
     const std::optional<SessionKey> key = activeSession();
     if (!key)
         co_return;
-    queue->resetPollSchedule();
+    uploadState->uploadQueue->resetPollSchedule();
     QCoro::Task<void> page = documentLibrary->load(*key, false);
     QCoro::Task<void> context = refreshLibraryContext(*key);
     auto both = awaitAll(std::move(page), std::move(context));
@@ -45,17 +45,17 @@ QCoro::Task<void> AppController::refreshLibraryContext(SessionKey key)
     try {
         const OvraUser account = co_await backend->readAccount(key.sessionId);
         if (current() && account.id == key.userId) {
-            QCoro::Task<QList<LocalDraft>> listing = draftStorage->list(key.userId);
+            QCoro::Task<QList<LocalDraft>> listing = uploadState->draftStorage->list(key.userId);
             QList<LocalDraft> drafts = co_await std::move(listing);
             if (current()) {
                 currentUser = account;
                 const bool found = !drafts.isEmpty();
-                draftList = std::move(drafts);
-                if (found && queue->startQueueOnceFor(key.sessionId)) {
+                uploadState->draftList = std::move(drafts);
+                if (found && uploadState->uploadQueue->startQueueOnceFor(key.sessionId)) {
                     // A separate task: the queue starts after this refresh has notified.
                     Clock::TimerId unused = timeSource.startTimer(std::chrono::milliseconds(0), [self] {
                         if (self)
-                            self->kickQueue();
+                            self->uploadState->kickQueue();
                     });
                     Q_UNUSED(unused);
                 }
@@ -70,8 +70,10 @@ QCoro::Task<void> AppController::refreshLibraryContext(SessionKey key)
     } catch (...) {
         otherError = std::current_exception();
     }
-    if (current())
-        announce({&AppController::accountChanged, &AppController::uploadsChanged});
+    if (current()) {
+        announce({&AppController::accountChanged});
+        uploadState->announce();
+    }
     if (otherError)
         std::rethrow_exception(otherError);
 }
@@ -109,7 +111,7 @@ QCoro::Task<OvraDocument> AppController::update(OvraDocument document, DocumentU
             documentLibrary->startCountRefresh(*key);
     }
 
-    queue->filedCards().replace(result);
+    uploadState->uploadQueue->filedCards().replace(result);
     DocumentLibrary &library = *documentLibrary;
     library.replace(result);
     if (!sample && library.category()) {
@@ -117,7 +119,7 @@ QCoro::Task<OvraDocument> AppController::update(OvraDocument document, DocumentU
         library.removeIf([&filter](const OvraDocument &listed) { return listed.category != filter; });
     }
     library.announce();
-    announce({&AppController::filedCardChanged});
+    uploadState->announceFiledCard();
 
     if (!sample && (!library.query().isEmpty() || library.category() || library.folder())) {
         // The change may have taken the document out of the filtered list or into it.
@@ -155,7 +157,7 @@ QCoro::Task<DeletionResult> AppController::deleteById(QString documentId)
     }
 
     documentLibrary->removeIf([&documentId](const OvraDocument &listed) { return listed.id == documentId; });
-    queue->removeReading(documentId);
+    uploadState->uploadQueue->removeReading(documentId);
     reminderRunner->remove(documentId);
 
     if (!sample) {
@@ -163,7 +165,7 @@ QCoro::Task<DeletionResult> AppController::deleteById(QString documentId)
         if (!self)
             co_return result;
         deadlineController->forgetDocument(documentId);
-        queue->filedCards().forget(documentId);
+        uploadState->uploadQueue->filedCards().forget(documentId);
         startInBackground(deadlineController->load(), backgroundReporter());
         documentLibrary->startCountRefresh(*key);
     }
@@ -174,8 +176,9 @@ QCoro::Task<DeletionResult> AppController::deleteById(QString documentId)
         startInBackground(documentLibrary->load(*now, false), backgroundReporter());
     } else {
         documentLibrary->announce();
-        announce({&AppController::uploadsChanged, &AppController::filedCardChanged,
-                  &AppController::deadlinesChanged});
+        uploadState->announce();
+        uploadState->announceFiledCard();
+        announce({&AppController::deadlinesChanged});
     }
     co_return result;
 }
@@ -200,11 +203,11 @@ QCoro::Task<void> AppController::keepDuplicate(DuplicatePair pair)
             documentLibrary->replace(listed.copyWith({.duplicateKept = true}));
             break;
         }
-    const std::optional<FiledCard> card = queue->filedCard();
+    const std::optional<FiledCard> card = uploadState->uploadQueue->filedCard();
     if (card && card->document.id == id)
-        queue->filedCards().replace(card->document.copyWith({.duplicateKept = true}));
+        uploadState->uploadQueue->filedCards().replace(card->document.copyWith({.duplicateKept = true}));
     documentLibrary->announce();
-    announce({&AppController::filedCardChanged});
+    uploadState->announceFiledCard();
 }
 
 // Reminders.

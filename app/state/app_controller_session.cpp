@@ -245,14 +245,14 @@ QCoro::Task<void> AppController::leaveDemo()
 void AppController::clearWorkspace()
 {
     // Polling, slot wait, retries, in-flight, sent and reading uploads, and the filed cards.
-    queue->clearWorkspace();
+    uploadState->uploadQueue->clearWorkspace();
     reminderDocumentId.reset();
     ++accountGeneration;
     documentLibrary->clear();
-    draftList.clear();
+    uploadState->draftList.clear();
     lastAccountError.reset();
     deadlineController->reset();
-    queue->filedCards().clear();
+    uploadState->uploadQueue->filedCards().clear();
 }
 
 // Sign-in.
@@ -551,7 +551,7 @@ QCoro::Task<void> AppController::deleteAccount(QString code)
 
     std::exception_ptr cleanupFailure;
     try {
-        co_await draftStorage->clear(key.userId);
+        co_await uploadState->draftStorage->clear(key.userId);
         if (self)
             reminderRunner->removeAll();
     } catch (...) {

@@ -157,9 +157,9 @@ QCoro::Task<void> DocumentLibrary::load(SessionKey key, bool append)
 
     if (current()) {
         isLoading = false;
-        app.queue->syncPolling(key, listed);
+        app.uploadState->uploadQueue->syncPolling(key, listed);
         announce();
-        app.announce({&AppController::uploadsChanged});
+        app.uploads().announce();
     }
     if (otherError)
         std::rethrow_exception(otherError);
@@ -177,7 +177,7 @@ QCoro::Task<void> DocumentLibrary::load(SessionKey key, bool append)
 
 void DocumentLibrary::applyPage(DocumentPage &page, bool append, bool unfiltered)
 {
-    const UploadQueue &queue = *owner.queue;
+    const UploadQueue &queue = *owner.uploadState->uploadQueue;
     const bool incomplete = isIncompleteSearchPage(page.documents);
     QList<OvraDocument> shown;
     shown.reserve(page.documents.size());
@@ -206,7 +206,7 @@ void DocumentLibrary::applyPage(DocumentPage &page, bool append, bool unfiltered
 
 void DocumentLibrary::mergeReading(bool unfiltered)
 {
-    UploadQueue &queue = *owner.queue;
+    UploadQueue &queue = *owner.uploadState->uploadQueue;
     for (const OvraDocument &document : std::as_const(documentList))
         if (!document.isProcessing() && !queue.filedCards().tracks(document.id))
             queue.removeReading(document.id);
@@ -302,7 +302,7 @@ std::optional<qint64> DocumentLibrary::countTotal() const
         // Uploads of this device that the server does not count yet.
         qint64 total = *serverTotal;
         for (const OvraDocument &document : documentList)
-            if (document.status == uploadingStatus && owner.queue->isReading(document.id))
+            if (document.status == uploadingStatus && owner.uploadState->uploadQueue->isReading(document.id))
                 ++total;
         return total;
     }

@@ -85,6 +85,7 @@ signals:
 
 private:
     friend class AppController;
+    friend class Uploads;
     explicit DocumentLibrary(AppController &owner);
 
     enum class PageFollowUp { none, firstPage, signOut };

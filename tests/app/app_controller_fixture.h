@@ -197,6 +197,8 @@ struct ControllerFixture
 class StateSignals
 {
 public:
+    // Those of the application state and of the objects it owns.
+    explicit StateSignals(AppController &app) : StateSignals({&app, &app.library(), &app.uploads()}) {}
     explicit StateSignals(std::initializer_list<QObject *> objects)
     {
         for (QObject *object : objects) {

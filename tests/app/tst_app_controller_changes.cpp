@@ -19,13 +19,19 @@ QMetaObject::Connection onController(AppController &app, std::function<void()> s
 }
 
 template<auto signal>
+QMetaObject::Connection onUploads(AppController &app, std::function<void()> slot)
+{
+    return QObject::connect(&app.uploads(), signal, &app, std::move(slot));
+}
+
+template<auto signal>
 QMetaObject::Connection onLibrary(AppController &app, std::function<void()> slot)
 {
     return QObject::connect(&app.library(), signal, &app, std::move(slot));
 }
 
-// The signal of each part, in the order StateSignals lists them: the controller's, then the
-// library's.
+// The signal of each part, in the order StateSignals lists them: the controller's, the
+// library's, the uploads'.
 struct PartSignal
 {
     QString part;
@@ -40,10 +46,6 @@ const QList<PartSignal> &partSignals()
              &onController<&AppController::sessionChanged>},
             {QStringLiteral("account"), QStringLiteral("AppController::accountChanged"),
              &onController<&AppController::accountChanged>},
-            {QStringLiteral("uploads"), QStringLiteral("AppController::uploadsChanged"),
-             &onController<&AppController::uploadsChanged>},
-            {QStringLiteral("filedCard"), QStringLiteral("AppController::filedCardChanged"),
-             &onController<&AppController::filedCardChanged>},
             {QStringLiteral("deadlines"), QStringLiteral("AppController::deadlinesChanged"),
              &onController<&AppController::deadlinesChanged>},
             {QStringLiteral("locale"), QStringLiteral("AppController::localeChanged"),
@@ -51,7 +53,10 @@ const QList<PartSignal> &partSignals()
             {QStringLiteral("library"), QStringLiteral("DocumentLibrary::changed"),
              &onLibrary<&DocumentLibrary::changed>},
             {QStringLiteral("counts"), QStringLiteral("DocumentLibrary::countsChanged"),
-             &onLibrary<&DocumentLibrary::countsChanged>}};
+             &onLibrary<&DocumentLibrary::countsChanged>},
+            {QStringLiteral("uploads"), QStringLiteral("Uploads::changed"), &onUploads<&Uploads::changed>},
+            {QStringLiteral("filedCard"), QStringLiteral("Uploads::filedCardChanged"),
+             &onUploads<&Uploads::filedCardChanged>}};
     return all;
 }
 
@@ -77,7 +82,8 @@ struct Snapshot
 
     explicit Snapshot(const AppController &app)
         : user(app.user()), accountError(app.accountError()), documents(app.library().documents()),
-          filedCard(app.filedCard()), deadlines(app.deadlines().allDeadlines()), locale(app.locale())
+          filedCard(app.uploads().filedCard()), deadlines(app.deadlines().allDeadlines()),
+          locale(app.locale())
     {
         session = {app.initialized(),
                    app.onboarded(),
@@ -99,11 +105,11 @@ struct Snapshot
             for (auto it = app.library().categoryCounts().cbegin();
                  it != app.library().categoryCounts().cend(); ++it)
                 counts << it.key() << it.value();
-        for (const OvraDocument &document : app.uploadQueue().reading())
+        for (const OvraDocument &document : app.uploads().queue().reading())
             uploads << document.id;
-        for (const LocalDraft &draft : app.drafts())
+        for (const LocalDraft &draft : app.uploads().drafts())
             uploads << draft.id;
-        uploads << app.uploadQueue().waitingForSlots() << app.filedCards().readingCount();
+        uploads << app.uploads().queue().waitingForSlots() << app.uploads().filedCards().readingCount();
     }
 
     // The signals of the parts in which this snapshot differs from an earlier one.
@@ -111,12 +117,12 @@ struct Snapshot
     {
         const bool differs[] = {session != before.session,
                                 user != before.user || accountError != before.accountError,
-                                uploads != before.uploads,
-                                filedCard != before.filedCard,
                                 deadlines != before.deadlines,
                                 locale != before.locale,
                                 documents != before.documents || library != before.library,
-                                counts != before.counts};
+                                counts != before.counts,
+                                uploads != before.uploads,
+                                filedCard != before.filedCard};
         QStringList parts;
         for (qsizetype i = 0; i < partSignals().size(); ++i)
             if (differs[i])
@@ -250,16 +256,16 @@ private slots:
         }
         std::optional<OvraDocument> upload;
         if (operation == QStringLiteral("poll") || operation == QStringLiteral("dismissCard")) {
-            upload = await(app.import(letter()));
+            upload = await(app.uploads().import(letter()));
             QVERIFY(upload);
             f.backend->fileDocument(upload->id);
         }
         if (operation == QStringLiteral("dismissCard")) {
-            for (int i = 0; i < 20 && !app.filedCard(); ++i) {
+            for (int i = 0; i < 20 && !app.uploads().filedCard(); ++i) {
                 f.clock.advance(500ms);
                 QCoreApplication::processEvents();
             }
-            QVERIFY(app.filedCard());
+            QVERIFY(app.uploads().filedCard());
         }
         if (operation == QStringLiteral("restore")) {
             user = f.backend->addUser(QStringLiteral("ada@example.org"));
@@ -278,7 +284,7 @@ private slots:
         QCoreApplication::processEvents();
 
         Listener listener(app);
-        StateSignals fired({&app, &app.library()});
+        StateSignals fired(app);
         if (operation == QStringLiteral("initialize") || operation == QStringLiteral("restore"))
             await(app.initialize());
         else if (operation == QStringLiteral("onboard"))
@@ -302,15 +308,15 @@ private slots:
         else if (operation == QStringLiteral("recategorise"))
             await(app.update(document, {.category = QStringLiteral("tax")}));
         else if (operation == QStringLiteral("upload"))
-            QVERIFY(await(app.import(letter())));
+            QVERIFY(await(app.uploads().import(letter())));
         else if (operation == QStringLiteral("poll")) {
-            for (int i = 0; i < 20 && !app.filedCard(); ++i) {
+            for (int i = 0; i < 20 && !app.uploads().filedCard(); ++i) {
                 f.clock.advance(500ms);
                 QCoreApplication::processEvents();
             }
-            QVERIFY(app.filedCard());
+            QVERIFY(app.uploads().filedCard());
         } else if (operation == QStringLiteral("dismissCard"))
-            app.dismissFiledCard();
+            app.uploads().dismissFiledCard();
         else if (operation == QStringLiteral("rememberDeadline")) {
             DeadlineDraft draft;
             draft.documentId = document.id;

@@ -173,7 +173,7 @@ private slots:
         DocumentPage late;
         late.documents = DocumentList{makeDocument(QStringLiteral("d1"), QStringLiteral("Rent"))};
         f.backend->next(QStringLiteral("listDocuments")).waitFor(gate).answer(late);
-        StateSignals changes({f.controller.get(), &f.controller->library()});
+        StateSignals changes(*f.controller);
         Run<void> loading;
         follow(f.controller->reload(), &loading);
         await(f.controller->signOut());
@@ -225,7 +225,7 @@ private slots:
     {
         ControllerFixture f;
         await(f.controller->initialize());
-        StateSignals changes({f.controller.get(), &f.controller->library()});
+        StateSignals changes(*f.controller);
         await(f.controller->library().setFilters(QStringLiteral("finance"), QStringLiteral(" tax ")));
         QCOMPARE(f.controller->library().category(), std::optional<QString>(QStringLiteral("finance")));
         QCOMPARE(f.controller->library().query(), QStringLiteral("tax"));
@@ -256,9 +256,9 @@ private slots:
         ControllerFixture f;
         const OvraUser user = f.startSignedIn();
         addDocuments(f, user.id, 1);
-        const std::optional<OvraDocument> uploaded = await(f.controller->import(letter()));
+        const std::optional<OvraDocument> uploaded = await(f.controller->uploads().import(letter()));
         QVERIFY(uploaded);
-        QVERIFY(f.controller->uploadQueue().isReading(uploaded->id));
+        QVERIFY(f.controller->uploads().queue().isReading(uploaded->id));
 
         DocumentPage withoutUpload;
         withoutUpload.documents = DocumentList{*f.backend->document(QStringLiteral("d1"))};
@@ -278,8 +278,8 @@ private slots:
         counts.byCategory.insert(QStringLiteral("finance"), 10);
         counts.total = 10;
         f.backend->next(QStringLiteral("categoryCounts")).always().answer(counts);
-        QVERIFY(await(f.controller->import(letter(QStringLiteral("a.pdf")))));
-        QVERIFY(await(f.controller->import(letter(QStringLiteral("b.pdf")))));
+        QVERIFY(await(f.controller->uploads().import(letter(QStringLiteral("a.pdf")))));
+        QVERIFY(await(f.controller->uploads().import(letter(QStringLiteral("b.pdf")))));
         await(f.controller->reload());
         QCOMPARE(f.controller->library().countStatus(), CountStatus::known);
         QCOMPARE(f.controller->library().countTotal(), std::optional<qint64>(12));
@@ -404,7 +404,8 @@ private slots:
         QCOMPARE(f.controller->library().documents().size(), samples.size() - 1);
         QCOMPARE(f.controller->library().countTotal(), std::optional<qint64>(samples.size() - 1));
 
-        QCOMPARE(failureOf([&] { await(f.controller->import(letter())); }), QStringLiteral("unauthorized/0"));
+        QCOMPARE(failureOf([&] { await(f.controller->uploads().import(letter())); }),
+                 QStringLiteral("unauthorized/0"));
         QCOMPARE(failureOf([&] { await(f.controller->library().listFolders()); }),
                  QStringLiteral("unauthorized/0"));
         QCOMPARE(failureOf([&] { await(f.controller->requestDeletionCode()); }),
@@ -513,17 +514,17 @@ private slots:
         ControllerFixture f;
         f.startSignedIn();
         f.backend->next(QStringLiteral("uploadDocument")).fail(ApiFailure::connectionError());
-        QVERIFY(!await(f.controller->import(letter())));
-        QCOMPARE(f.controller->drafts().size(), 1);
+        QVERIFY(!await(f.controller->uploads().import(letter())));
+        QCOMPARE(f.controller->uploads().drafts().size(), 1);
         await(f.controller->signOut());
-        QVERIFY(f.controller->drafts().isEmpty());
+        QVERIFY(f.controller->uploads().drafts().isEmpty());
 
         f.signInWithCode(QStringLiteral("ada@example.org"));
-        QCOMPARE(f.controller->drafts().size(), 1);
+        QCOMPARE(f.controller->uploads().drafts().size(), 1);
         const int uploads = f.backend->count(QStringLiteral("uploadDocument"));
         f.clock.advance(0ms); // the queue starts as a task of its own
         QTRY_COMPARE(f.backend->count(QStringLiteral("uploadDocument")), uploads + 1);
-        QTRY_VERIFY(f.controller->drafts().isEmpty());
+        QTRY_VERIFY(f.controller->uploads().drafts().isEmpty());
         await(f.controller->reload());
         f.clock.advance(0ms);
         QCOMPARE(f.backend->count(QStringLiteral("uploadDocument")), uploads + 1);

@@ -66,7 +66,7 @@ private slots:
     {
         ControllerFixture f;
         f.startSignedIn();
-        StateSignals changes({f.controller.get(), &f.controller->library()});
+        StateSignals changes(*f.controller);
         await(f.controller->setLocale(QStringLiteral("fr")));
         QCOMPARE(f.controller->locale(), QStringLiteral("de"));
         QVERIFY(!f.preferences.values.contains(QStringLiteral("locale")));
@@ -174,7 +174,7 @@ private slots:
         f.holdRestorableSession(user.id, &gate);
         Run<void> start;
         follow(f.controller->initialize(), &start);
-        StateSignals changes({f.controller.get(), &f.controller->library()});
+        StateSignals changes(*f.controller);
         f.controller->dispose();
         gate.open();
         QVERIFY(start.done);

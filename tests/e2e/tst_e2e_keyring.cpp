@@ -130,12 +130,12 @@ private:
         QCoreApplication::sendEvent(window.get(), &drop);
         if (!QTest::qWaitFor(
                 [&] {
-                    const QList<LocalDraft> &drafts = root->controller().drafts();
+                    const QList<LocalDraft> &drafts = root->controller().uploads().drafts();
                     return drafts.size() == 1 && find(QStringLiteral("draft-") + drafts.front().id);
                 },
                 15000))
             return QStringLiteral("the letter is not waiting");
-        say(QStringLiteral("queued ") + root->controller().drafts().front().id);
+        say(QStringLiteral("queued ") + root->controller().uploads().drafts().front().id);
         return {};
     }
 
@@ -153,7 +153,7 @@ private:
                 [&] {
                     for (const OvraDocument &document : root->controller().library().documents())
                         if (document.title == letterTitle && document.status == QLatin1String("ready"))
-                            return root->controller().drafts().isEmpty();
+                            return root->controller().uploads().drafts().isEmpty();
                     return false;
                 },
                 30000))

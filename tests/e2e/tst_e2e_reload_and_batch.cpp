@@ -162,7 +162,7 @@ private slots:
                                          == 1,
                                      30000);
         QTRY_VERIFY_WITH_TIMEOUT(filedCard(), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(root->controller().filedCards().readingCount() == 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(root->controller().uploads().filedCards().readingCount() == 0, 30000);
 
         // The card's second suggestion leads into the document, where both are offered.
         QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("filed-card-more-suggestions")), 15000);

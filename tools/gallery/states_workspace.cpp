@@ -239,7 +239,7 @@ QWidget *withUpload(GalleryContext &context,
     fillLibrary(sample, user);
     stand_in::await(sample.controller->reload());
     const std::optional<OvraDocument> up =
-        stand_in::await(sample.controller->import(letterFile(QStringLiteral("Rechnung.pdf"))));
+        stand_in::await(sample.controller->uploads().import(letterFile(QStringLiteral("Rechnung.pdf"))));
     if (up && server)
         server(sample, *up);
     QWidget *page = navigatorOf(screenIn(context));
@@ -333,7 +333,7 @@ GALLERY_STATE("workspace-waiting-uploads",
          {QStringLiteral("Kontoauszug November.pdf"), QStringLiteral("Rezept Apotheke.pdf")}) {
         sample.backend->next(QStringLiteral("uploadDocument")).fail(ApiFailure::connectionError());
         try {
-            stand_in::await(sample.controller->import(letterFile(name)));
+            stand_in::await(sample.controller->uploads().import(letterFile(name)));
         } catch (...) {
         }
     }

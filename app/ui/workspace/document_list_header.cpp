@@ -191,7 +191,7 @@ void DocumentListHeader::choose(std::optional<QString> category)
 
 bool DocumentListHeader::blank() const
 {
-    return controller.library().documents().isEmpty() && controller.drafts().isEmpty()
+    return controller.library().documents().isEmpty() && controller.uploads().drafts().isEmpty()
            && search->text().trimmed().isEmpty() && controller.library().query().isEmpty()
            && !controller.library().category() && !controller.library().folder();
 }

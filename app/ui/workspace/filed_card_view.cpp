@@ -33,9 +33,9 @@ namespace {
 // Dismisses the controller's filed card when it still shows the document.
 void dismissFiledCard(AppController &controller, const QString &id)
 {
-    const std::optional<FiledCard> now = controller.filedCard();
+    const std::optional<FiledCard> now = controller.uploads().filedCard();
     if (now && now->document.id == id)
-        controller.dismissFiledCard();
+        controller.uploads().dismissFiledCard();
 }
 
 } // namespace
@@ -215,10 +215,10 @@ void FiledCardView::offerUndo(const QString &quote)
     const AppLocalizations &l = AppLocalizations::of(this);
     host->dismiss();
     host->show(l.suggestionDismissed(), MessageAction{l.deadlineUndo(), [dismissed, id, quote, flow] {
-                   dismissed->undo(id, quote);
-                   if (flow)
-                       flow->startDetached(flow->reload());
-               }});
+                                                          dismissed->undo(id, quote);
+                                                          if (flow)
+                                                              flow->startDetached(flow->reload());
+                                                      }});
 }
 
 void FiledCardView::refresh()

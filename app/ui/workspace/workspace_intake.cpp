@@ -138,7 +138,7 @@ QCoro::Task<void> WorkspaceIntake::importAll(QList<Source> sources, CaptureRejec
             CapturedFile file = co_await source.read();
             if (!self)
                 co_return;
-            std::optional<OvraDocument> document = co_await appController.import(file);
+            std::optional<OvraDocument> document = co_await appController.uploads().import(file);
             if (!self)
                 co_return;
             if (!shown()) {
@@ -183,7 +183,7 @@ QCoro::Task<void> WorkspaceIntake::importAll(QList<Source> sources, CaptureRejec
             co_return;
     }
     const BatchOutcome outcome = batchOutcome(screenHooks.texts(), tally,
-                                              appController.uploadQueue().waitingForSlots(),
+                                              appController.uploads().queue().waitingForSlots(),
                                               appController.deadlinesActive());
     switch (outcome.kind) {
     case BatchOutcome::Kind::report:

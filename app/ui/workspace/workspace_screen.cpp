@@ -421,9 +421,9 @@ void WorkspaceScreen::follow()
             [this] { followPart(Parts(Part::card) | Part::header | Part::drafts | Part::list); });
     connect(&controller.library(), &DocumentLibrary::countsChanged, this,
             [this] { followPart(Part::header); });
-    connect(&controller, &App::uploadsChanged, this,
+    connect(&controller.uploads(), &Uploads::changed, this,
             [this] { followPart(Parts(Part::card) | Part::drafts); });
-    connect(&controller, &App::filedCardChanged, this, [this] { followPart(Part::card); });
+    connect(&controller.uploads(), &Uploads::filedCardChanged, this, [this] { followPart(Part::card); });
     connect(&controller, &App::deadlinesChanged, this,
             [this] { followPart(Parts(Part::frame) | Part::header); });
 }
@@ -576,8 +576,8 @@ void WorkspaceScreen::refreshParts(Parts what)
 void WorkspaceScreen::refreshDrafts()
 {
     const AppLocalizations &l = AppLocalizations::of(this);
-    const QList<LocalDraft> &drafts = controller.drafts();
-    const bool slotsFull = controller.uploadQueue().waitingForSlots();
+    const QList<LocalDraft> &drafts = controller.uploads().drafts();
+    const bool slotsFull = controller.uploads().queue().waitingForSlots();
     QStringList key{slotsFull ? QStringLiteral("slots") : QStringLiteral("offline")};
     for (const LocalDraft &d : drafts)
         key << d.id;
@@ -641,10 +641,11 @@ QCoro::Task<void> WorkspaceScreen::actOnDraft(LocalDraft draft, bool uploadNow)
     AppController *app = &controller;
     try {
         if (uploadNow) {
-            co_await app->uploadDraft(draft);
+            co_await app->uploads().uploadDraft(draft);
             if (!self || !shown())
                 co_return;
-            const bool stillWaiting = std::any_of(app->drafts().cbegin(), app->drafts().cend(),
+            const bool stillWaiting = std::any_of(app->uploads().drafts().cbegin(),
+                                                  app->uploads().drafts().cend(),
                                                   [&draft](const LocalDraft &d) { return d.id == draft.id; });
             if (stillWaiting) {
                 message(l->uploadWaitingForSlots());
@@ -654,7 +655,7 @@ QCoro::Task<void> WorkspaceScreen::actOnDraft(LocalDraft draft, bool uploadNow)
                     message(l->cloudSaved());
             }
         } else {
-            co_await app->removeDraft(draft);
+            co_await app->uploads().removeDraft(draft);
         }
     } catch (const ApiFailure &failure) {
         if (self && shown())

@@ -283,7 +283,7 @@ private slots:
         stand_in::await(f.controller->initialize());
         QCOMPARE(root.home(), OvraApp::Home::consentGate);
         giveConsents(f, user.id);
-        StateSignals parts({f.controller.get(), &f.controller->library()});
+        StateSignals parts(*f.controller);
         QVERIFY(stand_in::await(f.controller->refreshAccount()));
         QCOMPARE(parts.total(), 1);
         QCOMPARE(parts.fired(), QStringList{QStringLiteral("AppController::accountChanged")});

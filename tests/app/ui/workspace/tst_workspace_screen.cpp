@@ -469,7 +469,8 @@ private slots:
     void filedCardClosesWithItsCross()
     {
         ScreenFixture f(language);
-        const std::optional<OvraDocument> up = stand_in::await(f.app.controller->import(plainLetter()));
+        const std::optional<OvraDocument> up =
+            stand_in::await(f.app.controller->uploads().import(plainLetter()));
         QVERIFY(up);
         f.app.backend->fileDocument(up->id, QStringLiteral("finance"), QStringLiteral("Rechnung Stadtwerke"));
         QToolButton *close = nullptr;
@@ -498,9 +499,9 @@ private slots:
     {
         ScreenFixture f(language);
         f.app.backend->next(QStringLiteral("uploadDocument")).fail(ApiFailure::connectionError());
-        QVERIFY(!stand_in::await(f.app.controller->import(plainLetter())));
-        QCOMPARE(f.app.controller->drafts().size(), 1);
-        const QString id = f.app.controller->drafts().first().id;
+        QVERIFY(!stand_in::await(f.app.controller->uploads().import(plainLetter())));
+        QCOMPARE(f.app.controller->uploads().drafts().size(), 1);
+        const QString id = f.app.controller->uploads().drafts().first().id;
         QToolButton *more = nullptr;
         QTRY_VERIFY((more = f.find<QToolButton>(QStringLiteral("draft-menu-") + id)) && more->isVisible());
         QTest::mouseClick(more, Qt::LeftButton);
@@ -514,7 +515,7 @@ private slots:
         QVERIFY(OvraMenu::isDestructive(remove));
         remove->trigger();
         menu->hide();
-        QTRY_VERIFY(f.app.controller->drafts().isEmpty());
+        QTRY_VERIFY(f.app.controller->uploads().drafts().isEmpty());
         QTRY_VERIFY(!f.find(QStringLiteral("draft-") + id)
                     || !f.find(QStringLiteral("draft-") + id)->isVisible());
     }
@@ -566,7 +567,7 @@ private slots:
         QVERIFY(tile);
         const QString label = categoryLabel(f.texts(), QStringLiteral("finance"));
         QVERIFY(tile->accessibleName() != f.texts().areaTileSemantics(label, 7));
-        StateSignals parts({f.app.controller.get(), &f.app.controller->library()});
+        StateSignals parts(*f.app.controller);
         gate.open();
         QTRY_COMPARE(parts.total(), 1);
         QCOMPARE(parts.fired(), QStringList{QStringLiteral("DocumentLibrary::countsChanged")});
@@ -602,7 +603,7 @@ private slots:
         f.app.backend->addDocument(f.user.id, other);
         QCOMPARE(f.screen->rows()->listModel()->rowCount(), 1);
         QSignalSpy resets(f.screen->rows()->listModel(), &QAbstractItemModel::modelReset);
-        StateSignals announced({f.app.controller.get(), &f.app.controller->library()});
+        StateSignals announced(*f.app.controller);
         if (operation == u"reload")
             stand_in::await(f.app.controller->reload());
         else if (operation == u"enterDemo")
@@ -610,7 +611,7 @@ private slots:
         else if (operation == u"signOut")
             stand_in::await(f.app.controller->signOut());
         else if (operation == u"upload")
-            QVERIFY(stand_in::await(f.app.controller->import(plainLetter())));
+            QVERIFY(stand_in::await(f.app.controller->uploads().import(plainLetter())));
         else if (operation == u"filter")
             stand_in::await(f.app.controller->library().setFilters(QStringLiteral("insurance"), QString()));
         QCoreApplication::processEvents();
@@ -882,7 +883,7 @@ private slots:
         ScreenFixture f(language);
         QFile file(testDataPath(QStringLiteral("capture/pdf/plain-1.pdf")));
         QVERIFY(file.open(QIODevice::ReadOnly));
-        const std::optional<OvraDocument> up = stand_in::await(f.app.controller->import(
+        const std::optional<OvraDocument> up = stand_in::await(f.app.controller->uploads().import(
             CapturedFile(file.readAll(), QStringLiteral("Rechnung.pdf"), QStringLiteral("application/pdf"))));
         QVERIFY(up);
         // Four days after the fixture's clock: offered by the injected time, whatever the wall clock says.
