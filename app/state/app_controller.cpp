@@ -53,6 +53,7 @@ AppController::AppController(AppControllerDeps deps, QObject *parent)
       systemLanguage(std::move(deps.systemLanguage)), termsVersion(std::move(deps.customerTermsVersion)),
       reportError(std::move(deps.reportError)), profilePhotoSource(std::move(deps.profilePhotoSource))
 {
+    sessionState.reset(new AccountSession(*this));
     documentLibrary.reset(new DocumentLibrary(*this));
     Clock *clock = &timeSource;
     const QString supportDirectory = deps.applicationSupportDirectory;
@@ -85,8 +86,8 @@ AppController::AppController(AppControllerDeps deps, QObject *parent)
     environment.clock = &timeSource;
     deadlineController = std::make_unique<DeadlineController>(std::move(environment));
     connect(
-        deadlineController.get(), &DeadlineController::changed, this,
-        [this] { announce({&AppController::deadlinesChanged}); }, Qt::DirectConnection);
+        deadlineController.get(), &DeadlineController::changed, this, [this] { announceDeadlines(); },
+        Qt::DirectConnection);
 
     deadlineRememberer =
         std::make_unique<DeadlineRemember>(*deadlineController, *reminderAccess, *deadlineScheduler,
@@ -121,24 +122,27 @@ AppController::~AppController()
     }
 }
 
-void AppController::announce(std::initializer_list<Notice> notices)
+void AppController::announceDeadlines()
 {
-    for (const Notice notice : notices) {
-        // Once disposed nobody is told anything, not even the rest of a call a listener cut short.
-        if (disposed)
-            return;
-        (this->*notice)();
-    }
+    if (!disposed)
+        emit deadlinesChanged();
+}
+
+void AppController::announceLocale()
+{
+    if (!disposed)
+        emit localeChanged();
 }
 
 void AppController::announceCleared()
 {
-    announce({&AppController::sessionChanged, &AppController::accountChanged});
+    sessionState->announce();
+    sessionState->announceAccount();
     documentLibrary->announce();
     documentLibrary->announceCounts();
     uploadState->announce();
     uploadState->announceFiledCard();
-    announce({&AppController::deadlinesChanged});
+    announceDeadlines();
 }
 
 void AppController::reportBackground(std::exception_ptr error) const
@@ -157,35 +161,6 @@ const AppLocalizations &AppController::texts()
 QString AppController::languageCode() const
 {
     return canonicalLanguageCode(currentLocale);
-}
-
-std::optional<QString> AppController::sessionId() const
-{
-    return activeBackend->sessionId();
-}
-
-std::optional<SessionKey> AppController::activeSession() const
-{
-    if (disposed || demoMode || !currentUser)
-        return std::nullopt;
-    const std::optional<QString> backendSession = activeBackend->sessionId();
-    if (!backendSession)
-        return std::nullopt;
-    return SessionKey{sessionGeneration, currentUser->id, *backendSession};
-}
-
-SessionKey AppController::requireSession() const
-{
-    const std::optional<SessionKey> key = activeSession();
-    if (!key)
-        throw ApiFailure(api_codes::unauthorized, 0);
-    return *key;
-}
-
-void AppController::requireCurrent(const SessionKey &key) const
-{
-    if (!isCurrent(key))
-        throw ApiFailure(api_codes::unauthorized, 0);
 }
 
 std::function<void(std::exception_ptr)> AppController::backgroundReporter() const
@@ -228,7 +203,7 @@ void AppController::dispose()
     deadlineController->dispose();
     // Stops the polling and cancels the slot wait and the connection retries.
     uploadState->uploadQueue->dispose();
-    ++sessionGeneration;
+    ++sessionState->sessionGeneration;
     if (photoController)
         photoController->dispose();
     activeBackend->dispose();

@@ -9,9 +9,9 @@
 #include "services/capture/captured_file.h"
 #include "services/drafts/local_draft.h"
 #include "models/session_key.h"
-#include "platform/async/async_mutex.h"
 #include "platform/async/shared_operation.h"
 #include "services/uploads/filed_card.h"
+#include "account_session.h"
 #include "document_library.h"
 #include "uploads.h"
 
@@ -25,7 +25,6 @@
 
 #include <exception>
 #include <functional>
-#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -80,22 +79,20 @@ struct AppControllerDeps
 // The build's customer terms version when the build has a web site, else none.
 std::optional<QString> buildCustomerTermsVersion();
 
-// The one application state object that every screen receives: who is signed in, the library
-// with its filters and counts, and (through its upload queue) uploads, status polling and filed
-// cards. Every step after a wait checks that the session it started in is still the active one.
-// UI thread only.
+// The application state every screen receives: the composition root that owns who is signed in
+// (session()), the library (library()) and this device's uploads (uploads()), holds deadlines and
+// the language, wires the parts to one another and runs what changes several of them at once
+// (sign-in, sign-out, the sample workspace, a full reload, a document's change or deletion).
+// Every step after a wait checks that the session it started in is still the active one. UI
+// thread only.
 class AppController : public QObject
 {
     Q_OBJECT
 
 public:
-    // One notification per part, so that a screen listens to what it shows. Each is emitted
-    // synchronously, once the whole change is in place.
+    // One signal per part, here and on the objects it owns, so that a screen listens to what it
+    // shows. Each is emitted synchronously, once the whole change is in place.
     Q_PROPERTY(QString locale READ locale NOTIFY localeChanged)
-    Q_PROPERTY(bool initialized READ initialized NOTIFY sessionChanged)
-    Q_PROPERTY(bool onboarded READ onboarded NOTIFY sessionChanged)
-    Q_PROPERTY(bool demo READ isDemo NOTIFY sessionChanged)
-    Q_PROPERTY(bool busy READ busy NOTIFY sessionChanged)
 
     // The interface languages, in the order of the language lists.
     static const QStringList &supportedLanguageCodes();
@@ -116,37 +113,23 @@ public:
     // Where unexpected errors of work that nobody awaits go.
     std::function<void(std::exception_ptr)> errorReporter() const { return backgroundReporter(); }
     const QString &locale() const { return currentLocale; }
-    bool initialized() const { return isInitialized; }
-    bool onboarded() const { return isOnboarded; }
-    bool isDemo() const { return demoMode; }
-    bool busy() const { return isBusy; }
-    std::optional<AuthEntry> authEntry() const { return currentAuthEntry; }
-    bool localExplanationProcessing() const { return localExplanationsOn; }
-    bool pagePreviewsEnabled() const { return pagePreviewsOn; }
-    bool emailVerificationEnabled() const { return emailVerificationOn; }
-    const std::optional<OvraUser> &user() const { return currentUser; }
-    const std::optional<DeletionResult> &lastDeletion() const { return deletionResult; }
     bool isDisposed() const { return disposed; }
     // The customer terms version of the build; none without a web site.
     const std::optional<QString> &customerTermsVersion() const { return termsVersion; }
 
+    // Who is signed in: the start, onboarding, the sample workspace and the account.
+    AccountSession &session() { return *sessionState; }
+    const AccountSession &session() const { return *sessionState; }
     // The library: its documents, filters, paging and counts.
     DocumentLibrary &library() { return *documentLibrary; }
     const DocumentLibrary &library() const { return *documentLibrary; }
     // This device's uploads: the queue, the drafts waiting here and the filed card.
     Uploads &uploads() { return *uploadState; }
     const Uploads &uploads() const { return *uploadState; }
-    const std::optional<QString> &accountError() const { return lastAccountError; }
-
-    // The backend's current session identifier.
-    std::optional<QString> sessionId() const;
-    // None when disposed, in the sample workspace, signed out or without a backend session.
-    std::optional<SessionKey> activeSession() const;
 
     // Start, language, onboarding, sample workspace.
     QCoro::Task<void> initialize();
     QCoro::Task<void> setLocale(QString code);
-    QCoro::Task<void> completeOnboarding();
     void enterDemo();
     QCoro::Task<void> leaveDemo();
     // The one preparation of the date formats of every language; each call awaits the same run.
@@ -164,7 +147,6 @@ public:
     QCoro::Task<void> signOut();
     // Without a document: every reminder plan and hidden suggestion of this device.
     QCoro::Task<void> cleanupDeadlines(std::optional<QString> documentId = std::nullopt);
-    QCoro::Task<bool> refreshAccount();
     QCoro::Task<void> requestDeletionCode();
     QCoro::Task<void> deleteAccount(QString code);
 
@@ -176,7 +158,6 @@ public:
     // change.version is ignored: the write is against the document's version.
     QCoro::Task<OvraDocument> update(OvraDocument document, DocumentUpdate change);
     QCoro::Task<DeletionResult> deleteDocument(OvraDocument document);
-    QCoro::Task<std::optional<DuplicatePair>> duplicatePair(OvraDocument document);
     QCoro::Task<void> keepDuplicate(DuplicatePair pair);
     QCoro::Task<DeletionResult> deleteDuplicate(DuplicatePair pair);
     // The document a tapped reminder asked to open; cleared by the call.
@@ -190,31 +171,28 @@ public:
     void dispose();
 
 signals:
-    // Start, sign-in, sign-out, onboarding, the sample workspace, busy, the backend's
-    // capabilities, the last account deletion.
-    void sessionChanged();
-    // The signed-in user's record, consents, errors of the account.
-    void accountChanged();
     // Deadlines, reminders (and the document a tapped one opens) and suggestions.
     void deadlinesChanged();
     // The interface language.
     void localeChanged();
 
 private:
+    friend class AccountSession;
     friend class DocumentLibrary;
     friend class Uploads;
 
-    using Notice = void (AppController::*)();
-    // Emits each signal in turn, none once disposed. Every call names what it changed: a part
-    // left out is a screen left stale.
-    void announce(std::initializer_list<Notice> notices);
+    // Nothing is told once disposed. Every change announces each part it changed: a part left
+    // out is a screen left stale.
+    void announceDeadlines();
+    void announceLocale();
     // The session and everything clearWorkspace() changes.
     void announceCleared();
     void reportBackground(std::exception_ptr error) const;
     std::function<void(std::exception_ptr)> backgroundReporter() const;
-    SessionKey requireSession() const;
-    void requireCurrent(const SessionKey &key) const;
-    bool isCurrent(const SessionKey &key) const { return activeSession() == key; }
+    std::optional<SessionKey> activeSession() const { return sessionState->activeSession(); }
+    SessionKey requireSession() const { return sessionState->requireSession(); }
+    void requireCurrent(const SessionKey &key) const { sessionState->requireCurrent(key); }
+    bool isCurrent(const SessionKey &key) const { return sessionState->isCurrent(key); }
     const AppLocalizations &texts();
     QString languageCode() const;
 
@@ -241,6 +219,8 @@ private:
     std::function<void(std::exception_ptr)> reportError;
     std::shared_ptr<ProfilePhotoSource> profilePhotoSource;
 
+    // Who is signed in; first, so that it goes last: every other part asks it.
+    std::unique_ptr<AccountSession> sessionState;
     // Owned helpers, set once by the constructor.
     std::unique_ptr<LocalNotificationScheduler> reminderScheduler;
     std::unique_ptr<LocalNotificationScheduler> deadlineScheduler;
@@ -252,32 +232,17 @@ private:
     std::unique_ptr<Uploads> uploadState;
     std::map<QString, std::unique_ptr<AppLocalizations>> localizations; // kept: references handed out
 
-    // Session, start and account.
+    // Start and language.
     QString currentLocale = QStringLiteral("de");
-    bool isInitialized = false;
-    bool isOnboarded = false;
-    bool demoMode = false;
-    bool isBusy = false;
-    std::optional<AuthEntry> currentAuthEntry;
-    bool localExplanationsOn = false;
-    bool pagePreviewsOn = false;
-    bool emailVerificationOn = false;
-    std::optional<OvraUser> currentUser;
-    std::optional<DeletionResult> deletionResult;
-    int sessionGeneration = 0;
     bool disposed = false;
     bool observing = false;
     SharedOperation<void> dateFormats;
-    bool deadlinesEnabled = false;
-    bool onboardedStored = false;
     std::optional<QString> reminderDocumentId;
     SharedOperation<void> persistChain = SharedOperation<void>::completed();
     SharedOperation<void> signOutRun;
 
     // The library, and what a full reload brings beside it.
     std::unique_ptr<DocumentLibrary> documentLibrary;
-    std::optional<QString> lastAccountError;
-    int accountGeneration = 0;
 
     // Last, so that it goes first: it listens to this object.
     std::unique_ptr<ProfilePhotoController> photoController;

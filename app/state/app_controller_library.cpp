@@ -36,9 +36,11 @@ QCoro::Task<void> AppController::refreshLibraryContext(SessionKey key)
 {
     QPointer<AppController> self(this);
     documentLibrary->startCountRefresh(key);
-    const int generation = ++accountGeneration;
-    lastAccountError.reset();
-    const auto current = [&] { return self && accountGeneration == generation && isCurrent(key); };
+    const int generation = ++sessionState->accountGeneration;
+    sessionState->lastAccountError.reset();
+    const auto current = [&] {
+        return self && sessionState->accountGeneration == generation && isCurrent(key);
+    };
 
     const std::shared_ptr<VorlindBackend> backend = activeBackend;
     std::exception_ptr otherError;
@@ -48,7 +50,7 @@ QCoro::Task<void> AppController::refreshLibraryContext(SessionKey key)
             QCoro::Task<QList<LocalDraft>> listing = uploadState->draftStorage->list(key.userId);
             QList<LocalDraft> drafts = co_await std::move(listing);
             if (current()) {
-                currentUser = account;
+                sessionState->currentUser = account;
                 const bool found = !drafts.isEmpty();
                 uploadState->draftList = std::move(drafts);
                 if (found && uploadState->uploadQueue->startQueueOnceFor(key.sessionId)) {
@@ -63,15 +65,15 @@ QCoro::Task<void> AppController::refreshLibraryContext(SessionKey key)
         }
     } catch (const ApiFailure &failure) {
         if (current())
-            lastAccountError = failure.code();
+            sessionState->lastAccountError = failure.code();
     } catch (const DraftStoreException &failure) {
         if (current())
-            lastAccountError = failure.code();
+            sessionState->lastAccountError = failure.code();
     } catch (...) {
         otherError = std::current_exception();
     }
     if (current()) {
-        announce({&AppController::accountChanged});
+        sessionState->announceAccount();
         uploadState->announce();
     }
     if (otherError)
@@ -80,12 +82,13 @@ QCoro::Task<void> AppController::refreshLibraryContext(SessionKey key)
 
 bool AppController::deadlinesActive() const
 {
-    return isCodeSignInBackend(*activeBackend) && deadlinesEnabled && activeSession().has_value();
+    return isCodeSignInBackend(*activeBackend) && sessionState->deadlinesEnabled
+           && activeSession().has_value();
 }
 
 bool AppController::duplicatesActive() const
 {
-    return isCodeSignInBackend(*activeBackend) && !demoMode && activeSession().has_value();
+    return isCodeSignInBackend(*activeBackend) && !sessionState->demoMode && activeSession().has_value();
 }
 
 // Single documents.
@@ -93,7 +96,7 @@ bool AppController::duplicatesActive() const
 QCoro::Task<OvraDocument> AppController::update(OvraDocument document, DocumentUpdate change)
 {
     QPointer<AppController> self(this);
-    const bool sample = demoMode;
+    const bool sample = sessionState->demoMode;
     std::optional<SessionKey> key;
     OvraDocument result;
     if (sample) {
@@ -144,7 +147,7 @@ QCoro::Task<DeletionResult> AppController::deleteDuplicate(DuplicatePair pair)
 QCoro::Task<DeletionResult> AppController::deleteById(QString documentId)
 {
     QPointer<AppController> self(this);
-    const bool sample = demoMode;
+    const bool sample = sessionState->demoMode;
     std::optional<SessionKey> key;
     DeletionResult result;
     if (!sample) {
@@ -178,7 +181,7 @@ QCoro::Task<DeletionResult> AppController::deleteById(QString documentId)
         documentLibrary->announce();
         uploadState->announce();
         uploadState->announceFiledCard();
-        announce({&AppController::deadlinesChanged});
+        announceDeadlines();
     }
     co_return result;
 }
@@ -220,5 +223,5 @@ std::optional<QString> AppController::takeReminderDocument()
 void AppController::openReminderDocument(const QString &documentId)
 {
     reminderDocumentId = documentId;
-    announce({&AppController::deadlinesChanged});
+    announceDeadlines();
 }

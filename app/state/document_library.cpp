@@ -276,7 +276,7 @@ void DocumentLibrary::resetCounts()
 
 QMap<QString, qint64> DocumentLibrary::categoryCounts() const
 {
-    if (owner.demoMode) {
+    if (owner.sessionState->demoMode) {
         QMap<QString, qint64> counted;
         for (const OvraDocument &document : documentList)
             if (document.status != uploadingStatus && !document.category.isEmpty())
@@ -290,7 +290,7 @@ QMap<QString, qint64> DocumentLibrary::categoryCounts() const
 
 std::optional<qint64> DocumentLibrary::countTotal() const
 {
-    if (owner.demoMode) {
+    if (owner.sessionState->demoMode) {
         qint64 total = 0;
         for (const OvraDocument &document : documentList)
             if (document.status != uploadingStatus)
@@ -416,7 +416,7 @@ QCoro::Task<void> DocumentLibrary::deleteFolder(QString id)
 QCoro::Task<OvraDocument> DocumentLibrary::detail(OvraDocument document)
 {
     AppController &app = owner;
-    if (app.demoMode)
+    if (app.sessionState->demoMode)
         co_return document;
     const SessionKey key = app.requireSession();
     QPointer<DocumentLibrary> self(this);

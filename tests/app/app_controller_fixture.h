@@ -198,7 +198,10 @@ class StateSignals
 {
 public:
     // Those of the application state and of the objects it owns.
-    explicit StateSignals(AppController &app) : StateSignals({&app, &app.library(), &app.uploads()}) {}
+    explicit StateSignals(AppController &app)
+        : StateSignals({&app, &app.session(), &app.library(), &app.uploads()})
+    {
+    }
     explicit StateSignals(std::initializer_list<QObject *> objects)
     {
         for (QObject *object : objects) {

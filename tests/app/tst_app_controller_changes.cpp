@@ -25,13 +25,19 @@ QMetaObject::Connection onUploads(AppController &app, std::function<void()> slot
 }
 
 template<auto signal>
+QMetaObject::Connection onSession(AppController &app, std::function<void()> slot)
+{
+    return QObject::connect(&app.session(), signal, &app, std::move(slot));
+}
+
+template<auto signal>
 QMetaObject::Connection onLibrary(AppController &app, std::function<void()> slot)
 {
     return QObject::connect(&app.library(), signal, &app, std::move(slot));
 }
 
 // The signal of each part, in the order StateSignals lists them: the controller's, the
-// library's, the uploads'.
+// session's, the library's, the uploads'.
 struct PartSignal
 {
     QString part;
@@ -42,14 +48,14 @@ struct PartSignal
 const QList<PartSignal> &partSignals()
 {
     static const QList<PartSignal>
-        all{{QStringLiteral("session"), QStringLiteral("AppController::sessionChanged"),
-             &onController<&AppController::sessionChanged>},
-            {QStringLiteral("account"), QStringLiteral("AppController::accountChanged"),
-             &onController<&AppController::accountChanged>},
-            {QStringLiteral("deadlines"), QStringLiteral("AppController::deadlinesChanged"),
+        all{{QStringLiteral("deadlines"), QStringLiteral("AppController::deadlinesChanged"),
              &onController<&AppController::deadlinesChanged>},
             {QStringLiteral("locale"), QStringLiteral("AppController::localeChanged"),
              &onController<&AppController::localeChanged>},
+            {QStringLiteral("session"), QStringLiteral("AccountSession::changed"),
+             &onSession<&AccountSession::changed>},
+            {QStringLiteral("account"), QStringLiteral("AccountSession::accountChanged"),
+             &onSession<&AccountSession::accountChanged>},
             {QStringLiteral("library"), QStringLiteral("DocumentLibrary::changed"),
              &onLibrary<&DocumentLibrary::changed>},
             {QStringLiteral("counts"), QStringLiteral("DocumentLibrary::countsChanged"),
@@ -81,19 +87,19 @@ struct Snapshot
     QString locale;
 
     explicit Snapshot(const AppController &app)
-        : user(app.user()), accountError(app.accountError()), documents(app.library().documents()),
-          filedCard(app.uploads().filedCard()), deadlines(app.deadlines().allDeadlines()),
-          locale(app.locale())
+        : user(app.session().user()), accountError(app.session().accountError()),
+          documents(app.library().documents()), filedCard(app.uploads().filedCard()),
+          deadlines(app.deadlines().allDeadlines()), locale(app.locale())
     {
-        session = {app.initialized(),
-                   app.onboarded(),
-                   app.isDemo(),
-                   app.busy(),
-                   app.pagePreviewsEnabled(),
-                   app.localExplanationProcessing(),
-                   app.emailVerificationEnabled(),
+        session = {app.session().initialized(),
+                   app.session().onboarded(),
+                   app.session().isDemo(),
+                   app.session().busy(),
+                   app.session().pagePreviewsEnabled(),
+                   app.session().localExplanationProcessing(),
+                   app.session().emailVerificationEnabled(),
                    app.deadlinesActive(),
-                   app.lastDeletion().has_value()};
+                   app.session().lastDeletion().has_value()};
         library << QString::number(app.library().loading()) << app.library().loadError().value_or(QString())
                 << app.library().query() << app.library().category().value_or(QStringLiteral("-"))
                 << (app.library().folder() ? app.library().folder()->id : QString())
@@ -101,7 +107,7 @@ struct Snapshot
                 << QString::number(app.library().searchIncomplete());
         counts = {int(app.library().countStatus())};
         // The sample workspace counts its documents: that follows the library.
-        if (!app.isDemo())
+        if (!app.session().isDemo())
             for (auto it = app.library().categoryCounts().cbegin();
                  it != app.library().categoryCounts().cend(); ++it)
                 counts << it.key() << it.value();
@@ -115,10 +121,10 @@ struct Snapshot
     // The signals of the parts in which this snapshot differs from an earlier one.
     QStringList changedSince(const Snapshot &before) const
     {
-        const bool differs[] = {session != before.session,
-                                user != before.user || accountError != before.accountError,
-                                deadlines != before.deadlines,
+        const bool differs[] = {deadlines != before.deadlines,
                                 locale != before.locale,
+                                session != before.session,
+                                user != before.user || accountError != before.accountError,
                                 documents != before.documents || library != before.library,
                                 counts != before.counts,
                                 uploads != before.uploads,
@@ -288,7 +294,7 @@ private slots:
         if (operation == QStringLiteral("initialize") || operation == QStringLiteral("restore"))
             await(app.initialize());
         else if (operation == QStringLiteral("onboard"))
-            await(app.completeOnboarding());
+            await(app.session().completeOnboarding());
         else if (operation == QStringLiteral("signIn"))
             await(app.signInWithCode(QStringLiteral("ada@example.org"), QStringLiteral("123456")));
         else if (operation == QStringLiteral("signOut"))
@@ -323,7 +329,7 @@ private slots:
             draft.dueDate = QDate(2026, 12, 30);
             await(app.deadlineRemember().rememberDraft(draft, false));
         } else if (operation == QStringLiteral("refreshAccount"))
-            QVERIFY(await(app.refreshAccount()));
+            QVERIFY(await(app.session().refreshAccount()));
         else if (operation == QStringLiteral("deleteDocument"))
             await(app.deleteDocument(document));
         else

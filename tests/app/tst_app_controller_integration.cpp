@@ -98,11 +98,11 @@ private Q_SLOTS:
     void signInImportAndFiledCard()
     {
         await(controller->initialize());
-        QVERIFY(!controller->user());
+        QVERIFY(!controller->session().user());
 
         const QString email = QStringLiteral("ada@example.org");
         const QString userId = app->signInWithCode(email);
-        QCOMPARE(controller->user()->id, userId);
+        QCOMPARE(controller->session().user()->id, userId);
         QVERIFY(controller->deadlinesActive());
         QVERIFY(controller->library().documents().isEmpty());
 

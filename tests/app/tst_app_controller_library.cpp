@@ -154,10 +154,10 @@ private slots:
         QFETCH(bool, signedOut);
         ControllerFixture f(kind);
         f.startSignedIn();
-        QVERIFY(f.controller->user());
+        QVERIFY(f.controller->session().user());
         f.backend->next(QStringLiteral("listDocuments")).fail(ApiFailure::unauthorized());
         await(f.controller->library().search(QStringLiteral("rent")));
-        QCOMPARE(!f.controller->user(), signedOut);
+        QCOMPARE(!f.controller->session().user(), signedOut);
         QCOMPARE(f.controller->library().loadError(),
                  signedOut ? std::nullopt : std::optional<QString>(QStringLiteral("unauthorized")));
         QVERIFY(!f.controller->library().loading());
@@ -480,11 +480,11 @@ private slots:
         f.startSignedIn();
         f.backend->next(QStringLiteral("readAccount")).fail(QStringLiteral("provider_unavailable"), 503);
         await(f.controller->reload());
-        QCOMPARE(f.controller->accountError(),
+        QCOMPARE(f.controller->session().accountError(),
                  std::optional<QString>(QStringLiteral("provider_unavailable")));
-        QVERIFY(f.controller->user());
+        QVERIFY(f.controller->session().user());
         await(f.controller->reload());
-        QVERIFY(!f.controller->accountError());
+        QVERIFY(!f.controller->session().accountError());
     }
 
     void keptDuplicateIsMarked()

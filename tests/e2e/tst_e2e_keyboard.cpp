@@ -109,7 +109,8 @@ class TestE2eKeyboard : public QObject, public E2eDriver
     void openAFiledLetter()
     {
         // The process talks to one server from its first start: a start signed in is kept.
-        if (!window || !root || !root->controller().user() || !find(QStringLiteral("workspace-screen"))) {
+        if (!window || !root || !root->controller().session().user()
+            || !find(QStringLiteral("workspace-screen"))) {
             startProgram(true, QStringLiteral("de"), serverUrl);
             signIn(QStringLiteral("ada@example.org"));
         }
@@ -499,7 +500,8 @@ private slots:
     void theDeadlineSheetsQuoteWrapsInsideWhatItShows()
     {
         {
-            if (!window || !root || !root->controller().user() || !find(QStringLiteral("workspace-screen"))) {
+            if (!window || !root || !root->controller().session().user()
+                || !find(QStringLiteral("workspace-screen"))) {
                 startProgram(true, QStringLiteral("de"), serverUrl);
                 signIn(QStringLiteral("ada@example.org"));
             }
@@ -791,7 +793,7 @@ private slots:
     {
         QFETCH(QString, language);
         QFETCH(QString, place);
-        QVERIFY(root && root->controller().user());
+        QVERIFY(root && root->controller().session().user());
         if (find(QStringLiteral("document-detail")))
             QVERIFY(click(QStringLiteral("document-back")));
         QVERIFY(chooseLanguage(language));
@@ -1044,7 +1046,7 @@ private slots:
         if (place == u"empty library") {
             // The process keeps one client to the server for its life: one start, one account, its
             // language switched in place as a person does in the account.
-            if (!window || !root || !root->controller().user()) {
+            if (!window || !root || !root->controller().session().user()) {
                 startProgram(true, QStringLiteral("de"), serverUrl);
                 window->resize(1280, 720);
                 signIn(QStringLiteral("ada@example.org"));

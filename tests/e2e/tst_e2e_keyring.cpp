@@ -111,7 +111,7 @@ private:
             return QStringLiteral("the code step did not go through");
         if (!QTest::qWaitFor([&] { return find(QStringLiteral("workspace-screen")); }, 20000))
             return QStringLiteral("not signed in");
-        say(QStringLiteral("signed in ") + root->controller().user()->id);
+        say(QStringLiteral("signed in ") + root->controller().session().user()->id);
 
         // The server is gone now: the letter waits on this device.
         if (awaitNote(QStringLiteral("offline")).isEmpty())
@@ -144,10 +144,13 @@ private:
         // Signed in without a code: the session came out of the keyring. (The sign-in page shows
         // while the account is read.)
         if (!QTest::qWaitFor(
-                [&] { return root && find(QStringLiteral("workspace-screen")) && root->controller().user(); },
+                [&] {
+                    return root && find(QStringLiteral("workspace-screen"))
+                           && root->controller().session().user();
+                },
                 15000))
             return QStringLiteral("signed out after the restart");
-        say(QStringLiteral("restored ") + root->controller().user()->id);
+        say(QStringLiteral("restored ") + root->controller().session().user()->id);
         // The library lists the letter with the title the server read, and nothing waits any more.
         if (!QTest::qWaitFor(
                 [&] {

@@ -97,7 +97,7 @@ private slots:
         const SignInResult other =
             await(otherDevice->verifySignInCode(*codeFor(address), address, QStringLiteral("de")));
         otherDevice->adoptSession(other.sessionId);
-        QCOMPARE(other.user.id, root->controller().user()->id);
+        QCOMPARE(other.user.id, root->controller().session().user()->id);
         signedIn = true;
     }
 

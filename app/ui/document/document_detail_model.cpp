@@ -27,9 +27,9 @@ DocumentDetailModel::DocumentDetailModel(AppController &controller, OvraDocument
     }
     // The stored explanation is kept per language: a change of it is followed too.
     connect(&app.library(), &DocumentLibrary::changed, this, &DocumentDetailModel::followLibrary);
-    for (const auto signal :
-         {&AppController::sessionChanged, &AppController::accountChanged, &AppController::localeChanged})
-        connect(&app, signal, this, &DocumentDetailModel::followLibrary);
+    for (const auto signal : {&AccountSession::changed, &AccountSession::accountChanged})
+        connect(&app.session(), signal, this, &DocumentDetailModel::followLibrary);
+    connect(&app, &AppController::localeChanged, this, &DocumentDetailModel::followLibrary);
 }
 
 DocumentDetailModel::~DocumentDetailModel() = default;
@@ -177,7 +177,7 @@ QCoro::Task<void> DocumentDetailModel::loadPair(OvraDocument document)
 
 QCoro::Task<void> DocumentDetailModel::loadFolders()
 {
-    if (!shown.folderId || app.isDemo() || isSample() || shown.shared)
+    if (!shown.folderId || app.session().isDemo() || isSample() || shown.shared)
         co_return;
     QPointer<DocumentDetailModel> self(this);
     const std::optional<QString> s = session();
@@ -275,7 +275,7 @@ bool DocumentDetailModel::explainDone() const
 
 QCoro::Task<void> DocumentDetailModel::loadStored()
 {
-    if (isSample() || app.isDemo() || !codeBackend() || shown.status != QStringLiteral("ready"))
+    if (isSample() || app.session().isDemo() || !codeBackend() || shown.status != QStringLiteral("ready"))
         co_return;
     QPointer<DocumentDetailModel> self(this);
     const QString scope = scopeNow();
@@ -329,7 +329,7 @@ QCoro::Task<void> DocumentDetailModel::explainRun()
 {
     if (isExplaining || explanationShown())
         co_return;
-    QCoro::Task<void> running = app.isDemo() ? explainSample() : explainOnServer();
+    QCoro::Task<void> running = app.session().isDemo() ? explainSample() : explainOnServer();
     co_await std::move(running);
 }
 

@@ -159,7 +159,8 @@ QCoro::Task<void> showFolderMenu(QPointer<FolderPicker> picker, DocumentFolder f
 } // namespace
 
 FolderPicker::FolderPicker(AppController &owner, std::optional<OvraDocument> moved, QWidget *parent)
-    : LocalizedWidget(parent), controller(owner), document(std::move(moved)), token(owner.sessionId())
+    : LocalizedWidget(parent), controller(owner), document(std::move(moved)),
+      token(owner.session().sessionId())
 {
     setObjectName(QStringLiteral("folder-picker"));
     const AppLocalizations &l = AppLocalizations::of(parent ? parent : this);
@@ -193,7 +194,7 @@ FolderPicker::FolderPicker(AppController &owner, std::optional<OvraDocument> mov
 
 bool FolderPicker::active() const
 {
-    return token.has_value() && controller.sessionId() == token;
+    return token.has_value() && controller.session().sessionId() == token;
 }
 
 std::optional<QString> FolderPicker::currentFolderId() const

@@ -207,7 +207,7 @@ void DocumentListHeader::render(const QDateTime &now, const QString &searchText,
     if (search->text() != searchText)
         search->setText(searchText);
     const bool isBlank = blank();
-    const bool demo = controller.isDemo();
+    const bool demo = controller.session().isDemo();
 
     kit::setShown(demoNote, demo);
     demoNote->setText(l.demoLabel());
@@ -231,8 +231,9 @@ void DocumentListHeader::render(const QDateTime &now, const QString &searchText,
     kit::setShown(uploadingText, uploading);
     uploadingText->setText(l.uploading());
 
-    const std::optional<QString> code = controller.library().loadError() ? controller.library().loadError()
-                                                                         : controller.accountError();
+    const std::optional<QString> code = controller.library().loadError()
+                                            ? controller.library().loadError()
+                                            : controller.session().accountError();
     const bool showLoadFailed = isBlank && code.has_value();
     kit::setShown(errorRow, code.has_value() && !showLoadFailed);
     if (code)

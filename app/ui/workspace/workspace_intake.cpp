@@ -77,8 +77,8 @@ QCoro::Task<void> WorkspaceIntake::add(std::optional<QString> direct)
                 emit self->leaveDemoRequested();
         };
         std::optional<CapturedFile> first = co_await chooseAndCapture(dialogContext, *service,
-                                                                      appController.isDemo(), direct, further,
-                                                                      exit, report);
+                                                                      appController.session().isDemo(),
+                                                                      direct, further, exit, report);
         if (!self)
             co_return;
         if (!shown() || (!first && further.isEmpty() && report.isEmpty())) {
@@ -206,8 +206,8 @@ QCoro::Task<void> WorkspaceIntake::importAll(QList<Source> sources, CaptureRejec
 
 void WorkspaceIntake::drainIncoming()
 {
-    if (!hostInbox || !hostInbox->hasHeld() || !shown() || !appController.user() || appController.isDemo()
-        || importRunning || addRunning)
+    if (!hostInbox || !hostInbox->hasHeld() || !shown() || !appController.session().user()
+        || appController.session().isDemo() || importRunning || addRunning)
         return;
     // Nobody awaits the drain: what escapes it is shown on the screen and reported.
     kit::launch(dialogContext, drain(), appController.errorReporter());

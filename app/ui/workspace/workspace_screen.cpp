@@ -276,7 +276,7 @@ WorkspaceScreen::WorkspaceScreen(AppController &owner, IncomingInbox *incoming,
     kit::screenShortcut(this, {QKeySequence(Qt::Key_PageUp)},
                         [page] { page(QAbstractSlider::SliderPageStepSub); });
 
-    tabSession = controller.activeSession();
+    tabSession = controller.session().activeSession();
     follow();
     connect(imports, &WorkspaceIntake::busyChanged, this, &WorkspaceScreen::refresh);
     connect(searching, &WorkspaceSearch::changed, this, &WorkspaceScreen::refresh);
@@ -386,12 +386,12 @@ QCoro::Task<void> WorkspaceScreen::showCommandMenu(QPoint globalPosition)
 
 bool WorkspaceScreen::searchPending() const
 {
-    return !controller.isDemo() && searching->searchText() != controller.library().query();
+    return !controller.session().isDemo() && searching->searchText() != controller.library().query();
 }
 
 QList<OvraDocument> WorkspaceScreen::listed() const
 {
-    if (controller.isDemo())
+    if (controller.session().isDemo())
         return filterSampleDocuments(AppLocalizations::of(this), controller.library().documents(),
                                      controller.library().category(), searching->searchText());
     if (searchPending())
@@ -412,10 +412,10 @@ void WorkspaceScreen::refresh()
 void WorkspaceScreen::follow()
 {
     using App = AppController;
-    connect(&controller, &App::sessionChanged, this, &WorkspaceScreen::followSession);
+    connect(&controller.session(), &AccountSession::changed, this, &WorkspaceScreen::followSession);
     // The language reaches every part.
     connect(&controller, &App::localeChanged, this, [this] { followPart(Part::all); });
-    connect(&controller, &App::accountChanged, this,
+    connect(&controller.session(), &AccountSession::accountChanged, this,
             [this] { followPart(Parts(Part::frame) | Part::header | Part::list); });
     connect(&controller.library(), &DocumentLibrary::changed, this,
             [this] { followPart(Parts(Part::card) | Part::header | Part::drafts | Part::list); });
@@ -431,8 +431,8 @@ void WorkspaceScreen::follow()
 void WorkspaceScreen::followSession()
 {
     // A new session starts on the documents.
-    if (controller.activeSession() != tabSession) {
-        tabSession = controller.activeSession();
+    if (controller.session().activeSession() != tabSession) {
+        tabSession = controller.session().activeSession();
         tab = 0;
     }
     // The sign-in state reaches every part.
@@ -478,7 +478,7 @@ void WorkspaceScreen::refreshParts(Parts what)
     const QString language = scope ? scope->locale() : QStringLiteral("en");
     const bool importing = imports->importing();
     const bool adding = imports->adding();
-    const bool demo = controller.isDemo();
+    const bool demo = controller.session().isDemo();
 
     QPointer<WorkspaceScreen> self(this);
 
@@ -547,8 +547,8 @@ void WorkspaceScreen::refreshParts(Parts what)
         const bool empty = documents.isEmpty();
         kit::setShown(waiting, empty && (controller.library().loading() || pending));
         const bool showNoResults = empty && !controller.library().loading() && !pending
-                                   && !controller.library().loadError() && !controller.accountError()
-                                   && !blank;
+                                   && !controller.library().loadError()
+                                   && !controller.session().accountError() && !blank;
         kit::setShown(noResults, showNoResults);
         noResultsTitle->setText(l.noResultsTitle());
         resetFilters->setText(l.allDocuments());
@@ -747,7 +747,7 @@ void WorkspaceScreen::openReminderDocument()
 void WorkspaceScreen::showAccountPicture()
 {
     // The signed-in person's picture; the frame's person icon otherwise.
-    const bool wanted = controller.user() && !controller.isDemo();
+    const bool wanted = controller.session().user() && !controller.session().isDemo();
     ProfilePhotoController &photo = controller.profilePhoto();
     if (wanted && !frameAvatar) {
         frameAvatar = new ProfileAvatar(32, photo.photo(), photo.initials());

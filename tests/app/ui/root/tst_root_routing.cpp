@@ -203,7 +203,7 @@ private slots:
 
         bool signedOut = false;
         runAside(f.controller->signOut(), &signedOut);
-        QVERIFY(!f.controller->user());
+        QVERIFY(!f.controller->session().user());
         QVERIFY(root.resetScheduled());
         QCOMPARE(root.navigator(), first.data());
         oneTurn();
@@ -262,7 +262,7 @@ private slots:
         auto *workspace = qobject_cast<WorkspaceScreen *>(home.data());
         QVERIFY(workspace);
         workspace->setTab(2);
-        QVERIFY(stand_in::await(f.controller->refreshAccount()));
+        QVERIFY(stand_in::await(f.controller->session().refreshAccount()));
         oneTurn();
         QCOMPARE(root.resetCount(), 0);
         QVERIFY(!root.resetScheduled());
@@ -284,9 +284,9 @@ private slots:
         QCOMPARE(root.home(), OvraApp::Home::consentGate);
         giveConsents(f, user.id);
         StateSignals parts(*f.controller);
-        QVERIFY(stand_in::await(f.controller->refreshAccount()));
+        QVERIFY(stand_in::await(f.controller->session().refreshAccount()));
         QCOMPARE(parts.total(), 1);
-        QCOMPARE(parts.fired(), QStringList{QStringLiteral("AppController::accountChanged")});
+        QCOMPARE(parts.fired(), QStringList{QStringLiteral("AccountSession::accountChanged")});
         QCOMPARE(root.home(), OvraApp::Home::workspace);
         oneTurn();
         QCOMPARE(root.resetCount(), 0);
@@ -328,7 +328,7 @@ private slots:
         QCOMPARE(root.resetCount(), 1);
         QVERIFY(root.navigator() != before);
         QCOMPARE(root.home(), OvraApp::Home::workspace);
-        QVERIFY(f.controller->user());
+        QVERIFY(f.controller->session().user());
     }
 
     void retryAfterABuildFailureRebuildsEverything()
@@ -356,7 +356,7 @@ private slots:
         QVERIFY(!pushed);
         QCOMPARE(root.navigator()->depth(), 1);
         QCOMPARE(root.home(), OvraApp::Home::auth);
-        QVERIFY(f.controller->initialized());
+        QVERIFY(f.controller->session().initialized());
     }
 
     void languageFollowsTheController_data()
