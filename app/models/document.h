@@ -3,6 +3,7 @@
 #include "models/instant.h"
 
 #include <QList>
+#include <QMetaType>
 #include <QString>
 
 #include <nlohmann/json_fwd.hpp>
@@ -79,6 +80,9 @@ struct OvraDocument
 
     bool operator==(const OvraDocument &) const = default;
 };
+
+// Declared with the record, before any signal or variant names it.
+Q_DECLARE_METATYPE(OvraDocument)
 
 // The four invented documents of the sample workspace, a new list on every call.
 QList<OvraDocument> sampleDocuments();

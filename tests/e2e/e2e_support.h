@@ -13,6 +13,7 @@
 #include "services/file_dialogs.h"
 #include "services/preferences.h"
 #include "ui/root/ovra_app.h"
+#include "support/built_paths.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -234,7 +235,7 @@ public:
     void startServer(int stepMs, bool trustNow = true)
     {
         QVERIFY(folder.isValid());
-        server.setProgram(QStringLiteral(VORLIND_DEVSERVER_PATH));
+        server.setProgram(builtPath(Built::devServer));
         server.setArguments({QStringLiteral("--data"), folder.filePath(QStringLiteral("server")),
                              QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--step-ms"),
                              QString::number(stepMs)});

@@ -10,7 +10,7 @@
 #include "support/letter_pdf.h"
 #include "ui/document/document_detail_screen.h"
 #include "ui/kit/ovra_sheet.h"
-#include "ui/document_kit/document_list.h"
+#include "ui/document_kit/document_rows_view.h"
 
 #include <QFile>
 #include <QFileDialog>

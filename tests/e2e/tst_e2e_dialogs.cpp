@@ -9,9 +9,9 @@
 #include "support/test_data.h"
 #include "ui/kit/await_dialog.h"
 #include "ui/kit/localization_scope.h"
-#include "ui/document_kit/document_list.h"
+#include "ui/document_kit/document_rows_view.h"
 #include "ui/kit/ovra_sheet.h"
-#include "ui/document_kit/document_dialogs.h"
+#include "ui/document_kit/delete_confirm_dialog.h"
 #include "ui/root/ovra_app.h"
 
 #include <QAbstractButton>

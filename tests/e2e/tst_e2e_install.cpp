@@ -1,6 +1,7 @@
 // `cmake --install` into a temporary prefix, then the installed program started from there: its
 // files where a Linux desktop looks for them, every library found inside the prefix through
 // $ORIGIN (no build folder), and the program up to its first screen under the offscreen platform.
+#include "support/built_paths.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,7 +24,7 @@ namespace {
 // this build has it (the runtime refuses to start unless it is the first library loaded).
 QString probePreload()
 {
-    QString preload = QStringLiteral(VORLIND_SCREEN_PROBE);
+    QString preload = builtPath(Built::screenProbe);
 #if defined(__SANITIZE_ADDRESS__)
     Dl_info info{};
     if (dladdr(reinterpret_cast<const void *>(&__asan_init), &info) != 0 && info.dli_fname)
@@ -92,8 +93,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(prefix.isValid());
-        const Run install = run(QStringLiteral(VORLIND_CMAKE_COMMAND),
-                                {QStringLiteral("--install"), QStringLiteral(VORLIND_BUILD_DIR),
+        const Run install = run(builtPath(Built::cmakeCommand),
+                                {QStringLiteral("--install"), builtPath(Built::buildDir),
                                  QStringLiteral("--prefix"), prefix.path()},
                                 120000);
         QVERIFY2(install.ok, qPrintable(install.output));
@@ -169,7 +170,7 @@ private Q_SLOTS:
         for (auto it = searchPath.globalMatch(dynamic.output); it.hasNext();)
             searched << it.next().captured(2);
         QCOMPARE(searched, QStringList{QStringLiteral("$ORIGIN")});
-        QVERIFY2(!dynamic.output.contains(QStringLiteral(VORLIND_BUILD_DIR)), qPrintable(dynamic.output));
+        QVERIFY2(!dynamic.output.contains(builtPath(Built::buildDir)), qPrintable(dynamic.output));
 
         const Run linked = run(QStringLiteral("ldd"), {path});
         QVERIFY2(linked.ok, qPrintable(linked.output));
@@ -240,9 +241,9 @@ private Q_SLOTS:
             QVERIFY2(mapped.contains(expected), qPrintable(name));
         }
         // Nothing of the build folder but the probe itself.
-        const QString probe = QFileInfo(QStringLiteral(VORLIND_SCREEN_PROBE)).canonicalFilePath();
+        const QString probe = QFileInfo(builtPath(Built::screenProbe)).canonicalFilePath();
         for (const QString &line : mapped.split(QLatin1Char('\n'))) {
-            if (line.contains(QStringLiteral(VORLIND_BUILD_DIR) + QLatin1Char('/')))
+            if (line.contains(builtPath(Built::buildDir) + QLatin1Char('/')))
                 QVERIFY2(line.endsWith(probe), qPrintable(line));
         }
     }

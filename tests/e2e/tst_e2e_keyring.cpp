@@ -3,6 +3,7 @@
 // the system's secure store (this test program started again as "the program"), signs in, saves a
 // document as a draft while the server is down and is killed; started again, it is still signed
 // in, reads the draft back with the key kept in the keyring and uploads it.
+#include "support/built_paths.h"
 #include "e2e_support.h"
 #include "services/preferences.h"
 #include "support/letter_pdf.h"
@@ -229,7 +230,7 @@ class TestE2eKeyring : public QObject
     void startServer(int onPort)
     {
         serverLines = std::make_unique<Lines>(server);
-        server.setProgram(QStringLiteral(VORLIND_DEVSERVER_PATH));
+        server.setProgram(builtPath(Built::devServer));
         server.setArguments({QStringLiteral("--data"), path(QStringLiteral("server")),
                              QStringLiteral("--port"), QString::number(onPort), QStringLiteral("--step-ms"),
                              QStringLiteral("200")});

@@ -9,7 +9,7 @@
 #include "l10n/app_localizations.h"
 #include "support/letter_pdf.h"
 #include "ui/files/document_output.h"
-#include "ui/document_kit/document_list.h"
+#include "ui/document_kit/document_rows_view.h"
 
 #include <QContextMenuEvent>
 #include <QNetworkAccessManager>

@@ -1,6 +1,7 @@
 // A development server killed without warning loses nothing it had confirmed: the account, a
 // folder, an uploaded file and its row come back with the next start, and the reading that was
 // under way when it died is finished then.
+#include "support/built_paths.h"
 #include "services/backend/supabase_backend.h"
 #include "support/letter_pdf.h"
 #include "support/stand_in/await.h"
@@ -26,7 +27,7 @@ class Run
 public:
     Run(const QString &data, int stepMs)
     {
-        process.setProgram(QStringLiteral(VORLIND_DEVSERVER_PATH));
+        process.setProgram(builtPath(Built::devServer));
         process.setArguments({QStringLiteral("--data"), data, QStringLiteral("--port"), QStringLiteral("0"),
                               QStringLiteral("--step-ms"), QString::number(stepMs)});
         process.setProcessChannelMode(QProcess::MergedChannels);

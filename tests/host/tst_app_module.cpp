@@ -1,5 +1,6 @@
 // The program's start: its first frame, drawn before the application library is loaded, then
 // the library's entry in the same window.
+#include "support/built_paths.h"
 #include "app/app_controller_fixture.h"
 #include "host/app_module.h"
 #include "host/first_frame.h"
@@ -44,7 +45,7 @@ private slots:
     {
         qApp->setProperty("fixtureRuns", 0);
         HostWindow window;
-        startAfterFirstFrame(window, QStringLiteral(VORLIND_FIXTURE_MODULE_WHOLE), {"a", "b"});
+        startAfterFirstFrame(window, builtPath(Built::appModuleWhole), {"a", "b"});
         // Nothing of the library before the first frame is painted.
         QVERIFY(qobject_cast<FirstFramePage *>(window.childContent()));
         QVERIFY(window.isVisible());
@@ -78,7 +79,7 @@ private slots:
             last = clock.elapsed();
         });
         tick.start(20);
-        startAfterFirstFrame(window, QStringLiteral(VORLIND_FIXTURE_MODULE_SLOW_LOAD), {});
+        startAfterFirstFrame(window, builtPath(Built::appModuleSlowLoad), {});
         QTRY_COMPARE_WITH_TIMEOUT(qApp->property("fixtureRuns").toInt(), 1, 5000);
         QVERIFY2(clock.elapsed() >= 600, "the library's initialisers ran");
         // The timer kept running through the 600 ms of loading, never held up for long.
@@ -90,7 +91,7 @@ private slots:
     {
         qApp->setProperty("fixtureRuns", 0);
         HostWindow window;
-        startAfterFirstFrame(window, QStringLiteral(VORLIND_FIXTURE_MODULE_WHOLE), {},
+        startAfterFirstFrame(window, builtPath(Built::appModuleWhole), {},
                              std::chrono::milliseconds(0));
         // Hidden before any paint: only the fall-back can start it.
         window.hide();
@@ -104,10 +105,10 @@ private slots:
         QTest::newRow("missing file") << QStringLiteral("/nonexistent/libvorlind-app.so") << "no such file";
         QTest::newRow("relative path") << QStringLiteral("libvorlind-app.so") << "no absolute path";
         QTest::newRow("not a plugin")
-            << QStringLiteral(VORLIND_FIXTURE_MODULE_NOT_A_PLUGIN) << "is not a Qt plugin";
+            << builtPath(Built::appModuleNotAPlugin) << "is not a Qt plugin";
         QTest::newRow("another module")
-            << QStringLiteral(VORLIND_PRINT_MODULE) << "not of org.vorlind.AppModule/1";
-        QTest::newRow("no entry") << QStringLiteral(VORLIND_FIXTURE_MODULE_NO_ENTRY) << "gave no entry";
+            << builtPath(Built::printModule) << "not of org.vorlind.AppModule/1";
+        QTest::newRow("no entry") << builtPath(Built::appModuleNoEntry) << "gave no entry";
         QTest::newRow("not a library") << QString() << "";
     }
     void libraryThatCannotStart()

@@ -7,7 +7,7 @@
 #include "services/files/document_file_output.h"
 #include "services/profile/profile_photo.h"
 #include "support/fake_account_backend.h"
-#include "ui/account/account_screen.h"
+#include "ui/account/account_page.h"
 #include "ui/consent/ai_consent.h"
 #include "ui/kit/navigator.h"
 #include "ui/root/ovra_app.h"

@@ -8,7 +8,7 @@
 #include "platform/async/background_task.h"
 #include "support/test_data.h"
 #include "ui/kit/navigator.h"
-#include "ui/document_kit/document_dialogs.h"
+#include "ui/document_kit/import_report_dialog.h"
 #include "ui/domain/text_helpers.h"
 #include "ui/root/ovra_app.h"
 #include "ui/workspace/workspace_screen.h"

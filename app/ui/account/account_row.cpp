@@ -3,7 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "ui/account/account_rules.h"
 #include "ui/kit/chevron.h"
-#include "ui/kit/elided_label.h"
+#include "ui/kit/elided_line.h"
 #include "ui/kit/platform_prefs.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/tokens.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/domain/account_icons.h"
-#include "ui/kit/choice_row.h"
+#include "ui/kit/tinted_button.h"
 
 #include <QString>
 

@@ -114,25 +114,3 @@ private:
     QList<AccountRow *> helpRows;
     QStringList helpIds;
 };
-
-// The pushed page: a top bar titled "Account" with a back button over the account screen.
-class AccountPage : public LocalizedView
-{
-    Q_OBJECT
-public:
-    explicit AccountPage(AppController &app, QWidget *parent = nullptr);
-    AccountPage(AppController &app, BuildSettings settings, QWidget *parent);
-    AccountScreen *screen() const { return accountScreen; }
-
-protected:
-    void render() override;
-
-private:
-    void build(AppController &app, BuildSettings settings);
-    QLabel *title = nullptr;
-    QAbstractButton *back = nullptr;
-    AccountScreen *accountScreen = nullptr;
-};
-
-// Pushes the account page on the navigator of context.
-void openAccountPage(QWidget *context, AppController &app);

@@ -2,7 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "ui/domain/account_icons.h"
-#include "ui/kit/choice_row.h"
+#include "ui/kit/sheet_choice_row.h"
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"

@@ -3,18 +3,18 @@
 #include "app_controller.h"
 #include "l10n/app_localizations.h"
 #include "ui/consent/ai_consent.h"
+#include "ui/consent/ai_consent_short.h"
+#include "ui/domain/text_helpers.h"
 #include "ui/kit/await_dialog.h"
-#include "ui/kit/reading_area.h"
 #include "ui/kit/localization_scope.h"
-#include "ui/kit/launch.h"
+#include "ui/kit/localized_view.h"
 #include "ui/kit/message_host.h"
+#include "ui/kit/ovra_sheet.h"
+#include "ui/kit/reading_area.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
-#include "ui/kit/ovra_sheet.h"
-#include "ui/domain/text_helpers.h"
 
-#include <QDialogButtonBox>
-#include <QEvent>
+#include <QDialog>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -24,55 +24,41 @@
 
 namespace {
 
-const AppLocalizations *textsOf(const QWidget *widget)
+// "Turn on AI in Vorlind?" with the short text, Cancel and "I agree" (accepts).
+class AiConsentDialog : public LocalizedWidget<QDialog>
 {
-    return AppLocalizations::maybeOf(widget);
-}
+    Q_OBJECT
+public:
+    explicit AiConsentDialog(QWidget *parent = nullptr);
 
-} // namespace
+protected:
+    void retext() override;
 
-// ---- AiConsentShort
+private:
+    void refresh();
+    QLabel *title;
+    QPushButton *cancel;
+    QPushButton *turnOn;
+};
 
-AiConsentShort::AiConsentShort(bool showHint, QWidget *parent) : LocalizedWidget(parent)
+// The full consent text in headed paragraphs (one paragraph when a translation does not split
+// into the usual nine sentences).
+class AiConsentLongSheet : public LocalizedWidget<QWidget>
 {
-    retextAlsoOn(RetextOn::parent);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    body = kit::label(QString(), OvraType::bodyLarge(), OvraColors::muted, this);
-    column->addWidget(body);
-    readLong = identified(QStringLiteral("ai-step-long"), kit::textButton(QString(), this));
-    readLong->setMinimumSize(48, 48);
-    column->addWidget(readLong, 0, Qt::AlignLeading);
-    connect(readLong, &QPushButton::clicked, this, [this] { kit::launch(this, showAiConsentLong(this)); });
-    if (showHint) {
-        hint = kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted, this);
-        column->addWidget(hint);
-    }
-    refresh();
-}
+    Q_OBJECT
+public:
+    explicit AiConsentLongSheet(QWidget *parent = nullptr);
 
-void AiConsentShort::refresh()
-{
-    const AppLocalizations *l = textsOf(this);
-    if (!l)
-        return;
-    body->setText(l->aiStepBody());
-    readLong->setText(l->aiStepLong());
-    if (hint)
-        hint->setText(l->aiStepHint());
-}
+protected:
+    // Written anew in the language chosen while it is open.
+    void retext() override;
+    // The text is what the person came to read: its scrolling area takes the keys and the focus.
+    void showEvent(QShowEvent *event) override;
 
-void AiConsentShort::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    refresh();
-}
-
-void AiConsentShort::retext()
-{
-    refresh();
-}
+private:
+    void fill(const AppLocalizations *l);
+    bool readingSet = false;
+};
 
 // ---- AiConsentDialog
 
@@ -115,7 +101,7 @@ AiConsentDialog::AiConsentDialog(QWidget *parent) : LocalizedWidget(parent)
 
 void AiConsentDialog::refresh()
 {
-    const AppLocalizations *l = textsOf(this);
+    const AppLocalizations *l = AppLocalizations::maybeOf(this);
     if (!l)
         return;
     title->setText(l->aiConsentTitle());
@@ -137,12 +123,12 @@ AiConsentLongSheet::AiConsentLongSheet(QWidget *parent) : LocalizedWidget(parent
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(OvraSpace::sheetRowPad, 0, OvraSpace::sheetRowPad, 0);
     column->setSpacing(0);
-    fill(textsOf(parent));
+    fill(AppLocalizations::maybeOf(parent));
 }
 
 void AiConsentLongSheet::retext()
 {
-    fill(textsOf(this));
+    fill(AppLocalizations::maybeOf(this));
 }
 
 void AiConsentLongSheet::showEvent(QShowEvent *event)
@@ -193,6 +179,8 @@ void AiConsentLongSheet::fill(const AppLocalizations *l)
         column->addWidget(text);
     }
 }
+
+} // namespace
 
 // ---- functions
 
@@ -248,3 +236,5 @@ QCoro::Task<bool> ensureAiConsent(QWidget *context, AppController &app)
     QCoro::Task<bool> check = ensureAiConsent(app, std::move(prompt));
     co_return co_await std::move(check);
 }
+
+#include "ai_consent_dialogs.moc"

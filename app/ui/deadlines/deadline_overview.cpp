@@ -5,7 +5,7 @@
 #include "services/backend/api_failure.h"
 #include "services/deadlines/deadline_controller.h"
 #include "services/preferences.h"
-#include "ui/kit/fit_text.h"
+#include "ui/kit/scaled_down_label.h"
 #include "ui/kit/keyboard.h"
 #include "ui/domain/deadline_icons.h"
 #include "ui/deadlines/deadline_reveal.h"

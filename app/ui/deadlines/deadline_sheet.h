@@ -95,29 +95,6 @@ private:
     QLabel *saveErrorLabel = nullptr;
 };
 
-// Export and deletion under the sheet of a saved deadline.
-class DeadlineSheetActions : public LocalizedView
-{
-    Q_OBJECT
-public:
-    DeadlineSheetActions(DeadlineSheet &sheet, const Deadline &deadline, DeadlineEnv env,
-                         QWidget *parent = nullptr);
-
-private:
-    void render() override;
-    QCoro::Task<void> exportEvent();
-    void remove();
-
-    DeadlineSheet *sheet;
-    Deadline deadline;
-    DeadlineEnv env;
-    bool exporting = false;
-    std::optional<QString> feedback;
-    QPushButton *calendarButton = nullptr;
-    QPushButton *deleteButton = nullptr;
-    QLabel *feedbackLabel = nullptr;
-};
-
 // Opens the deadline sheet over context, shows its confirmation in the nearest message host and
 // answers how it ended.
 QCoro::Task<DeadlineSheetEnd> showDeadlineSheet(QWidget *context, DeadlineSheetActionsBuilder actions,

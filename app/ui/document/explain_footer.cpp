@@ -1,7 +1,7 @@
 #include "ui/document/explain_footer.h"
 
 #include "l10n/app_localizations.h"
-#include "ui/kit/elements.h"
+#include "ui/kit/notice_footnote.h"
 #include "ui/kit/ovra_sheet.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/tokens.h"

@@ -14,7 +14,7 @@
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
 #include "ui/document_kit/document_actions.h"
-#include "ui/document_kit/document_dialogs.h"
+#include "ui/document_kit/delete_confirm_dialog.h"
 #include "ui/document_kit/document_folders.h"
 #include "ui/document_kit/library_rules.h"
 #include "ui/domain/text_helpers.h"

@@ -1,21 +1,20 @@
 #include "ui/document_kit/reader_sheet.h"
 
-#include "ui/kit/keyboard.h"
-
 #include "l10n/app_localizations.h"
+#include "ui/kit/keyboard.h"
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/message_host.h"
-#include "ui/kit/widgets.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/tokens.h"
+#include "ui/kit/widgets.h"
 
+#include <QAbstractButton>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QAbstractButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -60,6 +59,7 @@ protected:
 
 // Moving the pointer this far turns a press on the handle into a drag.
 constexpr int dragThreshold = 6;
+
 // Let go this far below the smallest size, the sheet closes.
 constexpr qreal closeBelow = ReaderSheet::minSize - 0.08;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/document_kit/sheet_changes.h"
 #include "ui/kit/ovra_sheet.h"
 
 #include <QCoroTask>
@@ -10,20 +11,7 @@
 #include <functional>
 
 class MessageHost;
-class QScrollArea;
 class QVBoxLayout;
-
-// Tells an open reader sheet that what its body shows has changed: the body is built again.
-class SheetChanges : public QObject
-{
-    Q_OBJECT
-public:
-    using QObject::QObject;
-    void notify() { emit changed(); }
-
-signals:
-    void changed();
-};
 
 // The draggable bottom sheet in which the document screen shows information, explanations and
 // deadlines. It lies over the window on a navy barrier, at most 640 logical pixels wide, starts at

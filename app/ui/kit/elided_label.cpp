@@ -5,7 +5,6 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
-#include <QResizeEvent>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -119,34 +118,4 @@ void ElidedLabel::changeEvent(QEvent *event)
     if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange)
         updateGeometry();
     QWidget::changeEvent(event);
-}
-
-ElidedLine::ElidedLine(QWidget *parent) : QLabel(parent)
-{
-    setTextFormat(Qt::PlainText);
-}
-
-void ElidedLine::setFullText(const QString &text)
-{
-    full = text;
-    QLabel::setText(text);
-    refit();
-}
-
-QSize ElidedLine::minimumSizeHint() const
-{
-    return QSize(0, QLabel::minimumSizeHint().height());
-}
-
-void ElidedLine::resizeEvent(QResizeEvent *event)
-{
-    QLabel::resizeEvent(event);
-    refit();
-}
-
-void ElidedLine::refit()
-{
-    const QString shown = fontMetrics().elidedText(full, Qt::ElideRight, std::max(0, width()));
-    if (shown != text())
-        QLabel::setText(shown);
 }

@@ -2,34 +2,14 @@
 
 #include "ui/kit/platform_prefs.h"
 #include "ui/kit/widgets.h"
-#include "ui/kit/theme.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QRegularExpression>
-#include <QStyle>
 #include <QTextLayout>
 
 #include <cmath>
-
-QStringList fitTextPieces(const QString &text)
-{
-    static const QRegularExpression blanks(QStringLiteral("[ \\t\\n]+"));
-    QStringList pieces;
-    for (const QString &word : text.split(blanks, Qt::SkipEmptyParts)) {
-        qsizetype start = 0;
-        for (qsizetype i = 0; i < word.size(); ++i) {
-            if (word[i] == u'-') {
-                pieces.append(word.mid(start, i + 1 - start));
-                start = i + 1;
-            }
-        }
-        if (start < word.size())
-            pieces.append(word.mid(start));
-    }
-    return pieces;
-}
 
 namespace {
 
@@ -54,6 +34,24 @@ double widestAt(const QStringList &pieces, const QFont &font, double factor)
 }
 
 } // namespace
+
+QStringList fitTextPieces(const QString &text)
+{
+    static const QRegularExpression blanks(QStringLiteral("[ \\t\\n]+"));
+    QStringList pieces;
+    for (const QString &word : text.split(blanks, Qt::SkipEmptyParts)) {
+        qsizetype start = 0;
+        for (qsizetype i = 0; i < word.size(); ++i) {
+            if (word[i] == u'-') {
+                pieces.append(word.mid(start, i + 1 - start));
+                start = i + 1;
+            }
+        }
+        if (start < word.size())
+            pieces.append(word.mid(start));
+    }
+    return pieces;
+}
 
 double fitTextScale(const QString &text, const QFont &font, double width, double userScale, double maxScale)
 {
@@ -187,62 +185,4 @@ void FitText::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange)
         updateGeometry();
-}
-
-ScaledDownLabel::ScaledDownLabel(QWidget *parent) : QLabel(parent)
-{
-    setTextFormat(Qt::PlainText);
-    setWordWrap(false);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-}
-
-double ScaledDownLabel::scale() const
-{
-    const double natural = QFontMetricsF(font()).horizontalAdvance(text());
-    const double room = contentsRect().width();
-    if (natural <= 0 || room <= 0 || natural <= room)
-        return 1.0;
-    return room / natural;
-}
-
-QSize ScaledDownLabel::minimumSizeHint() const
-{
-    // Any width will do: the text shrinks into it.
-    return QSize(0, QLabel::minimumSizeHint().height());
-}
-
-void ScaledDownLabel::paintEvent(QPaintEvent *)
-{
-    if (text().isEmpty())
-        return;
-    QPainter painter(this);
-    const QRectF area = contentsRect();
-    const double factor = scale();
-    const QFontMetricsF metrics(font());
-    const QSizeF natural(metrics.horizontalAdvance(text()), metrics.height());
-    const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment());
-    double x = area.left();
-    if (align & Qt::AlignRight)
-        x = area.right() - natural.width() * factor;
-    else if (align & Qt::AlignHCenter)
-        x = area.left() + (area.width() - natural.width() * factor) / 2;
-    const double y = area.top() + (area.height() - natural.height() * factor) / 2;
-    painter.translate(x, y);
-    painter.scale(factor, factor);
-    painter.setFont(font());
-    painter.setPen(palette().color(foregroundRole()));
-    QTextOption option(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
-    option.setWrapMode(QTextOption::NoWrap);
-    option.setTextDirection(layoutDirection());
-    painter.drawText(QRectF(QPointF(0, 0), natural + QSizeF(1, 0)), text(), option);
-}
-
-ScaledDownLabel *scaledDownHeading(const OvraTextStyle &style, const QColor &color, QWidget *parent)
-{
-    auto *made = new ScaledDownLabel(parent);
-    made->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
-    style.applyTo(made);
-    kit::setTextColor(made, color);
-    markAsHeading(made);
-    return made;
 }

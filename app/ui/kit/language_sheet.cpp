@@ -3,7 +3,7 @@
 #include "app_controller.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_codes.h"
-#include "ui/kit/choice_row.h"
+#include "ui/kit/sheet_choice_row.h"
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/icon_set.h"

@@ -18,21 +18,6 @@ std::atomic_bool fallbackInstalled = false;
 
 } // namespace
 
-BuildErrorRetry *BuildErrorRetry::install(QWidget *widget)
-{
-    BuildErrorRetry *retry = widget->findChild<BuildErrorRetry *>(QString(), Qt::FindDirectChildrenOnly);
-    return retry ? retry : new BuildErrorRetry(widget);
-}
-
-BuildErrorRetry *BuildErrorRetry::maybeOf(const QWidget *widget)
-{
-    for (const QWidget *w = widget; w; w = w->parentWidget()) {
-        if (auto *retry = w->findChild<BuildErrorRetry *>(QString(), Qt::FindDirectChildrenOnly))
-            return retry;
-    }
-    return nullptr;
-}
-
 BuildErrorFallback::BuildErrorFallback(QWidget *parent) : QWidget(parent)
 {
     Qt::LayoutDirection direction = Qt::LeftToRight;

@@ -8,6 +8,7 @@
 #include "ui/auth/consent_saving_screen.h"
 #include "ui/auth/health_consent_gate.h"
 #include "ui/root/build_error_fallback.h"
+#include "ui/root/build_error_retry.h"
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/progress_ring.h"

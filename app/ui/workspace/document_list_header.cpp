@@ -6,15 +6,15 @@
 #include "platform/async/background_task.h"
 #include "ui/domain/deadline_icons.h"
 #include "ui/deadlines/deadline_line_view.h"
-#include "ui/kit/fit_text.h"
+#include "ui/kit/scaled_down_label.h"
 #include "ui/kit/launch.h"
-#include "ui/kit/elements.h"
+#include "ui/kit/promise_steps.h"
 #include "ui/kit/icon_set.h"
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
 #include "ui/domain/text_helpers.h"
-#include "ui/workspace/library_overview.h"
+#include "ui/workspace/area_tiles_row.h"
 #include "ui/workspace/workspace_rules.h"
 
 #include <QEvent>

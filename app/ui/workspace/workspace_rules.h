@@ -47,6 +47,8 @@ QString badgeText(qint64 count, const QString &lang = QStringLiteral("en"));
 
 // The navigation frame puts the tabs in a side rail from this width on, else in a bottom bar.
 inline constexpr int sideRailMinWidth = 1000;
+// The side rail's width.
+inline constexpr int sideRailWidth = 208;
 inline bool usesSideRail(int width)
 {
     return width >= sideRailMinWidth;

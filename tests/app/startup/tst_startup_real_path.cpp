@@ -2,6 +2,7 @@
 // against the local HTTPS stand-in, shows the progress page, and then the page the root routes
 // to; the inbox is started once the controller exists. Once directly, once as the program does
 // it: the first frame, then the entry from an application library loaded beside it.
+#include "support/built_paths.h"
 #include "app_controller.h"
 #include "host/app_module.h"
 #include "host/first_frame.h"
@@ -107,7 +108,7 @@ private slots:
         QTemporaryDir folder;
         qApp->setProperty("inboxTakes", 0);
         HostWindow window;
-        startAfterFirstFrame(window, QStringLiteral(VORLIND_STARTUP_PATH_MODULE),
+        startAfterFirstFrame(window, builtPath(Built::startupPathModule),
                              {server.url().toString(), server.publishableKey(), folder.path()});
         // The window's own first frame, before anything of the application exists.
         QVERIFY(qobject_cast<FirstFramePage *>(window.childContent()));

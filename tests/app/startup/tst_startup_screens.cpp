@@ -4,6 +4,7 @@
 #include "startup.h"
 #include "ui/root/build_config_error_app.h"
 #include "ui/root/build_error_fallback.h"
+#include "ui/root/build_error_retry.h"
 #include "ui/root/ovra_app.h"
 #include "app_controller.h"
 #include "services/preferences.h"

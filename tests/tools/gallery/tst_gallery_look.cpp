@@ -1,5 +1,6 @@
 // Every gallery state, rendered with the look guard on, shows only the program's own icons and
 // the theme's choice controls; and a state looks the same whichever states a run renders first.
+#include "support/built_paths.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -41,7 +42,7 @@ QProcess *startGallery(const QStringList &arguments, QObject *parent, const QStr
                                            : sanitizer + QStringLiteral(":detect_leaks=0"));
     gallery->setProcessEnvironment(environment);
     gallery->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    gallery->start(QStringLiteral(VORLIND_GALLERY_PATH), arguments);
+    gallery->start(builtPath(Built::gallery), arguments);
     return gallery;
 }
 

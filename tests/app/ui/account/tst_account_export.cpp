@@ -1,3 +1,4 @@
+#include "ui/account/account_page.h"
 #include "ui/account/account_screen.h"
 
 #include "l10n/app_localizations.h"

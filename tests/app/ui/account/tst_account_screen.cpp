@@ -1,5 +1,6 @@
 #include "ui/account/account_rules.h"
 #include "ui/account/account_row.h"
+#include "ui/account/account_page.h"
 #include "ui/account/account_screen.h"
 #include "ui/account/profile_avatar.h"
 #include "ui/account/profile_photo_sheet.h"

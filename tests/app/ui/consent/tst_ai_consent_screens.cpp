@@ -1,7 +1,10 @@
 #include "ui/consent/ai_consent.h"
 #include "ui/consent/ai_consent_dialogs.h"
+#include "ui/consent/ai_consent_short.h"
 #include "ui/consent/ai_consent_tile.h"
 #include "ui/consent/health_consent_withdraw.h"
+#include "ui/explain/explain_button.h"
+#include "ui/explain/explain_callout.h"
 #include "ui/explain/explain_prompts.h"
 
 #include "app/app_controller_fixture.h"

@@ -1,5 +1,8 @@
 #include "l10n/app_localizations.h"
 #include "ui/document_kit/document_list.h"
+#include "ui/document_kit/document_list_model.h"
+#include "ui/document_kit/document_row_delegate.h"
+#include "ui/document_kit/document_rows_view.h"
 #include "ui/domain/text_helpers.h"
 #include "ui/kit/theme.h"
 

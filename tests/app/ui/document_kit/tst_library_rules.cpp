@@ -22,8 +22,6 @@ OvraDocument doc(const char *status = "ready", const char *mime = "application/p
 }
 } // namespace
 
-Q_DECLARE_METATYPE(OvraDocument)
-
 class TestLibraryRules : public QObject
 {
     Q_OBJECT

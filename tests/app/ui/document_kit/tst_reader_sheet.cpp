@@ -2,6 +2,7 @@
 
 #include "ui/kit/message_host.h"
 #include "ui/document_kit/reader_sheet.h"
+#include "ui/document_kit/sheet_changes.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,5 +1,6 @@
 // The print module: found beside the application library, loaded on the first print, and a
 // clear failure when it is missing or broken.
+#include "support/built_paths.h"
 #include "app/app_controller_fixture.h"
 #include "l10n/app_localizations.h"
 #include "support/letter_pdf.h"
@@ -67,7 +68,7 @@ private slots:
     // First, while nothing has printed in this process yet.
     void theModuleBesideTheLibraryIsLoadedOnTheFirstPrint()
     {
-        const QString built = QStringLiteral(VORLIND_PRINT_MODULE);
+        const QString built = builtPath(Built::printModule);
         QCOMPARE(QFileInfo(printModulePath()).canonicalFilePath(), QFileInfo(built).canonicalFilePath());
         QVERIFY(!loadedInProcess(built));
         QTemporaryDir folder;
@@ -117,10 +118,10 @@ private slots:
                                   << QStringLiteral("no absolute path");
         QTest::newRow("not a library") << QStringLiteral("%1/garbage.so") << QString();
         QTest::newRow("not a plugin")
-            << QStringLiteral(VORLIND_APP_LIBRARY) << QStringLiteral("is not a Qt plugin");
+            << builtPath(Built::appLibrary) << QStringLiteral("is not a Qt plugin");
         QTest::newRow("another module")
-            << QStringLiteral(VORLIND_APP_MODULE) << QStringLiteral("not of org.vorlind.PrintModule/1");
-        QTest::newRow("earlier interface") << QStringLiteral(VORLIND_PRINT_MODULE_EARLIER)
+            << builtPath(Built::appModuleWhole) << QStringLiteral("not of org.vorlind.PrintModule/1");
+        QTest::newRow("earlier interface") << builtPath(Built::printModuleEarlier)
                                            << QStringLiteral("module of org.vorlind.PrintModule/0");
     }
 

@@ -1,5 +1,6 @@
 // Fitted text: where a label may break, and the scale it is drawn with.
 #include "ui/kit/fit_text.h"
+#include "ui/kit/scaled_down_label.h"
 #include "ui/kit/platform_prefs.h"
 
 #include <QAccessible>

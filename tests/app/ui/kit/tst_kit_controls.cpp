@@ -1,7 +1,7 @@
 // The kit's own icons and themed controls as drawn: tinted glyphs, boxes with a mark, a switch
 // that mirrors, destructive buttons and fields in error.
 #include "ui/kit/controls.h"
-#include "ui/kit/elements.h"
+#include "ui/kit/notice_dialog.h"
 #include "ui/kit/icon_set.h"
 #include "ui/kit/tap_area.h"
 

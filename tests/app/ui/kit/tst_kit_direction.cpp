@@ -5,7 +5,7 @@
 #include "ui/kit/controls.h"
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/widgets.h"
-#include "ui/document_kit/document_dialogs.h"
+#include "ui/document_kit/delete_confirm_dialog.h"
 
 #include <QApplication>
 #include <QCoroTask>

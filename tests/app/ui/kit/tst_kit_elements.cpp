@@ -1,6 +1,10 @@
 // The shared elements: legal links, the maker's signature, the brand mark, the notice dialog.
 #include "support/stand_in/await.h"
-#include "ui/kit/elements.h"
+#include "ui/kit/forged_by_signature.h"
+#include "ui/kit/legal_links.h"
+#include "ui/kit/notice_dialog.h"
+#include "ui/kit/notice_footnote.h"
+#include "ui/kit/ovra_brand.h"
 #include "ui/kit/link_opener.h"
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/message_host.h"

@@ -2,6 +2,8 @@
 // exists: on a machine without a documents folder a dialog there proposed a path that could not
 // be saved to.
 #include "ui/platform/system_file_dialogs.h"
+#include "ui/platform/system_open_file_dialog.h"
+#include "ui/platform/system_save_file_dialog.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "app/ui/workspace/screen_fixture.h"
 
 #include "services/client_error_reporter.h"
-#include "ui/document/document_sheets.h"
+#include "ui/document/edit_document_sheet.h"
 #include "ui/kit/message_host.h"
-#include "ui/document_kit/document_list.h"
+#include "ui/document_kit/document_rows_view.h"
 #include "ui/workspace/document_list_header.h"
 #include "ui/document_kit/duplicate_hint.h"
 

@@ -4,7 +4,7 @@
 #include "services/intake/incoming_inbox.h"
 #include "support/test_data.h"
 #include "services/capture/capture_service.h"
-#include "ui/document_kit/document_list.h"
+#include "ui/document_kit/document_rows_view.h"
 #include "ui/workspace/workspace_intake.h"
 
 #include <QDropEvent>

@@ -6,12 +6,15 @@
 #include "support/animation_time.h"
 #include "support/test_data.h"
 #include "ui/document/document_detail_screen.h"
-#include "ui/kit/motion.h"
+#include "ui/kit/cross_fade.h"
+#include "ui/kit/grow_fade.h"
 #include "ui/kit/type_tokens.h"
 #include "ui/workspace/filed_card_flow.h"
 #include "ui/workspace/filed_card_view.h"
+#include "ui/workspace/add_button.h"
 #include "ui/workspace/home_frame.h"
-#include "ui/workspace/library_overview.h"
+#include "ui/workspace/tab_target.h"
+#include "ui/workspace/area_tile_view.h"
 
 #include <QAction>
 #include <QContextMenuEvent>

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "ui/auth/consent_card.h"
+#include "ui/auth/consent_checkbox.h"
+
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+
+// The terms of use: the tick, optionally the note for existing accounts, and the legal links.
+class TermsConsentBox : public ConsentCard
+{
+    Q_OBJECT
+public:
+    TermsConsentBox(const QString &id, bool showExistingAccountNote, QWidget *parent = nullptr);
+
+    ConsentCheckbox *checkbox() const { return row; }
+    void refresh();
+
+private:
+    ConsentCheckbox *row = nullptr;
+    QLabel *note = nullptr;
+    bool showNote;
+};

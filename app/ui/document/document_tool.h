@@ -1,0 +1,45 @@
+#pragma once
+
+#include "ui/document/document_rules.h"
+#include "ui/domain/document_icons.h"
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QWidget>
+
+#include <optional>
+
+class ProgressRing;
+
+// One tool of the toolbar: an icon (or a progress ring, or an empty box) over a short label.
+class DocumentTool : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    DocumentTool(DocumentToolSpec toolSpec, DocumentIcon icon, QColor color, bool wrap,
+                 QWidget *parent = nullptr);
+
+    void setSpec(const DocumentToolSpec &toolSpec);
+    const DocumentToolSpec &toolSpec() const { return current; }
+    // The toolbar's shared label scale; none: the label fits itself.
+    void setLabelScale(std::optional<double> factor);
+    std::optional<double> labelScale() const { return scale; }
+    bool hasBadge() const { return current.badge.has_value(); }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    static QFont labelFont(double factor);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    DocumentToolSpec current;
+    DocumentIcon icon;
+    QColor color;
+    bool wrap;
+    bool hovered = false;
+    std::optional<double> scale;
+    ProgressRing *ring = nullptr;
+};

@@ -1,0 +1,120 @@
+#include "ui/document/document_toolbar.h"
+
+#include "ui/document_kit/document_actions.h"
+#include "ui/domain/document_icons.h"
+#include "ui/kit/platform_prefs.h"
+#include "ui/kit/theme.h"
+#include "ui/kit/tokens.h"
+
+#include <QAbstractButton>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QString>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+DocumentIcon toolIcon(DocumentAction kind)
+{
+    return documentActionLook(kind).glyph.value_or(DocumentIcon::info);
+}
+
+} // namespace
+
+// ---- DocumentToolbar
+
+DocumentToolbar::DocumentToolbar(QWidget *parent) : FramedBand(Edge::top, parent)
+{
+    setMinimumHeight(56);
+    auto *outer = new QHBoxLayout(this);
+    outer->setContentsMargins(OvraSpace::xs, OvraSpace::xs + 1, OvraSpace::xs, OvraSpace::xs);
+    row = new QWidget(this);
+    row->setMaximumWidth(640);
+    rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->setSpacing(0);
+    connect(&PlatformPrefsSignals::instance(), &PlatformPrefsSignals::changed, this,
+            &DocumentToolbar::rescale);
+    // Centred, at most 640 px wide.
+    outer->addStretch(1);
+    outer->addWidget(row, 1000, Qt::AlignTop);
+    outer->addStretch(1);
+    row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+void DocumentToolbar::setTools(const QList<DocumentToolSpec> &specs, DocumentActions *actions)
+{
+    commands = actions;
+    if (commands)
+        for (const DocumentToolSpec &toolSpec : specs)
+            commands->setEnabled(toolSpec.kind, toolSpec.enabled);
+    bool same = specs.size() == toolList.size();
+    for (qsizetype i = 0; same && i < specs.size(); ++i)
+        same = toolList[i]->toolSpec().kind == specs[i].kind;
+    if (!same) {
+        qDeleteAll(toolList);
+        toolList.clear();
+        for (const DocumentToolSpec &toolSpec : specs) {
+            const bool explain = toolSpec.kind == DocumentAction::explain;
+            auto *tool = new DocumentTool(toolSpec, toolIcon(toolSpec.kind),
+                                          explain ? OvraColors::brand : OvraColors::ink, explain, row);
+            // The Explain tool takes the focus in its place in the row (the floating button
+            // over it shows the focus): Enter or Space on it explains.
+            const DocumentAction kind = toolSpec.kind;
+            connect(tool, &QAbstractButton::clicked, this, [this, kind] {
+                if (commands)
+                    commands->trigger(kind);
+            });
+            rowLayout->addWidget(tool, 1, Qt::AlignTop);
+            toolList.append(tool);
+        }
+    } else {
+        for (qsizetype i = 0; i < specs.size(); ++i)
+            toolList[i]->setSpec(specs[i]);
+    }
+    rescale();
+}
+
+DocumentTool *DocumentToolbar::tool(DocumentAction kind) const
+{
+    for (DocumentTool *t : toolList)
+        if (t->toolSpec().kind == kind)
+            return t;
+    return nullptr;
+}
+
+QWidget *DocumentToolbar::explainFocus() const
+{
+    return tool(DocumentAction::explain);
+}
+
+void DocumentToolbar::resizeEvent(QResizeEvent *event)
+{
+    FramedBand::resizeEvent(event);
+    rescale();
+}
+
+void DocumentToolbar::rescale()
+{
+    QStringList labels;
+    QSet<QString> wrapping;
+    for (DocumentTool *t : toolList) {
+        labels << t->toolSpec().label;
+        if (t->toolSpec().kind == DocumentAction::explain)
+            wrapping.insert(t->toolSpec().label);
+    }
+    const double width = std::min(640, std::max(0, this->width() - 2 * OvraSpace::xs));
+    const double start = std::min(1.3, PlatformPrefs::current().textScale());
+    const std::optional<double> factor =
+        width > 0
+            ? sharedLabelScale(labels, wrapping, start, width,
+                               [](const QString &word, double f) {
+                                   return QFontMetricsF(DocumentTool::labelFont(f)).horizontalAdvance(word);
+                               })
+            : std::nullopt;
+    for (DocumentTool *t : toolList)
+        t->setLabelScale(factor);
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "ui/document/document_rules.h"
+#include "ui/document/document_tool.h"
+#include "ui/document/framed_band.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+class DocumentActions;
+class QHBoxLayout;
+
+// The bottom bar: the tools in equal shares of at most 640 px, their labels at one size.
+class DocumentToolbar : public FramedBand
+{
+    Q_OBJECT
+public:
+    explicit DocumentToolbar(QWidget *parent = nullptr);
+
+    // Replaces the tools when their kinds differ, else updates them in place. A tool runs its
+    // command of actions, whose enabled state is the tool's.
+    void setTools(const QList<DocumentToolSpec> &specs, DocumentActions *actions);
+    DocumentTool *tool(DocumentAction kind) const;
+    QList<DocumentTool *> tools() const { return toolList; }
+    // The widget the Explain tool's keyboard focus lives on, or none.
+    QWidget *explainFocus() const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void rescale();
+
+    QWidget *row = nullptr;
+    QHBoxLayout *rowLayout = nullptr;
+    QList<DocumentTool *> toolList;
+    QPointer<DocumentActions> commands;
+};

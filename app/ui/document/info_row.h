@@ -1,0 +1,27 @@
+#pragma once
+
+#include "ui/kit/tap_area.h"
+
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+
+// One row of facts in the information sheet: label over value, with a chevron when it does
+// something (tappable: it then tells tapped).
+class InfoRow : public TapArea
+{
+    Q_OBJECT
+public:
+    InfoRow(const QString &id, bool tappable, QWidget *parent = nullptr);
+    void setTexts(const QString &label, const QString &value);
+    QLabel *valueLabel() const { return value; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool tappable;
+    QLabel *label = nullptr;
+    QLabel *value = nullptr;
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "models/document.h"
+#include "ui/document_kit/document_list.h"
+#include "ui/document_kit/document_list_model.h"
+
+#include <QListView>
+
+#include <optional>
+
+class AppLocalizations;
+
+// The document rows. It does not scroll itself: the list area around it does, and the view is as
+// tall as its rows, painting only the part in sight.
+class DocumentRowsView : public QListView
+{
+    Q_OBJECT
+public:
+    explicit DocumentRowsView(QWidget *parent = nullptr);
+    DocumentListModel *listModel() const { return listData; }
+    void setEntries(const AppLocalizations &l, const QString &language, QList<DocumentListEntry> entries);
+    // The row's rectangle in the view, for tests and the context menu.
+    QRect rowRect(const QString &documentId) const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+signals:
+    void openRequested(const OvraDocument &document, const std::optional<DocumentSearchMatch> &match);
+    void menuRequested(const OvraDocument &document, const std::optional<DocumentSearchMatch> &match,
+                       QPoint globalPosition);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void fitHeight();
+
+    DocumentListModel *listData = nullptr;
+    int contentHeight = 0;
+};
