@@ -38,36 +38,6 @@ std::optional<QString> buildCustomerTermsVersion()
     return ProductConfig::customerTermsVersion();
 }
 
-// What the upload queue needs of its owner.
-class AppController::QueueHost final : public UploadQueueHost
-{
-public:
-    explicit QueueHost(AppController &owner) : owner(owner) {}
-
-    std::optional<SessionKey> activeSession() const override { return owner.activeSession(); }
-    bool isDisposed() const override { return owner.disposed; }
-    VorlindBackend &uploadBackend() override { return *owner.activeBackend; }
-    PlatformDraftStore &uploadDraftStore() override { return *owner.draftStorage; }
-    Clock &uploadClock() override { return owner.timeSource; }
-    const QList<OvraDocument> &listedDocuments() const override { return owner.documentList; }
-    void dropListedDocument(const QString &documentId) override
-    {
-        owner.documentList.removeIf(
-            [&documentId](const OvraDocument &document) { return document.id == documentId; });
-    }
-    void setWaitingDrafts(QList<LocalDraft> drafts) override { owner.draftList = std::move(drafts); }
-    const QList<LocalDraft> &waitingDrafts() const override { return owner.draftList; }
-    void notifyChanged() override { owner.notify(Change::uploads | Change::filedCards | Change::library); }
-    bool deadlinesActive() const override { return owner.deadlinesActive(); }
-    void reportBackgroundError(std::exception_ptr error) override
-    {
-        owner.reportBackground(std::move(error));
-    }
-
-private:
-    AppController &owner;
-};
-
 const QStringList &AppController::supportedLanguageCodes()
 {
     static const QStringList codes = {QStringLiteral("de"), QStringLiteral("en"), QStringLiteral("tr"),
@@ -83,14 +53,17 @@ AppController::AppController(AppControllerDeps deps, QObject *parent)
       systemLanguage(std::move(deps.systemLanguage)), termsVersion(std::move(deps.customerTermsVersion)),
       reportError(std::move(deps.reportError)), profilePhotoSource(std::move(deps.profilePhotoSource))
 {
+    sessionState.reset(new AccountSession(*this));
+    documentLibrary.reset(new DocumentLibrary(*this));
     Clock *clock = &timeSource;
     const QString supportDirectory = deps.applicationSupportDirectory;
-    draftStorage =
+    auto draftStorage =
         std::make_unique<PlatformDraftStore>([supportDirectory] { return supportDirectory; }, secureStore,
                                              [clock] { return Instant::fromDateTime(clock->now()); });
     // An upload cut off by a crash or a quit resumes after the restart instead of starting over.
     if (auto *resumable = dynamic_cast<ResumableUploadBackend *>(activeBackend.get()))
         resumable->keepUploadStatesIn(std::make_shared<DraftUploadRecords>(*draftStorage));
+    uploadState.reset(new Uploads(*this, std::move(draftStorage)));
 
     reminderScheduler = std::make_unique<LocalNotificationScheduler>();
     reminderRunner = std::make_unique<ReminderService>(*reminderScheduler, timeSource, preferenceStore);
@@ -113,7 +86,7 @@ AppController::AppController(AppControllerDeps deps, QObject *parent)
     environment.clock = &timeSource;
     deadlineController = std::make_unique<DeadlineController>(std::move(environment));
     connect(
-        deadlineController.get(), &DeadlineController::changed, this, [this] { notify(Change::deadlines); },
+        deadlineController.get(), &DeadlineController::changed, this, [this] { announceDeadlines(); },
         Qt::DirectConnection);
 
     deadlineRememberer =
@@ -121,41 +94,55 @@ AppController::AppController(AppControllerDeps deps, QObject *parent)
                                            *dismissed, *reminderRunner,
                                            [this]() -> const AppLocalizations & { return texts(); });
 
-    queueHost = std::make_unique<QueueHost>(*this);
-    queue = std::make_unique<UploadQueue>(*queueHost);
+    UploadQueue *queue = uploadState->uploadQueue.get();
     // The queue waits for the work it gets back, so these run directly.
     connect(
-        queue.get(), &UploadQueue::libraryReloadRequested, this,
-        [this](UploadQueue::OwnerWork *work) { work->task = reload(false); }, Qt::DirectConnection);
+        queue, &UploadQueue::libraryReloadRequested, this,
+        [this](UploadQueue::OwnerWork *work) { work->task = reload(); }, Qt::DirectConnection);
     connect(
-        queue.get(), &UploadQueue::firstPageRequested, this,
+        queue, &UploadQueue::firstPageRequested, this,
         [this](SessionKey key, UploadQueue::OwnerWork *work) {
-            work->task = loadDocuments(std::move(key), false);
+            work->task = documentLibrary->load(std::move(key), false);
         },
         Qt::DirectConnection);
     connect(
-        queue.get(), &UploadQueue::countRefreshRequested, this,
-        [this](SessionKey key) { startCountRefresh(std::move(key)); }, Qt::DirectConnection);
+        queue, &UploadQueue::countRefreshRequested, this,
+        [this](SessionKey key) { documentLibrary->startCountRefresh(std::move(key)); }, Qt::DirectConnection);
 }
 
 AppController::~AppController()
 {
     // Draft work still under way must not write below a folder that may go with the controller.
-    draftStorage->end();
+    uploadState->draftStorage->end();
     // Timers of the queue and the deadlines must not fire into a dead object.
     if (!disposed) {
         disposed = true;
         deadlineController->dispose();
-        queue->dispose();
+        uploadState->uploadQueue->dispose();
     }
 }
 
-void AppController::notify(Changes what)
+void AppController::announceDeadlines()
 {
-    if (disposed)
-        return;
-    emit changed();
-    emit changedParts(what);
+    if (!disposed)
+        emit deadlinesChanged();
+}
+
+void AppController::announceLocale()
+{
+    if (!disposed)
+        emit localeChanged();
+}
+
+void AppController::announceCleared()
+{
+    sessionState->announce();
+    sessionState->announceAccount();
+    documentLibrary->announce();
+    documentLibrary->announceCounts();
+    uploadState->announce();
+    uploadState->announceFiledCard();
+    announceDeadlines();
 }
 
 void AppController::reportBackground(std::exception_ptr error) const
@@ -176,35 +163,6 @@ QString AppController::languageCode() const
     return canonicalLanguageCode(currentLocale);
 }
 
-std::optional<QString> AppController::sessionId() const
-{
-    return activeBackend->sessionId();
-}
-
-std::optional<SessionKey> AppController::activeSession() const
-{
-    if (disposed || demoMode || !currentUser)
-        return std::nullopt;
-    const std::optional<QString> backendSession = activeBackend->sessionId();
-    if (!backendSession)
-        return std::nullopt;
-    return SessionKey{sessionGeneration, currentUser->id, *backendSession};
-}
-
-SessionKey AppController::requireSession() const
-{
-    const std::optional<SessionKey> key = activeSession();
-    if (!key)
-        throw ApiFailure(api_codes::unauthorized, 0);
-    return *key;
-}
-
-void AppController::requireCurrent(const SessionKey &key) const
-{
-    if (!isCurrent(key))
-        throw ApiFailure(api_codes::unauthorized, 0);
-}
-
 std::function<void(std::exception_ptr)> AppController::backgroundReporter() const
 {
     if (reportError)
@@ -212,48 +170,6 @@ std::function<void(std::exception_ptr)> AppController::backgroundReporter() cons
     return [](std::exception_ptr error) {
         ErrorHooks::uncaughtError(ErrorDetails{error, QString(), QString()});
     };
-}
-
-// Uploads.
-
-QCoro::Task<std::optional<OvraDocument>> AppController::import(CapturedFile file)
-{
-    return queue->import(std::move(file));
-}
-
-QCoro::Task<void> AppController::uploadDraft(LocalDraft draft)
-{
-    return queue->uploadDraft(std::move(draft));
-}
-
-QCoro::Task<void> AppController::removeDraft(LocalDraft draft)
-{
-    return queue->removeDraft(std::move(draft));
-}
-
-void AppController::kickQueue()
-{
-    queue->kickQueue();
-}
-
-void AppController::dismissFiledCard()
-{
-    queue->dismissFiledCard();
-}
-
-FiledCardTracker &AppController::filedCards()
-{
-    return queue->filedCards();
-}
-
-const FiledCardTracker &AppController::filedCards() const
-{
-    return queue->filedCards();
-}
-
-std::optional<FiledCard> AppController::filedCard() const
-{
-    return queue->filedCard();
 }
 
 // Lifecycle.
@@ -266,7 +182,7 @@ void AppController::didChangeAppLifecycleState(AppLifecycleState state)
     case AppLifecycleState::resumed:
         startInBackground(deadlineController->refreshPermission(), backgroundReporter());
         startInBackground(deadlineController->load(), backgroundReporter());
-        kickQueue();
+        uploadState->kickQueue();
         break;
     case AppLifecycleState::paused:
         startInBackground(deadlineController->flushDeletes(), backgroundReporter());
@@ -286,8 +202,8 @@ void AppController::dispose()
     observing = false;
     deadlineController->dispose();
     // Stops the polling and cancels the slot wait and the connection retries.
-    queue->dispose();
-    ++sessionGeneration;
+    uploadState->uploadQueue->dispose();
+    ++sessionState->sessionGeneration;
     if (photoController)
         photoController->dispose();
     activeBackend->dispose();

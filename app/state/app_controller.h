@@ -9,9 +9,11 @@
 #include "services/capture/captured_file.h"
 #include "services/drafts/local_draft.h"
 #include "models/session_key.h"
-#include "platform/async/async_mutex.h"
 #include "platform/async/shared_operation.h"
 #include "services/uploads/filed_card.h"
+#include "account_session.h"
+#include "document_library.h"
+#include "uploads.h"
 
 #include <QList>
 #include <QMap>
@@ -56,9 +58,6 @@ bool isCodeSignInBackend(const VorlindBackend &backend);
 // "inactive", so a pending deadline deletion is not committed while the user reaches for Undo.
 enum class AppLifecycleState { detached, resumed, inactive, hidden, paused };
 
-// The category counts of the library tiles.
-enum class CountStatus { known, loading, unknown };
-
 // Everything the application state takes from outside, so that tests run it in memory.
 struct AppControllerDeps
 {
@@ -80,34 +79,20 @@ struct AppControllerDeps
 // The build's customer terms version when the build has a web site, else none.
 std::optional<QString> buildCustomerTermsVersion();
 
-// The one application state object that every screen receives: who is signed in, the library
-// with its filters and counts, and (through its upload queue) uploads, status polling and filed
-// cards. Every step after a wait checks that the session it started in is still the active one.
-// UI thread only; changed() is emitted synchronously.
+// The application state every screen receives: the composition root that owns who is signed in
+// (session()), the library (library()) and this device's uploads (uploads()), holds deadlines and
+// the language, wires the parts to one another and runs what changes several of them at once
+// (sign-in, sign-out, the sample workspace, a full reload, a document's change or deletion).
+// Every step after a wait checks that the session it started in is still the active one. UI
+// thread only.
 class AppController : public QObject
 {
     Q_OBJECT
 
 public:
-    // What a notification is about, so that a screen updates only its part. A notification
-    // that cannot tell names every part.
-    enum class Change : unsigned {
-        session = 1u << 0, // start, sign-in, sign-out, onboarding, sample workspace, busy,
-        // the backend's capabilities, the last account deletion
-        account = 1u << 1, // the signed-in user's record, consents, errors of the account
-        library = 1u << 2, // documents, drafts, filters, paging, loading and load errors
-        counts = 1u << 3, // category counts and their status; the totals of the sample
-        // workspace and of this device's uploads follow the documents,
-        // so whoever shows counts also listens to library
-        uploads = 1u << 4, // the upload queue
-        filedCards = 1u << 5, // the filed card
-        deadlines = 1u << 6, // deadlines, reminders (and the document a tapped one opens) and
-        // suggestions
-        locale = 1u << 7, // the interface language
-        all = 0xFFFFu,
-    };
-    Q_DECLARE_FLAGS(Changes, Change)
-    Q_FLAG(Changes)
+    // One signal per part, here and on the objects it owns, so that a screen listens to what it
+    // shows. Each is emitted synchronously, once the whole change is in place.
+    Q_PROPERTY(QString locale READ locale NOTIFY localeChanged)
 
     // The interface languages, in the order of the language lists.
     static const QStringList &supportedLanguageCodes();
@@ -128,42 +113,23 @@ public:
     // Where unexpected errors of work that nobody awaits go.
     std::function<void(std::exception_ptr)> errorReporter() const { return backgroundReporter(); }
     const QString &locale() const { return currentLocale; }
-    bool initialized() const { return isInitialized; }
-    bool onboarded() const { return isOnboarded; }
-    bool isDemo() const { return demoMode; }
-    bool busy() const { return isBusy; }
-    std::optional<AuthEntry> authEntry() const { return currentAuthEntry; }
-    bool localExplanationProcessing() const { return localExplanationsOn; }
-    bool pagePreviewsEnabled() const { return pagePreviewsOn; }
-    bool emailVerificationEnabled() const { return emailVerificationOn; }
-    const std::optional<OvraUser> &user() const { return currentUser; }
-    const std::optional<DeletionResult> &lastDeletion() const { return deletionResult; }
     bool isDisposed() const { return disposed; }
     // The customer terms version of the build; none without a web site.
     const std::optional<QString> &customerTermsVersion() const { return termsVersion; }
 
-    // The library.
-    const QList<OvraDocument> &documents() const { return documentList; }
-    const QList<LocalDraft> &drafts() const { return draftList; }
-    bool loading() const { return isLoading; }
-    const std::optional<QString> &loadError() const { return lastLoadError; }
-    const std::optional<QString> &accountError() const { return lastAccountError; }
-    const QString &query() const { return searchQuery; }
-    const std::optional<QString> &category() const { return categoryFilter; }
-    const std::optional<DocumentFolder> &folder() const { return folderFilter; }
-    const std::optional<QString> &nextCursor() const { return pageCursor; }
-    bool searchIncomplete() const { return isSearchIncomplete; }
-    CountStatus countStatus() const { return categoryCountStatus; }
-
-    // The backend's current session identifier.
-    std::optional<QString> sessionId() const;
-    // None when disposed, in the sample workspace, signed out or without a backend session.
-    std::optional<SessionKey> activeSession() const;
+    // Who is signed in: the start, onboarding, the sample workspace and the account.
+    AccountSession &session() { return *sessionState; }
+    const AccountSession &session() const { return *sessionState; }
+    // The library: its documents, filters, paging and counts.
+    DocumentLibrary &library() { return *documentLibrary; }
+    const DocumentLibrary &library() const { return *documentLibrary; }
+    // This device's uploads: the queue, the drafts waiting here and the filed card.
+    Uploads &uploads() { return *uploadState; }
+    const Uploads &uploads() const { return *uploadState; }
 
     // Start, language, onboarding, sample workspace.
     QCoro::Task<void> initialize();
     QCoro::Task<void> setLocale(QString code);
-    QCoro::Task<void> completeOnboarding();
     void enterDemo();
     QCoro::Task<void> leaveDemo();
     // The one preparation of the date formats of every language; each call awaits the same run.
@@ -181,46 +147,21 @@ public:
     QCoro::Task<void> signOut();
     // Without a document: every reminder plan and hidden suggestion of this device.
     QCoro::Task<void> cleanupDeadlines(std::optional<QString> documentId = std::nullopt);
-    QCoro::Task<bool> refreshAccount();
     QCoro::Task<void> requestDeletionCode();
     QCoro::Task<void> deleteAccount(QString code);
 
-    // Library.
-    QCoro::Task<void> reload(bool append = false);
-    QCoro::Task<void> setLibraryFilters(std::optional<QString> category, QString query,
-                                        bool clearFolder = false);
-    QCoro::Task<void> search(QString query);
-    QCoro::Task<void> filterByFolder(std::optional<DocumentFolder> folder);
-    QMap<QString, qint64> categoryCounts() const;
-    std::optional<qint64> countTotal() const;
+    // What changes the library together with other parts. A full reload: the first page, the
+    // counts, the account and this device's drafts.
+    QCoro::Task<void> reload();
     bool deadlinesActive() const;
     bool duplicatesActive() const;
-    QCoro::Task<QList<DocumentFolder>> listFolders();
-    QCoro::Task<DocumentFolder> saveFolder(QString name, std::optional<QString> autoCategory,
-                                           std::optional<QString> id);
-    QCoro::Task<void> deleteFolder(QString id);
-    QCoro::Task<OvraDocument> detail(OvraDocument document);
     // change.version is ignored: the write is against the document's version.
     QCoro::Task<OvraDocument> update(OvraDocument document, DocumentUpdate change);
     QCoro::Task<DeletionResult> deleteDocument(OvraDocument document);
-    QCoro::Task<std::optional<DuplicatePair>> duplicatePair(OvraDocument document);
     QCoro::Task<void> keepDuplicate(DuplicatePair pair);
     QCoro::Task<DeletionResult> deleteDuplicate(DuplicatePair pair);
     // The document a tapped reminder asked to open; cleared by the call.
     std::optional<QString> takeReminderDocument();
-
-    // Uploads, forwarded to the queue.
-    QCoro::Task<std::optional<OvraDocument>> import(CapturedFile file);
-    QCoro::Task<void> uploadDraft(LocalDraft draft);
-    QCoro::Task<void> removeDraft(LocalDraft draft);
-    void kickQueue();
-    void dismissFiledCard();
-    FiledCardTracker &filedCards();
-    const FiledCardTracker &filedCards() const;
-    std::optional<FiledCard> filedCard() const;
-    const UploadQueue &uploadQueue() const { return *queue; }
-    // The device's drafts (a fault test stops the program inside the store).
-    PlatformDraftStore &draftStore() const { return *draftStorage; }
 
     // The profile picture of the signed-in person, made on first use.
     ProfilePhotoController &profilePhoto();
@@ -229,42 +170,33 @@ public:
     void didChangeAppLifecycleState(AppLifecycleState state);
     void dispose();
 
-    // Calls slot (in context) on every notification about any of parts.
-    template<typename Slot>
-    QMetaObject::Connection whenChanged(Changes parts, const QObject *context, Slot slot) const
-    {
-        return connect(this, &AppController::changedParts, context,
-                       [parts, slot = std::move(slot)](AppController::Changes what) {
-                           if (what.testAnyFlags(parts))
-                               slot();
-                       });
-    }
-
 signals:
-    // Every notification: changed() first, then changedParts() with what it is about.
-    void changed();
-    void changedParts(AppController::Changes what);
+    // Deadlines, reminders (and the document a tapped one opens) and suggestions.
+    void deadlinesChanged();
+    // The interface language.
+    void localeChanged();
 
 private:
-    class QueueHost;
-    friend class QueueHost;
+    friend class AccountSession;
+    friend class DocumentLibrary;
+    friend class Uploads;
 
-    enum class PageFollowUp { none, firstPage, signOut };
-
-    // Every call names what it changed: a part left out is a screen left stale.
-    void notify(Changes what);
+    // Nothing is told once disposed. Every change announces each part it changed: a part left
+    // out is a screen left stale.
+    void announceDeadlines();
+    void announceLocale();
+    // The session and everything clearWorkspace() changes.
+    void announceCleared();
     void reportBackground(std::exception_ptr error) const;
     std::function<void(std::exception_ptr)> backgroundReporter() const;
-    SessionKey requireSession() const;
-    void requireCurrent(const SessionKey &key) const;
-    bool isCurrent(const SessionKey &key) const { return activeSession() == key; }
+    std::optional<SessionKey> activeSession() const { return sessionState->activeSession(); }
+    SessionKey requireSession() const { return sessionState->requireSession(); }
+    void requireCurrent(const SessionKey &key) const { sessionState->requireCurrent(key); }
+    bool isCurrent(const SessionKey &key) const { return sessionState->isCurrent(key); }
     const AppLocalizations &texts();
     QString languageCode() const;
 
     void clearWorkspace();
-    // What clearWorkspace() changes.
-    static Changes clearedParts();
-    void resetCounts();
     QCoro::Task<void> authenticateWith(std::function<QCoro::Task<SignInResult>()> operation);
     SharedOperation<void> persistSession(int generation, std::optional<QString> sessionId);
     QCoro::Task<void> persistStep(SharedOperation<void> previous, int generation,
@@ -273,12 +205,7 @@ private:
     QCoro::Task<void> revoke(QString sessionId);
     QCoro::Task<void> prepareDateFormats();
 
-    QCoro::Task<void> loadDocuments(SessionKey key, bool append);
-    void applyPage(DocumentPage &page, bool append, bool unfiltered);
-    void mergeReading(bool unfiltered);
     QCoro::Task<void> refreshLibraryContext(SessionKey key);
-    void startCountRefresh(SessionKey key);
-    QCoro::Task<void> refreshCounts(SessionKey key);
     QCoro::Task<DeletionResult> deleteById(QString documentId);
     void openReminderDocument(const QString &documentId);
 
@@ -292,8 +219,9 @@ private:
     std::function<void(std::exception_ptr)> reportError;
     std::shared_ptr<ProfilePhotoSource> profilePhotoSource;
 
+    // Who is signed in; first, so that it goes last: every other part asks it.
+    std::unique_ptr<AccountSession> sessionState;
     // Owned helpers, set once by the constructor.
-    std::unique_ptr<PlatformDraftStore> draftStorage;
     std::unique_ptr<LocalNotificationScheduler> reminderScheduler;
     std::unique_ptr<LocalNotificationScheduler> deadlineScheduler;
     std::unique_ptr<ReminderService> reminderRunner;
@@ -301,58 +229,24 @@ private:
     std::unique_ptr<DismissedSuggestions> dismissed;
     std::unique_ptr<DeadlineController> deadlineController;
     std::unique_ptr<DeadlineRemember> deadlineRememberer;
-    std::unique_ptr<QueueHost> queueHost;
-    std::unique_ptr<UploadQueue> queue;
+    std::unique_ptr<Uploads> uploadState;
     std::map<QString, std::unique_ptr<AppLocalizations>> localizations; // kept: references handed out
 
-    // Session, start and account.
+    // Start and language.
     QString currentLocale = QStringLiteral("de");
-    bool isInitialized = false;
-    bool isOnboarded = false;
-    bool demoMode = false;
-    bool isBusy = false;
-    std::optional<AuthEntry> currentAuthEntry;
-    bool localExplanationsOn = false;
-    bool pagePreviewsOn = false;
-    bool emailVerificationOn = false;
-    std::optional<OvraUser> currentUser;
-    std::optional<DeletionResult> deletionResult;
-    int sessionGeneration = 0;
     bool disposed = false;
     bool observing = false;
     SharedOperation<void> dateFormats;
-    bool deadlinesEnabled = false;
-    bool onboardedStored = false;
     std::optional<QString> reminderDocumentId;
     SharedOperation<void> persistChain = SharedOperation<void>::completed();
     SharedOperation<void> signOutRun;
 
-    // Library.
-    QList<OvraDocument> documentList;
-    QList<LocalDraft> draftList;
-    bool isLoading = false;
-    std::optional<QString> lastLoadError;
-    std::optional<QString> lastAccountError;
-    QString searchQuery;
-    std::optional<QString> categoryFilter;
-    std::optional<DocumentFolder> folderFilter;
-    // Folder changes one after another, and a listing after the changes asked before it: a
-    // sheet opened while a save is under way lists the saved folder.
-    AsyncMutex folderWork{this};
-    std::optional<QString> pageCursor;
-    bool isSearchIncomplete = false;
-    int loadGeneration = 0;
-    int accountGeneration = 0;
-    int countGeneration = 0;
-    CountStatus categoryCountStatus = CountStatus::loading;
-    std::optional<qint64> serverTotal;
-    QMap<QString, qint64> countsByCategory;
+    // The library, and what a full reload brings beside it.
+    std::unique_ptr<DocumentLibrary> documentLibrary;
 
     // Last, so that it goes first: it listens to this object.
     std::unique_ptr<ProfilePhotoController> photoController;
 };
-
-Q_DECLARE_OPERATORS_FOR_FLAGS(AppController::Changes)
 
 // Feeds the application's lifecycle to the controller: the application becoming active is
 // "resumed", the window being minimised or hidden is "paused", the application losing the focus

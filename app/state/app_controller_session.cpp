@@ -19,6 +19,7 @@
 #include "services/uploads/upload_queue.h"
 #include "services/await_within.h"
 #include "platform/secure_store/secure_store.h"
+#include "preference_access.h"
 #include "state_logging.h"
 
 #include <QLocale>
@@ -32,38 +33,17 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString localeKey = QStringLiteral("locale");
-const QString onboardedKey = QStringLiteral("onboarded");
+const QString onboardedKey = onboardedPreferenceKey();
 const QString signedOutKey = QStringLiteral("signed_out");
 const QString sessionStoreKey = QStringLiteral("ovra-session");
 
 constexpr auto deadlineFlushLimit = 3s;
 
-// A preference read that fails counts as no value: the start goes on with the defaults.
-std::optional<QVariant> readPreference(const Preferences &preferences, const QString &key)
-{
-    try {
-        return preferences.value(key);
-    } catch (const PreferencesError &) {
-        qCWarning(stateLog) << "a preference could not be read";
-        return std::nullopt;
-    }
-}
-
-bool writePreference(Preferences &preferences, const QString &key, const QVariant &value)
-{
-    try {
-        return preferences.setValue(key, value);
-    } catch (...) {
-        // the caller learns of it by the false
-        return false;
-    }
-}
-
 } // namespace
 
 QCoro::Task<void> AppController::initialize()
 {
-    const int startGeneration = sessionGeneration;
+    const int startGeneration = sessionState->sessionGeneration;
     if (disposed)
         co_return;
     QPointer<AppController> self(this);
@@ -76,8 +56,8 @@ QCoro::Task<void> AppController::initialize()
     currentLocale = supportedLanguageCodes().contains(code) ? code : QStringLiteral("en");
 
     const std::optional<QVariant> onboardedValue = readPreference(preferenceStore, onboardedKey);
-    isOnboarded = onboardedValue && onboardedValue->toBool();
-    onboardedStored = isOnboarded;
+    sessionState->isOnboarded = onboardedValue && onboardedValue->toBool();
+    sessionState->onboardedStored = sessionState->isOnboarded;
 
     startInBackground(ensureDateFormats(), backgroundReporter());
     observing = true;
@@ -110,19 +90,20 @@ QCoro::Task<void> AppController::initialize()
     if (!self || disposed)
         co_return;
 
-    isBusy = true;
-    isInitialized = true;
-    notify(Change::session | Change::locale);
+    sessionState->isBusy = true;
+    sessionState->isInitialized = true;
+    announceLocale();
+    sessionState->announce();
 
     try {
         bool capabilitiesRead = false;
         try {
             const BackendCapabilities capabilities = co_await activeBackend->capabilities();
             if (self && !disposed) {
-                localExplanationsOn = capabilities.localExplanationProcessing;
-                pagePreviewsOn = capabilities.pagePreviewsEnabled;
-                emailVerificationOn = capabilities.emailVerificationEnabled;
-                deadlinesEnabled = capabilities.deadlinesEnabled;
+                sessionState->localExplanationsOn = capabilities.localExplanationProcessing;
+                sessionState->pagePreviewsOn = capabilities.pagePreviewsEnabled;
+                sessionState->emailVerificationOn = capabilities.emailVerificationEnabled;
+                sessionState->deadlinesEnabled = capabilities.deadlinesEnabled;
                 capabilitiesRead = true;
             }
         } catch (const ApiFailure &failure) {
@@ -131,7 +112,8 @@ QCoro::Task<void> AppController::initialize()
         if (!self)
             co_return;
 
-        if (capabilitiesRead && restored && sessionGeneration == startGeneration && !demoMode) {
+        if (capabilitiesRead && restored && sessionState->sessionGeneration == startGeneration
+            && !sessionState->demoMode) {
             std::optional<OvraUser> account;
             try {
                 account = co_await activeBackend->readAccount(*restored);
@@ -140,10 +122,11 @@ QCoro::Task<void> AppController::initialize()
             }
             if (!self)
                 co_return;
-            if (account && !disposed && sessionGeneration == startGeneration && !demoMode) {
+            if (account && !disposed && sessionState->sessionGeneration == startGeneration
+                && !sessionState->demoMode) {
                 activeBackend->adoptSession(*restored);
-                currentUser = *account;
-                isOnboarded = true;
+                sessionState->currentUser = *account;
+                sessionState->isOnboarded = true;
                 startInBackground(deadlineController->load(), backgroundReporter());
                 co_await reload();
                 if (!self)
@@ -152,13 +135,15 @@ QCoro::Task<void> AppController::initialize()
         }
     } catch (...) {
         if (self) {
-            isBusy = false;
-            notify(Change::session | Change::account);
+            sessionState->isBusy = false;
+            sessionState->announce();
+            sessionState->announceAccount();
         }
         throw;
     }
-    isBusy = false;
-    notify(Change::session | Change::account);
+    sessionState->isBusy = false;
+    sessionState->announce();
+    sessionState->announceAccount();
 }
 
 QCoro::Task<void> AppController::ensureDateFormats()
@@ -189,85 +174,61 @@ QCoro::Task<void> AppController::setLocale(QString code)
     const std::optional<SessionKey> key = activeSession();
     currentLocale = code;
     writePreference(preferenceStore, localeKey, code);
-    notify(Change::locale);
+    announceLocale();
 
     if (!key || !isCurrent(*key) || languageCode() != code)
         co_return;
     try {
         const OvraUser account = co_await activeBackend->setLanguage(code, key->sessionId);
         if (self && isCurrent(*key) && account.id == key->userId && currentLocale == code)
-            currentUser = account;
+            sessionState->currentUser = account;
     } catch (const ApiFailure &) {
         // The language stays changed on this device.
     }
 }
 
-QCoro::Task<void> AppController::completeOnboarding()
-{
-    isOnboarded = true;
-    onboardedStored = true;
-    writePreference(preferenceStore, onboardedKey, true);
-    notify(Change::session);
-    co_return;
-}
-
 void AppController::enterDemo()
 {
-    ++sessionGeneration;
+    ++sessionState->sessionGeneration;
     clearWorkspace();
-    demoMode = true;
-    documentList = sampleDocuments();
-    notify(Change::session | clearedParts());
+    sessionState->demoMode = true;
+    documentLibrary->assign(sampleDocuments());
+    announceCleared();
 }
 
 QCoro::Task<void> AppController::leaveDemo()
 {
     QPointer<AppController> self(this);
-    ++sessionGeneration;
+    ++sessionState->sessionGeneration;
     clearWorkspace();
-    demoMode = false;
+    sessionState->demoMode = false;
     for (const OvraDocument &sample : sampleDocuments())
         reminderRunner->remove(sample.id);
-    notify(Change::session | clearedParts());
+    announceCleared();
 
-    if (!currentUser) {
+    if (!sessionState->currentUser) {
         co_await initialize();
         if (!self)
             co_return;
-        isOnboarded = true;
-        notify(Change::session);
+        sessionState->isOnboarded = true;
+        sessionState->announce();
     } else {
         startInBackground(deadlineController->load(), backgroundReporter());
         co_await reload();
     }
 }
 
-AppController::Changes AppController::clearedParts()
-{
-    return Change::account | Change::library | Change::counts | Change::uploads | Change::filedCards
-           | Change::deadlines;
-}
-
 void AppController::clearWorkspace()
 {
     // Polling, slot wait, retries, in-flight, sent and reading uploads, and the filed cards.
-    queue->clearWorkspace();
+    uploadState->uploadQueue->clearWorkspace();
     reminderDocumentId.reset();
-    ++loadGeneration;
-    ++accountGeneration;
-    resetCounts();
-    documentList.clear();
-    draftList.clear();
-    searchQuery.clear();
-    folderFilter.reset();
-    categoryFilter.reset();
-    pageCursor.reset();
-    isSearchIncomplete = false;
-    lastLoadError.reset();
-    lastAccountError.reset();
-    isLoading = false;
+    ++sessionState->accountGeneration;
+    documentLibrary->clear();
+    uploadState->draftList.clear();
+    sessionState->lastAccountError.reset();
     deadlineController->reset();
-    queue->filedCards().clear();
+    uploadState->uploadQueue->filedCards().clear();
 }
 
 // Sign-in.
@@ -348,30 +309,30 @@ QCoro::Task<void> AppController::resetPassword(QString challenge, QString code, 
 QCoro::Task<void> AppController::authenticateWith(std::function<QCoro::Task<SignInResult>()> operation)
 {
     QPointer<AppController> self(this);
-    const int generation = ++sessionGeneration;
+    const int generation = ++sessionState->sessionGeneration;
     QCoro::Task<SignInResult> signingIn = operation();
     const SignInResult result = co_await std::move(signingIn);
     if (!self || disposed)
         co_return;
-    if (sessionGeneration != generation) {
+    if (sessionState->sessionGeneration != generation) {
         // Someone else changed who is signed in meanwhile: this session must not live on.
         co_await revoke(result.sessionId);
         co_return;
     }
 
     clearWorkspace();
-    deletionResult.reset();
+    sessionState->deletionResult.reset();
     activeBackend->adoptSession(result.sessionId);
-    currentUser = result.user;
-    demoMode = false;
+    sessionState->currentUser = result.user;
+    sessionState->demoMode = false;
     const SharedOperation<void> storing = persistSession(generation, result.sessionId);
-    notify(Change::session | clearedParts());
+    announceCleared();
     co_await storing.wait();
-    if (!self || disposed || sessionGeneration != generation)
+    if (!self || disposed || sessionState->sessionGeneration != generation)
         co_return;
 
-    if (!onboardedStored && writePreference(preferenceStore, onboardedKey, true))
-        onboardedStored = true;
+    if (!sessionState->onboardedStored && writePreference(preferenceStore, onboardedKey, true))
+        sessionState->onboardedStored = true;
     startInBackground(deadlineController->load(), backgroundReporter());
     co_await reload();
 }
@@ -411,7 +372,7 @@ QCoro::Task<void> AppController::persistStep(SharedOperation<void> previous, int
     }
 
     const auto stillCurrent = [&] {
-        return self && !self->disposed && self->sessionGeneration == generation;
+        return self && !self->disposed && self->sessionState->sessionGeneration == generation;
     };
     if (!stillCurrent())
         co_return;
@@ -460,13 +421,13 @@ QCoro::Task<void> AppController::runSignOut()
     }
 
     const std::optional<QString> oldSession = activeBackend->sessionId();
-    const int generation = ++sessionGeneration;
+    const int generation = ++sessionState->sessionGeneration;
     activeBackend->adoptSession(std::nullopt);
-    currentUser.reset();
-    demoMode = false;
+    sessionState->currentUser.reset();
+    sessionState->demoMode = false;
     clearWorkspace();
     const SharedOperation<void> storing = persistSession(generation, std::nullopt);
-    notify(Change::session | clearedParts());
+    announceCleared();
 
     reminderRunner->removeAll();
     QCoro::Task<void> cleaning = cleanupDeadlines();
@@ -526,25 +487,6 @@ QCoro::Task<void> AppController::cleanupDeadlines(std::optional<QString> documen
 
 // Account.
 
-QCoro::Task<bool> AppController::refreshAccount()
-{
-    const std::optional<SessionKey> key = activeSession();
-    if (!key)
-        co_return false;
-    QPointer<AppController> self(this);
-    try {
-        const OvraUser account = co_await activeBackend->readAccount(key->sessionId);
-        if (!self || !isCurrent(*key) || account.id != key->userId)
-            co_return false;
-        currentUser = account;
-        notify(Change::account);
-        co_return true;
-    } catch (const ApiFailure &) {
-        // the caller learns of it by the false
-        co_return false;
-    }
-}
-
 QCoro::Task<void> AppController::requestDeletionCode()
 {
     const SessionKey key = requireSession();
@@ -566,14 +508,14 @@ QCoro::Task<void> AppController::deleteAccount(QString code)
 
     std::exception_ptr cleanupFailure;
     try {
-        co_await draftStorage->clear(key.userId);
+        co_await uploadState->draftStorage->clear(key.userId);
         if (self)
             reminderRunner->removeAll();
     } catch (...) {
         cleanupFailure = std::current_exception();
     }
     if (self && isCurrent(key)) {
-        deletionResult = result.pending ? std::optional<DeletionResult>(result) : std::nullopt;
+        sessionState->deletionResult = result.pending ? std::optional<DeletionResult>(result) : std::nullopt;
         co_await signOut();
     }
     if (cleanupFailure)

@@ -26,8 +26,8 @@ ProfilePhotoController::ProfilePhotoController(AppController &app, Normalize nor
 {
     if (!normalizer)
         normalizer = [](QByteArray bytes) { return normalizeProfilePhotoInBackground(std::move(bytes)); };
-    listening = controller.whenChanged(AppController::Change::session | AppController::Change::account, this,
-                                       [this] { onApp(); });
+    for (const auto signal : {&AccountSession::changed, &AccountSession::accountChanged})
+        connect(&controller.session(), signal, this, &ProfilePhotoController::onApp);
     onApp();
 }
 
@@ -38,9 +38,9 @@ ProfilePhotoController::~ProfilePhotoController()
 
 QString ProfilePhotoController::initials() const
 {
-    if (controller.isDemo() || !controller.user())
+    if (controller.session().isDemo() || !controller.session().user())
         return {};
-    return profileInitials(controller.user()->email);
+    return profileInitials(controller.session().user()->email);
 }
 
 ProfilePhotoSource &ProfilePhotoController::source()
@@ -61,7 +61,7 @@ void ProfilePhotoController::dispose()
         return;
     disposed = true;
     ++currentGeneration;
-    disconnect(listening);
+    disconnect(&controller.session(), nullptr, this, nullptr);
 }
 
 void ProfilePhotoController::notify()
@@ -102,10 +102,10 @@ void ProfilePhotoController::onApp()
 {
     if (disposed)
         return;
-    const std::optional<QString> userId = controller.user() ? std::optional<QString>(controller.user()->id)
-                                                            : std::nullopt;
-    const bool demo = controller.isDemo();
-    const bool ready = controller.initialized() && !controller.busy();
+    const std::optional<QString> userId =
+        controller.session().user() ? std::optional<QString>(controller.session().user()->id) : std::nullopt;
+    const bool demo = controller.session().isDemo();
+    const bool ready = controller.session().initialized() && !controller.session().busy();
     if (seen && userId == lastUserId && demo == lastDemo && ready == lastReady)
         return;
     const bool justReady = seen && ready && !lastReady;
@@ -157,7 +157,7 @@ QCoro::Task<void> ProfilePhotoController::attach(QString userId, int generation)
     ProfilePhotoBackend *backend = photoBackend(controller);
     if (!backend)
         co_return;
-    const std::optional<QString> session = controller.sessionId();
+    const std::optional<QString> session = controller.session().sessionId();
     std::optional<QString> stamp;
     try {
         QCoro::Task<std::optional<QString>> asking = backend->profilePhotoStamp(session);
@@ -205,7 +205,7 @@ QCoro::Task<ProfilePhotoResult> ProfilePhotoController::save(QByteArray bytes)
     QPointer<ProfilePhotoController> self(this);
     const int generation = currentGeneration;
     const QString userId = *photoUserId;
-    const std::optional<QString> session = controller.sessionId();
+    const std::optional<QString> session = controller.session().sessionId();
     setBusy(true);
 
     std::optional<QByteArray> normalised;
@@ -225,7 +225,7 @@ QCoro::Task<ProfilePhotoResult> ProfilePhotoController::save(QByteArray bytes)
     }
     if (!current(generation))
         co_return ProfilePhotoResult{ProfilePhotoOutcome::busy};
-    if (controller.sessionId() != session) {
+    if (controller.session().sessionId() != session) {
         setBusy(false);
         co_return ProfilePhotoResult{ProfilePhotoOutcome::busy};
     }
@@ -275,8 +275,10 @@ QCoro::Task<ProfilePhotoResult> ProfilePhotoController::remove()
     const int generation = currentGeneration;
     const QString userId = *photoUserId;
     setBusy(true);
-    QCoro::Task<std::optional<QString>> deleting = failureCodeOf(
-        [backend, session = controller.sessionId()] { return backend->deleteProfilePhoto(session); });
+    QCoro::Task<std::optional<QString>> deleting =
+        failureCodeOf([backend, session = controller.session().sessionId()] {
+            return backend->deleteProfilePhoto(session);
+        });
     if (const std::optional<QString> code = co_await std::move(deleting))
         co_return failedUnlessOvertaken(self, generation, *code);
     if (!self || !current(generation))

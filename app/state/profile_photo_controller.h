@@ -74,7 +74,6 @@ private:
     ProfilePhotoCache cache;
     Normalize normalizer;
     std::shared_ptr<ProfilePhotoSource> photoSource;
-    QMetaObject::Connection listening;
 
     std::optional<QByteArray> photoBytes;
     bool isBusy = false;

@@ -9,6 +9,7 @@
 #include "support/fake_backend.h"
 #include "support/stand_in/await.h"
 
+#include <QMetaMethod>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -18,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <vector>
 
 // Follows a task that the test does not await: whether it ended, its value or its ApiFailure.
 // A run lives on its test's stack, but the task may end after the test: a sheet that goes with
@@ -184,8 +186,60 @@ struct ControllerFixture
     QStringList shownIds() const
     {
         QStringList ids;
-        for (const OvraDocument &document : controller->documents())
+        for (const OvraDocument &document : controller->library().documents())
             ids << document.id;
         return ids;
     }
+};
+
+// Every notification of the given state objects, named "Class::signal", in the order the objects
+// declare them.
+class StateSignals
+{
+public:
+    // Those of the application state and of the objects it owns.
+    explicit StateSignals(AppController &app)
+        : StateSignals({&app, &app.session(), &app.library(), &app.uploads()})
+    {
+    }
+    explicit StateSignals(std::initializer_list<QObject *> objects)
+    {
+        for (QObject *object : objects) {
+            const QMetaObject *meta = object->metaObject();
+            for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+                const QMetaMethod method = meta->method(i);
+                if (method.methodType() != QMetaMethod::Signal)
+                    continue;
+                names << QString::fromLatin1(meta->className()) + QStringLiteral("::")
+                             + QString::fromLatin1(method.name());
+                spies.push_back(std::make_unique<QSignalSpy>(object, method));
+            }
+        }
+    }
+
+    // The names of the signals emitted at least once.
+    QStringList fired() const
+    {
+        QStringList result;
+        for (qsizetype i = 0; i < names.size(); ++i)
+            if (spies[size_t(i)]->count() > 0)
+                result << names[i];
+        return result;
+    }
+    int total() const
+    {
+        int sum = 0;
+        for (const auto &spy : spies)
+            sum += int(spy->count());
+        return sum;
+    }
+    void clear()
+    {
+        for (const auto &spy : spies)
+            spy->clear();
+    }
+
+private:
+    QStringList names;
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
 };

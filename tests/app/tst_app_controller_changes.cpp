@@ -1,5 +1,5 @@
-// What the notifications of the application state say they changed, over the fake backend: every
-// part whose state an operation changed must be named by a notification after the change, so
+// Which signals of the application state each operation emits, over the fake backend: every
+// part whose state an operation changed must be announced by its signal after the change, so
 // that a screen listening to that part never misses an update.
 #include "app_controller_fixture.h"
 
@@ -9,10 +9,62 @@
 
 using namespace std::chrono_literals;
 using stand_in::await;
-using Change = AppController::Change;
-using Changes = AppController::Changes;
 
 namespace {
+
+template<auto signal>
+QMetaObject::Connection onController(AppController &app, std::function<void()> slot)
+{
+    return QObject::connect(&app, signal, &app, std::move(slot));
+}
+
+template<auto signal>
+QMetaObject::Connection onUploads(AppController &app, std::function<void()> slot)
+{
+    return QObject::connect(&app.uploads(), signal, &app, std::move(slot));
+}
+
+template<auto signal>
+QMetaObject::Connection onSession(AppController &app, std::function<void()> slot)
+{
+    return QObject::connect(&app.session(), signal, &app, std::move(slot));
+}
+
+template<auto signal>
+QMetaObject::Connection onLibrary(AppController &app, std::function<void()> slot)
+{
+    return QObject::connect(&app.library(), signal, &app, std::move(slot));
+}
+
+// The signal of each part, in the order StateSignals lists them: the controller's, the
+// session's, the library's, the uploads'.
+struct PartSignal
+{
+    QString part;
+    QString name;
+    QMetaObject::Connection (*connect)(AppController &, std::function<void()>);
+};
+
+const QList<PartSignal> &partSignals()
+{
+    static const QList<PartSignal>
+        all{{QStringLiteral("deadlines"), QStringLiteral("AppController::deadlinesChanged"),
+             &onController<&AppController::deadlinesChanged>},
+            {QStringLiteral("locale"), QStringLiteral("AppController::localeChanged"),
+             &onController<&AppController::localeChanged>},
+            {QStringLiteral("session"), QStringLiteral("AccountSession::changed"),
+             &onSession<&AccountSession::changed>},
+            {QStringLiteral("account"), QStringLiteral("AccountSession::accountChanged"),
+             &onSession<&AccountSession::accountChanged>},
+            {QStringLiteral("library"), QStringLiteral("DocumentLibrary::changed"),
+             &onLibrary<&DocumentLibrary::changed>},
+            {QStringLiteral("counts"), QStringLiteral("DocumentLibrary::countsChanged"),
+             &onLibrary<&DocumentLibrary::countsChanged>},
+            {QStringLiteral("uploads"), QStringLiteral("Uploads::changed"), &onUploads<&Uploads::changed>},
+            {QStringLiteral("filedCard"), QStringLiteral("Uploads::filedCardChanged"),
+             &onUploads<&Uploads::filedCardChanged>}};
+    return all;
+}
 
 CapturedFile letter()
 {
@@ -35,128 +87,93 @@ struct Snapshot
     QString locale;
 
     explicit Snapshot(const AppController &app)
-        : user(app.user()), accountError(app.accountError()), documents(app.documents()),
-          filedCard(app.filedCard()), deadlines(app.deadlines().allDeadlines()), locale(app.locale())
+        : user(app.session().user()), accountError(app.session().accountError()),
+          documents(app.library().documents()), filedCard(app.uploads().filedCard()),
+          deadlines(app.deadlines().allDeadlines()), locale(app.locale())
     {
-        session = {app.initialized(),
-                   app.onboarded(),
-                   app.isDemo(),
-                   app.busy(),
-                   app.pagePreviewsEnabled(),
-                   app.localExplanationProcessing(),
-                   app.emailVerificationEnabled(),
+        session = {app.session().initialized(),
+                   app.session().onboarded(),
+                   app.session().isDemo(),
+                   app.session().busy(),
+                   app.session().pagePreviewsEnabled(),
+                   app.session().localExplanationProcessing(),
+                   app.session().emailVerificationEnabled(),
                    app.deadlinesActive(),
-                   app.lastDeletion().has_value()};
-        for (const LocalDraft &draft : app.drafts())
-            library << draft.id;
-        library << QString::number(app.loading()) << app.loadError().value_or(QString()) << app.query()
-                << app.category().value_or(QStringLiteral("-"))
-                << (app.folder() ? app.folder()->id : QString())
-                << app.nextCursor().value_or(QStringLiteral("-")) << QString::number(app.searchIncomplete());
-        counts = {int(app.countStatus())};
+                   app.session().lastDeletion().has_value()};
+        library << QString::number(app.library().loading()) << app.library().loadError().value_or(QString())
+                << app.library().query() << app.library().category().value_or(QStringLiteral("-"))
+                << (app.library().folder() ? app.library().folder()->id : QString())
+                << app.library().nextCursor().value_or(QStringLiteral("-"))
+                << QString::number(app.library().searchIncomplete());
+        counts = {int(app.library().countStatus())};
         // The sample workspace counts its documents: that follows the library.
-        if (!app.isDemo())
-            for (auto it = app.categoryCounts().cbegin(); it != app.categoryCounts().cend(); ++it)
+        if (!app.session().isDemo())
+            for (auto it = app.library().categoryCounts().cbegin();
+                 it != app.library().categoryCounts().cend(); ++it)
                 counts << it.key() << it.value();
-        for (const OvraDocument &document : app.uploadQueue().reading())
+        for (const OvraDocument &document : app.uploads().queue().reading())
             uploads << document.id;
-        uploads << app.uploadQueue().waitingForSlots() << app.filedCards().readingCount();
+        for (const LocalDraft &draft : app.uploads().drafts())
+            uploads << draft.id;
+        uploads << app.uploads().queue().waitingForSlots() << app.uploads().filedCards().readingCount();
     }
 
-    // The parts in which this snapshot differs from an earlier one.
-    Changes changedSince(const Snapshot &before) const
+    // The signals of the parts in which this snapshot differs from an earlier one.
+    QStringList changedSince(const Snapshot &before) const
     {
-        Changes parts;
-        parts.setFlag(Change::session, session != before.session);
-        parts.setFlag(Change::account, user != before.user || accountError != before.accountError);
-        parts.setFlag(Change::library, documents != before.documents || library != before.library);
-        parts.setFlag(Change::counts, counts != before.counts);
-        parts.setFlag(Change::uploads, uploads != before.uploads);
-        parts.setFlag(Change::filedCards, filedCard != before.filedCard);
-        parts.setFlag(Change::deadlines, deadlines != before.deadlines);
-        parts.setFlag(Change::locale, locale != before.locale);
+        const bool differs[] = {deadlines != before.deadlines,
+                                locale != before.locale,
+                                session != before.session,
+                                user != before.user || accountError != before.accountError,
+                                documents != before.documents || library != before.library,
+                                counts != before.counts,
+                                uploads != before.uploads,
+                                filedCard != before.filedCard};
+        QStringList parts;
+        for (qsizetype i = 0; i < partSignals().size(); ++i)
+            if (differs[i])
+                parts << partSignals()[i].name;
         return parts;
     }
 };
 
-QString names(Changes parts)
-{
-    static const QList<std::pair<Change, const char *>> all{{Change::session, "session"},
-                                                            {Change::account, "account"},
-                                                            {Change::library, "library"},
-                                                            {Change::counts, "counts"},
-                                                            {Change::uploads, "uploads"},
-                                                            {Change::filedCards, "filedCards"},
-                                                            {Change::deadlines, "deadlines"},
-                                                            {Change::locale, "locale"}};
-    if (parts == Changes(Change::all))
-        return QStringLiteral("all");
-    QStringList named;
-    for (const auto &[part, name] : all)
-        if (parts.testFlag(part))
-            named << QString::fromLatin1(name);
-    return named.join(u'|');
-}
-
-// Listens to the controller while an operation runs: what its notifications said together, and
-// the state of each part as the last notification naming it left it. A notification may come in
-// the middle of a change (the deadlines reset while a sign-out clears the workspace); what
-// counts is that no part ends the operation other than its last notification showed it.
+// Listens to the controller while an operation runs: the state of each part as its last signal
+// left it. A signal may come in the middle of a change (the deadlines reset while a sign-out
+// clears the workspace); what counts is that no part ends the operation other than its last
+// signal showed it.
 class Listener
 {
 public:
     explicit Listener(AppController &app) : app(app)
     {
-        for (const Change part : parts())
-            announced.emplace(part, Snapshot(app));
-        connection =
-            QObject::connect(&app, &AppController::changedParts, &app, [this](Changes what) { heard(what); });
-        plain = QObject::connect(&app, &AppController::changed, &app, [this] { ++plainCount; });
+        for (const PartSignal &part : partSignals()) {
+            announced.emplace(part.name, Snapshot(app));
+            connections << part.connect(app, [this, name = part.name] {
+                announced.insert_or_assign(name, Snapshot(this->app));
+            });
+        }
     }
     ~Listener()
     {
-        QObject::disconnect(connection);
-        QObject::disconnect(plain);
+        for (const QMetaObject::Connection &connection : connections)
+            QObject::disconnect(connection);
     }
 
-    static QList<Change> parts()
-    {
-        return {Change::session,    Change::account,   Change::library, Change::counts, Change::uploads,
-                Change::filedCards, Change::deadlines, Change::locale};
-    }
-
-    // The parts whose state now differs from what their last notification showed.
-    Changes unannounced() const
+    // The parts whose state now differs from what their last signal showed.
+    QStringList unannounced() const
     {
         const Snapshot now(app);
-        Changes stale;
-        for (const auto &[part, snapshot] : announced)
-            stale.setFlag(part, now.changedSince(snapshot).testFlag(part));
+        QStringList stale;
+        for (const PartSignal &part : partSignals())
+            if (now.changedSince(announced.at(part.name)).contains(part.name))
+                stale << part.name;
         return stale;
     }
 
-    Changes said;
-    QStringList unspecific;
-    int count = 0;
-    int plainCount = 0;
-
 private:
-    void heard(Changes what)
-    {
-        ++count;
-        said |= what;
-        if (what == Changes(Change::all))
-            unspecific << QString::number(count);
-        const Snapshot now(app);
-        for (auto &[part, snapshot] : announced)
-            if (what.testFlag(part))
-                snapshot = now;
-    }
-
     AppController &app;
-    std::map<Change, Snapshot> announced;
-    QMetaObject::Connection connection;
-    QMetaObject::Connection plain;
+    std::map<QString, Snapshot> announced;
+    QList<QMetaObject::Connection> connections;
 };
 
 enum class Start { fresh, signedOut, signedIn, signedInWithDocument, inSample, signedOutInSample };
@@ -170,54 +187,53 @@ class TestAppControllerChanges : public QObject
     Q_OBJECT
 
 private slots:
-    void eachOperationNamesWhatItChanged_data()
+    void eachOperationAnnouncesWhatItChanged_data()
     {
         QTest::addColumn<Start>("start");
         QTest::addColumn<QString>("operation");
-        QTest::addColumn<unsigned>("expected");
-        const Changes cleared = Change::session | Change::account | Change::library | Change::counts
-                                | Change::uploads | Change::filedCards | Change::deadlines;
-        const auto row = [](const char *name, Start start, const char *operation, Changes expected) {
-            QTest::newRow(name) << start << QString::fromLatin1(operation) << unsigned(expected.toInt());
+        QTest::addColumn<QStringList>("expected");
+        // The parts by name, such as "session account": the signals expected, in declaration order.
+        const auto row = [](const char *name, Start start, const char *operation, const char *parts) {
+            const QStringList words = QString::fromLatin1(parts).split(u' ', Qt::SkipEmptyParts);
+            QStringList expected;
+            for (const PartSignal &part : partSignals())
+                if (words.contains(part.part))
+                    expected << part.name;
+            Q_ASSERT(expected.size() == words.size());
+            QTest::newRow(name) << start << QString::fromLatin1(operation) << expected;
         };
-        row("start without a session", Start::fresh, "initialize",
-            Change::session | Change::locale | Change::account);
+        const char *cleared = "session account library counts uploads filedCard deadlines";
+        row("start without a session", Start::fresh, "initialize", "session locale account");
         row("start with a restored session", Start::fresh, "restore",
-            Change::session | Change::locale | Change::account | Change::library | Change::uploads
-                | Change::counts | Change::deadlines);
-        row("onboarding completed", Start::signedOut, "onboard", Change::session);
+            "session locale account library uploads counts deadlines");
+        row("onboarding completed", Start::signedOut, "onboard", "session");
         row("sign-in with a code", Start::signedOut, "signIn", cleared);
         row("sign-out", Start::signedIn, "signOut", cleared);
         row("entering the sample workspace", Start::signedOut, "enterDemo", cleared);
         row("leaving the sample workspace, signed out", Start::signedOutInSample, "leaveDemo",
-            cleared | Change::locale);
+            "session account library counts uploads filedCard deadlines locale");
         row("leaving the sample workspace, signed in", Start::inSample, "leaveDemo", cleared);
-        row("language", Start::signedIn, "locale", Change::locale);
-        row("library reload", Start::signedIn, "reload",
-            Change::library | Change::uploads | Change::account | Change::counts);
-        row("library load failure", Start::signedIn, "failedSearch", Change::library | Change::uploads);
-        row("category filter", Start::signedIn, "filter", Change::library | Change::uploads);
-        row("counts failure", Start::signedIn, "failedCounts",
-            Change::library | Change::uploads | Change::account | Change::counts);
+        row("language", Start::signedIn, "locale", "locale");
+        row("library reload", Start::signedIn, "reload", "library uploads account counts");
+        row("library load failure", Start::signedIn, "failedSearch", "library uploads");
+        row("category filter", Start::signedIn, "filter", "library uploads");
+        row("counts failure", Start::signedIn, "failedCounts", "library uploads account counts");
         row("category of a document changed", Start::signedInWithDocument, "recategorise",
-            Change::library | Change::filedCards | Change::counts);
-        row("an upload", Start::signedIn, "upload",
-            Change::library | Change::uploads | Change::filedCards | Change::account | Change::counts);
-        row("an upload filed", Start::signedIn, "poll",
-            Change::library | Change::uploads | Change::filedCards | Change::counts);
-        row("filed card dismissed", Start::signedIn, "dismissCard",
-            Change::library | Change::uploads | Change::filedCards);
-        row("deadline remembered", Start::signedInWithDocument, "rememberDeadline", Change::deadlines);
-        row("account refreshed", Start::signedIn, "refreshAccount", Change::account);
+            "library filedCard counts");
+        row("an upload", Start::signedIn, "upload", "library uploads filedCard account counts");
+        row("an upload filed", Start::signedIn, "poll", "library uploads filedCard counts");
+        row("filed card dismissed", Start::signedIn, "dismissCard", "library uploads filedCard");
+        row("deadline remembered", Start::signedInWithDocument, "rememberDeadline", "deadlines");
+        row("account refreshed", Start::signedIn, "refreshAccount", "account");
         row("document deleted", Start::signedInWithDocument, "deleteDocument",
-            Change::library | Change::uploads | Change::filedCards | Change::deadlines | Change::counts);
+            "library uploads filedCard deadlines counts");
     }
 
-    void eachOperationNamesWhatItChanged()
+    void eachOperationAnnouncesWhatItChanged()
     {
         QFETCH(Start, start);
         QFETCH(QString, operation);
-        QFETCH(unsigned, expected);
+        QFETCH(QStringList, expected);
         ControllerFixture f;
         AppController &app = *f.controller;
         OvraUser user;
@@ -246,16 +262,16 @@ private slots:
         }
         std::optional<OvraDocument> upload;
         if (operation == QStringLiteral("poll") || operation == QStringLiteral("dismissCard")) {
-            upload = await(app.import(letter()));
+            upload = await(app.uploads().import(letter()));
             QVERIFY(upload);
             f.backend->fileDocument(upload->id);
         }
         if (operation == QStringLiteral("dismissCard")) {
-            for (int i = 0; i < 20 && !app.filedCard(); ++i) {
+            for (int i = 0; i < 20 && !app.uploads().filedCard(); ++i) {
                 f.clock.advance(500ms);
                 QCoreApplication::processEvents();
             }
-            QVERIFY(app.filedCard());
+            QVERIFY(app.uploads().filedCard());
         }
         if (operation == QStringLiteral("restore")) {
             user = f.backend->addUser(QStringLiteral("ada@example.org"));
@@ -274,10 +290,11 @@ private slots:
         QCoreApplication::processEvents();
 
         Listener listener(app);
+        StateSignals fired(app);
         if (operation == QStringLiteral("initialize") || operation == QStringLiteral("restore"))
             await(app.initialize());
         else if (operation == QStringLiteral("onboard"))
-            await(app.completeOnboarding());
+            await(app.session().completeOnboarding());
         else if (operation == QStringLiteral("signIn"))
             await(app.signInWithCode(QStringLiteral("ada@example.org"), QStringLiteral("123456")));
         else if (operation == QStringLiteral("signOut"))
@@ -291,28 +308,28 @@ private slots:
         else if (operation == QStringLiteral("reload") || operation == QStringLiteral("failedCounts"))
             await(app.reload());
         else if (operation == QStringLiteral("failedSearch"))
-            await(app.search(QStringLiteral("Miete")));
+            await(app.library().search(QStringLiteral("Miete")));
         else if (operation == QStringLiteral("filter"))
-            await(app.setLibraryFilters(QStringLiteral("finance"), QString()));
+            await(app.library().setFilters(QStringLiteral("finance"), QString()));
         else if (operation == QStringLiteral("recategorise"))
             await(app.update(document, {.category = QStringLiteral("tax")}));
         else if (operation == QStringLiteral("upload"))
-            QVERIFY(await(app.import(letter())));
+            QVERIFY(await(app.uploads().import(letter())));
         else if (operation == QStringLiteral("poll")) {
-            for (int i = 0; i < 20 && !app.filedCard(); ++i) {
+            for (int i = 0; i < 20 && !app.uploads().filedCard(); ++i) {
                 f.clock.advance(500ms);
                 QCoreApplication::processEvents();
             }
-            QVERIFY(app.filedCard());
+            QVERIFY(app.uploads().filedCard());
         } else if (operation == QStringLiteral("dismissCard"))
-            app.dismissFiledCard();
+            app.uploads().dismissFiledCard();
         else if (operation == QStringLiteral("rememberDeadline")) {
             DeadlineDraft draft;
             draft.documentId = document.id;
             draft.dueDate = QDate(2026, 12, 30);
             await(app.deadlineRemember().rememberDraft(draft, false));
         } else if (operation == QStringLiteral("refreshAccount"))
-            QVERIFY(await(app.refreshAccount()));
+            QVERIFY(await(app.session().refreshAccount()));
         else if (operation == QStringLiteral("deleteDocument"))
             await(app.deleteDocument(document));
         else
@@ -322,16 +339,13 @@ private slots:
         f.clock.advance(10ms);
         QCoreApplication::processEvents();
 
-        QVERIFY(listener.count > 0);
-        QCOMPARE(listener.plainCount, listener.count);
-        QCOMPARE(names(listener.unannounced()), QString());
-        QVERIFY2(listener.unspecific.isEmpty(),
-                 qPrintable(QStringLiteral("notifications saying all: ") + listener.unspecific.join(u',')));
-        QCOMPARE(names(listener.said), names(Changes::fromInt(expected)));
+        QCOMPARE(listener.unannounced(), QStringList());
+        QCOMPARE(fired.fired(), expected);
         if (operation == QStringLiteral("failedSearch"))
-            QCOMPARE(app.loadError(), std::optional<QString>(QStringLiteral("provider_unavailable")));
+            QCOMPARE(app.library().loadError(),
+                     std::optional<QString>(QStringLiteral("provider_unavailable")));
         if (operation == QStringLiteral("failedCounts"))
-            QCOMPARE(app.countStatus(), CountStatus::unknown);
+            QCOMPARE(app.library().countStatus(), CountStatus::unknown);
     }
 };
 

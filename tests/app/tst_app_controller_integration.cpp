@@ -98,26 +98,26 @@ private Q_SLOTS:
     void signInImportAndFiledCard()
     {
         await(controller->initialize());
-        QVERIFY(!controller->user());
+        QVERIFY(!controller->session().user());
 
         const QString email = QStringLiteral("ada@example.org");
         const QString userId = app->signInWithCode(email);
-        QCOMPARE(controller->user()->id, userId);
+        QCOMPARE(controller->session().user()->id, userId);
         QVERIFY(controller->deadlinesActive());
-        QVERIFY(controller->documents().isEmpty());
+        QVERIFY(controller->library().documents().isEmpty());
 
         QByteArray bytes("%PDF-1.4\n");
         bytes += QByteArray(200, 'x');
         const CapturedFile file(bytes, QStringLiteral("Rechnung.pdf"), QStringLiteral("application/pdf"));
-        const std::optional<OvraDocument> sent = await(controller->import(file));
+        const std::optional<OvraDocument> sent = await(controller->uploads().import(file));
         QVERIFY(sent);
         QCOMPARE(sent->status, QStringLiteral("processing"));
-        QVERIFY(controller->filedCards().tracks(sent->id));
-        QVERIFY(controller->uploadQueue().isReading(sent->id));
-        QVERIFY(controller->drafts().isEmpty());
+        QVERIFY(controller->uploads().filedCards().tracks(sent->id));
+        QVERIFY(controller->uploads().queue().isReading(sent->id));
+        QVERIFY(controller->uploads().drafts().isEmpty());
         QVERIFY(server->object(QStringLiteral("documents"),
                                userId + QLatin1Char('/') + sent->id + QStringLiteral("/original")));
-        QVERIFY(!controller->filedCard());
+        QVERIFY(!controller->uploads().filedCard());
 
         // The first poll, two seconds on, still finds the document being read.
         // The pass is over when its next timer stands in place of the one that fired.
@@ -126,23 +126,25 @@ private Q_SLOTS:
         app->clock.advance(2s);
         QTRY_COMPARE_WITH_TIMEOUT(app->clock.pendingTimers(), timers, 10000);
         QVERIFY(server->requestsTo("GET", QStringLiteral("/rest/v1/documents")).size() > readsBefore);
-        QVERIFY(!controller->filedCard());
+        QVERIFY(!controller->uploads().filedCard());
 
         fileOnServer(sent->id);
         app->clock.advance(3s);
-        QTRY_VERIFY_WITH_TIMEOUT(controller->filedCard().has_value(), 10000);
-        const FiledCard card = *controller->filedCard();
+        QTRY_VERIFY_WITH_TIMEOUT(controller->uploads().filedCard().has_value(), 10000);
+        const FiledCard card = *controller->uploads().filedCard();
         QCOMPARE(card.document.id, sent->id);
         QVERIFY(!card.failed);
         QCOMPARE(card.document.status, QStringLiteral("ready"));
         QCOMPARE(card.document.title, QStringLiteral("Stromrechnung Dezember"));
 
         // The filed document is listed and nothing is read any more.
-        QTRY_VERIFY_WITH_TIMEOUT(!controller->documents().isEmpty() && !controller->loading(), 10000);
-        QCOMPARE(controller->documents().first().id, sent->id);
-        QCOMPARE(controller->documents().first().status, QStringLiteral("ready"));
-        QVERIFY(!controller->uploadQueue().isReading(sent->id));
-        QCOMPARE(controller->filedCards().readingCount(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller->library().documents().isEmpty()
+                                     && !controller->library().loading(),
+                                 10000);
+        QCOMPARE(controller->library().documents().first().id, sent->id);
+        QCOMPARE(controller->library().documents().first().status, QStringLiteral("ready"));
+        QVERIFY(!controller->uploads().queue().isReading(sent->id));
+        QCOMPARE(controller->uploads().filedCards().readingCount(), 0);
         QVERIFY(app->backgroundErrors.isEmpty());
     }
 };

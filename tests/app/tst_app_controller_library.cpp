@@ -1,5 +1,7 @@
 #include "app_controller_fixture.h"
 
+#include <QAbstractItemModelTester>
+
 #include "services/deadlines/deadline_controller.h"
 #include "services/uploads/upload_queue.h"
 
@@ -48,23 +50,74 @@ private slots:
         f.holdRestorableSession(user.id);
         await(f.controller->initialize());
         QCOMPARE(f.shownIds(), (QStringList{QStringLiteral("d3"), QStringLiteral("d2")}));
-        QVERIFY(f.controller->nextCursor());
+        QVERIFY(f.controller->library().nextCursor());
 
-        await(f.controller->reload(true));
+        await(f.controller->library().loadMore());
         QCOMPARE(f.shownIds(),
                  (QStringList{QStringLiteral("d3"), QStringLiteral("d2"), QStringLiteral("d1")}));
-        QVERIFY(!f.controller->nextCursor());
+        QVERIFY(!f.controller->library().nextCursor());
         const int lists = f.backend->count(QStringLiteral("listDocuments"));
-        await(f.controller->reload(true)); // no further page
+        await(f.controller->library().loadMore()); // no further page
         QCOMPARE(f.backend->count(QStringLiteral("listDocuments")), lists);
 
         await(f.controller->reload());
         f.backend->invalidateCursors();
-        await(f.controller->reload(true));
+        await(f.controller->library().loadMore());
         QCOMPARE(f.shownIds(), (QStringList{QStringLiteral("d3"), QStringLiteral("d2")}));
-        QVERIFY(!f.controller->loadError());
-        QVERIFY(!f.controller->loading());
+        QVERIFY(!f.controller->library().loadError());
+        QVERIFY(!f.controller->library().loading());
         QVERIFY(!f.backend->lastCall(QStringLiteral("listDocuments")).query.cursor);
+    }
+
+    // The library is a list model: views learn of each change as what it is (a new first page
+    // resets, a next page inserts, a changed document changes its row, a deleted one goes), and
+    // the rows are always the documents.
+    void libraryRowsFollowEachChange()
+    {
+        ControllerFixture f;
+        f.backend->pageSize = 2;
+        const OvraUser user = f.backend->addUser(QStringLiteral("ada@example.org"));
+        addDocuments(f, user.id, 3);
+        f.holdRestorableSession(user.id);
+        DocumentLibrary &library = f.controller->library();
+        QAbstractItemModelTester tester(&library, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const auto rowIds = [&library] {
+            QStringList ids;
+            for (int row = 0; row < library.rowCount(); ++row)
+                ids << library.index(row).data(DocumentLibrary::IdRole).toString();
+            return ids;
+        };
+        QSignalSpy resets(&library, &QAbstractItemModel::modelReset);
+        QSignalSpy inserted(&library, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(&library, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy changedRows(&library, &QAbstractItemModel::dataChanged);
+
+        await(f.controller->initialize());
+        QCOMPARE(rowIds(), f.shownIds());
+        QCOMPARE(rowIds(), (QStringList{QStringLiteral("d3"), QStringLiteral("d2")}));
+        QVERIFY(resets.count() > 0);
+
+        resets.clear();
+        await(library.loadMore());
+        QCOMPARE(rowIds(), (QStringList{QStringLiteral("d3"), QStringLiteral("d2"), QStringLiteral("d1")}));
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(inserted.at(0).at(1).toInt(), 2);
+        QCOMPARE(resets.count(), 0);
+
+        const OvraDocument second = library.documents().at(1);
+        await(f.controller->update(second, {.title = QStringLiteral("Renamed")}));
+        QCOMPARE(changedRows.count(), 1);
+        QCOMPARE(changedRows.at(0).at(0).value<QModelIndex>().row(), 1);
+        QCOMPARE(library.index(1).data(Qt::DisplayRole).toString(), QStringLiteral("Renamed"));
+
+        await(f.controller->deleteDocument(library.documents().at(0)));
+        QCOMPARE(removed.count(), 1);
+        QCOMPARE(removed.at(0).at(1).toInt(), 0);
+        QCOMPARE(rowIds(), (QStringList{QStringLiteral("d2"), QStringLiteral("d1")}));
+        QCOMPARE(rowIds(), f.shownIds());
+
+        await(f.controller->signOut());
+        QCOMPARE(library.rowCount(), 0);
     }
 
     void nextPageWaitsForRunningLoad()
@@ -79,9 +132,9 @@ private slots:
         f.backend->next(QStringLiteral("listDocuments")).waitFor(gate);
         Run<void> running;
         follow(f.controller->reload(), &running);
-        QVERIFY(f.controller->loading());
+        QVERIFY(f.controller->library().loading());
         const int lists = f.backend->count(QStringLiteral("listDocuments"));
-        await(f.controller->reload(true));
+        await(f.controller->library().loadMore());
         QCOMPARE(f.backend->count(QStringLiteral("listDocuments")), lists);
         gate.open();
         QTRY_VERIFY(running.done);
@@ -101,13 +154,13 @@ private slots:
         QFETCH(bool, signedOut);
         ControllerFixture f(kind);
         f.startSignedIn();
-        QVERIFY(f.controller->user());
+        QVERIFY(f.controller->session().user());
         f.backend->next(QStringLiteral("listDocuments")).fail(ApiFailure::unauthorized());
-        await(f.controller->search(QStringLiteral("rent")));
-        QCOMPARE(!f.controller->user(), signedOut);
-        QCOMPARE(f.controller->loadError(),
+        await(f.controller->library().search(QStringLiteral("rent")));
+        QCOMPARE(!f.controller->session().user(), signedOut);
+        QCOMPARE(f.controller->library().loadError(),
                  signedOut ? std::nullopt : std::optional<QString>(QStringLiteral("unauthorized")));
-        QVERIFY(!f.controller->loading());
+        QVERIFY(!f.controller->library().loading());
     }
 
     void signOutDropsPageBeingLoaded()
@@ -120,7 +173,7 @@ private slots:
         DocumentPage late;
         late.documents = DocumentList{makeDocument(QStringLiteral("d1"), QStringLiteral("Rent"))};
         f.backend->next(QStringLiteral("listDocuments")).waitFor(gate).answer(late);
-        QSignalSpy changes(f.controller.get(), &AppController::changed);
+        StateSignals changes(*f.controller);
         Run<void> loading;
         follow(f.controller->reload(), &loading);
         await(f.controller->signOut());
@@ -128,10 +181,10 @@ private slots:
         gate.open();
         QTRY_VERIFY(loading.done);
         QVERIFY(!loading.failure);
-        QVERIFY(f.controller->documents().isEmpty());
-        QVERIFY(!f.controller->loadError());
-        QVERIFY(!f.controller->loading());
-        QCOMPARE(changes.count(), 0);
+        QVERIFY(f.controller->library().documents().isEmpty());
+        QVERIFY(!f.controller->library().loadError());
+        QVERIFY(!f.controller->library().loading());
+        QCOMPARE(changes.total(), 0);
     }
 
     void newerLoadWins()
@@ -144,13 +197,13 @@ private slots:
         stale.documents = DocumentList{makeDocument(QStringLiteral("old"), QStringLiteral("Old"))};
         f.backend->next(QStringLiteral("listDocuments")).waitFor(gate).answer(stale);
         Run<void> first;
-        follow(f.controller->search(QStringLiteral("Letter")), &first);
-        await(f.controller->search(QStringLiteral("Letter 2")));
+        follow(f.controller->library().search(QStringLiteral("Letter")), &first);
+        await(f.controller->library().search(QStringLiteral("Letter 2")));
         QCOMPARE(f.shownIds(), QStringList{QStringLiteral("d2")});
         gate.open();
         QTRY_VERIFY(first.done);
         QCOMPARE(f.shownIds(), QStringList{QStringLiteral("d2")});
-        QVERIFY(!f.controller->loading());
+        QVERIFY(!f.controller->library().loading());
     }
 
     void searchIsTrimmedAndNotRepeated()
@@ -158,13 +211,13 @@ private slots:
         ControllerFixture f;
         const OvraUser user = f.startSignedIn();
         addDocuments(f, user.id, 2);
-        await(f.controller->search(QStringLiteral("  Letter 1 ")));
-        QCOMPARE(f.controller->query(), QStringLiteral("Letter 1"));
+        await(f.controller->library().search(QStringLiteral("  Letter 1 ")));
+        QCOMPARE(f.controller->library().query(), QStringLiteral("Letter 1"));
         QCOMPARE(f.backend->lastCall(QStringLiteral("listDocuments")).query.query,
                  QStringLiteral("Letter 1"));
         QCOMPARE(f.shownIds(), QStringList{QStringLiteral("d1")});
         const int lists = f.backend->count(QStringLiteral("listDocuments"));
-        await(f.controller->search(QStringLiteral("Letter 1  ")));
+        await(f.controller->library().search(QStringLiteral("Letter 1  ")));
         QCOMPARE(f.backend->count(QStringLiteral("listDocuments")), lists);
     }
 
@@ -172,13 +225,14 @@ private slots:
     {
         ControllerFixture f;
         await(f.controller->initialize());
-        QSignalSpy changes(f.controller.get(), &AppController::changed);
-        await(f.controller->setLibraryFilters(QStringLiteral("finance"), QStringLiteral(" tax ")));
-        QCOMPARE(f.controller->category(), std::optional<QString>(QStringLiteral("finance")));
-        QCOMPARE(f.controller->query(), QStringLiteral("tax"));
-        QCOMPARE(changes.count(), 1);
+        StateSignals changes(*f.controller);
+        await(f.controller->library().setFilters(QStringLiteral("finance"), QStringLiteral(" tax ")));
+        QCOMPARE(f.controller->library().category(), std::optional<QString>(QStringLiteral("finance")));
+        QCOMPARE(f.controller->library().query(), QStringLiteral("tax"));
+        QCOMPARE(changes.fired(), QStringList{QStringLiteral("DocumentLibrary::changed")});
+        QCOMPARE(changes.total(), 1);
         QCOMPARE(f.backend->count(QStringLiteral("listDocuments")), 0);
-        QCOMPARE(failureOf([&] { await(f.controller->filterByFolder(std::nullopt)); }),
+        QCOMPARE(failureOf([&] { await(f.controller->library().filterByFolder(std::nullopt)); }),
                  QStringLiteral("unauthorized/0"));
     }
 
@@ -202,16 +256,16 @@ private slots:
         ControllerFixture f;
         const OvraUser user = f.startSignedIn();
         addDocuments(f, user.id, 1);
-        const std::optional<OvraDocument> uploaded = await(f.controller->import(letter()));
+        const std::optional<OvraDocument> uploaded = await(f.controller->uploads().import(letter()));
         QVERIFY(uploaded);
-        QVERIFY(f.controller->uploadQueue().isReading(uploaded->id));
+        QVERIFY(f.controller->uploads().queue().isReading(uploaded->id));
 
         DocumentPage withoutUpload;
         withoutUpload.documents = DocumentList{*f.backend->document(QStringLiteral("d1"))};
         f.backend->next(QStringLiteral("listDocuments")).times(2).answer(withoutUpload);
         await(f.controller->reload());
         QCOMPARE(f.shownIds(), (QStringList{uploaded->id, QStringLiteral("d1")}));
-        await(f.controller->search(QStringLiteral("Letter")));
+        await(f.controller->library().search(QStringLiteral("Letter")));
         QCOMPARE(f.shownIds(), QStringList{QStringLiteral("d1")});
     }
 
@@ -224,12 +278,12 @@ private slots:
         counts.byCategory.insert(QStringLiteral("finance"), 10);
         counts.total = 10;
         f.backend->next(QStringLiteral("categoryCounts")).always().answer(counts);
-        QVERIFY(await(f.controller->import(letter(QStringLiteral("a.pdf")))));
-        QVERIFY(await(f.controller->import(letter(QStringLiteral("b.pdf")))));
+        QVERIFY(await(f.controller->uploads().import(letter(QStringLiteral("a.pdf")))));
+        QVERIFY(await(f.controller->uploads().import(letter(QStringLiteral("b.pdf")))));
         await(f.controller->reload());
-        QCOMPARE(f.controller->countStatus(), CountStatus::known);
-        QCOMPARE(f.controller->countTotal(), std::optional<qint64>(12));
-        QCOMPARE(f.controller->categoryCounts().value(QStringLiteral("finance")), 10);
+        QCOMPARE(f.controller->library().countStatus(), CountStatus::known);
+        QCOMPARE(f.controller->library().countTotal(), std::optional<qint64>(12));
+        QCOMPARE(f.controller->library().categoryCounts().value(QStringLiteral("finance")), 10);
     }
 
     void countFailures_data()
@@ -256,14 +310,14 @@ private slots:
             f.backend->next(QStringLiteral("categoryCounts")).fail(code, 0);
         await(f.controller->initialize());
         if (knownBefore) {
-            QCOMPARE(f.controller->countStatus(), CountStatus::known);
+            QCOMPARE(f.controller->library().countStatus(), CountStatus::known);
             f.backend->next(QStringLiteral("categoryCounts")).fail(code, 0);
             await(f.controller->reload());
         }
-        QCOMPARE(f.controller->countStatus(), expected);
-        QCOMPARE(f.controller->countTotal(),
+        QCOMPARE(f.controller->library().countStatus(), expected);
+        QCOMPARE(f.controller->library().countTotal(),
                  expected == CountStatus::known ? std::optional<qint64>(3) : std::nullopt);
-        QCOMPARE(f.controller->categoryCounts().value(QStringLiteral("finance")),
+        QCOMPARE(f.controller->library().categoryCounts().value(QStringLiteral("finance")),
                  expected == CountStatus::known ? 3 : 0);
     }
 
@@ -272,12 +326,12 @@ private slots:
         ControllerFixture f;
         const OvraUser user = f.startSignedIn();
         addDocuments(f, user.id, 2, QStringLiteral("finance"));
-        await(f.controller->setLibraryFilters(QStringLiteral("finance"), QString()));
+        await(f.controller->library().setFilters(QStringLiteral("finance"), QString()));
         QCOMPARE(f.shownIds().size(), 2);
         FakeGate gate;
         f.backend->next(QStringLiteral("listDocuments")).waitFor(gate);
         Run<OvraDocument> updating;
-        follow(f.controller->update(f.controller->documents().first(),
+        follow(f.controller->update(f.controller->library().documents().first(),
                                     {.category = QStringLiteral("health")}),
                &updating);
         QCOMPARE(f.shownIds(), QStringList{QStringLiteral("d1")}); // before the reload answers
@@ -294,12 +348,12 @@ private slots:
         const OvraUser user = f.startSignedIn();
         addDocuments(f, user.id, 1);
         await(f.controller->reload());
-        OvraDocument old = f.controller->documents().first();
+        OvraDocument old = f.controller->library().documents().first();
         await(f.controller->update(old, {.title = QStringLiteral("New")}));
-        QCOMPARE(f.controller->documents().first().title, QStringLiteral("New"));
+        QCOMPARE(f.controller->library().documents().first().title, QStringLiteral("New"));
         QCOMPARE(failureOf([&] { await(f.controller->update(old, {.title = QStringLiteral("X")})); }),
                  QStringLiteral("conflict/409"));
-        QCOMPARE(f.controller->documents().first().title, QStringLiteral("New"));
+        QCOMPARE(f.controller->library().documents().first().title, QStringLiteral("New"));
     }
 
     void deleteDuringLoadStartsFreshLoad()
@@ -308,17 +362,17 @@ private slots:
         const OvraUser user = f.startSignedIn();
         addDocuments(f, user.id, 2);
         await(f.controller->reload());
-        const OvraDocument gone = f.controller->documents().first();
+        const OvraDocument gone = f.controller->library().documents().first();
         FakeGate gate;
         DocumentPage stale;
-        stale.documents = DocumentList{f.controller->documents()};
+        stale.documents = DocumentList{f.controller->library().documents()};
         f.backend->next(QStringLiteral("listDocuments")).waitFor(gate).answer(stale);
         Run<void> loading;
         follow(f.controller->reload(), &loading);
         const DeletionResult result = await(f.controller->deleteDocument(gone));
         QVERIFY(!result.pending);
         gate.open();
-        QTRY_VERIFY(!f.controller->loading());
+        QTRY_VERIFY(!f.controller->library().loading());
         QTRY_VERIFY(loading.done);
         QCOMPARE(f.shownIds(), QStringList{QStringLiteral("d1")});
         QVERIFY(!f.backend->document(gone.id));
@@ -330,28 +384,30 @@ private slots:
         await(f.controller->initialize());
         f.controller->enterDemo();
         const int callsBefore = f.backend->calls.size();
-        const QList<OvraDocument> samples = f.controller->documents();
+        const QList<OvraDocument> samples = f.controller->library().documents();
         QVERIFY(!samples.isEmpty());
 
         const OvraDocument changed =
             await(f.controller->update(samples.first(), {.category = QStringLiteral("health"),
                                                          .title = QStringLiteral("Mine")}));
         QCOMPARE(changed.title, QStringLiteral("Mine"));
-        QCOMPARE(f.controller->documents().first().category, QStringLiteral("health"));
-        QCOMPARE(await(f.controller->detail(samples.first())), samples.first());
-        QVERIFY(!await(f.controller->duplicatePair(samples.first())));
+        QCOMPARE(f.controller->library().documents().first().category, QStringLiteral("health"));
+        QCOMPARE(await(f.controller->library().detail(samples.first())), samples.first());
+        QVERIFY(!await(f.controller->library().duplicatePair(samples.first())));
         qint64 counted = 0;
-        for (qint64 n : f.controller->categoryCounts())
+        for (qint64 n : f.controller->library().categoryCounts())
             counted += n;
         QCOMPARE(counted, qint64(samples.size()));
 
         const DeletionResult deleted = await(f.controller->deleteDocument(samples.last()));
         QVERIFY(!deleted.pending);
-        QCOMPARE(f.controller->documents().size(), samples.size() - 1);
-        QCOMPARE(f.controller->countTotal(), std::optional<qint64>(samples.size() - 1));
+        QCOMPARE(f.controller->library().documents().size(), samples.size() - 1);
+        QCOMPARE(f.controller->library().countTotal(), std::optional<qint64>(samples.size() - 1));
 
-        QCOMPARE(failureOf([&] { await(f.controller->import(letter())); }), QStringLiteral("unauthorized/0"));
-        QCOMPARE(failureOf([&] { await(f.controller->listFolders()); }), QStringLiteral("unauthorized/0"));
+        QCOMPARE(failureOf([&] { await(f.controller->uploads().import(letter())); }),
+                 QStringLiteral("unauthorized/0"));
+        QCOMPARE(failureOf([&] { await(f.controller->library().listFolders()); }),
+                 QStringLiteral("unauthorized/0"));
         QCOMPARE(failureOf([&] { await(f.controller->requestDeletionCode()); }),
                  QStringLiteral("unauthorized/0"));
         await(f.controller->reload());
@@ -367,20 +423,20 @@ private slots:
         inFolder.folderId = tax.id;
         f.backend->addDocument(user.id, inFolder);
         addDocuments(f, user.id, 1);
-        await(f.controller->setLibraryFilters(QStringLiteral("other"), QString()));
+        await(f.controller->library().setFilters(QStringLiteral("other"), QString()));
 
-        await(f.controller->filterByFolder(tax));
-        QVERIFY(!f.controller->category());
+        await(f.controller->library().filterByFolder(tax));
+        QVERIFY(!f.controller->library().category());
         QCOMPARE(f.shownIds(), QStringList{QStringLiteral("f1")});
-        QCOMPARE(await(f.controller->listFolders()).size(), 1);
+        QCOMPARE(await(f.controller->library().listFolders()).size(), 1);
 
         const DocumentFolder renamed =
-            await(f.controller->saveFolder(QStringLiteral("Taxes"), std::nullopt, tax.id));
-        QCOMPARE(f.controller->folder()->name, QStringLiteral("Taxes"));
+            await(f.controller->library().saveFolder(QStringLiteral("Taxes"), std::nullopt, tax.id));
+        QCOMPARE(f.controller->library().folder()->name, QStringLiteral("Taxes"));
         QCOMPARE(renamed.name, QStringLiteral("Taxes"));
 
-        await(f.controller->deleteFolder(tax.id));
-        QVERIFY(!f.controller->folder());
+        await(f.controller->library().deleteFolder(tax.id));
+        QVERIFY(!f.controller->library().folder());
         QVERIFY(f.shownIds().contains(QStringLiteral("d1")));
     }
 
@@ -393,9 +449,10 @@ private slots:
         FakeGate saving;
         f.backend->next(QStringLiteral("saveFolder")).waitFor(saving);
         Run<DocumentFolder> saved;
-        follow(f.controller->saveFolder(QStringLiteral("Steuern"), std::nullopt, std::nullopt), &saved);
+        follow(f.controller->library().saveFolder(QStringLiteral("Steuern"), std::nullopt, std::nullopt),
+               &saved);
         Run<QList<DocumentFolder>> listed;
-        follow(f.controller->listFolders(), &listed);
+        follow(f.controller->library().listFolders(), &listed);
         QCoreApplication::processEvents();
         saving.open();
         QTRY_VERIFY(listed.done);
@@ -407,9 +464,9 @@ private slots:
         FakeGate deleting;
         f.backend->next(QStringLiteral("deleteFolder")).waitFor(deleting);
         Run<void> deleted;
-        follow(f.controller->deleteFolder(listed.value->first().id), &deleted);
+        follow(f.controller->library().deleteFolder(listed.value->first().id), &deleted);
         Run<QList<DocumentFolder>> again;
-        follow(f.controller->listFolders(), &again);
+        follow(f.controller->library().listFolders(), &again);
         QCoreApplication::processEvents();
         deleting.open();
         QTRY_VERIFY(again.done);
@@ -423,11 +480,11 @@ private slots:
         f.startSignedIn();
         f.backend->next(QStringLiteral("readAccount")).fail(QStringLiteral("provider_unavailable"), 503);
         await(f.controller->reload());
-        QCOMPARE(f.controller->accountError(),
+        QCOMPARE(f.controller->session().accountError(),
                  std::optional<QString>(QStringLiteral("provider_unavailable")));
-        QVERIFY(f.controller->user());
+        QVERIFY(f.controller->session().user());
         await(f.controller->reload());
-        QVERIFY(!f.controller->accountError());
+        QVERIFY(!f.controller->session().accountError());
     }
 
     void keptDuplicateIsMarked()
@@ -441,14 +498,14 @@ private slots:
         copy.duplicateOf = QStringLiteral("orig");
         f.backend->addDocument(user.id, copy);
         await(f.controller->reload());
-        const std::optional<DuplicatePair> pair = await(f.controller->duplicatePair(copy));
+        const std::optional<DuplicatePair> pair = await(f.controller->library().duplicatePair(copy));
         QVERIFY(pair);
         QCOMPARE(pair->duplicate.id, QStringLiteral("copy"));
         copy.shared = true;
-        QVERIFY(!await(f.controller->duplicatePair(copy)));
+        QVERIFY(!await(f.controller->library().duplicatePair(copy)));
 
         await(f.controller->keepDuplicate(*pair));
-        QVERIFY(f.controller->documents().first().duplicateKept);
+        QVERIFY(f.controller->library().documents().first().duplicateKept);
     }
 
     // Drafts left from an earlier session are sent once the library refresh has found them.
@@ -457,17 +514,17 @@ private slots:
         ControllerFixture f;
         f.startSignedIn();
         f.backend->next(QStringLiteral("uploadDocument")).fail(ApiFailure::connectionError());
-        QVERIFY(!await(f.controller->import(letter())));
-        QCOMPARE(f.controller->drafts().size(), 1);
+        QVERIFY(!await(f.controller->uploads().import(letter())));
+        QCOMPARE(f.controller->uploads().drafts().size(), 1);
         await(f.controller->signOut());
-        QVERIFY(f.controller->drafts().isEmpty());
+        QVERIFY(f.controller->uploads().drafts().isEmpty());
 
         f.signInWithCode(QStringLiteral("ada@example.org"));
-        QCOMPARE(f.controller->drafts().size(), 1);
+        QCOMPARE(f.controller->uploads().drafts().size(), 1);
         const int uploads = f.backend->count(QStringLiteral("uploadDocument"));
         f.clock.advance(0ms); // the queue starts as a task of its own
         QTRY_COMPARE(f.backend->count(QStringLiteral("uploadDocument")), uploads + 1);
-        QTRY_VERIFY(f.controller->drafts().isEmpty());
+        QTRY_VERIFY(f.controller->uploads().drafts().isEmpty());
         await(f.controller->reload());
         f.clock.advance(0ms);
         QCOMPARE(f.backend->count(QStringLiteral("uploadDocument")), uploads + 1);

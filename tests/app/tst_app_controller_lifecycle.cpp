@@ -59,7 +59,7 @@ private slots:
         QTRY_VERIFY(stopped);
 
         Run<std::optional<OvraDocument>> importing;
-        QCoro::Task<void> following = follow(f->controller->import(file), &importing);
+        QCoro::Task<void> following = follow(f->controller->uploads().import(file), &importing);
         f->controller.reset();
         QVERIFY(QDir(folder).removeRecursively());
         go.release();

@@ -58,20 +58,20 @@ private slots:
         QCOMPARE(f.controller->locale(), QStringLiteral("de")); // before the start
         await(f.controller->initialize());
         QCOMPARE(f.controller->locale(), expected);
-        QVERIFY(f.controller->initialized());
-        QVERIFY(!f.controller->busy());
+        QVERIFY(f.controller->session().initialized());
+        QVERIFY(!f.controller->session().busy());
     }
 
     void setLocaleIgnoresUnsupportedCode()
     {
         ControllerFixture f;
         f.startSignedIn();
-        QSignalSpy changes(f.controller.get(), &AppController::changed);
+        StateSignals changes(*f.controller);
         await(f.controller->setLocale(QStringLiteral("fr")));
         QCOMPARE(f.controller->locale(), QStringLiteral("de"));
         QVERIFY(!f.preferences.values.contains(QStringLiteral("locale")));
         QCOMPARE(f.backend->count(QStringLiteral("setLanguage")), 0);
-        QCOMPARE(changes.count(), 0);
+        QCOMPARE(changes.total(), 0);
     }
 
     void setLocaleStoresAndTellsTheServer()
@@ -97,14 +97,14 @@ private slots:
         f.holdRestorableSession(user.id);
         f.backend->addDocument(user.id, makeDocument(QStringLiteral("d1"), QStringLiteral("Rent")));
         QList<bool> busyAtChange;
-        QObject::connect(f.controller.get(), &AppController::changed, f.controller.get(),
-                         [&] { busyAtChange << f.controller->busy(); });
+        QObject::connect(&f.controller->session(), &AccountSession::changed, f.controller.get(),
+                         [&] { busyAtChange << f.controller->session().busy(); });
         await(f.controller->initialize());
-        QVERIFY(f.controller->user());
-        QCOMPARE(f.controller->user()->id, user.id);
-        QVERIFY(f.controller->onboarded());
-        QVERIFY(!f.controller->busy());
-        QVERIFY(f.controller->pagePreviewsEnabled());
+        QVERIFY(f.controller->session().user());
+        QCOMPARE(f.controller->session().user()->id, user.id);
+        QVERIFY(f.controller->session().onboarded());
+        QVERIFY(!f.controller->session().busy());
+        QVERIFY(f.controller->session().pagePreviewsEnabled());
         QVERIFY(f.controller->deadlinesActive());
         QCOMPARE(f.shownIds(), QStringList{QStringLiteral("d1")});
         QVERIFY(busyAtChange.contains(true));
@@ -131,12 +131,12 @@ private slots:
         const SignInResult held = f.holdRestorableSession(user.id);
         f.backend->next(failing).fail(QStringLiteral("provider_unavailable"), 503);
         await(f.controller->initialize());
-        QVERIFY(!f.controller->user());
-        QVERIFY(!f.controller->busy());
-        QVERIFY(f.controller->initialized());
-        QCOMPARE(f.controller->onboarded(), onboardedBefore);
+        QVERIFY(!f.controller->session().user());
+        QVERIFY(!f.controller->session().busy());
+        QVERIFY(f.controller->session().initialized());
+        QCOMPARE(f.controller->session().onboarded(), onboardedBefore);
         QCOMPARE(f.codeBackend->liveSession(), std::optional<QString>(held.sessionId));
-        QCOMPARE(f.controller->pagePreviewsEnabled(), failing != QStringLiteral("capabilities"));
+        QCOMPARE(f.controller->session().pagePreviewsEnabled(), failing != QStringLiteral("capabilities"));
     }
 
     void restStartReadsStoredSession_data()
@@ -161,9 +161,9 @@ private slots:
         f.preferences.values.insert(QStringLiteral("signed_out"), signedOutFlag);
         f.secureStore->failReads = storeFails;
         await(f.controller->initialize());
-        QCOMPARE(f.controller->user().has_value(), signedIn);
-        QCOMPARE(f.controller->sessionId().has_value(), signedIn);
-        QVERIFY(!f.controller->busy());
+        QCOMPARE(f.controller->session().user().has_value(), signedIn);
+        QCOMPARE(f.controller->session().sessionId().has_value(), signedIn);
+        QVERIFY(!f.controller->session().busy());
     }
 
     void disposeDuringStartStopsIt()
@@ -174,13 +174,13 @@ private slots:
         f.holdRestorableSession(user.id, &gate);
         Run<void> start;
         follow(f.controller->initialize(), &start);
-        QSignalSpy changes(f.controller.get(), &AppController::changed);
+        StateSignals changes(*f.controller);
         f.controller->dispose();
         gate.open();
         QVERIFY(start.done);
-        QVERIFY(!f.controller->initialized());
-        QVERIFY(!f.controller->user());
-        QCOMPARE(changes.count(), 0);
+        QVERIFY(!f.controller->session().initialized());
+        QVERIFY(!f.controller->session().user());
+        QCOMPARE(changes.total(), 0);
         QCOMPARE(f.backend->count(QStringLiteral("capabilities")), 0);
         QVERIFY(f.backend->disposed);
     }
@@ -192,10 +192,10 @@ private slots:
         const OvraUser user = f.backend->addUser(QStringLiteral("ada@example.org"));
         f.backend->addDocument(user.id, makeDocument(QStringLiteral("d1"), QStringLiteral("Rent")));
         await(f.controller->signInWithCode(QStringLiteral("ada@example.org"), QStringLiteral("123456")));
-        QCOMPARE(f.controller->user()->id, user.id);
+        QCOMPARE(f.controller->session().user()->id, user.id);
         QCOMPARE(f.preferences.values.value(QStringLiteral("onboarded")), QVariant(true));
         QCOMPARE(f.shownIds(), QStringList{QStringLiteral("d1")});
-        QCOMPARE(f.controller->sessionId(), f.codeBackend->liveSession());
+        QCOMPARE(f.controller->session().sessionId(), f.codeBackend->liveSession());
         // The hosted service's client keeps its own session.
         QVERIFY(!f.secureStore->entries.contains(QStringLiteral("ovra-session")));
     }
@@ -204,14 +204,14 @@ private slots:
     {
         ControllerFixture f;
         f.startSignedIn();
-        const std::optional<QString> before = f.controller->sessionId();
+        const std::optional<QString> before = f.controller->session().sessionId();
         f.backend->addUser(QStringLiteral("bob@example.org"));
         const QString failure = failureOf([&] {
             await(f.controller->signInWithCode(QStringLiteral("bob@example.org"), QStringLiteral("000000")));
         });
         QCOMPARE(failure, QStringLiteral("invalid_verification_code/400"));
-        QCOMPARE(f.controller->user()->email, QStringLiteral("ada@example.org"));
-        QCOMPARE(f.controller->sessionId(), before);
+        QCOMPARE(f.controller->session().user()->email, QStringLiteral("ada@example.org"));
+        QCOMPARE(f.controller->session().sessionId(), before);
     }
 
     // The person opened the sample workspace while the code was being checked.
@@ -229,12 +229,12 @@ private slots:
         gate.open();
         QVERIFY(signIn.done);
         QVERIFY(!signIn.failure);
-        QVERIFY(!f.controller->user());
-        QVERIFY(f.controller->isDemo());
-        QVERIFY(!f.controller->sessionId());
+        QVERIFY(!f.controller->session().user());
+        QVERIFY(f.controller->session().isDemo());
+        QVERIFY(!f.controller->session().sessionId());
         QCOMPARE(f.backend->count(QStringLiteral("revokeSession")), 1);
         QVERIFY(!f.codeBackend->liveSession());
-        QCOMPARE(f.controller->documents().size(), sampleDocuments().size());
+        QCOMPARE(f.controller->library().documents().size(), sampleDocuments().size());
     }
 
     // The start read the restored account while the person signed in with a code: the one who
@@ -251,14 +251,14 @@ private slots:
         QVERIFY(!start.done);
 
         f.signInWithCode(QStringLiteral("bob@example.org"));
-        QCOMPARE(f.controller->user()->email, QStringLiteral("bob@example.org"));
-        const std::optional<QString> bobSession = f.controller->sessionId();
+        QCOMPARE(f.controller->session().user()->email, QStringLiteral("bob@example.org"));
+        const std::optional<QString> bobSession = f.controller->session().sessionId();
         QVERIFY(bobSession);
         gate.open();
         QTRY_VERIFY(start.done);
         QVERIFY(!start.failure && !start.otherError);
-        QCOMPARE(f.controller->user()->email, QStringLiteral("bob@example.org"));
-        QCOMPARE(f.controller->sessionId(), bobSession);
+        QCOMPARE(f.controller->session().user()->email, QStringLiteral("bob@example.org"));
+        QCOMPARE(f.controller->session().sessionId(), bobSession);
         QCOMPARE(f.backend->sessionId(), bobSession);
     }
 
@@ -280,7 +280,7 @@ private slots:
                                        QStringLiteral("signed_out")};
 
         await(f.controller->signOut());
-        QVERIFY(!f.controller->user());
+        QVERIFY(!f.controller->session().user());
         QStringList left;
         for (const QString &key : f.preferences.values.keys())
             if (!deviceKeys.contains(key))
@@ -294,7 +294,7 @@ private slots:
         await(f.controller->initialize());
         f.backend->addUser(QStringLiteral("ada@example.org"), QStringLiteral("pw"));
         await(f.controller->authenticate(QStringLiteral("ada@example.org"), QStringLiteral("pw"), false));
-        const QString session = *f.controller->sessionId();
+        const QString session = *f.controller->session().sessionId();
         QCOMPARE(f.secureStore->entries.value(QStringLiteral("ovra-session")), session);
         QCOMPARE(f.preferences.values.value(QStringLiteral("signed_out")), QVariant(false));
 
@@ -304,7 +304,7 @@ private slots:
         QVERIFY(!f.backend->isValidSession(session));
         // Nothing would send the old token again: the backend itself holds no session.
         QCOMPARE(f.backend->sessionId(), std::nullopt);
-        QVERIFY(!f.controller->sessionId());
+        QVERIFY(!f.controller->session().sessionId());
     }
 
     // A store that refuses the flag must not keep a session that the next start would use
@@ -316,7 +316,7 @@ private slots:
         f.backend->addUser(QStringLiteral("ada@example.org"), QStringLiteral("pw"));
         f.preferences.failingKeys.insert(QStringLiteral("signed_out"));
         await(f.controller->authenticate(QStringLiteral("ada@example.org"), QStringLiteral("pw"), false));
-        QVERIFY(f.controller->user());
+        QVERIFY(f.controller->session().user());
         QVERIFY(!f.secureStore->entries.contains(QStringLiteral("ovra-session")));
     }
 
@@ -341,7 +341,7 @@ private slots:
         QVERIFY(!first.failure && !second.failure);
         QCOMPARE(f.codeBackend->deadlineTable.count(QStringLiteral("delete")), 1);
         QCOMPARE(f.backend->count(QStringLiteral("revokeSession")), 1);
-        QVERIFY(!f.controller->user());
+        QVERIFY(!f.controller->session().user());
         QVERIFY(!f.codeBackend->liveSession());
         Q_UNUSED(user);
 
@@ -378,13 +378,13 @@ private slots:
         if (!fails) {
             f.clock.advance(2999ms);
             QVERIFY(!signOut.done);
-            QVERIFY(f.controller->user());
+            QVERIFY(f.controller->session().user());
             f.clock.advance(1ms);
         }
         QVERIFY(signOut.done);
         QVERIFY(!signOut.failure);
         QVERIFY(!signOut.otherError);
-        QVERIFY(!f.controller->user());
+        QVERIFY(!f.controller->session().user());
         QCOMPARE(f.backend->count(QStringLiteral("revokeSession")), 1);
         f.codeBackend->deadlineTable.hold = false;
         f.codeBackend->deadlineTable.releaseAll();
@@ -420,12 +420,12 @@ private slots:
         QTRY_VERIFY(deletion.done); // the draft store works on a worker thread
         QVERIFY(!deletion.failure);
         if (userChanges) {
-            QCOMPARE(f.controller->user()->email, QStringLiteral("bob@example.org"));
-            QVERIFY(!f.controller->lastDeletion());
+            QCOMPARE(f.controller->session().user()->email, QStringLiteral("bob@example.org"));
+            QVERIFY(!f.controller->session().lastDeletion());
             QCOMPARE(f.backend->count(QStringLiteral("revokeSession")), revokesBefore);
         } else {
-            QVERIFY(!f.controller->user());
-            QCOMPARE(f.controller->lastDeletion().has_value(), pending);
+            QVERIFY(!f.controller->session().user());
+            QCOMPARE(f.controller->session().lastDeletion().has_value(), pending);
             QCOMPARE(f.backend->count(QStringLiteral("revokeSession")), revokesBefore + 1);
         }
     }
@@ -491,7 +491,7 @@ private slots:
         ControllerFixture f;
         const OvraUser ada = f.startSignedIn();
         // The held answer carries the account as it was then.
-        OvraUser stale = *f.controller->user();
+        OvraUser stale = *f.controller->session().user();
         stale.aiConsentVersion = QStringLiteral("stale-answer");
         FakeGate gate;
         f.backend->next(QStringLiteral("setLanguage")).waitFor(gate).answer(stale);
@@ -506,17 +506,17 @@ private slots:
             if (meanwhile == "other user")
                 f.signInWithCode(QStringLiteral("bob@example.org"));
         }
-        const std::optional<OvraUser> before = f.controller->user();
+        const std::optional<OvraUser> before = f.controller->session().user();
         gate.open();
         QTRY_VERIFY(first.done);
         QVERIFY(!first.failure && !first.otherError);
-        QCOMPARE(f.controller->user().has_value(), before.has_value());
+        QCOMPARE(f.controller->session().user().has_value(), before.has_value());
         if (before) {
-            QCOMPARE(f.controller->user()->id, before->id);
-            QCOMPARE(f.controller->user()->aiConsentVersion, before->aiConsentVersion);
+            QCOMPARE(f.controller->session().user()->id, before->id);
+            QCOMPARE(f.controller->session().user()->aiConsentVersion, before->aiConsentVersion);
         }
         if (meanwhile == "newer choice") {
-            QCOMPARE(f.controller->user()->id, ada.id);
+            QCOMPARE(f.controller->session().user()->id, ada.id);
             QCOMPARE(f.controller->locale(), QStringLiteral("tr"));
         }
     }
@@ -528,8 +528,8 @@ private slots:
         const QString failure =
             failureOf([&] { await(f.controller->deleteAccount(QStringLiteral("999999"))); });
         QCOMPARE(failure, QStringLiteral("invalid_verification_code/400"));
-        QVERIFY(f.controller->user());
-        QVERIFY(!f.controller->lastDeletion());
+        QVERIFY(f.controller->session().user());
+        QVERIFY(!f.controller->session().lastDeletion());
     }
 
     void sessionOperationsNeedASession()
@@ -540,7 +540,7 @@ private slots:
                  QStringLiteral("unauthorized/0"));
         QCOMPARE(failureOf([&] { await(f.controller->deleteAccount(QStringLiteral("1"))); }),
                  QStringLiteral("unauthorized/0"));
-        QVERIFY(!await(f.controller->refreshAccount()));
+        QVERIFY(!await(f.controller->session().refreshAccount()));
     }
 
     void refreshAccountDropsAnotherSessionsAnswer()
@@ -552,25 +552,25 @@ private slots:
         other.id = QStringLiteral("someone-else");
         f.backend->next(QStringLiteral("readAccount")).waitFor(gate).answer(other);
         Run<bool> refresh;
-        follow(f.controller->refreshAccount(), &refresh);
+        follow(f.controller->session().refreshAccount(), &refresh);
         gate.open();
         QVERIFY(refresh.done);
         QCOMPARE(refresh.value, std::optional<bool>(false));
-        QCOMPARE(f.controller->user()->email, QStringLiteral("ada@example.org"));
+        QCOMPARE(f.controller->session().user()->email, QStringLiteral("ada@example.org"));
     }
 
     void leavingSampleWorkspaceWithoutUserRestarts()
     {
         ControllerFixture f;
         await(f.controller->initialize());
-        QVERIFY(!f.controller->onboarded());
+        QVERIFY(!f.controller->session().onboarded());
         f.controller->enterDemo();
-        QVERIFY(f.controller->isDemo());
+        QVERIFY(f.controller->session().isDemo());
         QCOMPARE(f.backend->count(QStringLiteral("listDocuments")), 0);
         await(f.controller->leaveDemo());
-        QVERIFY(!f.controller->isDemo());
-        QVERIFY(f.controller->documents().isEmpty());
-        QVERIFY(f.controller->onboarded());
+        QVERIFY(!f.controller->session().isDemo());
+        QVERIFY(f.controller->library().documents().isEmpty());
+        QVERIFY(f.controller->session().onboarded());
         QCOMPARE(f.backend->count(QStringLiteral("capabilities")), 2);
     }
 
@@ -580,10 +580,10 @@ private slots:
         const OvraUser user = f.startSignedIn();
         f.backend->addDocument(user.id, makeDocument(QStringLiteral("d1"), QStringLiteral("Rent")));
         f.controller->enterDemo();
-        QVERIFY(!f.controller->activeSession());
+        QVERIFY(!f.controller->session().activeSession());
         await(f.controller->leaveDemo());
         QCOMPARE(f.shownIds(), QStringList{QStringLiteral("d1")});
-        QVERIFY(f.controller->activeSession());
+        QVERIFY(f.controller->session().activeSession());
     }
 
     void lifecycle()
@@ -610,7 +610,7 @@ private slots:
         const int lists = f.codeBackend->deadlineTable.count(QStringLiteral("list"));
         f.controller->didChangeAppLifecycleState(AppLifecycleState::resumed);
         QCOMPARE(f.codeBackend->deadlineTable.count(QStringLiteral("list")), lists);
-        QVERIFY(!f.controller->activeSession());
+        QVERIFY(!f.controller->session().activeSession());
     }
 };
 

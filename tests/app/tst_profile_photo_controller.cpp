@@ -198,7 +198,7 @@ void ProfilePhotoControllerTest::saveOutcomes()
     Sample s;
     const OvraUser user = s.app.startSignedIn();
     s.backend().photos.insert(user.id, {QByteArray("old"), QStringLiteral("s1")});
-    stand_in::await(s.app.controller->refreshAccount());
+    stand_in::await(s.app.controller->session().refreshAccount());
     if (!failure.isEmpty())
         s.backend().next(QStringLiteral("saveProfilePhoto")).fail(failure, 0);
     const ProfilePhotoResult result = stand_in::await(s.photo().save(bytes));

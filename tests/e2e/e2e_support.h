@@ -335,7 +335,7 @@ public:
         QVERIFY(type(QStringLiteral("auth-code"), *codeFor(email)));
         QVERIFY(click(QStringLiteral("auth-submit")));
         QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("workspace-screen")), 20000);
-        QCOMPARE(root->controller().user()->email, email);
+        QCOMPARE(root->controller().session().user()->email, email);
     }
 
     // Drops the files on the window as the desktop would.

@@ -143,7 +143,7 @@ private slots:
             if (QTest::currentTestFailed())
                 return;
         }
-        QVERIFY(window && root && root->controller().user());
+        QVERIFY(window && root && root->controller().session().user());
         window->activateWindow();
         if (!onX())
             QApplication::setActiveWindow(window.get());
@@ -171,8 +171,8 @@ private slots:
             // A person's next key comes after what the opening queued.
             QCoreApplication::processEvents();
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), find<QWidget>(QStringLiteral("capture-file")),
-                                      5000);
+            QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(),
+                                      find<QWidget>(QStringLiteral("capture-file")), 5000);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         }
         QTRY_VERIFY_WITH_TIMEOUT(shownFileDialog(), 10000);
@@ -212,9 +212,10 @@ private slots:
                                   QStringLiteral("add-document")}
                           .contains(focus->objectName());
         };
-        QTRY_VERIFY2_WITH_TIMEOUT(landed(), qPrintable(QApplication::focusWidget()
-                                                           ? QApplication::focusWidget()->objectName()
-                                                           : QStringLiteral("(no focus)")),
+        QTRY_VERIFY2_WITH_TIMEOUT(landed(),
+                                  qPrintable(QApplication::focusWidget()
+                                                 ? QApplication::focusWidget()->objectName()
+                                                 : QStringLiteral("(no focus)")),
                                   5000);
         QWidget *focused = QApplication::focusWidget();
         const QRect area(focused->mapTo(window.get(), QPoint(0, 0)), focused->size());
@@ -237,7 +238,7 @@ private slots:
     // where the last save went, not in the documents folder again.
     void theSaveDialogOpensWhereTheLastSaveWent()
     {
-        if (!window || !root || !root->controller().user()) {
+        if (!window || !root || !root->controller().session().user()) {
             if (server.state() != QProcess::Running)
                 startServer(100);
             startProgram(true, terms);
@@ -280,7 +281,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(shownFileDialog(), 10000);
         shownFileDialog()->reject();
         QTRY_VERIFY_WITH_TIMEOUT(!shownFileDialog(), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(window->focusWidget(), find<QWidget>(QStringLiteral("export-sheet-choose")), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(window->focusWidget(), find<QWidget>(QStringLiteral("export-sheet-choose")),
+                                  5000);
         QVERIFY(click(QStringLiteral("export-sheet-choose")));
         QCOMPARE(answerSaveDialog(std::nullopt), at(QStringLiteral("Steuer")));
         QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("export-sheet")), 10000);
@@ -315,7 +317,7 @@ private slots:
     void theFocusComesBackAfterThePhotoDialog()
     {
         QFETCH(bool, choose);
-        if (!window || !root || !root->controller().user()) {
+        if (!window || !root || !root->controller().session().user()) {
             if (server.state() != QProcess::Running)
                 startServer(100);
             startProgram(true, terms);

@@ -551,8 +551,8 @@ class TestE2eDialogs : public QObject, public E2eDriver
                  // The switch takes a press again once the account is read back.
                  return QTest::qWaitFor(
                      [&] {
-                         if (!visibleNamed(id("ai-consent-off-dialog")) && root->controller().user()
-                             && root->controller().user()->aiConsentVersion)
+                         if (!visibleNamed(id("ai-consent-off-dialog")) && root->controller().session().user()
+                             && root->controller().session().user()->aiConsentVersion)
                              press(id("account-ai-off"));
                          return visibleNamed(id("ai-consent-off-dialog")) != nullptr;
                      },
@@ -560,8 +560,9 @@ class TestE2eDialogs : public QObject, public E2eDriver
              },
              [this] {
                  return press(id("ai-consent-off-confirm"))
-                        && QTest::qWaitFor([&] { return !root->controller().user()->aiConsentVersion; },
-                                           10000);
+                        && QTest::
+                            qWaitFor([&] { return !root->controller().session().user()->aiConsentVersion; },
+                                     10000);
              }},
         };
     }
@@ -624,10 +625,10 @@ class TestE2eDialogs : public QObject, public E2eDriver
         QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(window.get(), &drop);
         QVERIFY(drop.isAccepted());
-        QTRY_VERIFY_WITH_TIMEOUT(!root->controller().documents().isEmpty()
-                                     && !root->controller().documents().first().isProcessing(),
+        QTRY_VERIFY_WITH_TIMEOUT(!root->controller().library().documents().isEmpty()
+                                     && !root->controller().library().documents().first().isProcessing(),
                                  20000);
-        documentId = root->controller().documents().first().id;
+        documentId = root->controller().library().documents().first().id;
     }
 
 private slots:

@@ -111,7 +111,8 @@ class TestE2eKeyboard : public QObject, public E2eDriver
     void openAFiledLetter()
     {
         // The process talks to one server from its first start: a start signed in is kept.
-        if (!window || !root || !root->controller().user() || !find(QStringLiteral("workspace-screen"))) {
+        if (!window || !root || !root->controller().session().user()
+            || !find(QStringLiteral("workspace-screen"))) {
             startProgram(true, QStringLiteral("de"), serverUrl);
             signIn(QStringLiteral("ada@example.org"));
         }
@@ -227,7 +228,6 @@ class TestE2eKeyboard : public QObject, public E2eDriver
         }
     }
 
-
     // A control's name in the listed focus order: its identifier, else its class and label.
     static QString nameOf(const QWidget *w)
     {
@@ -235,8 +235,8 @@ class TestE2eKeyboard : public QObject, public E2eDriver
             return QStringLiteral("(none)");
         if (!w->objectName().isEmpty())
             return w->objectName();
-        return QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(w->metaObject()->className()),
-                                               w->accessibleName());
+        return QStringLiteral("%1 \"%2\"")
+            .arg(QString::fromLatin1(w->metaObject()->className()), w->accessibleName());
     }
 
     static QString focusName() { return nameOf(QApplication::focusWidget()); }
@@ -277,7 +277,7 @@ class TestE2eKeyboard : public QObject, public E2eDriver
 
     struct Walk
     {
-        QStringList order;    // the controls in the order Tab reached them
+        QStringList order; // the controls in the order Tab reached them
         QStringList problems; // unreachable, off screen, outside the screen
     };
 
@@ -400,9 +400,11 @@ class TestE2eKeyboard : public QObject, public E2eDriver
             QVERIFY2(order.indexOf(QStringLiteral("add-document")) == order.size() - 1,
                      "the add button comes after the screen's body");
             if (place == u"empty library")
-                QVERIFY(comesBefore(order, QStringLiteral("empty-choose-file"), QStringLiteral("add-document")));
+                QVERIFY(
+                    comesBefore(order, QStringLiteral("empty-choose-file"), QStringLiteral("add-document")));
             else
-                QVERIFY(comesBefore(order, QStringLiteral("document-search"), QStringLiteral("document-list")));
+                QVERIFY(
+                    comesBefore(order, QStringLiteral("document-search"), QStringLiteral("document-list")));
         } else if (place == u"account screen") {
             QCOMPARE(order.first(), QStringLiteral("account-back"));
             // The rows in the cards' order, the signature at the foot of the page last.
@@ -417,7 +419,8 @@ class TestE2eKeyboard : public QObject, public E2eDriver
                     || name == u"document-tool-delete")
                     tools << name;
             QCOMPARE(tools, (QStringList{QStringLiteral("document-info"), QStringLiteral("document-explain"),
-                                         QStringLiteral("document-download"), QStringLiteral("document-tool-delete")}));
+                                         QStringLiteral("document-download"),
+                                         QStringLiteral("document-tool-delete")}));
         }
     }
 
@@ -499,7 +502,8 @@ private slots:
     void theDeadlineSheetsQuoteWrapsInsideWhatItShows()
     {
         {
-            if (!window || !root || !root->controller().user() || !find(QStringLiteral("workspace-screen"))) {
+            if (!window || !root || !root->controller().session().user()
+                || !find(QStringLiteral("workspace-screen"))) {
                 startProgram(true, QStringLiteral("de"), serverUrl);
                 signIn(QStringLiteral("ada@example.org"));
             }
@@ -508,14 +512,14 @@ private slots:
             const QString path = folder.filePath(QStringLiteral("Jahresabrechnung.pdf"));
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(letterPdf({QStringLiteral("Stadtwerke Musterstadt GmbH"),
-                                  QStringLiteral("Jahresabrechnung 2026"),
-                                  QStringLiteral("Sehr geehrte Damen und Herren, wir bitten Sie, den offenen Betrag von"),
-                                  QStringLiteral("245,80 Euro aus der Jahresabrechnung der Stadtwerke Musterstadt für den"),
-                                  QStringLiteral("Abrechnungszeitraum des vergangenen Jahres für die Lieferung von Strom,"),
-                                  QStringLiteral("Gas und Wasser an die Verbrauchsstelle Lindenallee 12 in Musterstadt"),
-                                  QStringLiteral("unter Angabe der Kundennummer 4711 und der Rechnungsnummer 815 bis"),
-                                  QStringLiteral("zum 15.03.2027 auf das unten genannte Konto zu überweisen.")}));
+            file.write(letterPdf(
+                {QStringLiteral("Stadtwerke Musterstadt GmbH"), QStringLiteral("Jahresabrechnung 2026"),
+                 QStringLiteral("Sehr geehrte Damen und Herren, wir bitten Sie, den offenen Betrag von"),
+                 QStringLiteral("245,80 Euro aus der Jahresabrechnung der Stadtwerke Musterstadt für den"),
+                 QStringLiteral("Abrechnungszeitraum des vergangenen Jahres für die Lieferung von Strom,"),
+                 QStringLiteral("Gas und Wasser an die Verbrauchsstelle Lindenallee 12 in Musterstadt"),
+                 QStringLiteral("unter Angabe der Kundennummer 4711 und der Rechnungsnummer 815 bis"),
+                 QStringLiteral("zum 15.03.2027 auf das unten genannte Konto zu überweisen.")}));
             file.close();
             QVERIFY(drop({path}));
             QTRY_VERIFY_WITH_TIMEOUT(find<QAbstractButton>(QStringLiteral("filed-card-title"))
@@ -537,38 +541,40 @@ private slots:
         bool scrolled = false;
         for (const QSize size : {QSize(1280, 720), QSize(smallest.width() + 200, smallest.height()), smallest,
                                  QSize(1280, 720)}) {
-        window->resize(size);
-        QTRY_COMPARE_WITH_TIMEOUT(window->size(), size, 5000);
-        QTest::qWait(100);
-        OvraSheet *sheet = nullptr;
-        for (OvraSheet *open : window->findChildren<OvraSheet *>())
-            if (open->isVisible() && open->findChild<QWidget *>(QStringLiteral("deadline-quote-text")))
-                sheet = open;
-        QVERIFY(sheet);
-        QWidget *text = sheet->findChild<QWidget *>(QStringLiteral("deadline-quote-text"));
-        QWidget *viewport = sheet->scrollArea()->viewport();
-        const QRect inViewport(text->mapTo(viewport, QPoint(0, 0)), text->size());
-        const QString where = QStringLiteral("quote %1..%2, viewport 0..%3, content %4, bar %5")
-                                  .arg(inViewport.left())
-                                  .arg(inViewport.right())
-                                  .arg(viewport->width() - 1)
-                                  .arg(sheet->scrollArea()->widget()->width())
-                                  .arg(sheet->scrollArea()->verticalScrollBar()->isVisible());
-        qInfo("%s", qPrintable(where));
-        scrolled = scrolled || sheet->scrollArea()->verticalScrollBar()->isVisible();
-        QVERIFY2(inViewport.left() >= 0 && inViewport.right() < viewport->width(), qPrintable(where));
-        // What is drawn: no ink in the pixel columns at the quote's two ends.
-        const QImage shot = text->grab().toImage();
-        int first = shot.width(), last = -1;
-        for (int x = 0; x < shot.width(); ++x)
-            for (int y = 0; y < shot.height(); ++y)
-                if (qGray(shot.pixel(x, y)) < 160) {
-                    first = std::min(first, x);
-                    last = std::max(last, x);
-                }
-        QVERIFY(last >= 0);
-        QVERIFY2(first > 0 && last < shot.width() - 1,
-                 qPrintable(where + QStringLiteral(", ink %1..%2 of %3").arg(first).arg(last).arg(shot.width())));
+            window->resize(size);
+            QTRY_COMPARE_WITH_TIMEOUT(window->size(), size, 5000);
+            QTest::qWait(100);
+            OvraSheet *sheet = nullptr;
+            for (OvraSheet *open : window->findChildren<OvraSheet *>())
+                if (open->isVisible() && open->findChild<QWidget *>(QStringLiteral("deadline-quote-text")))
+                    sheet = open;
+            QVERIFY(sheet);
+            QWidget *text = sheet->findChild<QWidget *>(QStringLiteral("deadline-quote-text"));
+            QWidget *viewport = sheet->scrollArea()->viewport();
+            const QRect inViewport(text->mapTo(viewport, QPoint(0, 0)), text->size());
+            const QString where = QStringLiteral("quote %1..%2, viewport 0..%3, content %4, bar %5")
+                                      .arg(inViewport.left())
+                                      .arg(inViewport.right())
+                                      .arg(viewport->width() - 1)
+                                      .arg(sheet->scrollArea()->widget()->width())
+                                      .arg(sheet->scrollArea()->verticalScrollBar()->isVisible());
+            qInfo("%s", qPrintable(where));
+            scrolled = scrolled || sheet->scrollArea()->verticalScrollBar()->isVisible();
+            QVERIFY2(inViewport.left() >= 0 && inViewport.right() < viewport->width(), qPrintable(where));
+            // What is drawn: no ink in the pixel columns at the quote's two ends.
+            const QImage shot = text->grab().toImage();
+            int first = shot.width(), last = -1;
+            for (int x = 0; x < shot.width(); ++x)
+                for (int y = 0; y < shot.height(); ++y)
+                    if (qGray(shot.pixel(x, y)) < 160) {
+                        first = std::min(first, x);
+                        last = std::max(last, x);
+                    }
+            QVERIFY(last >= 0);
+            QVERIFY2(first > 0 && last < shot.width() - 1,
+                     qPrintable(
+                         where
+                         + QStringLiteral(", ink %1..%2 of %3").arg(first).arg(last).arg(shot.width())));
         }
         QVERIFY(scrolled);
         window->resize(before);
@@ -701,7 +707,8 @@ private slots:
 
         // The picker goes with Escape, and the menu button that opened it has the focus again.
         QTRY_VERIFY2_WITH_TIMEOUT(openSheet() && openSheet()->isAncestorOf(QApplication::focusWidget()),
-                                  qPrintable(QStringLiteral("the focus is on ") + nameOf(QApplication::focusWidget())
+                                  qPrintable(QStringLiteral("the focus is on ")
+                                             + nameOf(QApplication::focusWidget())
                                              + QStringLiteral(", the active window ")
                                              + nameOf(QApplication::activeWindow())),
                                   5000);
@@ -751,12 +758,13 @@ private slots:
         press(Qt::Key_Return);
         // Its reopen button takes the keys once the server has answered for the tick.
         QTRY_VERIFY_WITH_TIMEOUT(find<QAbstractButton>(QStringLiteral("deadline-reopen-") + deadlineId)
-                                     && find<QAbstractButton>(QStringLiteral("deadline-reopen-") + deadlineId)->isEnabled(),
+                                     && find<QAbstractButton>(QStringLiteral("deadline-reopen-") + deadlineId)
+                                            ->isEnabled(),
                                  10000);
         if (!tabTo(QStringLiteral("deadline-reopen-") + deadlineId)) {
             const Walk walk = walkByTab(overview);
-            QFAIL(qPrintable(QStringLiteral("Tab does not reach the reopen button: ") + walk.order.join(u" → ")
-                             + u'\n' + walk.problems.join(u'\n')));
+            QFAIL(qPrintable(QStringLiteral("Tab does not reach the reopen button: ")
+                             + walk.order.join(u" → ") + u'\n' + walk.problems.join(u'\n')));
         }
         press(Qt::Key_Return);
         // Open again: the focus is on its row in the open section.
@@ -766,7 +774,8 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT(deadlineRow() && deadlineRow()->isAncestorOf(QApplication::focusWidget()),
                                   qPrintable(nameOf(QApplication::focusWidget())), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(find<QCheckBox>(QStringLiteral("deadline-") + deadlineId)
-                                     && !find<QCheckBox>(QStringLiteral("deadline-") + deadlineId)->isChecked(),
+                                     && !find<QCheckBox>(QStringLiteral("deadline-") + deadlineId)
+                                             ->isChecked(),
                                  10000);
     }
 
@@ -776,15 +785,17 @@ private slots:
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("place");
-        QTest::newRow("deadlines overview, ar") << QStringLiteral("ar") << QStringLiteral("deadlines overview");
-        QTest::newRow("deadlines overview, de") << QStringLiteral("de") << QStringLiteral("deadlines overview");
+        QTest::newRow("deadlines overview, ar")
+            << QStringLiteral("ar") << QStringLiteral("deadlines overview");
+        QTest::newRow("deadlines overview, de")
+            << QStringLiteral("de") << QStringLiteral("deadlines overview");
     }
 
     void theDeadlinesOverviewIsWalkedByTab()
     {
         QFETCH(QString, language);
         QFETCH(QString, place);
-        QVERIFY(root && root->controller().user());
+        QVERIFY(root && root->controller().session().user());
         if (find(QStringLiteral("document-detail")))
             QVERIFY(click(QStringLiteral("document-back")));
         QVERIFY(chooseLanguage(language));
@@ -798,12 +809,16 @@ private slots:
     {
         if (!find<DocumentReader>(QStringLiteral("document-reader"))) {
             // The letter of the tests before, else one filed now.
-            if (find(QStringLiteral("workspace-screen")) && root->controller().documents().isEmpty()) {
+            if (find(QStringLiteral("workspace-screen"))
+                && root->controller().library().documents().isEmpty()) {
                 openAFiledLetter();
             } else if (find(QStringLiteral("workspace-screen"))) {
                 QVERIFY(click(QStringLiteral("nav-documents")));
                 QTRY_VERIFY_WITH_TIMEOUT(find<QListView>(QStringLiteral("document-list"))
-                                             && find<QListView>(QStringLiteral("document-list"))->model()->rowCount() > 0,
+                                             && find<QListView>(QStringLiteral("document-list"))
+                                                        ->model()
+                                                        ->rowCount()
+                                                    > 0,
                                          10000);
                 QVERIFY(clickFirstRow());
             } else {
@@ -843,7 +858,8 @@ private slots:
         if (!QApplication::activeWindow())
             QApplication::setActiveWindow(window.get());
         QTRY_VERIFY2_WITH_TIMEOUT(nameOf(QApplication::focusWidget()) == u"document-explain-start",
-                                  qPrintable(nameOf(QApplication::focusWidget()) + QStringLiteral(", active: ")
+                                  qPrintable(nameOf(QApplication::focusWidget())
+                                             + QStringLiteral(", active: ")
                                              + nameOf(QApplication::activeWindow())),
                                   5000);
         press(Qt::Key_Escape);
@@ -941,7 +957,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(nameOf(QApplication::focusWidget()), QStringLiteral("document-explain"),
                                   5000);
         // The screen has heard of the sheet's end, as it has before the person's next key.
-        QTRY_VERIFY_WITH_TIMEOUT(!find<DocumentDetailScreen>(QStringLiteral("document-detail"))->explainOpen(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!find<DocumentDetailScreen>(QStringLiteral("document-detail"))->explainOpen(),
+                                 5000);
         press(Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(openSheet(), 5000);
         QTRY_VERIFY2_WITH_TIMEOUT(onTheExplanation(), qPrintable(nameOf(QApplication::focusWidget())), 5000);
@@ -1003,7 +1020,8 @@ private slots:
         // Shift+Tab reaches it too, once the sheet is gone, and the focus came back to it.
         press(Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!openSheet(), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(nameOf(QApplication::focusWidget()), QStringLiteral("document-explain"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(nameOf(QApplication::focusWidget()), QStringLiteral("document-explain"),
+                                  5000);
         press(Qt::Key_Tab);
         QVERIFY(nameOf(QApplication::focusWidget()) != u"document-explain");
         press(Qt::Key_Backtab);
@@ -1017,9 +1035,8 @@ private slots:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("place");
         for (const char *language : {"de", "ar"})
-            for (const char *place :
-                 {"welcome screen", "sign-in page", "main screen", "account screen", "document screen",
-                  "deadlines sheet", "explain sheet"})
+            for (const char *place : {"welcome screen", "sign-in page", "main screen", "account screen",
+                                      "document screen", "deadlines sheet", "explain sheet"})
                 QTest::addRow("%s, %s", place, language)
                     << QString::fromLatin1(language) << QString::fromLatin1(place);
     }
@@ -1031,7 +1048,7 @@ private slots:
         if (place == u"empty library") {
             // The process keeps one client to the server for its life: one start, one account, its
             // language switched in place as a person does in the account.
-            if (!window || !root || !root->controller().user()) {
+            if (!window || !root || !root->controller().session().user()) {
                 startProgram(true, QStringLiteral("de"), serverUrl);
                 window->resize(1280, 720);
                 signIn(QStringLiteral("ada@example.org"));
@@ -1060,9 +1077,10 @@ private slots:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("what");
         for (const char *language : {"de", "ar"})
-            for (const char *what : {"document from the list", "account screen", "language sheet", "edit sheet",
-                                     "information sheet", "a clicked tile"})
-                QTest::addRow("%s, %s", what, language) << QString::fromLatin1(language) << QString::fromLatin1(what);
+            for (const char *what : {"document from the list", "account screen", "language sheet",
+                                     "edit sheet", "information sheet", "a clicked tile"})
+                QTest::addRow("%s, %s", what, language)
+                    << QString::fromLatin1(language) << QString::fromLatin1(what);
         // The last of the languages: the sheet scrolls to it in the small window.
         QTest::addRow("language sheet, fa") << QStringLiteral("fa") << QStringLiteral("language sheet");
     }
@@ -1137,7 +1155,8 @@ private slots:
             QAbstractButton *tile = nullptr;
             for (QAbstractButton *candidate : window->findChildren<QAbstractButton *>())
                 if (candidate->isVisible() && candidate->objectName().startsWith(u"area-")
-                    && candidate->objectName() != u"area-folders" && !candidate->property("selected").toBool())
+                    && candidate->objectName() != u"area-folders"
+                    && !candidate->property("selected").toBool())
                     tile = candidate;
             QVERIFY(tile);
             const QString name = tile->objectName();
@@ -1161,7 +1180,8 @@ private slots:
         QVERIFY(!find(QStringLiteral("auth-email")));
         press(Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("auth-email")), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), find<QWidget>(QStringLiteral("auth-email")), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), find<QWidget>(QStringLiteral("auth-email")),
+                                  5000);
         QCOMPARE(find<QLineEdit>(QStringLiteral("auth-email"))->text(), QStringLiteral("ada@example.org"));
     }
 
@@ -1455,22 +1475,26 @@ private slots:
         window->resize(1280, 720);
         openFirstDocument();
         QTRY_VERIFY_WITH_TIMEOUT(find<QAbstractButton>(QStringLiteral("document-calendar"))
-                                     && find<QAbstractButton>(QStringLiteral("document-calendar"))->isEnabled(),
+                                     && find<QAbstractButton>(QStringLiteral("document-calendar"))
+                                            ->isEnabled(),
                                  5000);
         QVERIFY(click(QStringLiteral("document-calendar")));
         QTRY_VERIFY_WITH_TIMEOUT(openSheet(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(find<QAbstractButton>(QStringLiteral("calendar-export-ics"))
-                                     && find<QAbstractButton>(QStringLiteral("calendar-export-ics"))->isEnabled(),
+                                     && find<QAbstractButton>(QStringLiteral("calendar-export-ics"))
+                                            ->isEnabled(),
                                  5000);
         QVERIFY2(tabTo(QStringLiteral("calendar-export-ics")), qPrintable(focusName()));
         press(Qt::Key_Return);
         QFileDialog *dialog = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT([&] {
-            for (QWidget *top : QApplication::topLevelWidgets())
-                if (auto *shown = qobject_cast<QFileDialog *>(top); shown && shown->isVisible())
-                    dialog = shown;
-            return dialog != nullptr;
-        }(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (QWidget *top : QApplication::topLevelWidgets())
+                    if (auto *shown = qobject_cast<QFileDialog *>(top); shown && shown->isVisible())
+                        dialog = shown;
+                return dialog != nullptr;
+            }(),
+            10000);
         dialog->setDirectory(folder.path());
         dialog->selectFile(QStringLiteral("frist.ics"));
         static_cast<QDialog *>(dialog)->accept();

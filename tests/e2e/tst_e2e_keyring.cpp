@@ -112,7 +112,7 @@ private:
             return QStringLiteral("the code step did not go through");
         if (!QTest::qWaitFor([&] { return find(QStringLiteral("workspace-screen")); }, 20000))
             return QStringLiteral("not signed in");
-        say(QStringLiteral("signed in ") + root->controller().user()->id);
+        say(QStringLiteral("signed in ") + root->controller().session().user()->id);
 
         // The server is gone now: the letter waits on this device.
         if (awaitNote(QStringLiteral("offline")).isEmpty())
@@ -131,12 +131,12 @@ private:
         QCoreApplication::sendEvent(window.get(), &drop);
         if (!QTest::qWaitFor(
                 [&] {
-                    const QList<LocalDraft> &drafts = root->controller().drafts();
+                    const QList<LocalDraft> &drafts = root->controller().uploads().drafts();
                     return drafts.size() == 1 && find(QStringLiteral("draft-") + drafts.front().id);
                 },
                 15000))
             return QStringLiteral("the letter is not waiting");
-        say(QStringLiteral("queued ") + root->controller().drafts().front().id);
+        say(QStringLiteral("queued ") + root->controller().uploads().drafts().front().id);
         return {};
     }
 
@@ -145,16 +145,19 @@ private:
         // Signed in without a code: the session came out of the keyring. (The sign-in page shows
         // while the account is read.)
         if (!QTest::qWaitFor(
-                [&] { return root && find(QStringLiteral("workspace-screen")) && root->controller().user(); },
+                [&] {
+                    return root && find(QStringLiteral("workspace-screen"))
+                           && root->controller().session().user();
+                },
                 15000))
             return QStringLiteral("signed out after the restart");
-        say(QStringLiteral("restored ") + root->controller().user()->id);
+        say(QStringLiteral("restored ") + root->controller().session().user()->id);
         // The library lists the letter with the title the server read, and nothing waits any more.
         if (!QTest::qWaitFor(
                 [&] {
-                    for (const OvraDocument &document : root->controller().documents())
+                    for (const OvraDocument &document : root->controller().library().documents())
                         if (document.title == letterTitle && document.status == QLatin1String("ready"))
-                            return root->controller().drafts().isEmpty();
+                            return root->controller().uploads().drafts().isEmpty();
                     return false;
                 },
                 30000))

@@ -47,7 +47,7 @@ class TestE2eReloadAndBatch : public QObject, public E2eDriver
 
     bool listed(const QString &id) const
     {
-        for (const OvraDocument &d : root->controller().documents())
+        for (const OvraDocument &d : root->controller().library().documents())
             if (d.id == id)
                 return true;
         return false;
@@ -97,7 +97,7 @@ private slots:
         const SignInResult other =
             await(otherDevice->verifySignInCode(*codeFor(address), address, QStringLiteral("de")));
         otherDevice->adoptSession(other.sessionId);
-        QCOMPARE(other.user.id, root->controller().user()->id);
+        QCOMPARE(other.user.id, root->controller().session().user()->id);
         signedIn = true;
     }
 
@@ -120,7 +120,7 @@ private slots:
     {
         if (!signedIn)
             QSKIP("signing in failed");
-        QTRY_VERIFY_WITH_TIMEOUT(!root->controller().loading(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!root->controller().library().loading(), 10000);
         const QString first = uploadFromTheOtherDevice(QStringLiteral("Stadtwerke Nord"));
         QTRY_VERIFY_WITH_TIMEOUT(serverLines.filter(QStringLiteral("Filed \"Stadtwerke Nord\"")).size() == 1,
                                  20000);
@@ -162,7 +162,7 @@ private slots:
                                          == 1,
                                      30000);
         QTRY_VERIFY_WITH_TIMEOUT(filedCard(), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(root->controller().filedCards().readingCount() == 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(root->controller().uploads().filedCards().readingCount() == 0, 30000);
 
         // The card's second suggestion leads into the document, where both are offered.
         QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("filed-card-more-suggestions")), 15000);

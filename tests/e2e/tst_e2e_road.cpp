@@ -200,7 +200,7 @@ private slots:
         signIn(address);
         if (QTest::currentTestFailed())
             return;
-        userId = root->controller().user()->id;
+        userId = root->controller().session().user()->id;
         const QString path = folder.filePath(QStringLiteral("Nebenkosten.pdf"));
         {
             QFile file(path);
@@ -441,7 +441,7 @@ private slots:
         QCOMPARE(blankIn(find<QDialog>(QStringLiteral("account-delete-dialog"))), QString());
         QVERIFY(click(QStringLiteral("account-delete-cancel")));
         QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("account-delete-dialog")), 10000);
-        QVERIFY(root->controller().user());
+        QVERIFY(root->controller().session().user());
         QCOMPARE(healthConsentOnServer(), QStringLiteral("e1-2026-11-26"));
         QVERIFY(serverRow(QStringLiteral("documents"), documentId));
     }
@@ -467,7 +467,7 @@ private slots:
         QVERIFY(click(QStringLiteral("account-delete-cancel")));
         QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("account-delete-dialog")), 10000);
         QVERIFY(find(QStringLiteral("account-screen")));
-        QVERIFY(root->controller().user());
+        QVERIFY(root->controller().session().user());
         QVERIFY(serverLines.filter(QStringLiteral("deleted")).isEmpty());
         QVERIFY(serverUser().is_object());
         QVERIFY(serverRow(QStringLiteral("documents"), documentId));
@@ -499,12 +499,12 @@ private slots:
         QVERIFY(find(QStringLiteral("account-screen")));
         QVERIFY(click(QStringLiteral("account-signout")));
         QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("auth-screen")), 15000);
-        QVERIFY(!root->controller().user());
+        QVERIFY(!root->controller().session().user());
         signIn(address);
         if (QTest::currentTestFailed())
             return;
         QTRY_COMPARE_WITH_TIMEOUT(healthConsentOnServer(), QStringLiteral("e1-2026-11-26"), 10000);
-        QCOMPARE(root->controller().user()->healthConsentVersion,
+        QCOMPARE(root->controller().session().user()->healthConsentVersion,
                  std::optional<QString>(QStringLiteral("e1-2026-11-26")));
     }
 
@@ -542,7 +542,7 @@ private slots:
         QVERIFY(click(QStringLiteral("account-signout")));
         QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("auth-screen")), 15000);
         QVERIFY(!find(QStringLiteral("workspace-screen")));
-        QVERIFY(!root->controller().user());
+        QVERIFY(!root->controller().session().user());
     }
 
     void theSampleWorkspaceIsOpenedAndLeft()
@@ -570,7 +570,7 @@ private slots:
         QVERIFY(!find(QStringLiteral("account-withdraw-e1")));
         QVERIFY(click(QStringLiteral("account-signout")));
         QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("workspace-screen")), 15000);
-        QVERIFY(!root->controller().isDemo());
+        QVERIFY(!root->controller().session().isDemo());
     }
 };
 

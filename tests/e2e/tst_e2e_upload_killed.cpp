@@ -140,7 +140,7 @@ int runProgram(int argc, char **argv)
     say("workspace");
     if (stallRemoval) {
         // The upload has ended; its draft is about to go. The process stops here for the kill.
-        root->controller().draftStore().setBeforeRemoveHook([](const QString &) {
+        root->controller().uploads().draftStore().setBeforeRemoveHook([](const QString &) {
             say("removing the draft");
             for (;;)
                 std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -159,11 +159,11 @@ int runProgram(int argc, char **argv)
     // The library refresh finds the waiting draft and starts the queue.
     QTest::qWaitFor(
         [&] {
-            return root && root->controller().drafts().isEmpty()
-                   && !root->controller().uploadQueue().retrying();
+            return root && root->controller().uploads().drafts().isEmpty()
+                   && !root->controller().uploads().queue().retrying();
         },
         20000);
-    say("drafts left: " + QByteArray::number(root ? root->controller().drafts().size() : -1));
+    say("drafts left: " + QByteArray::number(root ? root->controller().uploads().drafts().size() : -1));
     return 0;
 }
 

@@ -67,7 +67,7 @@ private slots:
         signIn(address);
         if (QTest::currentTestFailed())
             return;
-        QCOMPARE(root->controller().user()->termsVersion, std::optional<QString>(terms));
+        QCOMPARE(root->controller().session().user()->termsVersion, std::optional<QString>(terms));
 
         // A letter dropped on the window is uploaded, read by the server and filed.
         const QString path = folder.filePath(QStringLiteral("Nebenkosten.pdf"));
@@ -202,7 +202,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("auth-screen")), 15000);
         QVERIFY(find(QStringLiteral("auth-email")));
         QVERIFY(!find(QStringLiteral("workspace-screen")));
-        QVERIFY(!root->controller().user());
+        QVERIFY(!root->controller().session().user());
     }
 
     void theSampleWorkspaceNeedsNoServer()

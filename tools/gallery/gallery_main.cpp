@@ -179,14 +179,14 @@ QByteArray offscreenScreenOf(int argc, char **argv, QTemporaryFile &config)
 
 OvraApp *programRoot(ControllerFixture &sample)
 {
-    if (!sample.controller->onboarded())
-        stand_in::await(sample.controller->completeOnboarding());
-    if (const std::optional<OvraUser> user = sample.controller->user();
+    if (!sample.controller->session().onboarded())
+        stand_in::await(sample.controller->session().completeOnboarding());
+    if (const std::optional<OvraUser> user = sample.controller->session().user();
         user && (!user->healthConsentVersion || !user->termsVersion)) {
         if (FakeAccount *account = sample.backend->account(user->id)) {
             account->user.healthConsentVersion = QStringLiteral("e1-2026-11-26");
             account->user.termsVersion = QStringLiteral("customer-2026-11-27.1");
-            stand_in::await(sample.controller->refreshAccount());
+            stand_in::await(sample.controller->session().refreshAccount());
         }
     }
     return new OvraApp(*sample.controller, nullptr);

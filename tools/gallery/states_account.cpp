@@ -73,7 +73,7 @@ OvraUser signIn(ControllerFixture &sample, bool aiOn, bool photo)
                                           : std::nullopt;
     if (photo)
         backendOf(sample).photos.insert(user.id, {samplePhoto(), QStringLiteral("2026-12-01T10:00:00Z")});
-    stand_in::await(sample.controller->refreshAccount());
+    stand_in::await(sample.controller->session().refreshAccount());
     sample.controller->profilePhoto();
     return user;
 }

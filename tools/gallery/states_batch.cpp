@@ -68,7 +68,7 @@ QWidget *afterABatch(GalleryContext &context,
     for (const QString &name : {QStringLiteral("Versicherung.pdf"), QStringLiteral("Finanzamt.pdf"),
                                 QStringLiteral("Stadtwerke.pdf")})
         if (const std::optional<OvraDocument> up =
-                stand_in::await(sample.controller->import(letterFile(name))))
+                stand_in::await(sample.controller->uploads().import(letterFile(name))))
             ids << up->id;
     const QStringList titles{QStringLiteral("Beitragsrechnung Hausrat"),
                              QStringLiteral("Steuerbescheid 2025"),

@@ -93,7 +93,7 @@ Opened open(GalleryContext &context, OvraDocument d, bool signIn = true)
     o.document = signIn ? stored(sample, user, std::move(d)) : d;
     sample.backend->next(QStringLiteral("pagePreview")).always().answer(letterImage(o.document.title));
     o.screen = new DocumentDetailScreen(*sample.controller, o.document, std::nullopt);
-    if (sample.controller->user()) {
+    if (sample.controller->session().user()) {
         // Over the main screen of the program's root, as the main screen opens it.
         OvraApp *root = programRoot(sample);
         root->navigator()->pushPage(o.screen);
@@ -282,10 +282,10 @@ GALLERY_STATE("document-explain-failed",
     ControllerFixture &sample = context.sample();
     Opened o = open(context, pdf());
     // AI on, so that Explain sends the request at once.
-    if (const std::optional<OvraUser> user = sample.controller->user())
+    if (const std::optional<OvraUser> user = sample.controller->session().user())
         if (FakeAccount *account = sample.backend->account(user->id)) {
             account->user.aiConsentVersion = QString::fromLatin1(aiConsentVersion);
-            stand_in::await(sample.controller->refreshAccount());
+            stand_in::await(sample.controller->session().refreshAccount());
         }
     sample.backend->next(QStringLiteral("explainDocument")).fail(ApiFailure::connectionError());
     DocumentDetailScreen *screen = o.screen;

@@ -189,7 +189,7 @@ GALLERY_STATE("workspace-search-incomplete", "a search whose server page was inc
     // The library as loaded first (its tiles and counts), then the search.
     stand_in::await(sample.controller->reload());
     sample.backend->incompleteSearch = true;
-    stand_in::await(sample.controller->search(QStringLiteral("Versicherung")));
+    stand_in::await(sample.controller->library().search(QStringLiteral("Versicherung")));
     return navigatorOf(screenIn(context));
 }
 
@@ -240,7 +240,7 @@ QWidget *withUpload(GalleryContext &context,
     fillLibrary(sample, user);
     stand_in::await(sample.controller->reload());
     const std::optional<OvraDocument> up =
-        stand_in::await(sample.controller->import(letterFile(QStringLiteral("Rechnung.pdf"))));
+        stand_in::await(sample.controller->uploads().import(letterFile(QStringLiteral("Rechnung.pdf"))));
     if (up && server)
         server(sample, *up);
     QWidget *page = navigatorOf(screenIn(context));
@@ -306,7 +306,7 @@ std::function<void(QWidget *)> saveWith(const QString &dialog, const QString &fi
 void openRename(WorkspaceScreen *screen, AppController &controller)
 {
     // A filed document: the first of the list is still being read and has no title to change.
-    const QList<OvraDocument> documents = controller.documents();
+    const QList<OvraDocument> documents = controller.library().documents();
     const auto titled = std::find_if(documents.begin(), documents.end(),
                                      [](const OvraDocument &d) { return !d.title.isEmpty(); });
     startInBackground(renameDocument(screen, controller,
@@ -334,7 +334,7 @@ GALLERY_STATE("workspace-waiting-uploads",
          {QStringLiteral("Kontoauszug November.pdf"), QStringLiteral("Rezept Apotheke.pdf")}) {
         sample.backend->next(QStringLiteral("uploadDocument")).fail(ApiFailure::connectionError());
         try {
-            stand_in::await(sample.controller->import(letterFile(name)));
+            stand_in::await(sample.controller->uploads().import(letterFile(name)));
         } catch (...) {
         }
     }

@@ -84,9 +84,9 @@ AccountScreen::AccountScreen(AppController &app, BuildSettings settings, QWidget
 {
     identified(QStringLiteral("account-screen"), this);
     build();
-    app.whenChanged(AppController::Change::session | AppController::Change::account
-                        | AppController::Change::locale,
-                    this, [this] { render(); });
+    for (const auto signal : {&AccountSession::changed, &AccountSession::accountChanged})
+        connect(&app.session(), signal, this, [this] { render(); });
+    connect(&app, &AppController::localeChanged, this, [this] { render(); });
     connect(&app.profilePhoto(), &ProfilePhotoController::changed, this, &AccountScreen::refreshHead);
     render();
 }
@@ -100,7 +100,7 @@ void AccountScreen::setExportSaver(std::shared_ptr<ExportSaver> newSaver)
 
 bool AccountScreen::demo() const
 {
-    return app.isDemo();
+    return app.session().isDemo();
 }
 
 bool AccountScreen::codeBackend() const
@@ -290,7 +290,7 @@ void AccountScreen::build()
     signOutRow =
         new AccountRow(QStringLiteral("account-signout"), AccountIcon::logout, AccountRowKind::plain, false);
     connect(signOutRow, &AccountRow::clicked, this, [this] {
-        if (app.isDemo())
+        if (app.session().isDemo())
             kit::launch(this, app.leaveDemo(), app.errorReporter());
         else
             kit::launch(this, app.signOut(), app.errorReporter());
@@ -320,7 +320,8 @@ void AccountScreen::build()
 
 void AccountScreen::rebuildHelpRows()
 {
-    const std::optional<QString> terms = app.user() ? app.user()->termsVersion : std::nullopt;
+    const std::optional<QString> terms = app.session().user() ? app.session().user()->termsVersion
+                                                              : std::nullopt;
     const QList<AccountHelpRow> wanted = accountHelpRows(terms, settings);
     QStringList ids;
     for (const AccountHelpRow &row : wanted)
@@ -435,7 +436,9 @@ void AccountScreen::refreshHead()
                 QAccessible::updateAccessibility(&announce);
             }
         }
-        const QString title = demo() ? l->demoLabel() : app.user() ? app.user()->email : QString();
+        const QString title = demo()                 ? l->demoLabel()
+                              : app.session().user() ? app.session().user()->email
+                                                     : QString();
         headTitle->setFullText(title);
         headTitle->setAccessibleName(title);
     }

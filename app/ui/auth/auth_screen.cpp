@@ -132,9 +132,9 @@ public:
         privacyRow->addWidget(privacy, 1);
         layout->addLayout(privacyRow);
 
-        controller.whenChanged(AppController::Change::session | AppController::Change::account
-                                   | AppController::Change::locale,
-                               this, [this] { refresh(); });
+        connect(&controller.session(), &AccountSession::changed, this, [this] { refresh(); });
+        connect(&controller.session(), &AccountSession::accountChanged, this, [this] { refresh(); });
+        connect(&controller, &AppController::localeChanged, this, [this] { refresh(); });
         auth_ui::followLanguage(this, [this] { refresh(); });
     }
 
@@ -145,7 +145,7 @@ public:
         AppLocalizations *l = auth_ui::textsOf(this);
         if (!l)
             return;
-        const std::optional<DeletionResult> &last = controller.lastDeletion();
+        const std::optional<DeletionResult> &last = controller.session().lastDeletion();
         deletion->setVisible(last.has_value());
         auth_ui::setLiveText(deletionText, last ? l->deletionPending() : QString());
         const bool hasReference = last && last->reference && !last->reference->isEmpty();
@@ -179,9 +179,9 @@ AuthScreen::AuthScreen(AppController &controller, QWidget *parent) : QWidget(par
         buildStepper();
     else
         buildPasswordForm();
-    controller.whenChanged(AppController::Change::session | AppController::Change::account
-                               | AppController::Change::locale,
-                           this, [this] { refresh(); });
+    connect(&controller.session(), &AccountSession::changed, this, [this] { refresh(); });
+    connect(&controller.session(), &AccountSession::accountChanged, this, [this] { refresh(); });
+    connect(&controller, &AppController::localeChanged, this, [this] { refresh(); });
     auth_ui::followLanguage(this, [this] { refresh(); });
 }
 
@@ -208,7 +208,7 @@ bool AuthScreen::needsCode() const
     case AuthMode::reset:
         return true;
     case AuthMode::registration:
-        return controller.emailVerificationEnabled();
+        return controller.session().emailVerificationEnabled();
     case AuthMode::login:
         return false;
     }
@@ -217,7 +217,7 @@ bool AuthScreen::needsCode() const
 
 bool AuthScreen::waitingForCapabilities() const
 {
-    return formMode == AuthMode::registration && !passwordless() && controller.busy();
+    return formMode == AuthMode::registration && !passwordless() && controller.session().busy();
 }
 
 QString AuthScreen::localeName() const
@@ -259,9 +259,9 @@ void AuthScreen::buildStepper()
     config.errorText = [this](const QString &code) { return errorText(code); };
     config.emailTitle = [this, app]() -> std::optional<QString> {
         AppLocalizations *l = auth_ui::textsOf(this);
-        if (!l || !app->authEntry())
+        if (!l || !app->session().authEntry())
             return std::nullopt;
-        return *app->authEntry() == AuthEntry::registerAccount ? l->authStartFree() : l->signIn();
+        return *app->session().authEntry() == AuthEntry::registerAccount ? l->authStartFree() : l->signIn();
     };
     config.emailExtras = [app](QWidget *parent) -> QWidget * {
         auto *extras = new Extras(*app, false, parent);
@@ -469,7 +469,7 @@ void AuthScreen::renderForm()
     changeEmailButton->setText(l->authChangeEmail());
     resendButton->setEnabled(!busy);
     changeEmailButton->setEnabled(!busy);
-    forgotButton->setVisible(formMode == AuthMode::login && controller.emailVerificationEnabled());
+    forgotButton->setVisible(formMode == AuthMode::login && controller.session().emailVerificationEnabled());
     forgotButton->setText(l->authForgotPassword());
     forgotButton->setEnabled(!busy);
     switchButton->setText(formMode == AuthMode::reset          ? l->authBackToSignIn()

@@ -4,9 +4,9 @@
 
 bool needsConsentGate(const AppController &app)
 {
-    if (app.isDemo() || !isCodeSignInBackend(app.backend()))
+    if (app.session().isDemo() || !isCodeSignInBackend(app.backend()))
         return false;
-    const std::optional<OvraUser> &user = app.user();
+    const std::optional<OvraUser> &user = app.session().user();
     if (!user)
         return false;
     return !user->healthConsentVersion || !user->termsVersion;

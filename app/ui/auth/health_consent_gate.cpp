@@ -62,19 +62,19 @@ HealthConsentGate::HealthConsentGate(AppController &controller, QWidget *parent)
             [this] { kit::launch(this, proceed(), this->controller.errorReporter()); });
     connect(signOut, &QPushButton::clicked, this,
             [this] { kit::launch(this, this->controller.signOut(), this->controller.errorReporter()); });
-    controller.whenChanged(AppController::Change::session | AppController::Change::account, this,
-                           [this] { render(); });
+    for (const auto signal : {&AccountSession::changed, &AccountSession::accountChanged})
+        connect(&controller.session(), signal, this, [this] { render(); });
     auth_ui::followLanguage(this, [this] { render(); });
 }
 
 bool HealthConsentGate::askTerms() const
 {
-    return !controller.user() || !controller.user()->termsVersion;
+    return !controller.session().user() || !controller.session().user()->termsVersion;
 }
 
 bool HealthConsentGate::askHealth() const
 {
-    return !controller.user() || !controller.user()->healthConsentVersion;
+    return !controller.session().user() || !controller.session().user()->healthConsentVersion;
 }
 
 bool HealthConsentGate::ready() const
@@ -117,9 +117,9 @@ QCoro::Task<void> recordMissingConsents(AppController *app, QString locale, bool
     if (withTerms)
         co_await recordConsents(*app, locale, termsKind);
     // Read again now: only what is still missing is recorded.
-    if (!app->user() || !app->user()->healthConsentVersion)
+    if (!app->session().user() || !app->session().user()->healthConsentVersion)
         co_await recordConsents(*app, locale, healthKind);
-    const bool reread = co_await app->refreshAccount();
+    const bool reread = co_await app->session().refreshAccount();
     if (!reread)
         throw ApiFailure::genericError();
 }

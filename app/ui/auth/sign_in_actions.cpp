@@ -25,12 +25,12 @@ QCoro::Task<void> guardedSignIn(QCoro::Task<void> action)
 
 QCoro::Task<void> recordMissingConsents(AppController &app, QString locale)
 {
-    if (!dynamic_cast<ConsentBackend *>(&app.backend()) || !app.user())
+    if (!dynamic_cast<ConsentBackend *>(&app.backend()) || !app.session().user())
         co_return;
     QPointer<AppController> guard(&app);
-    const int recorded = co_await recordConsents(app, locale, missingConsentKinds(app.user()));
+    const int recorded = co_await recordConsents(app, locale, missingConsentKinds(app.session().user()));
     if (guard && recorded > 0)
-        co_await app.refreshAccount();
+        co_await app.session().refreshAccount();
 }
 
 QCoro::Task<void> signInWithConsents(AppController &app, bool askConsents, QString locale,

@@ -29,7 +29,7 @@ bool hasAiConsent(const std::optional<OvraUser> &user)
 
 bool recordsConsents(const AppController &app)
 {
-    return !app.isDemo() && dynamic_cast<const ConsentBackend *>(&app.backend()) != nullptr;
+    return !app.session().isDemo() && dynamic_cast<const ConsentBackend *>(&app.backend()) != nullptr;
 }
 
 QStringList aiConsentParagraphs(const QString &text)
@@ -50,14 +50,15 @@ QStringList aiConsentParagraphs(const QString &text)
 QCoro::Task<AiConsentOutcome> ensureAiConsent(AppController &app, AiConsentPrompt prompt)
 {
     const bool records = recordsConsents(app);
-    if (records && hasAiConsent(app.user())) {
+    if (records && hasAiConsent(app.session().user())) {
         // The cached account may be older than a withdrawal on another device.
         try {
-            QCoro::Task<ConsentSnapshot> reading = consentBackend(app)->freshConsents(app.sessionId());
+            QCoro::Task<ConsentSnapshot> reading =
+                consentBackend(app)->freshConsents(app.session().sessionId());
             const ConsentSnapshot fresh = co_await std::move(reading);
             if (fresh.ai == version())
                 co_return AiConsentOutcome{true};
-            co_await app.refreshAccount();
+            co_await app.session().refreshAccount();
         } catch (const ApiFailure &failure) {
             co_return AiConsentOutcome{false, failure.code()};
         }
@@ -76,14 +77,14 @@ QCoro::Task<AiConsentOutcome> ensureAiConsent(AppController &app, AiConsentPromp
             co_return AiConsentOutcome{};
         try {
             QCoro::Task<void> recording = backend->recordConsent(QString::fromLatin1(aiConsentKind),
-                                                                 prompt.localeName(), app.sessionId(),
-                                                                 version());
+                                                                 prompt.localeName(),
+                                                                 app.session().sessionId(), version());
             co_await std::move(recording);
         } catch (const ApiFailure &failure) {
             co_return AiConsentOutcome{false, failure.code()};
         }
         // A failed re-read does not undo the record: the answer stays true.
-        co_await app.refreshAccount();
+        co_await app.session().refreshAccount();
     }
     co_return AiConsentOutcome{true};
 }

@@ -84,15 +84,16 @@ QCoro::Task<int> applyAiConsentChoice(AppController &app)
     if (!entry)
         co_return 0;
     const std::optional<QString> language =
-        app.isDemo() ? std::nullopt : usableAiConsentChoice(*entry, app.clock().now().toMSecsSinceEpoch());
+        app.session().isDemo() ? std::nullopt
+                               : usableAiConsentChoice(*entry, app.clock().now().toMSecsSinceEpoch());
     if (!language) {
         removeQuietly(preferences);
         co_return 0;
     }
     auto *consents = dynamic_cast<ConsentBackend *>(&app.backend());
-    if (!app.user() || !consents)
+    if (!app.session().user() || !consents)
         co_return 0;
-    if (app.user()->aiConsentVersion == currentAiConsentVersion) {
+    if (app.session().user()->aiConsentVersion == currentAiConsentVersion) {
         removeQuietly(preferences);
         co_return 0;
     }
@@ -101,7 +102,7 @@ QCoro::Task<int> applyAiConsentChoice(AppController &app)
         co_await consents->recordConsent(QStringLiteral("ai"), *language, app.backend().sessionId(),
                                          currentAiConsentVersion);
         if (guard)
-            co_await app.refreshAccount();
+            co_await app.session().refreshAccount();
     } catch (const ApiFailure &failure) {
         // The choice is made once: it is not kept for another try.
         qCDebug(uiLog) << "the stored AI consent choice was not recorded:" << failure.code();

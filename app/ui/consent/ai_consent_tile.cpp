@@ -83,9 +83,9 @@ AiConsentTile::AiConsentTile(AppController &app, QWidget *leading, QMargins padd
     chevron = kit::chevron(OvraColors::muted, 24, rowWidget);
     row->addWidget(chevron);
     outer->addWidget(rowWidget);
-    controller.whenChanged(AppController::Change::session | AppController::Change::account
-                               | AppController::Change::locale,
-                           this, [this] { render(); });
+    for (const auto signal : {&AccountSession::changed, &AccountSession::accountChanged})
+        connect(&controller.session(), signal, this, [this] { render(); });
+    connect(&controller, &AppController::localeChanged, this, [this] { render(); });
     render();
 }
 
@@ -98,7 +98,8 @@ void AiConsentTile::render()
     const AppLocalizations *l = AppLocalizations::maybeOf(this);
     if (!l)
         return;
-    const QString title = hasAiConsent(controller.user()) ? l->aiConsentOffEntry() : l->aiConsentOnEntry();
+    const QString title = hasAiConsent(controller.session().user()) ? l->aiConsentOffEntry()
+                                                                    : l->aiConsentOnEntry();
     titleLabel->setText(title);
     setAccessibleName(title);
 }
@@ -107,7 +108,7 @@ QCoro::Task<void> AiConsentTile::activate()
 {
     if (isBusy || !recordsConsents(controller))
         co_return;
-    if (hasAiConsent(controller.user()))
+    if (hasAiConsent(controller.session().user()))
         co_await turnOff();
     else
         co_await turnOn();
@@ -127,7 +128,7 @@ QCoro::Task<void> AiConsentTile::turnOn()
         co_await std::move(ensuring);
         if (!self)
             co_return;
-        co_await app.refreshAccount();
+        co_await app.session().refreshAccount();
     } catch (const ApiFailure &failure) {
         failureCode = failure.code();
     }
@@ -166,9 +167,9 @@ QCoro::Task<void> AiConsentTile::turnOff()
     std::optional<QString> failureCode;
     try {
         QCoro::Task<void> withdrawing =
-            consents->withdrawConsent(QString::fromLatin1(aiConsentKind), app.sessionId());
+            consents->withdrawConsent(QString::fromLatin1(aiConsentKind), app.session().sessionId());
         co_await std::move(withdrawing);
-        co_await app.refreshAccount();
+        co_await app.session().refreshAccount();
     } catch (const ApiFailure &failure) {
         failureCode = failure.code();
     }

@@ -26,9 +26,10 @@ DocumentDetailModel::DocumentDetailModel(AppController &controller, OvraDocument
         return;
     }
     // The stored explanation is kept per language: a change of it is followed too.
-    app.whenChanged(AppController::Change::library | AppController::Change::session
-                        | AppController::Change::account | AppController::Change::locale,
-                    this, [this] { followLibrary(); });
+    connect(&app.library(), &DocumentLibrary::changed, this, &DocumentDetailModel::followLibrary);
+    for (const auto signal : {&AccountSession::changed, &AccountSession::accountChanged})
+        connect(&app.session(), signal, this, &DocumentDetailModel::followLibrary);
+    connect(&app, &AppController::localeChanged, this, &DocumentDetailModel::followLibrary);
 }
 
 DocumentDetailModel::~DocumentDetailModel() = default;
@@ -94,7 +95,7 @@ QCoro::Task<void> DocumentDetailModel::load()
     notify();
     std::exception_ptr other;
     try {
-        QCoro::Task<OvraDocument> reading = app.detail(shown);
+        QCoro::Task<OvraDocument> reading = app.library().detail(shown);
         OvraDocument result = co_await std::move(reading);
         if (self && sessionHolds(true, s, session())) {
             shown = std::move(result);
@@ -165,7 +166,7 @@ QCoro::Task<QByteArray> DocumentDetailModel::loadPage(int page)
 QCoro::Task<void> DocumentDetailModel::loadPair(OvraDocument document)
 {
     const int n = ++pairRequests;
-    QCoro::Task<std::optional<DuplicatePair>> asking = app.duplicatePair(std::move(document));
+    QCoro::Task<std::optional<DuplicatePair>> asking = app.library().duplicatePair(std::move(document));
     QCoro::Task<std::optional<DuplicatePair>> owned = kit::forOwner(this, std::move(asking));
     std::optional<DuplicatePair> result = co_await std::move(owned);
     if (pairRequests != n)
@@ -176,12 +177,12 @@ QCoro::Task<void> DocumentDetailModel::loadPair(OvraDocument document)
 
 QCoro::Task<void> DocumentDetailModel::loadFolders()
 {
-    if (!shown.folderId || app.isDemo() || isSample() || shown.shared)
+    if (!shown.folderId || app.session().isDemo() || isSample() || shown.shared)
         co_return;
     QPointer<DocumentDetailModel> self(this);
     const std::optional<QString> s = session();
     try {
-        QCoro::Task<QList<DocumentFolder>> listing = app.listFolders();
+        QCoro::Task<QList<DocumentFolder>> listing = app.library().listFolders();
         QList<DocumentFolder> result = co_await std::move(listing);
         if (self && sessionHolds(true, s, session())) {
             folderList = std::move(result);
@@ -198,7 +199,8 @@ void DocumentDetailModel::followLibrary()
     // which outlives the model.
     if (!isLoading && storedFor && *storedFor != scopeNow())
         startInBackground(loadStored(), app.errorReporter());
-    const std::optional<QString> status = statusToReload(app.documents(), shown, lastListStatus, isLoading);
+    const std::optional<QString> status =
+        statusToReload(app.library().documents(), shown, lastListStatus, isLoading);
     if (!status)
         return;
     lastListStatus = status;
@@ -273,7 +275,7 @@ bool DocumentDetailModel::explainDone() const
 
 QCoro::Task<void> DocumentDetailModel::loadStored()
 {
-    if (isSample() || app.isDemo() || !codeBackend() || shown.status != QStringLiteral("ready"))
+    if (isSample() || app.session().isDemo() || !codeBackend() || shown.status != QStringLiteral("ready"))
         co_return;
     QPointer<DocumentDetailModel> self(this);
     const QString scope = scopeNow();
@@ -327,7 +329,7 @@ QCoro::Task<void> DocumentDetailModel::explainRun()
 {
     if (isExplaining || explanationShown())
         co_return;
-    QCoro::Task<void> running = app.isDemo() ? explainSample() : explainOnServer();
+    QCoro::Task<void> running = app.session().isDemo() ? explainSample() : explainOnServer();
     co_await std::move(running);
 }
 

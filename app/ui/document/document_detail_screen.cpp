@@ -321,7 +321,9 @@ void DocumentDetailScreen::renderDocument()
 
     // Top bar and its menu.
     topBar->setTitle(displayTitle(l, d), l.documentInfo());
-    topBar->setEntries(commands, documentMenuItems(d, controller.isDemo(), canPrint(d, controller.isDemo())),
+    topBar->setEntries(commands,
+                       documentMenuItems(d, controller.session().isDemo(),
+                                         canPrint(d, controller.session().isDemo())),
                        l.moreActions());
 
     renderNotices();
@@ -414,7 +416,7 @@ void DocumentDetailScreen::renderReaderArea()
     case ReaderAreaView::reader:
         break;
     }
-    const bool previews = controller.pagePreviewsEnabled();
+    const bool previews = controller.session().pagePreviewsEnabled();
     const int n = readerPageCount(d, previews);
     const QString key = QStringLiteral("reader-%1-%2-%3").arg(d.id).arg(d.version).arg(n);
     if (key != readerKey || !reader) {
@@ -584,7 +586,7 @@ QCoro::Task<void> DocumentDetailScreen::download()
 QCoro::Task<void> DocumentDetailScreen::print()
 {
     const OvraDocument d = state->document();
-    if (!canPrint(d, controller.isDemo()))
+    if (!canPrint(d, controller.session().isDemo()))
         co_return;
     // printDocument holds the print guard: a second Ctrl+P while one runs does nothing.
     QCoro::Task<void> printing = printDocument(this, controller, d);

@@ -177,7 +177,7 @@ void DocumentDetailScreen::InfoBody::refresh()
 
     QList<InfoRow *> rows;
     if (const std::optional<QString> folder =
-            documentFolderName(l, d, screen.controller.isDemo(), m.folders())) {
+            documentFolderName(l, d, screen.controller.session().isDemo(), m.folders())) {
         auto *row = new InfoRow(QStringLiteral("document-folder"), true, this);
         connect(row, &TapArea::tapped, &screen, [s = &screen] { s->start(s->moveToFolder()); });
         row->setTexts(l.infoFolder(), *folder);

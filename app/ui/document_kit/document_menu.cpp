@@ -80,7 +80,7 @@ QCoro::Task<void> showDocumentContextMenu(QWidget *context, AppController &contr
                                           QPoint position, std::function<void()> onOpen)
 {
     QPointer<QWidget> guard(context);
-    QMenu *menu = buildDocumentMenu(context, document, controller.isDemo());
+    QMenu *menu = buildDocumentMenu(context, document, controller.session().isDemo());
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QAction *chosen = co_await awaitMenu(menu, position);
     const std::optional<DocumentAction> command = documentActionOf(chosen);

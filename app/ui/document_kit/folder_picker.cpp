@@ -156,7 +156,8 @@ QCoro::Task<void> showFolderMenu(QPointer<FolderPicker> picker, DocumentFolder f
 } // namespace
 
 FolderPicker::FolderPicker(AppController &owner, std::optional<OvraDocument> moved, QWidget *parent)
-    : LocalizedWidget(parent), controller(owner), document(std::move(moved)), token(owner.sessionId())
+    : LocalizedWidget(parent), controller(owner), document(std::move(moved)),
+      token(owner.session().sessionId())
 {
     setObjectName(QStringLiteral("folder-picker"));
     const AppLocalizations &l = AppLocalizations::of(parent ? parent : this);
@@ -190,15 +191,15 @@ FolderPicker::FolderPicker(AppController &owner, std::optional<OvraDocument> mov
 
 bool FolderPicker::active() const
 {
-    return token.has_value() && controller.sessionId() == token;
+    return token.has_value() && controller.session().sessionId() == token;
 }
 
 std::optional<QString> FolderPicker::currentFolderId() const
 {
     if (document)
         return document->folderId;
-    if (controller.folder())
-        return controller.folder()->id;
+    if (controller.library().folder())
+        return controller.library().folder()->id;
     return std::nullopt;
 }
 
@@ -308,7 +309,8 @@ void FolderPicker::restoreEntryFocus()
     for (QWidget *w = parentWidget(); w && !sheet; w = w->parentWidget())
         sheet = qobject_cast<OvraSheet *>(w);
     QWidget *focus = QApplication::focusWidget();
-    const bool parked = !focus || (sheet && (focus == sheet || sheet->isAncestorOf(focus)) && !isAncestorOf(focus));
+    const bool parked = !focus
+                        || (sheet && (focus == sheet || sheet->isAncestorOf(focus)) && !isAncestorOf(focus));
     if (!parked)
         return;
     QWidget *target = focusedEntry.isEmpty() ? nullptr : entriesBox->findChild<QWidget *>(focusedEntry);
@@ -359,7 +361,7 @@ QCoro::Task<void> FolderPicker::load()
 QCoro::Task<void> FolderPicker::loadNow()
 {
     QPointer<FolderPicker> self(this);
-    auto listing = controller.listFolders();
+    auto listing = controller.library().listFolders();
     const QList<DocumentFolder> list = co_await std::move(listing);
     if (self && active())
         folderList = list;
@@ -380,7 +382,7 @@ QCoro::Task<void> FolderPicker::selectNow(std::optional<DocumentFolder> folder)
 {
     QPointer<FolderPicker> self(this);
     if (!document) {
-        auto filtering = controller.filterByFolder(folder);
+        auto filtering = controller.library().filterByFolder(folder);
         co_await std::move(filtering);
         if (self && active())
             emit closeRequested(std::nullopt);
@@ -420,7 +422,8 @@ QCoro::Task<void> FolderPicker::editNow(std::optional<DocumentFolder> folder)
     if (!self || !active())
         co_return;
     if (edited) {
-        auto saving = controller.saveFolder(edited->name, edited->category,
+        auto saving =
+            controller.library().saveFolder(edited->name, edited->category,
                                             folder ? std::optional<QString>(folder->id) : std::nullopt);
         co_await std::move(saving);
         if (!self || !active())
@@ -449,7 +452,7 @@ QCoro::Task<void> FolderPicker::removeNow(DocumentFolder folder)
     if (!self || !active())
         co_return;
     if (yes) {
-        auto deleting = controller.deleteFolder(folder.id);
+        auto deleting = controller.library().deleteFolder(folder.id);
         co_await std::move(deleting);
         if (!self || !active())
             co_return;

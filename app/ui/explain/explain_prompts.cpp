@@ -67,7 +67,7 @@ QCoro::Task<bool> askLocalExplanation(QWidget *context)
 QCoro::Task<bool> confirmExplain(QWidget *context, AppController &app)
 {
     const QPointer<QWidget> screen(context);
-    if (app.localExplanationProcessing())
+    if (app.session().localExplanationProcessing())
         co_return co_await askLocalExplanation(screen);
     const bool consented = co_await ensureAiConsent(screen, app);
     co_return consented &&screen;

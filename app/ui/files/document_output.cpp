@@ -230,8 +230,8 @@ void installDocumentSaveDialog(SaveBytesDialog dialog)
 QCoro::Task<void> saveDocumentCopy(QWidget *context, AppController &controller, OvraDocument document)
 {
     const std::optional<QString> session = controller.backend().sessionId();
-    const std::optional<QString> userId = controller.user() ? std::optional<QString>(controller.user()->id)
-                                                            : std::nullopt;
+    const std::optional<QString> userId =
+        controller.session().user() ? std::optional<QString>(controller.session().user()->id) : std::nullopt;
     if (!session || !userId || !context)
         co_return;
     OutputGuard guard(OutputGuard::Kind::saveCopy);
@@ -240,7 +240,8 @@ QCoro::Task<void> saveDocumentCopy(QWidget *context, AppController &controller, 
     QPointer<QWidget> screen(context);
     QPointer<AppController> app(&controller);
     const auto active = [app, session, userId]() {
-        return app && app->backend().sessionId() == session && app->user() && app->user()->id == *userId;
+        return app && app->backend().sessionId() == session && app->session().user()
+               && app->session().user()->id == *userId;
     };
     DocumentFile file;
     try {

@@ -121,9 +121,9 @@ LanguagePicker::LanguagePicker(AppController &controller, QWidget *parent)
     caption->setBuddy(combo);
     column->addWidget(combo);
     connect(combo, &QComboBox::activated, this, &LanguagePicker::choose);
-    controller.whenChanged(AppController::Change::locale | AppController::Change::session
-                               | AppController::Change::account,
-                           this, [this] { refresh(); });
+    connect(&controller, &AppController::localeChanged, this, &LanguagePicker::refresh);
+    for (const auto signal : {&AccountSession::changed, &AccountSession::accountChanged})
+        connect(&controller.session(), signal, this, &LanguagePicker::refresh);
     refresh();
 }
 

@@ -92,7 +92,7 @@ QCoro::Task<void> OnboardingScreen::done(bool agreed)
         rememberAiConsentChoice(app->preferences(), app->clock(), app->locale());
     else
         clearAiConsentChoice(app->preferences());
-    co_await app->completeOnboarding();
+    co_await app->session().completeOnboarding();
 }
 
 QCoro::Task<void> OnboardingScreen::exploreDemo()
@@ -100,7 +100,7 @@ QCoro::Task<void> OnboardingScreen::exploreDemo()
     AppController *app = &controller;
     enterDemoWithoutAiChoice(*app);
     try {
-        co_await app->completeOnboarding();
+        co_await app->session().completeOnboarding();
     } catch (...) {
         // The sample workspace is open already; the next start asks again.
     }

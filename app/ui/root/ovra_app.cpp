@@ -41,7 +41,11 @@ OvraApp::OvraApp(AppController &controller, IncomingInbox *inbox, CaptureService
         const OvraTheme::HeldDressing held;
         buildFrame();
     }
-    connect(&app, &AppController::changedParts, this, &OvraApp::notified);
+    // Only who is signed in, the start, onboarding and the account's consents choose the first
+    // page; the library, counts, uploads and deadlines never do.
+    connect(&app, &AppController::localeChanged, this, &OvraApp::followLocale);
+    connect(&app.session(), &AccountSession::changed, this, &OvraApp::followSession);
+    connect(&app.session(), &AccountSession::accountChanged, this, &OvraApp::followSession);
     connect(&ConsentSaving::instance(), &ConsentSaving::changed, this, [this] { route(); });
 }
 
@@ -49,7 +53,8 @@ OvraApp::~OvraApp()
 {
     // The senders outlive the root and are cut first: Qt cuts them only after the pages are gone,
     // and a page's end may still reach them (a sign-in's saving that ends with it).
-    disconnect(&app, &AppController::changedParts, this, nullptr);
+    disconnect(&app, nullptr, this, nullptr);
+    disconnect(&app.session(), nullptr, this, nullptr);
     disconnect(&ConsentSaving::instance(), &ConsentSaving::changed, this, nullptr);
     // Sheets and dialogs above the pages go first; the controller is not ours.
     if (nav)
@@ -58,31 +63,25 @@ OvraApp::~OvraApp()
 
 OvraApp::Home OvraApp::chooseHome(const AppController &controller, bool saving)
 {
-    if (!controller.initialized())
+    if (!controller.session().initialized())
         return Home::progress;
-    if (!controller.onboarded())
+    if (!controller.session().onboarded())
         return Home::onboarding;
     if (needsConsentGate(controller))
         return saving ? Home::consentSaving : Home::consentGate;
-    if (controller.isDemo() || controller.user())
+    if (controller.session().isDemo() || controller.session().user())
         return Home::workspace;
     return Home::auth;
 }
 
 void OvraApp::remember()
 {
-    inWorkspace = app.isDemo() || app.user().has_value();
-    wasDemo = app.isDemo();
+    inWorkspace = app.session().isDemo() || app.session().user().has_value();
+    wasDemo = app.session().isDemo();
 }
 
-void OvraApp::notified(AppController::Changes what)
+void OvraApp::followSession()
 {
-    if (what.testFlag(AppController::Change::locale))
-        followLocale();
-    // Only who is signed in, the start, onboarding and the account's consents choose the first
-    // page; the library, counts, uploads and deadlines never do.
-    if (!what.testAnyFlags(AppController::Change::session | AppController::Change::account))
-        return;
     const bool wasInWorkspace = inWorkspace;
     const bool demoBefore = wasDemo;
     remember();

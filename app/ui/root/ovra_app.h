@@ -41,7 +41,7 @@ public:
 
 private:
     void remember();
-    void notified(AppController::Changes what);
+    void followSession();
     void scheduleReset();
     void performReset();
     void retry();

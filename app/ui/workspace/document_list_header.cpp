@@ -185,15 +185,15 @@ bool DocumentListHeader::eventFilter(QObject *watched, QEvent *event)
 
 void DocumentListHeader::choose(std::optional<QString> category)
 {
-    kit::launch(this, controller.setLibraryFilters(category, search->text(), true),
+    kit::launch(this, controller.library().setFilters(category, search->text(), true),
                 controller.errorReporter());
 }
 
 bool DocumentListHeader::blank() const
 {
-    return controller.documents().isEmpty() && controller.drafts().isEmpty()
-           && search->text().trimmed().isEmpty() && controller.query().isEmpty() && !controller.category()
-           && !controller.folder();
+    return controller.library().documents().isEmpty() && controller.uploads().drafts().isEmpty()
+           && search->text().trimmed().isEmpty() && controller.library().query().isEmpty()
+           && !controller.library().category() && !controller.library().folder();
 }
 
 void DocumentListHeader::render(const QDateTime &now, const QString &searchText, bool uploading)
@@ -207,7 +207,7 @@ void DocumentListHeader::render(const QDateTime &now, const QString &searchText,
     if (search->text() != searchText)
         search->setText(searchText);
     const bool isBlank = blank();
-    const bool demo = controller.isDemo();
+    const bool demo = controller.session().isDemo();
 
     kit::setShown(demoNote, demo);
     demoNote->setText(l.demoLabel());
@@ -217,11 +217,11 @@ void DocumentListHeader::render(const QDateTime &now, const QString &searchText,
     if (!isBlank) {
         const DeadlineController &deadlines = controller.deadlines();
         const DeadlineLoad load = deadlineLoadOf(deadlines.loaded(), deadlines.errorCode().has_value());
-        const bool countsKnown =
-            demo
-            || (isCodeSignInBackend(controller.backend()) && controller.countStatus() == CountStatus::known);
-        const bool hasDocuments = countsKnown ? controller.countTotal().value_or(0) > 0
-                                              : !controller.documents().isEmpty();
+        const bool countsKnown = demo
+                                 || (isCodeSignInBackend(controller.backend())
+                                     && controller.library().countStatus() == CountStatus::known);
+        const bool hasDocuments = countsKnown ? controller.library().countTotal().value_or(0) > 0
+                                              : !controller.library().documents().isEmpty();
         line = deadlineLine(deadlines.deadlines(), hasDocuments, load, controller.deadlinesActive(), now);
     }
     deadlineLineView->setLine(line, now);
@@ -231,8 +231,9 @@ void DocumentListHeader::render(const QDateTime &now, const QString &searchText,
     kit::setShown(uploadingText, uploading);
     uploadingText->setText(l.uploading());
 
-    const std::optional<QString> code = controller.loadError() ? controller.loadError()
-                                                               : controller.accountError();
+    const std::optional<QString> code = controller.library().loadError()
+                                            ? controller.library().loadError()
+                                            : controller.session().accountError();
     const bool showLoadFailed = isBlank && code.has_value();
     kit::setShown(errorRow, code.has_value() && !showLoadFailed);
     if (code)
@@ -243,7 +244,7 @@ void DocumentListHeader::render(const QDateTime &now, const QString &searchText,
     loadFailedTitle->setText(l.loadFailedTitle());
     loadFailedBody->setText(l.loadFailedBody());
     loadFailedRetry->setText(l.retry());
-    const bool showFirstRun = isBlank && !code && !controller.loading();
+    const bool showFirstRun = isBlank && !code && !controller.library().loading();
     holdFocus(uploading || !showFirstRun, isBlank);
     if (showFirstRun)
         buildFirstRun();
@@ -254,15 +255,17 @@ void DocumentListHeader::render(const QDateTime &now, const QString &searchText,
     }
     kit::setShown(firstRun, showFirstRun);
 
-    const CountStatus status = demo                                        ? CountStatus::known
-                               : isCodeSignInBackend(controller.backend()) ? controller.countStatus()
-                                                                           : CountStatus::unknown;
+    const CountStatus status = demo ? CountStatus::known
+                               : isCodeSignInBackend(controller.backend())
+                                   ? controller.library().countStatus()
+                                   : CountStatus::unknown;
     const QList<AreaTile> shownTiles =
         isBlank ? QList<AreaTile>()
-                : areaTiles(controller.category(), controller.categoryCounts(),
-                            controller.folder() ? std::optional<QString>(controller.folder()->name)
-                                                : std::nullopt,
-                            !demo, status, controller.countTotal());
+                : areaTiles(controller.library().category(), controller.library().categoryCounts(),
+                            controller.library().folder()
+                                ? std::optional<QString>(controller.library().folder()->name)
+                                : std::nullopt,
+                            !demo, status, controller.library().countTotal());
     kit::setShown(tiles, !shownTiles.isEmpty());
     tiles->setTiles(l, language, shownTiles);
 

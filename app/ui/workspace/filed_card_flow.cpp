@@ -80,7 +80,7 @@ QCoro::Task<void> FiledCardFlow::loadPair()
     const int generation = ++pairLoadCount;
     std::optional<DuplicatePair> pair;
     try {
-        pair = co_await appController.duplicatePair(cardDocument);
+        pair = co_await appController.library().duplicatePair(cardDocument);
     } catch (...) {
         pair.reset(); // the pair is optional: no hint
     }

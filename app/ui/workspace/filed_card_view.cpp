@@ -34,9 +34,9 @@ namespace {
 // Dismisses the controller's filed card when it still shows the document.
 void dismissFiledCard(AppController &controller, const QString &id)
 {
-    const std::optional<FiledCard> now = controller.filedCard();
+    const std::optional<FiledCard> now = controller.uploads().filedCard();
     if (now && now->document.id == id)
-        controller.dismissFiledCard();
+        controller.uploads().dismissFiledCard();
 }
 
 } // namespace

@@ -38,7 +38,7 @@ void WorkspaceCard::refresh()
         setVisible(false);
         return;
     }
-    const FiledCardTracker &tracker = controller.filedCards();
+    const FiledCardTracker &tracker = controller.uploads().filedCards();
     const std::optional<FiledCard> card = tracker.card();
     const AppLocalizations &l = AppLocalizations::of(this);
     if (!card) {
@@ -67,8 +67,8 @@ void WorkspaceCard::refresh()
                 if (canRetry)
                     emit retryRequested();
             });
-            connect(unreadable, &UnreadableCard::closeRequested, &controller,
-                    &AppController::dismissFiledCard);
+            connect(unreadable, &UnreadableCard::closeRequested, &controller.uploads(),
+                    &Uploads::dismissFiledCard);
             layout->addWidget(unreadable);
             shownKey = key;
         }

@@ -93,8 +93,8 @@ QCoro::Task<void> WorkspaceIntake::add(std::optional<QString> direct)
         SampleWorkspaceExit exit;
         exit.ask = screenHooks.askLeaveDemo;
         std::optional<CapturedFile> first = co_await chooseAndCapture(dialogContext, *service,
-                                                                      appController.isDemo(), direct, further,
-                                                                      exit, report);
+                                                                      appController.session().isDemo(),
+                                                                      direct, further, exit, report);
         if (!self)
             co_return;
         if (exit.leave)
@@ -153,7 +153,7 @@ QCoro::Task<void> WorkspaceIntake::importAll(QList<Source> sources, CaptureRejec
             CapturedFile file = co_await source.read();
             if (!self)
                 co_return;
-            std::optional<OvraDocument> document = co_await appController.import(file);
+            std::optional<OvraDocument> document = co_await appController.uploads().import(file);
             if (!self)
                 co_return;
             if (!shown()) {
@@ -195,7 +195,7 @@ QCoro::Task<void> WorkspaceIntake::importAll(QList<Source> sources, CaptureRejec
             co_return;
     }
     const BatchOutcome outcome = batchOutcome(screenHooks.texts(), tally,
-                                              appController.uploadQueue().waitingForSlots(),
+                                              appController.uploads().queue().waitingForSlots(),
                                               appController.deadlinesActive());
     switch (outcome.kind) {
     case BatchOutcome::Kind::report:
@@ -218,8 +218,8 @@ QCoro::Task<void> WorkspaceIntake::importAll(QList<Source> sources, CaptureRejec
 
 void WorkspaceIntake::drainIncoming()
 {
-    if (!hostInbox || !hostInbox->hasHeld() || !shown() || !appController.user() || appController.isDemo()
-        || importRunning || addRunning)
+    if (!hostInbox || !hostInbox->hasHeld() || !shown() || !appController.session().user()
+        || appController.session().isDemo() || importRunning || addRunning)
         return;
     // Nobody awaits the drain: what escapes it is shown on the screen and reported.
     kit::launch(dialogContext, drain(), appController.errorReporter());

@@ -225,7 +225,7 @@ WorkspaceScreen::WorkspaceScreen(AppController &owner, IncomingInbox *incoming,
 
     loadMore = identified(QStringLiteral("document-load-more"), kit::outlinedButton(QString()));
     connect(loadMore, &QPushButton::clicked, this,
-            [this] { kit::launch(this, controller.reload(true), controller.errorReporter()); });
+            [this] { kit::launch(this, controller.library().loadMore(), controller.errorReporter()); });
     // Centred under the last row, as wide as a main action: the list goes on below it.
     // (A width of the button's own would give way to the theme's minimum.)
     loadMore->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -279,21 +279,10 @@ WorkspaceScreen::WorkspaceScreen(AppController &owner, IncomingInbox *incoming,
     kit::screenShortcut(this, {QKeySequence(Qt::Key_PageUp)},
                         [page] { page(QAbstractSlider::SliderPageStepSub); });
 
-    tabSession = controller.activeSession();
-    connect(&controller, &AppController::changedParts, this, [this](AppController::Changes what) {
-        bool tabChanged = false;
-        if (what.testFlag(AppController::Change::session) && controller.activeSession() != tabSession) {
-            tabSession = controller.activeSession();
-            tabChanged = tab != 0;
-            tab = 0;
-        }
-        refreshParts(what, tabChanged);
-        imports->drainIncoming();
-        openReminderDocument();
-    });
+    tabSession = controller.session().activeSession();
+    follow();
     connect(imports, &WorkspaceIntake::busyChanged, this, &WorkspaceScreen::refresh);
     connect(searching, &WorkspaceSearch::changed, this, &WorkspaceScreen::refresh);
-    connect(&controller.deadlines(), &DeadlineController::changed, this, &WorkspaceScreen::refresh);
     refresh();
     // Given to the scroll area last, which measures it: with its texts in place it is measured once.
     documentArea->setWidget(canvas);
@@ -400,17 +389,17 @@ QCoro::Task<void> WorkspaceScreen::showCommandMenu(QPoint globalPosition)
 
 bool WorkspaceScreen::searchPending() const
 {
-    return !controller.isDemo() && searching->searchText() != controller.query();
+    return !controller.session().isDemo() && searching->searchText() != controller.library().query();
 }
 
 QList<OvraDocument> WorkspaceScreen::listed() const
 {
-    if (controller.isDemo())
-        return filterSampleDocuments(AppLocalizations::of(this), controller.documents(),
-                                     controller.category(), searching->searchText());
+    if (controller.session().isDemo())
+        return filterSampleDocuments(AppLocalizations::of(this), controller.library().documents(),
+                                     controller.library().category(), searching->searchText());
     if (searchPending())
         return {};
-    return controller.documents();
+    return controller.library().documents();
 }
 
 void WorkspaceScreen::add(std::optional<QString> direct)
@@ -420,7 +409,44 @@ void WorkspaceScreen::add(std::optional<QString> direct)
 
 void WorkspaceScreen::refresh()
 {
-    refreshParts(AppController::Change::all);
+    refreshParts(Part::all);
+}
+
+void WorkspaceScreen::follow()
+{
+    using App = AppController;
+    connect(&controller.session(), &AccountSession::changed, this, &WorkspaceScreen::followSession);
+    // The language reaches every part.
+    connect(&controller, &App::localeChanged, this, [this] { followPart(Part::all); });
+    connect(&controller.session(), &AccountSession::accountChanged, this,
+            [this] { followPart(Parts(Part::frame) | Part::header | Part::list); });
+    connect(&controller.library(), &DocumentLibrary::changed, this,
+            [this] { followPart(Parts(Part::card) | Part::header | Part::drafts | Part::list); });
+    connect(&controller.library(), &DocumentLibrary::countsChanged, this,
+            [this] { followPart(Part::header); });
+    connect(&controller.uploads(), &Uploads::changed, this,
+            [this] { followPart(Parts(Part::card) | Part::drafts); });
+    connect(&controller.uploads(), &Uploads::filedCardChanged, this, [this] { followPart(Part::card); });
+    connect(&controller, &App::deadlinesChanged, this,
+            [this] { followPart(Parts(Part::frame) | Part::header); });
+}
+
+void WorkspaceScreen::followSession()
+{
+    // A new session starts on the documents.
+    if (controller.session().activeSession() != tabSession) {
+        tabSession = controller.session().activeSession();
+        tab = 0;
+    }
+    // The sign-in state reaches every part.
+    followPart(Part::all);
+}
+
+void WorkspaceScreen::followPart(Parts what)
+{
+    refreshParts(what);
+    imports->drainIncoming();
+    openReminderDocument();
 }
 
 int WorkspaceScreen::selectedTab() const
@@ -431,25 +457,20 @@ int WorkspaceScreen::selectedTab() const
 void WorkspaceScreen::setTab(int index)
 {
     tab = index;
-    refreshParts({}, true);
+    refreshParts(Part::frame);
     imports->drainIncoming();
     openReminderDocument();
     if (index == 2)
         startInBackground(controller.deadlines().load(), controller.errorReporter());
 }
 
-void WorkspaceScreen::refreshParts(AppController::Changes what, bool tabChanged)
+void WorkspaceScreen::refreshParts(Parts what)
 {
-    using Change = AppController::Change;
-    // Each part names what it shows; the language and the sign-in state reach every part.
-    if (what.testAnyFlags(Change::locale | Change::session))
-        what = Change::all;
-    const bool frameDue = tabChanged || what.testAnyFlags(Change::account | Change::deadlines);
-    const bool cardDue = what.testAnyFlags(Change::filedCards | Change::uploads | Change::library);
-    const bool headerDue =
-        what.testAnyFlags(Change::account | Change::library | Change::counts | Change::deadlines);
-    const bool draftsDue = what.testAnyFlags(Change::library | Change::uploads);
-    const bool listDue = what.testAnyFlags(Change::account | Change::library);
+    const bool frameDue = what.testFlag(Part::frame);
+    const bool cardDue = what.testFlag(Part::card);
+    const bool headerDue = what.testFlag(Part::header);
+    const bool draftsDue = what.testFlag(Part::drafts);
+    const bool listDue = what.testFlag(Part::list);
     if (!frameDue && !cardDue && !headerDue && !draftsDue && !listDue)
         return;
     const AppLocalizations *maybe = AppLocalizations::maybeOf(this);
@@ -460,7 +481,7 @@ void WorkspaceScreen::refreshParts(AppController::Changes what, bool tabChanged)
     const QString language = scope ? scope->locale() : QStringLiteral("en");
     const bool importing = imports->importing();
     const bool adding = imports->adding();
-    const bool demo = controller.isDemo();
+    const bool demo = controller.session().isDemo();
 
     QPointer<WorkspaceScreen> self(this);
 
@@ -521,18 +542,20 @@ void WorkspaceScreen::refreshParts(AppController::Changes what, bool tabChanged)
         const bool pending = searchPending();
         const QString searchText = searching->searchText();
         kit::setShown(incompleteHint,
-                      controller.searchIncomplete() && !searchText.isEmpty() && !pending && !demo);
+                      controller.library().searchIncomplete() && !searchText.isEmpty() && !pending && !demo);
         incompleteHint->refresh(l);
 
         const QList<OvraDocument> documents = listed();
         const bool empty = documents.isEmpty();
-        kit::setShown(waiting, empty && (controller.loading() || pending));
-        const bool showNoResults = empty && !controller.loading() && !pending && !controller.loadError()
-                                   && !controller.accountError() && !blank;
+        kit::setShown(waiting, empty && (controller.library().loading() || pending));
+        const bool showNoResults = empty && !controller.library().loading() && !pending
+                                   && !controller.library().loadError()
+                                   && !controller.session().accountError() && !blank;
         kit::setShown(noResults, showNoResults);
         noResultsTitle->setText(l.noResultsTitle());
         resetFilters->setText(l.allDocuments());
-        kit::setShown(resetFilters, controller.category() || controller.folder() || !searchText.isEmpty());
+        kit::setShown(resetFilters, controller.library().category() || controller.library().folder()
+                                        || !searchText.isEmpty());
         noResultsBody->setText(l.noResultsBody());
 
         QList<DocumentListEntry> entries;
@@ -546,8 +569,8 @@ void WorkspaceScreen::refreshParts(AppController::Changes what, bool tabChanged)
         rowsView->setEntries(l, language, entries);
         kit::setShown(rowsView, !empty);
 
-        kit::setShown(loadMore, controller.nextCursor().has_value() && !demo && !pending);
-        loadMore->setEnabled(!controller.loading());
+        kit::setShown(loadMore, controller.library().nextCursor().has_value() && !demo && !pending);
+        loadMore->setEnabled(!controller.library().loading());
         loadMore->setText(l.continueAction());
     }
 }
@@ -555,8 +578,8 @@ void WorkspaceScreen::refreshParts(AppController::Changes what, bool tabChanged)
 void WorkspaceScreen::refreshDrafts()
 {
     const AppLocalizations &l = AppLocalizations::of(this);
-    const QList<LocalDraft> &drafts = controller.drafts();
-    const bool slotsFull = controller.uploadQueue().waitingForSlots();
+    const QList<LocalDraft> &drafts = controller.uploads().drafts();
+    const bool slotsFull = controller.uploads().queue().waitingForSlots();
     QStringList key{slotsFull ? QStringLiteral("slots") : QStringLiteral("offline")};
     for (const LocalDraft &d : drafts)
         key << d.id;
@@ -620,10 +643,11 @@ QCoro::Task<void> WorkspaceScreen::actOnDraft(LocalDraft draft, bool uploadNow)
     AppController *app = &controller;
     try {
         if (uploadNow) {
-            co_await app->uploadDraft(draft);
+            co_await app->uploads().uploadDraft(draft);
             if (!self || !shown())
                 co_return;
-            const bool stillWaiting = std::any_of(app->drafts().cbegin(), app->drafts().cend(),
+            const bool stillWaiting = std::any_of(app->uploads().drafts().cbegin(),
+                                                  app->uploads().drafts().cend(),
                                                   [&draft](const LocalDraft &d) { return d.id == draft.id; });
             if (stillWaiting) {
                 message(l->uploadWaitingForSlots());
@@ -633,7 +657,7 @@ QCoro::Task<void> WorkspaceScreen::actOnDraft(LocalDraft draft, bool uploadNow)
                     message(l->cloudSaved());
             }
         } else {
-            co_await app->removeDraft(draft);
+            co_await app->uploads().removeDraft(draft);
         }
     } catch (const ApiFailure &failure) {
         if (self && shown())
@@ -694,7 +718,7 @@ void WorkspaceScreen::openDocumentDeadlines(const OvraDocument &document)
 
 void WorkspaceScreen::openDeadlineDocument(const Deadline &deadline)
 {
-    for (const OvraDocument &d : controller.documents())
+    for (const OvraDocument &d : controller.library().documents())
         if (d.id == deadline.documentId) {
             openDocument(d, std::nullopt);
             return;
@@ -711,7 +735,7 @@ void WorkspaceScreen::openReminderDocument()
     const std::optional<QString> id = controller.takeReminderDocument();
     if (!id)
         return;
-    for (const OvraDocument &d : controller.documents())
+    for (const OvraDocument &d : controller.library().documents())
         if (d.id == *id) {
             openDocument(d, std::nullopt);
             return;
@@ -725,7 +749,7 @@ void WorkspaceScreen::openReminderDocument()
 void WorkspaceScreen::showAccountPicture()
 {
     // The signed-in person's picture; the frame's person icon otherwise.
-    const bool wanted = controller.user() && !controller.isDemo();
+    const bool wanted = controller.session().user() && !controller.session().isDemo();
     ProfilePhotoController &photo = controller.profilePhoto();
     if (wanted && !frameAvatar) {
         frameAvatar = new ProfileAvatar(32, photo.photo(), photo.initials());

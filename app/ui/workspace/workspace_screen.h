@@ -76,9 +76,24 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // What the screen shows, each brought up to date on its own.
+    enum class Part : unsigned {
+        frame = 1u << 0, // the tabs, the badge, the account picture, the body
+        card = 1u << 1, // the filed card slot
+        header = 1u << 2, // the list's header: greeting, tiles, search
+        drafts = 1u << 3, // uploads waiting on this device
+        list = 1u << 4, // the rows and their hints
+        all = 0x1Fu,
+    };
+    Q_DECLARE_FLAGS(Parts, Part)
+
     void refresh();
-    // Brings up to date the parts of the screen that show what changed.
-    void refreshParts(AppController::Changes what, bool tabChanged = false);
+    // Brings up to date the given parts of the screen.
+    void refreshParts(Parts what);
+    // Follows the state: what of the screen shows each of the controller's parts.
+    void follow();
+    void followSession();
+    void followPart(Parts what);
     void refreshDrafts();
     // The menu of a file waiting to be uploaded, and what its entries do.
     QCoro::Task<void> showDraftMenu(LocalDraft draft, QPointer<QWidget> anchor);

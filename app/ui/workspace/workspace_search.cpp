@@ -7,7 +7,8 @@
 #include <QPointer>
 
 WorkspaceSearch::WorkspaceSearch(AppController &controller, Clock &clock, QObject *parent)
-    : QObject(parent), appController(controller), debounceClock(clock), fieldText(controller.query())
+    : QObject(parent), appController(controller), debounceClock(clock),
+      fieldText(controller.library().query())
 {
 }
 
@@ -27,7 +28,8 @@ void WorkspaceSearch::cancel()
 void WorkspaceSearch::startSearch(const QString &text)
 {
     // Failures of a search land in the controller's load error, which the header shows.
-    kit::launch(qobject_cast<QWidget *>(parent()), appController.search(text), appController.errorReporter());
+    kit::launch(qobject_cast<QWidget *>(parent()), appController.library().search(text),
+                appController.errorReporter());
 }
 
 void WorkspaceSearch::onSearch(const QString &text)
@@ -80,5 +82,5 @@ QCoro::Task<void> WorkspaceSearch::resetSearch()
     fieldText.clear();
     emit textReset();
     emit changed();
-    co_await appController.setLibraryFilters(std::nullopt, QString(), true);
+    co_await appController.library().setFilters(std::nullopt, QString(), true);
 }

@@ -97,7 +97,7 @@ private slots:
         // Then the controller's start routes: onboarding done, nobody signed in.
         QTRY_COMPARE_WITH_TIMEOUT(root->home(), OvraApp::Home::auth, 10000);
         QVERIFY(qobject_cast<AuthScreen *>(root->navigator()->home()));
-        QVERIFY(root->controller().initialized());
+        QVERIFY(root->controller().session().initialized());
         QTRY_COMPARE(takes, 1);
     }
 
@@ -118,7 +118,7 @@ private slots:
         QCOMPARE(qApp->property("firstHome").toInt(), int(OvraApp::Home::progress));
         QTRY_COMPARE_WITH_TIMEOUT(root->home(), OvraApp::Home::auth, 10000);
         QVERIFY(qobject_cast<AuthScreen *>(root->navigator()->home()));
-        QVERIFY(root->controller().initialized());
+        QVERIFY(root->controller().session().initialized());
         QTRY_COMPARE(qApp->property("inboxTakes").toInt(), 1);
     }
 };

@@ -189,7 +189,7 @@ private slots:
             auto *app = qobject_cast<OvraApp *>(root.app);
             QVERIFY(app);
             QCOMPARE(&app->controller(), root.controller);
-            QVERIFY(!root.controller->initialized()); // the entry starts it, not the build
+            QVERIFY(!root.controller->session().initialized()); // the entry starts it, not the build
         }
         delete root.app;
     }

@@ -317,7 +317,7 @@ private slots:
         OvraDocument record;
         record.title = "Brief";
         record.originalName = "../../brief.pdf";
-        const OvraDocument document = f.backend->addDocument(f.controller->user()->id, record);
+        const OvraDocument document = f.backend->addDocument(f.controller->session().user()->id, record);
         f.backend->row(document.id)->bytes = "%PDF-1.4 test";
         bool done = false;
         [](QCoro::Task<void> task, bool *finished) -> QCoro::Task<void> {

@@ -106,7 +106,7 @@ private Q_SLOTS:
         controller = app->controller.get();
         await(controller->initialize());
         userId = app->signInWithCode(QStringLiteral("lena@example.org"));
-        QVERIFY(controller->user());
+        QVERIFY(controller->session().user());
     }
 
     void cleanup()

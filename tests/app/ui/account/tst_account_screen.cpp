@@ -463,7 +463,7 @@ void AccountScreenTest::signedInScreen()
     QCOMPARE(s.visibleDividers(QStringLiteral("account-card-privacy")), 3);
 
     s.click(QStringLiteral("account-signout"));
-    QTRY_VERIFY(!s.app.controller->user());
+    QTRY_VERIFY(!s.app.controller->session().user());
 }
 
 void AccountScreenTest::sampleWorkspace_data()
@@ -500,7 +500,7 @@ void AccountScreenTest::sampleWorkspace()
     QVERIFY(!s.shown(QStringLiteral("account-delete-dialog")));
 
     s.click(QStringLiteral("account-signout"));
-    QTRY_VERIFY(!s.app.controller->isDemo());
+    QTRY_VERIFY(!s.app.controller->session().isDemo());
 }
 
 void AccountScreenTest::languageValueMovesUnderTheTitle()
@@ -585,7 +585,7 @@ void AccountScreenTest::mainScreenShowsTheAccountPicture()
     QCOMPARE(picture->side(), 32);
     QCOMPARE(picture->initials(), QStringLiteral("LH"));
     // The photo arrives from the server and the frame follows.
-    stand_in::await(s.app.controller->refreshAccount());
+    stand_in::await(s.app.controller->session().refreshAccount());
     QTRY_VERIFY(picture->showsPhoto());
 
     stand_in::await(s.app.controller->signOut());
@@ -802,7 +802,7 @@ void AccountScreenTest::deletionByCode()
         QCOMPARE(s.find<QLabel>(QStringLiteral("account-delete-error"))->text(), errorMessage(l, error));
         // The code field is marked while its problem shows, as on the sign-in code step.
         QCOMPARE(field->property("fieldState").toString(), QStringLiteral("error"));
-        QVERIFY(s.app.controller->user());
+        QVERIFY(s.app.controller->session().user());
         // A code the server calls too old is cleared for the next one.
         QCOMPARE(field->text().isEmpty(), error == u"reauth_required");
         QVERIFY(s.screen()->busy());
@@ -811,10 +811,11 @@ void AccountScreenTest::deletionByCode()
         return;
     }
     QTRY_VERIFY(!s.shown(QStringLiteral("account-delete-dialog")));
-    QVERIFY(!s.app.controller->user());
-    QCOMPARE(s.app.controller->lastDeletion().has_value(), pending);
+    QVERIFY(!s.app.controller->session().user());
+    QCOMPARE(s.app.controller->session().lastDeletion().has_value(), pending);
     if (pending)
-        QCOMPARE(s.app.controller->lastDeletion()->reference, s.backend().accountDeletion.reference);
+        QCOMPARE(s.app.controller->session().lastDeletion()->reference,
+                 s.backend().accountDeletion.reference);
 }
 
 void AccountScreenTest::deletionDialogOpensOnce()
@@ -830,7 +831,7 @@ void AccountScreenTest::deletionDialogOpensOnce()
     QVERIFY(!row->isEnabled());
     s.click(QStringLiteral("account-delete-cancel"));
     QTRY_VERIFY(row->isEnabled());
-    QVERIFY(s.app.controller->user());
+    QVERIFY(s.app.controller->session().user());
 }
 
 void AccountScreenTest::withdrawingHealthConsentDeletesTheAccount()
@@ -854,7 +855,7 @@ void AccountScreenTest::withdrawingHealthConsentDeletesTheAccount()
     s.click(QStringLiteral("account-delete-send"));
     typeText(s.find<QLineEdit>(QStringLiteral("account-delete-code")), QStringLiteral("123456"));
     s.click(QStringLiteral("account-delete-confirm"));
-    QTRY_VERIFY(!s.app.controller->user());
+    QTRY_VERIFY(!s.app.controller->session().user());
 }
 
 void AccountScreenTest::failedCodeRequestKeepsTheFirstStage()
@@ -912,7 +913,7 @@ void AccountScreenTest::deletionByPassword()
     s.click(QStringLiteral("account-delete-confirm"));
     QTRY_VERIFY(!s.screen()->busy());
     QCOMPARE(s.app.backend->count(QStringLiteral("deleteAccount")), 1);
-    QCOMPARE(!s.app.controller->user(), deleted);
+    QCOMPARE(!s.app.controller->session().user(), deleted);
     if (!deleted)
         QCOMPARE(s.message(), errorMessage(l, QStringLiteral("invalid_credentials")));
 }

@@ -159,7 +159,7 @@ private slots:
         s.click(QStringLiteral("auth-submit"));
         QTRY_VERIFY(s.showsText(texts().authInvalidCode()));
         QCOMPARE(s.find<QLineEdit>(QStringLiteral("auth-code"))->text(), QStringLiteral("654321"));
-        QVERIFY(!s.f.controller->user());
+        QVERIFY(!s.f.controller->session().user());
     }
 
     // The error is about the code sent before: another code, pasted or typed, takes it away at
@@ -190,7 +190,7 @@ private slots:
         QVERIFY(!s.showsText(texts().authInvalidCode()));
         QCOMPARE(s.f.backend->count(QStringLiteral("verifySignInCode")), 1);
         s.click(QStringLiteral("auth-submit"));
-        QTRY_VERIFY(s.f.controller->user());
+        QTRY_VERIFY(s.f.controller->session().user());
     }
 
     void codeFormatIsCheckedFirst()
@@ -236,8 +236,8 @@ private slots:
         QCOMPARE(records, (QStringList{QStringLiteral("terms|%1|%2").arg(locale, testTerms),
                                        QStringLiteral("health|%1|e1-2026-11-26").arg(locale),
                                        QStringLiteral("ai|fa|e2-2026-11-25")}));
-        QVERIFY(s.f.controller->user()->termsVersion);
-        QVERIFY(s.f.controller->user()->healthConsentVersion);
+        QVERIFY(s.f.controller->session().user()->termsVersion);
+        QVERIFY(s.f.controller->session().user()->healthConsentVersion);
         QVERIFY(!needsConsentGate(*s.f.controller));
     }
 
@@ -251,7 +251,7 @@ private slots:
         toCode(s);
         s.type(QStringLiteral("auth-code"), QStringLiteral("123456"));
         s.click(QStringLiteral("auth-submit"));
-        QTRY_VERIFY(s.f.controller->user().has_value());
+        QTRY_VERIFY(s.f.controller->session().user().has_value());
         QTRY_VERIFY(!s.f.preferences.value(aiConsentChoiceKey));
         QCOMPARE(s.f.backend->callsOf(QStringLiteral("recordConsent")).size(), 1); // the AI one
         QCOMPARE(s.f.backend->callsOf(QStringLiteral("recordConsent"))[0].argument,
@@ -265,7 +265,7 @@ private slots:
         toCode(s);
         s.type(QStringLiteral("auth-code"), QStringLiteral("123456"));
         s.click(QStringLiteral("auth-submit"));
-        QTRY_VERIFY(s.f.controller->user().has_value());
+        QTRY_VERIFY(s.f.controller->session().user().has_value());
         QTRY_VERIFY(!consentSaving());
         QCOMPARE(s.f.backend->count(QStringLiteral("recordConsent")), 1); // health skipped
         QVERIFY(needsConsentGate(*s.f.controller));
@@ -358,8 +358,8 @@ private slots:
         }
         QCOMPARE(field->text(), code);
         s.click(QStringLiteral("auth-submit"));
-        QTRY_VERIFY(s.f.controller->user());
-        QCOMPARE(s.f.controller->user()->email, address);
+        QTRY_VERIFY(s.f.controller->session().user());
+        QCOMPARE(s.f.controller->session().user()->email, address);
     }
 
     void pendingDeletionShowsItsReference()
@@ -371,7 +371,7 @@ private slots:
         deletion.reference = QStringLiteral("0123456789abcdef0123456789abcdef");
         s.f.backend->next(QStringLiteral("deleteAccount")).answer(deletion);
         await(s.f.controller->deleteAccount(QStringLiteral("123456")));
-        QVERIFY(!s.f.controller->user());
+        QVERIFY(!s.f.controller->session().user());
         s.open(*s.f.controller);
         QVERIFY(s.showsText(texts().deletionPending()));
         QVERIFY(s.showsText(texts().deletionReference()));
@@ -386,7 +386,7 @@ private slots:
         QVERIFY(rememberAiConsentChoice(s.f.preferences, s.f.clock, QStringLiteral("de")));
         s.open(*s.f.controller);
         s.click(QStringLiteral("auth-demo"));
-        QVERIFY(s.f.controller->isDemo());
+        QVERIFY(s.f.controller->session().isDemo());
         QVERIFY(!s.f.preferences.value(aiConsentChoiceKey));
     }
 

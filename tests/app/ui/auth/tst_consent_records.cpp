@@ -69,12 +69,12 @@ private slots:
                             QStringLiteral("customer-2027-01-05.2"));
         f.signInWithCode(email);
         QCOMPARE(await(recordConsents(*f.controller, QStringLiteral("ar"),
-                                      missingConsentKinds(f.controller->user()))),
+                                      missingConsentKinds(f.controller->session().user()))),
                  2);
         QCOMPARE(recordArguments(*f.backend),
                  (QStringList{"terms|ar|customer-2027-01-05.2", "health|ar|e1-2026-11-26"}));
         for (const FakeCall &call : f.backend->callsOf(QStringLiteral("recordConsent")))
-            QCOMPARE(call.session, f.controller->sessionId());
+            QCOMPARE(call.session, f.controller->session().sessionId());
     }
 
     void aFailedRecordSkipsTheRest()

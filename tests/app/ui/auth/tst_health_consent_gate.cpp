@@ -106,7 +106,7 @@ private slots:
         s.find<QCheckBox>(QStringLiteral("health-consent"))->click();
         QVERIFY(!s.find<QAbstractButton>(QStringLiteral("health-consent-continue"))->isEnabled());
         s.click(QStringLiteral("health-consent-signout"));
-        QTRY_VERIFY(!s.f.controller->user());
+        QTRY_VERIFY(!s.f.controller->session().user());
     }
 
     void sampleWorkspaceNeedsNoGate()

@@ -125,9 +125,9 @@ private Q_SLOTS:
         click(QStringLiteral("auth-submit"));
         QTRY_COMPARE_WITH_TIMEOUT(root->home(), OvraApp::Home::workspace, 15000);
         QVERIFY(!consentSaving());
-        QCOMPARE(controller->user()->email, address);
-        QCOMPARE(controller->user()->termsVersion, testTerms);
-        QCOMPARE(controller->user()->healthConsentVersion, QStringLiteral("e1-2026-11-26"));
+        QCOMPARE(controller->session().user()->email, address);
+        QCOMPARE(controller->session().user()->termsVersion, testTerms);
+        QCOMPARE(controller->session().user()->healthConsentVersion, QStringLiteral("e1-2026-11-26"));
     }
 
     // The review account gets no e-mail: "review-login" judges its ten-digit code, and the code
@@ -168,7 +168,7 @@ private Q_SLOTS:
         QCOMPARE(logins.size(), 1);
         QVERIFY(logins.first()
                 == (json{{"email", reviewAddress.toStdString()}, {"code", reviewCode.toStdString()}}));
-        QCOMPARE(controller->user()->email, reviewAddress);
+        QCOMPARE(controller->session().user()->email, reviewAddress);
         QVERIFY(server->requestsTo("POST", QStringLiteral("/auth/v1/verify")).isEmpty());
     }
 
@@ -213,7 +213,7 @@ private Q_SLOTS:
         QCOMPARE(root->home(), OvraApp::Home::auth);
         QVERIFY(find(QStringLiteral("auth-code")));
         QCOMPARE(find<QLineEdit>(QStringLiteral("auth-code"))->text(), code);
-        QVERIFY(!controller->user());
+        QVERIFY(!controller->session().user());
         QVERIFY(!consentSaving());
     }
 };

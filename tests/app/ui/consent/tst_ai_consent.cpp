@@ -61,7 +61,7 @@ struct ConsentFixture
     {
         const OvraUser user = app.startSignedIn(QStringLiteral("ada@example.org"));
         app.backend->account(user.id)->user.aiConsentVersion = aiVersion;
-        stand_in::await(app.controller->refreshAccount());
+        stand_in::await(app.controller->session().refreshAccount());
         return user;
     }
     bool ensure()
@@ -123,14 +123,14 @@ void AiConsentTest::withdrawnElsewhereRereadsAndAsks()
     const OvraUser user = f.signIn(current);
     // Withdrawn on another device: the server no longer holds it, the cached account does.
     f.app.backend->account(user.id)->user.aiConsentVersion.reset();
-    QVERIFY(hasAiConsent(f.app.controller->user()));
+    QVERIFY(hasAiConsent(f.app.controller->session().user()));
     const int reads = f.app.backend->count(QStringLiteral("readAccount"));
     f.screen.agree = agree;
     QCOMPARE(f.ensure(), agree);
     QCOMPARE(f.screen.asked, 1);
     QCOMPARE(f.app.backend->count(QStringLiteral("readAccount")), reads + (agree ? 2 : 1));
     QCOMPARE(f.consents()->records.size(), agree ? 1 : 0);
-    QCOMPARE(hasAiConsent(f.app.controller->user()), agree);
+    QCOMPARE(hasAiConsent(f.app.controller->session().user()), agree);
 }
 
 void AiConsentTest::olderVersionAsksAndRecordsBeforeAnsweringTrue()
@@ -153,7 +153,7 @@ void AiConsentTest::olderVersionAsksAndRecordsBeforeAnsweringTrue()
     QVERIFY(run.value && run.value->given && !run.value->failure);
     const FakeCall call = f.app.backend->lastCall(QStringLiteral("recordConsent"));
     QCOMPARE(call.argument, QStringLiteral("ai"));
-    QCOMPARE(call.session, f.app.controller->sessionId());
+    QCOMPARE(call.session, f.app.controller->session().sessionId());
     QCOMPARE(f.consents()->records.size(), 1);
     QCOMPARE(f.consents()->records.first().locale, QStringLiteral("uk"));
 }

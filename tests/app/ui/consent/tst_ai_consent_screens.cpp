@@ -62,7 +62,7 @@ struct Screen
     {
         const OvraUser user = app.startSignedIn();
         app.backend->account(user.id)->user.aiConsentVersion = aiVersion;
-        stand_in::await(app.controller->refreshAccount());
+        stand_in::await(app.controller->session().refreshAccount());
     }
     // The shown one when a closed dialog of the same name is still waiting for its deletion.
     template<typename W = QWidget>
@@ -401,7 +401,7 @@ void AiConsentScreensTest::confirmExplainLocally()
     Screen s(language, BackendKind::rest);
     s.app.backend->capabilitiesValue.localExplanationProcessing = true;
     s.signIn(std::nullopt); // no AI consent: none needed here
-    QVERIFY(s.app.controller->localExplanationProcessing());
+    QVERIFY(s.app.controller->session().localExplanationProcessing());
     Run<bool> run;
     auto task = follow(confirmExplain(s.page, *s.app.controller), &run);
     s.settle();

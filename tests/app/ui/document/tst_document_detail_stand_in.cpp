@@ -103,7 +103,7 @@ private Q_SLOTS:
 
         await(controller->initialize());
         userId = app->signInWithCode(QStringLiteral("ada@example.org"));
-        QVERIFY(controller->user());
+        QVERIFY(controller->session().user());
 
         server->table(QStringLiteral("documents"))
             .push_back(json{{"id", "doc-1"},

@@ -101,7 +101,7 @@ private slots:
                           Qt::LeftButton);
         const std::optional<OvraDocument> moved = stand_in::await(std::move(sheet));
         QVERIFY(!moved);
-        QCOMPARE(f.app.controller->folder()->id, taxes.id);
+        QCOMPARE(f.app.controller->library().folder()->id, taxes.id);
     }
 
     // A folder's menu is the interface's menu: edit, then delete marked as destructive, right to
@@ -148,7 +148,7 @@ private slots:
         const OvraDocument d = f.addDocument(QStringLiteral("Rent"));
         const DocumentFolder home = f.app.backend->addFolder(f.user.id, QStringLiteral("Home"));
         QCoro::Task<std::optional<OvraDocument>> sheet =
-            showDocumentFolders(f.screen, *f.app.controller, f.app.controller->documents().first());
+            showDocumentFolders(f.screen, *f.app.controller, f.app.controller->library().documents().first());
         FolderPicker *picker = nullptr;
         QTRY_VERIFY((picker = shownWidget<FolderPicker>(QStringLiteral("folder-picker"))));
         QTRY_COMPARE(picker->folders().size(), 1);

@@ -169,7 +169,7 @@ private slots:
         record.title = "Brief";
         record.mimeType = "application/pdf";
         record.status = "ready";
-        const OvraDocument document = f.backend->addDocument(f.controller->user()->id, record);
+        const OvraDocument document = f.backend->addDocument(f.controller->session().user()->id, record);
         f.backend->row(document.id)->bytes = onePagePdf();
         bool done = false;
         [](QCoro::Task<void> task, bool *finished) -> QCoro::Task<void> {

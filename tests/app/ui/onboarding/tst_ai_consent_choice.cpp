@@ -89,9 +89,9 @@ private slots:
         if (answer == 1) {
             QCOMPARE(records.size(), 1);
             QCOMPARE(records[0].argument, QStringLiteral("ai|fa|e2-2026-11-25"));
-            QCOMPARE(records[0].session, f.controller->sessionId());
+            QCOMPARE(records[0].session, f.controller->session().sessionId());
             QCOMPARE(f.backend->count(QStringLiteral("readAccount")), readsBefore + 1);
-            QCOMPARE(f.controller->user()->aiConsentVersion, QStringLiteral("e2-2026-11-25"));
+            QCOMPARE(f.controller->session().user()->aiConsentVersion, QStringLiteral("e2-2026-11-25"));
         } else {
             QVERIFY(records.isEmpty());
             QCOMPARE(f.backend->count(QStringLiteral("readAccount")), readsBefore);
@@ -116,7 +116,7 @@ private slots:
         f.signInWithCode(email);
         if (hasAiConsent) {
             f.backend->accountByEmail(email)->user.aiConsentVersion = currentAiConsentVersion;
-            QVERIFY(await(f.controller->refreshAccount()));
+            QVERIFY(await(f.controller->session().refreshAccount()));
         }
         const qint64 now = msAt(f.clock.now());
         QString text = entry;
@@ -149,7 +149,7 @@ private slots:
         ControllerFixture f(BackendKind::rest);
         f.backend->addUser(email, QStringLiteral("correct horse battery"));
         await(f.controller->authenticate(email, QStringLiteral("correct horse battery"), false));
-        QVERIFY(f.controller->user());
+        QVERIFY(f.controller->session().user());
         QVERIFY(rememberAiConsentChoice(f.preferences, f.clock, QStringLiteral("de")));
         QCOMPARE(await(applyAiConsentChoice(*f.controller)), 0);
         QVERIFY(f.preferences.value(aiConsentChoiceKey));
@@ -175,7 +175,7 @@ private slots:
         f.backend->next(QStringLiteral("recordConsent")).fail(QStringLiteral("connection_error"), 0);
         QCOMPARE(await(applyAiConsentChoice(*f.controller)), 1);
         QVERIFY(!f.preferences.value(aiConsentChoiceKey));
-        QVERIFY(!f.controller->user()->aiConsentVersion);
+        QVERIFY(!f.controller->session().user()->aiConsentVersion);
     }
 
     void sampleWorkspaceDropsTheChoice()
@@ -184,7 +184,7 @@ private slots:
         QVERIFY(rememberAiConsentChoice(f.preferences, f.clock, QStringLiteral("de")));
         f.preferences.failRemoves = true;
         enterDemoWithoutAiChoice(*f.controller); // a failed removal does not stop it
-        QVERIFY(f.controller->isDemo());
+        QVERIFY(f.controller->session().isDemo());
         f.preferences.failRemoves = false;
         enterDemoWithoutAiChoice(*f.controller);
         QVERIFY(!f.preferences.value(aiConsentChoiceKey));

@@ -41,7 +41,7 @@ private slots:
         QVERIFY(s.shows(QStringLiteral("ai-step")));
         QVERIFY(s.showsText(texts().aiStepTitle()));
         s.click(QStringLiteral("ai-step-agree"));
-        QTRY_VERIFY(s.f.controller->onboarded());
+        QTRY_VERIFY(s.f.controller->session().onboarded());
         const QString entry = s.f.preferences.string(aiConsentChoiceKey).value();
         QCOMPARE(entry, QStringLiteral("e2-2026-11-25|%1|%2")
                             .arg(s.f.controller->locale())
@@ -84,7 +84,7 @@ private slots:
         QVERIFY(s.shows(QStringLiteral("onboarding-continue")));
         s.click(QStringLiteral("onboarding-continue"));
         s.click(QStringLiteral("ai-step-without"));
-        QTRY_VERIFY(s.f.controller->onboarded());
+        QTRY_VERIFY(s.f.controller->session().onboarded());
         QVERIFY(!s.f.preferences.value(aiConsentChoiceKey));
     }
 
@@ -97,7 +97,7 @@ private slots:
         s.click(QStringLiteral("ai-step-long"));
         QTRY_VERIFY(s.shows(QStringLiteral("ai-consent-long")));
         // Reading the full text chooses nothing.
-        QVERIFY(!s.f.controller->onboarded());
+        QVERIFY(!s.f.controller->session().onboarded());
         QVERIFY(!s.f.preferences.value(aiConsentChoiceKey));
     }
 
@@ -118,7 +118,7 @@ private slots:
         s.open(*s.f.controller);
         s.click(QStringLiteral("onboarding-continue"));
         s.click(QStringLiteral("ai-step-agree"));
-        QTRY_VERIFY(s.f.controller->onboarded() || !s.f.preferences.failWrites);
+        QTRY_VERIFY(s.f.controller->session().onboarded() || !s.f.preferences.failWrites);
     }
 
     void sampleWorkspaceFromTheWelcomePage()
@@ -127,8 +127,8 @@ private slots:
         QVERIFY(rememberAiConsentChoice(s.f.preferences, s.f.clock, QStringLiteral("de")));
         s.open(*s.f.controller);
         s.click(QStringLiteral("onboarding-demo"));
-        QTRY_VERIFY(s.f.controller->onboarded());
-        QVERIFY(s.f.controller->isDemo());
+        QTRY_VERIFY(s.f.controller->session().onboarded());
+        QVERIFY(s.f.controller->session().isDemo());
         QVERIFY(!s.f.preferences.value(aiConsentChoiceKey));
     }
 

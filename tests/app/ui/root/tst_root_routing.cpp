@@ -203,7 +203,7 @@ private slots:
 
         bool signedOut = false;
         runAside(f.controller->signOut(), &signedOut);
-        QVERIFY(!f.controller->user());
+        QVERIFY(!f.controller->session().user());
         QVERIFY(root.resetScheduled());
         QCOMPARE(root.navigator(), first.data());
         oneTurn();
@@ -257,12 +257,12 @@ private slots:
         f.backend->addDocument(user.id, makeDocument("d1", "Rent"));
         stand_in::await(f.controller->reload());
         f.backend->next("listDocuments").fail("provider_unavailable", 503);
-        stand_in::await(f.controller->search("Miete"));
-        QVERIFY(f.controller->loadError());
+        stand_in::await(f.controller->library().search("Miete"));
+        QVERIFY(f.controller->library().loadError());
         auto *workspace = qobject_cast<WorkspaceScreen *>(home.data());
         QVERIFY(workspace);
         workspace->setTab(2);
-        QVERIFY(stand_in::await(f.controller->refreshAccount()));
+        QVERIFY(stand_in::await(f.controller->session().refreshAccount()));
         oneTurn();
         QCOMPARE(root.resetCount(), 0);
         QVERIFY(!root.resetScheduled());
@@ -283,11 +283,10 @@ private slots:
         stand_in::await(f.controller->initialize());
         QCOMPARE(root.home(), OvraApp::Home::consentGate);
         giveConsents(f, user.id);
-        QSignalSpy parts(f.controller.get(), &AppController::changedParts);
-        QVERIFY(stand_in::await(f.controller->refreshAccount()));
-        QCOMPARE(parts.count(), 1);
-        QCOMPARE(parts.at(0).at(0).value<AppController::Changes>(),
-                 AppController::Changes(AppController::Change::account));
+        StateSignals parts(*f.controller);
+        QVERIFY(stand_in::await(f.controller->session().refreshAccount()));
+        QCOMPARE(parts.total(), 1);
+        QCOMPARE(parts.fired(), QStringList{QStringLiteral("AccountSession::accountChanged")});
         QCOMPARE(root.home(), OvraApp::Home::workspace);
         oneTurn();
         QCOMPARE(root.resetCount(), 0);
@@ -329,7 +328,7 @@ private slots:
         QCOMPARE(root.resetCount(), 1);
         QVERIFY(root.navigator() != before);
         QCOMPARE(root.home(), OvraApp::Home::workspace);
-        QVERIFY(f.controller->user());
+        QVERIFY(f.controller->session().user());
     }
 
     void retryAfterABuildFailureRebuildsEverything()
@@ -357,7 +356,7 @@ private slots:
         QVERIFY(!pushed);
         QCOMPARE(root.navigator()->depth(), 1);
         QCOMPARE(root.home(), OvraApp::Home::auth);
-        QVERIFY(f.controller->initialized());
+        QVERIFY(f.controller->session().initialized());
     }
 
     void languageFollowsTheController_data()

@@ -124,7 +124,7 @@ private slots:
         case EntryPoint::loadMore: {
             // A first page that has a further one.
             DocumentPage first;
-            first.documents = f.app.controller->documents();
+            first.documents = f.app.controller->library().documents();
             first.nextCursor = QStringLiteral("next");
             f.app.backend->next(QStringLiteral("listDocuments")).answer(first);
             stand_in::await(f.app.controller->reload());

@@ -115,7 +115,7 @@ private slots:
         ScreenFixture &f = rig.screen;
 
         f.app.controller->enterDemo();
-        QVERIFY(f.app.controller->user()); // still signed in behind the samples
+        QVERIFY(f.app.controller->session().user()); // still signed in behind the samples
         QCoreApplication::processEvents();
 
         QVERIFY(rig.drop({QStringLiteral("letter.pdf")}));

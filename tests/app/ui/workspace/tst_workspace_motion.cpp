@@ -40,7 +40,7 @@ CapturedFile plainLetter(const QString &name)
 
 bool listed(const AppController &controller, const QString &id)
 {
-    for (const OvraDocument &d : controller.documents())
+    for (const OvraDocument &d : controller.library().documents())
         if (d.id == id)
             return true;
     return false;
@@ -125,7 +125,7 @@ private slots:
         // Its failure is the load's: the header tells it, nothing else pops up.
         f.app.backend->next(QStringLiteral("listDocuments")).fail(QStringLiteral("connection_error"), 0);
         QTest::keyClick(&f.window, Qt::Key_F5);
-        QTRY_COMPARE(f.app.controller->loadError(),
+        QTRY_COMPARE(f.app.controller->library().loadError(),
                      std::optional<QString>(QStringLiteral("connection_error")));
         QTRY_VERIFY(f.find(QStringLiteral("header-error"))
                     && f.find(QStringLiteral("header-error"))->isVisible());
@@ -148,7 +148,7 @@ private slots:
         for (const QString &name :
              {QStringLiteral("a.pdf"), QStringLiteral("b.pdf"), QStringLiteral("c.pdf")}) {
             const std::optional<OvraDocument> up =
-                stand_in::await(f.app.controller->import(plainLetter(name)));
+                stand_in::await(f.app.controller->uploads().import(plainLetter(name)));
             QVERIFY(up);
             ids << up->id;
         }
@@ -156,8 +156,8 @@ private slots:
             f.app.backend->fileDocument(id, QStringLiteral("finance"), QStringLiteral("Brief ") + id);
         QVERIFY(waitForCard(f));
         // All three are read before the card shows the last one polled.
-        QTRY_COMPARE(f.app.controller->filedCards().readingCount(), 0);
-        QTRY_COMPARE(f.app.controller->filedCards().waitingCount(), 2);
+        QTRY_COMPARE(f.app.controller->uploads().filedCards().readingCount(), 0);
+        QTRY_COMPARE(f.app.controller->uploads().filedCards().waitingCount(), 2);
         QTRY_VERIFY(f.find<QLabel>(QStringLiteral("filed-card-more"))->isVisible());
         QCOMPARE(f.find<QLabel>(QStringLiteral("filed-card-more"))->text(), f.texts().readingMore(2));
 
@@ -174,7 +174,7 @@ private slots:
         seen.sort();
         ids.sort();
         QCOMPARE(seen, ids);
-        QTRY_VERIFY(!f.app.controller->filedCard());
+        QTRY_VERIFY(!f.app.controller->uploads().filedCard());
     }
 
     // More than one suggestion: "1 more suggestion in the document" opens the document with its
@@ -183,7 +183,7 @@ private slots:
     {
         ScreenFixture f(language);
         const std::optional<OvraDocument> up =
-            stand_in::await(f.app.controller->import(plainLetter(QStringLiteral("r.pdf"))));
+            stand_in::await(f.app.controller->uploads().import(plainLetter(QStringLiteral("r.pdf"))));
         QVERIFY(up);
         f.app.backend->row(up->id)->document.text =
             QStringLiteral("Bitte zahlen Sie den Betrag bis zum 14.12.2026. Widerspruch ist bis zum "
@@ -218,7 +218,7 @@ private slots:
         ScreenFixture f(language);
         AnimationTime time;
         const std::optional<OvraDocument> up =
-            stand_in::await(f.app.controller->import(plainLetter(QStringLiteral("m.pdf"))));
+            stand_in::await(f.app.controller->uploads().import(plainLetter(QStringLiteral("m.pdf"))));
         QVERIFY(up);
         f.app.backend->row(up->id)->document.text = QStringLiteral("Bitte zahlen Sie bis zum 14.12.2026.");
         f.app.backend->fileDocument(up->id, QStringLiteral("finance"), QStringLiteral("Rechnung"));
@@ -261,19 +261,19 @@ private slots:
                           Qt::LeftButton);
         QVERIFY(fade->running());
         QCOMPARE(fade->duration(), FiledCardView::exitMs);
-        QVERIFY(f.app.controller->filedCard());
+        QVERIFY(f.app.controller->uploads().filedCard());
         time.advance(90);
         QVERIFY(fade->value() > 0.0 && fade->value() < 1.0);
-        QVERIFY(f.app.controller->filedCard());
+        QVERIFY(f.app.controller->uploads().filedCard());
         time.advance(100);
-        QTRY_VERIFY(!f.app.controller->filedCard());
+        QTRY_VERIFY(!f.app.controller->uploads().filedCard());
     }
 
     void filedCardUnderReducedMotion()
     {
         ScreenFixture f(language); // asks for reduced motion
         const std::optional<OvraDocument> up =
-            stand_in::await(f.app.controller->import(plainLetter(QStringLiteral("m.pdf"))));
+            stand_in::await(f.app.controller->uploads().import(plainLetter(QStringLiteral("m.pdf"))));
         QVERIFY(up);
         f.app.backend->fileDocument(up->id, QStringLiteral("finance"), QStringLiteral("Rechnung"));
         QVERIFY(waitForCard(f));
@@ -282,7 +282,7 @@ private slots:
         QCOMPARE(card->fade()->value(), 1.0);
         QTest::mouseClick(f.find<QToolButton>(QStringLiteral("filed-card-close")), Qt::LeftButton);
         // Dismissed at once.
-        QVERIFY(!f.app.controller->filedCard());
+        QVERIFY(!f.app.controller->uploads().filedCard());
     }
 
     // The add button scales to nothing over 120 ms and back; out of reach at once.

@@ -308,7 +308,7 @@ private slots:
         QTest::keyClick(field, Qt::Key_Escape);
         QVERIFY(field->text().isEmpty());
         QVERIFY(!field->hasFocus());
-        QTRY_VERIFY(f.app.controller->query().isEmpty());
+        QTRY_VERIFY(f.app.controller->library().query().isEmpty());
         // Ctrl+F moves to the search, also from the Deadlines tab.
         f.screen->setFocus();
         QTest::keyClick(f.screen, Qt::Key_F, Qt::ControlModifier);
@@ -386,7 +386,7 @@ private slots:
         QVERIFY(all >= 2);
         QVERIFY(f.find<QWidget>(QStringLiteral("demo-label"))->isVisible());
         QVERIFY(!f.find<QWidget>(QStringLiteral("document-load-more"))->isVisible());
-        const OvraDocument first = f.app.controller->documents().first();
+        const OvraDocument first = f.app.controller->library().documents().first();
         auto *field = f.find<QLineEdit>(QStringLiteral("document-search"));
         // Category names hold letters the test keyboard cannot type: edit as an input method would.
         const QString typed = categoryLabel(f.texts(), first.category);
@@ -447,7 +447,7 @@ private slots:
         ScreenFixture f(language);
         const OvraDocument d = f.addDocument(QStringLiteral("Heating bill"));
         QCoro::Task<void> running =
-            renameDocument(f.screen, *f.app.controller, f.app.controller->documents().first());
+            renameDocument(f.screen, *f.app.controller, f.app.controller->library().documents().first());
         RenameDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = topDialog<RenameDialog>(QStringLiteral("rename-dialog"))));
         dialog->findChild<QLineEdit *>(QStringLiteral("rename-name"))
@@ -471,7 +471,8 @@ private slots:
     void filedCardClosesWithItsCross()
     {
         ScreenFixture f(language);
-        const std::optional<OvraDocument> up = stand_in::await(f.app.controller->import(plainLetter()));
+        const std::optional<OvraDocument> up =
+            stand_in::await(f.app.controller->uploads().import(plainLetter()));
         QVERIFY(up);
         f.app.backend->fileDocument(up->id, QStringLiteral("finance"), QStringLiteral("Rechnung Stadtwerke"));
         QToolButton *close = nullptr;
@@ -500,9 +501,9 @@ private slots:
     {
         ScreenFixture f(language);
         f.app.backend->next(QStringLiteral("uploadDocument")).fail(ApiFailure::connectionError());
-        QVERIFY(!stand_in::await(f.app.controller->import(plainLetter())));
-        QCOMPARE(f.app.controller->drafts().size(), 1);
-        const QString id = f.app.controller->drafts().first().id;
+        QVERIFY(!stand_in::await(f.app.controller->uploads().import(plainLetter())));
+        QCOMPARE(f.app.controller->uploads().drafts().size(), 1);
+        const QString id = f.app.controller->uploads().drafts().first().id;
         QToolButton *more = nullptr;
         QTRY_VERIFY((more = f.find<QToolButton>(QStringLiteral("draft-menu-") + id)) && more->isVisible());
         QTest::mouseClick(more, Qt::LeftButton);
@@ -516,7 +517,7 @@ private slots:
         QVERIFY(OvraMenu::isDestructive(remove));
         remove->trigger();
         menu->hide();
-        QTRY_VERIFY(f.app.controller->drafts().isEmpty());
+        QTRY_VERIFY(f.app.controller->uploads().drafts().isEmpty());
         QTRY_VERIFY(!f.find(QStringLiteral("draft-") + id)
                     || !f.find(QStringLiteral("draft-") + id)->isVisible());
     }
@@ -563,19 +564,61 @@ private slots:
         f.app.backend->next(QStringLiteral("categoryCounts")).waitFor(gate).answer(counts);
         stand_in::await(f.app.controller->reload());
         QCoreApplication::processEvents();
-        QCOMPARE(f.app.controller->countStatus(), CountStatus::known);
+        QCOMPARE(f.app.controller->library().countStatus(), CountStatus::known);
         auto *tile = f.find<QAbstractButton>(QStringLiteral("area-finance"));
         QVERIFY(tile);
         const QString label = categoryLabel(f.texts(), QStringLiteral("finance"));
         QVERIFY(tile->accessibleName() != f.texts().areaTileSemantics(label, 7));
-        QSignalSpy parts(f.app.controller.get(), &AppController::changedParts);
+        StateSignals parts(*f.app.controller);
         gate.open();
-        QTRY_COMPARE(parts.count(), 1);
-        QCOMPARE(parts.at(0).at(0).value<AppController::Changes>(),
-                 AppController::Changes(AppController::Change::counts));
+        QTRY_COMPARE(parts.total(), 1);
+        QCOMPARE(parts.fired(), QStringList{QStringLiteral("DocumentLibrary::countsChanged")});
         tile = f.find<QAbstractButton>(QStringLiteral("area-finance"));
         QVERIFY(tile);
         QCOMPARE(tile->accessibleName(), f.texts().areaTileSemantics(label, 7));
+    }
+
+    // An action that changes several parts of the state at once (a sign-out clears them all, an
+    // upload changes the list, the queue and the card) resets the rows once per list it shows,
+    // not once per part it announces.
+    void oneActionResetsTheRowsOncePerList_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<int>("lists");
+        QTest::newRow("reload") << QStringLiteral("reload") << 1;
+        QTest::newRow("sample workspace") << QStringLiteral("enterDemo") << 1;
+        QTest::newRow("sign-out") << QStringLiteral("signOut") << 1;
+        QTest::newRow("upload") << QStringLiteral("upload") << 1;
+        // The emptied list while the filtered one loads, then the filtered one.
+        QTest::newRow("filter") << QStringLiteral("filter") << 2;
+    }
+    void oneActionResetsTheRowsOncePerList()
+    {
+        QFETCH(QString, operation);
+        QFETCH(int, lists);
+        ScreenFixture f(language);
+        f.addDocument(QStringLiteral("Rent"), QStringLiteral("finance"));
+        OvraDocument other;
+        other.title = QStringLiteral("Insurance");
+        other.category = QStringLiteral("insurance");
+        other.status = QStringLiteral("ready");
+        f.app.backend->addDocument(f.user.id, other);
+        QCOMPARE(f.screen->rows()->listModel()->rowCount(), 1);
+        QSignalSpy resets(f.screen->rows()->listModel(), &QAbstractItemModel::modelReset);
+        StateSignals announced(*f.app.controller);
+        if (operation == u"reload")
+            stand_in::await(f.app.controller->reload());
+        else if (operation == u"enterDemo")
+            f.app.controller->enterDemo();
+        else if (operation == u"signOut")
+            stand_in::await(f.app.controller->signOut());
+        else if (operation == u"upload")
+            QVERIFY(stand_in::await(f.app.controller->uploads().import(plainLetter())));
+        else if (operation == u"filter")
+            stand_in::await(f.app.controller->library().setFilters(QStringLiteral("insurance"), QString()));
+        QCoreApplication::processEvents();
+        QVERIFY2(announced.fired().size() > 1, qPrintable(announced.fired().join(u' ')));
+        QCOMPARE(resets.count(), lists);
     }
 
     // The tab alone changes the body of the frame.
@@ -842,7 +885,7 @@ private slots:
         ScreenFixture f(language);
         QFile file(testDataPath(QStringLiteral("capture/pdf/plain-1.pdf")));
         QVERIFY(file.open(QIODevice::ReadOnly));
-        const std::optional<OvraDocument> up = stand_in::await(f.app.controller->import(
+        const std::optional<OvraDocument> up = stand_in::await(f.app.controller->uploads().import(
             CapturedFile(file.readAll(), QStringLiteral("Rechnung.pdf"), QStringLiteral("application/pdf"))));
         QVERIFY(up);
         // Four days after the fixture's clock: offered by the injected time, whatever the wall clock says.

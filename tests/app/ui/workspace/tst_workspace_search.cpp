@@ -36,7 +36,7 @@ private slots:
         f.clock.advance(std::chrono::milliseconds(1));
         QTRY_COMPARE(searchedQueries(*f.backend), QStringList{QStringLiteral("win")});
         QVERIFY(!search.pending());
-        QTRY_COMPARE(f.controller->query(), QStringLiteral("win"));
+        QTRY_COMPARE(f.controller->library().query(), QStringLiteral("win"));
     }
 
     void submitSendsAtOnce()
@@ -81,15 +81,16 @@ private slots:
         ControllerFixture f;
         const OvraUser user = f.startSignedIn();
         const DocumentFolder folder = f.backend->addFolder(user.id, QStringLiteral("Taxes"));
-        stand_in::await(f.controller->filterByFolder(folder));
-        stand_in::await(f.controller->setLibraryFilters(QStringLiteral("finance"), QStringLiteral("rent")));
+        stand_in::await(f.controller->library().filterByFolder(folder));
+        stand_in::await(
+            f.controller->library().setFilters(QStringLiteral("finance"), QStringLiteral("rent")));
         WorkspaceSearch search(*f.controller, f.clock);
         QCOMPARE(search.text(), QStringLiteral("rent"));
         stand_in::await(search.resetSearch());
         QVERIFY(search.text().isEmpty());
-        QVERIFY(!f.controller->category());
-        QVERIFY(!f.controller->folder());
-        QVERIFY(f.controller->query().isEmpty());
+        QVERIFY(!f.controller->library().category());
+        QVERIFY(!f.controller->library().folder());
+        QVERIFY(f.controller->library().query().isEmpty());
     }
 };
 

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "models/document.h"
+#include "services/capture/captured_file.h"
+#include "services/drafts/local_draft.h"
+#include "services/uploads/filed_card.h"
+
+#include <QList>
+#include <QObject>
+
+#include <QCoroTask>
+
+#include <memory>
+#include <optional>
+
+class AppController;
+class PlatformDraftStore;
+class UploadQueue;
+
+// This device's uploads: the queue that sends added files (and polls what the server is still
+// reading), the drafts waiting on this device and the filed card of an upload the server filed.
+// Owned by the AppController, whose session every step checks after each wait; changed() and
+// filedCardChanged() are emitted synchronously, once the change is whole.
+class Uploads : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool waitingForSlots READ waitingForSlots NOTIFY changed)
+
+public:
+    ~Uploads() override;
+
+    // The document when it was uploaded now; none when it stays queued.
+    QCoro::Task<std::optional<OvraDocument>> import(CapturedFile file);
+    QCoro::Task<void> uploadDraft(LocalDraft draft);
+    QCoro::Task<void> removeDraft(LocalDraft draft);
+    // A queue pass for the active session (not awaited).
+    void kickQueue();
+    void dismissFiledCard();
+
+    // The drafts of the signed-in user waiting on this device.
+    const QList<LocalDraft> &drafts() const { return draftList; }
+    bool waitingForSlots() const;
+    FiledCardTracker &filedCards();
+    const FiledCardTracker &filedCards() const;
+    std::optional<FiledCard> filedCard() const;
+    const UploadQueue &queue() const { return *uploadQueue; }
+    // The device's drafts (a fault test stops the program inside the store).
+    PlatformDraftStore &draftStore() const { return *draftStorage; }
+
+signals:
+    // The queue and the drafts.
+    void changed();
+    void filedCardChanged();
+
+private:
+    friend class AppController;
+    friend class DocumentLibrary;
+    class QueueHost;
+
+    Uploads(AppController &owner, std::unique_ptr<PlatformDraftStore> store);
+
+    void announce();
+    void announceFiledCard();
+
+    AppController &owner;
+    std::unique_ptr<PlatformDraftStore> draftStorage;
+    QList<LocalDraft> draftList;
+    std::unique_ptr<QueueHost> host;
+    std::unique_ptr<UploadQueue> uploadQueue;
+};
