@@ -84,6 +84,8 @@ MessageHost *MessageHost::of(const QWidget *widget)
 void MessageHost::show(const QString &text, QAction *messageAction, std::chrono::milliseconds duration)
 {
     stopTimer();
+    // The label's live region tells a new text; the same message again is told here.
+    const bool repeated = barWidget->isVisible() && textLabel->text() == text;
     textLabel->setText(text);
     if (action != messageAction)
         delete action.data();
@@ -96,6 +98,8 @@ void MessageHost::show(const QString &text, QAction *messageAction, std::chrono:
     barWidget->show();
     barWidget->raise();
     place();
+    if (repeated)
+        kit::announce(textLabel);
     const quint64 shownGeneration = ++generation;
     if (duration.count() > 0) {
         if (clock) {

@@ -1,5 +1,6 @@
 // The navigator, the dialog and menu helpers, the message host.
 #include "services/clock.h"
+#include "support/announcements.h"
 #include "ui/kit/await_dialog.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/navigator.h"
@@ -275,6 +276,30 @@ private slots:
         QPointer<QAction> unshown = new QAction("Rückgängig");
         QVERIFY(!showMessage(nullptr, "nobody", unshown));
         QVERIFY(!unshown);
+    }
+
+    // Each message is told to assistive technology once, the same text shown again too.
+    void everyMessageIsToldOnce()
+    {
+        QWidget page;
+        page.resize(600, 400);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        MessageHost *host = MessageHost::install(&page);
+        Alerts alerts;
+        const auto told = [] { return Alerts::told().count(QStringLiteral("snack-bar-text")); };
+        host->show("Gespeichert");
+        QTRY_COMPARE(told(), 1);
+        host->show("Gespeichert");
+        QTRY_COMPARE(told(), 2);
+        host->show("Gelöscht");
+        QTRY_COMPARE(told(), 3);
+        host->dismiss();
+        host->show("Gelöscht");
+        QTRY_COMPARE(told(), 4);
+        // Nothing more comes later.
+        QTest::qWait(50);
+        QCOMPARE(told(), 4);
     }
 };
 
