@@ -42,7 +42,7 @@ struct AiConsentOutcome
 {
     bool given = false;
     // The error code of the server step that failed, for the screen to show while it is there.
-    std::optional<QString> failure;
+    std::optional<QString> failure = std::nullopt;
 
     bool operator==(const AiConsentOutcome &) const = default;
 };
