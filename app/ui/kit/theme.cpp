@@ -135,7 +135,9 @@ public:
         if (type == QEvent::Polish && !undressedRoots().isEmpty() && watched->isWidgetType())
             dressBeforePolish(static_cast<QWidget *>(watched));
         // Focus that the screen moves after a key (a sheet opened by Enter) is the keyboard's too.
-        if (type == QEvent::KeyPress)
+        // A key the kit's rules take (Enter on a button) or a shortcut never arrives as a key
+        // press here; every key press asks its shortcut override first.
+        if (type == QEvent::KeyPress || type == QEvent::ShortcutOverride)
             lastInputWasKey = true;
         else if (type == QEvent::MouseButtonPress || type == QEvent::TouchBegin)
             lastInputWasKey = false;
@@ -565,10 +567,11 @@ void OvraTheme::apply(QApplication &application) const
     application.setPalette(palette);
     application.setFont(font);
     appliedStyleSheet() = styleSheet;
-    if (!application.property(appliedProperty).toBool())
-        application.installEventFilter(new KeyboardFocusMarker(&application));
     kit::installKeyboardRules(application);
     kit::keepWrappedLinesFlush(application);
+    // Installed last, so that it sees events before the kit's other filters can take them.
+    if (!application.property(appliedProperty).toBool())
+        application.installEventFilter(new KeyboardFocusMarker(&application));
     application.setProperty(appliedProperty, true);
 }
 

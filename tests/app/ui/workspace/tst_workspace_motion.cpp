@@ -17,6 +17,7 @@
 #include "ui/workspace/area_tile_view.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QImage>
@@ -137,6 +138,35 @@ private slots:
         QTest::keyClick(&f.window, Qt::Key_F5);
         QCoreApplication::processEvents();
         QCOMPARE(int(f.app.backend->callsOf(QStringLiteral("listDocuments")).size()), loads);
+    }
+
+    // "Keep" pressed by the keyboard: the focus goes on into the card's deadline part, and it
+    // wears the keyboard's ring there although Enter on a button never reaches the widgets.
+    void keptByTheKeyboardTheFocusGoesOnWithItsRing()
+    {
+        ScreenFixture f(language);
+        const std::optional<OvraDocument> up =
+            stand_in::await(f.app.controller->uploads().import(plainLetter(QStringLiteral("a.pdf"))));
+        QVERIFY(up);
+        const DuplicatePair pair{{up->id, QStringLiteral("Brief"), up->createdAt},
+                                 {QStringLiteral("orig"), QStringLiteral("Original"), up->createdAt}};
+        f.app.backend->next(QStringLiteral("duplicatePair")).answer(std::optional<DuplicatePair>(pair));
+        f.app.backend->fileDocument(up->id, QStringLiteral("finance"), QStringLiteral("Brief"));
+        QVERIFY(waitForCard(f));
+        QPushButton *keep = nullptr;
+        QTRY_VERIFY((keep = f.find<QPushButton>(QStringLiteral("duplicate-keep"))) && keep->isVisible());
+        f.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        // The last input before the keys was the mouse.
+        QTest::mouseClick(f.find(QStringLiteral("filed-card")), Qt::LeftButton, {}, QPoint(2, 2));
+        keep->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(keep, Qt::Key_Return);
+        QTRY_VERIFY(f.app.backend->count(QStringLiteral("keepDuplicate")) == 1);
+        auto *add = f.find<QPushButton>(QStringLiteral("filed-card-add"));
+        QVERIFY(add);
+        QTRY_COMPARE(QApplication::focusWidget(), add);
+        QVERIFY(add->isVisible());
+        QCOMPARE(add->property("keyboardFocus"), QVariant(true));
     }
 
     // A batch of three: the newest card first, "and 2 more documents" under it, and closing a
