@@ -1,6 +1,7 @@
 // The duplicate hint's motions, its progress indicator, what assistive technology is told and
 // its buttons in a narrow place.
 #include "app/ui/workspace/screen_fixture.h"
+#include "support/duplicate_pair.h"
 
 #include "platform/async/shared_operation.h"
 #include "services/backend/api_failure.h"
@@ -16,16 +17,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-
-namespace {
-
-DuplicatePair pairOf(const QString &duplicateId, const QString &originalId)
-{
-    return {{duplicateId, QStringLiteral("Invoice (copy)"), Instant::fromUtc(QDate(2026, 12, 9), 10)},
-            {originalId, QStringLiteral("Invoice"), Instant::fromUtc(QDate(2026, 11, 2), 9)}};
-}
-
-} // namespace
 
 class TestDuplicateHint : public QObject
 {
@@ -46,7 +37,7 @@ private slots:
         actions.keep = []() -> QCoro::Task<void> { co_return; };
         actions.remove = []() -> QCoro::Task<bool> { co_return false; };
         auto *hint = new DuplicateHint(QStringLiteral("new"),
-                                       pairOf(QStringLiteral("new"), QStringLiteral("old")), actions,
+                                       invoicePair(QStringLiteral("new"), QStringLiteral("old")), actions,
                                        DuplicatePlacement::card, DuplicateKeptStyle::inline_, f.app.clock,
                                        f.screen);
         connect(hint, &DuplicateHint::done, [&done] { ++done; });
@@ -100,7 +91,7 @@ private slots:
         };
         actions.remove = []() -> QCoro::Task<bool> { co_return false; };
         auto *hint = new DuplicateHint(QStringLiteral("new"),
-                                       pairOf(QStringLiteral("new"), QStringLiteral("old")), actions,
+                                       invoicePair(QStringLiteral("new"), QStringLiteral("old")), actions,
                                        DuplicatePlacement::detail, DuplicateKeptStyle::snackBar, f.app.clock,
                                        f.screen);
         hint->resize(600, 200);
@@ -135,7 +126,7 @@ private slots:
         actions.keep = []() -> QCoro::Task<void> { co_return; };
         actions.remove = []() -> QCoro::Task<bool> { co_return false; };
         auto *hint = new DuplicateHint(QStringLiteral("new"),
-                                       pairOf(QStringLiteral("new"), QStringLiteral("old")), actions,
+                                       invoicePair(QStringLiteral("new"), QStringLiteral("old")), actions,
                                        DuplicatePlacement::card, DuplicateKeptStyle::inline_, f.app.clock,
                                        f.screen);
         hint->show();

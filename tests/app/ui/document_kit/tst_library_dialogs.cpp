@@ -1,4 +1,5 @@
 #include "app/ui/workspace/screen_fixture.h"
+#include "support/duplicate_pair.h"
 
 #include "services/backend/api_failure.h"
 #include "ui/kit/elided_label.h"
@@ -33,12 +34,6 @@ T *shownWidget(const QString &id)
         if (auto *d = qobject_cast<T *>(w); d && d->objectName() == id && d->isVisible())
             return d;
     return nullptr;
-}
-
-DuplicatePair pairOf(const QString &duplicateId, const QString &originalId)
-{
-    return {{duplicateId, QStringLiteral("Invoice (copy)"), Instant::fromUtc(QDate(2026, 12, 9), 10)},
-            {originalId, QStringLiteral("Invoice"), Instant::fromUtc(QDate(2026, 11, 2), 9)}};
 }
 
 } // namespace
@@ -176,7 +171,7 @@ private slots:
         };
         actions.remove = []() -> QCoro::Task<bool> { co_return false; };
         auto *hint = new DuplicateHint(QStringLiteral("new"),
-                                       pairOf(QStringLiteral("new"), QStringLiteral("old")), actions,
+                                       invoicePair(QStringLiteral("new"), QStringLiteral("old")), actions,
                                        DuplicatePlacement::card, DuplicateKeptStyle::inline_, f.app.clock,
                                        f.screen);
         connect(hint, &DuplicateHint::done, [&done] { ++done; });
@@ -208,7 +203,7 @@ private slots:
         actions.keep = []() -> QCoro::Task<void> { co_return; };
         actions.remove = []() -> QCoro::Task<bool> { co_return false; };
         auto *hint = new DuplicateHint(QStringLiteral("new"),
-                                       pairOf(QStringLiteral("new"), QStringLiteral("old")), actions,
+                                       invoicePair(QStringLiteral("new"), QStringLiteral("old")), actions,
                                        DuplicatePlacement::card, DuplicateKeptStyle::inline_, f.app.clock);
         auto *holder = new QWidget;
         (new QVBoxLayout(holder))->addWidget(hint);
@@ -237,7 +232,7 @@ private slots:
         actions.remove = [&answer]() -> QCoro::Task<bool> { co_return answer; };
         // Shown on the original's card: a deletion of the duplicate tells the owner.
         auto *hint = new DuplicateHint(QStringLiteral("old"),
-                                       pairOf(QStringLiteral("new"), QStringLiteral("old")), actions,
+                                       invoicePair(QStringLiteral("new"), QStringLiteral("old")), actions,
                                        DuplicatePlacement::card, DuplicateKeptStyle::inline_, f.app.clock,
                                        f.screen);
         connect(hint, &DuplicateHint::done, [&done] { ++done; });
@@ -265,7 +260,7 @@ private slots:
         answer = true;
         done = 0;
         auto *own = new DuplicateHint(QStringLiteral("new"),
-                                      pairOf(QStringLiteral("new"), QStringLiteral("old")), actions,
+                                      invoicePair(QStringLiteral("new"), QStringLiteral("old")), actions,
                                       DuplicatePlacement::card, DuplicateKeptStyle::inline_, f.app.clock,
                                       f.screen);
         connect(own, &DuplicateHint::done, [&done] { ++done; });
@@ -276,7 +271,7 @@ private slots:
         delete own;
 
         auto *outside = new DuplicateHint(QStringLiteral("third"),
-                                          pairOf(QStringLiteral("new"), QStringLiteral("old")), actions,
+                                          invoicePair(QStringLiteral("new"), QStringLiteral("old")), actions,
                                           DuplicatePlacement::card, DuplicateKeptStyle::inline_, f.app.clock,
                                           f.screen);
         QVERIFY(outside->ended());
@@ -314,7 +309,7 @@ private slots:
     void deleteConfirmationNamesTheNewerOne()
     {
         ScreenFixture f(language);
-        const DuplicatePair pair = pairOf(QStringLiteral("new"), QStringLiteral("old"));
+        const DuplicatePair pair = invoicePair(QStringLiteral("new"), QStringLiteral("old"));
         auto action = []() -> QCoro::Task<DeletionResult> { co_return DeletionResult{false, std::nullopt}; };
         QCoro::Task<bool> asked = confirmAndDeleteDocument(f.screen, action, pair.duplicate);
         DeleteConfirmDialog *dialog = nullptr;

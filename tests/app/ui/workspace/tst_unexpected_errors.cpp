@@ -1,4 +1,5 @@
 #include "app/ui/workspace/screen_fixture.h"
+#include "support/duplicate_pair.h"
 
 #include "services/client_error_reporter.h"
 #include "ui/document/edit_document_sheet.h"
@@ -47,12 +48,6 @@ bool shown(const QString &text)
         if (auto *label = qobject_cast<QLabel *>(w); label && label->isVisible() && label->text() == text)
             return true;
     return false;
-}
-
-DuplicatePair pairOf(const QString &duplicateId, const QString &originalId)
-{
-    return {{duplicateId, QStringLiteral("Invoice (copy)"), Instant::fromUtc(QDate(2026, 12, 9), 10)},
-            {originalId, QStringLiteral("Invoice"), Instant::fromUtc(QDate(2026, 11, 2), 9)}};
 }
 
 enum class EntryPoint {
@@ -180,7 +175,7 @@ private slots:
                 co_return true;
             };
             auto *hint = new DuplicateHint(QStringLiteral("new"),
-                                           pairOf(QStringLiteral("new"), QStringLiteral("old")), actions,
+                                           invoicePair(QStringLiteral("new"), QStringLiteral("old")), actions,
                                            DuplicatePlacement::card, DuplicateKeptStyle::inline_, f.app.clock,
                                            f.screen);
             hint->show();
