@@ -7,35 +7,38 @@
 
 #include <QPointer>
 
-AccountSession::AccountSession(AppController &owner) : owner(owner) {}
+AccountSession::AccountSession(AppController &owner, std::shared_ptr<VorlindBackend> backend)
+    : owner(owner), backend(std::move(backend))
+{
+}
 
 AccountSession::~AccountSession() = default;
 
 void AccountSession::announce()
 {
-    if (!owner.disposed)
+    if (!owner.isDisposed())
         emit changed();
 }
 
 void AccountSession::announceAccount()
 {
-    if (!owner.disposed)
+    if (!owner.isDisposed())
         emit accountChanged();
 }
 
 std::optional<QString> AccountSession::sessionId() const
 {
-    return owner.activeBackend->sessionId();
+    return backend->sessionId();
 }
 
 std::optional<SessionKey> AccountSession::activeSession() const
 {
-    if (owner.disposed || demoMode || !currentUser)
+    if (owner.isDisposed() || demoMode || !currentUser)
         return std::nullopt;
-    const std::optional<QString> backendSession = owner.activeBackend->sessionId();
+    const std::optional<QString> backendSession = backend->sessionId();
     if (!backendSession)
         return std::nullopt;
-    return SessionKey{sessionGeneration, currentUser->id, *backendSession};
+    return SessionKey{generation, currentUser->id, *backendSession};
 }
 
 SessionKey AccountSession::requireSession() const
@@ -56,7 +59,7 @@ QCoro::Task<void> AccountSession::completeOnboarding()
 {
     isOnboarded = true;
     onboardedStored = true;
-    writePreference(owner.preferenceStore, onboardedPreferenceKey(), true);
+    writePreference(owner.preferences(), onboardedPreferenceKey(), true);
     announce();
     co_return;
 }
@@ -67,9 +70,9 @@ QCoro::Task<bool> AccountSession::refreshAccount()
     if (!key)
         co_return false;
     QPointer<AccountSession> self(this);
-    const std::shared_ptr<VorlindBackend> backend = owner.activeBackend;
+    const std::shared_ptr<VorlindBackend> reader = backend;
     try {
-        const OvraUser account = co_await backend->readAccount(key->sessionId);
+        const OvraUser account = co_await reader->readAccount(key->sessionId);
         if (!self || !isCurrent(*key) || account.id != key->userId)
             co_return false;
         currentUser = account;
@@ -79,4 +82,54 @@ QCoro::Task<bool> AccountSession::refreshAccount()
         // the caller learns of it by the false
         co_return false;
     }
+}
+
+void AccountSession::restoreOnboarding(bool onboarded)
+{
+    isOnboarded = onboarded;
+    onboardedStored = onboarded;
+}
+
+void AccountSession::keepOnboarding()
+{
+    if (!onboardedStored && writePreference(owner.preferences(), onboardedPreferenceKey(), true))
+        onboardedStored = true;
+}
+
+void AccountSession::setCapabilities(const BackendCapabilities &capabilities)
+{
+    localExplanationsOn = capabilities.localExplanationProcessing;
+    pagePreviewsOn = capabilities.pagePreviewsEnabled;
+    emailVerificationOn = capabilities.emailVerificationEnabled;
+    deadlinesOn = capabilities.deadlinesEnabled;
+}
+
+void AccountSession::restore(OvraUser user)
+{
+    currentUser = std::move(user);
+    isOnboarded = true;
+}
+
+void AccountSession::signIn(OvraUser user)
+{
+    deletionResult.reset();
+    currentUser = std::move(user);
+    demoMode = false;
+}
+
+void AccountSession::signOut()
+{
+    currentUser.reset();
+    demoMode = false;
+}
+
+void AccountSession::setDemo(bool demo)
+{
+    demoMode = demo;
+}
+
+int AccountSession::beginAccountRead()
+{
+    lastAccountError.reset();
+    return ++accountGeneration;
 }

@@ -10,15 +10,17 @@
 
 #include <QCoroTask>
 
+#include <memory>
 #include <optional>
 
 class AppController;
+class VorlindBackend;
 
 // Who is signed in and how far the start has come: the start, onboarding, the sample workspace,
 // the backend's capabilities, the signed-in user's record and the last account deletion. Owned
 // by the AppController, whose sign-in, sign-out and sample workspace change it together with the
-// library and the uploads; changed() and accountChanged() are emitted synchronously, once the
-// change is whole.
+// library and the uploads through the functions below; the controller tells each change once it
+// is whole (announce(), announceAccount()), so that a screen never sees half of it.
 class AccountSession : public QObject
 {
     Q_OBJECT
@@ -28,6 +30,8 @@ class AccountSession : public QObject
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
 
 public:
+    // The controller's own part; owner outlives it.
+    AccountSession(AppController &owner, std::shared_ptr<VorlindBackend> backend);
     ~AccountSession() override;
 
     bool initialized() const { return isInitialized; }
@@ -53,6 +57,50 @@ public:
     // changed meanwhile.
     QCoro::Task<bool> refreshAccount();
 
+    // The session of now, for a step that needs one; unauthorized without.
+    SessionKey requireSession() const;
+    // Unauthorized when who is signed in changed since key was taken.
+    void requireCurrent(const SessionKey &key) const;
+    bool isCurrent(const SessionKey &key) const { return activeSession() == key; }
+    bool deadlinesEnabled() const { return deadlinesOn; }
+
+    // The changes the controller composes. None of them notifies: the controller announces once
+    // the whole operation is in place.
+    // Who is signed in changes: every step still waiting for the old session stops at its check.
+    int beginChange() { return ++generation; }
+    // The generation of who is signed in, as beginChange() last returned it.
+    int currentGeneration() const { return generation; }
+    // The onboarding flag as the device kept it.
+    void restoreOnboarding(bool onboarded);
+    // Keeps the onboarding flag once, after a sign-in.
+    void keepOnboarding();
+    // The backend's features, read at the start.
+    void setCapabilities(const BackendCapabilities &capabilities);
+    void setInitialized() { isInitialized = true; }
+    void setBusy(bool busy) { isBusy = busy; }
+    // A kept session the server still knows: its user, onboarded.
+    void restore(OvraUser user);
+    void signIn(OvraUser user);
+    void signOut();
+    void setDemo(bool demo);
+    // The sample workspace left before any sign-in: onboarding is done.
+    void setOnboarded() { isOnboarded = true; }
+    void setLastDeletion(std::optional<DeletionResult> deletion) { deletionResult = std::move(deletion); }
+    // A newer read of the signed-in user's record.
+    void setAccount(OvraUser user) { currentUser = std::move(user); }
+
+    // One read of the account at a time: a read started later supersedes an earlier one, and
+    // forgetAccountRead() ends every read still under way.
+    int beginAccountRead();
+    void forgetAccountRead() { (void)beginAccountRead(); }
+    bool isCurrentAccountRead(int read) const { return accountGeneration == read; }
+    void setAccountError(QString code) { lastAccountError = std::move(code); }
+
+    // Tell the listeners of a change the controller composed, once it is whole; nothing once the
+    // controller is disposed.
+    void announce();
+    void announceAccount();
+
 signals:
     // Start, sign-in, sign-out, onboarding, the sample workspace, busy, the backend's
     // capabilities, the last account deletion.
@@ -61,18 +109,8 @@ signals:
     void accountChanged();
 
 private:
-    friend class AppController;
-    friend class DocumentLibrary;
-    friend class Uploads;
-    explicit AccountSession(AppController &owner);
-
-    void announce();
-    void announceAccount();
-    SessionKey requireSession() const;
-    void requireCurrent(const SessionKey &key) const;
-    bool isCurrent(const SessionKey &key) const { return activeSession() == key; }
-
     AppController &owner;
+    std::shared_ptr<VorlindBackend> backend;
     bool isInitialized = false;
     bool isOnboarded = false;
     bool onboardedStored = false;
@@ -82,11 +120,11 @@ private:
     bool localExplanationsOn = false;
     bool pagePreviewsOn = false;
     bool emailVerificationOn = false;
-    bool deadlinesEnabled = false;
+    bool deadlinesOn = false;
     std::optional<OvraUser> currentUser;
     std::optional<DeletionResult> deletionResult;
     std::optional<QString> lastAccountError;
     // Counts the changes of who is signed in: a step after a wait goes on only in its own.
-    int sessionGeneration = 0;
+    int generation = 0;
     int accountGeneration = 0;
 };

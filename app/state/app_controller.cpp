@@ -53,8 +53,8 @@ AppController::AppController(AppControllerDeps deps, QObject *parent)
       systemLanguage(std::move(deps.systemLanguage)), termsVersion(std::move(deps.customerTermsVersion)),
       reportError(std::move(deps.reportError)), profilePhotoSource(std::move(deps.profilePhotoSource))
 {
-    sessionState.reset(new AccountSession(*this));
-    documentLibrary.reset(new DocumentLibrary(*this));
+    sessionState = std::make_unique<AccountSession>(*this, activeBackend);
+    documentLibrary = std::make_unique<DocumentLibrary>(*this, activeBackend);
     Clock *clock = &timeSource;
     const QString supportDirectory = deps.applicationSupportDirectory;
     auto draftStorage =
@@ -63,7 +63,7 @@ AppController::AppController(AppControllerDeps deps, QObject *parent)
     // An upload cut off by a crash or a quit resumes after the restart instead of starting over.
     if (auto *resumable = dynamic_cast<ResumableUploadBackend *>(activeBackend.get()))
         resumable->keepUploadStatesIn(std::make_shared<DraftUploadRecords>(*draftStorage));
-    uploadState.reset(new Uploads(*this, std::move(draftStorage)));
+    uploadState = std::make_unique<Uploads>(*this, std::move(draftStorage));
 
     reminderScheduler = std::make_unique<LocalNotificationScheduler>();
     reminderRunner = std::make_unique<ReminderService>(*reminderScheduler, timeSource, preferenceStore);
@@ -93,32 +93,17 @@ AppController::AppController(AppControllerDeps deps, QObject *parent)
         std::make_unique<DeadlineRemember>(*deadlineController, *reminderAccess, *deadlineScheduler,
                                            *dismissed, *reminderRunner,
                                            [this]() -> const AppLocalizations & { return texts(); });
-
-    UploadQueue *queue = uploadState->uploadQueue.get();
-    // The queue waits for the work it gets back, so these run directly.
-    connect(
-        queue, &UploadQueue::libraryReloadRequested, this,
-        [this](UploadQueue::OwnerWork *work) { work->task = reload(); }, Qt::DirectConnection);
-    connect(
-        queue, &UploadQueue::firstPageRequested, this,
-        [this](SessionKey key, UploadQueue::OwnerWork *work) {
-            work->task = documentLibrary->load(std::move(key), false);
-        },
-        Qt::DirectConnection);
-    connect(
-        queue, &UploadQueue::countRefreshRequested, this,
-        [this](SessionKey key) { documentLibrary->startCountRefresh(std::move(key)); }, Qt::DirectConnection);
 }
 
 AppController::~AppController()
 {
     // Draft work still under way must not write below a folder that may go with the controller.
-    uploadState->draftStorage->end();
+    uploadState->draftStore().end();
     // Timers of the queue and the deadlines must not fire into a dead object.
     if (!disposed) {
         disposed = true;
         deadlineController->dispose();
-        uploadState->uploadQueue->dispose();
+        uploadState->dispose();
     }
 }
 
@@ -202,8 +187,8 @@ void AppController::dispose()
     observing = false;
     deadlineController->dispose();
     // Stops the polling and cancels the slot wait and the connection retries.
-    uploadState->uploadQueue->dispose();
-    ++sessionState->sessionGeneration;
+    uploadState->dispose();
+    sessionState->beginChange();
     if (photoController)
         photoController->dispose();
     activeBackend->dispose();

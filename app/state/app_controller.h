@@ -177,10 +177,6 @@ signals:
     void localeChanged();
 
 private:
-    friend class AccountSession;
-    friend class DocumentLibrary;
-    friend class Uploads;
-
     // Nothing is told once disposed. Every change announces each part it changed: a part left
     // out is a screen left stale.
     void announceDeadlines();

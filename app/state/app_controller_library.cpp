@@ -25,7 +25,7 @@ QCoro::Task<void> AppController::reload()
     const std::optional<SessionKey> key = activeSession();
     if (!key)
         co_return;
-    uploadState->uploadQueue->resetPollSchedule();
+    uploadState->resetPollSchedule();
     QCoro::Task<void> page = documentLibrary->load(*key, false);
     QCoro::Task<void> context = refreshLibraryContext(*key);
     auto both = awaitAll(std::move(page), std::move(context));
@@ -36,10 +36,9 @@ QCoro::Task<void> AppController::refreshLibraryContext(SessionKey key)
 {
     QPointer<AppController> self(this);
     documentLibrary->startCountRefresh(key);
-    const int generation = ++sessionState->accountGeneration;
-    sessionState->lastAccountError.reset();
+    const int generation = sessionState->beginAccountRead();
     const auto current = [&] {
-        return self && sessionState->accountGeneration == generation && isCurrent(key);
+        return self && sessionState->isCurrentAccountRead(generation) && isCurrent(key);
     };
 
     const std::shared_ptr<VorlindBackend> backend = activeBackend;
@@ -47,17 +46,17 @@ QCoro::Task<void> AppController::refreshLibraryContext(SessionKey key)
     try {
         const OvraUser account = co_await backend->readAccount(key.sessionId);
         if (current() && account.id == key.userId) {
-            QCoro::Task<QList<LocalDraft>> listing = uploadState->draftStorage->list(key.userId);
+            QCoro::Task<QList<LocalDraft>> listing = uploadState->draftStore().list(key.userId);
             QList<LocalDraft> drafts = co_await std::move(listing);
             if (current()) {
-                sessionState->currentUser = account;
+                sessionState->setAccount(account);
                 const bool found = !drafts.isEmpty();
-                uploadState->draftList = std::move(drafts);
-                if (found && uploadState->uploadQueue->startQueueOnceFor(key.sessionId)) {
+                uploadState->setDrafts(std::move(drafts));
+                if (found && uploadState->startQueueOnceFor(key.sessionId)) {
                     // A separate task: the queue starts after this refresh has notified.
                     Clock::TimerId unused = timeSource.startTimer(std::chrono::milliseconds(0), [self] {
                         if (self)
-                            self->uploadState->kickQueue();
+                            self->uploads().kickQueue();
                     });
                     Q_UNUSED(unused);
                 }
@@ -65,10 +64,10 @@ QCoro::Task<void> AppController::refreshLibraryContext(SessionKey key)
         }
     } catch (const ApiFailure &failure) {
         if (current())
-            sessionState->lastAccountError = failure.code();
+            sessionState->setAccountError(failure.code());
     } catch (const DraftStoreException &failure) {
         if (current())
-            sessionState->lastAccountError = failure.code();
+            sessionState->setAccountError(failure.code());
     } catch (...) {
         otherError = std::current_exception();
     }
@@ -82,13 +81,13 @@ QCoro::Task<void> AppController::refreshLibraryContext(SessionKey key)
 
 bool AppController::deadlinesActive() const
 {
-    return isCodeSignInBackend(*activeBackend) && sessionState->deadlinesEnabled
+    return isCodeSignInBackend(*activeBackend) && sessionState->deadlinesEnabled()
            && activeSession().has_value();
 }
 
 bool AppController::duplicatesActive() const
 {
-    return isCodeSignInBackend(*activeBackend) && !sessionState->demoMode && activeSession().has_value();
+    return isCodeSignInBackend(*activeBackend) && !sessionState->isDemo() && activeSession().has_value();
 }
 
 // Single documents.
@@ -96,7 +95,7 @@ bool AppController::duplicatesActive() const
 QCoro::Task<OvraDocument> AppController::update(OvraDocument document, DocumentUpdate change)
 {
     QPointer<AppController> self(this);
-    const bool sample = sessionState->demoMode;
+    const bool sample = sessionState->isDemo();
     std::optional<SessionKey> key;
     OvraDocument result;
     if (sample) {
@@ -114,7 +113,7 @@ QCoro::Task<OvraDocument> AppController::update(OvraDocument document, DocumentU
             documentLibrary->startCountRefresh(*key);
     }
 
-    uploadState->uploadQueue->filedCards().replace(result);
+    uploadState->filedCards().replace(result);
     DocumentLibrary &library = *documentLibrary;
     library.replace(result);
     if (!sample && library.category()) {
@@ -147,7 +146,7 @@ QCoro::Task<DeletionResult> AppController::deleteDuplicate(DuplicatePair pair)
 QCoro::Task<DeletionResult> AppController::deleteById(QString documentId)
 {
     QPointer<AppController> self(this);
-    const bool sample = sessionState->demoMode;
+    const bool sample = sessionState->isDemo();
     std::optional<SessionKey> key;
     DeletionResult result;
     if (!sample) {
@@ -160,7 +159,7 @@ QCoro::Task<DeletionResult> AppController::deleteById(QString documentId)
     }
 
     documentLibrary->removeIf([&documentId](const OvraDocument &listed) { return listed.id == documentId; });
-    uploadState->uploadQueue->removeReading(documentId);
+    uploadState->removeReading(documentId);
     reminderRunner->remove(documentId);
 
     if (!sample) {
@@ -168,7 +167,7 @@ QCoro::Task<DeletionResult> AppController::deleteById(QString documentId)
         if (!self)
             co_return result;
         deadlineController->forgetDocument(documentId);
-        uploadState->uploadQueue->filedCards().forget(documentId);
+        uploadState->filedCards().forget(documentId);
         startInBackground(deadlineController->load(), backgroundReporter());
         documentLibrary->startCountRefresh(*key);
     }
@@ -206,9 +205,9 @@ QCoro::Task<void> AppController::keepDuplicate(DuplicatePair pair)
             documentLibrary->replace(listed.copyWith({.duplicateKept = true}));
             break;
         }
-    const std::optional<FiledCard> card = uploadState->uploadQueue->filedCard();
+    const std::optional<FiledCard> card = uploadState->filedCard();
     if (card && card->document.id == id)
-        uploadState->uploadQueue->filedCards().replace(card->document.copyWith({.duplicateKept = true}));
+        uploadState->filedCards().replace(card->document.copyWith({.duplicateKept = true}));
     documentLibrary->announce();
     uploadState->announceFiledCard();
 }

@@ -43,7 +43,7 @@ constexpr auto deadlineFlushLimit = 3s;
 
 QCoro::Task<void> AppController::initialize()
 {
-    const int startGeneration = sessionState->sessionGeneration;
+    const int startGeneration = sessionState->currentGeneration();
     if (disposed)
         co_return;
     QPointer<AppController> self(this);
@@ -56,8 +56,7 @@ QCoro::Task<void> AppController::initialize()
     currentLocale = supportedLanguageCodes().contains(code) ? code : QStringLiteral("en");
 
     const std::optional<QVariant> onboardedValue = readPreference(preferenceStore, onboardedKey);
-    sessionState->isOnboarded = onboardedValue && onboardedValue->toBool();
-    sessionState->onboardedStored = sessionState->isOnboarded;
+    sessionState->restoreOnboarding(onboardedValue && onboardedValue->toBool());
 
     startInBackground(ensureDateFormats(), backgroundReporter());
     observing = true;
@@ -90,8 +89,8 @@ QCoro::Task<void> AppController::initialize()
     if (!self || disposed)
         co_return;
 
-    sessionState->isBusy = true;
-    sessionState->isInitialized = true;
+    sessionState->setBusy(true);
+    sessionState->setInitialized();
     announceLocale();
     sessionState->announce();
 
@@ -100,10 +99,7 @@ QCoro::Task<void> AppController::initialize()
         try {
             const BackendCapabilities capabilities = co_await activeBackend->capabilities();
             if (self && !disposed) {
-                sessionState->localExplanationsOn = capabilities.localExplanationProcessing;
-                sessionState->pagePreviewsOn = capabilities.pagePreviewsEnabled;
-                sessionState->emailVerificationOn = capabilities.emailVerificationEnabled;
-                sessionState->deadlinesEnabled = capabilities.deadlinesEnabled;
+                sessionState->setCapabilities(capabilities);
                 capabilitiesRead = true;
             }
         } catch (const ApiFailure &failure) {
@@ -112,8 +108,8 @@ QCoro::Task<void> AppController::initialize()
         if (!self)
             co_return;
 
-        if (capabilitiesRead && restored && sessionState->sessionGeneration == startGeneration
-            && !sessionState->demoMode) {
+        if (capabilitiesRead && restored && sessionState->currentGeneration() == startGeneration
+            && !sessionState->isDemo()) {
             std::optional<OvraUser> account;
             try {
                 account = co_await activeBackend->readAccount(*restored);
@@ -122,11 +118,10 @@ QCoro::Task<void> AppController::initialize()
             }
             if (!self)
                 co_return;
-            if (account && !disposed && sessionState->sessionGeneration == startGeneration
-                && !sessionState->demoMode) {
+            if (account && !disposed && sessionState->currentGeneration() == startGeneration
+                && !sessionState->isDemo()) {
                 activeBackend->adoptSession(*restored);
-                sessionState->currentUser = *account;
-                sessionState->isOnboarded = true;
+                sessionState->restore(*account);
                 startInBackground(deadlineController->load(), backgroundReporter());
                 co_await reload();
                 if (!self)
@@ -135,13 +130,13 @@ QCoro::Task<void> AppController::initialize()
         }
     } catch (...) {
         if (self) {
-            sessionState->isBusy = false;
+            sessionState->setBusy(false);
             sessionState->announce();
             sessionState->announceAccount();
         }
         throw;
     }
-    sessionState->isBusy = false;
+    sessionState->setBusy(false);
     sessionState->announce();
     sessionState->announceAccount();
 }
@@ -181,7 +176,7 @@ QCoro::Task<void> AppController::setLocale(QString code)
     try {
         const OvraUser account = co_await activeBackend->setLanguage(code, key->sessionId);
         if (self && isCurrent(*key) && account.id == key->userId && currentLocale == code)
-            sessionState->currentUser = account;
+            sessionState->setAccount(account);
     } catch (const ApiFailure &) {
         // The language stays changed on this device.
     }
@@ -189,9 +184,9 @@ QCoro::Task<void> AppController::setLocale(QString code)
 
 void AppController::enterDemo()
 {
-    ++sessionState->sessionGeneration;
+    sessionState->beginChange();
     clearWorkspace();
-    sessionState->demoMode = true;
+    sessionState->setDemo(true);
     documentLibrary->assign(sampleDocuments());
     announceCleared();
 }
@@ -199,18 +194,18 @@ void AppController::enterDemo()
 QCoro::Task<void> AppController::leaveDemo()
 {
     QPointer<AppController> self(this);
-    ++sessionState->sessionGeneration;
+    sessionState->beginChange();
     clearWorkspace();
-    sessionState->demoMode = false;
+    sessionState->setDemo(false);
     for (const OvraDocument &sample : sampleDocuments())
         reminderRunner->remove(sample.id);
     announceCleared();
 
-    if (!sessionState->currentUser) {
+    if (!sessionState->user()) {
         co_await initialize();
         if (!self)
             co_return;
-        sessionState->isOnboarded = true;
+        sessionState->setOnboarded();
         sessionState->announce();
     } else {
         startInBackground(deadlineController->load(), backgroundReporter());
@@ -220,15 +215,11 @@ QCoro::Task<void> AppController::leaveDemo()
 
 void AppController::clearWorkspace()
 {
-    // Polling, slot wait, retries, in-flight, sent and reading uploads, and the filed cards.
-    uploadState->uploadQueue->clearWorkspace();
+    uploadState->clear();
     reminderDocumentId.reset();
-    ++sessionState->accountGeneration;
+    sessionState->forgetAccountRead();
     documentLibrary->clear();
-    uploadState->draftList.clear();
-    sessionState->lastAccountError.reset();
     deadlineController->reset();
-    uploadState->uploadQueue->filedCards().clear();
 }
 
 // Sign-in.
@@ -309,30 +300,27 @@ QCoro::Task<void> AppController::resetPassword(QString challenge, QString code, 
 QCoro::Task<void> AppController::authenticateWith(std::function<QCoro::Task<SignInResult>()> operation)
 {
     QPointer<AppController> self(this);
-    const int generation = ++sessionState->sessionGeneration;
+    const int generation = sessionState->beginChange();
     QCoro::Task<SignInResult> signingIn = operation();
     const SignInResult result = co_await std::move(signingIn);
     if (!self || disposed)
         co_return;
-    if (sessionState->sessionGeneration != generation) {
+    if (sessionState->currentGeneration() != generation) {
         // Someone else changed who is signed in meanwhile: this session must not live on.
         co_await revoke(result.sessionId);
         co_return;
     }
 
     clearWorkspace();
-    sessionState->deletionResult.reset();
     activeBackend->adoptSession(result.sessionId);
-    sessionState->currentUser = result.user;
-    sessionState->demoMode = false;
+    sessionState->signIn(result.user);
     const SharedOperation<void> storing = persistSession(generation, result.sessionId);
     announceCleared();
     co_await storing.wait();
-    if (!self || disposed || sessionState->sessionGeneration != generation)
+    if (!self || disposed || sessionState->currentGeneration() != generation)
         co_return;
 
-    if (!sessionState->onboardedStored && writePreference(preferenceStore, onboardedKey, true))
-        sessionState->onboardedStored = true;
+    sessionState->keepOnboarding();
     startInBackground(deadlineController->load(), backgroundReporter());
     co_await reload();
 }
@@ -372,7 +360,7 @@ QCoro::Task<void> AppController::persistStep(SharedOperation<void> previous, int
     }
 
     const auto stillCurrent = [&] {
-        return self && !self->disposed && self->sessionState->sessionGeneration == generation;
+        return self && !self->disposed && self->sessionState->currentGeneration() == generation;
     };
     if (!stillCurrent())
         co_return;
@@ -421,10 +409,9 @@ QCoro::Task<void> AppController::runSignOut()
     }
 
     const std::optional<QString> oldSession = activeBackend->sessionId();
-    const int generation = ++sessionState->sessionGeneration;
+    const int generation = sessionState->beginChange();
     activeBackend->adoptSession(std::nullopt);
-    sessionState->currentUser.reset();
-    sessionState->demoMode = false;
+    sessionState->signOut();
     clearWorkspace();
     const SharedOperation<void> storing = persistSession(generation, std::nullopt);
     announceCleared();
@@ -508,14 +495,14 @@ QCoro::Task<void> AppController::deleteAccount(QString code)
 
     std::exception_ptr cleanupFailure;
     try {
-        co_await uploadState->draftStorage->clear(key.userId);
+        co_await uploadState->draftStore().clear(key.userId);
         if (self)
             reminderRunner->removeAll();
     } catch (...) {
         cleanupFailure = std::current_exception();
     }
     if (self && isCurrent(key)) {
-        sessionState->deletionResult = result.pending ? std::optional<DeletionResult>(result) : std::nullopt;
+        sessionState->setLastDeletion(result.pending ? std::optional<DeletionResult>(result) : std::nullopt);
         co_await signOut();
     }
     if (cleanupFailure)

@@ -20,19 +20,22 @@ const QLatin1StringView invalidCursor{"invalid_cursor"};
 
 } // namespace
 
-DocumentLibrary::DocumentLibrary(AppController &owner) : owner(owner) {}
+DocumentLibrary::DocumentLibrary(AppController &owner, std::shared_ptr<VorlindBackend> backend)
+    : owner(owner), backend(std::move(backend))
+{
+}
 
 DocumentLibrary::~DocumentLibrary() = default;
 
 void DocumentLibrary::announce()
 {
-    if (!owner.disposed)
+    if (!owner.isDisposed())
         emit changed();
 }
 
 void DocumentLibrary::announceCounts()
 {
-    if (!owner.disposed)
+    if (!owner.isDisposed())
         emit countsChanged();
 }
 
@@ -107,7 +110,7 @@ void DocumentLibrary::clear()
 
 QCoro::Task<void> DocumentLibrary::loadMore()
 {
-    const std::optional<SessionKey> key = owner.activeSession();
+    const std::optional<SessionKey> key = owner.session().activeSession();
     if (!key || isLoading || !pageCursor)
         co_return;
     co_await load(*key, true);
@@ -124,19 +127,19 @@ QCoro::Task<void> DocumentLibrary::load(SessionKey key, bool append)
     request.folderId = folderFilter ? std::optional<QString>(folderFilter->id) : std::nullopt;
     request.query = searchQuery;
     const bool unfiltered = request.query.isEmpty() && !request.category && !request.folderId;
-    const bool codeSignIn = isCodeSignInBackend(*app.activeBackend);
-    const auto current = [&] { return self && loadGeneration == generation && app.isCurrent(key); };
+    const bool codeSignIn = isCodeSignInBackend(*backend);
+    const auto current = [&] { return self && loadGeneration == generation && app.session().isCurrent(key); };
 
     isLoading = true;
     lastLoadError.reset();
     announce();
 
-    const std::shared_ptr<VorlindBackend> backend = app.activeBackend;
+    const std::shared_ptr<VorlindBackend> server = backend;
     bool listed = false;
     PageFollowUp followUp = PageFollowUp::none;
     std::exception_ptr otherError;
     try {
-        QCoro::Task<DocumentPage> listing = backend->listDocuments(request, key.sessionId);
+        QCoro::Task<DocumentPage> listing = server->listDocuments(request, key.sessionId);
         DocumentPage page = co_await std::move(listing);
         if (current()) {
             applyPage(page, append, unfiltered);
@@ -157,13 +160,13 @@ QCoro::Task<void> DocumentLibrary::load(SessionKey key, bool append)
 
     if (current()) {
         isLoading = false;
-        app.uploadState->uploadQueue->syncPolling(key, listed);
+        app.uploads().syncPolling(key, listed);
         announce();
         app.uploads().announce();
     }
     if (otherError)
         std::rethrow_exception(otherError);
-    if (!self || followUp == PageFollowUp::none || !app.isCurrent(key))
+    if (!self || followUp == PageFollowUp::none || !app.session().isCurrent(key))
         co_return;
     if (followUp == PageFollowUp::firstPage) {
         // The cursor went stale: start again from the top without a message.
@@ -177,7 +180,7 @@ QCoro::Task<void> DocumentLibrary::load(SessionKey key, bool append)
 
 void DocumentLibrary::applyPage(DocumentPage &page, bool append, bool unfiltered)
 {
-    const UploadQueue &queue = *owner.uploadState->uploadQueue;
+    const Uploads &queue = owner.uploads();
     const bool incomplete = isIncompleteSearchPage(page.documents);
     QList<OvraDocument> shown;
     shown.reserve(page.documents.size());
@@ -206,7 +209,7 @@ void DocumentLibrary::applyPage(DocumentPage &page, bool append, bool unfiltered
 
 void DocumentLibrary::mergeReading(bool unfiltered)
 {
-    UploadQueue &queue = *owner.uploadState->uploadQueue;
+    Uploads &queue = owner.uploads();
     for (const OvraDocument &document : std::as_const(documentList))
         if (!document.isProcessing() && !queue.filedCards().tracks(document.id))
             queue.removeReading(document.id);
@@ -230,21 +233,23 @@ void DocumentLibrary::mergeReading(bool unfiltered)
 
 void DocumentLibrary::startCountRefresh(SessionKey key)
 {
-    startInBackground(refreshCounts(std::move(key)), owner.backgroundReporter());
+    startInBackground(refreshCounts(std::move(key)), owner.errorReporter());
 }
 
 QCoro::Task<void> DocumentLibrary::refreshCounts(SessionKey key)
 {
     AppController &app = owner;
-    if (!isCodeSignInBackend(*app.activeBackend))
+    if (!isCodeSignInBackend(*backend))
         co_return;
-    const std::shared_ptr<VorlindBackend> backend = app.activeBackend;
-    auto *counter = dynamic_cast<CategoryCountBackend *>(backend.get());
+    const std::shared_ptr<VorlindBackend> server = backend;
+    auto *counter = dynamic_cast<CategoryCountBackend *>(server.get());
     if (!counter)
         co_return;
     QPointer<DocumentLibrary> self(this);
     const int generation = ++countGeneration;
-    const auto current = [&] { return self && countGeneration == generation && app.isCurrent(key); };
+    const auto current = [&] {
+        return self && countGeneration == generation && app.session().isCurrent(key);
+    };
     try {
         const CategoryCounts counts = co_await counter->categoryCounts(key.sessionId);
         if (!current())
@@ -276,33 +281,32 @@ void DocumentLibrary::resetCounts()
 
 QMap<QString, qint64> DocumentLibrary::categoryCounts() const
 {
-    if (owner.sessionState->demoMode) {
+    if (owner.session().isDemo()) {
         QMap<QString, qint64> counted;
         for (const OvraDocument &document : documentList)
             if (document.status != uploadingStatus && !document.category.isEmpty())
                 ++counted[document.category];
         return counted;
     }
-    if (isCodeSignInBackend(*owner.activeBackend) && categoryCountStatus == CountStatus::known)
+    if (isCodeSignInBackend(*backend) && categoryCountStatus == CountStatus::known)
         return countsByCategory;
     return {};
 }
 
 std::optional<qint64> DocumentLibrary::countTotal() const
 {
-    if (owner.sessionState->demoMode) {
+    if (owner.session().isDemo()) {
         qint64 total = 0;
         for (const OvraDocument &document : documentList)
             if (document.status != uploadingStatus)
                 ++total;
         return total;
     }
-    if (isCodeSignInBackend(*owner.activeBackend) && categoryCountStatus == CountStatus::known
-        && serverTotal) {
+    if (isCodeSignInBackend(*backend) && categoryCountStatus == CountStatus::known && serverTotal) {
         // Uploads of this device that the server does not count yet.
         qint64 total = *serverTotal;
         for (const OvraDocument &document : documentList)
-            if (document.status == uploadingStatus && owner.uploadState->uploadQueue->isReading(document.id))
+            if (document.status == uploadingStatus && owner.uploads().isReading(document.id))
                 ++total;
         return total;
     }
@@ -321,7 +325,7 @@ QCoro::Task<void> DocumentLibrary::setFilters(std::optional<QString> category, Q
         folderFilter.reset();
     searchQuery = trimmed;
     categoryFilter = category;
-    const std::optional<SessionKey> key = owner.activeSession();
+    const std::optional<SessionKey> key = owner.session().activeSession();
     if (!key) {
         announce();
         co_return;
@@ -340,7 +344,7 @@ QCoro::Task<void> DocumentLibrary::search(QString query)
 
 QCoro::Task<void> DocumentLibrary::filterByFolder(std::optional<DocumentFolder> folder)
 {
-    const SessionKey key = owner.requireSession();
+    const SessionKey key = owner.session().requireSession();
     folderFilter = std::move(folder);
     categoryFilter.reset();
     assign({});
@@ -354,18 +358,18 @@ QCoro::Task<void> DocumentLibrary::filterByFolder(std::optional<DocumentFolder> 
 QCoro::Task<QList<DocumentFolder>> DocumentLibrary::listFolders()
 {
     AppController &app = owner;
-    const SessionKey key = app.requireSession();
+    const SessionKey key = app.session().requireSession();
     QPointer<DocumentLibrary> self(this);
-    const std::shared_ptr<VorlindBackend> backend = app.activeBackend;
+    const std::shared_ptr<VorlindBackend> server = backend;
     AsyncMutex::Guard turn = co_await folderWork.lock();
     turn.unlock(); // only after the changes asked before; a change asked now need not wait
     if (!self)
         throw ApiFailure(api_codes::unauthorized, 0);
-    app.requireCurrent(key);
-    QList<DocumentFolder> folders = co_await backend->listFolders(key.sessionId);
+    app.session().requireCurrent(key);
+    QList<DocumentFolder> folders = co_await server->listFolders(key.sessionId);
     if (!self)
         throw ApiFailure(api_codes::unauthorized, 0);
-    app.requireCurrent(key);
+    app.session().requireCurrent(key);
     co_return folders;
 }
 
@@ -373,17 +377,17 @@ QCoro::Task<DocumentFolder> DocumentLibrary::saveFolder(QString name, std::optio
                                                         std::optional<QString> id)
 {
     AppController &app = owner;
-    const SessionKey key = app.requireSession();
+    const SessionKey key = app.session().requireSession();
     QPointer<DocumentLibrary> self(this);
-    const std::shared_ptr<VorlindBackend> backend = app.activeBackend;
+    const std::shared_ptr<VorlindBackend> server = backend;
     const AsyncMutex::Guard turn = co_await folderWork.lock();
     if (!self)
         throw ApiFailure(api_codes::unauthorized, 0);
-    app.requireCurrent(key);
-    DocumentFolder saved = co_await backend->saveFolder(autoCategory, id, name, key.sessionId);
+    app.session().requireCurrent(key);
+    DocumentFolder saved = co_await server->saveFolder(autoCategory, id, name, key.sessionId);
     if (!self)
         throw ApiFailure(api_codes::unauthorized, 0);
-    app.requireCurrent(key);
+    app.session().requireCurrent(key);
     if (folderFilter && folderFilter->id == saved.id) {
         folderFilter = saved;
         announce();
@@ -394,18 +398,18 @@ QCoro::Task<DocumentFolder> DocumentLibrary::saveFolder(QString name, std::optio
 QCoro::Task<void> DocumentLibrary::deleteFolder(QString id)
 {
     AppController &app = owner;
-    const SessionKey key = app.requireSession();
+    const SessionKey key = app.session().requireSession();
     QPointer<DocumentLibrary> self(this);
-    const std::shared_ptr<VorlindBackend> backend = app.activeBackend;
+    const std::shared_ptr<VorlindBackend> server = backend;
     AsyncMutex::Guard turn = co_await folderWork.lock();
     if (!self)
         throw ApiFailure(api_codes::unauthorized, 0);
-    app.requireCurrent(key);
-    co_await backend->deleteFolder(id, key.sessionId);
+    app.session().requireCurrent(key);
+    co_await server->deleteFolder(id, key.sessionId);
     turn.unlock();
     if (!self)
         throw ApiFailure(api_codes::unauthorized, 0);
-    app.requireCurrent(key);
+    app.session().requireCurrent(key);
     if (folderFilter && folderFilter->id == id)
         folderFilter.reset();
     co_await app.reload();
@@ -416,15 +420,15 @@ QCoro::Task<void> DocumentLibrary::deleteFolder(QString id)
 QCoro::Task<OvraDocument> DocumentLibrary::detail(OvraDocument document)
 {
     AppController &app = owner;
-    if (app.sessionState->demoMode)
+    if (app.session().isDemo())
         co_return document;
-    const SessionKey key = app.requireSession();
+    const SessionKey key = app.session().requireSession();
     QPointer<DocumentLibrary> self(this);
-    const std::shared_ptr<VorlindBackend> backend = app.activeBackend;
-    OvraDocument full = co_await backend->readDocument(document.id, key.sessionId);
+    const std::shared_ptr<VorlindBackend> server = backend;
+    OvraDocument full = co_await server->readDocument(document.id, key.sessionId);
     if (!self)
         throw ApiFailure(api_codes::unauthorized, 0);
-    app.requireCurrent(key);
+    app.session().requireCurrent(key);
     co_return full;
 }
 
@@ -433,15 +437,15 @@ QCoro::Task<std::optional<DuplicatePair>> DocumentLibrary::duplicatePair(OvraDoc
     AppController &app = owner;
     if (!app.duplicatesActive() || document.shared)
         co_return std::nullopt;
-    const std::shared_ptr<VorlindBackend> backend = app.activeBackend;
-    auto *duplicates = dynamic_cast<DuplicateBackend *>(backend.get());
+    const std::shared_ptr<VorlindBackend> server = backend;
+    auto *duplicates = dynamic_cast<DuplicateBackend *>(server.get());
     if (!duplicates)
         co_return std::nullopt;
-    const SessionKey key = app.requireSession();
+    const SessionKey key = app.session().requireSession();
     QPointer<DocumentLibrary> self(this);
     try {
         std::optional<DuplicatePair> pair = co_await duplicates->duplicatePair(document, key.sessionId);
-        if (!self || !app.isCurrent(key))
+        if (!self || !app.session().isCurrent(key))
             co_return std::nullopt;
         co_return pair;
     } catch (const ApiFailure &failure) {

@@ -13,16 +13,19 @@
 
 #include <QCoroTask>
 
+#include <memory>
 #include <optional>
 
 class AppController;
+class VorlindBackend;
 
 // The category counts of the library tiles.
 enum class CountStatus { known, loading, unknown };
 
 // The documents of the library, one row each, with the filters, the paging and the category
 // counts they were listed with. Owned by the AppController, whose session every load checks after
-// each wait. changed() and countsChanged() are emitted synchronously, once the change is whole.
+// each wait. changed() and countsChanged() are emitted synchronously, once the change is whole;
+// the row signals tell each change of the rows as what it is.
 class DocumentLibrary : public QAbstractListModel
 {
     Q_OBJECT
@@ -38,6 +41,8 @@ public:
         StatusRole,
     };
 
+    // The controller's own part; owner outlives it.
+    DocumentLibrary(AppController &owner, std::shared_ptr<VorlindBackend> backend);
     ~DocumentLibrary() override;
 
     const QList<OvraDocument> &documents() const { return documentList; }
@@ -72,40 +77,19 @@ public:
     QCoro::Task<OvraDocument> detail(OvraDocument document);
     QCoro::Task<std::optional<DuplicatePair>> duplicatePair(OvraDocument document);
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-
-signals:
-    // Documents, filters, paging, loading and load errors.
-    void changed();
-    // The category counts and their status. The totals of the sample workspace and of this
-    // device's uploads follow the documents, so whoever shows counts also listens to changed().
-    void countsChanged();
-
-private:
-    friend class AppController;
-    friend class Uploads;
-    explicit DocumentLibrary(AppController &owner);
-
-    enum class PageFollowUp { none, firstPage, signOut };
-
-    void announce();
-    void announceCounts();
-
     // The first page (or the next) with the filters; a stale cursor starts over, a session the
     // server no longer knows signs out.
     QCoro::Task<void> load(SessionKey key, bool append);
-    void applyPage(DocumentPage &page, bool append, bool unfiltered);
-    void mergeReading(bool unfiltered);
+    // The counts again, in the background.
     void startCountRefresh(SessionKey key);
-    QCoro::Task<void> refreshCounts(SessionKey key);
-    void resetCounts();
     // Everything of the last session; a load still running is left to end unheard.
     void clear();
 
-    // The rows, each change told to the views as what it is.
+    // The changes the controller composes with other parts; the rows tell the views at once,
+    // changed() waits for announce() once the whole operation is in place.
+    // All rows anew (the sample workspace's documents).
     void assign(QList<OvraDocument> documents);
+    // A listed document as it is now.
     void replace(const OvraDocument &document);
     template<typename Predicate>
     void removeIf(Predicate drop)
@@ -118,8 +102,31 @@ private:
             endRemoveRows();
         }
     }
+    // Nothing once the controller is disposed.
+    void announce();
+    void announceCounts();
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+signals:
+    // Documents, filters, paging, loading and load errors.
+    void changed();
+    // The category counts and their status. The totals of the sample workspace and of this
+    // device's uploads follow the documents, so whoever shows counts also listens to changed().
+    void countsChanged();
+
+private:
+    enum class PageFollowUp { none, firstPage, signOut };
+
+    void applyPage(DocumentPage &page, bool append, bool unfiltered);
+    void mergeReading(bool unfiltered);
+    QCoro::Task<void> refreshCounts(SessionKey key);
+    void resetCounts();
 
     AppController &owner;
+    std::shared_ptr<VorlindBackend> backend;
     QList<OvraDocument> documentList;
     bool isLoading = false;
     std::optional<QString> lastLoadError;

@@ -10,11 +10,11 @@ class Uploads::QueueHost final : public UploadQueueHost
 public:
     explicit QueueHost(Uploads &uploads) : uploads(uploads), app(uploads.owner) {}
 
-    std::optional<SessionKey> activeSession() const override { return app.activeSession(); }
-    bool isDisposed() const override { return app.disposed; }
-    VorlindBackend &uploadBackend() override { return *app.activeBackend; }
+    std::optional<SessionKey> activeSession() const override { return app.session().activeSession(); }
+    bool isDisposed() const override { return app.isDisposed(); }
+    VorlindBackend &uploadBackend() override { return app.backend(); }
     PlatformDraftStore &uploadDraftStore() override { return *uploads.draftStorage; }
-    Clock &uploadClock() override { return app.timeSource; }
+    Clock &uploadClock() override { return app.clock(); }
     const QList<OvraDocument> &listedDocuments() const override { return app.library().documents(); }
     void dropListedDocument(const QString &documentId) override
     {
@@ -30,7 +30,7 @@ public:
         uploads.announceFiledCard();
     }
     bool deadlinesActive() const override { return app.deadlinesActive(); }
-    void reportBackgroundError(std::exception_ptr error) override { app.reportBackground(std::move(error)); }
+    void reportBackgroundError(std::exception_ptr error) override { app.errorReporter()(std::move(error)); }
 
 private:
     Uploads &uploads;
@@ -42,19 +42,33 @@ Uploads::Uploads(AppController &owner, std::unique_ptr<PlatformDraftStore> store
 {
     host = std::make_unique<QueueHost>(*this);
     uploadQueue = std::make_unique<UploadQueue>(*host);
+    // The queue waits for the work it gets back, so these run directly.
+    AppController *app = &owner;
+    connect(
+        uploadQueue.get(), &UploadQueue::libraryReloadRequested, this,
+        [app](UploadQueue::OwnerWork *work) { work->task = app->reload(); }, Qt::DirectConnection);
+    connect(
+        uploadQueue.get(), &UploadQueue::firstPageRequested, this,
+        [app](SessionKey key, UploadQueue::OwnerWork *work) {
+            work->task = app->library().load(std::move(key), false);
+        },
+        Qt::DirectConnection);
+    connect(
+        uploadQueue.get(), &UploadQueue::countRefreshRequested, this,
+        [app](SessionKey key) { app->library().startCountRefresh(std::move(key)); }, Qt::DirectConnection);
 }
 
 Uploads::~Uploads() = default;
 
 void Uploads::announce()
 {
-    if (!owner.disposed)
+    if (!owner.isDisposed())
         emit changed();
 }
 
 void Uploads::announceFiledCard()
 {
-    if (!owner.disposed)
+    if (!owner.isDisposed())
         emit filedCardChanged();
 }
 
@@ -101,4 +115,46 @@ const FiledCardTracker &Uploads::filedCards() const
 std::optional<FiledCard> Uploads::filedCard() const
 {
     return uploadQueue->filedCard();
+}
+
+bool Uploads::isReading(const QString &documentId) const
+{
+    return uploadQueue->isReading(documentId);
+}
+
+QList<OvraDocument> Uploads::reading() const
+{
+    return uploadQueue->reading();
+}
+
+void Uploads::removeReading(const QString &documentId)
+{
+    uploadQueue->removeReading(documentId);
+}
+
+void Uploads::syncPolling(const SessionKey &key, bool listed)
+{
+    uploadQueue->syncPolling(key, listed);
+}
+
+void Uploads::resetPollSchedule()
+{
+    uploadQueue->resetPollSchedule();
+}
+
+bool Uploads::startQueueOnceFor(const QString &sessionId)
+{
+    return uploadQueue->startQueueOnceFor(sessionId);
+}
+
+void Uploads::clear()
+{
+    // Polling, slot wait, retries, in-flight, sent and reading uploads, and the filed cards.
+    uploadQueue->clearWorkspace();
+    draftList.clear();
+}
+
+void Uploads::dispose()
+{
+    uploadQueue->dispose();
 }
