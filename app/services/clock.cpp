@@ -1,8 +1,18 @@
 #include "services/clock.h"
 
+#include <QPointer>
 #include <QTimer>
 
 Clock::~Clock() = default;
+
+Clock::TimerId Clock::startTimer(std::chrono::milliseconds delay, const QObject *context,
+                                 std::function<void()> callback)
+{
+    return schedule(delay, [alive = QPointer<const QObject>(context), callback = std::move(callback)] {
+        if (alive)
+            callback();
+    });
+}
 
 SystemClock::SystemClock() = default;
 SystemClock::~SystemClock() = default;
@@ -12,7 +22,7 @@ QDateTime SystemClock::now() const
     return QDateTime::currentDateTimeUtc();
 }
 
-Clock::TimerId SystemClock::startTimer(std::chrono::milliseconds delay, std::function<void()> callback)
+Clock::TimerId SystemClock::schedule(std::chrono::milliseconds delay, std::function<void()> callback)
 {
     const TimerId id = ++lastId;
     auto *timer = new QTimer(&context);
@@ -36,7 +46,7 @@ void SystemClock::cancelTimer(TimerId id)
 
 ManualClock::ManualClock(QDateTime start) : current(start.toUTC()) {}
 
-Clock::TimerId ManualClock::startTimer(std::chrono::milliseconds delay, std::function<void()> callback)
+Clock::TimerId ManualClock::schedule(std::chrono::milliseconds delay, std::function<void()> callback)
 {
     const TimerId id = ++lastId;
     timers.emplace(id, Pending{current.addMSecs(delay.count()), std::move(callback)});

@@ -18,10 +18,20 @@ public:
     virtual ~Clock();
     // The current time in UTC.
     virtual QDateTime now() const = 0;
-    // Runs callback once after delay on the UI thread, unless cancelled first. Ids are never 0.
-    virtual TimerId startTimer(std::chrono::milliseconds delay, std::function<void()> callback) = 0;
+    // Runs callback once after delay on the UI thread, unless cancelled first or context was
+    // destroyed before (as QTimer::singleShot with a context). Ids are never 0.
+    TimerId startTimer(std::chrono::milliseconds delay, const QObject *context,
+                       std::function<void()> callback);
+    // The same for a callback that touches no object that may go first.
+    TimerId startTimer(std::chrono::milliseconds delay, std::function<void()> callback)
+    {
+        return schedule(delay, std::move(callback));
+    }
     // Nothing for an id that has fired or was cancelled already.
     virtual void cancelTimer(TimerId id) = 0;
+
+protected:
+    virtual TimerId schedule(std::chrono::milliseconds delay, std::function<void()> callback) = 0;
 };
 
 // The system clock with QTimer.
@@ -31,8 +41,10 @@ public:
     SystemClock();
     ~SystemClock() override;
     QDateTime now() const override;
-    TimerId startTimer(std::chrono::milliseconds delay, std::function<void()> callback) override;
     void cancelTimer(TimerId id) override;
+
+protected:
+    TimerId schedule(std::chrono::milliseconds delay, std::function<void()> callback) override;
 
 private:
     QObject context; // owns the timers; they die with the clock
@@ -46,13 +58,15 @@ class ManualClock final : public Clock
 public:
     explicit ManualClock(QDateTime start);
     QDateTime now() const override { return current; }
-    TimerId startTimer(std::chrono::milliseconds delay, std::function<void()> callback) override;
     void cancelTimer(TimerId id) override;
 
     // Moves the time forward, firing due timers in due order (equal times in start order), each
     // with now() at its due time. Timers started by a callback fire too when they fall due.
     void advance(std::chrono::milliseconds by);
     int pendingTimers() const { return int(timers.size()); }
+
+protected:
+    TimerId schedule(std::chrono::milliseconds delay, std::function<void()> callback) override;
 
 private:
     struct Pending

@@ -5,6 +5,7 @@
 
 #include "platform/async/await_all.h"
 #include "platform/async/background_task.h"
+#include "platform/async/for_owner.h"
 #include "services/backend/api_failure.h"
 #include "services/backend/optional_backends.h"
 #include "services/backend/vorlind_backend.h"
@@ -54,10 +55,8 @@ QCoro::Task<void> AppController::refreshLibraryContext(SessionKey key)
                 uploadState->setDrafts(std::move(drafts));
                 if (found && uploadState->startQueueOnceFor(key.sessionId)) {
                     // A separate task: the queue starts after this refresh has notified.
-                    Clock::TimerId unused = timeSource.startTimer(std::chrono::milliseconds(0), [self] {
-                        if (self)
-                            self->uploads().kickQueue();
-                    });
+                    Clock::TimerId unused = timeSource.startTimer(std::chrono::milliseconds(0), this,
+                                                                  [this] { uploads().kickQueue(); });
                     Q_UNUSED(unused);
                 }
             }
@@ -94,7 +93,6 @@ bool AppController::duplicatesActive() const
 
 QCoro::Task<OvraDocument> AppController::update(OvraDocument document, DocumentUpdate change)
 {
-    QPointer<AppController> self(this);
     const bool sample = sessionState->isDemo();
     std::optional<SessionKey> key;
     OvraDocument result;
@@ -105,9 +103,7 @@ QCoro::Task<OvraDocument> AppController::update(OvraDocument document, DocumentU
         change.version = document.version;
         const std::shared_ptr<VorlindBackend> backend = activeBackend;
         QCoro::Task<OvraDocument> updating = backend->updateDocument(document.id, change, key->sessionId);
-        result = co_await std::move(updating);
-        if (!self)
-            throw ApiFailure(api_codes::unauthorized, 0);
+        result = co_await forOwner(this, std::move(updating));
         requireCurrent(*key);
         if (change.category && *change.category != document.category)
             documentLibrary->startCountRefresh(*key);
@@ -125,9 +121,7 @@ QCoro::Task<OvraDocument> AppController::update(OvraDocument document, DocumentU
 
     if (!sample && (!library.query().isEmpty() || library.category() || library.folder())) {
         // The change may have taken the document out of the filtered list or into it.
-        co_await library.load(*key, false);
-        if (!self)
-            throw ApiFailure(api_codes::unauthorized, 0);
+        co_await forOwner(this, library.load(*key, false));
         requireCurrent(*key);
     }
     co_return result;
@@ -145,16 +139,13 @@ QCoro::Task<DeletionResult> AppController::deleteDuplicate(DuplicatePair pair)
 
 QCoro::Task<DeletionResult> AppController::deleteById(QString documentId)
 {
-    QPointer<AppController> self(this);
     const bool sample = sessionState->isDemo();
     std::optional<SessionKey> key;
     DeletionResult result;
     if (!sample) {
         key = requireSession();
         const std::shared_ptr<VorlindBackend> backend = activeBackend;
-        result = co_await backend->deleteDocument(documentId, key->sessionId);
-        if (!self)
-            throw ApiFailure(api_codes::unauthorized, 0);
+        result = co_await forOwner(this, backend->deleteDocument(documentId, key->sessionId));
         requireCurrent(*key);
     }
 
@@ -163,9 +154,7 @@ QCoro::Task<DeletionResult> AppController::deleteById(QString documentId)
     reminderRunner->remove(documentId);
 
     if (!sample) {
-        co_await cleanupDeadlines(documentId);
-        if (!self)
-            co_return result;
+        co_await forOwner(this, cleanupDeadlines(documentId));
         deadlineController->forgetDocument(documentId);
         uploadState->filedCards().forget(documentId);
         startInBackground(deadlineController->load(), backgroundReporter());
@@ -194,11 +183,8 @@ QCoro::Task<void> AppController::keepDuplicate(DuplicatePair pair)
     if (!duplicatesActive() || !duplicates)
         throw ApiFailure(api_codes::unauthorized, 0);
     const SessionKey key = requireSession();
-    QPointer<AppController> self(this);
     const QString id = pair.duplicate.id;
-    co_await duplicates->keepDuplicate(id, key.sessionId);
-    if (!self)
-        throw ApiFailure(api_codes::unauthorized, 0);
+    co_await forOwner(this, duplicates->keepDuplicate(id, key.sessionId));
     requireCurrent(key);
     for (const OvraDocument &listed : documentLibrary->documents())
         if (listed.id == id) {

@@ -16,6 +16,7 @@
 #include "services/drafts/platform_draft_store.h"
 #include "services/preferences.h"
 #include "platform/async/background_task.h"
+#include "platform/async/for_owner.h"
 #include "services/uploads/upload_queue.h"
 #include "services/await_within.h"
 #include "platform/secure_store/secure_store.h"
@@ -165,7 +166,6 @@ QCoro::Task<void> AppController::setLocale(QString code)
 {
     if (!supportedLanguageCodes().contains(code))
         co_return;
-    QPointer<AppController> self(this);
     const std::optional<SessionKey> key = activeSession();
     currentLocale = code;
     writePreference(preferenceStore, localeKey, code);
@@ -174,8 +174,8 @@ QCoro::Task<void> AppController::setLocale(QString code)
     if (!key || !isCurrent(*key) || languageCode() != code)
         co_return;
     try {
-        const OvraUser account = co_await activeBackend->setLanguage(code, key->sessionId);
-        if (self && isCurrent(*key) && account.id == key->userId && currentLocale == code)
+        const OvraUser account = co_await forOwner(this, activeBackend->setLanguage(code, key->sessionId));
+        if (isCurrent(*key) && account.id == key->userId && currentLocale == code)
             sessionState->setAccount(account);
     } catch (const ApiFailure &) {
         // The language stays changed on this device.
@@ -193,7 +193,6 @@ void AppController::enterDemo()
 
 QCoro::Task<void> AppController::leaveDemo()
 {
-    QPointer<AppController> self(this);
     sessionState->beginChange();
     clearWorkspace();
     sessionState->setDemo(false);
@@ -202,9 +201,7 @@ QCoro::Task<void> AppController::leaveDemo()
     announceCleared();
 
     if (!sessionState->user()) {
-        co_await initialize();
-        if (!self)
-            co_return;
+        co_await forOwner(this, initialize());
         sessionState->setOnboarded();
         sessionState->announce();
     } else {
@@ -478,10 +475,7 @@ QCoro::Task<void> AppController::requestDeletionCode()
 {
     const SessionKey key = requireSession();
     PasswordlessBackend &passwordless = passwordlessOf(*activeBackend);
-    QPointer<AppController> self(this);
-    co_await passwordless.requestReauthCode(key.sessionId);
-    if (!self)
-        throw ApiFailure(api_codes::unauthorized, 0);
+    co_await forOwner(this, passwordless.requestReauthCode(key.sessionId));
     requireCurrent(key);
 }
 

@@ -4,6 +4,7 @@
 
 #include "app_controller.h"
 #include "platform/async/background_task.h"
+#include "platform/async/for_owner.h"
 #include "services/backend/api_failure.h"
 #include "services/backend/optional_backends.h"
 #include "services/backend/vorlind_backend.h"
@@ -364,11 +365,9 @@ QCoro::Task<QList<DocumentFolder>> DocumentLibrary::listFolders()
     AsyncMutex::Guard turn = co_await folderWork.lock();
     turn.unlock(); // only after the changes asked before; a change asked now need not wait
     if (!self)
-        throw ApiFailure(api_codes::unauthorized, 0);
+        throw OwnerGone();
     app.session().requireCurrent(key);
-    QList<DocumentFolder> folders = co_await server->listFolders(key.sessionId);
-    if (!self)
-        throw ApiFailure(api_codes::unauthorized, 0);
+    QList<DocumentFolder> folders = co_await forOwner(this, server->listFolders(key.sessionId));
     app.session().requireCurrent(key);
     co_return folders;
 }
@@ -382,11 +381,9 @@ QCoro::Task<DocumentFolder> DocumentLibrary::saveFolder(QString name, std::optio
     const std::shared_ptr<VorlindBackend> server = backend;
     const AsyncMutex::Guard turn = co_await folderWork.lock();
     if (!self)
-        throw ApiFailure(api_codes::unauthorized, 0);
+        throw OwnerGone();
     app.session().requireCurrent(key);
-    DocumentFolder saved = co_await server->saveFolder(autoCategory, id, name, key.sessionId);
-    if (!self)
-        throw ApiFailure(api_codes::unauthorized, 0);
+    DocumentFolder saved = co_await forOwner(this, server->saveFolder(autoCategory, id, name, key.sessionId));
     app.session().requireCurrent(key);
     if (folderFilter && folderFilter->id == saved.id) {
         folderFilter = saved;
@@ -403,12 +400,10 @@ QCoro::Task<void> DocumentLibrary::deleteFolder(QString id)
     const std::shared_ptr<VorlindBackend> server = backend;
     AsyncMutex::Guard turn = co_await folderWork.lock();
     if (!self)
-        throw ApiFailure(api_codes::unauthorized, 0);
+        throw OwnerGone();
     app.session().requireCurrent(key);
-    co_await server->deleteFolder(id, key.sessionId);
+    co_await forOwner(this, server->deleteFolder(id, key.sessionId));
     turn.unlock();
-    if (!self)
-        throw ApiFailure(api_codes::unauthorized, 0);
     app.session().requireCurrent(key);
     if (folderFilter && folderFilter->id == id)
         folderFilter.reset();
@@ -423,11 +418,8 @@ QCoro::Task<OvraDocument> DocumentLibrary::detail(OvraDocument document)
     if (app.session().isDemo())
         co_return document;
     const SessionKey key = app.session().requireSession();
-    QPointer<DocumentLibrary> self(this);
     const std::shared_ptr<VorlindBackend> server = backend;
-    OvraDocument full = co_await server->readDocument(document.id, key.sessionId);
-    if (!self)
-        throw ApiFailure(api_codes::unauthorized, 0);
+    OvraDocument full = co_await forOwner(this, server->readDocument(document.id, key.sessionId));
     app.session().requireCurrent(key);
     co_return full;
 }

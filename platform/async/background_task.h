@@ -7,7 +7,7 @@
 #include <functional>
 #include <utility>
 
-// How work ends whose owner went away while it waited (kit::forOwner): not a failure. Nothing
+// How work ends whose owner went away while it waited (forOwner): not a failure. Nothing
 // is shown of it and no handler of the owner runs; only an unexpected error the work ended in
 // while its owner went away is still reported.
 class OwnerGone final : public std::exception
@@ -19,6 +19,14 @@ public:
 
 private:
     std::exception_ptr cause;
+};
+
+// A failure the owner of the work handles itself (a refusal of the server, a lost connection):
+// when the owner went while the work waited, it goes with the owner unreported (forOwner).
+class ExpectedFailure
+{
+public:
+    virtual ~ExpectedFailure() = default;
 };
 
 // What of error is to be reported: error itself, or what an OwnerGone carries (often nothing).

@@ -12,6 +12,54 @@
 
 using stand_in::await;
 
+namespace {
+
+template<typename T>
+QCoro::Task<void> ignoringValue(QCoro::Task<T> task)
+{
+    co_await std::move(task);
+}
+
+// One operation of each state part and of the deadlines that waits for the server.
+QCoro::Task<void> startWaiting(AppController &app, const QString &operation, const OvraDocument &document)
+{
+    if (operation == QLatin1String("updateDocument"))
+        return ignoringValue(app.update(document, {.title = QStringLiteral("Neu")}));
+    if (operation == QLatin1String("deleteDocument"))
+        return ignoringValue(app.deleteDocument(document));
+    if (operation == QLatin1String("setLanguage"))
+        return app.setLocale(QStringLiteral("en"));
+    if (operation == QLatin1String("requestReauthCode"))
+        return app.requestDeletionCode();
+    if (operation == QLatin1String("readDocument"))
+        return ignoringValue(app.library().detail(document));
+    if (operation == QLatin1String("listFolders"))
+        return ignoringValue(app.library().listFolders());
+    if (operation == QLatin1String("saveFolder"))
+        return ignoringValue(app.library().saveFolder(QStringLiteral("Steuern"), std::nullopt, std::nullopt));
+    if (operation == QLatin1String("createDeadline"))
+        return ignoringValue(app.deadlines().createWithOutcome(NewDeadline{.documentId = document.id,
+                                                                           .dueDate = QDate(2027, 1, 15),
+                                                                           .label = QStringLiteral("Frist")},
+                                                               {}));
+    return ignoringValue(
+        app.deadlines().update(QStringLiteral("x1"), QDate(2027, 2, 1), std::nullopt, std::nullopt));
+}
+
+bool isOwnerGone(const std::exception_ptr &error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const OwnerGone &) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
+} // namespace
+
 // The desktop's window events as the application state sees them.
 class TestAppControllerLifecycle : public QObject
 {
@@ -34,6 +82,52 @@ private slots:
         window.showMinimized();
         QTRY_VERIFY(!f.controller->deadlines().hasWaitingDeletes());
         QCOMPARE(f.codeBackend->deadlineTable.count(QStringLiteral("delete")), 1);
+    }
+
+    // The application state goes while one of its operations waits for the server: the operation
+    // ends quietly (no made-up "unauthorized" for a screen to show) and nothing is reported.
+    void aControllerGoneDuringAWaitEndsItsWorkQuietly_data()
+    {
+        QTest::addColumn<QString>("operation");
+        for (const char *operation :
+             {"updateDocument", "deleteDocument", "setLanguage", "requestReauthCode", "readDocument",
+              "listFolders", "saveFolder", "createDeadline", "updateDeadline"})
+            QTest::newRow(operation) << QString::fromLatin1(operation);
+    }
+    void aControllerGoneDuringAWaitEndsItsWorkQuietly()
+    {
+        QFETCH(QString, operation);
+        auto f = std::make_unique<ControllerFixture>();
+        const OvraUser user = f->startSignedIn();
+        const OvraDocument document =
+            f->backend->addDocument(user.id, makeDocument(QStringLiteral("d1"), QStringLiteral("Brief"),
+                                                          QStringLiteral("other"),
+                                                          Instant::fromUtc(QDate(2026, 11, 1))));
+        f->codeBackend->deadlineTable.rows = {
+            makeDeadline(QStringLiteral("x1"), QStringLiteral("d1"), QDate(2026, 12, 20))};
+        await(f->controller->deadlines().load());
+        // The deadlines have a table of their own, with its own hold.
+        FakeDeadlineBackend &deadlines = f->codeBackend->deadlineTable;
+        const bool deadline = operation.endsWith(QLatin1String("Deadline"));
+        FakeGate gate;
+        if (deadline)
+            deadlines.hold = true;
+        else
+            f->backend->next(operation).waitFor(gate);
+
+        Run<void> run;
+        QCoro::Task<void> following = follow(startWaiting(*f->controller, operation, document), &run);
+        QTRY_COMPARE(deadline ? deadlines.waiting() : gate.waiting(), 1);
+        f->controller.reset();
+        if (deadline)
+            deadlines.releaseAll();
+        else
+            gate.open();
+
+        QTRY_VERIFY(run.done);
+        QVERIFY2(!run.failure, qPrintable(run.failure ? run.failure->code() : QString()));
+        QVERIFY(isOwnerGone(run.otherError));
+        QVERIFY(f->backgroundErrors.isEmpty());
     }
 
     // The controller goes while its save of a letter waits for the draft store, and then its

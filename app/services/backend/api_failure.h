@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/async/background_task.h"
 #include "platform/diagnostics/throw_site.h"
 
 #include <QLatin1StringView>
@@ -11,7 +12,7 @@
 // The one error that leaves the backend layer: a machine-readable code in snake_case and an
 // HTTP-like status (0 when no server answered or the client found the fault). It carries no
 // message text; the code alone selects what the user reads (errorMessage).
-class ApiFailure : public std::exception, public ThrowSite
+class ApiFailure : public std::exception, public ThrowSite, public ExpectedFailure
 {
 public:
     ApiFailure(QString code, int status);

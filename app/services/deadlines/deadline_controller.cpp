@@ -1,5 +1,6 @@
 #include "services/deadlines/deadline_controller.h"
 
+#include "platform/async/for_owner.h"
 #include "services/backend/api_failure.h"
 #include "services/backend/backend_results.h"
 #include "services/backend/optional_backends.h"
@@ -244,9 +245,7 @@ QCoro::Task<void> DeadlineController::setDone(QString id, bool done)
     try {
         const DeadlineUpdate change{.done = done};
         auto updating = backend->updateDeadline(id, stamp.token, change);
-        saved = co_await std::move(updating);
-        if (!self)
-            throw ApiFailure(api_codes::unauthorized, 0);
+        saved = co_await forOwner(this, std::move(updating));
         requireCurrent(stamp);
     } catch (const ApiFailure &error) {
         failure = std::current_exception();
@@ -285,9 +284,7 @@ QCoro::Task<Deadline> DeadlineController::update(QString id, std::optional<QDate
     try {
         const DeadlineUpdate change{.dueDate = dueDate, .label = label, .remind = remind};
         auto updating = backend->updateDeadline(id, stamp.token, change);
-        saved = co_await std::move(updating);
-        if (!self)
-            throw ApiFailure(api_codes::unauthorized, 0);
+        saved = co_await forOwner(this, std::move(updating));
         requireCurrent(stamp);
     } catch (const ApiFailure &error) {
         failure = std::current_exception();
@@ -309,9 +306,7 @@ DeadlineController::createWithOutcome(NewDeadline deadline, std::function<QCoro:
 {
     const Stamp stamp = require();
     QPointer<DeadlineController> self(this);
-    const Deadline created = co_await env.backend->createDeadline(deadline, stamp.token);
-    if (!self)
-        throw ApiFailure(api_codes::unauthorized, 0);
+    const Deadline created = co_await forOwner(this, env.backend->createDeadline(deadline, stamp.token));
     requireCurrent(stamp);
 
     QList<Deadline> next;
@@ -338,7 +333,7 @@ void DeadlineController::scheduleDelete(const QString &id)
     if (!stamp)
         return;
     const Clock::TimerId timer =
-        env.clock->startTimer(std::chrono::milliseconds(undoMilliseconds), [this, id, stamp = *stamp] {
+        env.clock->startTimer(std::chrono::milliseconds(undoMilliseconds), this, [this, id, stamp = *stamp] {
             undoTimers.remove(id);
             emit undoWindowClosed(id);
             commitDeletes(stamp, {id});

@@ -342,12 +342,9 @@ void UploadQueue::waitForSlots(const SessionKey &key)
 {
     waitingFlag = true;
     cancelTimer(slotTimer);
-    QPointer<UploadQueue> self(this);
-    slotTimer = host.uploadClock().startTimer(slotWait, [self, key] {
-        if (!self)
-            return;
-        self->slotTimer = 0;
-        self->startPass(key);
+    slotTimer = host.uploadClock().startTimer(slotWait, this, [this, key] {
+        slotTimer = 0;
+        startPass(key);
     });
     // Finishing uploads free slots: follow them meanwhile.
     syncPolling(key, false);
@@ -361,12 +358,9 @@ void UploadQueue::scheduleConnectionRetry(const SessionKey &key)
     cancelTimer(retryTimer);
     const std::chrono::milliseconds delay = connectionRetryDelays[std::size_t(retryCount)];
     ++retryCount;
-    QPointer<UploadQueue> self(this);
-    retryTimer = host.uploadClock().startTimer(delay, [self, key] {
-        if (!self)
-            return;
-        self->retryTimer = 0;
-        self->startPass(key);
+    retryTimer = host.uploadClock().startTimer(delay, this, [this, key] {
+        retryTimer = 0;
+        startPass(key);
     });
 }
 
@@ -617,11 +611,7 @@ void UploadQueue::syncPolling(SessionKey key, bool listed)
         delay = statusPollDelay(pollAttempts);
         ++pollAttempts;
     }
-    QPointer<UploadQueue> self(this);
-    pollTimer = clock.startTimer(delay, [self, key] {
-        if (self)
-            self->startDetached(self->pollOnce(key));
-    });
+    pollTimer = clock.startTimer(delay, this, [this, key] { startDetached(pollOnce(key)); });
 }
 
 QCoro::Task<void> UploadQueue::pollOnce(SessionKey key)

@@ -18,7 +18,7 @@
 #include "ui/kit/action_row.h"
 #include "ui/kit/legal_links.h"
 #include "ui/kit/ovra_brand.h"
-#include "ui/kit/for_owner.h"
+#include "platform/async/for_owner.h"
 #include "ui/kit/launch.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/language_sheet.h"
@@ -545,7 +545,7 @@ QCoro::Task<void> AuthScreen::run(std::function<QCoro::Task<void>()> action)
     resetDone = false;
     renderForm();
     QCoro::Task<std::optional<QString>> running = failureCodeOf(std::move(action));
-    QCoro::Task<std::optional<QString>> owned = kit::forOwner(this, std::move(running));
+    QCoro::Task<std::optional<QString>> owned = forOwner(this, std::move(running));
     const std::optional<QString> failure = co_await std::move(owned);
     if (failure)
         errorCode = failure;

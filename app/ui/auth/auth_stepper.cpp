@@ -9,7 +9,7 @@
 #include "ui/auth/email_code.h"
 #include "ui/auth/email_code_entry.h"
 #include "ui/kit/keyboard.h"
-#include "ui/kit/for_owner.h"
+#include "platform/async/for_owner.h"
 #include "ui/kit/launch.h"
 
 #include <QKeyEvent>
@@ -198,7 +198,7 @@ QCoro::Task<void> AuthStepper::request(std::optional<AuthStep> next)
     // Nobody awaits this run: an unexpected error shows as the generic one.
     QCoro::Task<std::optional<QString>> requesting =
         failureCodeOf([request = config.onRequestCode, address] { return request(address); });
-    QCoro::Task<std::optional<QString>> owned = kit::forOwner(this, std::move(requesting));
+    QCoro::Task<std::optional<QString>> owned = forOwner(this, std::move(requesting));
     const std::optional<QString> failure = co_await std::move(owned);
     busy = false;
     if (failure) {
@@ -224,7 +224,7 @@ QCoro::Task<void> AuthStepper::signIn()
         failureCodeOf([signIn = config.onSignIn, email = trimmedEmail(), entered = normalizeEmailCode(code)] {
             return signIn(email, entered);
         });
-    QCoro::Task<std::optional<QString>> owned = kit::forOwner(this, std::move(signingIn));
+    QCoro::Task<std::optional<QString>> owned = forOwner(this, std::move(signingIn));
     const std::optional<QString> failure = co_await std::move(owned);
     busy = false;
     if (failure)

@@ -11,7 +11,7 @@
 #include "ui/deadlines/deadline_sheet.h"
 #include "ui/deadlines/deadline_suggestion_card.h"
 #include "ui/deadlines/deadline_widgets.h"
-#include "ui/kit/for_owner.h"
+#include "platform/async/for_owner.h"
 #include "ui/kit/keyboard.h"
 #include "ui/kit/launch.h"
 #include "ui/kit/message_host.h"
@@ -319,7 +319,7 @@ QCoro::Task<void> DocumentDeadlinesSection::runSheet(DeadlineDraft draft, std::o
     try {
         auto showing = showDeadlineSheetWithActions(this, std::move(draft), shared, std::move(existing),
                                                     suggestion.has_value());
-        end = co_await kit::forOwner(this, std::move(showing));
+        end = co_await forOwner(this, std::move(showing));
     } catch (const OwnerGone &) {
         throw;
     } catch (...) {

@@ -7,7 +7,7 @@
 #include "services/backend/vorlind_backend.h"
 #include "services/clock.h"
 #include "services/deadlines/deadline_controller.h"
-#include "ui/kit/for_owner.h"
+#include "platform/async/for_owner.h"
 
 #include <QPointer>
 
@@ -144,7 +144,7 @@ QCoro::Task<QByteArray> DocumentDetailModel::loadPage(int page)
     std::optional<ApiFailure> failed;
     try {
         QCoro::Task<QByteArray> fetching = backend.pagePreview(id, page);
-        QCoro::Task<QByteArray> owned = kit::forOwner(this, std::move(fetching));
+        QCoro::Task<QByteArray> owned = forOwner(this, std::move(fetching));
         QByteArray bytes = co_await std::move(owned);
         if (session() != s)
             throw ApiFailure::unauthorized(0); // the session it was asked in has ended
@@ -167,7 +167,7 @@ QCoro::Task<void> DocumentDetailModel::loadPair(OvraDocument document)
 {
     const int n = ++pairRequests;
     QCoro::Task<std::optional<DuplicatePair>> asking = app.library().duplicatePair(std::move(document));
-    QCoro::Task<std::optional<DuplicatePair>> owned = kit::forOwner(this, std::move(asking));
+    QCoro::Task<std::optional<DuplicatePair>> owned = forOwner(this, std::move(asking));
     std::optional<DuplicatePair> result = co_await std::move(owned);
     if (pairRequests != n)
         co_return;

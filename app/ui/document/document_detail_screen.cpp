@@ -32,7 +32,7 @@
 #include "ui/explain/explain_button.h"
 #include "ui/explain/explain_prompts.h"
 #include "ui/files/document_output.h"
-#include "ui/kit/for_owner.h"
+#include "platform/async/for_owner.h"
 #include "ui/kit/launch.h"
 #include "ui/kit/chevron.h"
 #include "ui/kit/ovra_brand.h"
@@ -570,7 +570,7 @@ QCoro::Task<void> DocumentDetailScreen::download()
     }
     state->setSharing(true);
     QCoro::Task<ShareOutcome> sharing = shareDocument(this, controller, state->document());
-    QCoro::Task<ShareOutcome> owned = kit::forOwner(this, std::move(sharing));
+    QCoro::Task<ShareOutcome> owned = forOwner(this, std::move(sharing));
     const ShareOutcome outcome = co_await std::move(owned);
     if (outcome.failure) {
         if (state->lostSharedAccess(outcome.failure->code()))
@@ -597,7 +597,7 @@ QCoro::Task<void> DocumentDetailScreen::moveToFolder()
 {
     QCoro::Task<std::optional<OvraDocument>> picking =
         showDocumentFolders(this, controller, state->document());
-    QCoro::Task<std::optional<OvraDocument>> owned = kit::forOwner(this, std::move(picking));
+    QCoro::Task<std::optional<OvraDocument>> owned = forOwner(this, std::move(picking));
     const std::optional<OvraDocument> moved = co_await std::move(owned);
     if (moved)
         state->replaceDocument(*moved);

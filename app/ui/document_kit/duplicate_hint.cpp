@@ -5,7 +5,7 @@
 #include "services/backend/api_failure.h"
 #include "services/backend/failure_code.h"
 #include "platform/async/background_task.h"
-#include "ui/kit/for_owner.h"
+#include "platform/async/for_owner.h"
 #include "ui/kit/icon_set.h"
 #include "ui/kit/launch.h"
 #include "ui/kit/localization_scope.h"
@@ -335,7 +335,7 @@ QCoro::Task<void> DuplicateHint::keep()
     error.reset();
     refresh();
     QCoro::Task<std::optional<QString>> keeping = failureCodeOf(actions.keep, QStringLiteral("unknown"));
-    QCoro::Task<std::optional<QString>> owned = kit::forOwner(this, std::move(keeping));
+    QCoro::Task<std::optional<QString>> owned = forOwner(this, std::move(keeping));
     const std::optional<QString> code = co_await std::move(owned);
     if (code) {
         failed(*code, keepButton);
@@ -354,12 +354,10 @@ QCoro::Task<void> DuplicateHint::keep()
     emit done();
     if (!self)
         co_return;
-    keptTimer = clock.startTimer(keptFor, [self] {
-        if (!self)
-            return;
-        self->keptTimer = 0;
+    keptTimer = clock.startTimer(keptFor, this, [this] {
+        keptTimer = 0;
         // Collapses, then is gone.
-        self->appear->run(false, motionMs, QEasingCurve::InCubic);
+        appear->run(false, motionMs, QEasingCurve::InCubic);
     });
 }
 

@@ -103,7 +103,7 @@ void MessageHost::show(const QString &text, QAction *messageAction, std::chrono:
     const quint64 shownGeneration = ++generation;
     if (duration.count() > 0) {
         if (clock) {
-            clockTimer = clock->startTimer(duration, [this, shownGeneration] {
+            clockTimer = clock->startTimer(duration, this, [this, shownGeneration] {
                 clockTimer = 0;
                 if (generation == shownGeneration)
                     dismiss();

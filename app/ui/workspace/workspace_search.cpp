@@ -36,13 +36,10 @@ void WorkspaceSearch::onSearch(const QString &text)
 {
     fieldText = text;
     cancel();
-    QPointer<WorkspaceSearch> self(this);
-    timer = debounceClock.startTimer(debounce, [self, text] {
-        if (!self)
-            return;
-        self->timer = 0;
-        self->startSearch(text);
-        emit self->changed();
+    timer = debounceClock.startTimer(debounce, this, [this, text] {
+        timer = 0;
+        startSearch(text);
+        emit changed();
     });
     emit changed();
 }

@@ -271,7 +271,6 @@ DocumentReader::DocumentReader(int pageCount, PageLoader loadPage, int initialPa
 
 DocumentReader::~DocumentReader()
 {
-    *aliveFlag = false;
     readerClock.cancelTimer(tapTimer);
     // The state goes before the clock it uses.
     disconnect(viewState.get(), nullptr, this, nullptr);
@@ -608,13 +607,10 @@ void DocumentReader::fling(QPointF velocity)
 void DocumentReader::scheduleTap()
 {
     readerClock.cancelTimer(tapTimer);
-    const std::weak_ptr<bool> alive = aliveFlag;
     tapTimer =
-        readerClock.startTimer(std::chrono::milliseconds(QApplication::doubleClickInterval()), [this, alive] {
-            if (const auto flag = alive.lock(); flag && *flag) {
-                tapTimer = 0;
-                emit tapped();
-            }
+        readerClock.startTimer(std::chrono::milliseconds(QApplication::doubleClickInterval()), this, [this] {
+            tapTimer = 0;
+            emit tapped();
         });
 }
 

@@ -111,7 +111,6 @@ private:
     Clock &readerClock;
     std::unique_ptr<DocumentReaderState> viewState;
     QString singlePageText;
-    std::shared_ptr<bool> aliveFlag = std::make_shared<bool>(true);
 
     QHash<int, document_reader_detail::PageBox *> boxes;
     QHash<int, QImage> images;

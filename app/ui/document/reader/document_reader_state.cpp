@@ -1,7 +1,7 @@
 #include "ui/document/reader/document_reader_state.h"
 
 #include "ui/document/reader/image_size.h"
-#include "ui/kit/for_owner.h"
+#include "platform/async/for_owner.h"
 #include "ui/kit/launch.h"
 
 #include <QLineF>
@@ -21,7 +21,6 @@ DocumentReaderState::DocumentReaderState(int pageCount, PageLoader loadPage, int
 
 DocumentReaderState::~DocumentReaderState()
 {
-    *aliveFlag = false;
     stateClock.cancelTimer(pillTimer);
     stateClock.cancelTimer(scrollTimer);
 }
@@ -210,12 +209,9 @@ void DocumentReaderState::afterScroll()
     stateClock.cancelTimer(scrollTimer);
     scrollTimer = 0;
     if (movement > fastScroll) {
-        const std::weak_ptr<bool> alive = aliveFlag;
-        scrollTimer = stateClock.startTimer(settleDelay, [this, alive] {
-            if (const auto flag = alive.lock(); flag && *flag) {
-                scrollTimer = 0;
-                afterScroll();
-            }
+        scrollTimer = stateClock.startTimer(settleDelay, this, [this] {
+            scrollTimer = 0;
+            afterScroll();
         });
         return;
     }
@@ -282,7 +278,7 @@ QCoro::Task<void> DocumentReaderState::fetch(int page)
     try {
         QCoro::Task<QByteArray> loading = pageLoader(page);
         // The reader may be gone when the load ends.
-        QCoro::Task<QByteArray> owned = kit::forOwner(this, std::move(loading));
+        QCoro::Task<QByteArray> owned = forOwner(this, std::move(loading));
         QByteArray bytes = co_await std::move(owned);
         if (!bytes.isEmpty())
             result = std::move(bytes);
@@ -467,12 +463,9 @@ void DocumentReaderState::showPill()
     const bool wasShown = pillIsShown && pillIsVisible;
     pillIsShown = true;
     pillIsVisible = true;
-    const std::weak_ptr<bool> alive = aliveFlag;
-    pillTimer = stateClock.startTimer(pillDuration, [this, alive] {
-        if (const auto flag = alive.lock(); flag && *flag) {
-            pillTimer = 0;
-            hidePill();
-        }
+    pillTimer = stateClock.startTimer(pillDuration, this, [this] {
+        pillTimer = 0;
+        hidePill();
     });
     if (!wasShown)
         emit changed(Change::pill);

@@ -176,7 +176,6 @@ private:
     int startPage;
     Clock &stateClock;
     SizeReader imageSizeReader;
-    std::shared_ptr<bool> aliveFlag = std::make_shared<bool>(true);
 
     double zoomFactor = 1.0;
     double offsetX = 0;

@@ -3,7 +3,7 @@
 #include "platform/async/background_task.h"
 #include "platform/async/shared_operation.h"
 #include "services/backend/api_failure.h"
-#include "ui/kit/for_owner.h"
+#include "platform/async/for_owner.h"
 #include "ui/kit/launch.h"
 
 #include <QObject>
@@ -31,7 +31,7 @@ QCoro::Task<void> work(QObject *owner, OneShotLatch gate, Answer kind, QStringLi
 {
     try {
         QCoro::Task<int> waiting = answer(gate, kind);
-        QCoro::Task<int> owned = kit::forOwner(owner, std::move(waiting));
+        QCoro::Task<int> owned = forOwner(owner, std::move(waiting));
         const int value = co_await std::move(owned);
         handled->append(QString::number(value));
     } catch (const ApiFailure &failure) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "platform/async/background_task.h"
-#include "services/backend/api_failure.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -11,15 +10,13 @@
 #include <type_traits>
 #include <utility>
 
-namespace kit {
-
-// The one lifetime rule of work that waits: the work belongs to an object, and when that object
-// is destroyed during a wait, the work ends there. Awaits task for owner and answers its result
-// while owner is still there; otherwise the awaiting coroutine ends with OwnerGone, so nothing
-// of owner is touched after the wait. startInBackground and kit::launch end such work without a
-// message; a failure owner would have handled (ApiFailure) goes with it, an unexpected error
-// travels inside the OwnerGone and is still reported. A coroutine that catches everything lets
-// OwnerGone through (catch it first and rethrow).
+// The one lifetime rule of work that waits, in every layer: the work belongs to an object, and
+// when that object is destroyed during a wait, the work ends there. Awaits task for owner and
+// answers its result while owner is still there; otherwise the awaiting coroutine ends with
+// OwnerGone, so nothing of owner is touched after the wait. startInBackground and kit::launch end
+// such work without a message; a failure owner would have handled (an ExpectedFailure) goes with
+// it, an unexpected error travels inside the OwnerGone and is still reported. A coroutine that
+// catches everything lets OwnerGone through (catch it first and rethrow).
 template<typename T>
 QCoro::Task<T> forOwner(const QObject *owner, QCoro::Task<T> task)
 {
@@ -35,7 +32,11 @@ QCoro::Task<T> forOwner(const QObject *owner, QCoro::Task<T> task)
             if (alive)
                 co_return value;
         }
-    } catch (const ApiFailure &) {
+    } catch (const OwnerGone &) {
+        if (alive)
+            throw;
+        unexpected = reportable(std::current_exception());
+    } catch (const ExpectedFailure &) {
         if (alive)
             throw;
     } catch (...) {
@@ -45,5 +46,3 @@ QCoro::Task<T> forOwner(const QObject *owner, QCoro::Task<T> task)
     }
     throw OwnerGone(std::move(unexpected));
 }
-
-} // namespace kit
