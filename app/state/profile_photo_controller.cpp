@@ -194,19 +194,27 @@ QCoro::Task<void> ProfilePhotoController::attach(QString userId, int generation)
     forget([&] { cache.write(userId, *stamp, bytes); });
 }
 
-QCoro::Task<ProfilePhotoResult> ProfilePhotoController::save(QByteArray bytes)
+std::variant<ProfilePhotoResult, ProfilePhotoController::ChangeStart> ProfilePhotoController::beginChange()
 {
     if (isBusy)
-        co_return ProfilePhotoResult{ProfilePhotoOutcome::busy};
+        return ProfilePhotoResult{ProfilePhotoOutcome::busy};
     ProfilePhotoBackend *backend = photoBackend(controller);
     if (!photoUserId || !backend || disposed)
-        co_return ProfilePhotoResult{ProfilePhotoOutcome::failed, QStringLiteral("unauthorized")};
-
-    QPointer<ProfilePhotoController> self(this);
-    const int generation = currentGeneration;
-    const QString userId = *photoUserId;
-    const std::optional<QString> session = controller.session().sessionId();
+        return ProfilePhotoResult{ProfilePhotoOutcome::failed, QStringLiteral("unauthorized")};
     setBusy(true);
+    return ChangeStart{backend, currentGeneration, *photoUserId};
+}
+
+QCoro::Task<ProfilePhotoResult> ProfilePhotoController::save(QByteArray bytes)
+{
+    const std::variant<ProfilePhotoResult, ChangeStart> start = beginChange();
+    if (const auto *refused = std::get_if<ProfilePhotoResult>(&start))
+        co_return *refused;
+    ProfilePhotoBackend *backend = std::get<ChangeStart>(start).backend;
+    const int generation = std::get<ChangeStart>(start).generation;
+    const QString userId = std::get<ChangeStart>(start).userId;
+    QPointer<ProfilePhotoController> self(this);
+    const std::optional<QString> session = controller.session().sessionId();
 
     std::optional<QByteArray> normalised;
     try {
@@ -265,16 +273,13 @@ QCoro::Task<ProfilePhotoResult> ProfilePhotoController::save(QByteArray bytes)
 
 QCoro::Task<ProfilePhotoResult> ProfilePhotoController::remove()
 {
-    if (isBusy)
-        co_return ProfilePhotoResult{ProfilePhotoOutcome::busy};
-    ProfilePhotoBackend *backend = photoBackend(controller);
-    if (!photoUserId || !backend || disposed)
-        co_return ProfilePhotoResult{ProfilePhotoOutcome::failed, QStringLiteral("unauthorized")};
-
+    const std::variant<ProfilePhotoResult, ChangeStart> start = beginChange();
+    if (const auto *refused = std::get_if<ProfilePhotoResult>(&start))
+        co_return *refused;
+    ProfilePhotoBackend *backend = std::get<ChangeStart>(start).backend;
+    const int generation = std::get<ChangeStart>(start).generation;
+    const QString userId = std::get<ChangeStart>(start).userId;
     QPointer<ProfilePhotoController> self(this);
-    const int generation = currentGeneration;
-    const QString userId = *photoUserId;
-    setBusy(true);
     QCoro::Task<std::optional<QString>> deleting =
         failureCodeOf([backend, session = controller.session().sessionId()] {
             return backend->deleteProfilePhoto(session);

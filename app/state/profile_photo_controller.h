@@ -12,8 +12,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 
 class AppController;
+class ProfilePhotoBackend;
 
 enum class ProfilePhotoOutcome { saved, removed, unreadable, failed, busy };
 
@@ -63,6 +65,15 @@ signals:
 private:
     void onApp();
     QCoro::Task<void> attach(QString userId, int generation);
+    // A change of the photo that may start: busy from here on.
+    struct ChangeStart
+    {
+        ProfilePhotoBackend *backend;
+        int generation;
+        QString userId;
+    };
+    // The start of a save or a removal, or why it cannot start now.
+    std::variant<ProfilePhotoResult, ChangeStart> beginChange();
     void setBusy(bool busy);
     void notify();
     bool current(int generation) const { return !disposed && generation == currentGeneration; }
