@@ -289,15 +289,21 @@ CopyOutcome copyRegularFile(const SourcePath &source, quint64 limit,
                             QString *destination)
 {
     const QByteArray &native = source.native;
-    // O_NONBLOCK: opening a pipe must not hang the window; O_NOFOLLOW: a link is not followed.
-    Fd in(::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (in.get() < 0) {
-        struct stat st
-        {};
-        if (::lstat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode))
-            return CopyOutcome::NotAFile;
+    // A link stands for the file it points to, as it does on the desktop, whether it is the
+    // dropped name itself or a folder on the way to it: one rule for both. Only a regular file
+    // is opened at all (a pipe, a device or a folder is refused unopened), and what was opened
+    // is checked again on its descriptor, so a name that changes meanwhile brings nothing else.
+    struct stat named
+    {};
+    if (::stat(native.constData(), &named) != 0)
+        return CopyOutcome::Failed; // missing, or a link that leads nowhere
+    if (!S_ISREG(named.st_mode))
+        return CopyOutcome::NotAFile;
+    // O_NONBLOCK: should a pipe take the file's place, opening it must not hang; O_NOCTTY: nor
+    // may a terminal become ours.
+    Fd in(::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (in.get() < 0)
         return CopyOutcome::Failed;
-    }
     struct stat st
     {};
     if (::fstat(in.get(), &st) != 0)

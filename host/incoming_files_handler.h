@@ -152,8 +152,8 @@ QString defaultInboxRoot();
 bool ensurePrivateFolder(const QString &path);
 // Makes a new folder that must not exist yet.
 bool makeNewFolder(const QString &path);
-// Copies a regular file (no links followed, no pipes or devices) of at most limit bytes to
-// destination, which must not exist yet. newFolder is called only once the source passed its
+// Copies a regular file (a link counts as the file it points to; no pipes, devices or folders)
+// of at most limit bytes to destination, which must not exist yet. newFolder is called only once the source passed its
 // checks and answers the destination folder, or an empty string when it cannot make one.
 CopyOutcome copyRegularFile(const SourcePath &source, quint64 limit,
                             const std::function<QString()> &newFolder, const QString &name,

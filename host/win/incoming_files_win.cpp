@@ -44,10 +44,12 @@ CopyOutcome copyRegularFile(const SourcePath &sourcePath, quint64 limit,
                             QString *destination)
 {
     const QString &source = sourcePath.text;
+    // A symbolic link stands for the file it points to, as it does on the desktop (QFileInfo
+    // answers for the target); a shortcut is a file of its own kind and a junction a folder.
     const QFileInfo info(source);
-    if (!info.exists() && !info.isSymLink())
-        return CopyOutcome::Failed;
-    if (info.isSymLink() || info.isJunction() || !info.isFile())
+    if (!info.exists())
+        return CopyOutcome::Failed; // missing, or a link that leads nowhere
+    if (info.isShortcut() || info.isJunction() || !info.isFile())
         return CopyOutcome::NotAFile;
     if (quint64(info.size()) > limit)
         return CopyOutcome::TooLarge;

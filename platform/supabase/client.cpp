@@ -99,7 +99,8 @@ AuthError authErrorFrom(const HttpResponse &response)
 StorageError storageErrorFrom(const HttpResponse &response)
 {
     if (!response.answered())
-        return StorageError({}, {}, response.transportError);
+        return StorageError({});
+    // Bounded by the transport's error bound; only the status it may name is read.
     const json body = parseBody(response.body);
     QString status;
     if (body.is_object() && body.contains("statusCode")) {
@@ -111,8 +112,7 @@ StorageError storageErrorFrom(const HttpResponse &response)
     }
     if (status.isEmpty())
         status = QString::number(response.status);
-    return StorageError(status, json_text::textOrEmpty(body, "error"),
-                        json_text::textOrEmpty(body, "message"));
+    return StorageError(status);
 }
 
 PostgrestError postgrestErrorFrom(const HttpResponse &response)

@@ -21,9 +21,8 @@ PostgrestError::PostgrestError(int httpStatus, QString code, QString message, QS
 {
 }
 
-StorageError::StorageError(QString statusText, QString error, QString message)
-    : std::runtime_error("storage " + statusText.toStdString() + " " + error.toStdString()),
-      errorStatus(std::move(statusText)), errorName(std::move(error)), errorMessage(std::move(message))
+StorageError::StorageError(QString statusText)
+    : std::runtime_error("storage " + statusText.toStdString()), errorStatus(std::move(statusText))
 {
 }
 

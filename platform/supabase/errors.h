@@ -63,22 +63,18 @@ private:
     QString errorHint;
 };
 
-// A failure of the storage service.
+// A failure of the storage service. Only its status is kept: that is all anyone reads of it.
 class StorageError : public std::runtime_error, public ThrowSite
 {
 public:
-    StorageError(QString statusText, QString error, QString message);
+    explicit StorageError(QString statusText);
 
     // The status the service named ("404", "409"), else the HTTP status; empty when no server
     // answered.
     const QString &statusText() const { return errorStatus; }
-    const QString &error() const { return errorName; }
-    const QString &message() const { return errorMessage; }
 
 private:
     QString errorStatus;
-    QString errorName;
-    QString errorMessage;
 };
 
 // A failure of a server function.

@@ -25,6 +25,9 @@ struct HttpResponse
     QList<std::pair<QByteArray, QByteArray>> headers;
     bool timedOut = false;
     bool tooLarge = false; // the answer outgrew its bound and was aborted
+    // An error answer whose body outgrew the error bound: its status and headers stand, its
+    // body was dropped unread and the request aborted.
+    bool bodyDropped = false;
     QString transportError; // why there was no answer
 
     bool answered() const { return status > 0; }
@@ -62,12 +65,16 @@ struct HttpRequest
 using StartTimer = std::function<std::function<void()>(std::chrono::milliseconds, std::function<void()>)>;
 
 // The bounds of one request. A request that runs out of time is aborted and answers timedOut; one
-// whose answer grows beyond maxBodyBytes is aborted and answers tooLarge.
+// whose answer grows beyond maxBodyBytes is aborted and answers tooLarge. An error answer (any
+// status outside 200-299) is held to maxErrorBodyBytes instead: nothing reads more of an error
+// than its code and a short message, and a large one would take memory for nothing. Past it the
+// answer keeps its status, without a body (bodyDropped).
 struct TransferLimits
 {
     std::chrono::milliseconds timeout{30'000}; // the whole request; 0: none
     std::chrono::milliseconds idleTimeout{0}; // without bytes moving either way; 0: none
     qint64 maxBodyBytes = 8 * 1024 * 1024; // 0: none
+    qint64 maxErrorBodyBytes = 64 * 1024;
 };
 
 // What sends the requests: Qt's network stack (network/qt_http_network.cpp).

@@ -298,8 +298,20 @@ void HostIncomingFilesTest::dropResults_data()
                                              << "over.bin=file_too_large";
     QTest::newRow("named pipe") << "fifo"
                                 << "fifo=unsupported_file_type";
+    // A link stands for what it points to, as on the desktop: the dropped name and a linked
+    // folder on the way follow one rule.
     QTest::newRow("link to a file") << "link"
-                                    << "link.txt=unsupported_file_type";
+                                    << "link.txt=ok";
+    QTest::newRow("file in a linked folder") << "linked folder"
+                                             << "inside.pdf=ok";
+    QTest::newRow("link to a file over the limit") << "link over"
+                                                   << "big.bin=file_too_large";
+    QTest::newRow("link to a folder") << "link folder"
+                                      << "folder-link=unsupported_file_type";
+    QTest::newRow("link to a named pipe") << "link fifo"
+                                          << "pipe-link=unsupported_file_type";
+    QTest::newRow("link that leads nowhere") << "dangling"
+                                             << "gone.txt=pick_failed";
     QTest::newRow("missing file") << "missing"
                                   << "missing.txt=pick_failed";
     QTest::newRow("root") << "root"
@@ -330,9 +342,32 @@ void HostIncomingFilesTest::dropResults()
         path = f.dir.filePath("fifo");
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     } else if (kind == "link") {
-        const QString target = f.source("target.txt", "secret");
+        content = "%PDF-1.4 linked";
+        const QString target = f.source("target.txt", content);
         path = f.dir.filePath("link.txt");
         QVERIFY(QFile::link(target, path));
+    } else if (kind == "linked folder") {
+        content = "%PDF-1.4 inside";
+        const QString target = f.source("inside.pdf", content);
+        QVERIFY(QFile::link(QFileInfo(target).path(), f.dir.filePath("folder-link")));
+        path = f.dir.filePath("folder-link/inside.pdf");
+    } else if (kind == "link over") {
+        const QString target =
+            f.source("big-target.bin", QByteArray(int(IncomingFilesHandler::dropLimit) + 1, 'x'));
+        path = f.dir.filePath("big.bin");
+        QVERIFY(QFile::link(target, path));
+    } else if (kind == "link folder") {
+        QVERIFY(QDir().mkpath(f.dir.filePath("real-folder")));
+        path = f.dir.filePath("folder-link");
+        QVERIFY(QFile::link(f.dir.filePath("real-folder"), path));
+    } else if (kind == "link fifo") {
+        const QString fifo = f.dir.filePath("fifo");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        path = f.dir.filePath("pipe-link");
+        QVERIFY(QFile::link(fifo, path));
+    } else if (kind == "dangling") {
+        path = f.dir.filePath("gone.txt");
+        QVERIFY(QFile::link(f.dir.filePath("never-there.txt"), path));
     } else if (kind == "missing") {
         path = f.dir.filePath("missing.txt");
     } else if (kind == "root") {

@@ -246,7 +246,12 @@ OvraDocument FakeBackend::addDocument(const QString &ownerId, OvraDocument docum
 {
     if (document.id.isEmpty())
         document.id = QStringLiteral("doc-%1").arg(++lastId);
-    rows.append(FakeDocumentRow{ownerId, document, {}, std::nullopt});
+    // A stored file as long as its record says, so that it arrives whole; a test that needs
+    // particular bytes sets them (and the record's size with them, or none).
+    const QByteArray bytes =
+        document.sizeBytes > 0 ? QByteArray("%PDF-1.4\n").leftJustified(qsizetype(document.sizeBytes), ' ', true)
+                               : QByteArray();
+    rows.append(FakeDocumentRow{ownerId, document, bytes, std::nullopt});
     return document;
 }
 

@@ -2,6 +2,7 @@
 
 #include "models/document_columns.h"
 #include "models/errors.h"
+#include "models/json_read.h"
 #include "platform/crypto/secure_random.h"
 #include "services/capture/captured_file.h"
 #include "services/capture/file_recognition.h"
@@ -96,10 +97,15 @@ std::optional<QString> termsVersionOf(const json &metadata, const QString &curre
 OvraDocument documentFromRow(const json &row)
 {
     json copy = row.is_object() ? row : json::object();
-    QString title = textOf(row, "title").value_or(QString()).trimmed();
-    if (title.isEmpty())
-        title = textOf(row, "original_name").value_or(QString());
-    copy["title"] = utf8(title);
+    // A title that is not text is no title to trim or replace: it stays for the record's reader
+    // to refuse, as it refuses every value of the wrong type.
+    const auto stored = copy.find("title");
+    if (stored == copy.end() || stored->is_null() || stored->is_string()) {
+        QString title = textOf(copy, "title").value_or(QString()).trimmed();
+        if (title.isEmpty())
+            title = textOf(copy, "original_name").value_or(QString());
+        copy["title"] = utf8(title);
+    }
     if (!copy.contains("search_match") && copy.contains("match"))
         copy["search_match"] = copy["match"];
     return OvraDocument::fromJson(copy);
@@ -519,7 +525,8 @@ QCoro::Task<DocumentPage> SupabaseBackend::listDocumentsInSession(Session sessio
     }
     if (answer.value("incomplete", json(false)) == json(true))
         markIncompleteSearchPage(page.documents);
-    page.nextCursor = textOf(answer, "next_cursor");
+    // Text or null; anything else is an answer of the wrong shape.
+    page.nextCursor = json_read::optionalText(answer, "next_cursor");
     co_return page;
 }
 
@@ -879,6 +886,10 @@ QCoro::Task<QByteArray> SupabaseBackend::downloadDocumentObjectInSession(Session
     const QString bucket = QStringLiteral("documents");
     QByteArray bytes = co_await client->storage().download(bucket, path, std::nullopt, maxBytes);
     session.check();
+    // No stored file is empty (nothing empty is ever uploaded, and a page image has bytes): an
+    // empty answer is not the file, whatever its status says.
+    if (bytes.isEmpty())
+        throw ApiFailure::connectionError();
     co_return bytes;
 }
 

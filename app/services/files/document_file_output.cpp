@@ -1,5 +1,6 @@
 #include "services/files/document_file_output.h"
 
+#include "services/backend/api_failure.h"
 #include "services/backend/vorlind_backend.h"
 #include "services/file_dialogs.h"
 #include "services/clean_file_name.h"
@@ -13,11 +14,26 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 
+namespace {
+
+// The file as the record knows it, or a failure: nothing empty is ever stored, and the uploaded
+// file (size 0: not known) is exactly as long as the record says. An answer of another length
+// is not the file, and is never passed on as if it were.
+void requireWhole(const QByteArray &bytes, qint64 recordedSize)
+{
+    if (bytes.isEmpty() || (recordedSize > 0 && bytes.size() != recordedSize))
+        throw ApiFailure::connectionError();
+}
+
+} // namespace
+
 QCoro::Task<DocumentFile> loadShareFile(VorlindBackend &backend, OvraDocument document)
 {
     const bool source = document.originalMime.has_value();
     QCoro::Task<QByteArray> loading = backend.originalFile(document.id, std::nullopt, source);
     QByteArray bytes = co_await std::move(loading);
+    // Either way it is the upload itself, whose size the record holds.
+    requireWhole(bytes, document.sizeBytes);
     co_return DocumentFile{std::move(bytes), document.shareName(),
                            document.originalMime.value_or(document.mimeType)};
 }
@@ -26,6 +42,8 @@ QCoro::Task<DocumentFile> loadPrintFile(VorlindBackend &backend, OvraDocument do
 {
     QCoro::Task<QByteArray> loading = backend.originalFile(document.id, std::nullopt, false);
     QByteArray bytes = co_await std::move(loading);
+    // The PDF made from a converted upload has a size of its own, which the record does not hold.
+    requireWhole(bytes, document.originalMime ? 0 : document.sizeBytes);
     const QString name = document.title.isEmpty() ? document.originalName : document.title;
     co_return DocumentFile{std::move(bytes), name, document.mimeType};
 }

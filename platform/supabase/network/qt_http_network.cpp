@@ -41,8 +41,12 @@ struct Watch
     QPointer<QNetworkReply> reply;
     QByteArray body;
     qint64 maxBodyBytes = 0;
+    qint64 maxErrorBodyBytes = 0;
+    int status = 0; // once the head has arrived
+    bool errorAnswer = false;
     bool timedOut = false;
     bool tooLarge = false;
+    bool bodyDropped = false;
     std::function<void()> cancelTotal;
     std::function<void()> cancelIdle;
 };
@@ -173,6 +177,7 @@ QCoro::Task<HttpResponse> QtHttpNetwork::send(HttpRequest request, TransferLimit
     auto watch = std::make_shared<Watch>();
     watch->reply = reply;
     watch->maxBodyBytes = limits.maxBodyBytes;
+    watch->maxErrorBodyBytes = limits.maxErrorBodyBytes;
     const std::weak_ptr<Watch> weak = watch;
     const auto expire = [weak] {
         if (const auto w = weak.lock(); w && w->reply && !w->reply->isFinished()) {
@@ -180,8 +185,12 @@ QCoro::Task<HttpResponse> QtHttpNetwork::send(HttpRequest request, TransferLimit
             w->reply->abort();
         }
     };
+    // Past its bound an answer is refused, an error answer only its body.
     const auto refuse = [](Watch &w) {
-        w.tooLarge = true;
+        if (w.errorAnswer)
+            w.bodyDropped = true;
+        else
+            w.tooLarge = true;
         w.body.clear();
         w.reply->abort();
     };
@@ -199,7 +208,16 @@ QCoro::Task<HttpResponse> QtHttpNetwork::send(HttpRequest request, TransferLimit
     rearmIdle();
     connect(reply, &QNetworkReply::metaDataChanged, reply, [weak, refuse, head = verb == "HEAD"] {
         const auto w = weak.lock();
-        if (!w || !w->reply || w->maxBodyBytes <= 0)
+        if (!w || !w->reply)
+            return;
+        const QVariant status = w->reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        w->status = status.isValid() ? status.toInt() : 0;
+        if (w->status > 0 && (w->status < 200 || w->status > 299) && w->maxErrorBodyBytes > 0) {
+            w->errorAnswer = true;
+            w->maxBodyBytes = w->maxBodyBytes > 0 ? std::min(w->maxBodyBytes, w->maxErrorBodyBytes)
+                                                  : w->maxErrorBodyBytes;
+        }
+        if (w->maxBodyBytes <= 0)
             return;
         const QVariant length = w->reply->header(QNetworkRequest::ContentLengthHeader);
         if (!length.isValid())
@@ -211,7 +229,7 @@ QCoro::Task<HttpResponse> QtHttpNetwork::send(HttpRequest request, TransferLimit
     });
     connect(reply, &QNetworkReply::readyRead, reply, [weak, refuse, rearmIdle] {
         const auto w = weak.lock();
-        if (!w || !w->reply || w->tooLarge)
+        if (!w || !w->reply || w->tooLarge || w->bodyDropped)
             return;
         if (!takeArrived(*w))
             refuse(*w);
@@ -236,12 +254,22 @@ QCoro::Task<HttpResponse> QtHttpNetwork::send(HttpRequest request, TransferLimit
         co_return response;
     }
 
-    if (!watch->tooLarge && !watch->timedOut && !takeArrived(*watch)) {
-        watch->tooLarge = true;
+    if (!watch->tooLarge && !watch->bodyDropped && !watch->timedOut && !takeArrived(*watch)) {
+        (watch->errorAnswer ? watch->bodyDropped : watch->tooLarge) = true;
         watch->body.clear();
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
+    if (watch->bodyDropped && !watch->timedOut && watch->status > 0) {
+        // The head arrived whole; what the error says is its status alone.
+        response.status = watch->status;
+        response.bodyDropped = true;
+        for (const auto &pair : reply->rawHeaderPairs())
+            response.headers.append({pair.first, pair.second});
+        inFlight.remove(reply);
+        reply->deleteLater();
+        co_return response;
+    }
     bool whole = status.isValid() && !watch->timedOut && !watch->tooLarge && !isTransportFault(error);
     // A body in an encoding that was not asked for is not an answer we can read.
     const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();

@@ -1,36 +1,16 @@
 // The transport's network over Qt's network stack: a request answered over real HTTPS, TLS
 // refusing a server whose authority it was not given, and an endless answer held to its bound.
 #include "platform/supabase/http_transport.h"
+#include "support/peak_memory.h"
 #include "support/stand_in/await.h"
 #include "support/stand_in/stand_in_server.h"
 
-#include <QFile>
 #include <QtTest/QTest>
 
 using namespace platform::supabase;
 
-namespace {
-
-// A line of /proc/self/status in bytes ("VmRSS", "VmHWM"), or -1.
-qint64 statusBytes(const QByteArray &name)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(name + ':'))
-            return line.mid(name.size() + 1).trimmed().split(' ').first().toLongLong() * 1024;
-    return -1;
-}
-
-// Starts the process's peak of resident memory afresh (Linux).
-bool resetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
-}
-
-} // namespace
+using peak_memory::resetPeak;
+using peak_memory::statusBytes;
 
 class HttpTransportTest : public QObject
 {
@@ -55,17 +35,21 @@ private Q_SLOTS:
 
     // A hostile server streams an answer without a length, far past the bound: it is refused
     // as soon as it passes it, and the memory it took at its peak is the bound and a few MiB
-    // more, not what arrived meanwhile.
+    // more, not what arrived meanwhile. An error answer is held to the error bound: it keeps its
+    // status, and its body is dropped unread.
     void anEndlessAnswerStaysWithinItsBound_data()
     {
         QTest::addColumn<qint64>("bound");
-        QTest::newRow("a table's 8 MiB") << qint64(8) * 1024 * 1024;
-        QTest::newRow("a document's 30 MiB") << qint64(30) * 1024 * 1024;
+        QTest::addColumn<int>("status");
+        QTest::newRow("a table's 8 MiB") << qint64(8) * 1024 * 1024 << 200;
+        QTest::newRow("a document's 30 MiB") << qint64(30) * 1024 * 1024 << 200;
+        QTest::newRow("an error, for a document's 30 MiB") << qint64(30) * 1024 * 1024 << 500;
     }
 
     void anEndlessAnswerStaysWithinItsBound()
     {
         QFETCH(qint64, bound);
+        QFETCH(int, status);
 #if defined(__SANITIZE_ADDRESS__)
         QSKIP("the address sanitizer keeps freed blocks aside: resident memory says nothing here");
 #endif
@@ -77,7 +61,7 @@ private Q_SLOTS:
         // Once first, so that the connection and TLS are set up before the peak is taken.
         QVERIFY(stand_in::await(transport.send(request)).answered());
 
-        stand_in::Fault endless;
+        stand_in::Fault endless = stand_in::Fault::answer(stand_in::Reply{status, {}, {}});
         endless.streamedBytes = 16 * bound;
         server.scriptFault("GET", QStringLiteral("/auth/v1/settings"), endless);
         if (!resetPeak())
@@ -87,14 +71,18 @@ private Q_SLOTS:
         limits.maxBodyBytes = bound;
         const HttpResponse response = stand_in::await(transport.send(request, limits));
         const qint64 peak = statusBytes("VmHWM");
-        QVERIFY(response.tooLarge);
-        QVERIFY(!response.answered());
+        const bool error = status != 200;
+        QCOMPARE(response.tooLarge, !error);
+        QCOMPARE(response.bodyDropped, error);
+        QCOMPARE(response.status, error ? status : 0);
+        QVERIFY(response.body.isEmpty());
         QVERIFY(before > 0 && peak > 0);
         const qint64 grown = peak - before;
-        QVERIFY2(grown <= bound + 4 * 1024 * 1024,
-                 qPrintable(QStringLiteral("grew by %1 MiB for a bound of %2 MiB")
+        const qint64 held = error ? limits.maxErrorBodyBytes : bound;
+        QVERIFY2(grown <= held + 4 * 1024 * 1024,
+                 qPrintable(QStringLiteral("grew by %1 MiB for a bound of %2 KiB")
                                 .arg(double(grown) / 1048576.0, 0, 'f', 1)
-                                .arg(bound / 1048576)));
+                                .arg(held / 1024)));
     }
 
     void aDisposedTransportSendsNothing()

@@ -342,6 +342,27 @@ Fault Fault::gzipCut(qint64 keep)
     return fault;
 }
 
+Fault Fault::encoded(QByteArray coding)
+{
+    Fault fault;
+    fault.encoding = std::move(coding);
+    return fault;
+}
+
+Fault Fault::emptyBody(QByteArray contentType)
+{
+    return answer(Reply{200, {}, {{"Content-Type", std::move(contentType)}}});
+}
+
+Fault Fault::errorBody(int status, qint64 bytes, bool announced)
+{
+    Fault fault;
+    fault.errorStatus = status;
+    fault.errorBodyBytes = bytes;
+    fault.errorBodyAnnounced = announced;
+    return fault;
+}
+
 Fault Fault::gzipBomb(qint64 inflated, QByteArray contentType)
 {
     return answer(Reply{200,
@@ -357,11 +378,13 @@ Fault Fault::drip(int intervalMs)
     return fault;
 }
 
-QByteArray gzipOf(const QByteArray &bytes)
+namespace {
+
+// windowBits as zlib takes them: 15 a zlib stream, 15 + 16 a gzip stream.
+QByteArray zlibCompressed(const QByteArray &bytes, int windowBits)
 {
     z_stream stream{};
-    // 15 + 16: a gzip header and trailer around the deflate stream.
-    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 9, Z_DEFAULT_STRATEGY) != Z_OK)
         throw std::runtime_error("deflateInit2 failed");
     QByteArray out(qsizetype(deflateBound(&stream, uLong(bytes.size()))), Qt::Uninitialized);
     stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
@@ -374,6 +397,56 @@ QByteArray gzipOf(const QByteArray &bytes)
     if (result != Z_STREAM_END)
         throw std::runtime_error("deflate did not finish");
     return out;
+}
+
+// A brotli stream of the bytes in uncompressed meta-blocks of at most 64 KiB: a window of 16
+// bits, then per block ISLAST 0, four nibbles of MLEN - 1, ISUNCOMPRESSED 1 and the bytes at the
+// next byte boundary, then an empty last block.
+QByteArray brotliStored(const QByteArray &bytes)
+{
+    QByteArray out;
+    int bit = 0; // bits used of the last byte of out
+    const auto put = [&out, &bit](quint32 value, int count) {
+        for (int i = 0; i < count; ++i) {
+            if (bit == 0)
+                out.append('\0');
+            if ((value >> i) & 1u)
+                out[out.size() - 1] = char(uchar(out.back()) | (1u << bit));
+            bit = (bit + 1) % 8;
+        }
+    };
+    put(0, 1); // WBITS 16
+    constexpr qsizetype block = 65536;
+    for (qsizetype at = 0; at < bytes.size(); at += block) {
+        const qsizetype length = std::min(block, bytes.size() - at);
+        put(0, 1); // ISLAST
+        put(0, 2); // MNIBBLES: four
+        put(quint32(length - 1), 16);
+        put(1, 1); // ISUNCOMPRESSED
+        bit = 0;
+        out.append(bytes.constData() + at, length);
+    }
+    put(1, 1); // ISLAST
+    put(1, 1); // ISLASTEMPTY
+    return out;
+}
+
+} // namespace
+
+QByteArray gzipOf(const QByteArray &bytes)
+{
+    return zlibCompressed(bytes, 15 + 16);
+}
+
+QByteArray encodedOf(const QByteArray &bytes, const QByteArray &coding)
+{
+    if (coding == "gzip")
+        return gzipOf(bytes);
+    if (coding == "deflate")
+        return zlibCompressed(bytes, 15);
+    if (coding == "br")
+        return brotliStored(bytes);
+    throw std::invalid_argument("unknown content coding");
 }
 
 Fault Fault::deeplyNested(int depth)
@@ -426,17 +499,23 @@ void dripBytes(QTcpSocket *socket, QByteArray bytes, int intervalMs,
 
 constexpr qint64 streamChunkBytes = 64 * 1024;
 
-// The answer's status and headers, then `total` bytes as chunks: each chunk written once the
-// socket has taken most of the one before.
-void streamChunks(QTcpSocket *socket, const Reply &reply, qint64 total)
+// The bytes [offset, offset + size) of a body that is made as it is written.
+using BodySlice = std::function<QByteArray(qint64 offset, qint64 size)>;
+
+// The answer's status and headers, then `total` bytes of the body, in chunks or announced with
+// their length: each piece written once the socket has taken most of the one before.
+void streamBody(QTcpSocket *socket, const Reply &reply, qint64 total, bool announced, BodySlice slice)
 {
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " Stand-in\r\n";
     for (const auto &[key, value] : reply.headers)
         head += key + ": " + value + "\r\n";
-    socket->write(head + "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n");
+    socket->write(head
+                  + (announced ? "Content-Length: " + QByteArray::number(total) + "\r\n"
+                               : QByteArray("Transfer-Encoding: chunked\r\n"))
+                  + "Connection: close\r\n\r\n");
     auto left = std::make_shared<qint64>(total);
     QPointer<QTcpSocket> target(socket);
-    auto pump = [target, left] {
+    auto pump = [target, left, total, announced, slice = std::move(slice)] {
         if (!target || target->state() != QAbstractSocket::ConnectedState)
             return;
         const auto *tls = qobject_cast<QSslSocket *>(target.data());
@@ -445,12 +524,17 @@ void streamChunks(QTcpSocket *socket, const Reply &reply, qint64 total)
         };
         while (*left > 0 && pending() < 2 * streamChunkBytes) {
             const qint64 size = std::min(*left, streamChunkBytes);
-            target->write(QByteArray::number(size, 16) + "\r\n" + QByteArray(size, 'x') + "\r\n");
+            const QByteArray piece = slice(total - *left, size);
+            if (announced)
+                target->write(piece);
+            else
+                target->write(QByteArray::number(size, 16) + "\r\n" + piece + "\r\n");
             *left -= size;
         }
         if (*left == 0) {
             *left = -1;
-            target->write("0\r\n\r\n");
+            if (!announced)
+                target->write("0\r\n\r\n");
             target->disconnectFromHost();
         }
     };
@@ -486,21 +570,50 @@ void deliver(QObject *context, QTcpSocket *socket, const RecordedRequest &reques
         return;
     }
     const QByteArray method = request.method;
-    auto respond = [target, method, fault, answer = std::move(answer)] {
+    const QByteArray acceptEncoding = request.header("Accept-Encoding");
+    auto respond = [target, method, acceptEncoding, fault, answer = std::move(answer)] {
         if (!target)
             return;
+        if (fault && fault->errorBodyBytes >= 0) {
+            const QByteArray prefix = "{\"statusCode\":\"" + QByteArray::number(fault->errorStatus)
+                                      + "\",\"error\":\"Stand-in\",\"message\":\"";
+            const QByteArray suffix = "\"}";
+            const qint64 total = std::max<qint64>(fault->errorBodyBytes, prefix.size() + suffix.size());
+            const BodySlice slice = [prefix, suffix, total](qint64 offset, qint64 size) {
+                QByteArray piece(size, 'x');
+                for (qint64 i = 0; i < size; ++i) {
+                    const qint64 at = offset + i;
+                    if (at < prefix.size())
+                        piece[i] = prefix[at];
+                    else if (at >= total - suffix.size())
+                        piece[i] = suffix[at - (total - suffix.size())];
+                }
+                return piece;
+            };
+            streamBody(target, Reply{fault->errorStatus, {}, {{"Content-Type", "application/json"}}}, total,
+                       fault->errorBodyAnnounced, slice);
+            return;
+        }
         Reply reply = fault && fault->reply ? *fault->reply : answer();
-        if (fault && fault->gzip) {
-            reply.body = gzipOf(reply.body);
+        const QByteArray coding = !fault ? QByteArray() : !fault->encoding.isEmpty() ? fault->encoding
+                                                      : fault->gzip               ? QByteArray("gzip")
+                                                                                  : QByteArray();
+        // As a server negotiates: the codings the request accepts, without their weights.
+        bool accepted = false;
+        for (const QByteArray &item : acceptEncoding.split(','))
+            accepted = accepted || item.split(';').first().trimmed().toLower() == coding;
+        if (!coding.isEmpty() && (!fault->encodeWhenAccepted || accepted)) {
+            reply.body = encodedOf(reply.body, coding);
             if (fault->gzipCorrupt && reply.body.size() > 24)
                 for (qsizetype i = reply.body.size() / 2 - 4; i < reply.body.size() / 2 + 4; ++i)
                     reply.body[i] = char(reply.body[i] ^ 0x5a);
             if (fault->gzipKeep >= 0)
                 reply.body.truncate(fault->gzipKeep);
-            reply.headers.append(std::pair<QByteArray, QByteArray>("Content-Encoding", "gzip"));
+            reply.headers.append(std::pair<QByteArray, QByteArray>("Content-Encoding", coding));
         }
         if (fault && fault->streamedBytes >= 0) {
-            streamChunks(target, reply, fault->streamedBytes);
+            streamBody(target, reply, fault->streamedBytes, false,
+                       [](qint64, qint64 size) { return QByteArray(size, 'x'); });
         } else if (fault && fault->dripMs > 0) {
             dripBytes(target, replyBytes(method, reply, std::nullopt, false), fault->dripMs,
                       fault->dripProgress);

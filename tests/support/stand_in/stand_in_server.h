@@ -87,10 +87,22 @@ struct Fault
     std::function<void(std::function<void()> send)> hold = {};
     // Sends the body gzip-compressed ("Content-Encoding: gzip", announced at the compressed
     // length) whatever the request asked for. gzipKeep >= 0 sends only that many bytes of the
-    // stream, as a whole HTTP answer; gzipCorrupt damages the middle of the stream.
+    // stream, as a whole HTTP answer; gzipCorrupt damages the middle of the stream. Both apply
+    // to the other codings below too.
     bool gzip = false;
     qint64 gzipKeep = -1;
     bool gzipCorrupt = false;
+    // Sends the body in this content coding instead: "gzip", "deflate" (a zlib stream) or "br".
+    QByteArray encoding = {};
+    // Encodes (gzip, or `encoding` when set) only when the request's Accept-Encoding names the
+    // coding, as servers and their proxies do; otherwise the answer goes as it is.
+    bool encodeWhenAccepted = false;
+    // Instead of the answer: errorStatus with a JSON error body of exactly errorBodyBytes bytes
+    // ({"statusCode":..,"error":..,"message":"xxx.."}), made as it is written, so that the
+    // stand-in never holds it whole; announced with its length, or else sent in chunks.
+    qint64 errorBodyBytes = -1;
+    int errorStatus = 500;
+    bool errorBodyAnnounced = true;
     // Sends the answer one byte at a time, one every dripMs milliseconds.
     int dripMs = 0;
     // How far a dripping answer has come (shared by the copies of the fault): the length of its
@@ -106,6 +118,12 @@ struct Fault
 
     // The normal answer, gzip-compressed and then cut to `keep` bytes of the stream.
     static Fault gzipCut(qint64 keep);
+    // The normal answer in this content coding, whatever the request asked for.
+    static Fault encoded(QByteArray coding);
+    // A success without a body: "Content-Length: 0".
+    static Fault emptyBody(QByteArray contentType = "application/octet-stream");
+    // A status with a JSON error body of `bytes` bytes (see errorBodyBytes).
+    static Fault errorBody(int status, qint64 bytes, bool announced = true);
     // A small gzip body that inflates to `inflated` zero bytes.
     static Fault gzipBomb(qint64 inflated, QByteArray contentType = "application/octet-stream");
     // The normal answer, one byte every `intervalMs` milliseconds.
@@ -114,6 +132,9 @@ struct Fault
 
 // The bytes as one gzip stream (RFC 1952).
 QByteArray gzipOf(const QByteArray &bytes);
+// The bytes in an HTTP content coding: "gzip", "deflate" (zlib, RFC 1950) or "br" (RFC 7932,
+// stored uncompressed in meta-blocks); throws std::invalid_argument for any other.
+QByteArray encodedOf(const QByteArray &bytes, const QByteArray &coding);
 
 // Faults scripted per call: the next `times` requests whose method (empty: any) and path prefix
 // match get the fault.

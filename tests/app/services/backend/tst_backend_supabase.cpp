@@ -259,6 +259,52 @@ private Q_SLOTS:
         QCOMPARE(page.nextCursor, std::optional<QString>(QStringLiteral("c2")));
     }
 
+    // The search answer's rows are records: a value of the wrong type fails the page, as it
+    // fails the record; a title of blanks or none is the file name; only text is a cursor.
+    void searchRowsOfTheWrongShape_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("outcome"); // the failure, or the title and cursor of the page
+        const QByteArray row = R"("id":"x","original_name":"scan.pdf","created_at":"2026-01-02T03:04:05Z")";
+        QTest::newRow("title a list") << R"({"documents":[{)" + row
+                                             + R"(,"title":["Brief"],"page_count":-5,"size_bytes":-1}],"next_cursor":"c2"})"
+                                      << QStringLiteral("generic_error/200");
+        QTest::newRow("title a number") << R"({"documents":[{)" + row + R"(,"title":7}]})"
+                                        << QStringLiteral("generic_error/200");
+        QTest::newRow("file name a number under a blank title")
+            << QByteArray(R"({"documents":[{"id":"x","title":" ","original_name":7,"created_at":"2026-01-02T03:04:05Z"}]})")
+            << QStringLiteral("generic_error/200");
+        QTest::newRow("cursor a number") << R"({"documents":[{)" + row + R"(,"title":"Brief"}],"next_cursor":7})"
+                                         << QStringLiteral("generic_error/200");
+        QTest::newRow("cursor a list") << QByteArray(R"({"documents":[],"next_cursor":["c2"]})")
+                                       << QStringLiteral("generic_error/200");
+        QTest::newRow("title null") << R"({"documents":[{)" + row + R"(,"title":null}],"next_cursor":null})"
+                                    << QStringLiteral("scan.pdf|-");
+        QTest::newRow("no title") << R"({"documents":[{)" + row + R"(}],"next_cursor":"c2"})"
+                                  << QStringLiteral("scan.pdf|c2");
+        QTest::newRow("title trimmed") << R"({"documents":[{)" + row + R"(,"title":" Brief "}]})"
+                                       << QStringLiteral("Brief|-");
+    }
+    void searchRowsOfTheWrongShape()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, outcome);
+        signIn(QStringLiteral("d@example.org"));
+        server->setFunction(QStringLiteral("search"), [answer](const RecordedRequest &, const QString &) {
+            return Reply{200, answer, {{"Content-Type", "application/json"}}};
+        });
+        DocumentPage page;
+        const ApiFailure failure =
+            failureOf([&] { page = await(backend->listDocuments(DocumentQuery{}, std::nullopt)); });
+        if (outcome.contains(u'/')) {
+            QCOMPARE(QStringLiteral("%1/%2").arg(failure.code()).arg(failure.status()), outcome);
+            return;
+        }
+        QCOMPARE(failure, ApiFailure(QStringLiteral("no failure"), -1));
+        QCOMPARE(page.documents.size(), 1);
+        QCOMPARE(page.documents.first().title + u'|' + page.nextCursor.value_or(QStringLiteral("-")), outcome);
+    }
+
     void updateGuardsTheVersion()
     {
         const SignInResult session = signIn(QStringLiteral("e@example.org"));

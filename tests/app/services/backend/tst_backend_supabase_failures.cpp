@@ -177,7 +177,7 @@ private Q_SLOTS:
         QFETCH(QString, status);
         QFETCH(QString, expected);
         QFETCH(int, expectedStatus);
-        QCOMPARE(translated(std::make_exception_ptr(StorageError(status, {}, {}))),
+        QCOMPARE(translated(std::make_exception_ptr(StorageError(status))),
                  ApiFailure(expected, expectedStatus));
     }
 

@@ -1,5 +1,7 @@
 #include "services/backend/supabase_backend.h"
 #include "services/clock.h"
+#include "services/files/document_file_output.h"
+#include "support/peak_memory.h"
 #include "support/stand_in/signed_in_backend.h"
 
 #include <QtTest/QTest>
@@ -62,6 +64,8 @@ QCoro::Task<void> runCall(SupabaseBackend *backend, QString kind, QString docume
             co_await backend->withdrawConsent(QStringLiteral("ai"), std::nullopt);
         } else if (kind == QStringLiteral("storage")) {
             co_await backend->originalFile(documentId, std::nullopt);
+        } else if (kind == QStringLiteral("source")) {
+            co_await backend->originalFile(documentId, std::nullopt, true);
         } else if (kind == QStringLiteral("page")) {
             co_await backend->pagePreview(documentId, 1);
         } else if (kind == QStringLiteral("function")) {
@@ -97,7 +101,7 @@ Kind kindOf(const QString &kind)
         return {"GET", QStringLiteral("/rest/v1/folders")};
     if (kind == QStringLiteral("rpc"))
         return {"POST", QStringLiteral("/rest/v1/rpc/withdraw_ai_consent")};
-    if (kind == QStringLiteral("storage") || kind == QStringLiteral("page"))
+    if (kind == QStringLiteral("storage") || kind == QStringLiteral("page") || kind == QStringLiteral("source"))
         return {"GET", QStringLiteral("/storage/v1/object/documents/")};
     if (kind == QStringLiteral("function"))
         return {"POST", QStringLiteral("/functions/v1/search")};
@@ -200,6 +204,46 @@ private Q_SLOTS:
         QTest::newRow("parted export: original's gzip stream cut in half") << "parted export"
                                                                            << "gzip cut original"
                                                                            << "connection_error" << 0;
+        // Any coding the request did not ask for is no answer: its bytes are not the file.
+        for (const QString &kind :
+             {QStringLiteral("storage"), QStringLiteral("page"), QStringLiteral("table")}) {
+            const QByteArray k = kind.toUtf8();
+            QTest::newRow(k + ": deflate body") << kind << "deflate"
+                                                << "connection_error" << 0;
+            QTest::newRow(k + ": br body") << kind << "br"
+                                           << "connection_error" << 0;
+        }
+        // An error is read only up to its own small bound: past it the status alone says what
+        // failed, and a code the body names past the bound is not read.
+        QTest::newRow("storage: 500 with an error body of 29 MiB") << "storage"
+                                                                    << "error body"
+                                                                    << "provider_unavailable" << 500;
+        QTest::newRow("storage: 500 with an error body of 29 MiB, unannounced") << "storage"
+                                                                                 << "error body unannounced"
+                                                                                 << "provider_unavailable"
+                                                                                 << 500;
+        QTest::newRow("page image: 500 with an error body of 29 MiB") << "page"
+                                                                       << "error body"
+                                                                       << "provider_unavailable" << 500;
+        QTest::newRow("table: 500 with an error body of 1 MiB") << "table"
+                                                                 << "error body"
+                                                                 << "provider_unavailable" << 500;
+        QTest::newRow("function: 400 whose error code lies in 1 MiB") << "function"
+                                                                       << "error body 400"
+                                                                       << "generic_error" << 400;
+        QTest::newRow("function: 400 whose error code lies in 1 MiB, unannounced") << "function"
+                                                                                    << "error body 400 unannounced"
+                                                                                    << "generic_error" << 400;
+        // Nothing empty is ever stored: an empty success is not the file.
+        QTest::newRow("storage: empty success") << "storage"
+                                                << "empty"
+                                                << "connection_error" << 0;
+        QTest::newRow("source file: empty success") << "source"
+                                                    << "empty"
+                                                    << "connection_error" << 0;
+        QTest::newRow("page image: empty success") << "page"
+                                                   << "empty"
+                                                   << "connection_error" << 0;
         // A byte now and then keeps no transfer alive for ever; the next try gets the file.
         QTest::newRow("storage: dripping") << "storage"
                                            << "drip"
@@ -252,6 +296,8 @@ private Q_SLOTS:
                            QByteArray(60000, 'p'), QStringLiteral("application/pdf"));
         s.server.putObject(QStringLiteral("documents"), s.userId + QStringLiteral("/d1/page-1.jpg"),
                            QByteArray(60000, 'j'), QStringLiteral("image/jpeg"));
+        s.server.putObject(QStringLiteral("documents"), s.userId + QStringLiteral("/d1/source"),
+                           QByteArray(60000, 's'), QStringLiteral("application/msword"));
         s.server.setProcedure(QStringLiteral("withdraw_ai_consent"), [](const stand_in::RecordedRequest &,
                                                                         const QString &) {
             return Reply::json(json{{"withdrawn", true}, {"padding", std::string(4000, 'x')}});
@@ -331,6 +377,15 @@ private Q_SLOTS:
             scripted = Fault::drip(1);
             if (fault.endsWith(QStringLiteral("original")))
                 target = {"GET", QStringLiteral("/storage/v1/object/documents/")};
+        }
+        if (fault == QStringLiteral("deflate") || fault == QStringLiteral("br")) {
+            scripted = Fault::encoded(fault.toUtf8());
+        } else if (fault.startsWith(QStringLiteral("error body"))) {
+            const qint64 size = storageKind ? qint64(29) << 20 : qint64(1) << 20;
+            scripted = Fault::errorBody(fault.contains(QStringLiteral("400")) ? 400 : 500, size,
+                                        !fault.endsWith(QStringLiteral("unannounced")));
+        } else if (fault == QStringLiteral("empty")) {
+            scripted = Fault::emptyBody(kind == QStringLiteral("page") ? "image/jpeg" : "application/pdf");
         }
         const bool dripping = fault.startsWith(QStringLiteral("drip"));
         s.server.scriptFault(target.method, target.pathPrefix, scripted, dripping ? 1 : 100);
@@ -422,6 +477,188 @@ private Q_SLOTS:
             QVERIFY(fetch() == bytes);
         } else {
             QCOMPARE(failureOf([&] { fetch(); }), ApiFailure(QStringLiteral("response_too_large"), 0));
+        }
+    }
+
+    // Servers and their proxies compress whatever the request accepts. The client asks for plain
+    // answers, so it gets the bytes as stored, in every coding a server might pick.
+    void compressionIsNeverAskedFor_data()
+    {
+        QTest::addColumn<QByteArray>("coding");
+        QTest::newRow("gzip") << QByteArray("gzip");
+        QTest::newRow("deflate") << QByteArray("deflate");
+        QTest::newRow("br") << QByteArray("br");
+    }
+
+    void compressionIsNeverAskedFor()
+    {
+        QFETCH(QByteArray, coding);
+        SignedInBackend s;
+        const std::string user = s.userId.toStdString();
+        s.server.table(QStringLiteral("folders"))
+            .push_back(json{{"id", "f1"}, {"user_id", user}, {"name", std::string(3000, 'o')}});
+        const QByteArray original(60000, 'p');
+        const QByteArray page(60000, 'j');
+        s.server.putObject(QStringLiteral("documents"), s.userId + QStringLiteral("/d1/original"), original,
+                           QStringLiteral("application/pdf"));
+        s.server.putObject(QStringLiteral("documents"), s.userId + QStringLiteral("/d1/page-1.jpg"), page,
+                           QStringLiteral("image/jpeg"));
+        Fault negotiated = Fault::encoded(coding);
+        negotiated.encodeWhenAccepted = true;
+        s.server.scriptFault("", QString("/"), negotiated, 100);
+
+        QByteArray fetched;
+        QCOMPARE(failureOf([&] { fetched = stand_in::await(s.backend->originalFile(QStringLiteral("d1"), std::nullopt)); }),
+                 ApiFailure(QStringLiteral("no failure"), -1));
+        QVERIFY(fetched == original);
+        QCOMPARE(failureOf([&] { fetched = stand_in::await(s.backend->pagePreview(QStringLiteral("d1"), 1)); }),
+                 ApiFailure(QStringLiteral("no failure"), -1));
+        QVERIFY(fetched == page);
+        QList<DocumentFolder> folders;
+        QCOMPARE(failureOf([&] { folders = stand_in::await(s.backend->listFolders(std::nullopt)); }),
+                 ApiFailure(QStringLiteral("no failure"), -1));
+        QCOMPARE(folders.size(), 1);
+        QCOMPARE(folders.first().name, QString(3000, u'o'));
+    }
+
+    // A HEAD answer has no body, so the coding it names (that of the body a GET would get) takes
+    // nothing from it: the counts stand.
+    void countsStandWhenTheHeadNamesACoding()
+    {
+        SignedInBackend s;
+        const std::string user = s.userId.toStdString();
+        json &rows = s.server.table(QStringLiteral("documents"));
+        rows.push_back(json{{"id", "1"}, {"user_id", user}, {"category", "finance"}, {"status", "ready"}});
+        rows.push_back(json{{"id", "2"}, {"user_id", user}, {"category", "finance"}, {"status", "ready"}});
+        rows.push_back(json{{"id", "3"}, {"user_id", user}, {"category", "health"}, {"status", "filed"}});
+        s.server.scriptFault("HEAD", QStringLiteral("/rest/v1/documents"), Fault::encoded("gzip"), 8);
+        CategoryCounts counts;
+        QCOMPARE(failureOf([&] { counts = stand_in::await(s.backend->categoryCounts(std::nullopt)); }),
+                 ApiFailure(QStringLiteral("no failure"), -1));
+        QCOMPARE(s.server.requestsTo("HEAD", QStringLiteral("/rest/v1/documents")).size(), 8);
+        QCOMPARE(counts.total, 3);
+        QCOMPARE(counts.byCategory,
+                 (QMap<QString, qint64>{{QStringLiteral("finance"), 2}, {QStringLiteral("health"), 1}}));
+    }
+
+    // A hostile server answers an error with a body just short of what the download may take:
+    // the client reads no more of it than its error bound, so the call's memory at its peak is
+    // that bound and a small constant, not the body several times over.
+    void anErrorBodyTakesNoMoreMemoryThanItsBound_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<qint64>("bodyBytes");
+        QTest::addColumn<bool>("announced");
+        QTest::newRow("original file, 29 MiB") << "original" << (qint64(29) << 20) << true;
+        QTest::newRow("original file, 29 MiB, unannounced") << "original" << (qint64(29) << 20) << false;
+        QTest::newRow("export file, 120 MiB") << "export" << (qint64(120) << 20) << true;
+    }
+
+    void anErrorBodyTakesNoMoreMemoryThanItsBound()
+    {
+        QFETCH(QString, call);
+        QFETCH(qint64, bodyBytes);
+        QFETCH(bool, announced);
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("the address sanitizer keeps freed blocks aside: resident memory says nothing here");
+#endif
+        SignedInBackend s;
+        const std::string user = s.userId.toStdString();
+        s.server.table(QStringLiteral("documents"))
+            .push_back(json{{"id", "d1"},
+                            {"user_id", user},
+                            {"title", "Brief"},
+                            {"status", "ready"},
+                            {"created_at", "2026-11-02T10:00:00Z"},
+                            {"original_name", "Brief.pdf"},
+                            {"mime_type", "application/pdf"},
+                            {"size_bytes", 1000},
+                            {"version", 1}});
+        s.server.putObject(QStringLiteral("documents"), s.userId + QStringLiteral("/d1/original"),
+                           QByteArray(1000, 'p'), QStringLiteral("application/pdf"));
+        // Once first, so that the connection and TLS are set up before the peak is taken.
+        QVERIFY(stand_in::await(s.backend->originalFile(QStringLiteral("d1"), std::nullopt)).size() == 1000);
+
+        s.server.scriptFault("GET", QStringLiteral("/storage/v1/object/documents/"),
+                             Fault::errorBody(500, bodyBytes, announced));
+        if (!peak_memory::resetPeak())
+            QSKIP("no /proc/self/clear_refs: the peak cannot be taken");
+        const qint64 before = peak_memory::statusBytes("VmRSS");
+        const ApiFailure failure = failureOf([&] {
+            if (call == QStringLiteral("export"))
+                stand_in::await(s.backend->exportAccount());
+            else
+                stand_in::await(s.backend->originalFile(QStringLiteral("d1"), std::nullopt));
+        });
+        const qint64 peak = peak_memory::statusBytes("VmHWM");
+        QCOMPARE(failure, ApiFailure(QStringLiteral("provider_unavailable"), 500));
+        QVERIFY(before > 0 && peak > 0);
+        const qint64 errorBound = platform::supabase::TransferLimits{}.maxErrorBodyBytes;
+        const qint64 grown = peak - before;
+        QVERIFY2(grown <= errorBound + 4 * 1024 * 1024,
+                 qPrintable(QStringLiteral("grew by %1 MiB for an error bound of %2 KiB")
+                                .arg(double(grown) / 1048576.0, 0, 'f', 1)
+                                .arg(errorBound / 1024)));
+    }
+
+    // What is shared or saved is the uploaded file, whose length the record gives: an answer of
+    // another length is not that file. The printed PDF of a converted upload has its own length.
+    void aFileOfAnotherLengthThanItsRecordIsNoFile_data()
+    {
+        QTest::addColumn<QString>("use");
+        QTest::addColumn<bool>("converted");
+        QTest::addColumn<qint64>("stored");
+        QTest::addColumn<QString>("failure"); // empty: the file arrives
+        QTest::newRow("share, as recorded") << "share" << false << qint64(60000) << QString();
+        QTest::newRow("share, a byte short") << "share" << false << qint64(59999) << "connection_error/0";
+        QTest::newRow("share, a byte more") << "share" << false << qint64(60001) << "connection_error/0";
+        QTest::newRow("share a converted upload's source, short") << "share" << true << qint64(30000)
+                                                                  << "connection_error/0";
+        QTest::newRow("print, a byte short") << "print" << false << qint64(59999) << "connection_error/0";
+        QTest::newRow("print a converted upload's PDF") << "print" << true << qint64(30000) << QString();
+    }
+
+    void aFileOfAnotherLengthThanItsRecordIsNoFile()
+    {
+        QFETCH(QString, use);
+        QFETCH(bool, converted);
+        QFETCH(qint64, stored);
+        QFETCH(QString, failure);
+        SignedInBackend s;
+        const std::string user = s.userId.toStdString();
+        json row{{"id", "d1"},
+                 {"user_id", user},
+                 {"title", "Brief"},
+                 {"status", "ready"},
+                 {"created_at", "2026-11-02T10:00:00Z"},
+                 {"original_name", "Brief.pdf"},
+                 {"mime_type", "application/pdf"},
+                 {"size_bytes", 60000},
+                 {"version", 1}};
+        if (converted) {
+            row["original_mime"] = "application/vnd.openxmlformats-officedocument.wordprocessingml.document";
+            row["source_name"] = "Brief.docx";
+        }
+        s.server.table(QStringLiteral("documents")).push_back(row);
+        const QString base = s.userId + QStringLiteral("/d1/");
+        const QByteArray bytes(stored, 'p');
+        // The file as uploaded, and for a converted one the PDF made from it.
+        s.server.putObject(QStringLiteral("documents"), base + (converted ? QStringLiteral("source")
+                                                                          : QStringLiteral("original")),
+                           bytes);
+        if (converted && use == QStringLiteral("print"))
+            s.server.putObject(QStringLiteral("documents"), base + QStringLiteral("original"), bytes);
+        const OvraDocument document = stand_in::await(s.backend->readDocument(QStringLiteral("d1"), std::nullopt));
+        DocumentFile file;
+        const ApiFailure got = failureOf([&] {
+            file = stand_in::await(use == QStringLiteral("share") ? loadShareFile(*s.backend, document)
+                                                                  : loadPrintFile(*s.backend, document));
+        });
+        if (failure.isEmpty()) {
+            QCOMPARE(got, ApiFailure(QStringLiteral("no failure"), -1));
+            QVERIFY(file.bytes == bytes);
+        } else {
+            QCOMPARE(QStringLiteral("%1/%2").arg(got.code()).arg(got.status()), failure);
         }
     }
 

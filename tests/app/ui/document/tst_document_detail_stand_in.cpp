@@ -202,12 +202,14 @@ private Q_SLOTS:
 
     void theSharedFileComesFromStorage()
     {
-        server->putObject(QStringLiteral("documents"), userId + QStringLiteral("/doc-1/original"),
-                          "%PDF-1.4 original", QStringLiteral("application/pdf"));
+        // As long as the record says (1536 bytes).
+        const QByteArray original = QByteArray("%PDF-1.4 original").leftJustified(1536, ' ');
+        server->putObject(QStringLiteral("documents"), userId + QStringLiteral("/doc-1/original"), original,
+                          QStringLiteral("application/pdf"));
         std::unique_ptr<DocumentDetailModel> m = open(QStringLiteral("doc-1"));
         await(m->load());
         const DocumentFile file = await(loadShareFile(controller->backend(), m->document()));
-        QCOMPARE(file.bytes, QByteArray("%PDF-1.4 original"));
+        QCOMPARE(file.bytes, original);
         QCOMPARE(file.mimeType, QStringLiteral("application/pdf"));
     }
 };
