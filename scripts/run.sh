@@ -157,7 +157,8 @@ The development server runs on $origin.
   Its data (state.sqlite, objects/, tls/ca.pem) lives in $data;
   delete that folder to start from nothing.
   Sign in with any e-mail address: the code is not mailed but appears in this terminal,
-  in a line "[devserver] Sign-in code for <address>: <code>".
+  in a line "[devserver] Sign-in code for <address>: <code>" (before an account is
+  deleted: "[devserver] Account-deletion code for <address>: <code>").
   The server stops when the program ends.
 
 INFO
