@@ -81,7 +81,7 @@ build_jobs() {
 
 # Builds targets of a build folder with ninja's own progress line, and before a cold build (the
 # program not built yet) says in one line how long it will take: each compile at what such a
-# compile took on average in a cold build without ccache (README, Performance): a batch of a
+# compile took on average in a cold build without ccache (docs/performance.md): a batch of a
 # layer's sources (cmake/VorlindUnity.cmake) 10 s of one core, a precompiled header 11 s, any
 # other file 4 s; shared by the jobs, at most one per core. The steps that compile nothing (code
 # generators, archives, links) are counted too, as ninja's progress line counts them, but not
