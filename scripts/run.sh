@@ -113,7 +113,7 @@ if [ "${1:-}" = "--no-server" ]; then
   "$root/scripts/deps.sh"
   "$root/scripts/configure.sh"
   build_targets "$build" Vorlind
-  if ! secret_service_answers; then use_private_keyring "$build"; fi
+  if ! secret_service_answers; then use_private_keyring; fi
   status=0
   "$build/host/Vorlind" "$@" || status=$?
   exit "$status"
@@ -167,7 +167,7 @@ The development server runs on $origin.
   The server stops when the program ends.
 
 INFO
-if ! secret_service_answers; then use_private_keyring "$build"; fi
+if ! secret_service_answers; then use_private_keyring; fi
 status=0
 "$build/host/Vorlind" "$@" || status=$?
 exit "$status"
