@@ -8,8 +8,9 @@
 #
 # The program keeps its sign-in and the keys of the documents waiting on this device in the
 # desktop's Secret Service. When none answers on the session bus (a fresh machine, a bare X
-# session), the run gets a private session bus with an unlocked keyring of its own, kept in
-# <build>/dev-keyring (or VORLIND_DEV_KEYRING), and both stop when the program ends.
+# session), the run gets a private session bus with an unlocked keyring of its own, kept per home
+# as a desktop's keyring is (${XDG_DATA_HOME:-~/.local/share}/vorlind-dev-keyring, or
+# VORLIND_DEV_KEYRING), and both stop when the program ends.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
@@ -40,7 +41,7 @@ secret_service_answers() {
 }
 
 use_private_keyring() {
-  local keyring="${VORLIND_DEV_KEYRING:-$1/dev-keyring}" run bus
+  local keyring="${VORLIND_DEV_KEYRING:-${XDG_DATA_HOME:-$HOME/.local/share}/vorlind-dev-keyring}" run bus
   mkdir -p "$keyring/data"
   chmod 700 "$keyring" "$keyring/data"
   # The daemon's sockets go to a short folder of its own, never into the desktop's runtime folder.
@@ -80,23 +81,27 @@ build_jobs() {
 
 # Builds targets of a build folder with ninja's own progress line, and before a cold build (the
 # program not built yet) says in one line how long it will take: each compile at what such a
-# compile took on average in a cold build without ccache (README, Performance): a batch of a
+# compile took on average in a cold build without ccache (docs/performance.md): a batch of a
 # layer's sources (cmake/VorlindUnity.cmake) 10 s of one core, a precompiled header 11 s, any
-# other file 4 s; shared by the jobs, at most one per core.
+# other file 4 s; shared by the jobs, at most one per core. The steps that compile nothing (code
+# generators, archives, links) are counted too, as ninja's progress line counts them, but not
+# timed: together they take a few seconds.
 build_targets() {
-  local build="$1" jobs batches=0 headers=0 files=0 seconds minutes commands
+  local build="$1" jobs batches=0 headers=0 files=0 steps=0 seconds minutes commands compiles
   shift
   jobs="$(build_jobs)"
   if [ ! -e "$build/host/Vorlind" ]; then
-    commands="$(ninja -C "$build" -t commands "$@" 2>/dev/null | grep -- ' -c ' || true)"
-    batches="$(grep -c -- '/unity/[^ ]*\.cpp$' <<<"$commands" || true)"
-    headers="$(grep -c -- 'cmake_pch\.hxx\.cxx$' <<<"$commands" || true)"
-    files=$(($(grep -c . <<<"$commands" || true) - batches - headers))
+    commands="$(ninja -C "$build" -t commands "$@" 2>/dev/null || true)"
+    steps="$(grep -c . <<<"$commands" || true)"
+    compiles="$(grep -- ' -c ' <<<"$commands" || true)"
+    batches="$(grep -c -- '/unity/[^ ]*\.cpp$' <<<"$compiles" || true)"
+    headers="$(grep -c -- 'cmake_pch\.hxx\.cxx$' <<<"$compiles" || true)"
+    files=$(($(grep -c . <<<"$compiles" || true) - batches - headers))
   fi
   if [ $((batches + headers + files)) -gt 0 ]; then
     seconds=$(((batches * 10 + headers * 11 + files * 4) / (jobs < $(nproc) ? jobs : $(nproc))))
     minutes=$(((seconds + 59) / 60))
-    echo "Cold build: $((batches + headers + files)) files to compile ($batches batches) with $jobs jobs on $(nproc) cores, about $minutes min on an idle machine (less for what ccache holds, more while other builds run)."
+    echo "Cold build: $steps steps, $((batches + headers + files)) of them compiles ($batches batches), with $jobs jobs on $(nproc) cores, about $minutes min on an idle machine (less for what ccache holds, more while other builds run)."
   fi
   export NINJA_STATUS="${NINJA_STATUS:-[%f/%t %p %es] }"
   cmake --build "$build" -j "$jobs" --target "$@"
@@ -108,7 +113,7 @@ if [ "${1:-}" = "--no-server" ]; then
   "$root/scripts/deps.sh"
   "$root/scripts/configure.sh"
   build_targets "$build" Vorlind
-  if ! secret_service_answers; then use_private_keyring "$build"; fi
+  if ! secret_service_answers; then use_private_keyring; fi
   status=0
   "$build/host/Vorlind" "$@" || status=$?
   exit "$status"
@@ -157,11 +162,12 @@ The development server runs on $origin.
   Its data (state.sqlite, objects/, tls/ca.pem) lives in $data;
   delete that folder to start from nothing.
   Sign in with any e-mail address: the code is not mailed but appears in this terminal,
-  in a line "[devserver] Sign-in code for <address>: <code>".
+  in a line "[devserver] Sign-in code for <address>: <code>" (before an account is
+  deleted: "[devserver] Account-deletion code for <address>: <code>").
   The server stops when the program ends.
 
 INFO
-if ! secret_service_answers; then use_private_keyring "$build"; fi
+if ! secret_service_answers; then use_private_keyring; fi
 status=0
 "$build/host/Vorlind" "$@" || status=$?
 exit "$status"

@@ -451,7 +451,7 @@ private slots:
         if (!onRoad)
             QSKIP("an earlier step of the road failed");
         const qsizetype codesBefore =
-            serverLines.filter(QStringLiteral("Sign-in code for ") + address).size();
+            serverLines.filter(QStringLiteral("Account-deletion code for ") + address).size();
         QVERIFY(click(QStringLiteral("account-delete")));
         QTRY_VERIFY_WITH_TIMEOUT(find<QDialog>(QStringLiteral("account-delete-dialog")), 10000);
         QDialog *dialog = find<QDialog>(QStringLiteral("account-delete-dialog"));
@@ -459,7 +459,8 @@ private slots:
         QVERIFY(click(QStringLiteral("account-delete-send")));
 
         // The code is sent and asked for; the person thinks again.
-        QTRY_COMPARE_WITH_TIMEOUT(serverLines.filter(QStringLiteral("Sign-in code for ") + address).size(),
+        QTRY_COMPARE_WITH_TIMEOUT(serverLines.filter(QStringLiteral("Account-deletion code for ") + address)
+                                      .size(),
                                   codesBefore + 1, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("account-delete-confirm")), 10000);
         QVERIFY(labelIn(dialog, l().authCodeBodyFlexible()));
@@ -481,7 +482,7 @@ private slots:
         const qsizetype codesBefore =
             serverLines.filter(QStringLiteral("Sign-in code for ") + address).size();
         request("POST", QStringLiteral("/auth/v1/otp"),
-                json{{"email", address.toStdString()}, {"create_user", false}});
+                json{{"email", address.toStdString()}, {"create_user", true}});
         QTRY_COMPARE_WITH_TIMEOUT(serverLines.filter(QStringLiteral("Sign-in code for ") + address).size(),
                                   codesBefore + 1, 10000);
         const json session = request("POST", QStringLiteral("/auth/v1/verify"),

@@ -301,14 +301,19 @@ DevServer::DevServer(DevServerOptions givenOptions, QObject *parent)
     http = std::make_unique<stand_in::StandInServer>(std::move(setup));
     http->restoreState(saved);
     http->maxBodyBytes = options.maxBodyBytes;
-    // As the hosted service: a code holds for an hour, and an address may try 30 in 5 minutes.
-    http->codeLifetimeSecs = 3600;
+    // As the hosted service: eight digits that hold for an hour; 30 wrong guesses use a code up.
+    http->codeLifetimeSecs = 60 * 60;
     http->verifyAttempts = 30;
-    http->verifyWindowSecs = 300;
-    http->makeCode = [] { return QString::number(100000 + QRandomGenerator::system()->bounded(900000)); };
-    http->codeSent = [this](const QString &email, const QString &code) {
-        emit logLine(QStringLiteral("Sign-in code for %1: %2").arg(email, code));
-        emit codeSent(email, code);
+    http->makeCode = [] {
+        return QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(100'000'000), 8, 10,
+                                        QLatin1Char('0'));
+    };
+    http->codeSent = [this](const QString &email, const QString &code, bool mayCreateUser) {
+        // The program asks without making an account only for the code that confirms a deletion.
+        const QString line = mayCreateUser ? QStringLiteral("Sign-in code for %1: %2")
+                                           : QStringLiteral("Account-deletion code for %1: %2");
+        emit logLine(line.arg(email, code));
+        emit codeSent(email, code, mayCreateUser);
     };
     http->userCreated = [this](const QString &userId) {
         const json &user = http->user(userId);

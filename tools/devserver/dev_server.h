@@ -43,7 +43,8 @@ public:
     int readingCount() const { return int(reading.size()); }
 
 signals:
-    void codeSent(const QString &email, const QString &code);
+    // mayCreateUser false: asked for an existing account only, as before its deletion.
+    void codeSent(const QString &email, const QString &code, bool mayCreateUser);
     void logLine(const QString &line);
 
 private:

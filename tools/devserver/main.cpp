@@ -66,7 +66,7 @@ int main(int argc, char **argv)
         say(QStringLiteral("Data: %1 (state.sqlite, objects/)").arg(options.dataDirectory));
         say(QStringLiteral("CA certificate: %1").arg(server.caFile()));
         say(QStringLiteral("Publishable key: %1").arg(server.publishableKey()));
-        say(QStringLiteral("Sign-in codes are printed here instead of being e-mailed."));
+        say(QStringLiteral("Sign-in and account-deletion codes are printed here instead of being e-mailed."));
         return app.exec();
     } catch (const std::exception &error) {
         std::fprintf(stderr, "vorlind-devserver: %s\n", error.what());

@@ -87,8 +87,9 @@ WorkspaceScreen::WorkspaceScreen(AppController &owner, IncomingInbox *incoming,
         if (!self)
             co_return;
         const AppLocalizations *l = &AppLocalizations::of(self);
-        co_await showImportReport(
-            self, imported, failed, note, [l](const QString &code) { return errorMessage(*l, code); }, total);
+        // Named first: GCC 12 destroys a lambda built inside a co_await expression twice.
+        const auto reasonText = [l](const QString &code) { return errorMessage(*l, code); };
+        co_await showImportReport(self, imported, failed, note, reasonText, total);
     };
     hooks.notice = [self](QString text) -> QCoro::Task<void> {
         if (self)

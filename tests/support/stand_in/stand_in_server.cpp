@@ -796,20 +796,22 @@ Reply StandInServer::auth(const RecordedRequest &request, const QString &subPath
         }
         const QString code = makeCode ? makeCode() : QString::number(100000 + (++serial * 7919) % 900000);
         codes.insert(email, code);
-        codeSentAt.insert(email, QDateTime::currentSecsSinceEpoch());
+        codeSentAt.insert(email, codeNow());
+        wrongGuesses.remove(email);
         if (codeSent)
-            codeSent(email, code);
+            codeSent(email, code, create);
         return Reply::json(200, json::object());
     }
     if (subPath == QLatin1String("verify") && request.method == "POST") {
         const QString email = bodyText("email");
-        if (std::optional<Reply> refused = refuseVerification(email))
-            return *refused;
         const std::optional<QString> id = userIdByEmail(email);
-        if (!id || !codes.contains(email) || codeExpired(email) || codes.value(email) != bodyText("token"))
+        if (!id || !codes.contains(email) || codeExpired(email) || codes.value(email) != bodyText("token")) {
+            countWrongGuess(email);
             return Reply::json(403, authError(403, "otp_expired", "Token has expired or is invalid"));
+        }
         codes.remove(email);
         codeSentAt.remove(email);
+        wrongGuesses.remove(email);
         json &account = users[*id];
         if (account["email_confirmed_at"].is_null())
             account["email_confirmed_at"] = nowText().toStdString();
@@ -1222,8 +1224,11 @@ void StandInServer::removeUser(const QString &userId)
             ? std::optional<QString>(QString::fromStdString(users[userId]["email"].get<std::string>()))
             : std::nullopt;
     users.remove(userId);
-    if (email)
+    if (email) {
         codes.remove(*email);
+        codeSentAt.remove(*email);
+        wrongGuesses.remove(*email);
+    }
     for (auto it = accessTokens.begin(); it != accessTokens.end();)
         it = it->userId == userId ? accessTokens.erase(it) : std::next(it);
     for (auto it = refreshTokens.begin(); it != refreshTokens.end();)
@@ -1249,7 +1254,8 @@ json StandInServer::state(const QStringList &wanted) const
                 entries[it.key().toStdString()] = *it;
         } else if (section == QLatin1String("codes")) {
             for (auto it = codes.cbegin(); it != codes.cend(); ++it)
-                entries[it.key().toStdString()] = it->toStdString();
+                entries[it.key().toStdString()] =
+                    json{{"code", it->toStdString()}, {"sent_at", codeSentAt.value(it.key(), 0)}};
         } else if (section == QLatin1String("access")) {
             for (auto it = accessTokens.cbegin(); it != accessTokens.cend(); ++it)
                 entries[it.key().toStdString()] =
@@ -1311,10 +1317,14 @@ void StandInServer::restoreState(const json &state)
             const json &value = it.value();
             if (name == QLatin1String("users") && value.is_object()) {
                 users[key] = value;
+            } else if (name == QLatin1String("codes") && value.is_object()) {
+                // A restart neither ends a code nor lengthens its life.
+                codes.insert(key, text(value.value("code", json())));
+                codeSentAt.insert(key, value.value("sent_at", qint64(0)));
             } else if (name == QLatin1String("codes")) {
+                // Kept before the time of sending was: it holds from now on.
                 codes.insert(key, text(value));
-                // When it was sent is not kept: it holds from now on.
-                codeSentAt.insert(key, QDateTime::currentSecsSinceEpoch());
+                codeSentAt.insert(key, codeNow());
             } else if (name == QLatin1String("access") && value.is_object()) {
                 accessTokens.insert(key, Session{text(value.value("user", json())),
                                                  value.value("expires_at", qint64(0))});
@@ -1492,30 +1502,29 @@ void StandInServer::expireCodes()
         sentAt = 0;
 }
 
+qint64 StandInServer::codeNow() const
+{
+    return codeClock ? codeClock() : QDateTime::currentSecsSinceEpoch();
+}
+
 bool StandInServer::codeExpired(const QString &email) const
 {
     if (codeLifetimeSecs < 0)
         return false;
     const auto sentAt = codeSentAt.constFind(email);
-    return sentAt == codeSentAt.constEnd()
-           || *sentAt + codeLifetimeSecs <= QDateTime::currentSecsSinceEpoch();
+    return sentAt == codeSentAt.constEnd() || *sentAt + codeLifetimeSecs <= codeNow();
 }
 
-std::optional<Reply> StandInServer::refuseVerification(const QString &email)
+void StandInServer::countWrongGuess(const QString &email)
 {
-    if (verifyAttempts < 0)
-        return std::nullopt;
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
-    // Old attempts of every address go, so that the record stays as small as the window.
-    for (auto it = verifications.begin(); it != verifications.end();) {
-        it->removeIf([&](qint64 at) { return at + verifyWindowSecs <= now; });
-        it = it->isEmpty() ? verifications.erase(it) : std::next(it);
+    // Only a code that is there can be guessed at; the count lives as long as the code.
+    if (verifyAttempts < 0 || !codes.contains(email))
+        return;
+    if (++wrongGuesses[email] >= verifyAttempts) {
+        codes.remove(email);
+        codeSentAt.remove(email);
+        wrongGuesses.remove(email);
     }
-    QList<qint64> &recent = verifications[email.toLower()];
-    if (recent.size() >= verifyAttempts)
-        return Reply::json(429, authError(429, "over_request_rate_limit", "Request rate limit reached"));
-    recent.append(now);
-    return std::nullopt;
 }
 
 // ------------------------------------------------------------ screening before the body

@@ -204,7 +204,9 @@ public:
 
     // ---- hooks
     std::function<QString()> makeCode; // the next e-mail code; none: a predictable counter
-    std::function<void(const QString &email, const QString &code)> codeSent;
+    // mayCreateUser: the request would have made an account for an unknown address (a sign-in
+    // of the app), not only e-mailed one that exists a code (as before an account's deletion).
+    std::function<void(const QString &email, const QString &code, bool mayCreateUser)> codeSent;
     std::function<void(const QString &userId)> userCreated;
     // After a request that may have changed state, before its answer is sent; false answers 500
     // instead (the change could not be kept).
@@ -245,12 +247,13 @@ public:
     void expireAccessTokens();
     qint64 accessTokenLifetime = 3600;
     bool signupEnabled = true;
-    // Sign-in codes as the hosted service treats them: a code holds for codeLifetimeSecs, and one
-    // address may make at most verifyAttempts verifications in verifyWindowSecs (then 429,
-    // "over_request_rate_limit"). -1: no bound.
+    // Sign-in codes as the hosted service treats them: a code holds for codeLifetimeSecs, and
+    // verifyAttempts wrong guesses use it up (the right one is refused after them as well); a new
+    // code for the address starts afresh, so that guessing never locks its owner out. -1: no bound.
     qint64 codeLifetimeSecs = -1;
     int verifyAttempts = -1;
-    qint64 verifyWindowSecs = 300;
+    // The code rules' clock, in seconds since the epoch; none: the system's.
+    std::function<qint64()> codeClock;
     // Every code sent so far has expired.
     void expireCodes();
 
@@ -322,9 +325,10 @@ private:
     // the token is neither (expired or unknown).
     std::optional<QString> caller(const RecordedRequest &request) const;
     nlohmann::json sessionFor(const QString &userId);
-    // The refusal of a verification for this address because it made too many; counts this one.
-    std::optional<Reply> refuseVerification(const QString &email);
+    qint64 codeNow() const;
     bool codeExpired(const QString &email) const;
+    // Counts a wrong guess at the address's code; the last one allowed uses the code up.
+    void countWrongGuess(const QString &email);
     // Listens with a server that screens each request's head before its body is read.
     quint16 listenScreened(quint16 port);
     nlohmann::json embedded(const nlohmann::json &row, const QString &item,
@@ -348,7 +352,7 @@ private:
     QMap<QString, nlohmann::json> users; // id -> user object
     QHash<QString, QString> codes; // email -> code
     QHash<QString, qint64> codeSentAt; // email -> seconds since the epoch
-    QHash<QString, QList<qint64>> verifications; // email -> times of its recent verifications
+    QHash<QString, int> wrongGuesses; // email -> wrong guesses at its current code
     QHash<QString, Session> accessTokens;
     QHash<QString, QString> refreshTokens; // token -> user id
     QMap<QString, nlohmann::json> tables;

@@ -8,6 +8,7 @@
 #include "support/zip_reader.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 
 using devserver_test::DevBackend;
@@ -59,8 +60,8 @@ private slots:
 
         // A wrong code signs nobody in.
         await(s.backend->requestSignInCode(QStringLiteral("ben@example.org"), QStringLiteral("de")));
-        const QString wrong = s.lastCode == QLatin1String("000000") ? QStringLiteral("111111")
-                                                                    : QStringLiteral("000000");
+        const QString wrong = s.lastCode == QLatin1String("00000000") ? QStringLiteral("11111111")
+                                                                      : QStringLiteral("00000000");
         QCOMPARE(failureOf([&] {
                      await(s.backend->verifySignInCode(wrong, QStringLiteral("ben@example.org"),
                                                        QStringLiteral("de")));
@@ -292,6 +293,28 @@ private slots:
                  QStringLiteral("document_not_found"));
         QCOMPARE(failureOf([&] { await(s.backend->pagePreview(annas, 1)); }).code(),
                  QStringLiteral("document_not_found"));
+    }
+
+    // Codes of eight digits, as the hosted service sends them (the code step completes on the
+    // eighth), printed for the developer under what they are for.
+    void codesAreEightDigitsAndSayWhatTheyAreFor()
+    {
+        QTemporaryDir dir;
+        DevBackend s(dir.path());
+        QStringList lines;
+        QObject::connect(s.server.get(), &devserver::DevServer::logLine, s.server.get(),
+                         [&lines](const QString &line) { lines << line; });
+        const QRegularExpression eightDigits(QStringLiteral("^[0-9]{8}$"));
+        const QString email = QStringLiteral("anna@example.org");
+        s.signIn(email);
+        QVERIFY2(eightDigits.match(s.lastCode).hasMatch(), qPrintable(s.lastCode));
+        QCOMPARE(lines.filter(QStringLiteral("code")),
+                 QStringList{QStringLiteral("Sign-in code for %1: %2").arg(email, s.lastCode)});
+        lines.clear();
+        await(s.backend->requestReauthCode(std::nullopt));
+        QVERIFY2(eightDigits.match(s.lastCode).hasMatch(), qPrintable(s.lastCode));
+        QCOMPARE(lines.filter(QStringLiteral("code")),
+                 QStringList{QStringLiteral("Account-deletion code for %1: %2").arg(email, s.lastCode)});
     }
 
     void exportAndAccountDeletion()

@@ -1,10 +1,12 @@
 // What the development server holds a client to before it does any work: the request's head
-// decides before its body is read, sign-in codes expire and cannot be guessed at speed, and its
-// data folder is its owner's alone.
+// decides before its body is read, and is itself bounded; sign-in codes expire and cannot be
+// guessed at speed, and its data folder is its owner's alone.
 #include "devserver_fixture.h"
 
 #include "services/backend/api_failure.h"
+#include "support/api_failure_of.h"
 
+#include <QDateTime>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QSslSocket>
@@ -41,8 +43,8 @@ struct RawClient
         return QTest::qWaitFor([this] { return socket.isEncrypted(); }, 10'000);
     }
 
-    // The answer's status line and body, or an empty status when none came within five seconds.
-    std::pair<QByteArray, QByteArray> answer()
+    // The answer's status line and body, or an empty status when none came in time.
+    std::pair<QByteArray, QByteArray> answer(int timeoutMs = 5000)
     {
         QByteArray received;
         qint64 length = -1;
@@ -60,7 +62,7 @@ struct RawClient
                 }
                 return headEnd >= 0 && length >= 0 && received.size() >= headEnd + 4 + length;
             },
-            5000);
+            timeoutMs);
         if (headEnd < 0)
             return {};
         return {received.left(received.indexOf("\r\n")), received.mid(headEnd + 4)};
@@ -156,6 +158,95 @@ private slots:
                  QStringLiteral("after@example.org"));
     }
 
+    // A body of exactly the bound is read to its end and answered: the server waits for it after
+    // the head, and then its request is served, here refused for the address it names.
+    void aBodyOfTheBoundIsRead()
+    {
+        QTemporaryDir dir;
+        DevBackend s(dir.path());
+        RawClient client(*s.server);
+        QVERIFY(client.ready());
+        const QByteArray json = R"({"email":"not an address"})";
+        const qint64 bound = 16 * 1024 * 1024;
+        client.socket.write(head("POST /auth/v1/otp",
+                                 "apikey: vorlind-dev-publishable-key\r\nContent-Type: application/json\r\n"
+                                 "Content-Length: "
+                                     + QByteArray::number(bound) + "\r\n"));
+        QTest::qWait(300);
+        QCOMPARE(client.socket.bytesAvailable(), qint64(0));
+        QCOMPARE(client.socket.state(), QAbstractSocket::ConnectedState);
+        client.socket.write(json + QByteArray(bound - json.size(), ' '));
+        const auto [statusLine, answer] = client.answer(20'000);
+        QVERIFY2(statusLine.contains(" 400 "), statusLine.constData());
+        QVERIFY2(answer.contains("email_address_invalid"), answer.constData());
+    }
+
+    // A head that never ends is refused once it is longer than any head needs to be, and the
+    // connection ends however long its sender goes on.
+    void aHeadThatNeverEndsIsCutOff()
+    {
+        QTemporaryDir dir;
+        DevBackend s(dir.path());
+        RawClient client(*s.server);
+        QVERIFY(client.ready());
+        client.socket.write("POST /auth/v1/otp HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                            "apikey: vorlind-dev-publishable-key\r\n");
+        const QByteArray line = "X-Filler: " + QByteArray(1000, 'a') + "\r\n";
+        QByteArray received;
+        qint64 sent = 0;
+        // Up to 4 MiB, a line at a time, until the server answers or hangs up.
+        const bool ended = QTest::qWaitFor(
+            [&] {
+                received += client.socket.readAll();
+                if (client.socket.state() != QAbstractSocket::ConnectedState || received.contains("\r\n\r\n"))
+                    return true;
+                if (sent < 4 * 1024 * 1024 && client.socket.bytesToWrite() < 64 * 1024) {
+                    client.socket.write(line.repeated(16));
+                    sent += 16 * line.size();
+                }
+                return false;
+            },
+            20'000);
+        QVERIFY2(ended, qPrintable(QStringLiteral("no answer after %1 bytes of head").arg(sent)));
+        QVERIFY2(received.startsWith("HTTP/1.1 431 "), received.left(200).constData());
+        QVERIFY(QTest::qWaitFor([&] { return client.socket.state() == QAbstractSocket::UnconnectedState; },
+                                10'000));
+        QVERIFY2(sent < 1024 * 1024, qPrintable(QString::number(sent)));
+    }
+
+    // The body of a request that was let through is skipped, not read as the next request's head,
+    // whatever it holds; the next request on the connection is served.
+    void aBodyIsNotTakenForTheNextHead_data()
+    {
+        QTest::addColumn<QByteArray>("padding"); // after the JSON, which may end in white space
+        QTest::newRow("a blank line, as after a head") << QByteArray("\r\n\r\n");
+        QTest::newRow("longer than any head") << QByteArray(100 * 1024, ' ');
+    }
+
+    void aBodyIsNotTakenForTheNextHead()
+    {
+        QFETCH(QByteArray, padding);
+        QTemporaryDir dir;
+        DevBackend s(dir.path());
+        RawClient client(*s.server);
+        QVERIFY(client.ready());
+        auto otp = [](const QByteArray &body) {
+            return head("POST /auth/v1/otp",
+                        "apikey: vorlind-dev-publishable-key\r\nContent-Type: application/json\r\n"
+                        "Content-Length: "
+                            + QByteArray::number(body.size()) + "\r\n")
+                   + body;
+        };
+        client.socket.write(otp(R"({"email":"not an address"})" + padding));
+        const auto first = client.answer();
+        QVERIFY2(first.first.contains(" 400 "), first.first.constData());
+        QVERIFY2(first.second.contains("email_address_invalid"), first.second.constData());
+        client.socket.write(otp(R"({"email":"next@example.org"})"));
+        const auto second = client.answer();
+        QVERIFY2(second.first.contains(" 200 "), second.first.constData());
+        QVERIFY(s.server->server().lastCode(QStringLiteral("next@example.org")));
+    }
+
     // A code holds for a limited time only, as with the hosted service.
     void codesExpire()
     {
@@ -174,35 +265,99 @@ private slots:
         QCOMPARE(s.signIn(email).user.email, email);
     }
 
-    // After 30 verifications of one address in five minutes even the right code is refused as
-    // too many attempts, so the codes cannot be tried one after the other; other addresses are
-    // not affected.
-    void guessingIsStopped()
+    // A code holds for an hour from when it was sent, a restart of the server in between or not.
+    void codesHoldForAnHour_data()
     {
+        QTest::addColumn<qint64>("later"); // seconds after sending
+        QTest::addColumn<bool>("restart");
+        QTest::addColumn<bool>("signsIn");
+        QTest::newRow("at once") << qint64(0) << false << true;
+        QTest::newRow("a second short of an hour") << qint64(3599) << false << true;
+        QTest::newRow("an hour") << qint64(3600) << false << false;
+        QTest::newRow("a day") << qint64(86'400) << false << false;
+        QTest::newRow("at once, after a restart") << qint64(0) << true << true;
+        QTest::newRow("a second short of an hour, after a restart") << qint64(3599) << true << true;
+        QTest::newRow("an hour, after a restart") << qint64(3600) << true << false;
+    }
+
+    void codesHoldForAnHour()
+    {
+        QFETCH(qint64, later);
+        QFETCH(bool, restart);
+        QFETCH(bool, signsIn);
+        QTemporaryDir dir;
+        const QString email = QStringLiteral("slow@example.org");
+        qint64 clock = QDateTime::currentSecsSinceEpoch();
+        auto s = std::make_unique<DevBackend>(dir.path());
+        s->server->server().codeClock = [&clock] { return clock; };
+        await(s->backend->requestSignInCode(email, QStringLiteral("de")));
+        const QString code = s->lastCode;
+        if (restart) {
+            s.reset();
+            s = std::make_unique<DevBackend>(dir.path());
+            s->server->server().codeClock = [&clock] { return clock; };
+        }
+        clock += later;
+        try {
+            const SignInResult result =
+                await(s->backend->verifySignInCode(code, email, QStringLiteral("de")));
+            QVERIFY2(signsIn, "a code too old signed in");
+            QCOMPARE(result.user.email, email);
+        } catch (const ApiFailure &failure) {
+            QVERIFY2(!signsIn, qPrintable(failure.code()));
+            QCOMPARE(failure.code(), QStringLiteral("invalid_verification_code"));
+        }
+    }
+
+    // 30 wrong guesses use up the code guessed at, the right one with it, so that the codes cannot
+    // be tried one after the other; a new code then holds at once, so that whoever knows an address
+    // cannot lock its owner out, and other addresses never notice.
+    void guessesUseUpOnlyTheCodeGuessedAt_data()
+    {
+        QTest::addColumn<int>("wrong");
+        QTest::addColumn<bool>("newCode"); // asked for after the wrong guesses, and guessed at once
+        QTest::addColumn<bool>("rightCodeHolds");
+        QTest::newRow("29 wrong guesses") << 29 << false << true;
+        QTest::newRow("30 wrong guesses") << 30 << false << false;
+        QTest::newRow("29 at one code, 1 at the next") << 29 << true << true;
+    }
+
+    void guessesUseUpOnlyTheCodeGuessedAt()
+    {
+        QFETCH(int, wrong);
+        QFETCH(bool, newCode);
+        QFETCH(bool, rightCodeHolds);
         QTemporaryDir dir;
         DevBackend s(dir.path());
         const QString email = QStringLiteral("target@example.org");
-        await(s.backend->requestSignInCode(email, QStringLiteral("de")));
-        const QString right = s.lastCode;
-        int wrong = 0;
-        for (int guess = 100000; wrong < 30; ++guess) {
-            const QString code = QString::number(guess);
-            if (code == right)
-                continue;
-            ++wrong;
-            try {
-                await(s.backend->verifySignInCode(code, email, QStringLiteral("de")));
-                QFAIL("a wrong code signed in");
-            } catch (const ApiFailure &failure) {
-                QCOMPARE(failure.code(), QStringLiteral("invalid_verification_code"));
+        int guess = 0;
+        auto guessWrong = [&](int times, const QString &right) {
+            for (int guessed = 0; guessed < times; ++guess) {
+                const QString code = QStringLiteral("%1").arg(guess, 8, 10, QLatin1Char('0'));
+                if (code == right)
+                    continue;
+                ++guessed;
+                QCOMPARE(failureOf([&] {
+                             await(s.backend->verifySignInCode(code, email, QStringLiteral("de")));
+                         }).code(),
+                         QStringLiteral("invalid_verification_code"));
             }
+        };
+        await(s.backend->requestSignInCode(email, QStringLiteral("de")));
+        guessWrong(wrong, s.lastCode);
+        if (newCode) {
+            await(s.backend->requestSignInCode(email, QStringLiteral("de")));
+            guessWrong(1, s.lastCode);
         }
         try {
-            await(s.backend->verifySignInCode(right, email, QStringLiteral("de")));
-            QFAIL("the 31st attempt was let through");
+            await(s.backend->verifySignInCode(s.lastCode, email, QStringLiteral("de")));
+            QVERIFY2(rightCodeHolds, "the right code held after 30 wrong guesses");
         } catch (const ApiFailure &failure) {
-            QCOMPARE(failure.code(), QStringLiteral("rate_limited"));
+            QVERIFY2(!rightCodeHolds, qPrintable(failure.code()));
+            QCOMPARE(failure.code(), QStringLiteral("invalid_verification_code"));
         }
+        // The owner asks for a new code and signs in with it; so does someone at another address.
+        QCOMPARE(s.signIn(email).user.email, email);
         QCOMPARE(s.signIn(QStringLiteral("other@example.org")).user.email,
                  QStringLiteral("other@example.org"));
     }
