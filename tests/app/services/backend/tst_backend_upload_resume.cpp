@@ -276,24 +276,33 @@ private Q_SLOTS:
                  std::optional<QByteArray>(file.bytes()));
     }
 
-    // The session ends while a step of the upload waits for its answer (signed out on this
-    // device, so the server refuses what was still under way). That says nothing of the upload:
+    // The session ends while a step of the upload waits for its answer, so the server refuses
+    // what was still under way: signed out on this device, or ended at the server alone (signed
+    // out elsewhere, revoked) while the device still holds it. That says nothing of the upload:
     // the device keeps what it knew, and the same user's next send, in a new session, goes on
     // from there instead of starting over.
     void aSessionEndedMidUploadResumesInTheNext_data()
     {
+        QTest::addColumn<bool>("atTheServer");
         QTest::addColumn<QByteArray>("method");
         QTest::addColumn<QString>("step");
         QTest::addColumn<int>("starts");
         QTest::addColumn<int>("filesSent");
         QTest::addColumn<int>("rows");
-        // The server refused the start of the ended session: there was nothing to keep.
-        QTest::newRow("starting") << QByteArray("POST") << "/functions/v1/upload-start" << 2 << 1 << 1;
-        QTest::newRow("sending the file") << QByteArray("PUT") << "/storage/v1/object/upload/sign/" << 1 << 2 << 1;
-        QTest::newRow("completing") << QByteArray("POST") << "/functions/v1/upload-complete" << 1 << 1 << 1;
+        for (const bool atTheServer : {false, true}) {
+            const char *where = atTheServer ? "at the server, " : "on the device, ";
+            // The server refused the start of the ended session: there was nothing to keep.
+            QTest::addRow("%sstarting", where)
+                << atTheServer << QByteArray("POST") << "/functions/v1/upload-start" << 2 << 1 << 1;
+            QTest::addRow("%ssending the file", where)
+                << atTheServer << QByteArray("PUT") << "/storage/v1/object/upload/sign/" << 1 << 2 << 1;
+            QTest::addRow("%scompleting", where)
+                << atTheServer << QByteArray("POST") << "/functions/v1/upload-complete" << 1 << 1 << 1;
+        }
     }
     void aSessionEndedMidUploadResumesInTheNext()
     {
+        QFETCH(bool, atTheServer);
         QFETCH(QByteArray, method);
         QFETCH(QString, step);
         QFETCH(int, starts);
@@ -323,7 +332,10 @@ private Q_SLOTS:
         auto failure = std::make_shared<QString>();
         QCoro::Task<void> running = upload(run.backend.get(), file, draft.id, ended, failure);
         QTRY_VERIFY_WITH_TIMEOUT(bool(answer), 10000);
-        await(run.backend->revokeSession(firstSession));
+        if (atTheServer)
+            server.expireAccessTokens();
+        else
+            await(run.backend->revokeSession(firstSession));
         answer();
         QTRY_VERIFY_WITH_TIMEOUT(*ended, 10000);
         QCOMPARE(*failure, QStringLiteral("unauthorized"));
@@ -340,6 +352,37 @@ private Q_SLOTS:
         QCOMPARE(server.object(QStringLiteral("documents"),
                                userId + QLatin1Char('/') + document.id + QStringLiteral("/original")),
                  std::optional<QByteArray>(file.bytes()));
+    }
+
+    // The server refuses the upload's own grant while the session lives on: the state is of no
+    // use, and the next send starts a new upload instead of trying the refused one again.
+    void anUploadRefusedInALiveSessionStartsOver()
+    {
+        stand_in::StandInServer server;
+        stand_in::MemorySessionStorage storage;
+        setUpUploads(server);
+        QTemporaryDir base;
+        auto keys = std::make_shared<platform::MemorySecureStore>();
+        PlatformDraftStore drafts([path = base.path()] { return path; }, keys);
+        auto records = std::make_shared<DraftUploadRecords>(drafts);
+        Run run(server, storage, records);
+        signIn(*run.backend, server, QStringLiteral("anna@example.org"));
+        const QString userId = server.userIdByEmail(QStringLiteral("anna@example.org")).value();
+        const CapturedFile file(letterPdf({QStringLiteral("Kita")}), QStringLiteral("kita.pdf"),
+                                QStringLiteral("application/pdf"));
+        const LocalDraft draft = await(drafts.save(userId, file));
+        server.scriptFault("PUT", QStringLiteral("/storage/v1/object/upload/sign/"),
+                           Fault::answer(stand_in::Reply::json(
+                               403, json{{"statusCode", "403"}, {"error", "Unauthorized"}, {"message", "invalid signature"}})));
+        auto ended = std::make_shared<bool>(false);
+        auto failure = std::make_shared<QString>();
+        QCoro::Task<void> running = upload(run.backend.get(), file, draft.id, ended, failure);
+        QTRY_VERIFY_WITH_TIMEOUT(*ended, 10000);
+        QCOMPARE(*failure, QStringLiteral("unauthorized"));
+        QCOMPARE(await(drafts.uploadRecord(userId, draft.id)), std::optional<QByteArray>());
+
+        await(run.backend->uploadDocument(file, draft.id, std::nullopt));
+        QCOMPARE(server.requestsTo("POST", QStringLiteral("/functions/v1/upload-start")).size(), 2);
     }
 
     // A record the device cannot read, or one of another user, is no state: the upload starts over.
