@@ -3,7 +3,12 @@
 #include <QAbstractItemModelTester>
 
 #include "services/deadlines/deadline_controller.h"
+#include "services/drafts/platform_draft_store.h"
 #include "services/uploads/upload_queue.h"
+
+#include <QSemaphore>
+
+#include <atomic>
 
 using namespace std::chrono_literals;
 using stand_in::await;
@@ -506,6 +511,114 @@ private slots:
 
         await(f.controller->keepDuplicate(*pair));
         QVERIFY(f.controller->library().documents().first().duplicateKept);
+    }
+
+    // The account read of a reload answers for another user than the session's (a server or a
+    // cache that mixed them up): the session keeps its own user, and that user's drafts on this
+    // device are never listed in it.
+    void theLibraryTakesOnlyItsOwnUsersAccount()
+    {
+        ControllerFixture f;
+        const OvraUser ada = f.startSignedIn();
+        const OvraUser bob = f.backend->addUser(QStringLiteral("bob@example.org"));
+        const QString base = f.folder.path();
+        PlatformDraftStore device([base] { return base; }, f.secureStore);
+        await(device.save(ada.id, letter(QStringLiteral("ada.pdf"))));
+        await(device.save(bob.id, letter(QStringLiteral("bob-1.pdf"))));
+        await(device.save(bob.id, letter(QStringLiteral("bob-2.pdf"))));
+        await(f.controller->reload());
+        QCOMPARE(f.controller->uploads().drafts().size(), 1);
+
+        QList<QString> ownersShown;
+        QObject::connect(&f.controller->uploads(), &Uploads::changed, &f.controller->uploads(), [&] {
+            for (const LocalDraft &draft : f.controller->uploads().drafts())
+                ownersShown << draft.owner;
+        });
+        f.backend->next(QStringLiteral("readAccount")).answer(bob);
+        await(f.controller->reload());
+        QCOMPARE(f.controller->session().user()->id, ada.id);
+        QCOMPARE(f.controller->session().user()->email, QStringLiteral("ada@example.org"));
+        QVERIFY2(!ownersShown.contains(bob.id), "another user's drafts were listed");
+        for (const LocalDraft &draft : f.controller->uploads().drafts())
+            QCOMPARE(draft.owner, ada.id);
+    }
+
+    // A session ends while its reload waits to list the drafts on the device; the next user signs
+    // in. What the ended session read (its account, its drafts) is never shown in the next one,
+    // nor while nobody is signed in.
+    void aSessionEndedDuringTheDraftListingLeavesNothingInTheNext_data()
+    {
+        QTest::addColumn<bool>("nextSignsInDuringTheWait");
+        QTest::newRow("the next user signs in during the wait") << true;
+        QTest::newRow("the next user signs in after it") << false;
+    }
+    void aSessionEndedDuringTheDraftListingLeavesNothingInTheNext()
+    {
+        QFETCH(bool, nextSignsInDuringTheWait);
+        ControllerFixture f;
+        const OvraUser ada = f.startSignedIn();
+        const OvraUser bob = f.backend->addUser(QStringLiteral("bob@example.org"));
+        const QString base = f.folder.path();
+        PlatformDraftStore device([base] { return base; }, f.secureStore);
+        await(device.save(ada.id, letter(QStringLiteral("ada.pdf"))));
+
+        // Another store over the folder holds the store's turn, stopped inside a save.
+        std::atomic<bool> stopped = false;
+        QSemaphore go;
+        device.setBeforeRenameHook([&stopped, &go](const QString &) {
+            stopped = true;
+            go.acquire();
+        });
+        Run<LocalDraft> holding;
+        follow(device.save(QStringLiteral("someone-else"), letter(QStringLiteral("x.pdf"))), &holding);
+        QTRY_VERIFY(stopped);
+
+        FakeGate adaAccount;
+        f.backend->next(QStringLiteral("readAccount")).waitFor(adaAccount);
+        Run<void> adaReload;
+        follow(f.controller->reload(), &adaReload);
+        adaAccount.open(); // read; now waiting for its turn at the store
+
+        await(f.controller->signOut());
+        FakeGate bobAccount;
+        Run<void> bobSignIn;
+        const auto signInBob = [&] {
+            f.backend->next(QStringLiteral("readAccount")).waitFor(bobAccount);
+            follow(f.controller->signInWithCode(QStringLiteral("bob@example.org"), QStringLiteral("123456")),
+                   &bobSignIn);
+            QTRY_COMPARE(bobAccount.waiting(), 1);
+            QCOMPARE(f.controller->session().user()->id, bob.id);
+        };
+        if (nextSignsInDuringTheWait)
+            signInBob();
+
+        QList<QString> usersShown, ownersShown;
+        QObject::connect(&f.controller->session(), &AccountSession::accountChanged, &f.controller->session(),
+                         [&] {
+                             if (f.controller->session().user())
+                                 usersShown << f.controller->session().user()->id;
+                         });
+        QObject::connect(&f.controller->uploads(), &Uploads::changed, &f.controller->uploads(), [&] {
+            for (const LocalDraft &draft : f.controller->uploads().drafts())
+                ownersShown << draft.owner;
+        });
+        go.release();
+        QTRY_VERIFY(holding.done && adaReload.done);
+        if (nextSignsInDuringTheWait) {
+            QCOMPARE(f.controller->session().user()->id, bob.id);
+        } else {
+            QVERIFY(!f.controller->session().user());
+            signInBob();
+        }
+        QVERIFY(f.controller->uploads().drafts().isEmpty());
+
+        bobAccount.open();
+        QTRY_VERIFY(bobSignIn.done);
+        QVERIFY(!bobSignIn.failure && !bobSignIn.otherError);
+        QCOMPARE(f.controller->session().user()->id, bob.id);
+        QVERIFY2(!usersShown.contains(ada.id), "the ended session's account was shown");
+        QVERIFY2(!ownersShown.contains(ada.id), "the ended session's drafts were shown");
+        QVERIFY(f.controller->uploads().drafts().isEmpty());
     }
 
     // Drafts left from an earlier session are sent once the library refresh has found them.

@@ -4,6 +4,7 @@
 #include "services/drafts/platform_draft_store.h"
 
 #include <QDirIterator>
+#include <QScopeGuard>
 
 using namespace std::chrono_literals;
 using stand_in::await;
@@ -475,6 +476,55 @@ private slots:
             QVERIFY(int(f.secureStore->entries.size()) < keysBefore);
         else
             QCOMPARE(int(f.secureStore->entries.size()), keysAfterSwitch - 1);
+    }
+
+    // The account is deleted on the server but its letters could not all be removed from this
+    // device: the deletion still signs out, and says so (its caller shows the failure) instead of
+    // ending as if the device were clean.
+    void deletionSaysWhenItsDraftsCouldNotBeRemoved_data()
+    {
+        QTest::addColumn<bool>("keyStays"); // else the draft files stay
+        QTest::newRow("the drafts' key cannot be removed") << true;
+        QTest::newRow("the draft files cannot be removed") << false;
+    }
+    void deletionSaysWhenItsDraftsCouldNotBeRemoved()
+    {
+        QFETCH(bool, keyStays);
+        ControllerFixture f;
+        const OvraUser ada = f.startSignedIn();
+        const QString base = f.folder.path();
+        PlatformDraftStore store([base] { return base; }, f.secureStore);
+        await(store.save(ada.id, letter(QStringLiteral("eins.pdf"))));
+        const QString ownerFolder =
+            QFileInfo(QDirIterator(base, {QStringLiteral("*.draft")}, QDir::Files, QDirIterator::Subdirectories)
+                          .next())
+                .absolutePath();
+        const auto restore = qScopeGuard([&] {
+            QFile::setPermissions(ownerFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        });
+        if (keyStays) {
+            f.secureStore->failRemovals = true;
+        } else {
+            QVERIFY(QFile::setPermissions(ownerFolder, QFile::ReadOwner | QFile::ExeOwner));
+            QFile probe(ownerFolder + QStringLiteral("/probe"));
+            if (probe.open(QIODevice::WriteOnly)) // permissions do not bind this user (root)
+                QSKIP("the folder's permissions do not keep this user from removing files");
+        }
+        const int revokesBefore = f.backend->count(QStringLiteral("revokeSession"));
+        Run<void> deletion;
+        follow(f.controller->deleteAccount(QStringLiteral("123456")), &deletion);
+        QTRY_VERIFY(deletion.done);
+        QVERIFY(!deletion.failure);
+        QVERIFY2(deletion.otherError, "the deletion ended as if the device were clean");
+        try {
+            std::rethrow_exception(deletion.otherError);
+        } catch (const DraftStoreException &error) {
+            QCOMPARE(error.code(), QStringLiteral("storage_unavailable"));
+        } catch (...) {
+            QFAIL("not a draft store failure");
+        }
+        QVERIFY(!f.controller->session().user());
+        QCOMPARE(f.backend->count(QStringLiteral("revokeSession")), revokesBefore + 1);
     }
 
     void olderLanguageAnswerIsDropped_data()

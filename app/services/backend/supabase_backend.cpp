@@ -697,12 +697,32 @@ QCoro::Task<OvraDocument> SupabaseBackend::uploadBody(CapturedFile file, QString
         if (self && dropping.contains(failed->code())) {
             uploadStates.remove(idempotencyKey);
             // A session that ended here says nothing of the upload: the device keeps its state
-            // for the next send of the same user.
+            // for the next send of the same user. The session may also have ended at the server
+            // only (signed out elsewhere, revoked): a refusal as unauthorized counts as the
+            // upload's own only while the server still knows the session.
             bool signedIn = true;
             try {
                 check(self, pair);
             } catch (const ApiFailure &) {
                 signedIn = false;
+            }
+            if (signedIn && failed->code() == api_codes::unauthorized) {
+                bool known = false;
+                try {
+                    QCoro::Task<platform::supabase::AuthUser> asking = client->auth().getUser();
+                    const platform::supabase::AuthUser user = co_await std::move(asking);
+                    known = user.id == pair.userId;
+                } catch (...) {
+                    // not known to be alive: the state is kept
+                }
+                signedIn = known && self;
+                if (signedIn) {
+                    try {
+                        check(self, pair);
+                    } catch (const ApiFailure &) {
+                        signedIn = false;
+                    }
+                }
             }
             if (signedIn)
                 co_await forgetUploadState(pair.userId, idempotencyKey);

@@ -268,6 +268,9 @@ QCoro::Task<void> DeadlineController::setDone(QString id, bool done)
         std::rethrow_exception(failure);
     }
     replace(saved);
+    // A later change of the row, not answered yet, stays shown over this answer.
+    if (const auto later = unsavedDone.constFind(id); later != unsavedDone.cend())
+        replace(later->second);
     notify();
     co_await refresh();
 }

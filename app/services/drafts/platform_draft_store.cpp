@@ -288,8 +288,11 @@ void writeDraftFile(const Paths &paths, const QString &id, const QByteArray &key
     syncFolderToDisk(paths.ownerFolder);
 }
 
-// nonce, ciphertext, tag of a small record, written to "<id>.upload.tmp" and renamed.
-void writeRecordFile(const Paths &paths, const QString &id, const QByteArray &key, const QByteArray &record)
+// nonce, ciphertext, tag of a small record, written to "<id>.upload.tmp", pushed to the disk and
+// renamed: after a power loss the record is whole or the one before it.
+void writeRecordFile(const Paths &paths, const QString &id, const QByteArray &key, const QByteArray &record,
+                     const std::function<void(const QString &)> &beforeRename,
+                     const std::function<void(QFile &)> &syncFile)
 {
     const QString finalPath = paths.recordFile(id);
     const QString temporaryPath = finalPath + temporarySuffix;
@@ -301,8 +304,10 @@ void writeRecordFile(const Paths &paths, const QString &id, const QByteArray &ke
         const QByteArray sealed =
             nonce + AesGcm::seal(key, nonce, recordAssociatedData(paths.folderName, id), record);
         writeFully(out, sealed.constData(), sealed.size());
-        syncFileToDisk(out);
+        syncFile(out);
         out.close();
+        if (beforeRename)
+            beforeRename(temporaryPath);
         std::error_code error;
         std::filesystem::rename(std::filesystem::path(temporaryPath.toStdU16String()),
                                 std::filesystem::path(finalPath.toStdU16String()), error);
@@ -323,10 +328,16 @@ std::optional<QByteArray> readRecordFile(const Paths &paths, const QString &id, 
         return std::nullopt;
     if (!in.open(QIODevice::ReadOnly))
         throw std::runtime_error("cannot open " + in.fileName().toStdString());
-    if (in.size() < sealOverhead || in.size() > sealOverhead + PlatformDraftStore::maxUploadRecordBytes)
+    // Bounded before and while reading: a file that grew after its size was taken is not read
+    // past the bound either.
+    constexpr qint64 maxRecordFileBytes = sealOverhead + PlatformDraftStore::maxUploadRecordBytes;
+    const qint64 size = in.size();
+    if (size < sealOverhead || size > maxRecordFileBytes)
         fail("draft_unreadable");
-    const QByteArray sealed = in.readAll();
-    if (sealed.size() != in.size())
+    const QByteArray sealed = in.read(maxRecordFileBytes + 1);
+    if (sealed.size() > maxRecordFileBytes)
+        fail("draft_unreadable");
+    if (sealed.size() != size)
         throw std::runtime_error("cannot read " + in.fileName().toStdString());
     std::optional<QByteArray> record = AesGcm::open(key, QByteArrayView(sealed).first(AesGcm::nonceBytes),
                                                     recordAssociatedData(paths.folderName, id),
@@ -589,7 +600,9 @@ QCoro::Task<void> PlatformDraftStore::saveRecordLocked(Settings settings, QStrin
         co_return;
     auto keying = ownerKey(*settings.secureStore, paths, false);
     const QByteArray key = co_await std::move(keying);
-    auto write = [paths, id, key, record] { writeRecordFile(paths, id, key, record); };
+    auto write = [paths, id, key, record, hook = settings.beforeRename, sync = settings.syncFile] {
+        writeRecordFile(paths, id, key, record, hook, sync);
+    };
     auto writing = onWorker(settings.ended, std::move(write));
     co_await std::move(writing);
 }

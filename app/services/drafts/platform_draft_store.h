@@ -69,14 +69,16 @@ public:
     // under way take no further step ("storage_unavailable"); a step already running finishes.
     void end();
 
-    // Called on the writing thread once a draft's temporary file is complete and synced, just
-    // before it is renamed into place. Lets a fault test stop a process at that point.
+    // Called on the writing thread once a draft's or an upload record's temporary file is
+    // complete and synced, just before it is renamed into place. Lets a fault test stop a process
+    // at that point.
     void setBeforeRenameHook(std::function<void(const QString &temporaryPath)> hook);
     // Called on the deleting thread just before a draft's files are deleted by remove(). Lets a
     // fault test stop a process between an upload's end and the removal of its draft.
     void setBeforeRemoveHook(std::function<void(const QString &id)> hook);
-    // Replaces how a written temporary file is pushed to the disk (syncFileToDisk), called on
-    // the writing thread before the rename. Lets a test watch that the sync happens and when.
+    // Replaces how a written temporary file (a draft's or an upload record's) is pushed to the
+    // disk (syncFileToDisk), called on the writing thread before the rename. Lets a test watch
+    // that the sync happens and when.
     void setFileSync(std::function<void(QFile &file)> sync);
 
 private:

@@ -35,13 +35,19 @@ private slots:
     void onlyTheOwnerReadsTheFile_data()
     {
         QTest::addColumn<bool>("existsBefore");
-        QTest::newRow("new file in a new folder") << false;
-        QTest::newRow("file left readable by all") << true;
+        QTest::addColumn<int>("earlierRights"); // besides the owner's, of a file left before
+        QTest::newRow("new file in a new folder") << false << 0;
+        QTest::newRow("file left readable by all")
+            << true << int(QFile::ReadGroup | QFile::ReadOther);
+        QTest::newRow("file left readable by its group") << true << int(QFile::ReadGroup);
+        QTest::newRow("file left writable by its group") << true << int(QFile::ReadGroup | QFile::WriteGroup);
+        QTest::newRow("file left readable by others only") << true << int(QFile::ReadOther);
     }
 
     void onlyTheOwnerReadsTheFile()
     {
         QFETCH(bool, existsBefore);
+        QFETCH(int, earlierRights);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString path = dir.filePath(QStringLiteral("config/Vorlind.ini"));
@@ -51,7 +57,8 @@ private slots:
             QVERIFY(old.open(QIODevice::WriteOnly));
             old.write("[General]\nlanguage=de\n");
             old.close();
-            QVERIFY(QFile::setPermissions(path, ownerOnly | QFile::ReadGroup | QFile::ReadOther));
+            QVERIFY(QFile::setPermissions(path, ownerOnly | QFile::Permissions(earlierRights)));
+            QCOMPARE(QFile::permissions(path), ownerOnly | QFile::Permissions(earlierRights));
         }
         {
             SettingsPreferences preferences(path);
@@ -129,13 +136,17 @@ private slots:
     void theProgramsFoldersAreTheOwnersAlone_data()
     {
         QTest::addColumn<bool>("existsBefore");
-        QTest::newRow("first start") << false;
-        QTest::newRow("left readable by all") << true;
+        QTest::addColumn<int>("earlierRights"); // besides the owner's; 0: as the umask made them
+        QTest::newRow("first start") << false << 0;
+        QTest::newRow("left readable by all") << true << 0;
+        QTest::newRow("left open to their group")
+            << true << int(QFile::ReadGroup | QFile::ExeGroup);
     }
 
     void theProgramsFoldersAreTheOwnersAlone()
     {
         QFETCH(bool, existsBefore);
+        QFETCH(int, earlierRights);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString config = dir.filePath(QStringLiteral("config"));
@@ -144,6 +155,9 @@ private slots:
         if (existsBefore) {
             QVERIFY(QDir().mkpath(config + QStringLiteral("/Vorlind")));
             QVERIFY(QDir().mkpath(data + QStringLiteral("/Vorlind")));
+            if (earlierRights)
+                for (const QString &folder : {config + QStringLiteral("/Vorlind"), data, data + QStringLiteral("/Vorlind")})
+                    QVERIFY(QFile::setPermissions(folder, ownerOnlyFolder | QFile::Permissions(earlierRights)));
         }
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config);
         QCoreApplication::setApplicationName(QStringLiteral("Vorlind"));

@@ -46,14 +46,76 @@ struct Run
 };
 
 QCoro::Task<void> upload(SupabaseBackend *backend, CapturedFile file, QString key,
-                         std::shared_ptr<bool> ended)
+                         std::shared_ptr<bool> ended, std::shared_ptr<QString> failure = {})
 {
     try {
         co_await backend->uploadDocument(std::move(file), std::move(key), std::nullopt);
+    } catch (const ApiFailure &error) {
+        if (failure)
+            *failure = error.code();
     } catch (...) {
     }
     *ended = true;
 }
+
+// Signs email in on the run's backend with the code the stand-in mailed; gives the session.
+QString signIn(SupabaseBackend &backend, stand_in::StandInServer &server, const QString &email)
+{
+    await(backend.requestSignInCode(email, QStringLiteral("de")));
+    const QString userId = server.userIdByEmail(email).value();
+    bool hasAccount = false;
+    for (const json &row : server.table(QStringLiteral("accounts")))
+        hasAccount = hasAccount || row.value("user_id", std::string()) == userId.toStdString();
+    if (!hasAccount)
+        server.table(QStringLiteral("accounts"))
+            .push_back(json{{"user_id", userId.toStdString()}, {"locale", "de"}});
+    const QString sessionId =
+        await(backend.verifySignInCode(server.lastCode(email).value(), email, QStringLiteral("de"))).sessionId;
+    backend.adoptSession(sessionId);
+    return sessionId;
+}
+
+// The device's records, with the record each write replaced kept aside: a program killed while
+// it wrote a record leaves the one before it on disk (the write renames a whole file into place).
+class JournalledRecords final : public UploadStateKeeper
+{
+public:
+    explicit JournalledRecords(std::shared_ptr<DraftUploadRecords> records) : records(std::move(records)) {}
+
+    QCoro::Task<std::optional<QByteArray>> read(QString userId, QString key) override
+    {
+        return records->read(std::move(userId), std::move(key));
+    }
+    QCoro::Task<void> write(QString userId, QString key, QByteArray record) override
+    {
+        auto reading = records->read(userId, key);
+        std::optional<QByteArray> replaced = co_await std::move(reading);
+        auto writing = records->write(userId, key, record);
+        co_await std::move(writing);
+        before = std::move(replaced);
+        ++writes;
+    }
+    QCoro::Task<void> remove(QString userId, QString key) override
+    {
+        return records->remove(std::move(userId), std::move(key));
+    }
+
+    // Puts back what the last write replaced: as if the program had been killed during it.
+    void loseTheLastWrite(const QString &userId, const QString &key)
+    {
+        QVERIFY(writes > 0);
+        if (before)
+            await(records->write(userId, key, *before));
+        else
+            await(records->remove(userId, key));
+    }
+
+    int writes = 0;
+
+private:
+    std::shared_ptr<DraftUploadRecords> records;
+    std::optional<QByteArray> before;
+};
 
 } // namespace
 
@@ -67,16 +129,19 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("method");
         QTest::addColumn<QString>("step");
         QTest::addColumn<bool>("bytesArrived");
+        QTest::addColumn<int>("filesSent"); // what reaches the server of the file, in both runs
         // Where the first run stops: its request reached the server, the answer never came.
         QTest::newRow("during the upload, nothing stored")
-            << QByteArray("PUT") << "/storage/v1/object/upload/sign/" << false;
+            << QByteArray("PUT") << "/storage/v1/object/upload/sign/" << false << 2;
+        // The program never learned that the file was stored: it sends it again.
         QTest::newRow("after the upload, its answer lost")
-            << QByteArray("PUT") << "/storage/v1/object/upload/sign/" << true;
+            << QByteArray("PUT") << "/storage/v1/object/upload/sign/" << true << 2;
+        // It did learn it, and kept it: the file is not sent again.
         QTest::newRow("after the completion, its answer lost")
-            << QByteArray("POST") << "/functions/v1/upload-complete" << true;
+            << QByteArray("POST") << "/functions/v1/upload-complete" << true << 1;
         // The upload ended; the program died before its queue removed the draft.
         QTest::newRow("after the completion answered, the draft not yet removed")
-            << QByteArray() << QString() << true;
+            << QByteArray() << QString() << true << 1;
     }
 
     void resumesAfterARestart()
@@ -84,6 +149,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, method);
         QFETCH(QString, step);
         QFETCH(bool, bytesArrived);
+        QFETCH(int, filesSent);
 
         stand_in::StandInServer server;
         stand_in::MemorySessionStorage storage;
@@ -129,6 +195,7 @@ private Q_SLOTS:
         Run second(server, storage, records);
         const OvraDocument document = await(second.backend->uploadDocument(file, draft.id, std::nullopt));
         QCOMPARE(server.requestsTo("POST", QStringLiteral("/functions/v1/upload-start")).size(), 1);
+        QCOMPARE(server.requestsTo("PUT", QStringLiteral("/storage/v1/object/upload/sign/")).size(), filesSent);
         QCOMPARE(server.table(QStringLiteral("documents")).size(), std::size_t(1));
         const json row = server.table(QStringLiteral("documents")).front();
         QCOMPARE(QString::fromStdString(row["id"].get<std::string>()), document.id);
@@ -140,6 +207,182 @@ private Q_SLOTS:
         QVERIFY(await(drafts.uploadRecord(userId, draft.id)));
         await(drafts.remove(userId, draft.id));
         QCOMPARE(await(drafts.uploadRecord(userId, draft.id)), std::optional<QByteArray>());
+    }
+
+    // The program is killed while it keeps a step on the device, just before it sends the next
+    // request: that step's record is lost, what it kept before stays, and the next run goes on
+    // from there. The server's work of the lost step is done again, nothing before it.
+    void aKilledRecordWriteLosesOnlyItsStep_data()
+    {
+        QTest::addColumn<QByteArray>("method"); // of the request it was about to send
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<int>("starts");
+        QTest::addColumn<int>("filesSent");
+        QTest::addColumn<int>("rows"); // documents the server holds; one is filed
+        // The started upload was not kept: the next run starts another (the first stays open).
+        QTest::newRow("keeping the start, before sending the file")
+            << QByteArray("PUT") << "/storage/v1/object/upload/sign/" << 2 << 2 << 2;
+        // What was kept before the completion includes that the file is stored.
+        QTest::newRow("keeping the completion, the file stored")
+            << QByteArray("POST") << "/functions/v1/upload-complete" << 1 << 1 << 1;
+    }
+    void aKilledRecordWriteLosesOnlyItsStep()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, step);
+        QFETCH(int, starts);
+        QFETCH(int, filesSent);
+        QFETCH(int, rows);
+
+        stand_in::StandInServer server;
+        stand_in::MemorySessionStorage storage;
+        setUpUploads(server);
+        QTemporaryDir base;
+        auto keys = std::make_shared<platform::MemorySecureStore>();
+        PlatformDraftStore drafts([path = base.path()] { return path; }, keys);
+        auto records = std::make_shared<JournalledRecords>(std::make_shared<DraftUploadRecords>(drafts));
+        const QString email = QStringLiteral("anna@example.org");
+        {
+            Run first(server, storage, records);
+            signIn(*first.backend, server, email);
+        }
+        const QString userId = server.userIdByEmail(email).value();
+        const CapturedFile file(letterPdf({QStringLiteral("Steuer")}), QStringLiteral("steuer.pdf"),
+                                QStringLiteral("application/pdf"));
+        const LocalDraft draft = await(drafts.save(userId, file));
+        {
+            Run first(server, storage, records);
+            Fault stop;
+            stop.silent = true; // it never got there: the request does nothing
+            server.scriptFault(method, step, stop);
+            auto ended = std::make_shared<bool>(false);
+            QCoro::Task<void> running = upload(first.backend.get(), file, draft.id, ended);
+            QTRY_VERIFY_WITH_TIMEOUT(!server.requestsTo(method, step).isEmpty(), 10000);
+            QVERIFY(!*ended);
+            records->loseTheLastWrite(userId, draft.id);
+        } // the program is gone
+
+        Run second(server, storage, records);
+        const OvraDocument document = await(second.backend->uploadDocument(file, draft.id, std::nullopt));
+        QCOMPARE(server.requestsTo("POST", QStringLiteral("/functions/v1/upload-start")).size(), starts);
+        QCOMPARE(server.requestsTo("PUT", QStringLiteral("/storage/v1/object/upload/sign/")).size(), filesSent);
+        QCOMPARE(server.table(QStringLiteral("documents")).size(), std::size_t(rows));
+        int filed = 0;
+        for (const json &row : server.table(QStringLiteral("documents")))
+            filed += row["status"] == "processing" ? 1 : 0;
+        QCOMPARE(filed, 1);
+        QCOMPARE(server.object(QStringLiteral("documents"),
+                               userId + QLatin1Char('/') + document.id + QStringLiteral("/original")),
+                 std::optional<QByteArray>(file.bytes()));
+    }
+
+    // The session ends while a step of the upload waits for its answer, so the server refuses
+    // what was still under way: signed out on this device, or ended at the server alone (signed
+    // out elsewhere, revoked) while the device still holds it. That says nothing of the upload:
+    // the device keeps what it knew, and the same user's next send, in a new session, goes on
+    // from there instead of starting over.
+    void aSessionEndedMidUploadResumesInTheNext_data()
+    {
+        QTest::addColumn<bool>("atTheServer");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<int>("starts");
+        QTest::addColumn<int>("filesSent");
+        QTest::addColumn<int>("rows");
+        for (const bool atTheServer : {false, true}) {
+            const char *where = atTheServer ? "at the server, " : "on the device, ";
+            // The server refused the start of the ended session: there was nothing to keep.
+            QTest::addRow("%sstarting", where)
+                << atTheServer << QByteArray("POST") << "/functions/v1/upload-start" << 2 << 1 << 1;
+            QTest::addRow("%ssending the file", where)
+                << atTheServer << QByteArray("PUT") << "/storage/v1/object/upload/sign/" << 1 << 2 << 1;
+            QTest::addRow("%scompleting", where)
+                << atTheServer << QByteArray("POST") << "/functions/v1/upload-complete" << 1 << 1 << 1;
+        }
+    }
+    void aSessionEndedMidUploadResumesInTheNext()
+    {
+        QFETCH(bool, atTheServer);
+        QFETCH(QByteArray, method);
+        QFETCH(QString, step);
+        QFETCH(int, starts);
+        QFETCH(int, filesSent);
+        QFETCH(int, rows);
+
+        stand_in::StandInServer server;
+        stand_in::MemorySessionStorage storage;
+        setUpUploads(server);
+        QTemporaryDir base;
+        auto keys = std::make_shared<platform::MemorySecureStore>();
+        PlatformDraftStore drafts([path = base.path()] { return path; }, keys);
+        auto records = std::make_shared<DraftUploadRecords>(drafts);
+        const QString email = QStringLiteral("anna@example.org");
+        Run run(server, storage, records);
+        const QString firstSession = signIn(*run.backend, server, email);
+        const QString userId = server.userIdByEmail(email).value();
+        const CapturedFile file(letterPdf({QStringLiteral("Rente")}), QStringLiteral("rente.pdf"),
+                                QStringLiteral("application/pdf"));
+        const LocalDraft draft = await(drafts.save(userId, file));
+
+        std::function<void()> answer;
+        Fault held;
+        held.hold = [&answer](std::function<void()> send) { answer = std::move(send); };
+        server.scriptFault(method, step, held);
+        auto ended = std::make_shared<bool>(false);
+        auto failure = std::make_shared<QString>();
+        QCoro::Task<void> running = upload(run.backend.get(), file, draft.id, ended, failure);
+        QTRY_VERIFY_WITH_TIMEOUT(bool(answer), 10000);
+        if (atTheServer)
+            server.expireAccessTokens();
+        else
+            await(run.backend->revokeSession(firstSession));
+        answer();
+        QTRY_VERIFY_WITH_TIMEOUT(*ended, 10000);
+        QCOMPARE(*failure, QStringLiteral("unauthorized"));
+
+        signIn(*run.backend, server, email);
+        const OvraDocument document = await(run.backend->uploadDocument(file, draft.id, std::nullopt));
+        QCOMPARE(server.requestsTo("POST", QStringLiteral("/functions/v1/upload-start")).size(), starts);
+        QCOMPARE(server.requestsTo("PUT", QStringLiteral("/storage/v1/object/upload/sign/")).size(), filesSent);
+        QCOMPARE(server.table(QStringLiteral("documents")).size(), std::size_t(rows));
+        int filed = 0;
+        for (const json &row : server.table(QStringLiteral("documents")))
+            filed += row["status"] == "processing" ? 1 : 0;
+        QCOMPARE(filed, 1);
+        QCOMPARE(server.object(QStringLiteral("documents"),
+                               userId + QLatin1Char('/') + document.id + QStringLiteral("/original")),
+                 std::optional<QByteArray>(file.bytes()));
+    }
+
+    // The server refuses the upload's own grant while the session lives on: the state is of no
+    // use, and the next send starts a new upload instead of trying the refused one again.
+    void anUploadRefusedInALiveSessionStartsOver()
+    {
+        stand_in::StandInServer server;
+        stand_in::MemorySessionStorage storage;
+        setUpUploads(server);
+        QTemporaryDir base;
+        auto keys = std::make_shared<platform::MemorySecureStore>();
+        PlatformDraftStore drafts([path = base.path()] { return path; }, keys);
+        auto records = std::make_shared<DraftUploadRecords>(drafts);
+        Run run(server, storage, records);
+        signIn(*run.backend, server, QStringLiteral("anna@example.org"));
+        const QString userId = server.userIdByEmail(QStringLiteral("anna@example.org")).value();
+        const CapturedFile file(letterPdf({QStringLiteral("Kita")}), QStringLiteral("kita.pdf"),
+                                QStringLiteral("application/pdf"));
+        const LocalDraft draft = await(drafts.save(userId, file));
+        server.scriptFault("PUT", QStringLiteral("/storage/v1/object/upload/sign/"),
+                           Fault::answer(stand_in::Reply::json(
+                               403, json{{"statusCode", "403"}, {"error", "Unauthorized"}, {"message", "invalid signature"}})));
+        auto ended = std::make_shared<bool>(false);
+        auto failure = std::make_shared<QString>();
+        QCoro::Task<void> running = upload(run.backend.get(), file, draft.id, ended, failure);
+        QTRY_VERIFY_WITH_TIMEOUT(*ended, 10000);
+        QCOMPARE(*failure, QStringLiteral("unauthorized"));
+        QCOMPARE(await(drafts.uploadRecord(userId, draft.id)), std::optional<QByteArray>());
+
+        await(run.backend->uploadDocument(file, draft.id, std::nullopt));
+        QCOMPARE(server.requestsTo("POST", QStringLiteral("/functions/v1/upload-start")).size(), 2);
     }
 
     // A record the device cannot read, or one of another user, is no state: the upload starts over.

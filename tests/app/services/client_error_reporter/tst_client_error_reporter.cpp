@@ -1,9 +1,17 @@
 #include "models/calendar_day.h"
+#include "models/deadline.h"
 #include "services/backend/api_failure.h"
 #include "services/client_error_reporter.h"
+#include "services/drafts/platform_draft_store.h"
+#include "support/stand_in/await.h"
+#include "support/test_data.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTest>
+
+#include <nlohmann/json.hpp>
 
 #include <stdexcept>
 
@@ -33,6 +41,32 @@ QString ownFrames(int count, int firstLine = 1)
     return lines.join(QLatin1Char('\n'));
 }
 
+// "app/<path>:<line>" of the first line of an own source file that holds text, after the first
+// line that holds after (when given); empty when there is none.
+QString ownLineOf(const QString &path, const QString &text, const QString &after = QString())
+{
+    QFile source(testDataPath(QStringLiteral("../../") + path));
+    if (!source.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    const QStringList lines = QString::fromUtf8(source.readAll()).split(QLatin1Char('\n'));
+    bool past = after.isEmpty();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        past = past || lines[i].contains(after);
+        if (past && lines[i].contains(text))
+            return path + QLatin1Char(':') + QString::number(i + 1);
+    }
+    return {};
+}
+
+using Throw = std::function<void()>;
+// A source line that the report must name: file, the text on that line, and a text above it.
+struct ExpectedLine
+{
+    QString path;
+    QString text;
+    QString after = {};
+};
+
 struct Recorder
 {
     QList<ClientErrorReport> reports;
@@ -46,6 +80,9 @@ struct Recorder
 };
 
 } // namespace
+
+Q_DECLARE_METATYPE(Throw)
+Q_DECLARE_METATYPE(QList<ExpectedLine>)
 
 class TestClientErrorReporter : public QObject
 {
@@ -194,6 +231,65 @@ private slots:
                      qPrintable(report.frames.join(u' ')));
         }
         QVERIFY(recorder.reports.at(0).frames != recorder.reports.at(1).frames);
+    }
+
+    // Each own frame names the line of the call or throw it stood at, not the line after it (a
+    // return address points past its call, and past the end of the line when the call is the
+    // line's last instruction, such as a call of a function that never returns). Where the build
+    // has no line tables the reports carry no frames, and there is no line to check.
+    void framesNameTheLineOfTheCall_data()
+    {
+        QTest::addColumn<Throw>("thrower");
+        QTest::addColumn<QList<ExpectedLine>>("lines");
+        QTest::newRow("through a helper that never returns")
+            << Throw([] { validateDraftOwner(QString()); })
+            << QList<ExpectedLine>{
+                   {"app/services/drafts/platform_draft_store.cpp", "fail(\"invalid_owner\");",
+                    "void validateDraftOwner("},
+                   {"app/services/drafts/platform_draft_store.cpp", "throw DraftStoreException("}};
+        QTest::newRow("in a callee whose value is taken")
+            << Throw([] {
+                   Deadline::fromJson(nlohmann::json{{"id", "x"}, {"document_id", "d"}, {"due_date", "kein Tag"}});
+               })
+            << QList<ExpectedLine>{
+                   {"app/models/calendar_day.cpp", "throw FormatError(QStringLiteral(\"Kein Kalendertag\")"},
+                   {"app/models/deadline.cpp", "deadline.dueDate = parseCalendarDay("}};
+        QTest::newRow("in a check called as a statement of a coroutine")
+            << Throw([] {
+                   PlatformDraftStore store([] { return QDir::tempPath(); }, nullptr);
+                   stand_in::await(store.saveUploadRecord(QString(), QString(32, QLatin1Char('a')), QByteArray("x")));
+               })
+            << QList<ExpectedLine>{{"app/services/drafts/platform_draft_store.cpp", "validateDraftOwner(owner);",
+                                    "PlatformDraftStore::saveUploadRecord("},
+                                   {"app/services/drafts/platform_draft_store.cpp", "fail(\"invalid_owner\");",
+                                    "void validateDraftOwner("}};
+    }
+    void framesNameTheLineOfTheCall()
+    {
+        QFETCH(Throw, thrower);
+        QFETCH(QList<ExpectedLine>, lines);
+        Recorder recorder;
+        ClientErrorReporter reporter(
+            true, [] { return QStringLiteral("de"); }, QStringLiteral("windows"), recorder.send(),
+            QStringLiteral("1.1.1"));
+        std::exception_ptr error;
+        try {
+            thrower();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        QVERIFY(error);
+        reporter.report(error, QString());
+        QCOMPARE(recorder.reports.size(), 1);
+        const QStringList frames = recorder.reports.first().frames;
+        if (frames.isEmpty())
+            QSKIP("this build keeps no line tables: the report names no lines");
+        for (const ExpectedLine &line : lines) {
+            const QString expected = ownLineOf(line.path, line.text, line.after);
+            QVERIFY2(!expected.isEmpty(), qPrintable(line.path + QStringLiteral(": ") + line.text));
+            QVERIFY2(frames.contains(expected),
+                     qPrintable(expected + QStringLiteral(" not in ") + frames.join(u' ')));
+        }
     }
 
     // An error of a type that keeps no throw site still reports, without frames.

@@ -6,6 +6,7 @@
 #include "services/deadlines/notification_plan.h"
 #include "services/preferences.h"
 #include "support/fake_deadline_backend.h"
+#include "support/stand_in/signed_in_backend.h"
 
 #include <QSignalSpy>
 #include <QtTest/QTest>
@@ -253,6 +254,101 @@ private slots:
         f.token = QStringLiteral("s-bbbbbbbbbbbbbbbbbbbbbbbb");
         f.backend.releaseAll();
         QCOMPARE(run.failure, ApiFailure(QStringLiteral("unauthorized"), 0));
+    }
+
+    // Done, then undone before the server answered the first change: from the undo on the row
+    // shows open, also when the server's first answer comes and when a reload brings the list as
+    // the server had it before it took the undo; once the undo is answered it is open there too.
+    void doneThenQuicklyUndoneStaysOpen_data()
+    {
+        QTest::addColumn<bool>("reloadBetween"); // a reload of the app between the two answers
+        QTest::newRow("the reload after the first answer") << false;
+        QTest::newRow("and another reload before the second answer") << true;
+    }
+    void doneThenQuicklyUndoneStaysOpen()
+    {
+        QFETCH(bool, reloadBetween);
+        stand_in::SignedInBackend s;
+        const std::string document = "c0ffee00-0000-4000-8000-000000000001";
+        s.server.table(QStringLiteral("documents"))
+            .push_back(nlohmann::json{{"id", document},
+                                      {"user_id", s.userId.toStdString()},
+                                      {"title", "Rechnung"},
+                                      {"category", "finance"},
+                                      {"status", "ready"},
+                                      {"created_at", "2026-12-01T08:00:00Z"},
+                                      {"version", 1}});
+        const QString id = QStringLiteral("dl-0001");
+        s.server.table(QStringLiteral("document_deadlines"))
+            .push_back(nlohmann::json{{"id", id.toStdString()},
+                                      {"user_id", s.userId.toStdString()},
+                                      {"document_id", document},
+                                      {"due_date", "2027-01-15"},
+                                      {"label", "Zahlung"},
+                                      {"kind", "payment"},
+                                      {"source", "manual"},
+                                      {"quote", ""},
+                                      {"page", nullptr},
+                                      {"remind", true},
+                                      {"done_at", nullptr},
+                                      {"created_at", "2026-12-01T08:00:00Z"}});
+        ManualClock clock{QDateTime(QDate(2026, 12, 10), QTime(9, 0), QTimeZone::utc())};
+        MemoryPreferences preferences;
+        LocalNotificationScheduler scheduler;
+        DeadlineReminders reminders{scheduler, NotificationPlan(preferences), preferences};
+        DeadlineController::Environment env;
+        env.backend = s.backend.get();
+        env.reminders = &reminders;
+        env.isActive = [] { return true; };
+        env.sessionToken = [&s] { return std::optional<QString>(s.sessionId); };
+        env.clock = &clock;
+        DeadlineController store(env);
+        const auto shownDone = [&]() -> std::optional<bool> {
+            for (const Deadline &deadline : store.deadlines())
+                if (deadline.id == id)
+                    return deadline.isDone();
+            return std::nullopt;
+        };
+        TaskRun<std::optional<ReconcileResult>> loaded;
+        follow(store.load(), &loaded);
+        QTRY_VERIFY(loaded.done);
+        QCOMPARE(shownDone(), std::optional(false));
+
+        QList<std::function<void()>> answers;
+        stand_in::Fault held;
+        held.hold = [&answers](std::function<void()> send) { answers << std::move(send); };
+        s.server.scriptFault("PATCH", QStringLiteral("/rest/v1/document_deadlines"), held, 2);
+        TaskRun<void> done, undone;
+        follow(store.setDone(id, true), &done);
+        QTRY_COMPARE(answers.size(), 1);
+        follow(store.setDone(id, false), &undone);
+        QTRY_COMPARE(answers.size(), 2);
+        QCOMPARE(shownDone(), std::optional(false));
+        QList<std::optional<bool>> seen;
+        connect(&store, &DeadlineController::changed, this, [&] { seen << shownDone(); });
+
+        answers[0](); // the server takes "done" and answers; the undo still waits
+        QTRY_VERIFY(done.done);
+        QVERIFY(!done.failure);
+        if (reloadBetween) {
+            TaskRun<std::optional<ReconcileResult>> reloaded;
+            follow(store.load(), &reloaded);
+            QTRY_VERIFY(reloaded.done);
+        }
+        QVERIFY(!undone.done);
+        QCOMPARE(shownDone(), std::optional(false));
+        QVERIFY2(!seen.contains(std::optional(true)), "the undone deadline showed as done again");
+
+        answers[1]();
+        QTRY_VERIFY(undone.done);
+        QVERIFY(!undone.failure);
+        QCOMPARE(shownDone(), std::optional(false));
+        QVERIFY(!seen.contains(std::optional(true)));
+        QVERIFY(s.server.table(QStringLiteral("document_deadlines")).front()["done_at"].is_null());
+        TaskRun<std::optional<ReconcileResult>> last;
+        follow(store.load(), &last);
+        QTRY_VERIFY(last.done);
+        QCOMPARE(shownDone(), std::optional(false));
     }
 
     // Undo inside the window restores and sends nothing; once the window has passed the delete is

@@ -24,6 +24,7 @@
 #include <sys/stat.h>
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <limits>
 #include <cstdio>
@@ -143,6 +144,16 @@ struct Fixture
         const QByteArray aad =
             "ovra/offline-drafts/v1/" + sha256Folder(owner).toLatin1() + '/' + id.toLatin1();
         QFile out(draftPath(owner, id));
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(nonce + AesGcm::seal(key(owner), nonce, aad, record));
+    }
+    // Seals record as the upload record of the draft id, the way the store lays it out.
+    void writeUploadRecord(const QString &owner, const QString &id, const QByteArray &record)
+    {
+        const QByteArray nonce(12, '\x3c');
+        const QByteArray aad =
+            "ovra/offline-drafts/v1/" + sha256Folder(owner).toLatin1() + '/' + id.toLatin1() + "/upload";
+        QFile out(ownerFolder(owner) + '/' + id + ".upload");
         QVERIFY(out.open(QIODevice::WriteOnly));
         out.write(nonce + AesGcm::seal(key(owner), nonce, aad, record));
     }
@@ -641,6 +652,52 @@ private slots:
         QVERIFY(f.filesOf("alice").isEmpty());
     }
 
+    // Every file the store reads is bounded before it is read: one over its bound is unreadable
+    // even when it authenticates (it is not read whole and then taken), one at its bound is read.
+    void authenticFilesOverTheirBoundAreUnreadable_data()
+    {
+        QTest::addColumn<bool>("uploadRecord"); // else a draft file
+        QTest::addColumn<qint64>("contentBytes"); // the record's; for a draft its file bytes
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("upload record at 8 KiB") << true << qint64(8192) << true;
+        QTest::newRow("upload record one byte over") << true << qint64(8193) << false;
+        QTest::newRow("upload record as large as a draft") << true << qint64(15'728'640) << false;
+        // With a header of 8192 bytes: a file of 15,736,864 bytes, and one byte more.
+        QTest::newRow("draft at the largest size") << false << qint64(15'728'640) << true;
+        QTest::newRow("draft one byte over") << false << qint64(15'728'641) << false;
+    }
+    void authenticFilesOverTheirBoundAreUnreadable()
+    {
+        QFETCH(bool, uploadRecord);
+        QFETCH(qint64, contentBytes);
+        QFETCH(bool, readable);
+        Fixture f;
+        const QString owner = QStringLiteral("bounded");
+        const LocalDraft draft = f.save(owner, pdf(100));
+        const QByteArray content = patterned(contentBytes, 9);
+        if (uploadRecord) {
+            f.writeUploadRecord(owner, draft.id, content);
+            if (readable)
+                QCOMPARE(finish(f.store.uploadRecord(owner, draft.id)), std::optional<QByteArray>(content));
+            else
+                QCOMPARE(failureOf(f.store.uploadRecord(owner, draft.id)), "draft_unreadable");
+            return;
+        }
+        const QByteArray header =
+            R"({"name":"big.pdf","mimeType":"application/pdf","createdAt":"2026-01-01T00:00:00.000Z"})";
+        const QString id(32, 'b');
+        f.writeRecord(owner, id, recordOf(header + QByteArray(8192 - header.size(), ' '), content));
+        if (!readable) {
+            QCOMPARE(failureOf(f.store.list(owner)), "draft_unreadable");
+            return;
+        }
+        const QList<LocalDraft> listed = f.list(owner);
+        QCOMPARE(listed.size(), 2);
+        const auto big = std::find_if(listed.cbegin(), listed.cend(), [&](const LocalDraft &d) { return d.id == id; });
+        QVERIFY(big != listed.cend());
+        QCOMPARE(big->file.bytes(), content);
+    }
+
     // A record moved to another draft, or a draft file passed off as a record, does not open.
     void uploadRecordsAreTheirDraftsAlone()
     {
@@ -932,11 +989,20 @@ private slots:
     }
 
     // The whole temporary file reaches the disk before it takes the draft's name: a power loss
-    // right after the rename must not leave a named draft whose bytes were never written.
+    // right after the rename must not leave a named draft whose bytes were never written. The
+    // same holds for an upload record: an empty one after a power loss would lose the upload.
+    void theCompleteFileIsSyncedBeforeTheRename_data()
+    {
+        QTest::addColumn<bool>("uploadRecord");
+        QTest::newRow("draft") << false;
+        QTest::newRow("upload record") << true;
+    }
     void theCompleteFileIsSyncedBeforeTheRename()
     {
+        QFETCH(bool, uploadRecord);
         Fixture f;
         const QString owner = QStringLiteral("durable");
+        const LocalDraft earlier = uploadRecord ? f.save(owner, pdf(1000, 5)) : LocalDraft{};
         QMutex lock; // the hooks run on the writing thread
         QStringList steps;
         f.store.setFileSync([&](QFile &file) {
@@ -952,6 +1018,18 @@ private slots:
             const QMutexLocker locked(&lock);
             steps << QStringLiteral("rename %1 %2").arg(info.fileName()).arg(info.size());
         });
+        if (uploadRecord) {
+            const QByteArray record(3000, 'r');
+            finish(f.store.saveUploadRecord(owner, earlier.id, record));
+            const QString path = f.ownerFolder(owner) + '/' + earlier.id + ".upload";
+            const qint64 written = QFileInfo(path).size();
+            QCOMPARE(written, record.size() + 28);
+            const QString temporary = earlier.id + QStringLiteral(".upload.tmp");
+            QCOMPARE(steps, (QStringList{QStringLiteral("sync %1 %2").arg(temporary).arg(written),
+                                         QStringLiteral("rename %1 %2").arg(temporary).arg(written)}));
+            QCOMPARE(finish(f.store.uploadRecord(owner, earlier.id)), std::optional<QByteArray>(record));
+            return;
+        }
         const LocalDraft draft = f.save(owner, pdf(300 * 1024, 7));
         const qint64 written = QFileInfo(f.draftPath(owner, draft.id)).size();
         const QString temporary = draft.id + QStringLiteral(".draft.tmp");

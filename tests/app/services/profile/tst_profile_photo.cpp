@@ -13,6 +13,50 @@
 #include <QtEndian>
 #include <QtTest>
 
+#if defined(__GLIBC__)
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#define VORLIND_TEST_GROWS_FILES 1
+
+namespace {
+// A file that grows right after its size was taken: the next look at the metadata of a path
+// ending in this name is answered as it is, then the file gets this many bytes more.
+std::atomic<const char *> growingName = nullptr;
+std::atomic<qint64> growBy = 0;
+} // namespace
+
+// Qt takes a file's metadata with statx; this program's own comes first and grows the file once.
+extern "C" int statx(int dirfd, const char *path, int flags, unsigned int mask, struct statx *buffer)
+{
+    using Real = int (*)(int, const char *, int, unsigned int, struct statx *);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "statx"));
+    const int result = real(dirfd, path, flags, mask, buffer);
+    const char *name = growingName.load();
+    const size_t length = name ? std::strlen(name) : 0;
+    const size_t pathLength = std::strlen(path);
+    if (name && pathLength >= length && std::strcmp(path + pathLength - length, name) == 0
+        && growingName.compare_exchange_strong(name, nullptr)) {
+        const int fd = ::open(path, O_WRONLY | O_APPEND);
+        if (fd >= 0) {
+            const QByteArray more(growBy.load(), 'g');
+            for (qsizetype at = 0; at < more.size();) {
+                const ssize_t written = ::write(fd, more.constData() + at, size_t(more.size() - at));
+                if (written <= 0)
+                    break;
+                at += written;
+            }
+            ::close(fd);
+        }
+    }
+    return result;
+}
+#endif
+
 namespace {
 
 // A phone photo of the Debian forensics samples whose EXIF says "rotate by 180 degrees".
@@ -160,6 +204,8 @@ private slots:
     void pickedFileIsOnlyRead();
     void pickedFileSizeBound_data();
     void pickedFileSizeBound();
+    void pickedFileGrowingAfterItsSizeCheck_data();
+    void pickedFileGrowingAfterItsSizeCheck();
     void dialogSourceReadsTheChosenFile_data();
     void dialogSourceReadsTheChosenFile();
 };
@@ -458,6 +504,44 @@ void ProfilePhotoTest::pickedFileSizeBound()
     const QByteArray bytes = readPickedPhoto(path);
     // Never a photo cut at the bound: the whole file or nothing.
     QCOMPARE(bytes.size(), read ? size : 0);
+}
+
+// The file grows between the look at its size and its reading (being copied in, or changed on
+// purpose): past the bound it is refused as unreadable, never cut at the bound and then taken
+// for a broken image; within it, it is read whole as it is then.
+void ProfilePhotoTest::pickedFileGrowingAfterItsSizeCheck_data()
+{
+    QTest::addColumn<qint64>("sizeAtTheCheck");
+    QTest::addColumn<qint64>("growth");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("at the bound, one byte more") << profilePhotoMaxFileBytes << qint64(1) << false;
+    QTest::newRow("small, then far past the bound") << qint64(1 << 20) << profilePhotoMaxFileBytes << false;
+    QTest::newRow("small, still within the bound") << qint64(1 << 20) << qint64(1 << 20) << true;
+}
+
+void ProfilePhotoTest::pickedFileGrowingAfterItsSizeCheck()
+{
+#ifndef VORLIND_TEST_GROWS_FILES
+    QSKIP("files are grown behind the program's back only with the GNU C library");
+#else
+    QFETCH(qint64, sizeAtTheCheck);
+    QFETCH(qint64, growth);
+    QFETCH(bool, read);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("wachsend.jpg"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.resize(sizeAtTheCheck));
+    file.close();
+    growBy = growth;
+    growingName = "/wachsend.jpg";
+    const QByteArray bytes = readPickedPhoto(path);
+    const bool grew = growingName.load() == nullptr;
+    growingName = nullptr;
+    QVERIFY2(grew, "the size was never looked at");
+    QCOMPARE(QFileInfo(path).size(), sizeAtTheCheck + growth);
+    QCOMPARE(bytes.size(), read ? sizeAtTheCheck + growth : 0);
+#endif
 }
 
 void ProfilePhotoTest::dialogSourceReadsTheChosenFile_data()
