@@ -6,12 +6,13 @@
 // is the peak of the resident set from before the records are made to the end of the scroll over
 // the set before (the peak reset first). A plain list over the titles alone, without the records,
 // is printed beside it. Each list runs in a process of its own (this program, started with
-// --child). With --instructions and valgrind at hand, the instructions of the full scroll at the
-// first row count are counted too (callgrind, the scroll alone), which the machine's load does not
-// change. Bounds: instructions at most 1.15 times the plain list's over the same records, memory
-// at 100,000 rows at most 1.3 times the same. Fails when a figure is over its bound.
+// --child). The instructions of the full scroll at the first row count are counted too
+// (callgrind, the scroll alone; valgrind is needed), which the machine's load does not change.
+// Bounds: instructions at most 1.15 times the plain list's over the same records, memory at
+// 100,000 rows at most 1.3 times the same. Fails when a figure is over its bound or cannot be
+// measured; --no-instructions leaves the count out (and is then judged on the rest).
 //
-//   bench_document_list [--instructions] [--rows N ...]
+//   bench_document_list [--no-instructions] [--rows N ...]
 
 #include "l10n/app_localizations.h"
 #include "ui/document_kit/document_list.h"
@@ -315,10 +316,12 @@ int main(int argc, char **argv)
     QTemporaryDir runtime;
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
         qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
-    bool instructions = false;
+    bool instructions = true;
     QList<int> counts;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--instructions") == 0)
+        if (std::strcmp(argv[i], "--no-instructions") == 0)
+            instructions = false;
+        else if (std::strcmp(argv[i], "--instructions") == 0)
             instructions = true;
         else if (std::strcmp(argv[i], "--rows") == 0 && i + 1 < argc)
             counts << std::atoi(argv[++i]);
@@ -354,8 +357,10 @@ int main(int argc, char **argv)
         std::printf("\n");
     }
     const QString valgrind = QStandardPaths::findExecutable(QStringLiteral("valgrind"));
-    if (instructions && valgrind.isEmpty())
-        std::printf("instructions not counted: no valgrind\n");
+    if (instructions && valgrind.isEmpty()) {
+        std::printf("instructions not counted: no valgrind (scripts/deps.sh installs it): NOT JUDGED\n");
+        over = true;
+    }
     if (instructions && !valgrind.isEmpty()) {
         const int count = counts.first();
         // Instructions do not depend on the machine's load: both lists are counted at once.
