@@ -350,7 +350,9 @@ int main(int argc, char **argv)
         if (count >= 100000) {
             const bool measured = ours.times.memoryMiB > 0 && plain.times.memoryMiB > 0;
             std::printf("  (memory at most %.1f: %s; %.2fx the titles' list)", memoryBound,
-                        !measured ? "NOT MEASURED" : memory > memoryBound ? "OVER" : "within",
+                        !measured              ? "NOT MEASURED"
+                        : memory > memoryBound ? "OVER"
+                                               : "within",
                         ours.times.memoryMiB / titles.times.memoryMiB);
             over = over || !measured || memory > memoryBound;
         }

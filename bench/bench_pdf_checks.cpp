@@ -228,10 +228,10 @@ public:
     Counted(const QString &valgrind, const QString &side, const QString &path)
     {
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(valgrind, {QStringLiteral("--tool=callgrind"), QStringLiteral("--instr-atstart=no"),
-                                 QStringLiteral("-q"), QStringLiteral("--callgrind-out-file=") + outPath(),
-                                 QCoreApplication::applicationFilePath(), QStringLiteral("--count"), side,
-                                 path});
+        process.start(valgrind,
+                      {QStringLiteral("--tool=callgrind"), QStringLiteral("--instr-atstart=no"),
+                       QStringLiteral("-q"), QStringLiteral("--callgrind-out-file=") + outPath(),
+                       QCoreApplication::applicationFilePath(), QStringLiteral("--count"), side, path});
     }
     // The instructions, or -1; the child's answer.
     double finish(QByteArray &answer)
@@ -279,7 +279,8 @@ bool compare(const QString &path, const QString &qpdf, const QString &valgrind, 
     CaptureService service;
     QByteArray bytes = fileBytes(path);
     QByteArray captureAnswer, fileAnswer;
-    const std::vector<double> capture = timeCalls([&] { return captureCheck(service, bytes); }, runs, captureAnswer);
+    const std::vector<double> capture =
+        timeCalls([&] { return captureCheck(service, bytes); }, runs, captureAnswer);
     bytes.clear();
     const std::vector<double> file = timeCalls([&] { return fileCheck(path); }, runs, fileAnswer);
     std::printf("  in this process, median of %d warm calls after a first:\n", runs - 1);
@@ -287,7 +288,8 @@ bool compare(const QString &path, const QString &qpdf, const QString &valgrind, 
                 median(std::vector<double>(capture.begin() + 1, capture.end())), capture.front(),
                 captureAnswer.constData());
     std::printf("    checkPdfFile, the file mapped in place:      %8.2f ms (first %.2f ms)  %s\n",
-                median(std::vector<double>(file.begin() + 1, file.end())), file.front(), fileAnswer.constData());
+                median(std::vector<double>(file.begin() + 1, file.end())), file.front(),
+                fileAnswer.constData());
     if (captureAnswer != fileAnswer) {
         std::printf("    the answers differ: WRONG\n");
         over = true;
@@ -307,8 +309,9 @@ bool compare(const QString &path, const QString &qpdf, const QString &valgrind, 
         over = true;
     } else {
         const Processes &theirs = runsOf[2];
-        std::printf("  qpdf --show-npages, whole processes:         %8.2f ms (median of %d; first %.2f ms)  pages=%s\n",
-                    theirs.median, processRuns, theirs.first, theirs.answer.constData());
+        std::printf(
+            "  qpdf --show-npages, whole processes:         %8.2f ms (median of %d; first %.2f ms)  pages=%s\n",
+            theirs.median, processRuns, theirs.first, theirs.answer.constData());
         std::vector<double> paired;
         for (int i = 0; i < processRuns; ++i)
             paired.push_back(whole.times[size_t(i)] / theirs.times[size_t(i)]);
@@ -365,7 +368,8 @@ int main(int argc, char **argv)
             std::printf("300 pages and %d small objects: %lld bytes\n", smallObjects,
                         static_cast<long long>(QFileInfo(path).size()));
         else
-            std::printf("300 pages with images: %lld bytes\n", static_cast<long long>(QFileInfo(path).size()));
+            std::printf("300 pages with images: %lld bytes\n",
+                        static_cast<long long>(QFileInfo(path).size()));
         over = compare(path, qpdf, valgrind, runs, processRuns) || over;
     }
     std::printf("%s\n", over ? "OUT OF BOUNDS" : "within bounds");

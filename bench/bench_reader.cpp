@@ -157,7 +157,9 @@ int main(int argc, char **argv)
                 "100-page peak +%.1f MiB (bound +%.1f MiB: %s)\n",
                 std::max(ten.maxCached, hundred.maxCached), cache, cached ? "within" : "OVER", ten.requests,
                 hundred.requests, requests ? "within" : "OVER", hundredMiB, memoryBound,
-                !measured ? "NOT MEASURED" : memory ? "within" : "OVER");
+                !measured ? "NOT MEASURED"
+                : memory  ? "within"
+                          : "OVER");
     const bool ok = cached && requests && memory;
     std::printf("%s\n", ok ? "within bounds" : "OUT OF BOUNDS");
     return ok ? 0 : 1;

@@ -180,7 +180,8 @@ void DocumentRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     // A title is the person's or the letter's text: it keeps its own direction at the layout's edge,
     // so "Invoice..." keeps its dots at its end in an Arabic list.
     const bool titleRtl = s.title.isRightToLeft();
-    drawSingle(Line::TitleLine, QRect(text.left(), text.top(), text.width(), faces.titleStep(option.direction)),
+    drawSingle(Line::TitleLine,
+               QRect(text.left(), text.top(), text.width(), faces.titleStep(option.direction)),
                titleRtl ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight,
                titleRtl ? Qt::RightToLeft : Qt::LeftToRight);
     int y = text.top() + faces.titleStep(option.direction);
@@ -196,8 +197,8 @@ void DocumentRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
         y += step;
     };
     const QString *statusTexts[] = {&s.meta, &s.shared, &s.processing, &s.failed, &s.matchSource};
-    const QColor statusColors[] = {OvraColors::muted, OvraColors::muted, OvraColors::muted, OvraColors::danger,
-                                   OvraColors::brand};
+    const QColor statusColors[] = {OvraColors::muted, OvraColors::muted, OvraColors::muted,
+                                   OvraColors::danger, OvraColors::brand};
     for (int i = 0; i < 5; ++i) {
         if (statusTexts[i]->isEmpty())
             continue;

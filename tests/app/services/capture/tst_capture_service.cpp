@@ -217,7 +217,9 @@ private slots:
         QFETCH(qint64, pages);
         QFETCH(QString, password);
         const auto passwordText = [](std::optional<bool> answer) {
-            return !answer ? QStringLiteral("unknown") : *answer ? QStringLiteral("yes") : QStringLiteral("no");
+            return !answer   ? QStringLiteral("unknown")
+                   : *answer ? QStringLiteral("yes")
+                             : QStringLiteral("no");
         };
         CaptureService service;
         const PdfFileCheck check = stand_in::await(service.checkPdf(bytes));

@@ -263,9 +263,12 @@ private slots:
         const int count = DocumentListModel::keptRows + 50;
         QList<DocumentListEntry> entries;
         for (int i = 0; i < count; ++i)
-            entries.append({document(QStringLiteral("d%1").arg(i), QStringLiteral("Letter %1").arg(i)), std::nullopt});
+            entries.append(
+                {document(QStringLiteral("d%1").arg(i), QStringLiteral("Letter %1").arg(i)), std::nullopt});
         model.setEntries(texts("en"), "en", entries);
-        const auto titleAt = [&model](int row) { return model.data(model.index(row), Qt::DisplayRole).toString(); };
+        const auto titleAt = [&model](int row) {
+            return model.data(model.index(row), Qt::DisplayRole).toString();
+        };
         for (int i = 0; i < count; ++i)
             QCOMPARE(titleAt(i), QStringLiteral("Letter %1").arg(i));
         QCOMPARE(titleAt(0), QStringLiteral("Letter 0"));
