@@ -1,13 +1,18 @@
 // The document list with 10,000 and 100,000 documents: time to first show and to scroll from
-// top to bottom, and the peak memory of the process, beside a plain QListView with uniform item
-// sizes holding the same rows at the same height (so both scroll the same distance). Each list
-// runs in a process of its own (this program, started with --child), so that the peaks are each
-// list's own. With --instructions and valgrind at hand, the instructions of the full scroll at
-// 10,000 rows are counted too (callgrind, the scroll alone), which the machine's load does not
-// change. Bounds: instructions at most 1.25 times the plain list's, the peak at 100,000 rows at
-// most 1.5 times. Fails when a figure is over its bound.
+// top to bottom, and the memory the list takes, beside a plain QListView with uniform item sizes
+// over the same document records, painting their titles at the same height (so both scroll the
+// same distance). Both are measured alike: each scroll step repaints the scrolled viewport (the
+// document list's scroll area, as the main screen holds it, and the plain view's), and the memory
+// is the peak of the resident set from before the records are made to the end of the scroll over
+// the set before (the peak reset first). A plain list over the titles alone, without the records,
+// is printed beside it. Each list runs in a process of its own (this program, started with
+// --child). The instructions of the full scroll at the first row count are counted too
+// (callgrind, the scroll alone; valgrind is needed), which the machine's load does not change.
+// Bounds: instructions at most 1.15 times the plain list's over the same records, memory at
+// 100,000 rows at most 1.3 times the same. Fails when a figure is over its bound or cannot be
+// measured; --no-instructions leaves the count out (and is then judged on the rest).
 //
-//   bench_document_list [--instructions] [--rows N ...]
+//   bench_document_list [--no-instructions] [--rows N ...]
 
 #include "l10n/app_localizations.h"
 #include "ui/document_kit/document_list.h"
@@ -37,6 +42,11 @@
 
 namespace {
 
+QString titleOf(int i)
+{
+    return QStringLiteral("Letter number %1 about the yearly statement").arg(i);
+}
+
 QList<DocumentListEntry> documents(int count)
 {
     static const QStringList categories{"housing", "finance",     "insurance", "health",
@@ -46,7 +56,7 @@ QList<DocumentListEntry> documents(int count)
     for (int i = 0; i < count; ++i) {
         OvraDocument d;
         d.id = QStringLiteral("doc-%1").arg(i);
-        d.title = QStringLiteral("Letter number %1 about the yearly statement").arg(i);
+        d.title = titleOf(i);
         d.category = categories[i % categories.size()];
         d.status = QStringLiteral("ready");
         d.createdAt = Instant::fromUtc(QDate(2026, 1, 1).addDays(i % 300));
@@ -67,10 +77,31 @@ public:
     }
 };
 
+// The records' titles as a plain list model shows them: the records stay the model's.
+class RecordTitles : public QAbstractListModel
+{
+public:
+    explicit RecordTitles(QList<DocumentListEntry> entries) : entries(std::move(entries)) {}
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(entries.size());
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::DisplayRole || !index.isValid())
+            return {};
+        return entries[index.row()].document.title;
+    }
+
+private:
+    QList<DocumentListEntry> entries;
+};
+
 struct Figures
 {
     double firstShowMs = 0;
     double scrollMs = 0;
+    double memoryMiB = -1;
 };
 
 // Scrolls the bar from top to bottom a page at a time, painting every step. Under callgrind only
@@ -94,26 +125,52 @@ double scrollThrough(QScrollBar *bar, QWidget *painted)
     return ms;
 }
 
-// The high-water mark of this process's resident set, in KiB (Linux).
-long peakKiB()
+// A field of /proc/self/status in KiB (Linux), or -1.
+long statusKiB(const char *field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
+        if (line.startsWith(field))
+            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').value(0).toLong();
     return -1;
 }
 
+// The memory one list takes: the peak of the resident set from here on over the set now.
+class ListMemory
+{
+public:
+    ListMemory()
+    {
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        resetOk = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+        clear.close();
+        before = statusKiB("VmRSS:");
+    }
+    double mib() const
+    {
+        const long peak = statusKiB("VmHWM:");
+        return resetOk && before >= 0 && peak >= 0 ? double(peak - before) / 1024.0 : -1;
+    }
+
+private:
+    bool resetOk = false;
+    long before = -1;
+};
+
 Figures ourList(const AppLocalizations &l, int count)
 {
+    const ListMemory memory;
     const QList<DocumentListEntry> entries = documents(count);
     Figures f;
     QElapsedTimer timer;
     timer.start();
+    // As the main screen holds the rows: in a frameless scroll area of their own.
     QScrollArea area;
+    area.setFrameShape(QFrame::NoFrame);
     area.setWidgetResizable(true);
+    area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *content = new QWidget;
     auto *layout = new QVBoxLayout(content);
     auto *rows = new DocumentRowsView(content);
@@ -125,21 +182,15 @@ Figures ourList(const AppLocalizations &l, int count)
     area.repaint();
     QCoreApplication::processEvents();
     f.firstShowMs = timer.nsecsElapsed() / 1e6;
-    f.scrollMs = scrollThrough(area.verticalScrollBar(), &area);
+    f.scrollMs = scrollThrough(area.verticalScrollBar(), area.viewport());
+    f.memoryMiB = memory.mib();
     return f;
 }
 
-Figures plainList(const AppLocalizations &l, int count)
+// A plain QListView at the rows' height over `model`, scrolled as the document list is.
+Figures plainView(QAbstractItemModel &model, QElapsedTimer &timer)
 {
-    const QList<DocumentListEntry> entries = documents(count);
     Figures f;
-    QElapsedTimer timer;
-    timer.start();
-    QStringList texts;
-    texts.reserve(count);
-    for (const DocumentListEntry &e : entries)
-        texts << e.document.title;
-    QStringListModel model(texts);
     QListView view;
     view.setUniformItemSizes(true);
     PlainRows delegate;
@@ -152,14 +203,41 @@ Figures plainList(const AppLocalizations &l, int count)
     QCoreApplication::processEvents();
     f.firstShowMs = timer.nsecsElapsed() / 1e6;
     f.scrollMs = scrollThrough(view.verticalScrollBar(), view.viewport());
-    Q_UNUSED(l);
+    return f;
+}
+
+// Over the same records as the document list.
+Figures plainList(int count)
+{
+    const ListMemory memory;
+    RecordTitles model(documents(count));
+    QElapsedTimer timer;
+    timer.start();
+    Figures f = plainView(model, timer);
+    f.memoryMiB = memory.mib();
+    return f;
+}
+
+// Over the titles alone: no records are made.
+Figures plainTitles(int count)
+{
+    const ListMemory memory;
+    QStringList texts;
+    texts.reserve(count);
+    for (int i = 0; i < count; ++i)
+        texts << titleOf(i);
+    QStringListModel model(texts);
+    texts.clear();
+    QElapsedTimer timer;
+    timer.start();
+    Figures f = plainView(model, timer);
+    f.memoryMiB = memory.mib();
     return f;
 }
 
 struct ChildFigures
 {
     Figures times;
-    double peakMiB = -1;
     double instructions = -1; // of the scroll, under callgrind
 };
 
@@ -189,18 +267,16 @@ public:
         ChildFigures f;
         process.waitForFinished(-1);
         const QList<QByteArray> fields = process.readAllStandardOutput().trimmed().split(' ');
-        if (fields.size() == 3) {
-            f.times = {fields[0].toDouble(), fields[1].toDouble()};
-            f.peakMiB = fields[2].toDouble() / 1024.0;
-        }
+        if (fields.size() == 3)
+            f.times = {fields[0].toDouble(), fields[1].toDouble(), fields[2].toDouble()};
         if (counted) {
             QFile file(outPath());
             if (file.open(QIODevice::ReadOnly)) {
                 const QRegularExpression totals(QStringLiteral("^(?:totals|summary): (\\d+)"),
                                                 QRegularExpression::MultilineOption);
-                const QRegularExpressionMatch match = totals.match(QString::fromLatin1(file.readAll()));
-                if (match.hasMatch())
-                    f.instructions = match.captured(1).toDouble();
+                for (const QRegularExpressionMatch &match :
+                     totals.globalMatch(QString::fromLatin1(file.readAll())))
+                    f.instructions = std::max(f.instructions, match.captured(1).toDouble());
             }
         }
         return f;
@@ -229,8 +305,10 @@ int main(int argc, char **argv)
         ovraTheme().apply(app);
         const std::unique_ptr<AppLocalizations> l = lookupAppLocalizations(QStringLiteral("en"));
         const int count = std::atoi(argv[3]);
-        const Figures f = std::strcmp(argv[2], "plain") == 0 ? plainList(*l, count) : ourList(*l, count);
-        std::printf("%.1f %.1f %ld\n", f.firstShowMs, f.scrollMs, peakKiB());
+        const Figures f = std::strcmp(argv[2], "plain") == 0    ? plainList(count)
+                          : std::strcmp(argv[2], "titles") == 0 ? plainTitles(count)
+                                                                : ourList(*l, count);
+        std::printf("%.1f %.1f %.2f\n", f.firstShowMs, f.scrollMs, f.memoryMiB);
         return 0;
     }
     QCoreApplication app(argc, argv);
@@ -238,10 +316,12 @@ int main(int argc, char **argv)
     QTemporaryDir runtime;
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
         qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
-    bool instructions = false;
+    bool instructions = true;
     QList<int> counts;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--instructions") == 0)
+        if (std::strcmp(argv[i], "--no-instructions") == 0)
+            instructions = false;
+        else if (std::strcmp(argv[i], "--instructions") == 0)
             instructions = true;
         else if (std::strcmp(argv[i], "--rows") == 0 && i + 1 < argc)
             counts << std::atoi(argv[++i]);
@@ -249,27 +329,40 @@ int main(int argc, char **argv)
     if (counts.isEmpty())
         counts = {10000, 100000};
     bool over = false;
-    std::printf("%-10s %-18s %12s %12s %10s\n", "documents", "list", "first show", "full scroll", "peak");
+    constexpr double memoryBound = 1.3;
+    constexpr double instructionBound = 1.15;
+    std::printf("%-10s %-28s %12s %12s %10s\n", "documents", "list", "first show", "full scroll", "memory");
     for (const int count : counts) {
         const ChildFigures plain = runChild(QStringLiteral("plain"), count);
+        const ChildFigures titles = runChild(QStringLiteral("titles"), count);
         const ChildFigures ours = runChild(QStringLiteral("ours"), count);
-        std::printf("%-10d %-18s %9.1f ms %9.1f ms %6.1f MiB\n", count, "plain QListView",
-                    plain.times.firstShowMs, plain.times.scrollMs, plain.peakMiB);
-        std::printf("%-10d %-18s %9.1f ms %9.1f ms %6.1f MiB\n", count, "document list",
-                    ours.times.firstShowMs, ours.times.scrollMs, ours.peakMiB);
-        const double memory = ours.peakMiB / plain.peakMiB;
-        std::printf("%-10d %-18s %11.2fx %11.2fx %9.2fx", count, "ratio",
+        const auto row = [count](const char *name, const ChildFigures &c) {
+            std::printf("%-10d %-28s %9.1f ms %9.1f ms %6.1f MiB\n", count, name, c.times.firstShowMs,
+                        c.times.scrollMs, c.times.memoryMiB);
+        };
+        row("plain QListView, records", plain);
+        row("plain QListView, titles", titles);
+        row("document list", ours);
+        const double memory = ours.times.memoryMiB / plain.times.memoryMiB;
+        std::printf("%-10d %-28s %11.2fx %11.2fx %9.2fx", count, "ratio to the records' list",
                     ours.times.firstShowMs / plain.times.firstShowMs,
                     ours.times.scrollMs / plain.times.scrollMs, memory);
         if (count >= 100000) {
-            std::printf("  (memory at most 1.5: %s)", memory > 1.5 ? "OVER" : "within");
-            over = over || memory > 1.5;
+            const bool measured = ours.times.memoryMiB > 0 && plain.times.memoryMiB > 0;
+            std::printf("  (memory at most %.1f: %s; %.2fx the titles' list)", memoryBound,
+                        !measured              ? "NOT MEASURED"
+                        : memory > memoryBound ? "OVER"
+                                               : "within",
+                        ours.times.memoryMiB / titles.times.memoryMiB);
+            over = over || !measured || memory > memoryBound;
         }
         std::printf("\n");
     }
     const QString valgrind = QStandardPaths::findExecutable(QStringLiteral("valgrind"));
-    if (instructions && valgrind.isEmpty())
-        std::printf("instructions not counted: no valgrind\n");
+    if (instructions && valgrind.isEmpty()) {
+        std::printf("instructions not counted: no valgrind (scripts/deps.sh installs it): NOT JUDGED\n");
+        over = true;
+    }
     if (instructions && !valgrind.isEmpty()) {
         const int count = counts.first();
         // Instructions do not depend on the machine's load: both lists are counted at once.
@@ -278,11 +371,11 @@ int main(int argc, char **argv)
         const ChildFigures plain = plainChild.finish();
         const ChildFigures ours = oursChild.finish();
         const double ratio = ours.instructions / plain.instructions;
-        std::printf("%d rows, full scroll, instructions (callgrind): plain QListView %.2f G, document list %.2f G, "
-                    "ratio %.2f (at most 1.25: %s)\n",
-                    count, plain.instructions / 1e9, ours.instructions / 1e9, ratio,
-                    ratio > 1.25 ? "OVER" : "within");
-        over = over || !(ratio <= 1.25);
+        std::printf("%d rows, full scroll, instructions (callgrind): plain QListView over the records %.2f G, "
+                    "document list %.2f G, ratio %.3f (at most %.2f: %s)\n",
+                    count, plain.instructions / 1e9, ours.instructions / 1e9, ratio, instructionBound,
+                    ratio > instructionBound ? "OVER" : "within");
+        over = over || !(ratio <= instructionBound);
     }
     return over ? 1 : 0;
 }

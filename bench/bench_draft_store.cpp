@@ -1,7 +1,9 @@
 // Saving and reading back a 15 MiB draft against the work it cannot avoid: one AES-256-GCM
-// encryption and one decryption, one durable write of the file and one read of it. Also the peak
-// memory of the save against four times the file size. Exits with 1 when a figure is over its
-// limit.
+// encryption and one decryption, one durable write of the file and one read of it. Also the
+// memory each step takes: the peak of the resident set during the save and during the listing
+// over the resident set before it (the peak reset first), the file held plus the save's growth
+// against four times the file size, and the listing's growth against the same. Exits with 1 when
+// a figure is over its limit.
 
 #include "support/stand_in/await.h"
 #include "platform/crypto/aes_gcm.h"
@@ -22,8 +24,6 @@
 #include <optional>
 #include <vector>
 
-#include <sys/resource.h>
-
 using platform::crypto::AesGcm;
 
 namespace {
@@ -38,12 +38,43 @@ T await(QCoro::Task<T> task)
 constexpr qsizetype fileBytes = 15 * 1024 * 1024;
 constexpr int rounds = 21;
 
-double peakMiB()
+// A field of /proc/self/status in MiB (Linux), or -1.
+double statusMiB(const char *field)
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0; // KiB on Linux
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
 }
+
+// What one step takes: the peak of the resident set while it runs over the resident set before
+// it. The peak is reset to the present first (Linux: /proc/self/clear_refs), so an earlier,
+// larger step does not hide this one.
+class StepMemory
+{
+public:
+    StepMemory()
+    {
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        resetOk = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+        clear.close();
+        before = statusMiB("VmRSS:");
+    }
+    // Growth in MiB; -1 when it cannot be measured.
+    double growth() const
+    {
+        const double peak = statusMiB("VmHWM:");
+        return resetOk && before >= 0 && peak >= 0 ? std::max(0.0, peak - before) : -1;
+    }
+
+private:
+    bool resetOk = false;
+    double before = -1;
+};
 
 double median(std::vector<double> values)
 {
@@ -70,18 +101,23 @@ int main(int argc, char **argv)
     await(store.save(owner, CapturedFile("warm", "warm.pdf", "application/pdf")));
     await(store.list(owner));
 
-    // Memory first, before any other large buffer raises the peak.
-    const double before = peakMiB();
-    LocalDraft saved = await(store.save(owner, file));
-    const double afterSave = peakMiB();
+    // Each step's own growth: the save, then the listing that reads the draft back.
+    double saveGrowth = -1, listGrowth = -1;
+    LocalDraft saved;
     {
+        const StepMemory step;
+        saved = await(store.save(owner, file));
+        saveGrowth = step.growth();
+    }
+    {
+        const StepMemory step;
         const QList<LocalDraft> listed = await(store.list(owner));
+        listGrowth = step.growth();
         if (listed.size() != 2 || listed[0].file.bytes() != bytes) {
             std::fprintf(stderr, "read back the wrong bytes\n");
             return 1;
         }
     }
-    const double afterList = peakMiB();
     await(store.remove(owner, saved.id));
 
     const QByteArray key = AesGcm::generateKey();
@@ -138,10 +174,11 @@ int main(int argc, char **argv)
     const double saveAndRead = median(storeMs);
     const double budget = crypto + write + read;
     const double fileMiB = double(fileBytes) / (1024.0 * 1024.0);
-    const double peak = fileMiB + (afterSave - before);
+    const double peak = fileMiB + saveGrowth;
     constexpr double ratioLimit = 1.25;
     const bool fast = saveAndRead <= ratioLimit * budget;
-    const bool small = peak <= 4 * fileMiB;
+    const bool measured = saveGrowth >= 0 && listGrowth >= 0;
+    const bool small = measured && peak <= 4 * fileMiB && listGrowth <= 4 * fileMiB;
     std::printf("draft of %.0f MiB, median of %d rounds\n", fileMiB, rounds);
     std::printf("  AES-256-GCM encrypt + decrypt once:  %8.2f ms\n", crypto);
     std::printf("  writing the file once (durably):     %8.2f ms\n", write);
@@ -150,11 +187,16 @@ int main(int argc, char **argv)
                 median(saveMs));
     std::printf("  bare work crypto + write + read:     %8.2f ms   ratio %.2f (at most %.2f allowed)\n",
                 budget, saveAndRead / budget, ratioLimit);
-    std::printf("peak memory (max RSS), input file of %.0f MiB already held\n", fileMiB);
-    std::printf("  growth during save:                  %8.2f MiB\n", afterSave - before);
+    std::printf("memory of each step (peak of the resident set over the set before it), input file of %.0f MiB "
+                "already held\n",
+                fileMiB);
+    if (!measured)
+        std::printf("  cannot be measured here (no /proc/self/clear_refs): NOT JUDGED\n");
+    std::printf("  growth during save:                  %8.2f MiB\n", saveGrowth);
     std::printf("  input plus growth during save:       %8.2f MiB   limit 4 x file = %.0f MiB\n", peak,
                 4 * fileMiB);
-    std::printf("  growth during read-back (list):      %8.2f MiB\n", afterList - afterSave);
+    std::printf("  growth during read-back (list):      %8.2f MiB   limit 4 x file = %.0f MiB\n", listGrowth,
+                4 * fileMiB);
     std::printf("%s\n", fast && small ? "within bounds" : "OUT OF BOUNDS");
     return fast && small ? 0 : 1;
 }

@@ -1,23 +1,44 @@
-// Page count and password test of a 15 MiB, 300-page PDF, side by side with `qpdf --show-npages`
-// on the same file. Both include reading the file. The PDF is written here at run time.
-// Figures for Vorlind: the first (cold) check in this process and the median of the warm ones
-// after it, with the file mapped; warm checks of the file read into memory, as the capture holds
-// it; and whole processes of the small check program (start to exit), which is how qpdf is timed.
-// That program only starting and exiting (--start) shows what of it is start-up.
+// The PDF check the capture runs on every PDF (page count and password test,
+// CaptureService::checkPdf over the bytes it holds), side by side with `qpdf --show-npages` on
+// the same file, for a 15 MiB PDF of 300 scanned pages and one of as many small objects as fit.
+// The PDFs are written here at run time.
+//
+// Figures: the capture's call in this process (median of warm calls, its worker included) beside
+// the one-scan check of the file in place (checkPdfFile, mapped); whole processes of the small
+// check program, which runs the capture's check over the file (start to exit), beside qpdf's,
+// taking turns; with valgrind, the instructions of one warm capture call beside one warm
+// checkPdfFile, all threads counted. That program only starting and exiting (--start) shows what
+// of it is start-up. Bounds: the check program at most 0.5 times qpdf as whole processes (median
+// of the runs), the capture's call at most 1.05 times checkPdfFile in instructions, and the same
+// answers from both. Fails when a figure is over its bound.
+//
+//   bench_pdf_checks
 #include "pdf_check_answer.h"
-#include "services/capture/pdf_pages.h"
-#include "services/capture/pdf_password.h"
+#include "services/capture/capture_service.h"
+#include "support/stand_in/await.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <valgrind/callgrind.h>
+
+#ifdef Q_OS_UNIX
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+extern char **environ;
+#endif
+
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -79,32 +100,40 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-struct Figures
-{
-    double ours = 0;
-    double qpdf = -1;
-    bool over = false;
-};
+constexpr double processBound = 0.5;
+constexpr double instructionBound = 1.05;
 
-// Both checks of the file in place (mapped), as the check program runs them; the answer as text.
-QByteArray check(const QString &path)
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The capture's own call over the bytes it holds; the answer as text.
+QByteArray captureCheck(CaptureService &service, const QByteArray &bytes)
+{
+    return QByteArray::fromStdString(pdfCheckAnswer(stand_in::await(service.checkPdf(bytes))));
+}
+
+// The one-scan check of the file in place (mapped), as the check program runs it.
+QByteArray fileCheck(const QString &path)
 {
     return QByteArray::fromStdString(
         pdfCheckAnswer(checkPdfFile(std::filesystem::path(path.toStdU16String()))));
 }
 
-// Both checks over the file read into memory first, as the capture holds a picked file.
-QByteArray checkCopied(const QString &path)
+// Milliseconds of each of `runs` calls; the answer of the last.
+template<typename Call>
+std::vector<double> timeCalls(Call call, int runs, QByteArray &answer)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "unreadable";
-    const QByteArray bytes = file.readAll();
-    PdfFileCheck check;
-    check.readable = true;
-    check.pages = pdfPageCount(bytes);
-    check.needsPassword = pdfNeedsPassword(bytes);
-    return QByteArray::fromStdString(pdfCheckAnswer(check));
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        answer = call();
+        times.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    return times;
 }
 
 // Whole processes, start to exit: the first run and the median of all.
@@ -122,21 +151,67 @@ struct Command
     QStringList arguments;
 };
 
+#ifdef Q_OS_UNIX
+// One process, start to exit, in milliseconds; its output in `answer`. Spawned without copying
+// this process's page tables (posix_spawn), so the harness adds as little as it can to either
+// side.
+double runOnce(const Command &command, QByteArray &answer)
+{
+    int out[2];
+    if (::pipe(out) != 0)
+        return -1;
+    const QByteArray program = QFile::encodeName(command.program);
+    std::vector<QByteArray> words{program};
+    for (const QString &argument : command.arguments)
+        words.push_back(QFile::encodeName(argument));
+    std::vector<char *> argv;
+    for (QByteArray &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    QElapsedTimer timer;
+    timer.start();
+    pid_t pid = 0;
+    const int failed = ::posix_spawn(&pid, program.constData(), &actions, nullptr, argv.data(), environ);
+    int status = 0;
+    if (failed == 0)
+        ::waitpid(pid, &status, 0);
+    const double ms = timer.nsecsElapsed() / 1e6;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    answer.clear();
+    char buffer[256];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        answer.append(buffer, n);
+    ::close(out[0]);
+    answer = answer.trimmed();
+    return failed == 0 ? ms : -1;
+}
+#else
+double runOnce(const Command &command, QByteArray &answer)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QProcess process;
+    process.start(command.program, command.arguments);
+    process.waitForFinished(-1);
+    const double ms = timer.nsecsElapsed() / 1e6;
+    answer = process.readAllStandardOutput().trimmed();
+    return ms;
+}
+#endif
+
 // The commands take turns, one run each per round, so that the machine's load, which changes
 // while the benchmark runs, weighs on all of them alike.
 std::vector<Processes> processes(const std::vector<Command> &commands, int runs)
 {
     std::vector<Processes> all(commands.size());
     for (int i = 0; i < runs; ++i) {
-        for (size_t c = 0; c < commands.size(); ++c) {
-            QElapsedTimer timer;
-            timer.start();
-            QProcess process;
-            process.start(commands[c].program, commands[c].arguments);
-            process.waitForFinished(-1);
-            all[c].times.push_back(timer.nsecsElapsed() / 1e6);
-            all[c].answer = process.readAllStandardOutput().trimmed();
-        }
+        for (size_t c = 0; c < commands.size(); ++c)
+            all[c].times.push_back(runOnce(commands[c], all[c].answer));
     }
     for (Processes &p : all) {
         p.first = p.times.front();
@@ -145,63 +220,126 @@ std::vector<Processes> processes(const std::vector<Command> &commands, int runs)
     return all;
 }
 
-// Milliseconds of each of `runs` checks in this process; the answer of the last.
-std::vector<double> timeChecks(QByteArray (*checkOf)(const QString &), const QString &path, int runs,
-                               QByteArray &answer)
+// One side counted under callgrind in a child process (this program with --count): one warm
+// call, all threads, nothing before or after it.
+class Counted
 {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        answer = checkOf(path);
-        times.push_back(timer.nsecsElapsed() / 1e6);
+public:
+    Counted(const QString &valgrind, const QString &side, const QString &path)
+    {
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(valgrind,
+                      {QStringLiteral("--tool=callgrind"), QStringLiteral("--instr-atstart=no"),
+                       QStringLiteral("-q"), QStringLiteral("--callgrind-out-file=") + outPath(),
+                       QCoreApplication::applicationFilePath(), QStringLiteral("--count"), side, path});
     }
-    return times;
+    // The instructions, or -1; the child's answer.
+    double finish(QByteArray &answer)
+    {
+        process.waitForFinished(-1);
+        answer = process.readAllStandardOutput().trimmed();
+        QFile file(outPath());
+        if (process.exitCode() != 0 || !file.open(QIODevice::ReadOnly))
+            return -1;
+        // With instrumentation off at the start the summary line reads 0; the totals line holds
+        // what was counted.
+        const QRegularExpression totals(QStringLiteral("^(?:totals|summary): (\\d+)"),
+                                        QRegularExpression::MultilineOption);
+        double most = -1;
+        for (const QRegularExpressionMatch &match : totals.globalMatch(QString::fromLatin1(file.readAll())))
+            most = std::max(most, match.captured(1).toDouble());
+        return most;
+    }
+
+private:
+    QString outPath() const { return folder.filePath(QStringLiteral("callgrind.out")); }
+
+    QTemporaryDir folder;
+    QProcess process;
+};
+
+int countChild(const QString &side, const QString &path)
+{
+    CaptureService service;
+    const QByteArray bytes = fileBytes(path);
+    const bool capture = side == u"capture";
+    auto call = [&] { return capture ? captureCheck(service, bytes) : fileCheck(path); };
+    call(); // warm: the worker thread, the libraries' first calls
+    CALLGRIND_START_INSTRUMENTATION;
+    const QByteArray answer = call();
+    CALLGRIND_STOP_INSTRUMENTATION;
+    std::puts(answer.constData());
+    return 0;
 }
 
-Figures compare(const QString &path, const QString &qpdf, int runs)
+// Prints the figures of one file; true when a figure is over its bound.
+bool compare(const QString &path, const QString &qpdf, const QString &valgrind, int runs, int processRuns)
 {
-    Figures f;
-    QByteArray answer;
-    const std::vector<double> ours = timeChecks(check, path, runs, answer);
-    const double cold = ours.front();
-    f.ours = median(std::vector<double>(ours.begin() + 1, ours.end()));
-    QByteArray copiedAnswer;
-    const std::vector<double> copied = timeChecks(checkCopied, path, runs, copiedAnswer);
-    std::printf("  Vorlind map + page count + password test, in one process:\n");
-    std::printf("    first (cold) check:                    %8.2f ms  %s\n", cold, answer.constData());
-    std::printf("    warm checks after it:                  %8.2f ms (median of %d)\n", f.ours, runs - 1);
-    std::printf("    warm, the file read into memory first: %8.2f ms (median of %d)  %s\n", median(copied),
-                runs, copiedAnswer.constData());
+    bool over = false;
+    CaptureService service;
+    QByteArray bytes = fileBytes(path);
+    QByteArray captureAnswer, fileAnswer;
+    const std::vector<double> capture =
+        timeCalls([&] { return captureCheck(service, bytes); }, runs, captureAnswer);
+    bytes.clear();
+    const std::vector<double> file = timeCalls([&] { return fileCheck(path); }, runs, fileAnswer);
+    std::printf("  in this process, median of %d warm calls after a first:\n", runs - 1);
+    std::printf("    CaptureService::checkPdf over the bytes held: %8.2f ms (first %.2f ms)  %s\n",
+                median(std::vector<double>(capture.begin() + 1, capture.end())), capture.front(),
+                captureAnswer.constData());
+    std::printf("    checkPdfFile, the file mapped in place:      %8.2f ms (first %.2f ms)  %s\n",
+                median(std::vector<double>(file.begin() + 1, file.end())), file.front(),
+                fileAnswer.constData());
+    if (captureAnswer != fileAnswer) {
+        std::printf("    the answers differ: WRONG\n");
+        over = true;
+    }
     const QString program = QString::fromUtf8(VORLIND_PDF_CHECK_PROCESS);
     std::vector<Command> commands = {{program, {path}}, {program, {"--start"}}};
     if (!qpdf.isEmpty())
         commands.push_back({qpdf, {"--show-npages", path}});
-    const std::vector<Processes> runsOf = processes(commands, runs);
+    const std::vector<Processes> runsOf = processes(commands, processRuns);
     const Processes &whole = runsOf[0];
     const Processes &start = runsOf[1];
-    std::printf("  Vorlind as whole processes (check program): %6.2f ms (median of %d; first %.2f ms)  %s\n",
-                whole.median, runs, whole.first, whole.answer.constData());
-    std::printf("    of which starting and exiting (--start): %7.2f ms (median of %d)\n", start.median, runs);
+    std::printf("  check program, whole processes:              %8.2f ms (median of %d; first %.2f ms)  %s\n",
+                whole.median, processRuns, whole.first, whole.answer.constData());
+    std::printf("    of which starting and exiting (--start):   %8.2f ms\n", start.median);
     if (qpdf.isEmpty()) {
-        std::printf("  qpdf not found: cannot compare\n");
-        return f;
+        std::printf("  qpdf not found: cannot compare (scripts/deps.sh installs it): NOT JUDGED\n");
+        over = true;
+    } else {
+        const Processes &theirs = runsOf[2];
+        std::printf(
+            "  qpdf --show-npages, whole processes:         %8.2f ms (median of %d; first %.2f ms)  pages=%s\n",
+            theirs.median, processRuns, theirs.first, theirs.answer.constData());
+        std::vector<double> paired;
+        for (int i = 0; i < processRuns; ++i)
+            paired.push_back(whole.times[size_t(i)] / theirs.times[size_t(i)]);
+        std::sort(paired.begin(), paired.end());
+        const double ratio = whole.median / theirs.median;
+        std::printf("  ratio check program / qpdf: %.2f (at most %.2f: %s; runs side by side: median %.2f, "
+                    "spread %.2f-%.2f)\n",
+                    ratio, processBound, ratio > processBound ? "OVER" : "within", median(paired),
+                    paired.front(), paired.back());
+        over = over || !(ratio <= processBound);
     }
-    const Processes &theirs = runsOf[2];
-    f.qpdf = theirs.median;
-    std::printf("  qpdf --show-npages, whole processes:      %8.2f ms (median of %d; first %.2f ms)  pages=%s\n",
-                theirs.median, runs, theirs.first, theirs.answer.constData());
-    std::vector<double> paired;
-    for (int i = 0; i < runs; ++i)
-        paired.push_back(whole.times[size_t(i)] / theirs.times[size_t(i)]);
-    std::sort(paired.begin(), paired.end());
-    const double ratio = whole.median / theirs.median;
-    std::printf("  ratio Vorlind / qpdf: whole processes %.2f (at most 1.0: %s; runs side by side: median %.2f, "
-                "spread %.2f-%.2f); warm check in one process against a qpdf process %.2f\n",
-                ratio, ratio > 1.0 ? "OVER" : "within", median(paired), paired.front(), paired.back(),
-                f.ours / theirs.median);
-    f.over = ratio > 1.0;
-    return f;
+    if (valgrind.isEmpty()) {
+        std::printf("  instructions not counted: no valgrind (scripts/deps.sh installs it): NOT JUDGED\n");
+        return true;
+    }
+    // After the timing, which they would slow down; the two sides are counted at once.
+    Counted countedCapture(valgrind, QStringLiteral("capture"), path);
+    Counted countedFile(valgrind, QStringLiteral("file"), path);
+    QByteArray countedCaptureAnswer, countedFileAnswer;
+    const double ours = countedCapture.finish(countedCaptureAnswer);
+    const double theirs = countedFile.finish(countedFileAnswer);
+    const double ratio = ours / theirs;
+    std::printf("  instructions of one warm call (callgrind, all threads): CaptureService::checkPdf %.2f M, "
+                "checkPdfFile %.2f M, ratio %.3f (at most %.2f: %s)\n",
+                ours / 1e6, theirs / 1e6, ratio, instructionBound,
+                ours > 0 && theirs > 0 && ratio <= instructionBound ? "within" : "OVER");
+    return over || !(ours > 0 && theirs > 0 && ratio <= instructionBound)
+           || countedCaptureAnswer != captureAnswer || countedFileAnswer != fileAnswer;
 }
 
 } // namespace
@@ -209,10 +347,14 @@ Figures compare(const QString &path, const QString &qpdf, int runs)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc == 4 && std::strcmp(argv[1], "--count") == 0)
+        return countChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     constexpr int runs = 15;
+    constexpr int processRuns = 31;
     QTemporaryDir dir;
     bool over = false;
-    const QString qpdf = QStandardPaths::findExecutable("qpdf");
+    const QString qpdf = QStandardPaths::findExecutable(QStringLiteral("qpdf"));
+    const QString valgrind = QStandardPaths::findExecutable(QStringLiteral("valgrind"));
     for (bool dense : {false, true}) {
         const QString path = dir.filePath(dense ? "dense.pdf" : "images.pdf");
         QFile file(path);
@@ -228,7 +370,8 @@ int main(int argc, char **argv)
         else
             std::printf("300 pages with images: %lld bytes\n",
                         static_cast<long long>(QFileInfo(path).size()));
-        over = compare(path, qpdf, runs).over || over;
+        over = compare(path, qpdf, valgrind, runs, processRuns) || over;
     }
+    std::printf("%s\n", over ? "OUT OF BOUNDS" : "within bounds");
     return over ? 1 : 0;
 }

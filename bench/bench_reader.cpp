@@ -1,7 +1,11 @@
 // Scrolling the page reader over a document of 100 pages from the first page to the last and
 // back, with page images served at once by a fake loader, beside the same run over 10 pages:
-// page requests, the most compressed pages and decoded images held at once, and peak memory.
-// The memory must not grow with the page count beyond the 24-page cache.
+// page requests, the most compressed pages and decoded images held at once, and the peak memory
+// of each run over its start (the peak reset first). Bounds: the cache holds at most 24
+// compressed pages; a page is requested at most once each way (10 pages, all cached: once); the
+// memory does not grow with the page count beyond the cache, so the 100-page peak stays within
+// the 10-page peak plus the 14 more compressed pages the cache may hold and one decoded page.
+// Exits with 1 when a figure is over its bound.
 
 #include "services/clock.h"
 #include "ui/document/reader/document_reader.h"
@@ -15,6 +19,7 @@
 #include <QThreadPool>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -139,5 +144,23 @@ int main(int argc, char **argv)
     print(100, hundred);
     std::printf("requests per page scrolled past twice: %.2f (10 pages), %.2f (100 pages)\n",
                 ten.requests / 10.0, hundred.requests / 100.0);
-    return 0;
+    constexpr int cache = DocumentReaderState::cacheSize;
+    const double decodedMiB = 1240.0 * 1754 * 4 / (1024 * 1024);
+    const double tenMiB = (ten.peakKiB - ten.startKiB) / 1024.0;
+    const double hundredMiB = (hundred.peakKiB - hundred.startKiB) / 1024.0;
+    const double memoryBound = tenMiB + (cache - 10) * image.size() / (1024.0 * 1024.0) + decodedMiB;
+    const bool measured = ten.peakKiB > 0 && hundred.peakKiB > 0;
+    const bool cached = std::max(ten.maxCached, hundred.maxCached) <= cache;
+    const bool requests = ten.requests == 10 && hundred.requests <= 2 * 100;
+    const bool memory = measured && hundredMiB <= memoryBound;
+    std::printf("compressed pages held at most %d (bound %d: %s); requests %d and %d (bounds 10 and 200: %s); "
+                "100-page peak +%.1f MiB (bound +%.1f MiB: %s)\n",
+                std::max(ten.maxCached, hundred.maxCached), cache, cached ? "within" : "OVER", ten.requests,
+                hundred.requests, requests ? "within" : "OVER", hundredMiB, memoryBound,
+                !measured ? "NOT MEASURED"
+                : memory  ? "within"
+                          : "OVER");
+    const bool ok = cached && requests && memory;
+    std::printf("%s\n", ok ? "within bounds" : "OUT OF BOUNDS");
+    return ok ? 0 : 1;
 }

@@ -1,5 +1,6 @@
-// One PDF checked as the capture checks it (page count and password test, the file mapped rather
-// than copied), the answer printed: what bench_pdf_checks times as a whole process beside qpdf.
+// One PDF checked as the capture checks it (checkPdfBytes: page count and password test from one
+// scan), over the file mapped rather than read, the answer printed: what bench_pdf_checks times
+// as a whole process beside qpdf.
 // It links the PDF checks alone, so starting it loads no Qt library (libcrypto only). With --start it only starts
 // and exits, which shows what of the whole process is start-up.
 #include "pdf_check_answer.h"

@@ -12,7 +12,7 @@ PACKAGES=(
   fonts-noto-core
   python3-icalendar
   forensics-samples-files
-  zip qpdf curl
+  zip qpdf curl valgrind
   dbus-daemon dbus-bin gnome-keyring libsecret-1-0
   xvfb openbox xdotool
   g++-mingw-w64-x86-64-posix

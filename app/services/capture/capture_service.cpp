@@ -1,6 +1,7 @@
 #include "services/capture/capture_service.h"
 
 #include "services/capture/file_recognition.h"
+#include "services/capture/pdf_file_check.h"
 #include "services/capture/pdf_pages.h"
 #include "services/capture/pdf_password.h"
 #include "services/capture/scan_pdf.h"
@@ -235,29 +236,49 @@ QCoro::Task<CapturedFile> CaptureService::accept(QByteArray bytes, QString name)
         refuse("unsupported_file_type");
     const FileFormat format = *recognition.format;
     if (format.mimeType() == u"application/pdf")
-        co_await checkPdf(bytes);
+        co_await refuseUnfitPdf(bytes);
     if (name.isEmpty() || !format.extensions().contains(FileFormats::extensionOf(name)))
         name = capture::stem(name) + u'.' + format.extension();
     co_return CapturedFile(std::move(bytes), std::move(name), format.mimeType());
 }
 
-QCoro::Task<void> CaptureService::checkPdf(const QByteArray &bytes)
+QCoro::Task<void> CaptureService::refuseUnfitPdf(const QByteArray &bytes)
 {
-    if (co_await needsPassword(bytes) == std::optional<bool>(true))
+    const PdfFileCheck check = co_await checkPdf(bytes);
+    if (check.needsPassword == std::optional<bool>(true))
         refuse("protected_pdf");
-    const std::optional<qint64> pages = co_await countPages(bytes);
-    if (pages && *pages > capture::maxPdfPages)
+    if (check.pages && *check.pages > capture::maxPdfPages)
         refuse("too_many_pages");
+}
+
+// A large file is examined on a worker. The worker shares the bytes, which nobody changes while
+// it reads them (a change would copy them first), rather than a copy of its own: copying 15 MiB
+// costs more than the scan of most files.
+template<typename Result>
+QCoro::Task<Result> CaptureService::examine(QByteArray bytes, Result (*test)(QByteArrayView))
+{
+    if (bytes.size() <= pdfBackgroundThreshold)
+        co_return test(bytes);
+    QFuture<Result> work = QtConcurrent::run([bytes = std::move(bytes), test]() { return test(bytes); });
+    const Result result = co_await work;
+    co_return result;
+}
+
+QCoro::Task<PdfFileCheck> CaptureService::checkPdf(QByteArray bytes)
+{
+    try {
+        const PdfFileCheck check = co_await examine(std::move(bytes), &checkPdfBytes);
+        co_return check;
+    } catch (...) {
+        qCDebug(servicesLog) << "the PDF could not be checked";
+        co_return PdfFileCheck{};
+    }
 }
 
 QCoro::Task<std::optional<qint64>> CaptureService::countPages(QByteArray bytes)
 {
     try {
-        if (bytes.size() <= pdfBackgroundThreshold)
-            co_return pdfPageCount(bytes);
-        QFuture<std::optional<int64_t>> work =
-            QtConcurrent::run([copy = detached(bytes)]() { return pdfPageCount(copy); });
-        const std::optional<int64_t> pages = co_await work;
+        const std::optional<int64_t> pages = co_await examine(std::move(bytes), &pdfPageCount);
         co_return pages;
     } catch (...) {
         qCDebug(servicesLog) << "the PDF's pages could not be counted";
@@ -268,11 +289,8 @@ QCoro::Task<std::optional<qint64>> CaptureService::countPages(QByteArray bytes)
 QCoro::Task<std::optional<bool>> CaptureService::needsPassword(QByteArray bytes)
 {
     try {
-        if (bytes.size() <= pdfBackgroundThreshold)
-            co_return pdfNeedsPassword(bytes);
-        QFuture<std::optional<bool>> work =
-            QtConcurrent::run([copy = detached(bytes)]() { return pdfNeedsPassword(copy); });
-        const std::optional<bool> answer = co_await work;
+        using Test = std::optional<bool> (*)(QByteArrayView);
+        const std::optional<bool> answer = co_await examine(std::move(bytes), Test(&pdfNeedsPassword));
         co_return answer;
     } catch (...) {
         qCDebug(servicesLog) << "the PDF's password test failed";

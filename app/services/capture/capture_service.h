@@ -3,6 +3,7 @@
 #include "platform/diagnostics/throw_site.h"
 
 #include "services/capture/captured_file.h"
+#include "services/capture/pdf_file_check.h"
 #include "services/intake/incoming_inbox.h"
 #include "models/upload_limits.h"
 
@@ -141,6 +142,8 @@ public:
     // Large files are examined on a worker; failures of the tests answer none.
     QCoro::Task<std::optional<qint64>> countPages(QByteArray bytes);
     QCoro::Task<std::optional<bool>> needsPassword(QByteArray bytes);
+    // Both tests as the capture runs them on every PDF: one scan of the bytes answers both.
+    QCoro::Task<PdfFileCheck> checkPdf(QByteArray bytes);
 
     // This platform has no scanner: always "scan_unavailable".
     QCoro::Task<std::optional<QList<QByteArray>>> scanPages(int limit = capture::maxPdfPages);
@@ -156,7 +159,9 @@ private:
     QCoro::Task<CapturedFile> acceptFromPath(QString path, QString name);
     QCoro::Task<CapturedFile> acceptPhoto(PickedPhoto photo, QString baseName);
     QCoro::Task<CapturedFile> accept(QByteArray bytes, QString name);
-    QCoro::Task<void> checkPdf(const QByteArray &bytes);
+    QCoro::Task<void> refuseUnfitPdf(const QByteArray &bytes);
+    template<typename Result>
+    static QCoro::Task<Result> examine(QByteArray bytes, Result (*test)(QByteArrayView));
     QCoro::Task<QList<CapturedFile>> acceptBatch(int count, std::function<QString(int)> nameOf,
                                                  std::function<QCoro::Task<CapturedFile>(int)> accept,
                                                  CaptureRejections &rejected);

@@ -20,14 +20,7 @@ namespace {
 
 PdfFileCheck checkBytes(const char *data, int64_t size)
 {
-    const QByteArrayView bytes(data, qsizetype(size));
-    PdfFileCheck check;
-    check.readable = true;
-    // One scan of the structure serves both.
-    const PdfScan scan = pdfScan(bytes);
-    check.pages = scan.pages;
-    check.needsPassword = pdfNeedsPassword(bytes, scan.encryptNamed);
-    return check;
+    return checkPdfBytes(QByteArrayView(data, qsizetype(size)));
 }
 
 // Reads the stream to its end, so files whose size the system does not know (pipes) are read whole.
@@ -90,6 +83,20 @@ std::optional<PdfFileCheck> checkMapped(const std::filesystem::path &path)
 #endif
 
 } // namespace
+
+PdfFileCheck checkPdfBytes(QByteArrayView bytes)
+{
+    PdfFileCheck check;
+    check.readable = true;
+    try {
+        const PdfScan scan = pdfScan(bytes);
+        check.pages = scan.pages;
+        check.needsPassword = pdfNeedsPassword(bytes, scan.encryptNamed);
+    } catch (...) {
+        // both answers stay unknown
+    }
+    return check;
+}
 
 PdfFileCheck checkPdfFile(const std::filesystem::path &path, PdfFileAccess access)
 {

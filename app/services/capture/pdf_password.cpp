@@ -633,6 +633,15 @@ std::optional<bool> emptyPasswordFails(const Encryption &encryption)
 
 std::optional<bool> pdfNeedsPassword(QByteArrayView bytes)
 {
+    try {
+        // A byte search answers for a file that names /Encrypt nowhere, which most do. Only where
+        // the word stands is the structure scanned, so that the word in stream data alone is not
+        // taken for encryption (the answer the capture's one scan gives).
+        if (pdfsyntax::find(ByteView(bytes), "/Encrypt") < 0)
+            return false;
+    } catch (...) {
+        return std::nullopt;
+    }
     return pdfNeedsPassword(bytes, pdfScan(bytes).encryptNamed);
 }
 

@@ -3,6 +3,7 @@
 #include "services/capture/byte_view.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -16,20 +17,35 @@
 // password test and the page counter.
 namespace pdfsyntax {
 
+namespace detail {
+
+enum : uint8_t { white = 1, delimiter = 2 };
+
+// One load per byte tells its class: the parsers ask for every byte they pass.
+inline constexpr auto byteClasses = [] {
+    std::array<uint8_t, 256> classes{};
+    for (const uint8_t b : {0, 9, 10, 12, 13, 32})
+        classes[b] = white;
+    for (const char c : std::string_view("()<>[]{}/%"))
+        classes[uint8_t(c)] = delimiter;
+    return classes;
+}();
+
+} // namespace detail
+
 inline bool isWhite(uint8_t b)
 {
-    return b == 0 || b == 9 || b == 10 || b == 12 || b == 13 || b == 32;
+    return detail::byteClasses[b] == detail::white;
 }
 
 inline bool isDelimiter(uint8_t b)
 {
-    return b == '(' || b == ')' || b == '<' || b == '>' || b == '[' || b == ']' || b == '{' || b == '}'
-           || b == '/' || b == '%';
+    return detail::byteClasses[b] == detail::delimiter;
 }
 
 inline bool isRegular(uint8_t b)
 {
-    return !isWhite(b) && !isDelimiter(b);
+    return detail::byteClasses[b] == 0;
 }
 
 inline bool isDigit(uint8_t b)

@@ -38,8 +38,15 @@ DocumentListModel::Shown DocumentListModel::shownFor(const DocumentListEntry &en
 DocumentListModel::Made &DocumentListModel::madeAt(int row) const
 {
     std::unique_ptr<Made> &slot = made[size_t(row)];
-    if (!slot)
+    if (!slot) {
         slot.reset(new Made{shownFor(rows[row]), -1, {}});
+        madeOrder.push_back(row);
+        // The row made first goes; never the one just made, which the caller holds.
+        while (madeOrder.size() > size_t(keptRows)) {
+            made[size_t(madeOrder.front())].reset();
+            madeOrder.pop_front();
+        }
+    }
     return *slot;
 }
 
@@ -62,6 +69,7 @@ void DocumentListModel::setEntries(const AppLocalizations &l, const QString &lan
         return;
     beginResetModel();
     std::vector<std::unique_ptr<Made>> kept(size_t(entries.size()));
+    std::vector<int> newRowOf(size_t(rows.size()), -1);
     if (sameTexts) {
         // The texts of documents still listed unchanged move to their new rows.
         QHash<QString, int> madeRows;
@@ -72,8 +80,10 @@ void DocumentListModel::setEntries(const AppLocalizations &l, const QString &lan
             for (int i = 0; i < entries.size(); ++i) {
                 const auto old = madeRows.constFind(entries[i].document.id);
                 if (old != madeRows.constEnd() && rows[*old].document.version == entries[i].document.version
-                    && sameEntry(rows[*old], entries[i]))
+                    && sameEntry(rows[*old], entries[i]) && made[size_t(*old)]) {
                     kept[size_t(i)] = std::move(made[size_t(*old)]);
+                    newRowOf[size_t(*old)] = i;
+                }
             }
         }
     }
@@ -81,6 +91,11 @@ void DocumentListModel::setEntries(const AppLocalizations &l, const QString &lan
     language = lang;
     rows = std::move(entries);
     made = std::move(kept);
+    std::deque<int> order;
+    for (const int old : madeOrder)
+        if (newRowOf[size_t(old)] >= 0)
+            order.push_back(newRowOf[size_t(old)]);
+    madeOrder = std::move(order);
     uniformRows = std::none_of(rows.cbegin(), rows.cend(),
                                [](const DocumentListEntry &e) { return e.match.has_value(); });
     endResetModel();
@@ -136,28 +151,50 @@ QVariant DocumentListModel::data(const QModelIndex &index, int role) const
     }
 }
 
-const QString &DocumentListModel::paintedLine(int row, PaintedLine line, int width) const
+QString DocumentListModel::lineText(int row, PaintedLine line) const
+{
+    const Shown &s = madeAt(row).shown;
+    switch (line) {
+    case TitleLine:
+        return s.title;
+    case MetaLine:
+        return s.meta;
+    case SharedLine:
+        return s.shared;
+    case ProcessingLine:
+        return s.processing.isEmpty() ? s.processing : QStringLiteral("\u25cc ") + s.processing;
+    case FailedLine:
+        return s.failed;
+    case MatchSourceLine:
+        return s.matchSource;
+    }
+    return {};
+}
+
+const QString *DocumentListModel::knownCut(int row, PaintedLine line, int width) const
+{
+    const Made &m = madeAt(row);
+    if (m.cutWidth != width || m.cut.isEmpty() || m.cut[line].isNull())
+        return nullptr;
+    return &m.cut[line];
+}
+
+const QString &DocumentListModel::cutLine(int row, PaintedLine line, int width) const
 {
     Made &m = madeAt(row);
-    const Shown &s = m.shown;
-    const QString *whole[] = {&s.title, &s.meta, &s.shared, &s.processing, &s.failed, &s.matchSource};
     if (m.cutWidth != width) {
-        const DocumentRowFaces &faces = documentRowFaces();
         m.cutWidth = width;
         m.cut.clear();
-        QStringList cut;
-        bool anyCut = false;
-        for (int i = TitleLine; i <= MatchSourceLine; ++i) {
-            const QString text = i == ProcessingLine && !s.processing.isEmpty()
-                                     ? QStringLiteral("\u25cc ") + s.processing
-                                     : *whole[i];
-            const QFontMetrics &metrics = i == TitleLine ? faces.titleMetrics : faces.lineMetrics;
-            cut << (text.isEmpty() ? text : metrics.elidedText(text, Qt::ElideRight, width));
-            anyCut = anyCut || cut.last() != *whole[i]; // the processing line always differs by its mark
-        }
-        // Most rows fit: they keep no second copy of their lines.
-        if (anyCut)
-            m.cut = std::move(cut);
     }
-    return m.cut.isEmpty() ? *whole[line] : m.cut[line];
+    // Most rows fit: only a row with a line cut keeps a list of them.
+    if (m.cut.isEmpty())
+        m.cut.resize(MatchSourceLine + 1);
+    if (m.cut[line].isNull()) {
+        const DocumentRowFaces &faces = documentRowFaces();
+        const QFontMetrics &metrics = line == TitleLine ? faces.titleMetrics : faces.lineMetrics;
+        const QString cut = metrics.elidedText(lineText(row, line), Qt::ElideRight, width);
+        // Never null, so that a cut line is told from one not cut.
+        m.cut[line] = cut.isNull() ? QStringLiteral("") : cut;
+    }
+    return m.cut[line];
 }

@@ -4,13 +4,16 @@
 
 #include <QAbstractListModel>
 
+#include <deque>
 #include <memory>
 
 class AppLocalizations;
 
 // The listed documents. Rows are painted by DocumentRowDelegate: no widget per row. A row's texts
 // are made when it is first shown and kept while its document stays the same, so a long list
-// shows at once and a reload that changes a few rows formats only those.
+// shows at once and a reload that changes a few rows formats only those. The texts of the rows
+// shown last are kept, a few screens' worth: scrolling through a long list does not keep every
+// row's texts beside its document.
 class DocumentListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -45,9 +48,15 @@ public:
     void setEntries(const AppLocalizations &l, const QString &language, QList<DocumentListEntry> entries);
     // The texts of a row, made on first use.
     const Shown &shownAt(int row) const;
-    // The row's painted lines at that text width, cut once per row and width: shaping a line to
-    // cut it costs as much as drawing it.
-    const QString &paintedLine(int row, PaintedLine line, int width) const;
+    // A single line of the row as painted when it fits (the processing line with its mark).
+    QString lineText(int row, PaintedLine line) const;
+    // The line cut with an ellipsis to that text width, cut once per row and width; the painter
+    // asks only for a line it found too wide (shaping a line to cut it costs as much as drawing it).
+    const QString &cutLine(int row, PaintedLine line, int width) const;
+    // The cut line when it has been cut at that width already, else none.
+    const QString *knownCut(int row, PaintedLine line, int width) const;
+    // How many rows keep their texts at most.
+    static constexpr int keptRows = 1024;
     const QList<DocumentListEntry> &entries() const { return rows; }
     // Whether every row has the same height (no row shows a search excerpt).
     bool uniform() const { return uniformRows; }
@@ -57,12 +66,12 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
 
 private:
-    // What a row has made so far: its texts and its lines cut at the last width painted.
+    // What a row has made so far: its texts and the lines cut at the last width painted.
     struct Made
     {
         Shown shown;
         int cutWidth = -1;
-        QStringList cut; // by PaintedLine; empty while every line fits at cutWidth
+        QStringList cut; // by PaintedLine, a null text for a line not cut; empty while none is
     };
     Shown shownFor(const DocumentListEntry &entry) const;
     Made &madeAt(int row) const;
@@ -70,7 +79,9 @@ private:
     const AppLocalizations *texts = nullptr;
     QString language;
     QList<DocumentListEntry> rows;
-    // By row, for the rows shown so far; a reload keeps those of unchanged documents.
+    // By row, for the rows shown last; a reload keeps those of unchanged documents.
     mutable std::vector<std::unique_ptr<Made>> made;
+    // The rows that hold texts, in the order they were made: the first goes when too many do.
+    mutable std::deque<int> madeOrder;
     bool uniformRows = true;
 };

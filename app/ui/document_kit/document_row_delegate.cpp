@@ -33,6 +33,39 @@ int statusLineCount(const DocumentListModel::Shown &s)
     return lines;
 }
 
+// Draws one line as QPainter::drawText does with a single line, top aligned, at the edge of the
+// direction's start and not clipped, from the one shaping that also tells whether the line fits
+// the area's width. One that does not is not drawn: the caller cuts it and draws the cut text.
+bool drawIfFits(QPainter &painter, const QRect &area, const QString &text, Qt::LayoutDirection direction,
+                bool alignRight)
+{
+    // Texts drawText would change first (line breaks, tabs, length variants) are drawn by it.
+    for (const QChar c : text) {
+        if (c == u'\n' || c == u'\r' || c == u'\t' || c == QChar(0x9c))
+            return false;
+    }
+    QTextLayout layout(text, painter.font(), painter.device());
+    QTextOption option(Qt::AlignLeft);
+    option.setTextDirection(direction);
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) {
+        layout.endLayout();
+        return true;
+    }
+    line.setLineWidth(0x01000000);
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    if (line.naturalTextWidth() > area.width())
+        return false;
+    const qreal x = alignRight ? area.width() - line.horizontalAdvance() : 0;
+    line.draw(&painter, QPointF(area.left() + x, area.top()));
+    return true;
+}
+
 } // namespace
 
 void paintDocumentMark(QPainter &painter, const QRectF &page)
@@ -130,15 +163,27 @@ void DocumentRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
         r.adjusted(rtl ? chevronRoom : textStart, rowPadding, rtl ? -textStart : -chevronRoom, -rowPadding);
     const Qt::Alignment align = Qt::AlignTop | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft);
     const int oneLine = align | Qt::TextSingleLine | Qt::TextDontClip;
+    const int row = index.row();
+    using Line = DocumentListModel::PaintedLine;
+    // Each line is shaped once to draw it: one that turns out too wide is cut, once per row and
+    // width, and its cut text drawn.
+    auto drawSingle = [&](Line line, const QRect &area, int flags, Qt::LayoutDirection direction) {
+        if (const QString *cut = model->knownCut(row, line, text.width())) {
+            painter->drawText(area, oneLine | flags, *cut);
+            return;
+        }
+        if (!drawIfFits(*painter, area, model->lineText(row, line), direction, rtl))
+            painter->drawText(area, oneLine | flags, model->cutLine(row, line, text.width()));
+    };
     painter->setFont(faces.title);
     painter->setPen(OvraColors::ink);
     // A title is the person's or the letter's text: it keeps its own direction at the layout's edge,
     // so "Invoice..." keeps its dots at its end in an Arabic list.
-    const int titleDirection = s.title.isRightToLeft() ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight;
-    const int row = index.row();
-    using Line = DocumentListModel::PaintedLine;
-    painter->drawText(QRect(text.left(), text.top(), text.width(), faces.titleStep(option.direction)),
-                      oneLine | titleDirection, model->paintedLine(row, Line::TitleLine, text.width()));
+    const bool titleRtl = s.title.isRightToLeft();
+    drawSingle(Line::TitleLine,
+               QRect(text.left(), text.top(), text.width(), faces.titleStep(option.direction)),
+               titleRtl ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight,
+               titleRtl ? Qt::RightToLeft : Qt::LeftToRight);
     int y = text.top() + faces.titleStep(option.direction);
     painter->setFont(faces.line);
     const int step = faces.lineStep(option.direction);
@@ -151,11 +196,16 @@ void DocumentRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
                           cut ? faces.lineMetrics.elidedText(line, Qt::ElideRight, text.width()) : line);
         y += step;
     };
-    drawLine(model->paintedLine(row, Line::MetaLine, text.width()), OvraColors::muted, false);
-    drawLine(model->paintedLine(row, Line::SharedLine, text.width()), OvraColors::muted, false);
-    drawLine(model->paintedLine(row, Line::ProcessingLine, text.width()), OvraColors::muted, false);
-    drawLine(model->paintedLine(row, Line::FailedLine, text.width()), OvraColors::danger, false);
-    drawLine(model->paintedLine(row, Line::MatchSourceLine, text.width()), OvraColors::brand, false);
+    const QString *statusTexts[] = {&s.meta, &s.shared, &s.processing, &s.failed, &s.matchSource};
+    const QColor statusColors[] = {OvraColors::muted, OvraColors::muted, OvraColors::muted,
+                                   OvraColors::danger, OvraColors::brand};
+    for (int i = 0; i < 5; ++i) {
+        if (statusTexts[i]->isEmpty())
+            continue;
+        painter->setPen(statusColors[i]);
+        drawSingle(Line(Line::MetaLine + i), QRect(text.left(), y, text.width(), step), 0, option.direction);
+        y += step;
+    }
     for (const QString &line : excerptLines(s.excerpt, text.width()))
         drawLine(line, OvraColors::ink, true);
     // The divider between rows: the area an antialiased one-pixel pen with square caps covers,

@@ -190,6 +190,46 @@ private slots:
             QCOMPARE(bytes.size(), size);
     }
 
+    // The capture's PDF check answers both questions from one scan, on the calling thread and,
+    // above the size for background work, on a worker; the separate tests answer alike.
+    void pdfChecks_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<qint64>("pages"); // -1: no count
+        QTest::addColumn<QString>("password");
+        // Past the size for background work by a comment after the end of the file.
+        const auto large = [](const QByteArray &pdf) {
+            return pdf + "\n%" + QByteArray(pdfBackgroundThreshold + 1024, 'x') + "\n";
+        };
+        QTest::newRow("15 pages") << fixture("capture/pdf/plain-15.pdf") << 15ll << "no";
+        QTest::newRow("object stream") << fixture("capture/pdf/objstm-15.pdf") << -1ll << "no";
+        QTest::newRow("user password") << fixture("capture/pdf/r4-user.pdf") << -1ll << "yes";
+        QTest::newRow("owner password only") << fixture("capture/pdf/r6-owner.pdf") << -1ll << "no";
+        QTest::newRow("large, 16 pages") << largePdf("16") << 16ll << "no";
+        QTest::newRow("large, user password") << large(fixture("capture/pdf/r3-user.pdf")) << -1ll << "yes";
+        QTest::newRow("large, owner password only")
+            << large(fixture("capture/pdf/r5-owner.pdf")) << -1ll << "no";
+        QTest::newRow("not a pdf") << QByteArray("hello") << -1ll << "no";
+    }
+    void pdfChecks()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(qint64, pages);
+        QFETCH(QString, password);
+        const auto passwordText = [](std::optional<bool> answer) {
+            return !answer   ? QStringLiteral("unknown")
+                   : *answer ? QStringLiteral("yes")
+                             : QStringLiteral("no");
+        };
+        CaptureService service;
+        const PdfFileCheck check = stand_in::await(service.checkPdf(bytes));
+        QVERIFY(check.readable);
+        QCOMPARE(check.pages.value_or(-1), pages);
+        QCOMPARE(passwordText(check.needsPassword), password);
+        QCOMPARE(stand_in::await(service.countPages(bytes)).value_or(-1), pages);
+        QCOMPARE(passwordText(stand_in::await(service.needsPassword(bytes))), password);
+    }
+
     void chosenFile_data()
     {
         QTest::addColumn<QString>("name");

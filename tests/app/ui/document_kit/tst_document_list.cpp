@@ -7,6 +7,7 @@
 #include "ui/kit/theme.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QTest>
 
 namespace {
@@ -187,6 +188,102 @@ private slots:
                     letterTop = std::min(letterTop, y);
         QVERIFY2(highest > letterTop + 5,
                  qPrintable(QStringLiteral("end ink from %1, letters from %2").arg(highest).arg(letterTop)));
+    }
+
+    // A title too wide for its row stops before the chevron's room, in either direction, on the
+    // first paint and on every later one; a title that fits is drawn whole.
+    void longTitlesStayInTheirRow_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<Qt::LayoutDirection>("direction");
+        QTest::newRow("left to right") << "de" << Qt::LeftToRight;
+        QTest::newRow("right to left") << "ar" << Qt::RightToLeft;
+    }
+    void longTitlesStayInTheirRow()
+    {
+        QFETCH(QString, language);
+        QFETCH(Qt::LayoutDirection, direction);
+        const auto rendered = [](DocumentRowsView &view) {
+            QImage image(view.size(), QImage::Format_RGB32);
+            image.fill(Qt::white);
+            view.render(&image);
+            return image;
+        };
+        // Columns of the title's band (the upper part of the first row, above the chevron) that
+        // hold ink.
+        const auto inked = [](const QImage &image) {
+            QList<int> columns;
+            for (int x = 0; x < image.width(); ++x)
+                for (int y = 8; y < 26; ++y)
+                    if (qGray(image.pixel(x, y)) < 160) {
+                        columns << x;
+                        break;
+                    }
+            return columns;
+        };
+        DocumentRowsView view;
+        view.setLayoutDirection(direction);
+        view.setFocusPolicy(Qt::NoFocus); // no focus ring beside the text
+        view.resize(360, 200);
+        const QString longTitle = QStringLiteral("Nebenkostenabrechnung ").repeated(6).trimmed();
+        view.setEntries(texts(language), language,
+                        {{document("a", longTitle), std::nullopt}, {document("b", "Rent"), std::nullopt}});
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QImage first = rendered(view);
+        const QList<int> columns = inked(first);
+        QVERIFY(!columns.isEmpty());
+        // The text lies between the box's side (16 + 40 + 16) and the chevron's 40 px.
+        const int start = 16 + DocumentRowDelegate::boxWidth + 16;
+        const int left = direction == Qt::LeftToRight ? start : 40;
+        const int right = view.width() - (direction == Qt::LeftToRight ? 40 : start);
+        for (const int x : columns) {
+            const bool box = direction == Qt::LeftToRight ? x < start : x >= view.width() - start;
+            QVERIFY2(box || (x >= left && x < right), qPrintable(QString::number(x)));
+        }
+        // The cut text, its ellipsis last, reaches nearly to the line's far end.
+        int inkStart = right, inkEnd = left;
+        for (const int x : columns) {
+            if (x >= left && x < right) {
+                inkStart = std::min(inkStart, x);
+                inkEnd = std::max(inkEnd, x);
+            }
+        }
+        QVERIFY2(direction == Qt::LeftToRight ? inkEnd >= right - 24 : inkStart < left + 24,
+                 qPrintable(QStringLiteral("%1-%2 of %3-%4").arg(inkStart).arg(inkEnd).arg(left).arg(right)));
+        QCOMPARE(rendered(view), first);
+        QVERIFY(view.listModel()->lineText(1, DocumentListModel::TitleLine) == QStringLiteral("Rent"));
+    }
+
+    // Rows shown long ago give their texts up and make them again when shown again; a reload
+    // that moves every row keeps each row's texts with its document.
+    void textsFollowTheirRowsPastTheKeptRows()
+    {
+        DocumentListModel model;
+        const int count = DocumentListModel::keptRows + 50;
+        QList<DocumentListEntry> entries;
+        for (int i = 0; i < count; ++i)
+            entries.append(
+                {document(QStringLiteral("d%1").arg(i), QStringLiteral("Letter %1").arg(i)), std::nullopt});
+        model.setEntries(texts("en"), "en", entries);
+        const auto titleAt = [&model](int row) {
+            return model.data(model.index(row), Qt::DisplayRole).toString();
+        };
+        for (int i = 0; i < count; ++i)
+            QCOMPARE(titleAt(i), QStringLiteral("Letter %1").arg(i));
+        QCOMPARE(titleAt(0), QStringLiteral("Letter 0"));
+        QCOMPARE(linesOf(model, 0).value(0), linesOf(model, count - 1).value(0));
+        std::reverse(entries.begin(), entries.end());
+        model.setEntries(texts("en"), "en", entries);
+        for (int round = 0; round < 2; ++round) {
+            for (int i = 0; i < count; ++i)
+                QCOMPARE(titleAt(i), QStringLiteral("Letter %1").arg(count - 1 - i));
+        }
+        entries[0].document.title = QStringLiteral("Renamed");
+        entries[0].document.version = 2;
+        model.setEntries(texts("en"), "en", entries);
+        QCOMPARE(titleAt(0), QStringLiteral("Renamed"));
+        QCOMPARE(titleAt(count - 1), QStringLiteral("Letter 0"));
     }
 
     // A search hit's row is as tall as its excerpt: a short one takes one line and leaves no empty
