@@ -145,7 +145,7 @@ DocumentDetailScreen::DocumentDetailScreen(AppController &controller, OvraDocume
     topColumn->setSpacing(0);
     topBar = new DocumentTopBar(top);
     connect(topBar, &DocumentTopBar::backRequested, this, &DocumentDetailScreen::closeScreen);
-    connect(topBar, &DocumentTopBar::titleRequested, this, [this] { start(openInfo()); });
+    connect(topBar, &DocumentTopBar::titleRequested, commands, [this] { commands->trigger(DocumentAction::info); });
     topBar->setObjectName(QStringLiteral("document-top-bar"));
     topColumn->addWidget(topBar);
     auto *noticeBox = new QWidget(top);
@@ -187,7 +187,9 @@ DocumentDetailScreen::DocumentDetailScreen(AppController &controller, OvraDocume
 
     explainButton = identified(QStringLiteral("document-explain-button"),
                                new ExplainButton(false, false, nullptr, documentPage));
-    connect(explainButton, &ExplainButton::activated, this, [this] { start(openExplain()); });
+    // The floating button lies over the Explain tool and runs the same command.
+    connect(explainButton, &ExplainButton::activated, commands,
+            [this] { commands->trigger(DocumentAction::explain); });
     documentPage->installEventFilter(this);
     pages->addWidget(documentPage);
 
@@ -342,7 +344,7 @@ void DocumentDetailScreen::renderDocument()
     facts.explanationShown = m.explanationShown();
     facts.sharing = m.sharing();
     facts.deleting = m.deleting();
-    toolbar->setTools(documentTools(l, facts, controller.clock().now().toLocalTime()), commands);
+    toolbar->setTools(documentTools(l, facts, controller.clock().now().toLocalTime()), *commands);
 
     // Bars: always shown under accessible navigation.
     const bool showBars = bars || PlatformPrefs::current().accessibleNavigation();

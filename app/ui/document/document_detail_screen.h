@@ -48,7 +48,8 @@ public:
     bool explainOpen() const { return explainIsOpen; }
     // The message area of the open explanation or deadlines sheet, or none.
     MessageHost *sheetHost() const;
-    // The screen's commands: its menu, toolbar and Ctrl+P run them.
+    // The screen's commands: its menu, its toolbar, the title, the floating Explain button and
+    // Ctrl+P show or trigger these actions, and run() is the one slot they reach.
     DocumentActions &actions() const { return *commands; }
 
     // A message bar: in the open explanation or deadlines sheet, else on the screen.
@@ -64,8 +65,6 @@ public:
     QCoro::Task<void> openDeadlines();
     QCoro::Task<void> openExplain();
     void toggleBars();
-    // Runs a command of the screen.
-    void run(DocumentAction command);
 
 signals:
     // The main screen is to show its deadlines tab (the screen closes itself).
@@ -82,6 +81,8 @@ private:
     class ExplainFooter;
     class DeadlinesBody;
 
+    // What each command does: the one slot of every action of actions().
+    void run(DocumentAction command);
     void render();
     void renderStatus();
     void renderDocument();

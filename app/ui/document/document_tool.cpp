@@ -8,6 +8,7 @@
 #include "ui/kit/tokens.h"
 #include "ui/kit/type_tokens.h"
 
+#include <QActionEvent>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -20,15 +21,31 @@
 
 // ---- DocumentTool
 
-DocumentTool::DocumentTool(DocumentToolSpec toolSpec, DocumentIcon icon, QColor color, bool wrap,
-                           QWidget *parent)
-    : QAbstractButton(parent), icon(icon), color(std::move(color)), wrap(wrap)
+DocumentTool::DocumentTool(DocumentToolSpec toolSpec, QAction *command, DocumentIcon icon, QColor color,
+                           bool wrap, QWidget *parent)
+    : QToolButton(parent), icon(icon), color(std::move(color)), wrap(wrap)
 {
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // A click gives it the focus, as any other button of the program (a tool button's own is Tab).
+    setFocusPolicy(Qt::StrongFocus);
     ring = new ProgressRing(QString(), 22, this);
     ring->hide();
+    setDefaultAction(command);
+    setToolTip(QString());
     setSpec(toolSpec);
+}
+
+void DocumentTool::actionEvent(QActionEvent *event)
+{
+    QToolButton::actionEvent(event);
+    // The label under the icon says it all: no tooltip from the action.
+    setToolTip(QString());
+    if (event->type() == QEvent::ActionChanged) {
+        ring->setLabel(current.busy ? text() : QString());
+        updateGeometry();
+        update();
+    }
 }
 
 QFont DocumentTool::labelFont(double factor)
@@ -43,10 +60,8 @@ void DocumentTool::setSpec(const DocumentToolSpec &toolSpec)
 {
     current = toolSpec;
     setObjectName(toolSpec.id);
-    setText(toolSpec.label);
-    setEnabled(toolSpec.enabled);
-    setAccessibleName(toolSpec.semanticLabel.isEmpty() ? toolSpec.label : toolSpec.semanticLabel);
-    ring->setLabel(toolSpec.busy ? toolSpec.label : QString());
+    setAccessibleName(toolSpec.semanticLabel.isEmpty() ? text() : toolSpec.semanticLabel);
+    ring->setLabel(toolSpec.busy ? text() : QString());
     ring->setVisible(toolSpec.busy);
     updateGeometry();
     update();
@@ -115,6 +130,7 @@ void DocumentTool::paintEvent(QPaintEvent *)
         p.setBrush(*current.badge);
         p.drawEllipse(disc);
     }
+    const QString label = text();
     const QRect labelRect(2, iconArea.bottom() + 1, width() - 4, height() - iconArea.bottom() - 5);
     p.setPen(tone);
     QTextOption option(Qt::AlignHCenter | Qt::AlignTop);
@@ -126,7 +142,7 @@ void DocumentTool::paintEvent(QPaintEvent *)
         if (wrap) {
             // At most two lines, the second ending in an ellipsis.
             option.setWrapMode(QTextOption::WordWrap);
-            QTextLayout layout(current.label, f);
+            QTextLayout layout(label, f);
             layout.setTextOption(option);
             layout.beginLayout();
             QStringList lines;
@@ -136,8 +152,8 @@ void DocumentTool::paintEvent(QPaintEvent *)
                     break;
                 line.setLineWidth(labelRect.width());
                 const bool last = i == 1;
-                QString piece = last ? current.label.mid(line.textStart())
-                                     : current.label.mid(line.textStart(), line.textLength());
+                QString piece = last ? label.mid(line.textStart())
+                                     : label.mid(line.textStart(), line.textLength());
                 lines << m.elidedText(piece.trimmed(), Qt::ElideRight, labelRect.width());
             }
             layout.endLayout();
@@ -147,15 +163,15 @@ void DocumentTool::paintEvent(QPaintEvent *)
             option.setWrapMode(QTextOption::NoWrap);
             // Clipped at the sides only: a letter's tail may use the space below.
             p.setClipRect(labelRect.adjusted(0, 0, 0, height() - labelRect.bottom()));
-            p.drawText(QRectF(labelRect), current.label, option);
+            p.drawText(QRectF(labelRect), label, option);
         }
     } else {
         // Without a shared scale the label fits itself, in at most two lines.
         QFont f = labelFont(1.0);
-        const double factor = fitTextScale(current.label, f, labelRect.width(), 1.0, 1.0);
+        const double factor = fitTextScale(label, f, labelRect.width(), 1.0, 1.0);
         f = labelFont(factor);
         p.setFont(f);
         option.setWrapMode(QTextOption::WordWrap);
-        p.drawText(QRectF(labelRect), current.label, option);
+        p.drawText(QRectF(labelRect), label, option);
     }
 }

@@ -3,20 +3,24 @@
 #include "ui/document/document_rules.h"
 #include "ui/domain/document_icons.h"
 
-#include <QAbstractButton>
 #include <QColor>
+#include <QToolButton>
 #include <QWidget>
 
 #include <optional>
 
 class ProgressRing;
+class QAction;
 
 // One tool of the toolbar: an icon (or a progress ring, or an empty box) over a short label.
-class DocumentTool : public QAbstractButton
+// Its command is its default action, which gives it its label (the action's iconText) and its
+// enabled state, and which a click, Enter or Space triggers; the spec adds what only the tool
+// shows (its identifier, accessible name, badge and progress ring).
+class DocumentTool : public QToolButton
 {
     Q_OBJECT
 public:
-    DocumentTool(DocumentToolSpec toolSpec, DocumentIcon icon, QColor color, bool wrap,
+    DocumentTool(DocumentToolSpec toolSpec, QAction *command, DocumentIcon icon, QColor color, bool wrap,
                  QWidget *parent = nullptr);
 
     void setSpec(const DocumentToolSpec &toolSpec);
@@ -30,6 +34,7 @@ public:
     static QFont labelFont(double factor);
 
 protected:
+    void actionEvent(QActionEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;

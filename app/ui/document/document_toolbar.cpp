@@ -6,7 +6,7 @@
 #include "ui/kit/theme.h"
 #include "ui/kit/tokens.h"
 
-#include <QAbstractButton>
+#include <QAction>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QString>
@@ -45,29 +45,28 @@ DocumentToolbar::DocumentToolbar(QWidget *parent) : FramedBand(Edge::top, parent
     row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
-void DocumentToolbar::setTools(const QList<DocumentToolSpec> &specs, DocumentActions *actions)
+void DocumentToolbar::setTools(const QList<DocumentToolSpec> &specs, DocumentActions &actions)
 {
-    commands = actions;
-    if (commands)
-        for (const DocumentToolSpec &toolSpec : specs)
-            commands->setEnabled(toolSpec.kind, toolSpec.enabled);
+    // The tools show their commands' actions: what a tool says and whether it can be used is
+    // set on the action, so the menu entry of the same command follows.
+    for (const DocumentToolSpec &toolSpec : specs) {
+        QAction *action = actions.action(toolSpec.kind);
+        action->setIconText(toolSpec.label);
+        action->setEnabled(toolSpec.enabled);
+    }
     bool same = specs.size() == toolList.size();
     for (qsizetype i = 0; same && i < specs.size(); ++i)
-        same = toolList[i]->toolSpec().kind == specs[i].kind;
+        same = toolList[i]->toolSpec().kind == specs[i].kind
+               && toolList[i]->defaultAction() == actions.action(specs[i].kind);
     if (!same) {
         qDeleteAll(toolList);
         toolList.clear();
         for (const DocumentToolSpec &toolSpec : specs) {
             const bool explain = toolSpec.kind == DocumentAction::explain;
-            auto *tool = new DocumentTool(toolSpec, toolIcon(toolSpec.kind),
-                                          explain ? OvraColors::brand : OvraColors::ink, explain, row);
             // The Explain tool takes the focus in its place in the row (the floating button
             // over it shows the focus): Enter or Space on it explains.
-            const DocumentAction kind = toolSpec.kind;
-            connect(tool, &QAbstractButton::clicked, this, [this, kind] {
-                if (commands)
-                    commands->trigger(kind);
-            });
+            auto *tool = new DocumentTool(toolSpec, actions.action(toolSpec.kind), toolIcon(toolSpec.kind),
+                                          explain ? OvraColors::brand : OvraColors::ink, explain, row);
             rowLayout->addWidget(tool, 1, Qt::AlignTop);
             toolList.append(tool);
         }
@@ -102,9 +101,9 @@ void DocumentToolbar::rescale()
     QStringList labels;
     QSet<QString> wrapping;
     for (DocumentTool *t : toolList) {
-        labels << t->toolSpec().label;
+        labels << t->text();
         if (t->toolSpec().kind == DocumentAction::explain)
-            wrapping.insert(t->toolSpec().label);
+            wrapping.insert(t->text());
     }
     const double width = std::min(640, std::max(0, this->width() - 2 * OvraSpace::xs));
     const double start = std::min(1.3, PlatformPrefs::current().textScale());

@@ -5,7 +5,6 @@
 #include "ui/document/framed_band.h"
 
 #include <QList>
-#include <QPointer>
 #include <QWidget>
 
 class DocumentActions;
@@ -18,9 +17,10 @@ class DocumentToolbar : public FramedBand
 public:
     explicit DocumentToolbar(QWidget *parent = nullptr);
 
-    // Replaces the tools when their kinds differ, else updates them in place. A tool runs its
-    // command of actions, whose enabled state is the tool's.
-    void setTools(const QList<DocumentToolSpec> &specs, DocumentActions *actions);
+    // Replaces the tools when their kinds differ, else updates them in place. Each tool shows
+    // its command's action of actions: the spec's label becomes the action's iconText and its
+    // enabled state the action's.
+    void setTools(const QList<DocumentToolSpec> &specs, DocumentActions &actions);
     DocumentTool *tool(DocumentAction kind) const;
     QList<DocumentTool *> tools() const { return toolList; }
     // The widget the Explain tool's keyboard focus lives on, or none.
@@ -35,5 +35,4 @@ private:
     QWidget *row = nullptr;
     QHBoxLayout *rowLayout = nullptr;
     QList<DocumentTool *> toolList;
-    QPointer<DocumentActions> commands;
 };

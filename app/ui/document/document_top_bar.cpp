@@ -4,7 +4,6 @@
 #include "ui/domain/document_icons.h"
 #include "ui/kit/await_dialog.h"
 #include "ui/kit/keyboard.h"
-#include "ui/kit/launch.h"
 #include "ui/kit/menu.h"
 #include "ui/kit/platform_prefs.h"
 #include "ui/kit/theme.h"
@@ -165,7 +164,6 @@ void DocumentTopBar::openMenu()
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const QPoint at =
         more->mapToGlobal(QPoint(layoutDirection() == Qt::RightToLeft ? 0 : more->width(), more->height()));
-    // The chosen entry's action runs its command itself.
-    auto show = [](QMenu *menu, QPoint at) -> QCoro::Task<void> { co_await awaitMenu(menu, at); };
-    kit::launch(this, show(menu, at));
+    // The entries are the screen's actions: the chosen one runs its command itself.
+    popupMenu(menu, at);
 }

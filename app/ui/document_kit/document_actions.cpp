@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QEvent>
 #include <QMenu>
+#include <QShortcut>
 #include <QWidget>
 
 static_assert(std::size_t(DocumentAction::explain) + 1 == everyDocumentAction.size(),
@@ -85,23 +86,6 @@ QIcon documentActionIcon(DocumentAction action, Qt::LayoutDirection direction)
     return documentIcon(*look.glyph, ink, OvraMenu::iconSize, mirrored);
 }
 
-namespace {
-
-constexpr const char *commandProperty = "documentAction";
-
-} // namespace
-
-std::optional<DocumentAction> documentActionOf(const QAction *action)
-{
-    const QVariant value = action ? action->property(commandProperty) : QVariant();
-    if (!value.isValid())
-        return std::nullopt;
-    const int index = value.toInt();
-    if (index < 0 || index >= int(everyDocumentAction.size()))
-        return std::nullopt;
-    return everyDocumentAction[std::size_t(index)];
-}
-
 DocumentActions::DocumentActions(QWidget *context, const QString &prefix, QObject *parent)
     : QObject(parent), context(context)
 {
@@ -109,15 +93,8 @@ DocumentActions::DocumentActions(QWidget *context, const QString &prefix, QObjec
         const DocumentActionLook look = documentActionLook(command);
         auto *action = new QAction(this);
         action->setObjectName(prefix + look.key);
-        action->setProperty(commandProperty, int(command));
         if (look.destructive)
             OvraMenu::markDestructive(action);
-        if (look.shortcut != QKeySequence::UnknownKey) {
-            // Screens run the shortcut themselves (installShortcuts); menus show no key.
-            action->setShortcut(look.shortcut);
-            action->setShortcutContext(Qt::WidgetShortcut);
-            action->setShortcutVisibleInContextMenu(false);
-        }
         connect(action, &QAction::triggered, this, [this, command] { emit triggered(command); });
         actions[std::size_t(command)] = action;
     }
@@ -168,10 +145,11 @@ void DocumentActions::installShortcuts(QWidget *screen)
         if (keys == QKeySequence::UnknownKey)
             continue;
         QPointer<DocumentActions> self(this);
-        kit::screenShortcut(screen, {QKeySequence(keys)}, [self, command] {
+        QShortcut *shortcut = kit::screenShortcut(screen, {QKeySequence(keys)}, [self, command] {
             if (self)
                 self->trigger(command);
         });
+        shortcut->setObjectName(action(command)->objectName() + QStringLiteral("-keys"));
     }
 }
 

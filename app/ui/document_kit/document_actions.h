@@ -18,8 +18,8 @@ class QMenu;
 class QWidget;
 
 // Everything a person can do with a document: the list row's menu, the document screen's
-// menu, its toolbar and its shortcut all offer these. Each surface runs them through a switch
-// without a default, so a command without its case does not build.
+// menu, its toolbar and its shortcut all offer these. Each screen runs them in one slot, a
+// switch without a default, so a command without its case does not build.
 enum class DocumentAction {
     open,
     share,
@@ -51,7 +51,8 @@ struct DocumentActionLook
     bool mirrors = false;
     // Written in the danger colour, after a divider in menus.
     bool destructive = false;
-    // The standard key that runs it, UnknownKey for none (a key sequence needs the GUI up).
+    // The standard key that runs it, UnknownKey for none (a key sequence needs the GUI up): a
+    // screen shortcut (installShortcuts), not the action's own.
     QKeySequence::StandardKey shortcut = QKeySequence::UnknownKey;
 };
 
@@ -59,13 +60,12 @@ DocumentActionLook documentActionLook(DocumentAction action);
 QString documentActionLabel(const AppLocalizations &l, DocumentAction action);
 // The menu icon: 20 px, in the text colour or, destructive, in the danger colour.
 QIcon documentActionIcon(DocumentAction action, Qt::LayoutDirection direction);
-// The command one of DocumentActions' actions stands for.
-std::optional<DocumentAction> documentActionOf(const QAction *action);
-
-// One QAction per command, named prefix + key, with the text and icon of context's language
-// and direction (kept current), its shortcut and its enabled state. Menus show these actions;
-// tools and shortcuts run them with trigger(). Each action's triggered() comes out as
-// triggered(command).
+// A screen's commands: one QAction per command, named prefix + key, with the text and icon of
+// context's language and direction (kept current) and its enabled state. Every surface of the
+// screen shows or runs these same actions: menus hold them, tool buttons take them as their
+// default action (the action's iconText is the tool's label), shortcuts trigger them. Each
+// action's triggered() comes out as triggered(command), which the screen connects to its one
+// slot.
 class DocumentActions : public QObject
 {
     Q_OBJECT
@@ -79,7 +79,8 @@ public:
     // Adds the commands' actions to the menu in their order; destructive ones come last,
     // after a divider when others come before them.
     void fill(QMenu *menu, const QList<DocumentAction> &commands) const;
-    // The commands' shortcuts on the screen, under the kit's rules for screen shortcuts.
+    // The commands' keys on the screen, under the kit's rules for screen shortcuts; each
+    // triggers its action, and nothing while the action is disabled.
     void installShortcuts(QWidget *screen);
 
 signals:

@@ -31,6 +31,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 QCoro::Task<void> share(QWidget *context, AppController &controller, OvraDocument document)
@@ -66,63 +68,67 @@ QCoro::Task<void> remove(QWidget *context, AppController &controller, OvraDocume
 
 } // namespace
 
-QMenu *buildDocumentMenu(QWidget *parent, const OvraDocument &document, bool demo)
+DocumentRowMenu::DocumentRowMenu(QWidget *screen, AppController &controller)
+    : QObject(screen), screen(screen), controller(controller)
 {
-    auto *menu = new OvraMenu(parent);
+    commands = new DocumentActions(screen, QStringLiteral("row-menu-"), this);
+    connect(commands, &DocumentActions::triggered, this, &DocumentRowMenu::run);
+}
+
+QMenu *DocumentRowMenu::build(const OvraDocument &document) const
+{
+    auto *menu = new OvraMenu(screen);
     menu->setObjectName(QStringLiteral("row-menu"));
-    // The actions go with the menu.
-    auto *actions = new DocumentActions(parent, QStringLiteral("row-menu-"), menu);
-    actions->fill(menu, contextMenuEntries(document, demo));
+    commands->fill(menu, contextMenuEntries(document, controller.session().isDemo()));
     return menu;
 }
 
-QCoro::Task<void> showDocumentContextMenu(QWidget *context, AppController &controller, OvraDocument document,
-                                          QPoint position, std::function<void()> onOpen)
+void DocumentRowMenu::popup(const OvraDocument &document, const std::optional<DocumentSearchMatch> &match,
+                            QPoint position)
 {
-    QPointer<QWidget> guard(context);
-    QMenu *menu = buildDocumentMenu(context, document, controller.session().isDemo());
+    row = Row{document, match};
+    QMenu *menu = build(document);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    QAction *chosen = co_await awaitMenu(menu, position);
-    const std::optional<DocumentAction> command = documentActionOf(chosen);
-    if (!command || !guard)
-        co_return;
-    switch (*command) {
+    popupMenu(menu, position);
+}
+
+void DocumentRowMenu::run(DocumentAction command)
+{
+    // An entry runs once, on the row its menu opened on.
+    const std::optional<Row> chosen = std::exchange(row, std::nullopt);
+    if (!chosen || !screen)
+        return;
+    QWidget *context = screen;
+    const OvraDocument &document = chosen->document;
+    const auto start = [this, context](auto task) {
+        kit::launch(context, std::move(task), controller.errorReporter());
+    };
+    switch (command) {
     case DocumentAction::open:
-        if (onOpen)
-            onOpen();
-        co_return;
-    case DocumentAction::share: {
-        QCoro::Task<void> sharing = share(context, controller, document);
-        co_await std::move(sharing);
-        co_return;
-    }
-    case DocumentAction::print: {
-        QCoro::Task<void> printing = printDocument(context, controller, document);
-        co_await std::move(printing);
-        co_return;
-    }
-    case DocumentAction::rename: {
-        QCoro::Task<void> renaming = renameDocument(context, controller, document);
-        co_await std::move(renaming);
-        co_return;
-    }
-    case DocumentAction::move: {
-        QCoro::Task<std::optional<OvraDocument>> moving = showDocumentFolders(context, controller, document);
-        co_await std::move(moving);
-        co_return;
-    }
-    case DocumentAction::remove: {
-        QCoro::Task<void> removing = remove(context, controller, document);
-        co_await std::move(removing);
-        co_return;
-    }
+        emit openRequested(document, chosen->match);
+        return;
+    case DocumentAction::share:
+        start(share(context, controller, document));
+        return;
+    case DocumentAction::print:
+        start(printDocument(context, controller, document));
+        return;
+    case DocumentAction::rename:
+        start(renameDocument(context, controller, document));
+        return;
+    case DocumentAction::move:
+        start(showDocumentFolders(context, controller, document));
+        return;
+    case DocumentAction::remove:
+        start(remove(context, controller, document));
+        return;
     case DocumentAction::saveCopy:
     case DocumentAction::edit:
     case DocumentAction::info:
     case DocumentAction::deadlines:
     case DocumentAction::explain:
         // The document screen's commands: the row menu offers none of them.
-        co_return;
+        return;
     }
 }
 

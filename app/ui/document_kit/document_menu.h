@@ -2,11 +2,13 @@
 
 #include "models/document.h"
 
+#include "ui/document_kit/document_actions.h"
+
 #include <QCoroTask>
 #include <QDialog>
 #include <QPoint>
+#include <QPointer>
 
-#include <functional>
 #include <optional>
 
 class AppController;
@@ -14,13 +16,40 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 
-// The row menu's entries for the document, each with its icon and text, keyed "row-menu-" + action.
-QMenu *buildDocumentMenu(QWidget *parent, const OvraDocument &document, bool demo);
+// The list rows' menu of a screen: one DocumentActions ("row-menu-" + key) for every row, shown
+// for the row it opens on, and run() the one slot its actions reach, for that row. The screen
+// (its context: texts, dialogs, messages) owns it.
+class DocumentRowMenu : public QObject
+{
+    Q_OBJECT
+public:
+    DocumentRowMenu(QWidget *screen, AppController &controller);
 
-// Shows the document's menu at the global position and runs the chosen action; returns when it
-// has finished. onOpen opens the document.
-QCoro::Task<void> showDocumentContextMenu(QWidget *context, AppController &controller, OvraDocument document,
-                                          QPoint position, std::function<void()> onOpen);
+    DocumentActions &actions() const { return *commands; }
+    // The row's menu for the document as it would open now (the caller owns it).
+    QMenu *build(const OvraDocument &document) const;
+    // Opens the row's menu at the global position; its entries run on that row.
+    void popup(const OvraDocument &document, const std::optional<DocumentSearchMatch> &match, QPoint position);
+
+signals:
+    // The row's Open entry: the screen opens the document.
+    void openRequested(const OvraDocument &document, const std::optional<DocumentSearchMatch> &match);
+
+private:
+    struct Row
+    {
+        OvraDocument document;
+        std::optional<DocumentSearchMatch> match;
+    };
+
+    void run(DocumentAction command);
+
+    QPointer<QWidget> screen;
+    AppController &controller;
+    DocumentActions *commands = nullptr;
+    // The row the menu opened on last.
+    std::optional<Row> row;
+};
 
 // The dialog that asks for a document's new name ("rename-dialog").
 class RenameDialog : public QDialog

@@ -194,6 +194,44 @@ QCoro::Task<std::optional<int>> awaitDialog(QDialog *dialog)
     co_return result;
 }
 
+namespace {
+
+// Opens the menu with popup(): known to the navigator (a reset closes it), in the language of
+// where it opens, and kept inside the window, off its edges and above a navigation bar docked
+// at the bottom (popup() keeps it on the screen only).
+void openMenu(QMenu *menu, QPoint globalPosition)
+{
+    if (Navigator *navigator = Navigator::of(menu->parentWidget()))
+        navigator->addOverlay(menu);
+    LocalizationScope::adopt(menu);
+    menu->popup(globalPosition);
+    if (QWidget *parent = menu->parentWidget(); parent && menu->isVisible()) {
+        const QWidget *window = parent->window();
+        QRect area(window->mapToGlobal(QPoint(0, 0)), window->size());
+        const MessageHost *messages = MessageHost::of(parent);
+        if (const QWidget *bar = messages ? messages->dockedBar() : nullptr;
+            bar && bar->isVisible() && bar->window() == window)
+            area.setBottom(std::min(area.bottom(), bar->mapToGlobal(QPoint(0, 0)).y() - 1));
+        const QPoint inside = OvraMenu::placedInside(menu->geometry(), area, menu->layoutDirection());
+        if (inside != menu->pos())
+            menu->move(inside);
+    }
+}
+
+} // namespace
+
+void popupMenu(QMenu *menu, QPoint globalPosition)
+{
+    if (!menu)
+        return;
+    if (menu->testAttribute(Qt::WA_DeleteOnClose)) {
+        // Deleted once it has closed, after the chosen action has run (it runs after the hide).
+        menu->setAttribute(Qt::WA_DeleteOnClose, false);
+        QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+    }
+    openMenu(menu, globalPosition);
+}
+
 QCoro::Task<QAction *> awaitMenu(QMenu *menu, QPoint globalPosition)
 {
     if (!menu)
@@ -212,23 +250,7 @@ QCoro::Task<QAction *> awaitMenu(QMenu *menu, QPoint globalPosition)
     });
     QObject::connect(
         menu, &QObject::destroyed, &waiter, [w = &waiter] { w->choose(nullptr); }, Qt::QueuedConnection);
-    if (Navigator *navigator = Navigator::of(menu->parentWidget()))
-        navigator->addOverlay(menu);
-    LocalizationScope::adopt(menu);
-    menu->popup(globalPosition);
-    // popup() keeps the menu on the screen only; it stays inside the window, off its edges, and
-    // above a navigation bar docked at the bottom.
-    if (QWidget *parent = menu->parentWidget(); parent && menu->isVisible()) {
-        const QWidget *window = parent->window();
-        QRect area(window->mapToGlobal(QPoint(0, 0)), window->size());
-        const MessageHost *messages = MessageHost::of(parent);
-        if (const QWidget *bar = messages ? messages->dockedBar() : nullptr;
-            bar && bar->isVisible() && bar->window() == window)
-            area.setBottom(std::min(area.bottom(), bar->mapToGlobal(QPoint(0, 0)).y() - 1));
-        const QPoint inside = OvraMenu::placedInside(menu->geometry(), area, menu->layoutDirection());
-        if (inside != menu->pos())
-            menu->move(inside);
-    }
+    openMenu(menu, globalPosition);
     QAction *action = co_await qCoro(&waiter, &EndWaiter::chosen);
     if (!guard)
         co_return nullptr; // gone with its actions

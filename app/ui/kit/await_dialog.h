@@ -42,3 +42,7 @@ void setDialogOpenedHook(std::function<void(QDialog *)> hook);
 // none when it closed without a choice or went away. A menu set to delete itself on close is
 // deleted after the caller resumed, so the action can be read until the caller waits again.
 QCoro::Task<QAction *> awaitMenu(QMenu *menu, QPoint globalPosition);
+// Shows a menu whose entries run themselves (a screen's command actions) as awaitMenu does,
+// without waiting for it. A menu set to delete itself on close is deleted after it closed and
+// the chosen entry ran.
+void popupMenu(QMenu *menu, QPoint globalPosition);

@@ -8,7 +8,8 @@
 class QStyleOptionMenuItem;
 
 // The menu of the interface: entries 48 px high, and destructive entries (delete) written in the
-// danger colour, text as well as icon. Show it with awaitMenu.
+// danger colour, text as well as icon. Show it with awaitMenu, or popupMenu for a menu of actions
+// that run themselves.
 class OvraMenu : public LocalizedWidget<QMenu>
 {
     Q_OBJECT

@@ -211,17 +211,9 @@ WorkspaceScreen::WorkspaceScreen(AppController &owner, IncomingInbox *incoming,
             [this](const OvraDocument &d, const std::optional<DocumentSearchMatch> &m) {
                 openDocument(d, m);
             });
-    connect(rowsView, &DocumentRowsView::menuRequested, this,
-            [this](const OvraDocument &d, const std::optional<DocumentSearchMatch> &m, QPoint at) {
-                QPointer<WorkspaceScreen> guard(this);
-                kit::launch(this,
-                            showDocumentContextMenu(this, controller, d, at,
-                                                    [guard, d, m] {
-                                                        if (guard)
-                                                            guard->openDocument(d, m);
-                                                    }),
-                            controller.errorReporter());
-            });
+    rowMenu = new DocumentRowMenu(this, controller);
+    connect(rowMenu, &DocumentRowMenu::openRequested, this, &WorkspaceScreen::openDocument);
+    connect(rowsView, &DocumentRowsView::menuRequested, rowMenu, &DocumentRowMenu::popup);
     list->addWidget(rowsView);
 
     loadMore = identified(QStringLiteral("document-load-more"), kit::outlinedButton(QString()));
@@ -241,15 +233,15 @@ WorkspaceScreen::WorkspaceScreen(AppController &owner, IncomingInbox *incoming,
     list->addStretch();
     homeFrame->setBody(documentArea);
 
-    // The screen's commands: a menu of their own on the Documents tab (a right click that no
-    // row or field takes, or the menu key), and their keys wherever the focus is on the screen.
+    // The screen's own command, reload: in a menu of its own on the Documents tab (a right
+    // click that no row or field takes, or the menu key), and under its keys wherever the focus
+    // is on the screen; both trigger the one action.
     reloadCommand = new QAction(this);
     reloadCommand->setObjectName(QStringLiteral("workspace-reload"));
-    connect(reloadCommand, &QAction::triggered, this, [this] { runCommand(WorkspaceCommand::reload); });
+    connect(reloadCommand, &QAction::triggered, this, &WorkspaceScreen::reload);
     canvas->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(canvas, &QWidget::customContextMenuRequested, this, [this, canvas](QPoint at) {
-        kit::launch(this, showCommandMenu(canvas->mapToGlobal(at)), controller.errorReporter());
-    });
+    connect(canvas, &QWidget::customContextMenuRequested, this,
+            [this, canvas](QPoint at) { showCommandMenu(canvas->mapToGlobal(at)); });
     QShortcut *reloadKeys =
         kit::screenShortcut(this, {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)},
                             [this] { reloadCommand->trigger(); });
@@ -358,34 +350,20 @@ void WorkspaceScreen::setKeyboardOpen(bool open)
     homeFrame->setKeyboardOpen(open);
 }
 
-QAction *WorkspaceScreen::command(WorkspaceCommand which) const
+void WorkspaceScreen::reload()
 {
-    switch (which) {
-    case WorkspaceCommand::reload:
-        return reloadCommand;
-    }
-    return nullptr;
+    // What pulling the list down does on a touch screen.
+    kit::launch(this, controller.reload(), controller.errorReporter());
 }
 
-void WorkspaceScreen::runCommand(WorkspaceCommand which)
-{
-    switch (which) {
-    case WorkspaceCommand::reload:
-        // What pulling the list down does on a touch screen.
-        kit::launch(this, controller.reload(), controller.errorReporter());
-        break;
-    }
-}
-
-QCoro::Task<void> WorkspaceScreen::showCommandMenu(QPoint globalPosition)
+void WorkspaceScreen::showCommandMenu(QPoint globalPosition)
 {
     auto *menu = new OvraMenu(this);
     menu->setObjectName(QStringLiteral("workspace-menu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    // The entries are the screen's own actions: choosing one triggers it.
     menu->addAction(reloadCommand);
-    // The entries are the screen's own actions: choosing one triggers it, nothing is left to do.
-    QCoro::Task<QAction *> choosing = awaitMenu(menu, globalPosition);
-    co_await std::move(choosing);
+    popupMenu(menu, globalPosition);
 }
 
 bool WorkspaceScreen::searchPending() const

@@ -19,6 +19,7 @@ class Clock;
 class DeadlineOverview;
 class DocumentDetailScreen;
 class DocumentListHeader;
+class DocumentRowMenu;
 class DocumentRowsView;
 class HomeFrame;
 class ProfileAvatar;
@@ -36,10 +37,6 @@ class WorkspaceSearch;
 
 // Makes the capture service of one add action or intake.
 using CaptureServiceFactory = std::function<std::unique_ptr<CaptureService>()>;
-
-// The commands the main screen offers in its menu (a right click or the menu key on the
-// Documents tab) and under their keys.
-enum class WorkspaceCommand { reload };
 
 // The main screen of a signed-in user or of the sample workspace: the navigation frame with the
 // Documents tab (the list header, the filed card slot, the uploads waiting on this device, the
@@ -64,7 +61,11 @@ public:
     void message(const QString &text);
     // The on-screen keyboard is open (a platform reports it): the add button hides.
     void setKeyboardOpen(bool open);
-    QAction *command(WorkspaceCommand which) const;
+    // The screen's own command, reload: its menu (a right click or the menu key on the Documents
+    // tab) shows it and F5 and Ctrl+R trigger it.
+    QAction *reloadAction() const { return reloadCommand; }
+    // The list rows' menu and its commands.
+    DocumentRowMenu &rowCommands() const { return *rowMenu; }
     // The selected tab: 0 the documents, 2 the deadlines (0 while deadlines are not offered).
     // A new session starts on the documents.
     int selectedTab() const;
@@ -113,8 +114,8 @@ private:
     void showAccountPicture();
     void leaveDemo();
     void resetSearchNow();
-    void runCommand(WorkspaceCommand which);
-    QCoro::Task<void> showCommandMenu(QPoint globalPosition);
+    void reload();
+    void showCommandMenu(QPoint globalPosition);
 
     AppController &controller;
     int tab = 0;
@@ -144,4 +145,5 @@ private:
     DocumentRowsView *rowsView = nullptr;
     QPushButton *loadMore = nullptr;
     QAction *reloadCommand = nullptr;
+    DocumentRowMenu *rowMenu = nullptr;
 };

@@ -13,11 +13,14 @@
 #include "ui/kit/theme.h"
 #include "ui/document_kit/document_actions.h"
 #include "ui/document_kit/document_menu.h"
+#include "ui/explain/explain_button.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
 #include <QSet>
+#include <QShortcut>
+#include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
 
@@ -209,11 +212,9 @@ private slots:
             QCOMPARE(action->objectName(), QStringLiteral("row-menu-") + key);
             QCOMPARE(action->text(), label(l));
             QCOMPARE(documentActionLabel(l, command), label(l));
-            QCOMPARE(documentActionOf(action), std::optional(command));
             QCOMPARE(OvraMenu::isDestructive(action), destructive);
-            QCOMPARE(action->shortcut(), shortcut == QKeySequence::UnknownKey
-                                             ? QKeySequence()
-                                             : QKeySequence(QKeySequence::StandardKey(shortcut)));
+            // The key is the screen's shortcut (installShortcuts), never the action's as well.
+            QVERIFY(action->shortcut().isEmpty());
             QCOMPARE(pixels(action->icon()), pixels(documentActionIcon(command, root.layoutDirection())));
             // No two commands share a label in a language.
             QSet<QString> labels;
@@ -272,7 +273,7 @@ private slots:
             std::unique_ptr<QMenu> menu(screen->findChild<DocumentTopBar *>()->buildMenu(nullptr));
             QAction *entry = nullptr;
             for (QAction *a : menu->actions())
-                if (documentActionOf(a) == command)
+                if (a == screen->actions().action(command))
                     entry = a;
             QVERIFY(entry);
             QCOMPARE(entry->objectName(), QStringLiteral("document-") + documentActionLook(command).key);
@@ -296,6 +297,138 @@ private slots:
         QVERIFY(f.app.backend->document(f.document.id));
     }
 
+    // The screen has one path for its commands: its menu entries, its tools (their default
+    // action), the floating Explain button, the title and Ctrl+P reach the screen's one action
+    // of each command, each activation triggers it once, and a disabled action leaves every
+    // surface without it. Ctrl+P is one shortcut, the screen's; no action carries it as well.
+    void everySurfaceRunsTheScreensOneAction()
+    {
+        Fixture f(QStringLiteral("de"));
+        DocumentDetailScreen *screen = f.open();
+        QTRY_VERIFY(screen->model().fresh() && !screen->model().loading());
+        DocumentActions &commands = screen->actions();
+        const auto commandOf = [&commands](const QAction *a) -> std::optional<DocumentAction> {
+            for (const DocumentAction command : everyDocumentAction)
+                if (commands.action(command) == a)
+                    return command;
+            return std::nullopt;
+        };
+        auto *bar = screen->findChild<DocumentTopBar *>();
+        auto *toolbar = screen->findChild<DocumentToolbar *>();
+        const auto menuEntry = [bar](QAction *wanted) {
+            std::unique_ptr<QMenu> menu(bar->buildMenu(nullptr));
+            const QList<QAction *> entries = menu->actions();
+            return entries.contains(wanted);
+        };
+        {
+            std::unique_ptr<QMenu> menu(bar->buildMenu(nullptr));
+            for (QAction *entry : menu->actions())
+                QVERIFY2(entry->isSeparator() || commandOf(entry), qPrintable(entry->objectName()));
+        }
+        QVERIFY(!toolbar->tools().isEmpty());
+        for (DocumentTool *tool : toolbar->tools()) {
+            QCOMPARE(tool->defaultAction(), commands.action(tool->toolSpec().kind));
+            QCOMPARE(tool->text(), tool->defaultAction()->iconText());
+            QVERIFY(tool->toolTip().isEmpty());
+        }
+        // Delete is in the menu and in the toolbar: one action.
+        QAction *remove = commands.action(DocumentAction::remove);
+        QVERIFY(menuEntry(remove));
+        QCOMPARE(toolbar->tool(DocumentAction::remove)->defaultAction(), remove);
+
+        // One shortcut for print, on the screen.
+        int printKeys = 0;
+        for (QShortcut *shortcut : screen->findChildren<QShortcut *>())
+            printKeys += shortcut->keys().contains(QKeySequence(QKeySequence::Print)) ? 1 : 0;
+        QCOMPARE(printKeys, 1);
+        for (QAction *a : f.window.findChildren<QAction *>())
+            QVERIFY2(a->shortcut().isEmpty(), qPrintable(a->objectName()));
+
+        QSignalSpy ran(&commands, &DocumentActions::triggered);
+        const auto lastRun = [&ran] { return ran.constLast().at(0).value<DocumentAction>(); };
+
+        // Disabled, a command is gone from every surface at once.
+        QAction *print = commands.action(DocumentAction::print);
+        commands.setEnabled(DocumentAction::print, false);
+        commands.setEnabled(DocumentAction::remove, false);
+        commands.setEnabled(DocumentAction::explain, false);
+        QVERIFY(!toolbar->tool(DocumentAction::remove)->isEnabled());
+        {
+            std::unique_ptr<QMenu> menu(bar->buildMenu(nullptr));
+            for (QAction *entry : menu->actions())
+                if (entry == print || entry == remove)
+                    QVERIFY(!entry->isEnabled());
+        }
+        f.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        screen->setFocus();
+        QTest::keyClick(screen, Qt::Key_P, Qt::ControlModifier);
+        QTest::mouseClick(toolbar->tool(DocumentAction::remove), Qt::LeftButton);
+        auto *floating = screen->findChild<ExplainButton *>(QStringLiteral("document-explain-button"));
+        QVERIFY(floating && floating->isVisible());
+        QTest::mouseClick(floating, Qt::LeftButton, {}, floating->circle().center());
+        QCoreApplication::processEvents();
+        QCOMPARE(ran.size(), 0);
+        QCOMPARE(f.effects(), QStringList());
+        commands.setEnabled(DocumentAction::print, true);
+        commands.setEnabled(DocumentAction::remove, true);
+        commands.setEnabled(DocumentAction::explain, true);
+        QVERIFY(toolbar->tool(DocumentAction::remove)->isEnabled());
+
+        // Enabled, each surface triggers its action once.
+        QTest::keyClick(screen, Qt::Key_P, Qt::ControlModifier);
+        QCOMPARE(ran.size(), 1);
+        QCOMPARE(lastRun(), DocumentAction::print);
+        QTRY_COMPARE(prints, 1);
+        QTest::mouseClick(toolbar->tool(DocumentAction::info), Qt::LeftButton);
+        QCOMPARE(ran.size(), 2);
+        QCOMPARE(lastRun(), DocumentAction::info);
+        QTRY_VERIFY(screen->infoOpen());
+        // The title opens the information as the tool does (the sheet is open already).
+        auto *title = screen->findChild<QAbstractButton *>(QStringLiteral("document-bar-title-button"));
+        QVERIFY(title);
+        QTest::mouseClick(title, Qt::LeftButton);
+        QCOMPARE(ran.size(), 3);
+        QCOMPARE(lastRun(), DocumentAction::info);
+        QTest::mouseClick(floating, Qt::LeftButton, {}, floating->circle().center());
+        QCOMPARE(ran.size(), 4);
+        QCOMPARE(lastRun(), DocumentAction::explain);
+    }
+
+    // Every row's menu shows the screen's one action of each command; the chosen entry runs
+    // once, on the row its menu opened on, not on the row of an earlier menu.
+    void theRowMenuRunsOnTheRowItOpenedOn()
+    {
+        Fixture f(QStringLiteral("de"));
+        OvraDocument other;
+        other.title = QStringLiteral("Mietvertrag");
+        other.status = QStringLiteral("ready");
+        other = f.app.backend->addDocument(f.user.id, other);
+        DocumentRowMenu rows(f.home, *f.app.controller);
+        QSignalSpy opened(&rows, &DocumentRowMenu::openRequested);
+        QAction *open = rows.actions().action(DocumentAction::open);
+        const auto popup = [&](const OvraDocument &d) {
+            rows.popup(d, std::nullopt, f.home->mapToGlobal(QPoint(40, 40)));
+            QMenu *menu = qobject_cast<QMenu *>(shown(QStringLiteral("row-menu")));
+            return menu;
+        };
+        QMenu *first = popup(f.document);
+        QVERIFY(first);
+        QVERIFY(first->actions().contains(open));
+        first->hide();
+        QTRY_VERIFY(!shown(QStringLiteral("row-menu")));
+        QMenu *second = popup(other);
+        QVERIFY(second);
+        QVERIFY(second->actions().contains(open));
+        QTest::mouseClick(second, Qt::LeftButton, {}, second->actionGeometry(open).center());
+        QTRY_COMPARE(opened.size(), 1);
+        QCOMPARE(opened.constFirst().at(0).value<OvraDocument>().id, other.id);
+        // Without a menu open again, the entry has no row to run on.
+        open->trigger();
+        QCoreApplication::processEvents();
+        QCOMPARE(opened.size(), 1);
+    }
+
     // Each entry of a list row's menu runs its own command.
     void eachEntryOfTheRowMenuRunsItsOwnCommand_data()
     {
@@ -313,15 +446,14 @@ private slots:
         QFETCH(DocumentAction, command);
         QFETCH(QStringList, effects);
         Fixture f(QStringLiteral("ar"));
-        Run<void> running;
-        follow(showDocumentContextMenu(f.home, *f.app.controller, f.document, QPoint(40, 40),
-                                       [o = &f.opened] { ++*o; }),
-               &running);
+        DocumentRowMenu rows(f.home, *f.app.controller);
+        QObject::connect(&rows, &DocumentRowMenu::openRequested, &rows, [o = &f.opened] { ++*o; });
+        rows.popup(f.document, std::nullopt, f.home->mapToGlobal(QPoint(40, 40)));
         QMenu *menu = nullptr;
         QTRY_VERIFY((menu = qobject_cast<QMenu *>(shown(QStringLiteral("row-menu")))));
         QAction *entry = nullptr;
         for (QAction *a : menu->actions())
-            if (documentActionOf(a) == command)
+            if (a == rows.actions().action(command))
                 entry = a;
         QVERIFY(entry);
         QCOMPARE(entry->objectName(), QStringLiteral("row-menu-") + documentActionLook(command).key);

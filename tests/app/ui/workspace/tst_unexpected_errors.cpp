@@ -4,6 +4,7 @@
 #include "services/client_error_reporter.h"
 #include "ui/document/edit_document_sheet.h"
 #include "ui/kit/message_host.h"
+#include "ui/document_kit/document_menu.h"
 #include "ui/document_kit/document_rows_view.h"
 #include "ui/workspace/document_list_header.h"
 #include "ui/document_kit/duplicate_hint.h"
@@ -156,10 +157,10 @@ private slots:
             QCoreApplication::sendEvent(rows->viewport(), &event);
             QMenu *menu = openPopup();
             QVERIFY(menu);
-            menu->findChild<QAction *>(entry == EntryPoint::documentMenuShare
-                                           ? QStringLiteral("row-menu-share")
-                                           : QStringLiteral("row-menu-move"))
-                ->trigger();
+            QAction *chosen = f.screen->rowCommands().actions().action(
+                entry == EntryPoint::documentMenuShare ? DocumentAction::share : DocumentAction::move);
+            QVERIFY(menu->actions().contains(chosen));
+            chosen->trigger();
             menu->hide();
             break;
         }

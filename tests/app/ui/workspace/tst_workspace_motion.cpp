@@ -90,7 +90,7 @@ private slots:
     {
         ScreenFixture f(language);
         f.addDocument(QStringLiteral("Miete"));
-        QAction *reload = f.screen->command(WorkspaceCommand::reload);
+        QAction *reload = f.screen->reloadAction();
         QVERIFY(reload);
         QCOMPARE(reload->text(), f.texts().reload());
 

@@ -419,7 +419,10 @@ private slots:
         QVERIFY(menu);
         QCOMPARE(actionNames(menu), (QStringList{"row-menu-open", "row-menu-share", "row-menu-print",
                                                  "row-menu-rename", "row-menu-move", "row-menu-delete"}));
-        menu->findChild<QAction *>(QStringLiteral("row-menu-rename"))->trigger();
+        // The menu shows the screen's row commands.
+        QAction *rename = f.screen->rowCommands().actions().action(DocumentAction::rename);
+        QVERIFY(menu->actions().contains(rename));
+        rename->trigger();
         menu->hide();
         RenameDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = topDialog<RenameDialog>(QStringLiteral("rename-dialog"))));
@@ -462,7 +465,7 @@ private slots:
         ScreenFixture f(language);
         OvraDocument d = f.addDocument(QStringLiteral("From a friend"));
         d.shared = true;
-        std::unique_ptr<QMenu> menu(buildDocumentMenu(f.screen, d, false));
+        std::unique_ptr<QMenu> menu(f.screen->rowCommands().build(d));
         QCOMPARE(actionNames(menu.get()), (QStringList{"row-menu-open", "row-menu-share", "row-menu-print"}));
     }
 
