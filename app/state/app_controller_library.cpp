@@ -121,7 +121,8 @@ QCoro::Task<OvraDocument> AppController::update(OvraDocument document, DocumentU
 
     if (!sample && (!library.query().isEmpty() || library.category() || library.folder())) {
         // The change may have taken the document out of the filtered list or into it.
-        co_await forOwner(this, library.load(*key, false));
+        auto owned = forOwner(this, library.load(*key, false));
+        co_await std::move(owned);
         requireCurrent(*key);
     }
     co_return result;
@@ -145,7 +146,8 @@ QCoro::Task<DeletionResult> AppController::deleteById(QString documentId)
     if (!sample) {
         key = requireSession();
         const std::shared_ptr<VorlindBackend> backend = activeBackend;
-        result = co_await forOwner(this, backend->deleteDocument(documentId, key->sessionId));
+        auto owned = forOwner(this, backend->deleteDocument(documentId, key->sessionId));
+        result = co_await std::move(owned);
         requireCurrent(*key);
     }
 
@@ -154,7 +156,8 @@ QCoro::Task<DeletionResult> AppController::deleteById(QString documentId)
     reminderRunner->remove(documentId);
 
     if (!sample) {
-        co_await forOwner(this, cleanupDeadlines(documentId));
+        auto owned = forOwner(this, cleanupDeadlines(documentId));
+        co_await std::move(owned);
         deadlineController->forgetDocument(documentId);
         uploadState->filedCards().forget(documentId);
         startInBackground(deadlineController->load(), backgroundReporter());
@@ -184,7 +187,8 @@ QCoro::Task<void> AppController::keepDuplicate(DuplicatePair pair)
         throw ApiFailure(api_codes::unauthorized, 0);
     const SessionKey key = requireSession();
     const QString id = pair.duplicate.id;
-    co_await forOwner(this, duplicates->keepDuplicate(id, key.sessionId));
+    auto owned = forOwner(this, duplicates->keepDuplicate(id, key.sessionId));
+    co_await std::move(owned);
     requireCurrent(key);
     for (const OvraDocument &listed : documentLibrary->documents())
         if (listed.id == id) {

@@ -174,7 +174,8 @@ QCoro::Task<void> AppController::setLocale(QString code)
     if (!key || !isCurrent(*key) || languageCode() != code)
         co_return;
     try {
-        const OvraUser account = co_await forOwner(this, activeBackend->setLanguage(code, key->sessionId));
+        auto owned = forOwner(this, activeBackend->setLanguage(code, key->sessionId));
+        const OvraUser account = co_await std::move(owned);
         if (isCurrent(*key) && account.id == key->userId && currentLocale == code)
             sessionState->setAccount(account);
     } catch (const ApiFailure &) {
@@ -201,7 +202,8 @@ QCoro::Task<void> AppController::leaveDemo()
     announceCleared();
 
     if (!sessionState->user()) {
-        co_await forOwner(this, initialize());
+        auto owned = forOwner(this, initialize());
+        co_await std::move(owned);
         sessionState->setOnboarded();
         sessionState->announce();
     } else {
@@ -475,7 +477,8 @@ QCoro::Task<void> AppController::requestDeletionCode()
 {
     const SessionKey key = requireSession();
     PasswordlessBackend &passwordless = passwordlessOf(*activeBackend);
-    co_await forOwner(this, passwordless.requestReauthCode(key.sessionId));
+    auto owned = forOwner(this, passwordless.requestReauthCode(key.sessionId));
+    co_await std::move(owned);
     requireCurrent(key);
 }
 

@@ -367,7 +367,8 @@ QCoro::Task<QList<DocumentFolder>> DocumentLibrary::listFolders()
     if (!self)
         throw OwnerGone();
     app.session().requireCurrent(key);
-    QList<DocumentFolder> folders = co_await forOwner(this, server->listFolders(key.sessionId));
+    auto owned = forOwner(this, server->listFolders(key.sessionId));
+    QList<DocumentFolder> folders = co_await std::move(owned);
     app.session().requireCurrent(key);
     co_return folders;
 }
@@ -383,7 +384,8 @@ QCoro::Task<DocumentFolder> DocumentLibrary::saveFolder(QString name, std::optio
     if (!self)
         throw OwnerGone();
     app.session().requireCurrent(key);
-    DocumentFolder saved = co_await forOwner(this, server->saveFolder(autoCategory, id, name, key.sessionId));
+    auto owned = forOwner(this, server->saveFolder(autoCategory, id, name, key.sessionId));
+    DocumentFolder saved = co_await std::move(owned);
     app.session().requireCurrent(key);
     if (folderFilter && folderFilter->id == saved.id) {
         folderFilter = saved;
@@ -402,7 +404,8 @@ QCoro::Task<void> DocumentLibrary::deleteFolder(QString id)
     if (!self)
         throw OwnerGone();
     app.session().requireCurrent(key);
-    co_await forOwner(this, server->deleteFolder(id, key.sessionId));
+    auto owned = forOwner(this, server->deleteFolder(id, key.sessionId));
+    co_await std::move(owned);
     turn.unlock();
     app.session().requireCurrent(key);
     if (folderFilter && folderFilter->id == id)
@@ -419,7 +422,8 @@ QCoro::Task<OvraDocument> DocumentLibrary::detail(OvraDocument document)
         co_return document;
     const SessionKey key = app.session().requireSession();
     const std::shared_ptr<VorlindBackend> server = backend;
-    OvraDocument full = co_await forOwner(this, server->readDocument(document.id, key.sessionId));
+    auto owned = forOwner(this, server->readDocument(document.id, key.sessionId));
+    OvraDocument full = co_await std::move(owned);
     app.session().requireCurrent(key);
     co_return full;
 }

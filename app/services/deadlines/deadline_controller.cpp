@@ -309,7 +309,8 @@ DeadlineController::createWithOutcome(NewDeadline deadline, std::function<QCoro:
 {
     const Stamp stamp = require();
     QPointer<DeadlineController> self(this);
-    const Deadline created = co_await forOwner(this, env.backend->createDeadline(deadline, stamp.token));
+    auto owned = forOwner(this, env.backend->createDeadline(deadline, stamp.token));
+    const Deadline created = co_await std::move(owned);
     requireCurrent(stamp);
 
     QList<Deadline> next;
