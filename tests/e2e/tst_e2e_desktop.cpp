@@ -11,6 +11,8 @@
 #include "ui/document/document_detail_screen.h"
 #include "ui/kit/ovra_sheet.h"
 #include "ui/document_kit/document_rows_view.h"
+#include "ui/workspace/workspace_intake.h"
+#include "ui/workspace/workspace_screen.h"
 
 #include <QFile>
 #include <QClipboard>
@@ -72,6 +74,19 @@ class TestE2eDesktop : public QObject, public E2eDriver
                && xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
     }
     const AppLocalizations &l() const { return *AppLocalizations::maybeOf(root); }
+
+    // Waits until no add, paste or intake of dropped files runs on the main screen.
+    bool intakeIdle() const
+    {
+        auto *screen = find<WorkspaceScreen>(QStringLiteral("workspace-screen"));
+        const bool idle = screen && QTest::qWaitFor(
+                                        [&] { return !screen->intake().adding() && !screen->intake().importing(); },
+                                        20000);
+        if (!idle)
+            qWarning("the main screen's intake is still busy: adding %d, importing %d",
+                     screen && screen->intake().adding(), screen && screen->intake().importing());
+        return idle;
+    }
 
     // Waits for the program's save dialog and answers it as a person does: the name offered,
     // in the folder given (none: where it opened). Gives the folder it opened in.
@@ -256,6 +271,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(find<QAbstractButton>(QStringLiteral("add-document"))
                                      && find<QAbstractButton>(QStringLiteral("add-document"))->isEnabled(),
                                  20000);
+        QVERIFY(intakeIdle());
         const auto messageReads = [this](const QString &expected) {
             for (QLabel *label : window->findChildren<QLabel *>(QStringLiteral("snack-bar-text")))
                 if (label->isVisible() && label->text() == expected)
@@ -371,7 +387,10 @@ private slots:
 
         // The open dialog starts in the documents folder, not where the program was started.
         QVERIFY(click(QStringLiteral("document-back")));
-        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("workspace-screen")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("workspace-screen")) && !find(QStringLiteral("document-detail")),
+                                 10000);
+        // The letter's own intake has ended (a press while it runs adds nothing).
+        QVERIFY(intakeIdle());
         QVERIFY(click(QStringLiteral("add-document")));
         QTRY_VERIFY_WITH_TIMEOUT(shownFileDialog(), 10000);
         QCOMPARE(QDir::cleanPath(shownFileDialog()->directory().absolutePath()),

@@ -1595,11 +1595,8 @@ private slots:
         QFETCH(int, key);
         QFETCH(int, modifiers);
         QFETCH(bool, opens);
-        if (!find(QStringLiteral("workspace-screen")) || !root || !root->controller().session().isDemo())
-            openSampleWorkspace();
-        if (find(QStringLiteral("document-detail")))
-            press(Qt::Key_Escape);
-        QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("document-detail")), 5000);
+        // A fresh sample workspace: no search or filter left by another case.
+        openSampleWorkspace();
         auto *list = find<QListView>(QStringLiteral("document-list"));
         QVERIFY(list && list->model()->rowCount() > 1);
         // The second row, so that the menu is seen to belong to the focused one.
