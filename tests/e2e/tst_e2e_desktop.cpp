@@ -79,9 +79,10 @@ class TestE2eDesktop : public QObject, public E2eDriver
     bool intakeIdle() const
     {
         auto *screen = find<WorkspaceScreen>(QStringLiteral("workspace-screen"));
-        const bool idle = screen && QTest::qWaitFor(
-                                        [&] { return !screen->intake().adding() && !screen->intake().importing(); },
-                                        20000);
+        const bool idle =
+            screen
+            && QTest::qWaitFor([&] { return !screen->intake().adding() && !screen->intake().importing(); },
+                               20000);
         if (!idle)
             qWarning("the main screen's intake is still busy: adding %d, importing %d",
                      screen && screen->intake().adding(), screen && screen->intake().importing());
@@ -387,7 +388,8 @@ private slots:
 
         // The open dialog starts in the documents folder, not where the program was started.
         QVERIFY(click(QStringLiteral("document-back")));
-        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("workspace-screen")) && !find(QStringLiteral("document-detail")),
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("workspace-screen"))
+                                     && !find(QStringLiteral("document-detail")),
                                  10000);
         // The letter's own intake has ended (a press while it runs adds nothing).
         QVERIFY(intakeIdle());

@@ -75,7 +75,7 @@ public:
         // Never outlives a test that went away without killing it.
         QTimer::singleShot(90'000, [] { QCoreApplication::exit(2); });
         QTimer::singleShot(0, [this, firstRun, noKeyring] {
-            const QString failure = noKeyring ? signInAndChooseAFile()
+            const QString failure = noKeyring  ? signInAndChooseAFile()
                                     : firstRun ? signInAndQueue()
                                                : restoreAndUpload();
             if (!failure.isEmpty())
@@ -326,7 +326,7 @@ class TestE2eKeyring : public QObject
         program.setProcessEnvironment(env);
         program.setProgram(QCoreApplication::applicationFilePath());
         program.setProcessChannelMode(busAddress.isEmpty() ? QProcess::ForwardedErrorChannel
-                                                            : QProcess::MergedChannels);
+                                                           : QProcess::MergedChannels);
         program.start();
         QVERIFY(program.waitForStarted(5000));
     }

@@ -607,8 +607,9 @@ GALLERY_STATE(
 // A passage read from a PDF: its lines end in carriage returns, a blank line parts two
 // paragraphs and two list items follow. The paragraphs' lines flow, the breaks stay, and no line
 // runs past the sheet's edge.
-GALLERY_STATE("deadline-sheet-quote-lines",
-              "the deadline sheet of a passage with a blank line and a list, its lines ending in carriage returns")
+GALLERY_STATE(
+    "deadline-sheet-quote-lines",
+    "the deadline sheet of a passage with a blank line and a list, its lines ending in carriage returns")
 {
     ControllerFixture &sample = context.sample();
     Opened o = open(context, pdf());

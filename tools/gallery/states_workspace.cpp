@@ -168,7 +168,8 @@ GALLERY_STATE("workspace-no-keyring",
     QWidget *page = navigatorOf(screen);
     context.afterShown([screen, &context] {
         context.settle();
-        screen->message(errorMessage(AppLocalizations::of(screen), QStringLiteral("secure_store_unavailable")));
+        screen->message(
+            errorMessage(AppLocalizations::of(screen), QStringLiteral("secure_store_unavailable")));
         context.settle();
     });
     return page;

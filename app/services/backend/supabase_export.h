@@ -108,7 +108,8 @@ QCoro::Task<QByteArray> exportSingleArchive(std::shared_ptr<ExportSource> source
 // the disk has room for. Failures end the stream with the source's own failures, or
 // std::runtime_error when the archive cannot be written (also when the disk is full).
 QCoro::AsyncGenerator<ExportPart> exportParts(std::shared_ptr<ExportSource> source, qint64 bound = partBound,
-                                              QString spoolFolder = QString(), qint64 fileLimit = partFileLimit);
+                                              QString spoolFolder = QString(),
+                                              qint64 fileLimit = partFileLimit);
 // The cache folder's "export" folder, else the temporary folder.
 QString defaultSpoolFolder();
 

@@ -128,7 +128,8 @@ private slots:
         QVERIFY2(l->documentReadFailedPages(15).contains(formatPlain(lang, 15)),
                  qPrintable(l->documentReadFailedPages(15)));
         QVERIFY2(l->scanPagesCut(15, 3).contains(formatPlain(lang, 15)), qPrintable(l->scanPagesCut(15, 3)));
-        QVERIFY2(l->authStepCounter(2, 3).contains(formatPlain(lang, 3)), qPrintable(l->authStepCounter(2, 3)));
+        QVERIFY2(l->authStepCounter(2, 3).contains(formatPlain(lang, 3)),
+                 qPrintable(l->authStepCounter(2, 3)));
         if (lang == u"fa") {
             for (const QString &text :
                  {l->tooManyPages(15), l->documentReadFailedPages(15), l->authStepCounter(2, 3),
@@ -161,16 +162,20 @@ private slots:
             {"deadlinesBadge", [](const AppLocalizations &l) { return l.deadlinesBadge(1234); }, four},
             {"areaTileSemantics",
              [](const AppLocalizations &l) { return l.areaTileSemantics(QStringLiteral("X"), 1234); }, four},
-            {"suggestionMoreInDocument", [](const AppLocalizations &l) { return l.suggestionMoreInDocument(1234); },
-             four},
+            {"suggestionMoreInDocument",
+             [](const AppLocalizations &l) { return l.suggestionMoreInDocument(1234); }, four},
             {"deadlineDueIn", [](const AppLocalizations &l) { return l.deadlineDueIn(1234); }, four},
             {"deadlineDueAgo", [](const AppLocalizations &l) { return l.deadlineDueAgo(1234); }, four},
             {"folderLimit", [](const AppLocalizations &l) { return l.folderLimit(1234); }, all},
             {"tooManyPages", [](const AppLocalizations &l) { return l.tooManyPages(1234); }, all},
-            {"readerPageIndicator", [](const AppLocalizations &l) { return l.readerPageIndicator(3, 1234); }, all},
-            {"originalPageLabel", [](const AppLocalizations &l) { return l.originalPageLabel(3, 1234); }, all},
+            {"readerPageIndicator", [](const AppLocalizations &l) { return l.readerPageIndicator(3, 1234); },
+             all},
+            {"originalPageLabel", [](const AppLocalizations &l) { return l.originalPageLabel(3, 1234); },
+             all},
             {"scanPagesCut", [](const AppLocalizations &l) { return l.scanPagesCut(15, 1234); }, {}},
-            {"importReportTitle", [](const AppLocalizations &l) { return l.importReportTitle(1234, 2000); }, {}},
+            {"importReportTitle",
+             [](const AppLocalizations &l) { return l.importReportTitle(1234, 2000); },
+             {}},
             {"pagesUnread", [](const AppLocalizations &l) { return l.pagesUnread(1234); }, {}},
             {"exportPartsSaved", [](const AppLocalizations &l) { return l.exportPartsSaved(1234, 2000); }, {}},
         };

@@ -287,8 +287,8 @@ private slots:
                                      << "Text\n- Punkt";
         QTest::newRow("a numbered item") << "Text\n2. Bitte zahlen"
                                          << "Text\n2. Bitte zahlen";
-        QTest::newRow("a date at a line's start") << QString::fromUtf8("Text\n2. März 2025")
-                                                  << QString::fromUtf8("Text 2. März 2025");
+        QTest::newRow("a date at a line's start")
+            << QString::fromUtf8("Text\n2. März 2025") << QString::fromUtf8("Text 2. März 2025");
         QTest::newRow("a page after a sentence") << "Die Rechnung ist bezahlt.\fDanke"
                                                  << "Die Rechnung ist bezahlt.\nDanke";
         QTest::newRow("a page mid-sentence") << "Zahlung bis zum\f12.01.2027"

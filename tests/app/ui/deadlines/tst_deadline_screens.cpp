@@ -790,15 +790,16 @@ private slots:
     {
         QWidget host;
         auto *label = static_cast<ElidedLabel *>(
-            deadlineQuoteText(QStringLiteral("Bitte zahlen Sie:\n- die Miete\n- den Strom"), OvraType::bodyLarge(),
-                              &host));
-        QCOMPARE(label->shownLines(600), (QStringList{QStringLiteral("Bitte zahlen Sie:"),
-                                                     QStringLiteral("- die Miete"),
-                                                     QStringLiteral("- den Strom")}));
+            deadlineQuoteText(QStringLiteral("Bitte zahlen Sie:\n- die Miete\n- den Strom"),
+                              OvraType::bodyLarge(), &host));
+        QCOMPARE(label->shownLines(600),
+                 (QStringList{QStringLiteral("Bitte zahlen Sie:"), QStringLiteral("- die Miete"),
+                              QStringLiteral("- den Strom")}));
 
-        label->setText(QStringLiteral("Gegen diesen Bescheid\r ist innerhalb eines Monats nach Bekanntgabe bis\r "
-                                      "zum 12.01.2027 um 10:00 Uhr\r Widerspruch einzulegen;\r\r die "
-                                      "Begründungsfrist endet am 26.01.2027.\nDanach:\r\n- Klage"));
+        label->setText(
+            QStringLiteral("Gegen diesen Bescheid\r ist innerhalb eines Monats nach Bekanntgabe bis\r "
+                           "zum 12.01.2027 um 10:00 Uhr\r Widerspruch einzulegen;\r\r die "
+                           "Begründungsfrist endet am 26.01.2027.\nDanach:\r\n- Klage"));
         const QFontMetrics metrics(label->font());
         for (int width = 120; width <= 700; ++width) {
             const QStringList lines = label->shownLines(width);
@@ -809,10 +810,8 @@ private slots:
                 const int drawn =
                     metrics.boundingRect(QRect(0, 0, 100000, 1000), Qt::AlignLeft | Qt::TextSingleLine, line)
                         .width();
-                QVERIFY2(drawn <= width, qPrintable(QStringLiteral("%1 px wide at %2: %3")
-                                                        .arg(drawn)
-                                                        .arg(width)
-                                                        .arg(line)));
+                QVERIFY2(drawn <= width,
+                         qPrintable(QStringLiteral("%1 px wide at %2: %3").arg(drawn).arg(width).arg(line)));
             }
         }
     }
