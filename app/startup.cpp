@@ -46,6 +46,25 @@ public:
     }
 };
 
+// The host's channel the inbox talks over, for a capture service that was given none: pastes and
+// discards go to the same host, while the service offers neither paste nor photos.
+class SharedChannel final : public IncomingChannel
+{
+public:
+    explicit SharedChannel(IncomingChannel &channel) : channel(channel) {}
+    QCoro::Task<IncomingFiles> takePending() override { return channel.takePending(); }
+    void listen(std::function<void(IncomingFiles)> handler) override { channel.listen(std::move(handler)); }
+    QCoro::Task<IncomingFiles> readClipboard(qint64 limit) override { return channel.readClipboard(limit); }
+    QCoro::Task<void> discard(QStringList paths) override { return channel.discard(std::move(paths)); }
+    QCoro::Task<std::optional<QString>> convertToJpeg(QString path) override
+    {
+        return channel.convertToJpeg(std::move(path));
+    }
+
+private:
+    IncomingChannel &channel;
+};
+
 } // namespace
 
 StartupPlan::StartupPlan(QStringList problems, bool reportErrors, QString platform, BuildSettings settings)
@@ -140,12 +159,17 @@ QCoro::Task<BuiltRoot> buildRoot(StartupPlan plan, IncomingInbox *inbox, RootSer
         StartupPlan::compiledVersion());
     resources->reporter->install();
 
-    // The capture service of each add action or intake takes the host's files through the inbox.
+    // The main screen's capture service has neither a channel nor a photo library: the add
+    // button opens the file dialog at once, Ctrl+V pastes directly, and a HEIF image is refused
+    // as one this device cannot convert. What it does ask of the host (the clipboard, discarding
+    // a read copy) goes over the inbox's channel.
     CaptureServiceFactory captureFactory = [inbox] {
         CaptureService::Sources sources;
         sources.dialog = &systemOpenFileDialog();
         if (inbox)
-            sources.incoming = &inbox->channel();
+            sources.defaultChannel = [inbox]() -> std::unique_ptr<IncomingChannel> {
+                return std::make_unique<SharedChannel>(inbox->channel());
+            };
         return std::make_unique<CaptureService>(std::move(sources));
     };
     auto *root = new OvraApp(*controller, inbox, std::move(captureFactory));

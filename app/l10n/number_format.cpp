@@ -48,6 +48,19 @@ QString formatPlain(qint64 n)
     return QString::number(n);
 }
 
+QString formatPlain(const QString &lang, qint64 n)
+{
+    const char16_t zero = symbolsFor(lang).zero;
+    QString out = QString::number(n);
+    if (zero == u'0')
+        return out;
+    for (QChar &c : out) {
+        if (c.unicode() >= u'0' && c.unicode() <= u'9')
+            c = QChar(char16_t(zero + (c.unicode() - u'0')));
+    }
+    return out;
+}
+
 QString formatDecimal(const QString &lang, qint64 n)
 {
     const NumberSymbols symbols = symbolsFor(lang);

@@ -11,9 +11,14 @@
 #include "ui/document/document_detail_screen.h"
 #include "ui/kit/ovra_sheet.h"
 #include "ui/document_kit/document_rows_view.h"
+#include "ui/workspace/workspace_intake.h"
+#include "ui/workspace/workspace_screen.h"
 
 #include <QFile>
+#include <QClipboard>
 #include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QImage>
 #include <QPushButton>
 #include <QScreen>
@@ -70,6 +75,20 @@ class TestE2eDesktop : public QObject, public E2eDriver
     }
     const AppLocalizations &l() const { return *AppLocalizations::maybeOf(root); }
 
+    // Waits until no add, paste or intake of dropped files runs on the main screen.
+    bool intakeIdle() const
+    {
+        auto *screen = find<WorkspaceScreen>(QStringLiteral("workspace-screen"));
+        const bool idle =
+            screen
+            && QTest::qWaitFor([&] { return !screen->intake().adding() && !screen->intake().importing(); },
+                               20000);
+        if (!idle)
+            qWarning("the main screen's intake is still busy: adding %d, importing %d",
+                     screen && screen->intake().adding(), screen && screen->intake().importing());
+        return idle;
+    }
+
     // Waits for the program's save dialog and answers it as a person does: the name offered,
     // in the folder given (none: where it opened). Gives the folder it opened in.
     QString answerSaveDialog(const std::optional<QString> &into)
@@ -113,7 +132,8 @@ private slots:
     void cleanupTestCase() { stopServer(); }
 
     // A file chosen by the keyboard, the first of an empty library by "Choose a file", another by
-    // the add button and its sheet: its name typed into the system's open dialog and Enter (on X through the X server, so the completions'
+    // the add button, which opens the open dialog at once (the main screen offers no sheet of
+    // sources): its name typed into the system's open dialog and Enter (on X through the X server, so the completions'
     // list opens as the name is typed). The empty page gives way to the library, the window is
     // active again and the focus lands on a control of it that shows the focus; Tab goes on from
     // there. Under openbox the focus was gone: Tab changed no pixel of the window, as the
@@ -126,7 +146,7 @@ private slots:
         QTest::addColumn<QString>("sender");
         QTest::newRow("the first, by Choose a file")
             << QStringLiteral("empty-choose-file") << QStringLiteral("Stadtwerke Lindenhof");
-        QTest::newRow("another, by the add button and its sheet")
+        QTest::newRow("another, by the add button")
             << QStringLiteral("add-document") << QStringLiteral("Versicherung Aurel");
     }
 
@@ -163,19 +183,9 @@ private slots:
             QCOMPARE(opener->text(), l().emptyChooseFile());
         opener->setFocus(Qt::TabFocusReason);
         QTest::keyClick(opener, Qt::Key_Return);
-        if (by == u"add-document") {
-            // The sheet opens on its first row; Tab goes on to "Choose a file".
-            QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget()
-                                         && QApplication::focusWidget()->objectName() == u"capture-camera",
-                                     10000);
-            // A person's next key comes after what the opening queued.
-            QCoreApplication::processEvents();
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(),
-                                      find<QWidget>(QStringLiteral("capture-file")), 5000);
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        }
         QTRY_VERIFY_WITH_TIMEOUT(shownFileDialog(), 10000);
+        // No sheet of sources came first.
+        QVERIFY(!findPrefix<OvraSheet>(QString()));
         QFileDialog *dialog = shownFileDialog();
         // The person types once the dialog is in front.
         QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), static_cast<QWidget *>(dialog), 5000);
@@ -232,6 +242,90 @@ private slots:
         QVERIFY(next && next != focused && next->window() == window.get());
         QVERIFY(next->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(shown() != before, 5000);
+    }
+
+    // The main screen's capture service has neither a channel nor a photo library: nothing
+    // offers a sheet of sources, Ctrl+V pastes at once, and a HEIF photo, chosen or dropped, is
+    // refused as one this device cannot convert (the host would answer a conversion with no file).
+    void theMainScreenAddsWithoutASheet_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("a HEIF photo chosen by the add button") << QStringLiteral("add button");
+        QTest::newRow("a HEIF photo dropped") << QStringLiteral("drop");
+        QTest::newRow("an image pasted by Ctrl+V") << QStringLiteral("paste");
+    }
+
+    void theMainScreenAddsWithoutASheet()
+    {
+        QFETCH(QString, how);
+        if (!window || !root || !root->controller().session().user()) {
+            if (server.state() != QProcess::Running)
+                startServer(100);
+            startProgram(true, terms);
+            signIn(QStringLiteral("greta@example.org"));
+            if (QTest::currentTestFailed())
+                return;
+        }
+        if (find(QStringLiteral("document-detail")))
+            QVERIFY(click(QStringLiteral("document-back")));
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("workspace-screen")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(find<QAbstractButton>(QStringLiteral("add-document"))
+                                     && find<QAbstractButton>(QStringLiteral("add-document"))->isEnabled(),
+                                 20000);
+        QVERIFY(intakeIdle());
+        const auto messageReads = [this](const QString &expected) {
+            for (QLabel *label : window->findChildren<QLabel *>(QStringLiteral("snack-bar-text")))
+                if (label->isVisible() && label->text() == expected)
+                    return true;
+            return false;
+        };
+        const QString photo = folder.filePath(QStringLiteral("Zaehler.heic"));
+        {
+            QFile file(photo);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            // A HEIF file type box, then the image.
+            file.write(QByteArray("\0\0\0\x18"
+                                  "ftypheic\0\0\0\0mif1heic",
+                                  24)
+                       + QByteArray(4000, '\x11'));
+        }
+        if (how == u"add button") {
+            QVERIFY(click(QStringLiteral("add-document")));
+            QTRY_VERIFY_WITH_TIMEOUT(shownFileDialog(), 10000);
+            QVERIFY(!findPrefix<OvraSheet>(QString()));
+            QFileDialog *dialog = shownFileDialog();
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    name->setText(photo);
+                    return dialog->selectedFiles() == QStringList{photo};
+                },
+                5000));
+            QTest::keyClick(name, Qt::Key_Return);
+            QTRY_VERIFY_WITH_TIMEOUT(!shownFileDialog(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(messageReads(l().heifUnsupportedHere()), 10000);
+        } else if (how == u"drop") {
+            QVERIFY(drop({photo}));
+            QTRY_VERIFY_WITH_TIMEOUT(messageReads(l().heifUnsupportedHere()), 10000);
+        } else {
+            auto *rows = find<DocumentRowsView>(QStringLiteral("document-list"));
+            const int listed = rows ? rows->model()->rowCount() : 0;
+            QImage picture(120, 80, QImage::Format_RGB32);
+            picture.fill(QColor(0x3D, 0x55, 0xA0));
+            QApplication::clipboard()->setImage(picture);
+            window->activateWindow();
+            QApplication::setActiveWindow(window.get());
+            QVERIFY(QTest::qWaitForWindowActive(window.get()));
+            QWidget *add = find<QWidget>(QStringLiteral("add-document"));
+            add->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(add, Qt::Key_V, Qt::ControlModifier);
+            // The clipboard's image goes in at once: no sheet asks where from.
+            QTRY_VERIFY_WITH_TIMEOUT((rows = find<DocumentRowsView>(QStringLiteral("document-list")))
+                                         && rows->model()->rowCount() > listed,
+                                     20000);
+        }
+        QVERIFY(!findPrefix<OvraSheet>(QString()));
     }
 
     // Shared into another folder, the letter's copy is offered there: the save dialog opens
@@ -294,8 +388,12 @@ private slots:
 
         // The open dialog starts in the documents folder, not where the program was started.
         QVERIFY(click(QStringLiteral("document-back")));
-        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("workspace-screen")), 10000);
-        QVERIFY(click(QStringLiteral("add-document")) && click(QStringLiteral("capture-file")));
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("workspace-screen"))
+                                     && !find(QStringLiteral("document-detail")),
+                                 10000);
+        // The letter's own intake has ended (a press while it runs adds nothing).
+        QVERIFY(intakeIdle());
+        QVERIFY(click(QStringLiteral("add-document")));
         QTRY_VERIFY_WITH_TIMEOUT(shownFileDialog(), 10000);
         QCOMPARE(QDir::cleanPath(shownFileDialog()->directory().absolutePath()),
                  at(QStringLiteral("Documents")));

@@ -448,8 +448,6 @@ class TestE2eDialogs : public QObject, public E2eDriver
     QList<Opening> openings()
     {
         return {
-            {id("the capture sheet from the add button"), id("capture-sheet-title"),
-             [this] { return home() && press(id("add-document")); }},
             {id("the folder sheet from the My folders tile"), id("folder-picker"),
              [this] { return home() && press(id("area-folders")); }},
             {id("the folder editor from the My folders tile"), id("folder-editor"),
@@ -828,7 +826,8 @@ private slots:
                     return dialog;
             return nullptr;
         };
-        QVERIFY(press(QStringLiteral("add-document")) && press(QStringLiteral("capture-file")));
+        // The add button opens it at once: the main screen offers no sheet of sources.
+        QVERIFY(press(QStringLiteral("add-document")));
         QTRY_VERIFY_WITH_TIMEOUT(openDialog(), 5000);
         QPointer<QFileDialog> dialog = openDialog();
         const auto done = qScopeGuard([dialog] {

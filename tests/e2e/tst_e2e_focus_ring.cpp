@@ -155,20 +155,13 @@ private slots:
 
     void cleanupTestCase() { stopServer(); }
 
-    // Signed in: the add sheet's rows, the account screen's avatar, its rows and its AI switch row. First: a later start
-    // in this process does not get through the sign-in.
+    // Signed in: the account screen's avatar, its rows and its AI switch row (the account rows
+    // are the tinted buttons the sheets' choice rows are too). First: a later start in this
+    // process does not get through the sign-in.
     void theAccountScreen()
     {
         startProgram(true, serverUrl);
         signIn(QStringLiteral("ring@example.org"));
-        // A row of the add sheet, flat on the sheet's white (not its first row: the sheet keeps
-        // the focus inside and gives it back to that one, so it has no look without the ring).
-        QVERIFY(click(QStringLiteral("add-document")));
-        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("capture-file")), 10000);
-        checkRing(QStringLiteral("capture-file"), find(QStringLiteral("capture-file")));
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(),
-                        Qt::Key_Escape);
-        QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("capture-file")), 10000);
         QVERIFY(click(QStringLiteral("nav-account")));
         QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("account-screen")), 10000);
         for (const char *id : {"account-avatar", "account-export", "account-ai-off"})

@@ -5,6 +5,7 @@
 #include "e2e_support.h"
 #include "support/letter_pdf.h"
 #include "ui/document/document_detail_screen.h"
+#include "ui/document_kit/document_list_model.h"
 #include "ui/document/reader/document_reader.h"
 #include "ui/explain/explain_button.h"
 #include "ui/explain/explain_callout.h"
@@ -1575,6 +1576,69 @@ private slots:
         QCOMPARE(searchField()->text(), QStringLiteral("Miete"));
         QTest::qWait(200);
         QVERIFY(!openSheet());
+    }
+
+    // The Menu key and Shift+F10 open the focused row's menu at that row, with the row's
+    // entries; F10 alone opens nothing.
+    void theMenuKeysOpenTheFocusedRowsMenu_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("Menu") << int(Qt::Key_Menu) << int(Qt::NoModifier) << true;
+        QTest::newRow("Shift+F10") << int(Qt::Key_F10) << int(Qt::ShiftModifier) << true;
+        QTest::newRow("F10 alone") << int(Qt::Key_F10) << int(Qt::NoModifier) << false;
+    }
+
+    void theMenuKeysOpenTheFocusedRowsMenu()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, opens);
+        // A fresh sample workspace: no search or filter left by another case.
+        openSampleWorkspace();
+        auto *list = find<QListView>(QStringLiteral("document-list"));
+        QVERIFY(list && list->model()->rowCount() > 1);
+        // The second row, so that the menu is seen to belong to the focused one.
+        const QModelIndex row = list->model()->index(1, 0);
+        list->setFocus(Qt::TabFocusReason);
+        list->setCurrentIndex(row);
+        list->scrollTo(row);
+        press(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        if (!opens) {
+            QTest::qWait(300);
+            QVERIFY(!QApplication::activePopupWidget());
+            QVERIFY(!find(QStringLiteral("document-detail")));
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMenu *>(QApplication::activePopupWidget()), 5000);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QCOMPARE(menu->objectName(), QStringLiteral("row-menu"));
+        QStringList entries;
+        for (QAction *action : menu->actions())
+            if (!action->isSeparator())
+                entries << action->objectName();
+        // The sample workspace offers only opening.
+        QCOMPARE(entries, QStringList{QStringLiteral("row-menu-open")});
+        const QRect rowOnScreen(list->viewport()->mapToGlobal(list->visualRect(row).topLeft()),
+                                list->visualRect(row).size());
+        QVERIFY2(rowOnScreen.contains(menu->geometry().topLeft())
+                     || rowOnScreen.contains(menu->geometry().bottomLeft())
+                     || rowOnScreen.contains(menu->geometry().topRight()),
+                 qPrintable(QStringLiteral("menu at %1,%2, row %3,%4 %5x%6")
+                                .arg(menu->x())
+                                .arg(menu->y())
+                                .arg(rowOnScreen.x())
+                                .arg(rowOnScreen.y())
+                                .arg(rowOnScreen.width())
+                                .arg(rowOnScreen.height())));
+        // Chosen, it opens that row's document.
+        const QString id = list->model()->data(row, DocumentListModel::IdRole).toString();
+        QVERIFY(!id.isEmpty());
+        menu->setActiveAction(menu->actions().constFirst());
+        QTest::keyClick(menu, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(find<DocumentDetailScreen>(QStringLiteral("document-detail")), 5000);
+        QCOMPARE(find<DocumentDetailScreen>(QStringLiteral("document-detail"))->document().id, id);
     }
 
     void escapeLeavesTheDocumentScreenWhenNoSheetIsOpen()

@@ -7,6 +7,7 @@
 #include "e2e_support.h"
 #include "services/preferences.h"
 #include "support/letter_pdf.h"
+#include "l10n/app_localizations.h"
 #include "ui/root/ovra_app.h"
 
 #include <QAbstractButton>
@@ -16,6 +17,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QDropEvent>
+#include <QFileDialog>
+#include <QLabel>
 #include <QLibrary>
 #include <QLineEdit>
 #include <QMimeData>
@@ -52,8 +55,10 @@ public:
     {
     }
 
-    int run(bool firstRun)
+    int run(const QByteArray &mode)
     {
+        const bool firstRun = mode == "first";
+        const bool noKeyring = mode == "no keyring";
         QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
         ssl.addCaCertificates(QSslCertificate::fromPath(qEnvironmentVariable("VORLIND_E2E_CA")));
         QSslConfiguration::setDefaultConfiguration(ssl);
@@ -69,8 +74,10 @@ public:
         openWindow(std::move(start));
         // Never outlives a test that went away without killing it.
         QTimer::singleShot(90'000, [] { QCoreApplication::exit(2); });
-        QTimer::singleShot(0, [this, firstRun] {
-            const QString failure = firstRun ? signInAndQueue() : restoreAndUpload();
+        QTimer::singleShot(0, [this, firstRun, noKeyring] {
+            const QString failure = noKeyring  ? signInAndChooseAFile()
+                                    : firstRun ? signInAndQueue()
+                                               : restoreAndUpload();
             if (!failure.isEmpty())
                 say(QStringLiteral("failed: ") + failure);
             if (!firstRun || !failure.isEmpty())
@@ -96,11 +103,11 @@ private:
         return QString::fromUtf8(note.readLine()).trimmed();
     }
 
-    QString signInAndQueue()
+    QString signIn(const QString &email)
     {
         if (!QTest::qWaitFor([&] { return root && find(QStringLiteral("auth-screen")); }, 15000))
             return QStringLiteral("no sign-in page");
-        if (!type(QStringLiteral("auth-email"), address) || !click(QStringLiteral("auth-submit"))
+        if (!type(QStringLiteral("auth-email"), email) || !click(QStringLiteral("auth-submit"))
             || !tick(QStringLiteral("auth-terms")) || !tick(QStringLiteral("health-consent"))
             || !click(QStringLiteral("auth-submit")))
             return QStringLiteral("the e-mail step did not go through");
@@ -113,6 +120,68 @@ private:
         if (!QTest::qWaitFor([&] { return find(QStringLiteral("workspace-screen")); }, 20000))
             return QStringLiteral("not signed in");
         say(QStringLiteral("signed in ") + root->controller().session().user()->id);
+        return {};
+    }
+
+    // The visible message at the bottom of the window, once there is one.
+    QString awaitMessage() const
+    {
+        QString shown;
+        QTest::qWaitFor(
+            [&] {
+                for (QLabel *label : window->findChildren<QLabel *>(QStringLiteral("snack-bar-text")))
+                    if (label->isVisible() && !label->text().isEmpty())
+                        shown = label->text();
+                return !shown.isEmpty();
+            },
+            20000);
+        return shown;
+    }
+
+    // A desktop without a keyring: the empty library's "Choose a file", a letter chosen in the
+    // open dialog, and the message the window shows for it.
+    QString signInAndChooseAFile()
+    {
+        if (const QString failure = signIn(QStringLiteral("bea@example.org")); !failure.isEmpty())
+            return failure;
+        const QString path = folder + QStringLiteral("/Mahnung.pdf");
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly)
+            || file.write(letterPdf({letterTitle, QStringLiteral("Zahlungserinnerung")})) <= 0)
+            return QStringLiteral("no letter");
+        file.close();
+        if (!QTest::qWaitFor(
+                [&] {
+                    auto *choose = find<QAbstractButton>(QStringLiteral("empty-choose-file"));
+                    return choose && choose->isEnabled();
+                },
+                20000)
+            || !click(QStringLiteral("empty-choose-file")))
+            return QStringLiteral("no \"Choose a file\"");
+        QFileDialog *dialog = nullptr;
+        if (!QTest::qWaitFor(
+                [&] {
+                    for (QWidget *top : QApplication::topLevelWidgets())
+                        if (auto *shown = qobject_cast<QFileDialog *>(top); shown && shown->isVisible())
+                            dialog = shown;
+                    return dialog != nullptr;
+                },
+                10000))
+            return QStringLiteral("no open dialog");
+        dialog->selectFile(path);
+        static_cast<QDialog *>(dialog)->accept();
+        const QString shown = awaitMessage();
+        if (shown.isEmpty())
+            return QStringLiteral("no message");
+        say(QStringLiteral("message ") + shown);
+        say(QStringLiteral("drafts ") + QString::number(root->controller().uploads().drafts().size()));
+        return {};
+    }
+
+    QString signInAndQueue()
+    {
+        if (const QString failure = signIn(address); !failure.isEmpty())
+            return failure;
 
         // The server is gone now: the letter waits on this device.
         if (awaitNote(QStringLiteral("offline")).isEmpty())
@@ -243,18 +312,51 @@ class TestE2eKeyring : public QObject
         caFile = *serverLines->after(QStringLiteral("CA certificate: "));
     }
 
-    void startProgram(QProcess &program, const QString &mode)
+    // busAddress: another session bus than the keyring's; its output then comes with standard
+    // output.
+    void startProgram(QProcess &program, const QString &mode, const QString &busAddress = QString())
     {
         QProcessEnvironment env = environment;
+        if (!busAddress.isEmpty())
+            env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
         env.insert(QString::fromLatin1(programMode), mode);
         env.insert(QStringLiteral("VORLIND_E2E_ORIGIN"), QStringLiteral("https://127.0.0.1:%1").arg(port));
         env.insert(QStringLiteral("VORLIND_E2E_CA"), caFile);
         env.insert(QStringLiteral("VORLIND_E2E_FOLDER"), path(QStringLiteral("program")));
         program.setProcessEnvironment(env);
         program.setProgram(QCoreApplication::applicationFilePath());
-        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.setProcessChannelMode(busAddress.isEmpty() ? QProcess::ForwardedErrorChannel
+                                                           : QProcess::MergedChannels);
         program.start();
         QVERIFY(program.waitForStarted(5000));
+    }
+
+    // A session bus of its own in the folder's sub, which activates nothing; its address.
+    QString startBus(QProcess &daemon, const QString &sub)
+    {
+        const QString busAt = path(sub);
+        if (!QDir().mkpath(busAt))
+            return {};
+        QFile config(busAt + QStringLiteral("/session.conf"));
+        if (!config.open(QIODevice::WriteOnly))
+            return {};
+        config.write(
+            QStringLiteral(
+                "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                "<busconfig><type>session</type><listen>unix:dir=%1</listen><auth>EXTERNAL</auth>\n"
+                "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
+                .arg(busAt)
+                .toUtf8());
+        config.close();
+        daemon.start(QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")),
+                     {QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
+                      QStringLiteral("--print-address=1")});
+        if (!daemon.waitForStarted(5000) || !QTest::qWaitFor([&] { return daemon.canReadLine(); }, 5000))
+            return {};
+        const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
+        return address.startsWith(QLatin1String("unix:")) ? address : QString();
     }
 
     void note(const QString &name, const QString &text)
@@ -315,24 +417,8 @@ private slots:
                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 
         // A bus of its own that activates nothing: no service of the machine starts on it.
-        QFile config(path(QStringLiteral("bus/session.conf")));
-        QVERIFY(config.open(QIODevice::WriteOnly));
-        config.write(
-            QStringLiteral(
-                "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                "<busconfig><type>session</type><listen>unix:dir=%1</listen><auth>EXTERNAL</auth>\n"
-                "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
-                .arg(path(QStringLiteral("bus")))
-                .toUtf8());
-        config.close();
-        bus.start(busDaemon, {QStringLiteral("--config-file=") + config.fileName(),
-                              QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        QVERIFY(bus.waitForStarted(5000));
-        QVERIFY(QTest::qWaitFor([&] { return bus.canReadLine(); }, 5000));
-        const QString busAddress = QString::fromUtf8(bus.readLine()).trimmed();
-        QVERIFY(busAddress.startsWith(QLatin1String("unix:")));
+        const QString busAddress = startBus(bus, QStringLiteral("bus"));
+        QVERIFY(!busAddress.isEmpty());
 
         // Whatever the test and the program touch lies in the temporary folder.
         environment = QProcessEnvironment::systemEnvironment();
@@ -459,6 +545,47 @@ private slots:
                  qPrintable(serverLines->all.join(u'\n')));
         QVERIFY(draftFiles().isEmpty());
     }
+
+    // On a desktop without a keyring (a session bus where no Secret Service answers), a file
+    // chosen by "Choose a file" cannot be kept encrypted: the window says so, in the person's
+    // language and with what is needed, never as a service that is down; the program's output
+    // names the store that failed.
+    void withoutAKeyringTheWindowSaysWhatIsMissing()
+    {
+        if (server.state() != QProcess::Running) {
+            startServer(0);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QProcess emptyBus;
+        const auto stopBus = qScopeGuard([&] { stop(emptyBus); });
+        const QString emptyAddress = startBus(emptyBus, QStringLiteral("empty-bus"));
+        QVERIFY(!emptyAddress.isEmpty());
+
+        QProcess program;
+        Lines lines(program);
+        startProgram(program, QStringLiteral("no keyring"), emptyAddress);
+        if (QTest::currentTestFailed())
+            return;
+        const auto cleanupProgram = qScopeGuard([&] { stop(program); });
+        const QString prefix = QStringLiteral("Sign-in code for bea@example.org: ");
+        QVERIFY2(serverLines->wait(prefix, 20000), qPrintable(lines.all.join(u'\n')));
+        note(QStringLiteral("code"), *serverLines->after(prefix));
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(lines.wait(QStringLiteral("message "), 40000), qPrintable(lines.all.join(u'\n')));
+        const auto german = lookupAppLocalizations(QStringLiteral("de"));
+        QCOMPARE(*lines.after(QStringLiteral("message ")), german->secureStoreUnavailable());
+        QVERIFY(*lines.after(QStringLiteral("message ")) != german->serviceUnavailable());
+        // Nothing is kept that could not be encrypted.
+        QVERIFY2(lines.wait(QStringLiteral("drafts "), 5000), qPrintable(lines.all.join(u'\n')));
+        QCOMPARE(*lines.after(QStringLiteral("drafts ")), QStringLiteral("0"));
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(program.exitCode(), 0);
+        // The terminal names the cause once.
+        QVERIFY2(lines.all.filter(QStringLiteral("secure store failed")).size() == 1,
+                 qPrintable(lines.all.join(u'\n')));
+    }
 };
 
 int main(int argc, char **argv)
@@ -467,7 +594,7 @@ int main(int argc, char **argv)
     const QByteArray mode = qgetenv(programMode);
     if (!mode.isEmpty()) {
         application.setApplicationName(QStringLiteral("Vorlind"));
-        return Program().run(mode == "first");
+        return Program().run(mode);
     }
     TestE2eKeyring test;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -604,6 +604,37 @@ GALLERY_STATE(
     return o.page;
 }
 
+// A passage read from a PDF: its lines end in carriage returns, a blank line parts two
+// paragraphs and two list items follow. The paragraphs' lines flow, the breaks stay, and no line
+// runs past the sheet's edge.
+GALLERY_STATE(
+    "deadline-sheet-quote-lines",
+    "the deadline sheet of a passage with a blank line and a list, its lines ending in carriage returns")
+{
+    ControllerFixture &sample = context.sample();
+    Opened o = open(context, pdf());
+    DocumentDetailScreen *screen = o.screen;
+    const QString documentId = o.document.id;
+    context.afterShown([screen, documentId, &sample, &context] {
+        context.settle();
+        DeadlineDraft draft;
+        draft.documentId = documentId;
+        draft.kind = DeadlineKind::submitDocuments;
+        draft.label = deadlineKindLabel(AppLocalizations::of(screen), draft.kind);
+        draft.source = DeadlineSource::suggestion;
+        draft.dueDate = QDate(2027, 1, 26);
+        draft.page = 1;
+        draft.quote = QStringLiteral(
+            "Bitte reichen Sie bis zum 26.01.2027 folgende Unterlagen\r\nbei uns ein, damit wir Ihren\r\n"
+            "Antrag bearbeiten können:\r\n\r\n- die Lohnabrechnungen der letzten drei Monate\r\n"
+            "- den aktuellen Mietvertrag\r\n\r\nOhne diese   Unterlagen können wir\r\nnicht entscheiden.");
+        startDeadlineSheetWithActions(screen, draft, DeadlineEnv::of(*sample.controller));
+        for (int i = 0; i < 5; ++i)
+            context.settle();
+    });
+    return o.page;
+}
+
 GALLERY_STATE(
     "deadline-sheet-new",
     "the deadline sheet of the date found in a letter's text, opened by its suggestion card's change button")

@@ -157,6 +157,24 @@ GALLERY_STATE("workspace-listed", "the library with folders, counts, a document 
     return listed(context);
 }
 
+// What the window says when a file cannot be kept because the system's secure store failed (a
+// desktop without a keyring).
+GALLERY_STATE("workspace-no-keyring",
+              "the library after a chosen file could not be kept: no keyring holds the key to encrypt it")
+{
+    ControllerFixture &sample = context.sample();
+    sample.startSignedIn();
+    WorkspaceScreen *screen = screenIn(context);
+    QWidget *page = navigatorOf(screen);
+    context.afterShown([screen, &context] {
+        context.settle();
+        screen->message(
+            errorMessage(AppLocalizations::of(screen), QStringLiteral("secure_store_unavailable")));
+        context.settle();
+    });
+    return page;
+}
+
 GALLERY_STATE("workspace-deadline-line", "the library with an overdue deadline named above the list")
 {
     ControllerFixture &sample = context.sample();

@@ -253,14 +253,23 @@ std::optional<Message> readMessage(const json &entry, std::size_t index, Diagnos
         diag.errors.push_back(where + ": forms are given but the message is not plural");
     }
 
-    // Every number a message shows is written in its language's format (digits, grouping):
-    // a list of languages would leave the others' numbers as ASCII digits among their own.
+    // Which languages group the message's numbers; without the member none does. Every
+    // language writes its own digits either way.
     if (entry.contains("localeNumbers")) {
         const json &ln = entry.at("localeNumbers");
-        if (!ln.is_string() || ln.get<std::string>() != "all")
-            diag.errors.push_back(where
-                                  + ": localeNumbers: numbers follow the language's number rule in every "
-                                    "language; only \"all\" (the default) is accepted");
+        if (ln.is_string() && ln.get<std::string>() == "all") {
+            for (const Language &l : languages())
+                m.localeNumbers.insert(l.code);
+        } else if (ln.is_array()) {
+            for (const json &code : ln) {
+                if (code.is_string() && isLanguageCode(code.get<std::string>()))
+                    m.localeNumbers.insert(code.get<std::string>());
+                else
+                    diag.errors.push_back(where + ": localeNumbers: unknown language " + code.dump());
+            }
+        } else {
+            diag.errors.push_back(where + ": localeNumbers must be a list of languages or \"all\"");
+        }
     }
 
     if (m.plural >= 0) {

@@ -40,6 +40,9 @@ struct Message
     std::string key;
     std::vector<Param> params;
     int plural = -1; // index of the selecting parameter, -1: not plural
+    // Languages that write the message's numbers in their decimal format (grouped); the others
+    // write them plain, without grouping, in the language's digits.
+    std::set<std::string> localeNumbers;
     std::map<std::string, std::vector<Category>> expectedForms; // per language, when plural
 };
 

@@ -139,7 +139,7 @@ void markUsed(const Pieces &pieces, std::vector<bool> &used)
 }
 
 // One member of a language class.
-void emitMember(std::ostream &out, const std::string &cls, const std::string & /*lang*/, const Message &m,
+void emitMember(std::ostream &out, const std::string &cls, const std::string &lang, const Message &m,
                 const Text &t)
 {
     std::vector<bool> used(m.params.size(), false);
@@ -149,6 +149,7 @@ void emitMember(std::ostream &out, const std::string &cls, const std::string & /
     for (const auto &[c, form] : t.forms)
         markUsed(form, used);
 
+    const bool grouped = m.localeNumbers.count(lang) > 0;
     bool numbers = false;
     for (std::size_t i = 0; i < m.params.size(); ++i)
         numbers = numbers || (m.params[i].isInt && used[i]);
@@ -162,7 +163,8 @@ void emitMember(std::ostream &out, const std::string &cls, const std::string & /
     for (std::size_t i = 0; i < m.params.size(); ++i) {
         if (m.params[i].isInt && used[i])
             out << "    const QString " << argName(int(i)) << " = "
-                << "formatDecimal(localeName(), " << m.params[i].name << ");\n";
+                << (grouped ? "formatDecimal(localeName(), " : "formatPlain(localeName(), ")
+                << m.params[i].name << ");\n";
     }
     if (m.plural < 0) {
         out << "    return " << expression(t.plain, m) << ";\n}\n\n";

@@ -11,6 +11,7 @@
 #include <QLockFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTemporaryFile>
 
 #include <map>
@@ -424,6 +425,35 @@ void holdOwnerLock(const QString &folder)
         throw std::runtime_error("cannot write the export: its folder cannot be locked");
 }
 
+// What the next file of a part may take: the part's limit less what it holds, and no more than
+// the disk has free.
+struct Room
+{
+    qint64 bytes = 0;
+    bool byDisk = false;
+
+    // Called while failure is being handled: a file that did not fit the disk's room tells that
+    // the disk is full; any other failure goes on as it was.
+    [[noreturn]] void failed(const ApiFailure &failure) const
+    {
+        if (byDisk && failure.code() == api_codes::exportTooLarge)
+            throw std::runtime_error("cannot write the export: the disk is full");
+        throw;
+    }
+};
+
+Room roomFor(const QString &folder, qint64 fileLimit, qint64 partBytes)
+{
+    Room room{std::max<qint64>(fileLimit - partBytes, 0), false};
+    QStorageInfo disk(folder);
+    disk.refresh();
+    // Room for the archive's own records beside the file.
+    const qint64 free = disk.isValid() ? disk.bytesAvailable() - (qint64(1) << 20) : -1;
+    if (free >= 0 && free < room.bytes)
+        room = Room{std::max<qint64>(free, 0), true};
+    return room;
+}
+
 } // namespace
 
 void removeStaleParts(const QString &folder)
@@ -454,7 +484,7 @@ void removeStaleParts(const QString &folder)
 }
 
 QCoro::AsyncGenerator<ExportPart> exportParts(std::shared_ptr<ExportSource> source, qint64 bound,
-                                              QString spoolFolder)
+                                              QString spoolFolder, qint64 fileLimit)
 {
     AccountRows rows = co_await readAccountRows(*source);
     source->checkSession();
@@ -484,8 +514,6 @@ QCoro::AsyncGenerator<ExportPart> exportParts(std::shared_ptr<ExportSource> sour
     const int partCount = int(parts.size());
     const bool several = partCount > 1;
 
-    // The plan trusts the rows' sizes; the memory of a part does not.
-    const qint64 ceiling = bound * partCeilingFactor;
     bool photoWritten = false;
     const QString folder = spoolFolder.isEmpty() ? defaultSpoolFolder() : spoolFolder;
     if (!QDir().mkpath(folder))
@@ -507,8 +535,13 @@ QCoro::AsyncGenerator<ExportPart> exportParts(std::shared_ptr<ExportSource> sour
             qint64 partBytes = 0;
             if (p == 0) {
                 const QString bucket = QStringLiteral("avatars");
-                std::optional<QByteArray> photo =
-                    co_await source->download(bucket, avatarPath(*source), ceiling);
+                const Room room = roomFor(folder, fileLimit, partBytes);
+                std::optional<QByteArray> photo;
+                try {
+                    photo = co_await source->download(bucket, avatarPath(*source), room.bytes);
+                } catch (const ApiFailure &failure) {
+                    room.failed(failure);
+                }
                 source->checkSession();
                 if (photo) {
                     partBytes += photo->size();
@@ -519,8 +552,13 @@ QCoro::AsyncGenerator<ExportPart> exportParts(std::shared_ptr<ExportSource> sour
             for (const int index : parts[p]) {
                 const Planned &plan = planned[size_t(index)];
                 source->checkSession();
-                DocumentFiles files =
-                    co_await fetchFiles(*source, rows.documentRows[plan.row], ceiling - partBytes);
+                const Room room = roomFor(folder, fileLimit, partBytes);
+                DocumentFiles files;
+                try {
+                    files = co_await fetchFiles(*source, rows.documentRows[plan.row], room.bytes);
+                } catch (const ApiFailure &failure) {
+                    room.failed(failure);
+                }
                 if (!files.first)
                     continue;
                 partBytes += files.first->size() + (files.second ? files.second->size() : 0);

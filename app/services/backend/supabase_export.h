@@ -21,8 +21,10 @@ namespace account_export {
 
 inline constexpr qint64 singleArchiveLimit = 134'217'728; // bytes of files in one archive
 inline constexpr qint64 partBound = 94'371'840; // estimated bytes of files per part
-// The files of one part never take more than this many bytes, whatever the rows' sizes claim.
-inline constexpr qint64 partCeilingFactor = 2;
+// A part's files are written to disk as they arrive, so the rows' sizes, which only plan the
+// parts, do not bound them: the free space of the disk does, and this limit against a server
+// that sends without end (each file is held in memory once while it arrives).
+inline constexpr qint64 partFileLimit = qint64(1) << 30;
 inline constexpr int pageSize = 200;
 
 // The entry name of the profile photo.
@@ -102,10 +104,12 @@ QCoro::Task<QByteArray> exportSingleArchive(std::shared_ptr<ExportSource> source
 
 // The parts, one archive at a time; a part is built only when the listener asks for it, written
 // into a file of its own in spoolFolder (defaultSpoolFolder() when empty) that the part carries.
-// Failures end the stream with the source's own failures, or std::runtime_error when the archive
-// cannot be written.
+// The files of one part take at most fileLimit bytes ("export_too_large", 0 beyond it) and what
+// the disk has room for. Failures end the stream with the source's own failures, or
+// std::runtime_error when the archive cannot be written (also when the disk is full).
 QCoro::AsyncGenerator<ExportPart> exportParts(std::shared_ptr<ExportSource> source, qint64 bound = partBound,
-                                              QString spoolFolder = QString());
+                                              QString spoolFolder = QString(),
+                                              qint64 fileLimit = partFileLimit);
 // The cache folder's "export" folder, else the temporary folder.
 QString defaultSpoolFolder();
 

@@ -8,7 +8,8 @@
 #include <exception>
 
 // The one failure of the offline draft store. code is one of "invalid_owner", "invalid_file",
-// "file_too_large", "storage_full", "storage_unavailable", "draft_unreadable".
+// "file_too_large", "storage_full", "storage_unavailable" (the file system failed),
+// "secure_store_unavailable" (the system's secure store failed: no keyring), "draft_unreadable".
 class DraftStoreException : public std::exception, public ThrowSite
 {
 public:

@@ -7,6 +7,7 @@
 #include "models/file_formats.h"
 #include "services/drafts/draft_file_lock.h"
 #include "platform/json/json_text.h"
+#include "platform/secure_store/secure_store.h"
 
 #include <QCryptographicHash>
 #include <QCoreApplication>
@@ -442,13 +443,17 @@ QCoro::Task<QByteArray> ownerKey(platform::SecureStore &secureStore, const Paths
     co_return decoded.decoded;
 }
 
-// Store failures that are not ours become "storage_unavailable"; programming errors pass.
+// Store failures that are not ours become "storage_unavailable", those of the secure store
+// "secure_store_unavailable" (a machine without a keyring: the person is told what is missing);
+// programming errors pass.
 [[noreturn]] void storeFailure(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(error);
     } catch (const DraftStoreException &) {
         throw;
+    } catch (const platform::SecureStoreError &) {
+        fail("secure_store_unavailable");
     } catch (const std::logic_error &) {
         throw;
     } catch (const std::bad_alloc &) {

@@ -52,11 +52,15 @@ QString deadlineQuoteDisplay(const QString &quote)
     static const QRegularExpression
         loneMarks(QStringLiteral("(?<=^|\\s)[\u2018\u2019\u201A'`\u00B4\"\u201E\u201C\u201D]+(?=\\s|$)\\s*"),
                   QRegularExpression::UseUnicodePropertiesOption);
+    // Inside a line, a PDF's carriage returns and runs of blanks are one space, and a line
+    // ends without blanks; the line breaks of blank lines, list items and page ends stay.
+    static const QRegularExpression blanks(QStringLiteral("[ \\t\\r]+"));
+    static const QRegularExpression blanksAtBreak(QStringLiteral(" ?\\n ?"));
     QString text = normalizePage(quote).text;
     text.remove(loneMarks);
-    // One flowing text: a carriage return left of the letter's lines would be drawn as a space
-    // that its line's measure did not count, pushing the line past the label's edge.
-    return text.simplified();
+    text.replace(blanks, QStringLiteral(" "));
+    text.replace(blanksAtBreak, QStringLiteral("\n"));
+    return text.trimmed();
 }
 
 QString rememberedMessage(const AppLocalizations &l, RememberOutcome outcome, QDate due, const QDateTime &now)

@@ -23,7 +23,8 @@ QString deadlineRelativeLabel(const AppLocalizations &l, QDate due, const QDateT
 // The heading over a quoted passage.
 QString deadlineQuoteHead(const AppLocalizations &l, DeadlineSource source, std::optional<qint64> page);
 
-// A quoted passage as shown: the finder's normalised text without quote marks that stand alone.
+// A quoted passage as shown: the finder's normalised text without quote marks that stand alone,
+// its line breaks kept (blank lines, list items, page ends) and each line's blanks one space.
 QString deadlineQuoteDisplay(const QString &quote);
 
 // The confirmation after a deadline was saved.

@@ -38,7 +38,7 @@ DeleteConfirmDialog::DeleteConfirmDialog(const std::optional<DuplicateSide> &tar
     column->addWidget(body);
     column->addStretch();
     auto *cancel = identified(QStringLiteral("document-delete-cancel"), kit::textButton(QString()));
-    auto *confirm = identified(QStringLiteral("document-delete-confirm"), kit::dangerButton(QString()));
+    auto *confirm = identified(QStringLiteral("document-delete-confirm"), kit::dangerTextButton(QString()));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
     actions->addWidget(cancel);

@@ -111,7 +111,11 @@ void DocumentRowsView::keyPressEvent(QKeyEvent *event)
         emit openRequested(entry.document, entry.match);
         return;
     }
-    if (event->key() == Qt::Key_Menu && currentIndex().isValid()) {
+    // Shift+F10 is the Menu key of keyboards without one.
+    const bool menuKey =
+        event->key() == Qt::Key_Menu
+        || (event->key() == Qt::Key_F10 && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier);
+    if (menuKey && currentIndex().isValid()) {
         const DocumentListEntry &entry = listData->entries()[currentIndex().row()];
         emit menuRequested(entry.document, entry.match,
                            viewport()->mapToGlobal(visualRect(currentIndex()).center()));

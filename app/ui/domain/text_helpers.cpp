@@ -39,6 +39,8 @@ const QHash<QString, Text> &errorTexts()
             [](L l) { return l.unsupportedFile(); });
         add({"macro_file"}, [](L l) { return l.macroFileRejected(); });
         add({"storage_full"}, [](L l) { return l.draftQueueFull(); });
+        // A local failure, told as one: without a keyring no file can be kept encrypted.
+        add({"secure_store_unavailable"}, [](L l) { return l.secureStoreUnavailable(); });
         add({"rate_limited"}, [](L l) { return l.rateLimited(); });
         add({"too_many_open_uploads"}, [](L l) { return l.uploadWaitingForSlots(); });
         add({"reauth_required"}, [](L l) { return l.reauthRequired(); });

@@ -45,12 +45,27 @@ Qt::LayoutDirection ElidedLabel::direction() const
     return leftToRight ? Qt::LeftToRight : layoutDirection();
 }
 
+QString ElidedLabel::laidOutText() const
+{
+    // The text as the painter draws it: a carriage return takes a space's room, a line feed
+    // ends the line. Measured otherwise, a line is wider on the screen than where it was broken.
+    QString text = fullText;
+    for (QChar &c : text) {
+        if (c == u'\r')
+            c = u' ';
+        else if (c == u'\n')
+            c = QChar::LineSeparator;
+    }
+    return text;
+}
+
 QStringList ElidedLabel::shownLines(int width) const
 {
     QStringList lines;
     if (fullText.isEmpty() || width <= 0)
         return lines;
-    QTextLayout layout(fullText, font());
+    const QString text = laidOutText();
+    QTextLayout layout(text, font());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setTextDirection(direction());
@@ -63,11 +78,12 @@ QStringList ElidedLabel::shownLines(int width) const
             break;
         line.setLineWidth(width);
         if (lines.size() == maxLines - 1) {
-            const QString rest = fullText.mid(line.textStart()).simplified();
+            // The last line takes what is left, cut with an ellipsis when it does not fit.
+            const QString rest = text.mid(line.textStart()).simplified();
             lines << metrics.elidedText(rest, Qt::ElideRight, width);
             break;
         }
-        lines << fullText.mid(line.textStart(), line.textLength()).trimmed();
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
     }
     layout.endLayout();
     return lines;

@@ -31,6 +31,7 @@ protected:
 
 private:
     Qt::LayoutDirection direction() const;
+    QString laidOutText() const;
 
     QString fullText;
     int maxLines;

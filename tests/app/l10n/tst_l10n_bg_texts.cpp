@@ -53,9 +53,8 @@ private slots:
         const QString cutAfter = u" в този документ. Заснемете останалото като отделен документ."_qs;
         QTest::newRow("cut 1 one") << cut(
             1) << u"Заснети са първите 15 страници. Още една страница не се побира"_qs + cutAfter;
-        QTest::newRow("cut 1234 grouped") << cut(1234)
-                                          << u"Заснети са първите 15 страници. Още 1"_qs + nbsp
-                                                 + u"234 страници не се побират"_qs + cutAfter;
+        QTest::newRow("cut 1234 plain")
+            << cut(1234) << u"Заснети са първите 15 страници. Още 1234 страници не се побират"_qs + cutAfter;
 
         QTest::newRow("folder limit") << Text([](const AppLocalizations &l) { return l.folderLimit(200); })
                                       << u"Можете да създадете до 200 папки."_qs;

@@ -194,12 +194,17 @@ private slots:
                       { "key": "files", "params": [ { "name": "count", "type": "int" } ],
                         "plural": "count", "localNumbers": "all" } ] })"}}
             << QStringList{"files", "localNumbers"};
-        // A number left in ASCII digits in some languages would mix digit shapes on a screen.
-        QTest::newRow("numbers formatted in some languages only")
+        QTest::newRow("numbers grouped in an unknown language")
             << Files{{"messages.json", R"({ "keys": [ { "key": "title" },
                       { "key": "greeting", "params": [ { "name": "name", "type": "String" } ] },
                       { "key": "files", "params": [ { "name": "count", "type": "int" } ],
-                        "plural": "count", "localeNumbers": ["de", "fa"] } ] })"}}
+                        "plural": "count", "localeNumbers": ["de", "xx"] } ] })"}}
+            << QStringList{"files", "localeNumbers", "xx"};
+        QTest::newRow("numbers grouped in a word that is no list")
+            << Files{{"messages.json", R"({ "keys": [ { "key": "title" },
+                      { "key": "greeting", "params": [ { "name": "name", "type": "String" } ] },
+                      { "key": "files", "params": [ { "name": "count", "type": "int" } ],
+                        "plural": "count", "localeNumbers": "some" } ] })"}}
             << QStringList{"files", "localeNumbers"};
         QTest::newRow("file of an unknown language")
             << Files{{"catalog/xx.json", "{}"}} << QStringList{"xx.json"};

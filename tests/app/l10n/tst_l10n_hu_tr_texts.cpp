@@ -30,8 +30,7 @@ private slots:
         };
         QTest::newRow("hu badge 1234 grouped")
             << "hu" << badge(1234) << "1" + nbsp + QString::fromUtf8("234 teendő");
-        QTest::newRow("tr badge 1234 grouped")
-            << "tr" << badge(1234) << QString::fromUtf8("1.234 yapılacak iş");
+        QTest::newRow("tr badge 1234 plain") << "tr" << badge(1234) << QString::fromUtf8("1234 yapılacak iş");
 
         const auto tile = [](int n) {
             return Text(
@@ -39,7 +38,7 @@ private slots:
         };
         // Turkish has the other form alone, so 1 is written with the number too.
         QTest::newRow("tr tile 1") << "tr" << tile(1) << QString::fromUtf8("Tümü, 1 belge");
-        QTest::newRow("tr tile 1234") << "tr" << tile(1234) << QString::fromUtf8("Tümü, 1.234 belge");
+        QTest::newRow("tr tile 1234") << "tr" << tile(1234) << QString::fromUtf8("Tümü, 1234 belge");
         QTest::newRow("hu tile 1234") << "hu" << Text([](const AppLocalizations &l) {
             return l.areaTileSemantics(QString::fromUtf8("Összes"), 1234);
         }) << QString::fromUtf8("Összes, 1") + nbsp + QString::fromUtf8("234 dokumentum");
@@ -52,7 +51,7 @@ private slots:
         };
         QTest::newRow("tr dueIn 0") << "tr" << dueIn(0) << QString::fromUtf8("bugün");
         QTest::newRow("tr dueIn 1") << "tr" << dueIn(1) << QString::fromUtf8("yarın");
-        QTest::newRow("tr dueIn 1234") << "tr" << dueIn(1234) << QString::fromUtf8("1.234 gün sonra");
+        QTest::newRow("tr dueIn 1234") << "tr" << dueIn(1234) << QString::fromUtf8("1234 gün sonra");
         QTest::newRow("tr dueAgo 3") << "tr" << dueAgo(3) << QString::fromUtf8("3 gündür");
         QTest::newRow("hu dueIn 0") << "hu" << dueIn(0) << QString::fromUtf8("ma");
         QTest::newRow("hu dueIn 1234")

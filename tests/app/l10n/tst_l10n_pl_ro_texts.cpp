@@ -32,8 +32,8 @@ private slots:
             << "pl" << more(12) << QString::fromUtf8("12 kolejnych propozycji w dokumencie");
         QTest::newRow("pl more 22 few")
             << "pl" << more(22) << QString::fromUtf8("22 kolejne propozycje w dokumencie");
-        QTest::newRow("pl more 1234 grouped")
-            << "pl" << more(1234) << QString::fromUtf8("1\u00a0234 kolejne propozycje w dokumencie");
+        QTest::newRow("pl more 1234 plain")
+            << "pl" << more(1234) << QString::fromUtf8("1234 kolejne propozycje w dokumencie");
 
         const auto tile = [](const QString &name, int n) {
             return Text([=](const AppLocalizations &l) { return l.areaTileSemantics(name, n); });
@@ -43,7 +43,7 @@ private slots:
         QTest::newRow("ro tile 19 few") << "ro" << tile("Toate", 19) << "Toate, 19 documente";
         QTest::newRow("ro tile 20 other") << "ro" << tile("Toate", 20) << "Toate, 20 de documente";
         QTest::newRow("ro tile 101 few") << "ro" << tile("Toate", 101) << "Toate, 101 documente";
-        QTest::newRow("ro tile 1234 grouped") << "ro" << tile("Toate", 1234) << "Toate, 1.234 de documente";
+        QTest::newRow("ro tile 1234 plain") << "ro" << tile("Toate", 1234) << "Toate, 1234 de documente";
 
         const auto due = [](int n) {
             return Text([=](const AppLocalizations &l) { return l.deadlineDueIn(n); });

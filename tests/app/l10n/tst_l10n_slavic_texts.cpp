@@ -109,12 +109,11 @@ private slots:
         const auto badge = [](int n) {
             return Text([=](const AppLocalizations &l) { return l.deadlinesBadge(n); });
         };
-        QTest::newRow("ru badge 1234 grouped") << "ru" << badge(1234) << u8("Нужно сделать: 1\u00a0234");
-        QTest::newRow("uk badge 1234 grouped") << "uk" << badge(1234) << u8("Потрібно зробити: 1\u00a0234");
-        QTest::newRow("ru due 1234 grouped") << "ru" << dueIn(1234) << u8("через 1\u00a0234 дня");
-        QTest::newRow("ru tile 1234 grouped") << "ru" << tile("Все", 1234) << u8("Все, 1\u00a0234 документа");
-        QTest::newRow("ru cut 1234 grouped")
-            << "ru" << cut(1234) << ruCut("Ещё 1\u00a0234 страницы не помещаются");
+        QTest::newRow("ru badge 1234 plain") << "ru" << badge(1234) << u8("Нужно сделать: 1234");
+        QTest::newRow("uk badge 1234 plain") << "uk" << badge(1234) << u8("Потрібно зробити: 1234");
+        QTest::newRow("ru due 1234 plain") << "ru" << dueIn(1234) << u8("через 1234 дня");
+        QTest::newRow("ru tile 1234 plain") << "ru" << tile("Все", 1234) << u8("Все, 1234 документа");
+        QTest::newRow("ru cut 1234 plain") << "ru" << cut(1234) << ruCut("Ещё 1234 страницы не помещаются");
 
         // Counts in the language's format: thousands grouped with a no-break space.
         const auto folders = [](int n) {

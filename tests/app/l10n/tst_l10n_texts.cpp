@@ -24,7 +24,7 @@ private slots:
         };
         QTest::newRow("en tile 0") << "en" << tile("All", 0) << "All, 0 documents";
         QTest::newRow("en tile 1") << "en" << tile("All", 1) << "All, 1 document";
-        QTest::newRow("en tile 1234 grouped") << "en" << tile("All", 1234) << "All, 1,234 documents";
+        QTest::newRow("en tile 1234 plain") << "en" << tile("All", 1234) << "All, 1234 documents";
         QTest::newRow("de tile 0") << "de" << tile("Alle", 0) << "Alle, 0 Dokumente";
         QTest::newRow("de tile 1") << "de" << tile("Alle", 1) << "Alle, 1 Dokument";
         QTest::newRow("de tile 1234 grouped") << "de" << tile("Alle", 1234) << "Alle, 1.234 Dokumente";
@@ -73,9 +73,9 @@ private slots:
             << "ru" << cut(15, 2) << ruBefore + QString::fromUtf8("Ещё 2 страницы не помещаются") + ruAfter;
         QTest::newRow("ru cut 11 many")
             << "ru" << cut(15, 11) << ruBefore + QString::fromUtf8("Ещё 11 страниц не помещаются") + ruAfter;
-        QTest::newRow("ru cut 1234 grouped")
+        QTest::newRow("ru cut 1234 plain")
             << "ru" << cut(15, 1234)
-            << ruBefore + QString::fromUtf8("Ещё 1\u00a0234 страницы не помещаются") + ruAfter;
+            << ruBefore + QString::fromUtf8("Ещё 1234 страницы не помещаются") + ruAfter;
 
         const auto more = [](int n) {
             return Text([=](const AppLocalizations &l) { return l.suggestionMoreInDocument(n); });
@@ -98,7 +98,8 @@ private slots:
             return Text([=](const AppLocalizations &l) { return l.deadlinesBadge(n); });
         };
         QTest::newRow("de badge 1234") << "de" << badge(1234) << "1.234 zu erledigen";
-        QTest::newRow("en badge 1234") << "en" << badge(1234) << "1,234 to do";
+        QTest::newRow("en badge 1234") << "en" << badge(1234) << "1234 to do";
+        QTest::newRow("en due in 1234 plain") << "en" << dueIn(1234) << "in 1234 days";
     }
     void exactTexts()
     {
@@ -123,12 +124,11 @@ private slots:
         const QString ownFifteen = formatDecimal(lang, 15);
         QVERIFY2(l->tooManyPages(15).contains(ownFifteen), qPrintable(l->tooManyPages(15)));
         QVERIFY2(l->folderLimit(200).contains(formatDecimal(lang, 200)), qPrintable(l->folderLimit(200)));
-        // Every message writes its numbers in the language's digits: Persian never mixes in ASCII
-        // ones.
-        QVERIFY2(l->documentReadFailedPages(15).contains(ownFifteen),
+        // The plain ones are in the language's digits too: Persian never mixes in ASCII ones.
+        QVERIFY2(l->documentReadFailedPages(15).contains(formatPlain(lang, 15)),
                  qPrintable(l->documentReadFailedPages(15)));
-        QVERIFY2(l->scanPagesCut(15, 3).contains(ownFifteen), qPrintable(l->scanPagesCut(15, 3)));
-        QVERIFY2(l->authStepCounter(2, 3).contains(formatDecimal(lang, 3)),
+        QVERIFY2(l->scanPagesCut(15, 3).contains(formatPlain(lang, 15)), qPrintable(l->scanPagesCut(15, 3)));
+        QVERIFY2(l->authStepCounter(2, 3).contains(formatPlain(lang, 3)),
                  qPrintable(l->authStepCounter(2, 3)));
         if (lang == u"fa") {
             for (const QString &text :
@@ -137,8 +137,63 @@ private slots:
                 QVERIFY2(!text.contains(QRegularExpression(QStringLiteral("[0-9]"))), qPrintable(text));
         }
         // Counts beyond the fixed words of a one form show the count itself.
-        QVERIFY2(l->pagesUnread(21).contains(formatDecimal(lang, 21)), qPrintable(l->pagesUnread(21)));
-        QVERIFY2(l->readingMore(101).contains(formatDecimal(lang, 101)), qPrintable(l->readingMore(101)));
+        QVERIFY2(l->pagesUnread(21).contains(formatPlain(lang, 21)), qPrintable(l->pagesUnread(21)));
+        QVERIFY2(l->readingMore(101).contains(formatPlain(lang, 101)), qPrintable(l->readingMore(101)));
+    }
+
+    // Which languages group a count: the table of the number rule, one row per message and
+    // language. Grouped messages write 1234 in the language's decimal format (German 1.234, the
+    // Persian digits with its separator); the others write it without grouping (English "in 1234
+    // days", Arabic 1234), Persian in its own digits.
+    void numbersFollowTheTable_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<Text>("text");
+        QTest::addColumn<bool>("grouped");
+        struct Row
+        {
+            const char *name;
+            Text text;
+            QStringList groupedIn; // empty: none; "*": all
+        };
+        const QStringList four{"bg", "de", "fa", "hu"};
+        const QStringList all{"*"};
+        const Row rows[] = {
+            {"deadlinesBadge", [](const AppLocalizations &l) { return l.deadlinesBadge(1234); }, four},
+            {"areaTileSemantics",
+             [](const AppLocalizations &l) { return l.areaTileSemantics(QStringLiteral("X"), 1234); }, four},
+            {"suggestionMoreInDocument",
+             [](const AppLocalizations &l) { return l.suggestionMoreInDocument(1234); }, four},
+            {"deadlineDueIn", [](const AppLocalizations &l) { return l.deadlineDueIn(1234); }, four},
+            {"deadlineDueAgo", [](const AppLocalizations &l) { return l.deadlineDueAgo(1234); }, four},
+            {"folderLimit", [](const AppLocalizations &l) { return l.folderLimit(1234); }, all},
+            {"tooManyPages", [](const AppLocalizations &l) { return l.tooManyPages(1234); }, all},
+            {"readerPageIndicator", [](const AppLocalizations &l) { return l.readerPageIndicator(3, 1234); },
+             all},
+            {"originalPageLabel", [](const AppLocalizations &l) { return l.originalPageLabel(3, 1234); },
+             all},
+            {"scanPagesCut", [](const AppLocalizations &l) { return l.scanPagesCut(15, 1234); }, {}},
+            {"importReportTitle",
+             [](const AppLocalizations &l) { return l.importReportTitle(1234, 2000); },
+             {}},
+            {"pagesUnread", [](const AppLocalizations &l) { return l.pagesUnread(1234); }, {}},
+            {"exportPartsSaved", [](const AppLocalizations &l) { return l.exportPartsSaved(1234, 2000); }, {}},
+        };
+        for (const Row &row : rows)
+            for (const QString &lang : AppLocalizations::supportedLocales())
+                QTest::addRow("%s, %s", row.name, qPrintable(lang))
+                    << lang << row.text << (row.groupedIn == all || row.groupedIn.contains(lang));
+    }
+    void numbersFollowTheTable()
+    {
+        QFETCH(QString, lang);
+        QFETCH(Text, text);
+        QFETCH(bool, grouped);
+        const QString shown = text(*lookupAppLocalizations(lang));
+        const QString wanted = grouped ? formatDecimal(lang, 1234) : formatPlain(lang, 1234);
+        const QString other = grouped ? formatPlain(lang, 1234) : formatDecimal(lang, 1234);
+        QVERIFY2(shown.contains(wanted), qPrintable(shown));
+        QVERIFY2(!shown.contains(other), qPrintable(shown));
     }
 
     // Bulgarian and Hungarian group with a no-break space in the messages that use the

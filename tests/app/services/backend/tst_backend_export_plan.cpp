@@ -53,10 +53,10 @@ public:
 };
 
 QCoro::Task<QList<ExportPart>> collect(std::shared_ptr<ExportSource> source, qint64 bound = partBound,
-                                       QString folder = QString())
+                                       QString folder = QString(), qint64 fileLimit = partFileLimit)
 {
     QList<ExportPart> parts;
-    QCoro::AsyncGenerator<ExportPart> stream = exportParts(source, bound, folder);
+    QCoro::AsyncGenerator<ExportPart> stream = exportParts(source, bound, folder, fileLimit);
     for (auto it = co_await stream.begin(); it != stream.end(); co_await ++it)
         parts.append(*it);
     co_return parts;
@@ -285,17 +285,25 @@ private Q_SLOTS:
         QCOMPARE(parts.size(), 1);
     }
 
+    // The rows' sizes plan the parts (two letters of 3,000 bytes to a part of 6,000); what the
+    // files really hold is bounded by the disk and the part's limit against a hostile server, so
+    // rows that under-report their files by half still export whole.
     void partsAreCompleteArchivesOnDisk_data()
     {
         QTest::addColumn<int>("missingAt"); // a document whose file fails to arrive, -1 for none
+        QTest::addColumn<int>("factor"); // how many times its listed size each file holds
+        QTest::addColumn<qint64>("fileLimit");
         QTest::addColumn<int>("expectedParts");
-        QTest::newRow("three parts") << -1 << 3;
-        QTest::newRow("failing in the second part") << 3 << 0;
+        QTest::newRow("three parts") << -1 << 1 << partFileLimit << 3;
+        QTest::newRow("rows under-report their files by half") << -1 << 2 << partFileLimit << 3;
+        QTest::newRow("a file beyond the part's limit, in the second part") << 3 << 1 << qint64(20'000) << 0;
     }
 
     void partsAreCompleteArchivesOnDisk()
     {
         QFETCH(int, missingAt);
+        QFETCH(int, factor);
+        QFETCH(qint64, fileLimit);
         QFETCH(int, expectedParts);
         QTemporaryDir folder;
         auto source = std::make_shared<LocalSource>();
@@ -307,21 +315,21 @@ private Q_SLOTS:
                      {"status", "ready"},
                      {"original_name", QStringLiteral("Brief %1.pdf").arg(i).toStdString()},
                      {"size_bytes", 3000}});
-            QByteArray bytes(3000 + i, char('a' + i));
+            QByteArray bytes(3000 * factor + i, char('a' + i));
             bytes[0] = char(i);
             contents.insert(QStringLiteral("originals/Brief %1.pdf").arg(i), bytes);
             source->objects.insert(QStringLiteral("documents/u1/%1/original").arg(id),
-                                   i == missingAt ? QByteArray(50'000, 'x') : bytes); // over the ceiling
+                                   i == missingAt ? QByteArray(50'000, 'x') : bytes); // over the limit
         }
         source->objects.insert(QStringLiteral("avatars/u1/avatar.jpg"), QByteArray("jpeg"));
         if (expectedParts == 0) {
-            QCOMPARE(failureOf([&] { stand_in::await(collect(source, 6000, folder.path())); }),
+            QCOMPARE(failureOf([&] { stand_in::await(collect(source, 6000, folder.path(), fileLimit)); }),
                      ApiFailure(QStringLiteral("export_too_large"), 0));
             // The unfinished part's file goes with the failure, the finished one with its part.
             QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList());
             return;
         }
-        QList<ExportPart> parts = stand_in::await(collect(source, 6000, folder.path()));
+        QList<ExportPart> parts = stand_in::await(collect(source, 6000, folder.path(), fileLimit));
         QCOMPARE(parts.size(), expectedParts);
         QHash<QString, QByteArray> found;
         for (const ExportPart &part : parts) {

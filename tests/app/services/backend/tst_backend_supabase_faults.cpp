@@ -354,7 +354,10 @@ private Q_SLOTS:
         } else if (fault == QStringLiteral("huge original")) {
             target = {"GET", QStringLiteral("/storage/v1/object/documents/")};
             scripted = answer(200, QByteArray(1000, 'p'));
-            scripted.announcedLength = qint64(600) << 20;
+            // Beyond the single archive's limit, and for the parts, beyond what one part takes
+            // from a server whatever its rows say.
+            scripted.announcedLength = kind == QStringLiteral("parted export") ? qint64(3) << 30
+                                                                               : qint64(600) << 20;
         } else if (fault == QStringLiteral("deep documents")) {
             target = {"GET", QStringLiteral("/rest/v1/documents")};
             scripted = answer(200, "[{\"id\":\"d1\",\"extra\":" + nested(100'000) + "}]");

@@ -798,31 +798,37 @@ private slots:
         QCOMPARE(f.list(owner)[0].id, again.id);
     }
 
+    // A failing secure store has a code of its own, so that the screen names the keyring that is
+    // missing instead of a service; the file system's failures are "storage_unavailable".
     void storageFailuresAreUnavailable_data()
     {
         QTest::addColumn<QString>("failing"); // reads, writes, removals, base
         QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("code");
+        const QString keys = QStringLiteral("secure_store_unavailable");
+        const QString files = QStringLiteral("storage_unavailable");
         QTest::newRow("key read on save") << "reads"
-                                          << "save";
+                                          << "save" << keys;
         QTest::newRow("key read on list") << "reads"
-                                          << "list";
+                                          << "list" << keys;
         QTest::newRow("key write on first save") << "writes"
-                                                 << "first save";
+                                                 << "first save" << keys;
         QTest::newRow("key removal on clear") << "removals"
-                                              << "clear";
+                                              << "clear" << keys;
         QTest::newRow("base folder is a file, save") << "base"
-                                                     << "save";
+                                                     << "save" << files;
         QTest::newRow("base folder is a file, list") << "base"
-                                                     << "list";
+                                                     << "list" << files;
         QTest::newRow("base folder is a file, remove") << "base"
-                                                       << "remove";
+                                                       << "remove" << files;
         QTest::newRow("base folder is a file, clear") << "base"
-                                                      << "clear";
+                                                      << "clear" << files;
     }
     void storageFailuresAreUnavailable()
     {
         QFETCH(QString, failing);
         QFETCH(QString, operation);
+        QFETCH(QString, code);
         Fixture f;
         const QString owner = operation == "first save" ? QStringLiteral("newcomer")
                                                         : QStringLiteral("settled");
@@ -838,16 +844,16 @@ private slots:
         f.keys->failWrites = failing == "writes";
         f.keys->failRemovals = failing == "removals";
 
-        QString code;
+        QString failed;
         if (operation.endsWith("save"))
-            code = failureOf(store.save(owner, pdf(30)));
+            failed = failureOf(store.save(owner, pdf(30)));
         else if (operation == "list")
-            code = failureOf(store.list(owner));
+            failed = failureOf(store.list(owner));
         else if (operation == "remove")
-            code = failureOf(store.remove(owner, existing.id));
+            failed = failureOf(store.remove(owner, existing.id));
         else
-            code = failureOf(store.clear(owner));
-        QCOMPARE(code, "storage_unavailable");
+            failed = failureOf(store.clear(owner));
+        QCOMPARE(failed, code);
 
         f.keys->failReads = f.keys->failWrites = f.keys->failRemovals = false;
         if (operation == "first save") {

@@ -277,6 +277,31 @@ private slots:
                                                      << "Zahlung bis morgen";
         QTest::newRow("carriage returns of a PDF's lines") << "Zahlung bis\r zum\r\n12.01.2027\rmorgen"
                                                            << "Zahlung bis zum 12.01.2027 morgen";
+        // The letter's boundaries stay line breaks: a blank line, a list item, a page that ends a
+        // sentence; a date at a line's start and a page that ends mid-sentence flow on.
+        QTest::newRow("a blank line") << "Zeile eins\n\nZeile zwei"
+                                      << "Zeile eins\nZeile zwei";
+        QTest::newRow("a blank line of a PDF's lines") << "Absatz eins.\r\n\r\nAbsatz zwei"
+                                                       << "Absatz eins.\nAbsatz zwei";
+        QTest::newRow("a list item") << "Text\n- Punkt"
+                                     << "Text\n- Punkt";
+        QTest::newRow("a numbered item") << "Text\n2. Bitte zahlen"
+                                         << "Text\n2. Bitte zahlen";
+        QTest::newRow("a date at a line's start")
+            << QString::fromUtf8("Text\n2. März 2025") << QString::fromUtf8("Text 2. März 2025");
+        QTest::newRow("a page after a sentence") << "Die Rechnung ist bezahlt.\fDanke"
+                                                 << "Die Rechnung ist bezahlt.\nDanke";
+        QTest::newRow("a page mid-sentence") << "Zahlung bis zum\f12.01.2027"
+                                             << "Zahlung bis zum 12.01.2027";
+        QTest::newRow("a word hyphenated across lines") << "Zah-\nlung bis morgen"
+                                                        << "Zahlung bis morgen";
+        QTest::newRow("a hyphen before a capital stays") << "Zah-\nLung"
+                                                         << "Zah- Lung";
+        // Inside a line, blanks are one space, and no line ends or begins with one.
+        QTest::newRow("runs of blanks inside a line") << "Zahlung  bis\t morgen"
+                                                      << "Zahlung bis morgen";
+        QTest::newRow("indented list items") << "Bitte zahlen:  \n   - Miete\r\n   - Strom"
+                                             << "Bitte zahlen:\n- Miete\n- Strom";
     }
 
     void quoteDisplay()

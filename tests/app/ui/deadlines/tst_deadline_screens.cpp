@@ -16,6 +16,7 @@
 #include "ui/kit/ovra_sheet.h"
 #include "ui/domain/text_helpers.h"
 #include "ui/kit/theme.h"
+#include "ui/kit/type_tokens.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -780,6 +781,39 @@ private slots:
             }
         }
         QVERIFY(checked >= 9);
+    }
+
+    // The quote's label breaks its lines where it measured them and draws each as measured: the
+    // letter's line breaks stay breaks, and a carriage return left inside a line takes the room
+    // the painter gives it, so no line runs past the label's edge, at any width.
+    void quoteLabelDrawsTheLinesItMeasured()
+    {
+        QWidget host;
+        auto *label = static_cast<ElidedLabel *>(
+            deadlineQuoteText(QStringLiteral("Bitte zahlen Sie:\n- die Miete\n- den Strom"),
+                              OvraType::bodyLarge(), &host));
+        QCOMPARE(label->shownLines(600),
+                 (QStringList{QStringLiteral("Bitte zahlen Sie:"), QStringLiteral("- die Miete"),
+                              QStringLiteral("- den Strom")}));
+
+        label->setText(
+            QStringLiteral("Gegen diesen Bescheid\r ist innerhalb eines Monats nach Bekanntgabe bis\r "
+                           "zum 12.01.2027 um 10:00 Uhr\r Widerspruch einzulegen;\r\r die "
+                           "Begründungsfrist endet am 26.01.2027.\nDanach:\r\n- Klage"));
+        const QFontMetrics metrics(label->font());
+        for (int width = 120; width <= 700; ++width) {
+            const QStringList lines = label->shownLines(width);
+            QVERIFY(lines.size() >= 2);
+            QCOMPARE(lines.last(), QStringLiteral("- Klage"));
+            for (const QString &line : lines) {
+                // As the painter lays out one line of text.
+                const int drawn =
+                    metrics.boundingRect(QRect(0, 0, 100000, 1000), Qt::AlignLeft | Qt::TextSingleLine, line)
+                        .width();
+                QVERIFY2(drawn <= width,
+                         qPrintable(QStringLiteral("%1 px wide at %2: %3").arg(drawn).arg(width).arg(line)));
+            }
+        }
     }
 
     // In the sheet the quote wraps within what the scroll area shows: with a vertical scroll bar

@@ -13,6 +13,7 @@
 #include "ui/document_kit/folder_picker.h"
 #include "ui/document_kit/duplicate_hint.h"
 #include "ui/kit/ovra_sheet.h"
+#include "ui/kit/theme.h"
 #include "ui/domain/text_helpers.h"
 
 #include <QComboBox>
@@ -297,8 +298,24 @@ private slots:
 
         QCoro::Task<bool> confirmed = confirmAndDeleteDocument(f.screen, action);
         QTRY_VERIFY((dialog = shownWidget<DeleteConfirmDialog>(QStringLiteral("document-delete-dialog"))));
-        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("document-delete-confirm")),
-                          Qt::LeftButton);
+        // The confirming button is a text button in the error colour, not a filled one: its
+        // letters are drawn in that colour on the dialog's own ground.
+        auto *confirm = dialog->findChild<QPushButton *>(QStringLiteral("document-delete-confirm"));
+        QCOMPARE(confirm->property("buttonStyle").toString(), QStringLiteral("dangerText"));
+        QTRY_VERIFY(confirm->isVisible() && confirm->width() > 0);
+        const QImage drawn = confirm->grab().toImage();
+        const QColor ground = drawn.pixelColor(2, drawn.height() / 2);
+        QVERIFY2(ground != OvraColors::danger, qPrintable(ground.name()));
+        bool letters = false;
+        for (int x = 0; x < drawn.width() && !letters; ++x)
+            for (int y = 0; y < drawn.height() && !letters; ++y) {
+                const QColor c = drawn.pixelColor(x, y);
+                letters = std::abs(c.red() - OvraColors::danger.red()) < 24
+                          && std::abs(c.green() - OvraColors::danger.green()) < 24
+                          && std::abs(c.blue() - OvraColors::danger.blue()) < 24;
+            }
+        QVERIFY2(letters, "no letter in the error colour");
+        QTest::mouseClick(confirm, Qt::LeftButton);
         QVERIFY(stand_in::await(std::move(confirmed)));
         QCOMPARE(runs, 1);
         MessageHost *host = MessageHost::of(f.screen);

@@ -75,6 +75,11 @@ private slots:
                           "without macros, for example as .xlsx or .docx, and try again.");
         row("storage_full", "The waiting queue on this device is full. Upload or remove waiting "
                             "captures to continue.");
+        // A local failure says what is missing on this machine, never that a service is down.
+        row("secure_store_unavailable",
+            "Files can't be kept encrypted on this device because the system's key storage is not "
+            "available. Start a desktop keyring that provides the Secret Service (for example GNOME "
+            "Keyring or KWallet), then try again.");
         row("rate_limited", "Too many attempts. Please wait and try again.");
         row("too_many_open_uploads", "Waiting for a free slot. It continues automatically as soon "
                                      "as a document has been read.");
