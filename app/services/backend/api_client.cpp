@@ -171,12 +171,7 @@ QCoro::Task<json> ApiClient::request(QByteArray method, QString path, ApiRequest
             request.setHeader("Content-Type", "application/json");
         }
         const std::chrono::milliseconds timeout = requestTimeout(method, path);
-        const Answer answer = co_await send(std::move(request), timeout, maxJsonBytes);
-        if (answer.tooLarge)
-            throw ApiFailure(QString(api_codes::responseTooLarge), 0);
-        if (answer.status == 0)
-            throw ApiFailure::connectionError();
-        json decoded = decode(answer.status, answer.body);
+        json decoded = co_await sendForJson(std::move(request), timeout);
         co_return decoded;
     } catch (const ApiFailure &) {
         throw;
@@ -190,10 +185,6 @@ QCoro::Task<QByteArray> ApiClient::bytes(QString path, qint64 maxBytes)
     try {
         const QUrl url = uri(path);
         const Answer answer = co_await send(prepare("GET", url, adopted), 60s, maxBytes);
-        if (answer.tooLarge)
-            throw ApiFailure(QString(api_codes::responseTooLarge), 0);
-        if (answer.status == 0)
-            throw ApiFailure::connectionError();
         if (answer.status > 299)
             decode(answer.status, answer.body);
         const QByteArray body = answer.body;
@@ -222,12 +213,7 @@ QCoro::Task<json> ApiClient::upload(CapturedFile file, QString idempotencyKey,
                                                                      file.mimeType().toLatin1(),
                                                                      file.bytes()};
 
-        const Answer answer = co_await send(std::move(request), 180s, maxJsonBytes);
-        if (answer.tooLarge)
-            throw ApiFailure(QString(api_codes::responseTooLarge), 0);
-        if (answer.status == 0)
-            throw ApiFailure::connectionError();
-        json decoded = decode(answer.status, answer.body);
+        json decoded = co_await sendForJson(std::move(request), 180s);
         co_return decoded;
     } catch (const ApiFailure &) {
         throw;
@@ -243,7 +229,19 @@ QCoro::Task<ApiClient::Answer> ApiClient::send(platform::supabase::HttpRequest r
     limits.timeout = timeout;
     limits.maxBodyBytes = maxBytes;
     const platform::supabase::HttpResponse response = co_await transport.send(std::move(request), limits);
-    co_return Answer{response.status, response.body, response.tooLarge};
+    if (response.tooLarge)
+        throw ApiFailure(QString(api_codes::responseTooLarge), 0);
+    if (response.status == 0)
+        throw ApiFailure::connectionError();
+    co_return Answer{response.status, response.body};
+}
+
+QCoro::Task<json> ApiClient::sendForJson(platform::supabase::HttpRequest request,
+                                         std::chrono::milliseconds timeout)
+{
+    const Answer answer = co_await send(std::move(request), timeout, maxJsonBytes);
+    json decoded = decode(answer.status, answer.body);
+    co_return decoded;
 }
 
 void ApiClient::dispose()

@@ -84,9 +84,8 @@ public:
 private:
     struct Answer
     {
-        int status = 0; // 0: no HTTP answer
+        int status = 0;
         QByteArray body;
-        bool tooLarge = false; // aborted when the body outgrew its bound
     };
     // The longest JSON answer taken.
     static constexpr qint64 maxJsonBytes = 8 * 1024 * 1024;
@@ -95,8 +94,13 @@ private:
     static std::chrono::milliseconds requestTimeout(const QByteArray &method, const QString &path);
     static platform::supabase::HttpRequest prepare(QByteArray method, const QUrl &url,
                                                    const std::optional<QString> &token);
+    // An HTTP answer of at most maxBytes. None, or a body that outgrows the bound while it
+    // arrives, is an ApiFailure ("connection_error", "response_too_large").
     QCoro::Task<Answer> send(platform::supabase::HttpRequest request, std::chrono::milliseconds timeout,
                              qint64 maxBytes);
+    // The decoded JSON of an answer of at most maxJsonBytes (see decode).
+    QCoro::Task<nlohmann::json> sendForJson(platform::supabase::HttpRequest request,
+                                            std::chrono::milliseconds timeout);
 
     QString base;
     std::shared_ptr<Clock> clock;

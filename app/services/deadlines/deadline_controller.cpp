@@ -221,9 +221,6 @@ QCoro::Task<void> DeadlineController::refresh()
 QCoro::Task<void> DeadlineController::setDone(QString id, bool done)
 {
     const Stamp stamp = require();
-    QPointer<DeadlineController> self(this);
-    DeadlineBackend *backend = env.backend;
-
     const std::optional<Deadline> before = find(id);
     const quint64 change = ++doneChanges;
     if (before) {
@@ -233,17 +230,28 @@ QCoro::Task<void> DeadlineController::setDone(QString id, bool done)
         replace(shown);
         notify();
     }
-    // Only this change's own entry goes: a later change of the same row keeps its own.
-    const auto settled = [self, id, change] {
-        if (self && self->unsavedDone.value(id).first == change)
-            self->unsavedDone.remove(id);
-    };
+    auto sending = send(stamp, id, {.done = done}, ShownEarly{change, before});
+    co_await std::move(sending);
+}
 
+QCoro::Task<Deadline> DeadlineController::update(QString id, std::optional<QDate> dueDate,
+                                                 std::optional<QString> label, std::optional<bool> remind)
+{
+    const Stamp stamp = require();
+    auto sending = send(stamp, id, {.dueDate = dueDate, .label = label, .remind = remind}, std::nullopt);
+    const Deadline saved = co_await std::move(sending);
+    co_return saved;
+}
+
+QCoro::Task<Deadline> DeadlineController::send(Stamp stamp, QString id, DeadlineUpdate change,
+                                               std::optional<ShownEarly> early)
+{
+    QPointer<DeadlineController> self(this);
+    DeadlineBackend *backend = env.backend;
     Deadline saved;
     std::exception_ptr failure;
     bool gone = false;
     try {
-        const DeadlineUpdate change{.done = done};
         auto updating = backend->updateDeadline(id, stamp.token, change);
         saved = co_await forOwner(this, std::move(updating));
         requireCurrent(stamp);
@@ -253,13 +261,15 @@ QCoro::Task<void> DeadlineController::setDone(QString id, bool done)
     } catch (...) {
         failure = std::current_exception();
     }
-    settled();
+    // Only this change's own entry goes: a later change of the same row keeps its own.
+    if (early && self && unsavedDone.value(id).first == early->change)
+        unsavedDone.remove(id);
     if (failure) {
-        // A row shown as done that the server never saved would be a wrong answer, whatever
-        // went wrong.
         if (self && isCurrent(stamp)) {
-            if (before && find(id)) {
-                replace(*before);
+            // A row shown as done that the server never saved would be a wrong answer, whatever
+            // went wrong.
+            if (early && early->before && find(id)) {
+                replace(*early->before);
                 notify();
             }
             if (gone)
@@ -269,36 +279,9 @@ QCoro::Task<void> DeadlineController::setDone(QString id, bool done)
     }
     replace(saved);
     // A later change of the row, not answered yet, stays shown over this answer.
-    if (const auto later = unsavedDone.constFind(id); later != unsavedDone.cend())
-        replace(later->second);
-    notify();
-    co_await refresh();
-}
-
-QCoro::Task<Deadline> DeadlineController::update(QString id, std::optional<QDate> dueDate,
-                                                 std::optional<QString> label, std::optional<bool> remind)
-{
-    const Stamp stamp = require();
-    QPointer<DeadlineController> self(this);
-    DeadlineBackend *backend = env.backend;
-    Deadline saved;
-    std::exception_ptr failure;
-    bool gone = false;
-    try {
-        const DeadlineUpdate change{.dueDate = dueDate, .label = label, .remind = remind};
-        auto updating = backend->updateDeadline(id, stamp.token, change);
-        saved = co_await forOwner(this, std::move(updating));
-        requireCurrent(stamp);
-    } catch (const ApiFailure &error) {
-        failure = std::current_exception();
-        gone = error.code() == api_codes::deadlineNotFound;
-    }
-    if (failure) {
-        if (gone && self && isCurrent(stamp))
-            co_await load();
-        std::rethrow_exception(failure);
-    }
-    replace(saved);
+    if (early)
+        if (const auto later = unsavedDone.constFind(id); later != unsavedDone.cend())
+            replace(later->second);
     notify();
     co_await refresh();
     co_return saved;

@@ -20,6 +20,7 @@
 class AppLocalizations;
 class Clock;
 class DeadlineBackend;
+struct DeadlineUpdate;
 
 // A deadline being confirmed or entered before it is saved.
 struct DeadlineDraft
@@ -116,6 +117,12 @@ private:
         int generation = 0;
         std::optional<QString> token;
     };
+    // A change shown before its answer: its number in unsavedDone and the row it replaced.
+    struct ShownEarly
+    {
+        quint64 change = 0;
+        std::optional<Deadline> before;
+    };
 
     std::optional<Stamp> begin() const;
     Stamp require() const;
@@ -127,6 +134,11 @@ private:
     void setAll(QList<Deadline> deadlines);
     void cancelTimers(const QList<QString> &ids);
     QCoro::Task<void> refresh();
+    // Sends one change of a row. Its answer is shown and the list reloaded; on a failure a row
+    // the server no longer has reloads the list, and the failure goes on to the caller. A change
+    // shown early puts its row back on a failure, and a later one not answered yet stays shown.
+    QCoro::Task<Deadline> send(Stamp stamp, QString id, DeadlineUpdate change,
+                               std::optional<ShownEarly> early);
     QCoro::Task<void> commitDeletes(Stamp stamp, QList<QString> ids);
     QCoro::Task<std::optional<QString>> commitOne(Stamp stamp, QString id);
 

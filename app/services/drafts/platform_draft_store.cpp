@@ -239,18 +239,46 @@ void writeFully(QFile &file, const char *data, qint64 size)
     }
 }
 
-// nonce, ciphertext of (length, header, bytes), tag, written to "<id>.draft.tmp" and renamed.
+// Writes a file whole under "<finalPath>.tmp", pushes it to the disk and renames it over
+// finalPath, then pushes the folder: after a power loss the file is whole or the one before it.
+// A write that fails leaves no temporary file behind.
+void writeThenRename(const QString &folder, const QString &finalPath, QIODevice::OpenModeFlag creation,
+                     const std::function<void(QFile &)> &writeContent,
+                     const std::function<void(const QString &)> &beforeRename,
+                     const std::function<void(QFile &)> &syncFile)
+{
+    const QString temporaryPath = finalPath + temporarySuffix;
+    QFile out(temporaryPath);
+    try {
+        if (!out.open(QIODevice::WriteOnly | creation, ownerOnlyFile))
+            throw std::runtime_error("cannot create " + temporaryPath.toStdString());
+        writeContent(out);
+        syncFile(out);
+        out.close();
+
+        if (beforeRename)
+            beforeRename(temporaryPath);
+        // A plain rename: atomic, and never Qt's copying fallback.
+        std::error_code error;
+        std::filesystem::rename(std::filesystem::path(temporaryPath.toStdU16String()),
+                                std::filesystem::path(finalPath.toStdU16String()), error);
+        if (error)
+            throw std::runtime_error("cannot rename " + temporaryPath.toStdString() + ": " + error.message());
+    } catch (...) {
+        out.close();
+        QFile::remove(temporaryPath);
+        throw;
+    }
+    syncFolderToDisk(folder);
+}
+
+// nonce, ciphertext of (length, header, bytes), tag, as "<id>.draft"; a new id's file is new.
 void writeDraftFile(const Paths &paths, const QString &id, const QByteArray &key, const QByteArray &header,
                     const QByteArray &bytes, const std::function<void(const QString &)> &beforeRename,
                     const std::function<void(QFile &)> &syncFile)
 {
     makeFolder(paths.ownerFolder);
-    const QString finalPath = paths.draftFile(id);
-    const QString temporaryPath = finalPath + temporarySuffix;
-    QFile out(temporaryPath);
-    try {
-        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnlyFile))
-            throw std::runtime_error("cannot create " + temporaryPath.toStdString());
+    const auto writeContent = [&](QFile &out) {
         const QByteArray nonce = platform::crypto::secureRandomBytes(AesGcm::nonceBytes);
         platform::crypto::AesGcmEncryptor encryptor(key, nonce, associatedData(paths.folderName, id));
         writeFully(out, nonce.constData(), nonce.size());
@@ -270,56 +298,24 @@ void writeDraftFile(const Paths &paths, const QString &id, const QByteArray &key
         seal(bytes);
         const QByteArray tag = encryptor.finish();
         writeFully(out, tag.constData(), tag.size());
-        syncFile(out);
-        out.close();
-
-        if (beforeRename)
-            beforeRename(temporaryPath);
-        // A plain rename: atomic, and never Qt's copying fallback.
-        std::error_code error;
-        std::filesystem::rename(std::filesystem::path(temporaryPath.toStdU16String()),
-                                std::filesystem::path(finalPath.toStdU16String()), error);
-        if (error)
-            throw std::runtime_error("cannot rename " + temporaryPath.toStdString() + ": " + error.message());
-    } catch (...) {
-        out.close();
-        QFile::remove(temporaryPath);
-        throw;
-    }
-    syncFolderToDisk(paths.ownerFolder);
+    };
+    writeThenRename(paths.ownerFolder, paths.draftFile(id), QIODevice::NewOnly, writeContent, beforeRename,
+                    syncFile);
 }
 
-// nonce, ciphertext, tag of a small record, written to "<id>.upload.tmp", pushed to the disk and
-// renamed: after a power loss the record is whole or the one before it.
+// nonce, ciphertext, tag of a small record, as "<id>.upload" in place of the one before.
 void writeRecordFile(const Paths &paths, const QString &id, const QByteArray &key, const QByteArray &record,
                      const std::function<void(const QString &)> &beforeRename,
                      const std::function<void(QFile &)> &syncFile)
 {
-    const QString finalPath = paths.recordFile(id);
-    const QString temporaryPath = finalPath + temporarySuffix;
-    QFile out(temporaryPath);
-    try {
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate, ownerOnlyFile))
-            throw std::runtime_error("cannot create " + temporaryPath.toStdString());
+    const auto writeContent = [&](QFile &out) {
         const QByteArray nonce = platform::crypto::secureRandomBytes(AesGcm::nonceBytes);
         const QByteArray sealed =
             nonce + AesGcm::seal(key, nonce, recordAssociatedData(paths.folderName, id), record);
         writeFully(out, sealed.constData(), sealed.size());
-        syncFile(out);
-        out.close();
-        if (beforeRename)
-            beforeRename(temporaryPath);
-        std::error_code error;
-        std::filesystem::rename(std::filesystem::path(temporaryPath.toStdU16String()),
-                                std::filesystem::path(finalPath.toStdU16String()), error);
-        if (error)
-            throw std::runtime_error("cannot rename " + temporaryPath.toStdString() + ": " + error.message());
-    } catch (...) {
-        out.close();
-        QFile::remove(temporaryPath);
-        throw;
-    }
-    syncFolderToDisk(paths.ownerFolder);
+    };
+    writeThenRename(paths.ownerFolder, paths.recordFile(id), QIODevice::Truncate, writeContent, beforeRename,
+                    syncFile);
 }
 
 std::optional<QByteArray> readRecordFile(const Paths &paths, const QString &id, const QByteArray &key)

@@ -1,13 +1,13 @@
 #include "ui/document/document_gone_view.h"
 
 #include "l10n/app_localizations.h"
+#include "ui/kit/centred_column.h"
 #include "ui/kit/icon_set.h"
 #include "ui/kit/live_region.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -28,11 +28,8 @@ DocumentGoneView::DocumentGoneView(std::optional<QString> title, bool goToDeadli
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(OvraSpace::xl, OvraSpace::xl, OvraSpace::xl, OvraSpace::xl);
     outer->addStretch(2);
-    auto *block = new QWidget(this);
-    block->setMaximumWidth(goneColumnWidth);
-    auto *column = new QVBoxLayout(block);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout *column = kit::addCentredColumn(outer, goneColumnWidth, 0);
+    QWidget *block = column->parentWidget();
     auto *mark = identified(QStringLiteral("document-gone-icon"), new QLabel(block));
     mark->setFixedSize(64, 64);
     mark->setAlignment(Qt::AlignCenter);
@@ -56,12 +53,5 @@ DocumentGoneView::DocumentGoneView(std::optional<QString> title, bool goToDeadli
                                      kit::filledButton(goToDeadlines ? l.goToDeadlines() : l.close(), block));
     connect(action, &QPushButton::clicked, this, &DocumentGoneView::actionRequested);
     column->addWidget(action, 0, Qt::AlignHCenter);
-    // Centred in a row of its own, so that the column's wrapped lines get their height.
-    block->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    auto *row = new QHBoxLayout;
-    row->addStretch(1);
-    row->addWidget(block, 100);
-    row->addStretch(1);
-    outer->addLayout(row);
     outer->addStretch(3);
 }

@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "l10n/locale_codes.h"
+#include "ui/kit/centred_column.h"
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/type_tokens.h"
@@ -40,10 +41,8 @@ BuildConfigErrorApp::BuildConfigErrorApp(QStringList problems, QWidget *parent)
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 24, 24, 24);
     outer->addStretch();
-    auto *block = new QWidget(this);
-    auto *column = new QVBoxLayout(block);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    QVBoxLayout *column = kit::addCentredColumn(outer, maxColumnWidth, 12);
+    QWidget *block = column->parentWidget();
 
     auto addLine = [&](const QString &id, const QString &text, const OvraTextStyle &style,
                        bool heading = false) {
@@ -68,14 +67,5 @@ BuildConfigErrorApp::BuildConfigErrorApp(QStringList problems, QWidget *parent)
     addLine(QString(), texts.buildConfigErrorBody(), OvraType::bodyLarge());
     for (const QString &name : problemList)
         addLine(QStringLiteral("build-config-error-") + name, name, OvraType::bodyMedium());
-
-    // The column grows up to its widest and no further; wrapped lines then get their height.
-    block->setMaximumWidth(maxColumnWidth);
-    block->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    auto *row = new QHBoxLayout;
-    row->addStretch(1);
-    row->addWidget(block, 100);
-    row->addStretch(1);
-    outer->addLayout(row);
     outer->addStretch();
 }

@@ -1,6 +1,7 @@
 #include "ui/root/build_error_fallback.h"
 
 #include "l10n/app_localizations.h"
+#include "ui/kit/centred_column.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/type_tokens.h"
 
@@ -59,10 +60,8 @@ BuildErrorFallback::BuildErrorFallback(QWidget *parent) : QWidget(parent)
 
     auto *outer = new QVBoxLayout(this);
     outer->addStretch();
-    auto *block = new QWidget(this);
-    block->setMaximumWidth(maxBlockWidth);
-    auto *column = new QVBoxLayout(block);
-    column->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout *column = kit::addCentredColumn(outer, maxBlockWidth);
+    QWidget *block = column->parentWidget();
 
     auto *label = new QLabel(block);
     label->setTextFormat(Qt::PlainText);
@@ -83,12 +82,6 @@ BuildErrorFallback::BuildErrorFallback(QWidget *parent) : QWidget(parent)
         });
         column->addWidget(button, 0, Qt::AlignHCenter);
     }
-    block->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    auto *row = new QHBoxLayout;
-    row->addStretch(1);
-    row->addWidget(block, 100);
-    row->addStretch(1);
-    outer->addLayout(row);
     outer->addStretch();
 }
 
