@@ -3,6 +3,7 @@
 #include "app_controller.h"
 #include "preference_access.h"
 #include "services/backend/api_failure.h"
+#include "services/backend/optional_backends.h"
 #include "services/backend/vorlind_backend.h"
 
 #include <QPointer>
@@ -10,19 +11,56 @@
 AccountSession::AccountSession(AppController &owner, std::shared_ptr<VorlindBackend> backend)
     : owner(owner), backend(std::move(backend))
 {
+    VorlindBackend *offering = this->backend.get();
+    hasCodeSignIn = dynamic_cast<PasswordlessBackend *>(offering) != nullptr;
+    hasConsentRecords = dynamic_cast<ConsentBackend *>(offering) != nullptr;
+    hasPartedExport = dynamic_cast<PartedExportBackend *>(offering) != nullptr;
 }
 
 AccountSession::~AccountSession() = default;
 
-void AccountSession::announce()
+namespace {
+
+// Whether now differs from what was told; told becomes now.
+template<typename T>
+bool retell(T &told, const T &now)
 {
-    if (!owner.isDisposed())
-        emit changed();
+    if (told == now)
+        return false;
+    told = now;
+    return true;
 }
 
-void AccountSession::announceAccount()
+} // namespace
+
+void AccountSession::announce()
 {
-    if (!owner.isDisposed())
+    if (owner.isDisposed())
+        return;
+    // Everything is compared before the first signal: a listener that starts another change
+    // meanwhile is told of that one by its own announce().
+    const bool initializedNow = retell(told.initialized, isInitialized);
+    const bool start = retell(told.busy, isBusy) || initializedNow;
+    const bool onboarding = retell(told.onboarded, isOnboarded);
+    const bool demo = retell(told.demo, demoMode);
+    const bool session = retell(told.session, activeSession());
+    const bool features = retell(told.capabilities, capabilities);
+    const bool deletion = retell(told.deletion, deletionResult);
+    const bool userNow = retell(told.user, currentUser);
+    const bool account = retell(told.accountError, lastAccountError) || userNow;
+    if (start)
+        emit startChanged();
+    if (onboarding)
+        emit onboardedChanged();
+    if (demo)
+        emit demoChanged();
+    if (session)
+        emit sessionChanged();
+    if (features)
+        emit capabilitiesChanged();
+    if (deletion)
+        emit deletionChanged();
+    if (account)
         emit accountChanged();
 }
 
@@ -76,7 +114,7 @@ QCoro::Task<bool> AccountSession::refreshAccount()
         if (!self || !isCurrent(*key) || account.id != key->userId)
             co_return false;
         currentUser = account;
-        announceAccount();
+        announce();
         co_return true;
     } catch (const ApiFailure &) {
         // the caller learns of it by the false
@@ -94,14 +132,6 @@ void AccountSession::keepOnboarding()
 {
     if (!onboardedStored && writePreference(owner.preferences(), onboardedPreferenceKey(), true))
         onboardedStored = true;
-}
-
-void AccountSession::setCapabilities(const BackendCapabilities &capabilities)
-{
-    localExplanationsOn = capabilities.localExplanationProcessing;
-    pagePreviewsOn = capabilities.pagePreviewsEnabled;
-    emailVerificationOn = capabilities.emailVerificationEnabled;
-    deadlinesOn = capabilities.deadlinesEnabled;
 }
 
 void AccountSession::restore(OvraUser user)

@@ -133,13 +133,11 @@ QCoro::Task<void> AppController::initialize()
         if (self) {
             sessionState->setBusy(false);
             sessionState->announce();
-            sessionState->announceAccount();
         }
         throw;
     }
     sessionState->setBusy(false);
     sessionState->announce();
-    sessionState->announceAccount();
 }
 
 QCoro::Task<void> AppController::ensureDateFormats()
@@ -175,8 +173,10 @@ QCoro::Task<void> AppController::setLocale(QString code)
         co_return;
     try {
         const OvraUser account = co_await forOwner(this, activeBackend->setLanguage(code, key->sessionId));
-        if (isCurrent(*key) && account.id == key->userId && currentLocale == code)
+        if (isCurrent(*key) && account.id == key->userId && currentLocale == code) {
             sessionState->setAccount(account);
+            sessionState->announce();
+        }
     } catch (const ApiFailure &) {
         // The language stays changed on this device.
     }

@@ -132,8 +132,7 @@ public:
         privacyRow->addWidget(privacy, 1);
         layout->addLayout(privacyRow);
 
-        connect(&controller.session(), &AccountSession::changed, this, [this] { refresh(); });
-        connect(&controller.session(), &AccountSession::accountChanged, this, [this] { refresh(); });
+        connect(&controller.session(), &AccountSession::deletionChanged, this, [this] { refresh(); });
         connect(&controller, &AppController::localeChanged, this, [this] { refresh(); });
         auth_ui::followLanguage(this, [this] { refresh(); });
     }
@@ -179,8 +178,9 @@ AuthScreen::AuthScreen(AppController &controller, QWidget *parent) : QWidget(par
         buildStepper();
     else
         buildPasswordForm();
-    connect(&controller.session(), &AccountSession::changed, this, [this] { refresh(); });
-    connect(&controller.session(), &AccountSession::accountChanged, this, [this] { refresh(); });
+    // The form waits for the start and asks for a code where the backend verifies addresses.
+    connect(&controller.session(), &AccountSession::startChanged, this, [this] { refresh(); });
+    connect(&controller.session(), &AccountSession::capabilitiesChanged, this, [this] { refresh(); });
     connect(&controller, &AppController::localeChanged, this, [this] { refresh(); });
     auth_ui::followLanguage(this, [this] { refresh(); });
 }

@@ -83,7 +83,8 @@ AiConsentTile::AiConsentTile(AppController &app, QWidget *leading, QMargins padd
     chevron = kit::chevron(OvraColors::muted, 24, rowWidget);
     row->addWidget(chevron);
     outer->addWidget(rowWidget);
-    for (const auto signal : {&AccountSession::changed, &AccountSession::accountChanged})
+    // Shown where consents are kept, outside the sample workspace; its text follows the record.
+    for (const auto signal : {&AccountSession::demoChanged, &AccountSession::accountChanged})
         connect(&controller.session(), signal, this, [this] { render(); });
     connect(&controller, &AppController::localeChanged, this, [this] { render(); });
     render();

@@ -27,8 +27,6 @@ DocumentDetailModel::DocumentDetailModel(AppController &controller, OvraDocument
     }
     // The stored explanation is kept per language: a change of it is followed too.
     connect(&app.library(), &DocumentLibrary::changed, this, &DocumentDetailModel::followLibrary);
-    for (const auto signal : {&AccountSession::changed, &AccountSession::accountChanged})
-        connect(&app.session(), signal, this, &DocumentDetailModel::followLibrary);
     connect(&app, &AppController::localeChanged, this, &DocumentDetailModel::followLibrary);
 }
 

@@ -44,8 +44,10 @@ OvraApp::OvraApp(AppController &controller, IncomingInbox *inbox, CaptureService
     // Only who is signed in, the start, onboarding and the account's consents choose the first
     // page; the library, counts, uploads and deadlines never do.
     connect(&app, &AppController::localeChanged, this, &OvraApp::followLocale);
-    connect(&app.session(), &AccountSession::changed, this, &OvraApp::followSession);
-    connect(&app.session(), &AccountSession::accountChanged, this, &OvraApp::followSession);
+    for (const auto signal : {&AccountSession::startChanged, &AccountSession::onboardedChanged,
+                              &AccountSession::demoChanged, &AccountSession::sessionChanged,
+                              &AccountSession::accountChanged})
+        connect(&app.session(), signal, this, &OvraApp::followSession);
     connect(&ConsentSaving::instance(), &ConsentSaving::changed, this, [this] { route(); });
 }
 
