@@ -4,6 +4,7 @@
 #include "preference_access.h"
 #include "services/backend/api_failure.h"
 #include "services/backend/optional_backends.h"
+#include "services/backend/supabase_backend.h"
 #include "services/backend/vorlind_backend.h"
 
 #include <QPointer>
@@ -120,6 +121,53 @@ QCoro::Task<bool> AccountSession::refreshAccount()
         // the caller learns of it by the false
         co_return false;
     }
+}
+
+QCoro::Task<void> AccountSession::recordConsent(QString kind, QString locale, QString version)
+{
+    const std::shared_ptr<VorlindBackend> server = backend;
+    auto *consents = dynamic_cast<ConsentBackend *>(server.get());
+    if (!consents)
+        throw ApiFailure::genericError();
+    co_await consents->recordConsent(kind, locale, server->sessionId(), version);
+}
+
+QCoro::Task<void> AccountSession::withdrawConsent(QString kind)
+{
+    const std::shared_ptr<VorlindBackend> server = backend;
+    auto *consents = dynamic_cast<ConsentBackend *>(server.get());
+    if (!consents)
+        throw ApiFailure::genericError();
+    co_await consents->withdrawConsent(kind, server->sessionId());
+}
+
+QCoro::Task<ConsentSnapshot> AccountSession::freshConsents()
+{
+    const std::shared_ptr<VorlindBackend> server = backend;
+    auto *consents = dynamic_cast<ConsentBackend *>(server.get());
+    if (!consents)
+        throw ApiFailure::genericError();
+    co_return co_await consents->freshConsents(server->sessionId());
+}
+
+QCoro::Task<QByteArray> AccountSession::exportAccount()
+{
+    const std::shared_ptr<VorlindBackend> server = backend;
+    co_return co_await server->exportAccount();
+}
+
+QCoro::AsyncGenerator<ExportPart> AccountSession::exportAccountParts()
+{
+    auto *parted = dynamic_cast<PartedExportBackend *>(backend.get());
+    if (!parted)
+        throw ApiFailure::genericError();
+    return parted->exportAccountParts();
+}
+
+bool AccountSession::isReviewAddress(const QString &email) const
+{
+    const auto *hosted = dynamic_cast<const SupabaseBackend *>(backend.get());
+    return hosted && hosted->isReviewAddress(email);
 }
 
 void AccountSession::restoreOnboarding(bool onboarded)

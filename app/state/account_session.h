@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 
+#include <QCoroAsyncGenerator>
 #include <QCoroTask>
 
 #include <memory>
@@ -76,6 +77,18 @@ public:
     // Reads the signed-in user's record again; false when it could not be read or the session
     // changed meanwhile.
     QCoro::Task<bool> refreshAccount();
+
+    // The account's consents at the server, in the backend's current session, where the backend
+    // keeps them (keepsConsents(); else a generic failure). Failures are ApiFailure.
+    QCoro::Task<void> recordConsent(QString kind, QString locale, QString version);
+    QCoro::Task<void> withdrawConsent(QString kind);
+    QCoro::Task<ConsentSnapshot> freshConsents();
+    // The account's data in one archive, or in several where partedExport() (else a generic
+    // failure).
+    QCoro::Task<QByteArray> exportAccount();
+    QCoro::AsyncGenerator<ExportPart> exportAccountParts();
+    // Whether the address is the hosted service's store-review account.
+    bool isReviewAddress(const QString &email) const;
 
     // The session of now, for a step that needs one; unauthorized without.
     SessionKey requireSession() const;

@@ -3,8 +3,6 @@
 #include "app_controller.h"
 #include "l10n/app_localizations.h"
 #include "services/backend/failure_code.h"
-#include "services/backend/supabase_backend.h"
-#include "services/backend/vorlind_backend.h"
 #include "ui/kit/auth_parts.h"
 #include "ui/auth/auth_stepper.h"
 #include "ui/auth/consent_checkbox.h"
@@ -187,7 +185,7 @@ AuthScreen::AuthScreen(AppController &controller, QWidget *parent) : QWidget(par
 
 bool AuthScreen::passwordless() const
 {
-    return isCodeSignInBackend(controller.backend());
+    return controller.session().codeSignIn();
 }
 
 bool AuthScreen::askConsents() const
@@ -269,8 +267,7 @@ void AuthScreen::buildStepper()
         return extras;
     };
     config.codeAutoLength = [app](const QString &email) {
-        const auto *supabase = dynamic_cast<const SupabaseBackend *>(&app->backend());
-        return emailCodeAutoLength(supabase && supabase->isReviewAddress(email));
+        return emailCodeAutoLength(app->session().isReviewAddress(email));
     };
     stepper = new AuthStepper(std::move(config), this);
     layout()->addWidget(stepper);

@@ -4,7 +4,7 @@
 
 bool needsConsentGate(const AppController &app)
 {
-    if (app.session().isDemo() || !isCodeSignInBackend(app.backend()))
+    if (app.session().isDemo() || !app.session().codeSignIn())
         return false;
     const std::optional<OvraUser> &user = app.session().user();
     if (!user)

@@ -128,7 +128,7 @@ QCoro::Task<void> recordMissingConsents(AppController *app, QString locale, bool
 
 QCoro::Task<void> HealthConsentGate::proceed()
 {
-    if (busy || !ready() || !isCodeSignInBackend(controller.backend()))
+    if (busy || !ready() || !controller.session().codeSignIn())
         co_return;
     AppLocalizations *l = auth_ui::textsOf(this);
     const QString locale = l ? l->localeName() : controller.locale();
