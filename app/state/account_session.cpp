@@ -123,6 +123,15 @@ QCoro::Task<bool> AccountSession::refreshAccount()
     }
 }
 
+void AccountSession::setSavingConsents(bool saving)
+{
+    if (consentsSaving == saving)
+        return;
+    consentsSaving = saving;
+    if (!owner.isDisposed())
+        emit consentSavingChanged();
+}
+
 QCoro::Task<void> AccountSession::recordConsent(QString kind, QString locale, QString version)
 {
     const std::shared_ptr<VorlindBackend> server = backend;

@@ -39,6 +39,7 @@ class AccountSession : public QObject
     Q_PROPERTY(bool keepsConsents READ keepsConsents CONSTANT)
     Q_PROPERTY(bool partedExport READ partedExport CONSTANT)
     Q_PROPERTY(bool deletionPending READ deletionPending NOTIFY deletionChanged)
+    Q_PROPERTY(bool savingConsents READ savingConsents NOTIFY consentSavingChanged)
 
 public:
     // The controller's own part; owner outlives it.
@@ -65,6 +66,11 @@ public:
     const std::optional<OvraUser> &user() const { return currentUser; }
     const std::optional<DeletionResult> &lastDeletion() const { return deletionResult; }
     bool deletionPending() const { return deletionResult.has_value(); }
+    // True while a sign-in records the consents of a new account: the root shows the saving
+    // screen instead of the consent gate meanwhile.
+    bool savingConsents() const { return consentsSaving; }
+    // A change of its own, told at once.
+    void setSavingConsents(bool saving);
     // Why the account of the last full reload could not be read.
     const std::optional<QString> &accountError() const { return lastAccountError; }
 
@@ -149,6 +155,8 @@ signals:
     // The signed-in user's record (consents, terms, e-mail, language) and why it could not be
     // read.
     void accountChanged();
+    // A sign-in began or ended recording the new account's consents.
+    void consentSavingChanged();
 
 private:
     AppController &owner;
@@ -166,6 +174,7 @@ private:
     std::optional<OvraUser> currentUser;
     std::optional<DeletionResult> deletionResult;
     std::optional<QString> lastAccountError;
+    bool consentsSaving = false;
     // Counts the changes of who is signed in: a step after a wait goes on only in its own.
     int generation = 0;
     int accountGeneration = 0;

@@ -66,6 +66,8 @@ const QList<PartSignal> &partSignals()
              &onSession<&AccountSession::deletionChanged>},
             {QStringLiteral("account"), QStringLiteral("AccountSession::accountChanged"),
              &onSession<&AccountSession::accountChanged>},
+            {QStringLiteral("consentSaving"), QStringLiteral("AccountSession::consentSavingChanged"),
+             &onSession<&AccountSession::consentSavingChanged>},
             {QStringLiteral("library"), QStringLiteral("DocumentLibrary::changed"),
              &onLibrary<&DocumentLibrary::changed>},
             {QStringLiteral("counts"), QStringLiteral("DocumentLibrary::countsChanged"),
@@ -93,6 +95,7 @@ struct Snapshot
     std::optional<DeletionResult> deletion;
     std::optional<OvraUser> user;
     std::optional<QString> accountError;
+    bool savingConsents = false;
     QList<OvraDocument> documents;
     QStringList library;
     QVariantList counts;
@@ -105,6 +108,7 @@ struct Snapshot
         : onboarded(app.session().onboarded()), demo(app.session().isDemo()),
           session(app.session().activeSession()), deletion(app.session().lastDeletion()),
           user(app.session().user()), accountError(app.session().accountError()),
+          savingConsents(app.session().savingConsents()),
           documents(app.library().documents()), filedCard(app.uploads().filedCard()),
           deadlines(app.deadlines().allDeadlines()), locale(app.locale())
     {
@@ -142,6 +146,7 @@ struct Snapshot
                                 capabilities != before.capabilities,
                                 deletion != before.deletion,
                                 user != before.user || accountError != before.accountError,
+                                savingConsents != before.savingConsents,
                                 documents != before.documents || library != before.library,
                                 counts != before.counts,
                                 uploads != before.uploads,
@@ -249,6 +254,7 @@ private slots:
         row("filed card dismissed", Start::signedIn, "dismissCard", "library uploads filedCard");
         row("deadline remembered", Start::signedInWithDocument, "rememberDeadline", "deadlines");
         row("account refreshed", Start::signedIn, "refreshAccount", "account");
+        row("a sign-in saving consents", Start::signedOut, "savingConsents", "consentSaving");
         row("document deleted", Start::signedInWithDocument, "deleteDocument",
             "library uploads filedCard deadlines counts");
     }
@@ -360,6 +366,8 @@ private slots:
             await(app.deadlineRemember().rememberDraft(draft, false));
         } else if (operation == QStringLiteral("refreshAccount"))
             QVERIFY(await(app.session().refreshAccount()));
+        else if (operation == QStringLiteral("savingConsents"))
+            app.session().setSavingConsents(true);
         else if (operation == QStringLiteral("deleteAccount"))
             await(app.deleteAccount(QStringLiteral("123456")));
         else if (operation == QStringLiteral("deleteDocument"))

@@ -11,17 +11,3 @@ bool needsConsentGate(const AppController &app)
         return false;
     return !user->healthConsentVersion || !user->termsVersion;
 }
-
-ConsentSaving &ConsentSaving::instance()
-{
-    static ConsentSaving *flag = new ConsentSaving; // kept for the life of the process
-    return *flag;
-}
-
-void ConsentSaving::set(bool value)
-{
-    if (saving == value)
-        return;
-    saving = value;
-    emit changed(value);
-}

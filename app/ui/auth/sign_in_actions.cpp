@@ -41,12 +41,13 @@ QCoro::Task<void> signInWithConsents(AppController &app, bool askConsents, QStri
             co_await applyAiConsentChoice(app);
         co_return;
     }
-    setConsentSaving(true);
+    app.session().setSavingConsents(true);
     std::exception_ptr failure;
     try {
         co_await signIn();
     } catch (...) {
-        setConsentSaving(false);
+        if (guard)
+            guard->session().setSavingConsents(false);
         throw;
     }
     try {
@@ -62,7 +63,8 @@ QCoro::Task<void> signInWithConsents(AppController &app, bool askConsents, QStri
         if (!failure)
             failure = std::current_exception();
     }
-    setConsentSaving(false);
+    if (guard)
+        guard->session().setSavingConsents(false);
     if (failure)
         std::rethrow_exception(failure);
 }
