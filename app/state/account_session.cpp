@@ -3,6 +3,8 @@
 #include "app_controller.h"
 #include "preference_access.h"
 #include "services/backend/api_failure.h"
+#include "services/backend/optional_backends.h"
+#include "services/backend/supabase_backend.h"
 #include "services/backend/vorlind_backend.h"
 
 #include <QPointer>
@@ -10,19 +12,56 @@
 AccountSession::AccountSession(AppController &owner, std::shared_ptr<VorlindBackend> backend)
     : owner(owner), backend(std::move(backend))
 {
+    VorlindBackend *offering = this->backend.get();
+    hasCodeSignIn = dynamic_cast<PasswordlessBackend *>(offering) != nullptr;
+    hasConsentRecords = dynamic_cast<ConsentBackend *>(offering) != nullptr;
+    hasPartedExport = dynamic_cast<PartedExportBackend *>(offering) != nullptr;
 }
 
 AccountSession::~AccountSession() = default;
 
-void AccountSession::announce()
+namespace {
+
+// Whether now differs from what was told; told becomes now.
+template<typename T>
+bool retell(T &told, const T &now)
 {
-    if (!owner.isDisposed())
-        emit changed();
+    if (told == now)
+        return false;
+    told = now;
+    return true;
 }
 
-void AccountSession::announceAccount()
+} // namespace
+
+void AccountSession::announce()
 {
-    if (!owner.isDisposed())
+    if (owner.isDisposed())
+        return;
+    // Everything is compared before the first signal: a listener that starts another change
+    // meanwhile is told of that one by its own announce().
+    const bool initializedNow = retell(told.initialized, isInitialized);
+    const bool start = retell(told.busy, isBusy) || initializedNow;
+    const bool onboarding = retell(told.onboarded, isOnboarded);
+    const bool demo = retell(told.demo, demoMode);
+    const bool session = retell(told.session, activeSession());
+    const bool features = retell(told.capabilities, capabilities);
+    const bool deletion = retell(told.deletion, deletionResult);
+    const bool userNow = retell(told.user, currentUser);
+    const bool account = retell(told.accountError, lastAccountError) || userNow;
+    if (start)
+        emit startChanged();
+    if (onboarding)
+        emit onboardedChanged();
+    if (demo)
+        emit demoChanged();
+    if (session)
+        emit sessionChanged();
+    if (features)
+        emit capabilitiesChanged();
+    if (deletion)
+        emit deletionChanged();
+    if (account)
         emit accountChanged();
 }
 
@@ -76,12 +115,68 @@ QCoro::Task<bool> AccountSession::refreshAccount()
         if (!self || !isCurrent(*key) || account.id != key->userId)
             co_return false;
         currentUser = account;
-        announceAccount();
+        announce();
         co_return true;
     } catch (const ApiFailure &) {
         // the caller learns of it by the false
         co_return false;
     }
+}
+
+void AccountSession::setSavingConsents(bool saving)
+{
+    if (consentsSaving == saving)
+        return;
+    consentsSaving = saving;
+    if (!owner.isDisposed())
+        emit consentSavingChanged();
+}
+
+QCoro::Task<void> AccountSession::recordConsent(QString kind, QString locale, QString version)
+{
+    const std::shared_ptr<VorlindBackend> server = backend;
+    auto *consents = dynamic_cast<ConsentBackend *>(server.get());
+    if (!consents)
+        throw ApiFailure::genericError();
+    co_await consents->recordConsent(kind, locale, server->sessionId(), version);
+}
+
+QCoro::Task<void> AccountSession::withdrawConsent(QString kind)
+{
+    const std::shared_ptr<VorlindBackend> server = backend;
+    auto *consents = dynamic_cast<ConsentBackend *>(server.get());
+    if (!consents)
+        throw ApiFailure::genericError();
+    co_await consents->withdrawConsent(kind, server->sessionId());
+}
+
+QCoro::Task<ConsentSnapshot> AccountSession::freshConsents()
+{
+    const std::shared_ptr<VorlindBackend> server = backend;
+    auto *consents = dynamic_cast<ConsentBackend *>(server.get());
+    if (!consents)
+        throw ApiFailure::genericError();
+    co_return co_await consents->freshConsents(server->sessionId());
+}
+
+QCoro::Task<QByteArray> AccountSession::exportAccount()
+{
+    const std::shared_ptr<VorlindBackend> server = backend;
+    co_return co_await server->exportAccount();
+}
+
+QCoro::AsyncGenerator<ExportPart> AccountSession::exportAccountParts()
+{
+    auto *parted = dynamic_cast<PartedExportBackend *>(backend.get());
+    if (!parted)
+        throw ApiFailure::genericError();
+    return parted->exportAccountParts();
+}
+
+bool AccountSession::isReviewAddress(const QString &email) const
+{
+    const auto *hosted = dynamic_cast<const SupabaseBackend *>(backend.get());
+    return hosted && hosted->isReviewAddress(email);
 }
 
 void AccountSession::restoreOnboarding(bool onboarded)
@@ -94,14 +189,6 @@ void AccountSession::keepOnboarding()
 {
     if (!onboardedStored && writePreference(owner.preferences(), onboardedPreferenceKey(), true))
         onboardedStored = true;
-}
-
-void AccountSession::setCapabilities(const BackendCapabilities &capabilities)
-{
-    localExplanationsOn = capabilities.localExplanationProcessing;
-    pagePreviewsOn = capabilities.pagePreviewsEnabled;
-    emailVerificationOn = capabilities.emailVerificationEnabled;
-    deadlinesOn = capabilities.deadlinesEnabled;
 }
 
 void AccountSession::restore(OvraUser user)

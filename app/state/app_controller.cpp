@@ -122,7 +122,6 @@ void AppController::announceLocale()
 void AppController::announceCleared()
 {
     sessionState->announce();
-    sessionState->announceAccount();
     documentLibrary->announce();
     documentLibrary->announceCounts();
     uploadState->announce();

@@ -71,7 +71,7 @@ QCoro::Task<void> AppController::refreshLibraryContext(SessionKey key)
         otherError = std::current_exception();
     }
     if (current()) {
-        sessionState->announceAccount();
+        sessionState->announce();
         uploadState->announce();
     }
     if (otherError)

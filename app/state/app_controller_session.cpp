@@ -133,13 +133,11 @@ QCoro::Task<void> AppController::initialize()
         if (self) {
             sessionState->setBusy(false);
             sessionState->announce();
-            sessionState->announceAccount();
         }
         throw;
     }
     sessionState->setBusy(false);
     sessionState->announce();
-    sessionState->announceAccount();
 }
 
 QCoro::Task<void> AppController::ensureDateFormats()
@@ -176,8 +174,10 @@ QCoro::Task<void> AppController::setLocale(QString code)
     try {
         auto owned = forOwner(this, activeBackend->setLanguage(code, key->sessionId));
         const OvraUser account = co_await std::move(owned);
-        if (isCurrent(*key) && account.id == key->userId && currentLocale == code)
+        if (isCurrent(*key) && account.id == key->userId && currentLocale == code) {
             sessionState->setAccount(account);
+            sessionState->announce();
+        }
     } catch (const ApiFailure &) {
         // The language stays changed on this device.
     }

@@ -8,11 +8,14 @@
 #include "services/backend/api_failure.h"
 #include "services/backend/optional_backends.h"
 #include "services/backend/vorlind_backend.h"
+#include "services/files/document_file_output.h"
 #include "services/uploads/upload_queue.h"
 #include "state_logging.h"
 
 #include <QPointer>
 #include <QSet>
+
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -426,6 +429,40 @@ QCoro::Task<OvraDocument> DocumentLibrary::detail(OvraDocument document)
     OvraDocument full = co_await std::move(owned);
     app.session().requireCurrent(key);
     co_return full;
+}
+
+QCoro::Task<QByteArray> DocumentLibrary::pagePreview(QString documentId, int page)
+{
+    const std::shared_ptr<VorlindBackend> server = backend;
+    co_return co_await server->pagePreview(documentId, page);
+}
+
+QCoro::Task<nlohmann::json> DocumentLibrary::explain(QString documentId, QString attemptKey, QString language,
+                                                     std::optional<QString> sessionId)
+{
+    const std::shared_ptr<VorlindBackend> server = backend;
+    co_return co_await server->explainDocument(documentId, attemptKey, language, sessionId);
+}
+
+QCoro::Task<std::optional<nlohmann::json>> DocumentLibrary::storedExplanation(QString documentId,
+                                                                              QString language,
+                                                                              std::optional<QString> sessionId,
+                                                                              qint64 version)
+{
+    const std::shared_ptr<VorlindBackend> server = backend;
+    co_return co_await server->storedExplanation(documentId, language, sessionId, version);
+}
+
+QCoro::Task<DocumentFile> DocumentLibrary::shareFile(OvraDocument document)
+{
+    const std::shared_ptr<VorlindBackend> server = backend;
+    co_return co_await loadShareFile(*server, std::move(document));
+}
+
+QCoro::Task<DocumentFile> DocumentLibrary::printFile(OvraDocument document)
+{
+    const std::shared_ptr<VorlindBackend> server = backend;
+    co_return co_await loadPrintFile(*server, std::move(document));
 }
 
 QCoro::Task<std::optional<DuplicatePair>> DocumentLibrary::duplicatePair(OvraDocument document)

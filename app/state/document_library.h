@@ -5,6 +5,7 @@
 #include "models/session_key.h"
 #include "platform/async/async_mutex.h"
 #include "services/backend/backend_results.h"
+#include "services/files/document_file_output.h"
 
 #include <QAbstractListModel>
 #include <QList>
@@ -12,6 +13,8 @@
 #include <QString>
 
 #include <QCoroTask>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include <memory>
 #include <optional>
@@ -76,6 +79,18 @@ public:
     // One document as the server has it now.
     QCoro::Task<OvraDocument> detail(OvraDocument document);
     QCoro::Task<std::optional<DuplicatePair>> duplicatePair(OvraDocument document);
+    // What a document screen shows of one document, read for the session the screen works in.
+    // JPEG bytes of one server-rendered page, from 1, in the adopted session.
+    QCoro::Task<QByteArray> pagePreview(QString documentId, int page);
+    QCoro::Task<nlohmann::json> explain(QString documentId, QString attemptKey, QString language,
+                                        std::optional<QString> sessionId);
+    // The explanation stored for exactly this version and language, or none.
+    QCoro::Task<std::optional<nlohmann::json>> storedExplanation(QString documentId, QString language,
+                                                                 std::optional<QString> sessionId,
+                                                                 qint64 version);
+    // The file to share or save a copy of, and the one to print.
+    QCoro::Task<DocumentFile> shareFile(OvraDocument document);
+    QCoro::Task<DocumentFile> printFile(OvraDocument document);
 
     // The first page (or the next) with the filters; a stale cursor starts over, a session the
     // server no longer knows signs out.

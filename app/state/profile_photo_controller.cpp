@@ -26,7 +26,9 @@ ProfilePhotoController::ProfilePhotoController(AppController &app, Normalize nor
 {
     if (!normalizer)
         normalizer = [](QByteArray bytes) { return normalizeProfilePhotoInBackground(std::move(bytes)); };
-    for (const auto signal : {&AccountSession::changed, &AccountSession::accountChanged})
+    // Whose photo: the start's end, the sample workspace, who is signed in (with the record).
+    for (const auto signal :
+         {&AccountSession::startChanged, &AccountSession::demoChanged, &AccountSession::accountChanged})
         connect(&controller.session(), signal, this, &ProfilePhotoController::onApp);
     onApp();
 }

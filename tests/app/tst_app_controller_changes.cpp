@@ -52,10 +52,22 @@ const QList<PartSignal> &partSignals()
              &onController<&AppController::deadlinesChanged>},
             {QStringLiteral("locale"), QStringLiteral("AppController::localeChanged"),
              &onController<&AppController::localeChanged>},
-            {QStringLiteral("session"), QStringLiteral("AccountSession::changed"),
-             &onSession<&AccountSession::changed>},
+            {QStringLiteral("start"), QStringLiteral("AccountSession::startChanged"),
+             &onSession<&AccountSession::startChanged>},
+            {QStringLiteral("onboarded"), QStringLiteral("AccountSession::onboardedChanged"),
+             &onSession<&AccountSession::onboardedChanged>},
+            {QStringLiteral("demo"), QStringLiteral("AccountSession::demoChanged"),
+             &onSession<&AccountSession::demoChanged>},
+            {QStringLiteral("session"), QStringLiteral("AccountSession::sessionChanged"),
+             &onSession<&AccountSession::sessionChanged>},
+            {QStringLiteral("capabilities"), QStringLiteral("AccountSession::capabilitiesChanged"),
+             &onSession<&AccountSession::capabilitiesChanged>},
+            {QStringLiteral("deletion"), QStringLiteral("AccountSession::deletionChanged"),
+             &onSession<&AccountSession::deletionChanged>},
             {QStringLiteral("account"), QStringLiteral("AccountSession::accountChanged"),
              &onSession<&AccountSession::accountChanged>},
+            {QStringLiteral("consentSaving"), QStringLiteral("AccountSession::consentSavingChanged"),
+             &onSession<&AccountSession::consentSavingChanged>},
             {QStringLiteral("library"), QStringLiteral("DocumentLibrary::changed"),
              &onLibrary<&DocumentLibrary::changed>},
             {QStringLiteral("counts"), QStringLiteral("DocumentLibrary::countsChanged"),
@@ -75,9 +87,15 @@ CapturedFile letter()
 // What the screens can read of each part.
 struct Snapshot
 {
-    QVariantList session;
+    QVariantList start;
+    bool onboarded = false;
+    bool demo = false;
+    std::optional<SessionKey> session;
+    QVariantList capabilities;
+    std::optional<DeletionResult> deletion;
     std::optional<OvraUser> user;
     std::optional<QString> accountError;
+    bool savingConsents = false;
     QList<OvraDocument> documents;
     QStringList library;
     QVariantList counts;
@@ -87,19 +105,17 @@ struct Snapshot
     QString locale;
 
     explicit Snapshot(const AppController &app)
-        : user(app.session().user()), accountError(app.session().accountError()),
+        : onboarded(app.session().onboarded()), demo(app.session().isDemo()),
+          session(app.session().activeSession()), deletion(app.session().lastDeletion()),
+          user(app.session().user()), accountError(app.session().accountError()),
+          savingConsents(app.session().savingConsents()),
           documents(app.library().documents()), filedCard(app.uploads().filedCard()),
           deadlines(app.deadlines().allDeadlines()), locale(app.locale())
     {
-        session = {app.session().initialized(),
-                   app.session().onboarded(),
-                   app.session().isDemo(),
-                   app.session().busy(),
-                   app.session().pagePreviewsEnabled(),
-                   app.session().localExplanationProcessing(),
-                   app.session().emailVerificationEnabled(),
-                   app.deadlinesActive(),
-                   app.session().lastDeletion().has_value()};
+        start = {app.session().initialized(), app.session().busy()};
+        // Whether deadlines are active follows from these and the session.
+        capabilities = {app.session().pagePreviewsEnabled(), app.session().localExplanationProcessing(),
+                        app.session().emailVerificationEnabled(), app.session().deadlinesEnabled()};
         library << QString::number(app.library().loading()) << app.library().loadError().value_or(QString())
                 << app.library().query() << app.library().category().value_or(QStringLiteral("-"))
                 << (app.library().folder() ? app.library().folder()->id : QString())
@@ -123,8 +139,14 @@ struct Snapshot
     {
         const bool differs[] = {deadlines != before.deadlines,
                                 locale != before.locale,
+                                start != before.start,
+                                onboarded != before.onboarded,
+                                demo != before.demo,
                                 session != before.session,
+                                capabilities != before.capabilities,
+                                deletion != before.deletion,
                                 user != before.user || accountError != before.accountError,
+                                savingConsents != before.savingConsents,
                                 documents != before.documents || library != before.library,
                                 counts != before.counts,
                                 uploads != before.uploads,
@@ -202,29 +224,37 @@ private slots:
             Q_ASSERT(expected.size() == words.size());
             QTest::newRow(name) << start << QString::fromLatin1(operation) << expected;
         };
-        const char *cleared = "session account library counts uploads filedCard deadlines";
-        row("start without a session", Start::fresh, "initialize", "session locale account");
+        // What clearing the workspace changes, besides the session.
+#define WORKSPACE " library counts uploads filedCard deadlines"
+        row("start without a session", Start::fresh, "initialize", "start capabilities locale");
         row("start with a restored session", Start::fresh, "restore",
-            "session locale account library uploads counts deadlines");
-        row("onboarding completed", Start::signedOut, "onboard", "session");
-        row("sign-in with a code", Start::signedOut, "signIn", cleared);
-        row("sign-out", Start::signedIn, "signOut", cleared);
-        row("entering the sample workspace", Start::signedOut, "enterDemo", cleared);
+            "start onboarded session capabilities account locale library uploads counts deadlines");
+        row("onboarding completed", Start::signedOut, "onboard", "onboarded");
+        row("sign-in with a code", Start::signedOut, "signIn", "session account" WORKSPACE);
+        row("sign-out", Start::signedIn, "signOut", "session account" WORKSPACE);
+        row("account deleted, the deletion pending", Start::signedIn, "deleteAccount",
+            "deletion session account" WORKSPACE);
+        row("entering the sample workspace", Start::signedOut, "enterDemo", "demo" WORKSPACE);
+        // The start runs again: it is busy meanwhile, and onboarding counts as done.
         row("leaving the sample workspace, signed out", Start::signedOutInSample, "leaveDemo",
-            "session account library counts uploads filedCard deadlines locale");
-        row("leaving the sample workspace, signed in", Start::inSample, "leaveDemo", cleared);
+            "start onboarded demo locale" WORKSPACE);
+        row("leaving the sample workspace, signed in", Start::inSample, "leaveDemo", "demo session" WORKSPACE);
+#undef WORKSPACE
         row("language", Start::signedIn, "locale", "locale");
-        row("library reload", Start::signedIn, "reload", "library uploads account counts");
+        // The account read again is the same: nothing of it to tell.
+        row("library reload", Start::signedIn, "reload", "library uploads counts");
+        row("account read failure", Start::signedIn, "failedAccount", "library uploads account counts");
         row("library load failure", Start::signedIn, "failedSearch", "library uploads");
         row("category filter", Start::signedIn, "filter", "library uploads");
-        row("counts failure", Start::signedIn, "failedCounts", "library uploads account counts");
+        row("counts failure", Start::signedIn, "failedCounts", "library uploads counts");
         row("category of a document changed", Start::signedInWithDocument, "recategorise",
             "library filedCard counts");
-        row("an upload", Start::signedIn, "upload", "library uploads filedCard account counts");
+        row("an upload", Start::signedIn, "upload", "library uploads filedCard counts");
         row("an upload filed", Start::signedIn, "poll", "library uploads filedCard counts");
         row("filed card dismissed", Start::signedIn, "dismissCard", "library uploads filedCard");
         row("deadline remembered", Start::signedInWithDocument, "rememberDeadline", "deadlines");
         row("account refreshed", Start::signedIn, "refreshAccount", "account");
+        row("a sign-in saving consents", Start::signedOut, "savingConsents", "consentSaving");
         row("document deleted", Start::signedInWithDocument, "deleteDocument",
             "library uploads filedCard deadlines counts");
     }
@@ -285,6 +315,11 @@ private slots:
         if (operation == QStringLiteral("failedCounts"))
             f.backend->next(QStringLiteral("categoryCounts"))
                 .fail(QStringLiteral("provider_unavailable"), 503);
+        if (operation == QStringLiteral("failedAccount"))
+            f.backend->next(QStringLiteral("readAccount")).fail(QStringLiteral("provider_unavailable"), 503);
+        if (operation == QStringLiteral("deleteAccount"))
+            f.backend->next(QStringLiteral("deleteAccount"))
+                .answer(DeletionResult{true, std::optional<QString>(QString(32, u'a'))});
         if (operation == QStringLiteral("refreshAccount"))
             f.backend->account(user.id)->user.termsVersion = QStringLiteral("customer-2026-11-27.1");
         QCoreApplication::processEvents();
@@ -305,7 +340,8 @@ private slots:
             await(app.leaveDemo());
         else if (operation == QStringLiteral("locale"))
             await(app.setLocale(QStringLiteral("tr")));
-        else if (operation == QStringLiteral("reload") || operation == QStringLiteral("failedCounts"))
+        else if (operation == QStringLiteral("reload") || operation == QStringLiteral("failedCounts")
+                 || operation == QStringLiteral("failedAccount"))
             await(app.reload());
         else if (operation == QStringLiteral("failedSearch"))
             await(app.library().search(QStringLiteral("Miete")));
@@ -330,6 +366,10 @@ private slots:
             await(app.deadlineRemember().rememberDraft(draft, false));
         } else if (operation == QStringLiteral("refreshAccount"))
             QVERIFY(await(app.session().refreshAccount()));
+        else if (operation == QStringLiteral("savingConsents"))
+            app.session().setSavingConsents(true);
+        else if (operation == QStringLiteral("deleteAccount"))
+            await(app.deleteAccount(QStringLiteral("123456")));
         else if (operation == QStringLiteral("deleteDocument"))
             await(app.deleteDocument(document));
         else
@@ -346,6 +386,10 @@ private slots:
                      std::optional<QString>(QStringLiteral("provider_unavailable")));
         if (operation == QStringLiteral("failedCounts"))
             QCOMPARE(app.library().countStatus(), CountStatus::unknown);
+        if (operation == QStringLiteral("failedAccount"))
+            QCOMPARE(app.session().accountError(), std::optional<QString>(QStringLiteral("provider_unavailable")));
+        if (operation == QStringLiteral("deleteAccount"))
+            QVERIFY(app.session().lastDeletion() && app.session().lastDeletion()->pending);
     }
 };
 

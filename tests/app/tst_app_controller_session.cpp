@@ -98,7 +98,7 @@ private slots:
         f.holdRestorableSession(user.id);
         f.backend->addDocument(user.id, makeDocument(QStringLiteral("d1"), QStringLiteral("Rent")));
         QList<bool> busyAtChange;
-        QObject::connect(&f.controller->session(), &AccountSession::changed, f.controller.get(),
+        QObject::connect(&f.controller->session(), &AccountSession::startChanged, f.controller.get(),
                          [&] { busyAtChange << f.controller->session().busy(); });
         await(f.controller->initialize());
         QVERIFY(f.controller->session().user());

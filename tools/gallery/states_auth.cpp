@@ -276,8 +276,6 @@ GALLERY_STATE("consent-saving", "sign-in, the right code entered: the new accoun
         for (int i = 0; i < 5; ++i)
             context.settle();
     });
-    // The flag is the program's, shared by every root: down again for the next state.
-    QObject::connect(root, &QObject::destroyed, [] { setConsentSaving(false); });
     return root;
 }
 

@@ -117,10 +117,9 @@ GALLERY_STATE("root-consent-saving", "the root while a sign-in records the new a
 {
     context.sample().preferences.values.insert(QStringLiteral("onboarded"), true);
     OvraApp *root = sampleRoot(context);
-    setConsentSaving(true);
+    // Held until the picture is taken.
+    context.sample().controller->session().setSavingConsents(true);
     context.sample().startSignedIn();
-    // Held until the picture is taken: the flag is the program's, shared by every root.
-    QObject::connect(root, &QObject::destroyed, [] { setConsentSaving(false); });
     return root;
 }
 

@@ -5,8 +5,6 @@
 #include "platform/async/background_task.h"
 #include "profile_photo_controller.h"
 #include "services/backend/api_failure.h"
-#include "services/backend/optional_backends.h"
-#include "services/backend/vorlind_backend.h"
 #include "services/files/document_file_output.h"
 #include "services/product_config.h"
 #include "ui/account/account_row.h"
@@ -84,7 +82,8 @@ AccountScreen::AccountScreen(AppController &app, BuildSettings settings, QWidget
 {
     identified(QStringLiteral("account-screen"), this);
     build();
-    for (const auto signal : {&AccountSession::changed, &AccountSession::accountChanged})
+    // The rows of the sample workspace differ; the rest shows the account's record.
+    for (const auto signal : {&AccountSession::demoChanged, &AccountSession::accountChanged})
         connect(&app.session(), signal, this, [this] { render(); });
     connect(&app, &AppController::localeChanged, this, [this] { render(); });
     connect(&app.profilePhoto(), &ProfilePhotoController::changed, this, &AccountScreen::refreshHead);
@@ -105,7 +104,7 @@ bool AccountScreen::demo() const
 
 bool AccountScreen::codeBackend() const
 {
-    return isCodeSignInBackend(app.backend());
+    return app.session().codeSignIn();
 }
 
 AccountScreen::Section *AccountScreen::makeSection(const QString &id, QVBoxLayout *into)
@@ -496,13 +495,12 @@ void AccountScreen::stopExport()
 QCoro::Task<void> AccountScreen::saveParts(std::shared_ptr<ExportProgress> progress)
 {
     QPointer<AccountScreen> self(this);
-    auto *parted = dynamic_cast<PartedExportBackend *>(&app.backend());
     std::shared_ptr<ExportSaver> useSaver = saver ? saver : platformExportSaver();
     const std::optional<QRect> anchor = QRect(mapToGlobal(QPoint(0, 0)), size());
     std::shared_ptr<PartCounter> counter = progress->counter;
     connect(counter.get(), &PartCounter::changed, this, &AccountScreen::refreshExportProgress);
     QCoro::Task<ExportOutcome> saving =
-        useSaver->save(countedParts(parted->exportAccountParts(), counter), anchor);
+        useSaver->save(countedParts(app.session().exportAccountParts(), counter), anchor);
     const ExportOutcome outcome = co_await std::move(saving);
     if (!self)
         co_return;
@@ -532,7 +530,7 @@ QCoro::Task<void> AccountScreen::exportAccount()
     }
     actionRunning = true;
     auto progress = std::make_shared<ExportProgress>();
-    progress->parted = codeBackend() && dynamic_cast<PartedExportBackend *>(&app.backend()) != nullptr;
+    progress->parted = codeBackend() && app.session().partedExport();
     exportProgress = progress;
     render();
     try {
@@ -540,8 +538,7 @@ QCoro::Task<void> AccountScreen::exportAccount()
             QCoro::Task<void> saving = saveParts(progress);
             co_await std::move(saving);
         } else {
-            VorlindBackend *backend = &app.backend();
-            const QByteArray bytes = co_await backend->exportAccount();
+            const QByteArray bytes = co_await app.session().exportAccount();
             if (self) {
                 QCoro::Task<void> sharing = exportBytes(bytes, QStringLiteral("Vorlind-Export.zip"),
                                                         QStringLiteral("application/zip"), this);

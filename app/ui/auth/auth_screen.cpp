@@ -3,8 +3,6 @@
 #include "app_controller.h"
 #include "l10n/app_localizations.h"
 #include "services/backend/failure_code.h"
-#include "services/backend/supabase_backend.h"
-#include "services/backend/vorlind_backend.h"
 #include "ui/kit/auth_parts.h"
 #include "ui/auth/auth_stepper.h"
 #include "ui/auth/consent_checkbox.h"
@@ -132,8 +130,7 @@ public:
         privacyRow->addWidget(privacy, 1);
         layout->addLayout(privacyRow);
 
-        connect(&controller.session(), &AccountSession::changed, this, [this] { refresh(); });
-        connect(&controller.session(), &AccountSession::accountChanged, this, [this] { refresh(); });
+        connect(&controller.session(), &AccountSession::deletionChanged, this, [this] { refresh(); });
         connect(&controller, &AppController::localeChanged, this, [this] { refresh(); });
         auth_ui::followLanguage(this, [this] { refresh(); });
     }
@@ -179,15 +176,16 @@ AuthScreen::AuthScreen(AppController &controller, QWidget *parent) : QWidget(par
         buildStepper();
     else
         buildPasswordForm();
-    connect(&controller.session(), &AccountSession::changed, this, [this] { refresh(); });
-    connect(&controller.session(), &AccountSession::accountChanged, this, [this] { refresh(); });
+    // The form waits for the start and asks for a code where the backend verifies addresses.
+    connect(&controller.session(), &AccountSession::startChanged, this, [this] { refresh(); });
+    connect(&controller.session(), &AccountSession::capabilitiesChanged, this, [this] { refresh(); });
     connect(&controller, &AppController::localeChanged, this, [this] { refresh(); });
     auth_ui::followLanguage(this, [this] { refresh(); });
 }
 
 bool AuthScreen::passwordless() const
 {
-    return isCodeSignInBackend(controller.backend());
+    return controller.session().codeSignIn();
 }
 
 bool AuthScreen::askConsents() const
@@ -269,8 +267,7 @@ void AuthScreen::buildStepper()
         return extras;
     };
     config.codeAutoLength = [app](const QString &email) {
-        const auto *supabase = dynamic_cast<const SupabaseBackend *>(&app->backend());
-        return emailCodeAutoLength(supabase && supabase->isReviewAddress(email));
+        return emailCodeAutoLength(app->session().isReviewAddress(email));
     };
     stepper = new AuthStepper(std::move(config), this);
     layout()->addWidget(stepper);

@@ -4,24 +4,10 @@
 
 bool needsConsentGate(const AppController &app)
 {
-    if (app.session().isDemo() || !isCodeSignInBackend(app.backend()))
+    if (app.session().isDemo() || !app.session().codeSignIn())
         return false;
     const std::optional<OvraUser> &user = app.session().user();
     if (!user)
         return false;
     return !user->healthConsentVersion || !user->termsVersion;
-}
-
-ConsentSaving &ConsentSaving::instance()
-{
-    static ConsentSaving *flag = new ConsentSaving; // kept for the life of the process
-    return *flag;
-}
-
-void ConsentSaving::set(bool value)
-{
-    if (saving == value)
-        return;
-    saving = value;
-    emit changed(value);
 }

@@ -3,8 +3,6 @@
 #include "app_controller.h"
 #include "services/product_config.h"
 #include "services/backend/api_failure.h"
-#include "services/backend/optional_backends.h"
-#include "services/backend/vorlind_backend.h"
 
 #include <QPointer>
 
@@ -28,8 +26,7 @@ bool canAcceptTerms(const AppController &app)
 
 QCoro::Task<int> recordConsents(AppController &app, QString locale, QStringList kinds)
 {
-    auto *consents = dynamic_cast<ConsentBackend *>(&app.backend());
-    if (!consents)
+    if (!app.session().keepsConsents())
         co_return 0;
     QPointer<AppController> guard(&app);
     int recorded = 0;
@@ -42,7 +39,7 @@ QCoro::Task<int> recordConsents(AppController &app, QString locale, QStringList 
         } else {
             version = currentHealthConsentVersion;
         }
-        co_await consents->recordConsent(kind, locale, app.backend().sessionId(), version);
+        co_await app.session().recordConsent(kind, locale, version);
         if (!guard)
             co_return recorded;
         ++recorded;

@@ -62,8 +62,8 @@ HealthConsentGate::HealthConsentGate(AppController &controller, QWidget *parent)
             [this] { kit::launch(this, proceed(), this->controller.errorReporter()); });
     connect(signOut, &QPushButton::clicked, this,
             [this] { kit::launch(this, this->controller.signOut(), this->controller.errorReporter()); });
-    for (const auto signal : {&AccountSession::changed, &AccountSession::accountChanged})
-        connect(&controller.session(), signal, this, [this] { render(); });
+    // The consents asked for are those the account's record still lacks.
+    connect(&controller.session(), &AccountSession::accountChanged, this, [this] { render(); });
     auth_ui::followLanguage(this, [this] { render(); });
 }
 
@@ -128,7 +128,7 @@ QCoro::Task<void> recordMissingConsents(AppController *app, QString locale, bool
 
 QCoro::Task<void> HealthConsentGate::proceed()
 {
-    if (busy || !ready() || !isCodeSignInBackend(controller.backend()))
+    if (busy || !ready() || !controller.session().codeSignIn())
         co_return;
     AppLocalizations *l = auth_ui::textsOf(this);
     const QString locale = l ? l->localeName() : controller.locale();

@@ -2,8 +2,6 @@
 
 #include "app_controller.h"
 #include "services/backend/api_failure.h"
-#include "services/backend/optional_backends.h"
-#include "services/backend/vorlind_backend.h"
 #include "ui/auth/consent_gate_rule.h"
 #include "ui/auth/consent_records.h"
 #include "ui/consent/ai_consent_choice.h"
@@ -25,7 +23,7 @@ QCoro::Task<void> guardedSignIn(QCoro::Task<void> action)
 
 QCoro::Task<void> recordMissingConsents(AppController &app, QString locale)
 {
-    if (!dynamic_cast<ConsentBackend *>(&app.backend()) || !app.session().user())
+    if (!app.session().keepsConsents() || !app.session().user())
         co_return;
     QPointer<AppController> guard(&app);
     const int recorded = co_await recordConsents(app, locale, missingConsentKinds(app.session().user()));
@@ -43,12 +41,13 @@ QCoro::Task<void> signInWithConsents(AppController &app, bool askConsents, QStri
             co_await applyAiConsentChoice(app);
         co_return;
     }
-    setConsentSaving(true);
+    app.session().setSavingConsents(true);
     std::exception_ptr failure;
     try {
         co_await signIn();
     } catch (...) {
-        setConsentSaving(false);
+        if (guard)
+            guard->session().setSavingConsents(false);
         throw;
     }
     try {
@@ -64,7 +63,8 @@ QCoro::Task<void> signInWithConsents(AppController &app, bool askConsents, QStri
         if (!failure)
             failure = std::current_exception();
     }
-    setConsentSaving(false);
+    if (guard)
+        guard->session().setSavingConsents(false);
     if (failure)
         std::rethrow_exception(failure);
 }

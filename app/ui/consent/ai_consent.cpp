@@ -3,17 +3,10 @@
 #include "app_controller.h"
 #include "models/user.h"
 #include "services/backend/api_failure.h"
-#include "services/backend/optional_backends.h"
-#include "services/backend/vorlind_backend.h"
 
 #include <QRegularExpression>
 
 namespace {
-
-ConsentBackend *consentBackend(AppController &app)
-{
-    return dynamic_cast<ConsentBackend *>(&app.backend());
-}
 
 QString version()
 {
@@ -29,7 +22,7 @@ bool hasAiConsent(const std::optional<OvraUser> &user)
 
 bool recordsConsents(const AppController &app)
 {
-    return !app.session().isDemo() && dynamic_cast<const ConsentBackend *>(&app.backend()) != nullptr;
+    return !app.session().isDemo() && app.session().keepsConsents();
 }
 
 QStringList aiConsentParagraphs(const QString &text)
@@ -53,8 +46,7 @@ QCoro::Task<AiConsentOutcome> ensureAiConsent(AppController &app, AiConsentPromp
     if (records && hasAiConsent(app.session().user())) {
         // The cached account may be older than a withdrawal on another device.
         try {
-            QCoro::Task<ConsentSnapshot> reading =
-                consentBackend(app)->freshConsents(app.session().sessionId());
+            QCoro::Task<ConsentSnapshot> reading = app.session().freshConsents();
             const ConsentSnapshot fresh = co_await std::move(reading);
             if (fresh.ai == version())
                 co_return AiConsentOutcome{true};
@@ -72,13 +64,9 @@ QCoro::Task<AiConsentOutcome> ensureAiConsent(AppController &app, AiConsentPromp
     if (records) {
         if (!prompt.screen)
             co_return AiConsentOutcome{};
-        ConsentBackend *backend = consentBackend(app);
-        if (!backend) // the workspace changed while the dialog was open
-            co_return AiConsentOutcome{};
         try {
-            QCoro::Task<void> recording = backend->recordConsent(QString::fromLatin1(aiConsentKind),
-                                                                 prompt.localeName(),
-                                                                 app.session().sessionId(), version());
+            QCoro::Task<void> recording =
+                app.session().recordConsent(QString::fromLatin1(aiConsentKind), prompt.localeName(), version());
             co_await std::move(recording);
         } catch (const ApiFailure &failure) {
             co_return AiConsentOutcome{false, failure.code()};

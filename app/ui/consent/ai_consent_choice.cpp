@@ -2,8 +2,6 @@
 
 #include "app_controller.h"
 #include "services/backend/api_failure.h"
-#include "services/backend/optional_backends.h"
-#include "services/backend/vorlind_backend.h"
 #include "services/clock.h"
 #include "services/preferences.h"
 #include "ui/kit/logging.h"
@@ -90,8 +88,7 @@ QCoro::Task<int> applyAiConsentChoice(AppController &app)
         removeQuietly(preferences);
         co_return 0;
     }
-    auto *consents = dynamic_cast<ConsentBackend *>(&app.backend());
-    if (!app.session().user() || !consents)
+    if (!app.session().user() || !app.session().keepsConsents())
         co_return 0;
     if (app.session().user()->aiConsentVersion == currentAiConsentVersion) {
         removeQuietly(preferences);
@@ -99,8 +96,7 @@ QCoro::Task<int> applyAiConsentChoice(AppController &app)
     }
     QPointer<AppController> guard(&app);
     try {
-        co_await consents->recordConsent(QStringLiteral("ai"), *language, app.backend().sessionId(),
-                                         currentAiConsentVersion);
+        co_await app.session().recordConsent(QStringLiteral("ai"), *language, currentAiConsentVersion);
         if (guard)
             co_await app.session().refreshAccount();
     } catch (const ApiFailure &failure) {

@@ -4,8 +4,6 @@
 #include "app_controller.h"
 #include "l10n/app_localizations.h"
 #include "services/backend/api_failure.h"
-#include "services/backend/optional_backends.h"
-#include "services/backend/vorlind_backend.h"
 #include "ui/consent/ai_consent.h"
 #include "ui/consent/ai_consent_dialogs.h"
 #include "ui/kit/await_dialog.h"
@@ -83,7 +81,8 @@ AiConsentTile::AiConsentTile(AppController &app, QWidget *leading, QMargins padd
     chevron = kit::chevron(OvraColors::muted, 24, rowWidget);
     row->addWidget(chevron);
     outer->addWidget(rowWidget);
-    for (const auto signal : {&AccountSession::changed, &AccountSession::accountChanged})
+    // Shown where consents are kept, outside the sample workspace; its text follows the record.
+    for (const auto signal : {&AccountSession::demoChanged, &AccountSession::accountChanged})
         connect(&controller.session(), signal, this, [this] { render(); });
     connect(&controller, &AppController::localeChanged, this, [this] { render(); });
     render();
@@ -155,8 +154,7 @@ QCoro::Task<bool> AiConsentTile::confirmTurnOff()
 
 QCoro::Task<void> AiConsentTile::turnOff()
 {
-    auto *consents = dynamic_cast<ConsentBackend *>(&controller.backend());
-    if (isBusy || !consents)
+    if (isBusy || !controller.session().keepsConsents())
         co_return;
     QPointer<AiConsentTile> self(this);
     const bool confirmed = co_await confirmTurnOff();
@@ -166,8 +164,7 @@ QCoro::Task<void> AiConsentTile::turnOff()
     isBusy = true;
     std::optional<QString> failureCode;
     try {
-        QCoro::Task<void> withdrawing =
-            consents->withdrawConsent(QString::fromLatin1(aiConsentKind), app.session().sessionId());
+        QCoro::Task<void> withdrawing = app.session().withdrawConsent(QString::fromLatin1(aiConsentKind));
         co_await std::move(withdrawing);
         co_await app.session().refreshAccount();
     } catch (const ApiFailure &failure) {

@@ -4,7 +4,6 @@
 #include "platform/async/background_task.h"
 #include "platform/async/shared_operation.h"
 #include "services/backend/api_failure.h"
-#include "services/backend/vorlind_backend.h"
 #include "services/clock.h"
 #include "services/deadlines/deadline_controller.h"
 #include "platform/async/for_owner.h"
@@ -27,8 +26,6 @@ DocumentDetailModel::DocumentDetailModel(AppController &controller, OvraDocument
     }
     // The stored explanation is kept per language: a change of it is followed too.
     connect(&app.library(), &DocumentLibrary::changed, this, &DocumentDetailModel::followLibrary);
-    for (const auto signal : {&AccountSession::changed, &AccountSession::accountChanged})
-        connect(&app.session(), signal, this, &DocumentDetailModel::followLibrary);
     connect(&app, &AppController::localeChanged, this, &DocumentDetailModel::followLibrary);
 }
 
@@ -36,7 +33,7 @@ DocumentDetailModel::~DocumentDetailModel() = default;
 
 std::optional<QString> DocumentDetailModel::session() const
 {
-    return app.backend().sessionId();
+    return app.session().sessionId();
 }
 
 void DocumentDetailModel::report(std::exception_ptr error) const
@@ -47,7 +44,7 @@ void DocumentDetailModel::report(std::exception_ptr error) const
 
 bool DocumentDetailModel::codeBackend() const
 {
-    return isCodeSignInBackend(app.backend());
+    return app.session().codeSignIn();
 }
 
 QString DocumentDetailModel::languageCode() const
@@ -140,10 +137,9 @@ QCoro::Task<QByteArray> DocumentDetailModel::loadPage(int page)
 {
     const std::optional<QString> s = session();
     const QString id = shown.id;
-    VorlindBackend &backend = app.backend();
     std::optional<ApiFailure> failed;
     try {
-        QCoro::Task<QByteArray> fetching = backend.pagePreview(id, page);
+        QCoro::Task<QByteArray> fetching = app.library().pagePreview(id, page);
         QCoro::Task<QByteArray> owned = forOwner(this, std::move(fetching));
         QByteArray bytes = co_await std::move(owned);
         if (session() != s)
@@ -289,7 +285,7 @@ QCoro::Task<void> DocumentDetailModel::loadStored()
     std::optional<nlohmann::json> result;
     try {
         QCoro::Task<std::optional<nlohmann::json>> asking =
-            app.backend().storedExplanation(shown.id, language, s, shown.version);
+            app.library().storedExplanation(shown.id, language, s, shown.version);
         result = co_await std::move(asking);
     } catch (...) {
         result.reset();
@@ -389,12 +385,12 @@ QCoro::Task<void> DocumentDetailModel::explainOnServer()
     isExplaining = true;
     notify();
 
-    VorlindBackend &backend = app.backend();
+    DocumentLibrary &library = app.library();
     std::optional<ApiFailure> failure;
     std::optional<nlohmann::json> result;
     bool retry = false;
     try {
-        QCoro::Task<nlohmann::json> asking = backend.explainDocument(asked.id, key, language, s);
+        QCoro::Task<nlohmann::json> asking = library.explain(asked.id, key, language, s);
         result = co_await std::move(asking);
     } catch (const ApiFailure &f) {
         if (retriesWithFreshKey(f.code(), supabase, reused))
@@ -415,7 +411,7 @@ QCoro::Task<void> DocumentDetailModel::explainOnServer()
         attemptKey = std::make_pair(newAttemptKey(scope), scope);
         key = attemptKey->first;
         try {
-            QCoro::Task<nlohmann::json> asking = backend.explainDocument(asked.id, key, language, s);
+            QCoro::Task<nlohmann::json> asking = library.explain(asked.id, key, language, s);
             result = co_await std::move(asking);
         } catch (const ApiFailure &f) {
             failure = f;

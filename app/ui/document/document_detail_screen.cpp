@@ -5,7 +5,6 @@
 #include "l10n/number_format.h"
 #include "platform/async/background_task.h"
 #include "services/backend/api_failure.h"
-#include "services/backend/vorlind_backend.h"
 #include "services/deadlines/deadline_controller.h"
 #include "services/files/document_file_output.h"
 #include "ui/deadlines/deadline_env.h"
@@ -787,9 +786,9 @@ QCoro::Task<void> DocumentDetailScreen::openDeadlines()
             std::rethrow_exception(failure);
         co_return;
     }
-    VorlindBackend *backend = &controller.backend();
+    const AccountSession *session = &controller.session();
     QCoro::Task<void> showing = showDocumentDeadlineSheet(
-        this, state->document(), &controller.reminderService(), [backend] { return backend->sessionId(); },
+        this, state->document(), &controller.reminderService(), [session] { return session->sessionId(); },
         DeadlineEnv::of(controller));
     co_await std::move(showing);
 }

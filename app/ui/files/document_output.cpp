@@ -3,7 +3,6 @@
 #include "app_controller.h"
 #include "l10n/app_localizations.h"
 #include "services/backend/api_failure.h"
-#include "services/backend/vorlind_backend.h"
 #include "ui/files/print_module.h"
 #include "ui/kit/icon_set.h"
 #include "ui/kit/launch.h"
@@ -90,10 +89,10 @@ QCoro::Task<void> printDocument(QWidget *context, AppController &controller, Ovr
         co_return;
     QPointer<QWidget> screen(context);
     QPointer<AppController> app(&controller);
-    const std::optional<QString> session = controller.backend().sessionId();
-    const auto current = [&]() { return screen && app && app->backend().sessionId() == session; };
+    const std::optional<QString> session = controller.session().sessionId();
+    const auto current = [&]() { return screen && app && app->session().sessionId() == session; };
     try {
-        QCoro::Task<DocumentFile> loading = loadPrintFile(controller.backend(), document);
+        QCoro::Task<DocumentFile> loading = controller.library().printFile(document);
         const DocumentFile file = co_await std::move(loading);
         if (!current())
             co_return;
@@ -229,7 +228,7 @@ void installDocumentSaveDialog(SaveBytesDialog dialog)
 
 QCoro::Task<void> saveDocumentCopy(QWidget *context, AppController &controller, OvraDocument document)
 {
-    const std::optional<QString> session = controller.backend().sessionId();
+    const std::optional<QString> session = controller.session().sessionId();
     const std::optional<QString> userId =
         controller.session().user() ? std::optional<QString>(controller.session().user()->id) : std::nullopt;
     if (!session || !userId || !context)
@@ -240,12 +239,12 @@ QCoro::Task<void> saveDocumentCopy(QWidget *context, AppController &controller, 
     QPointer<QWidget> screen(context);
     QPointer<AppController> app(&controller);
     const auto active = [app, session, userId]() {
-        return app && app->backend().sessionId() == session && app->session().user()
+        return app && app->session().sessionId() == session && app->session().user()
                && app->session().user()->id == *userId;
     };
     DocumentFile file;
     try {
-        QCoro::Task<DocumentFile> loading = loadShareFile(controller.backend(), document);
+        QCoro::Task<DocumentFile> loading = controller.library().shareFile(document);
         file = co_await std::move(loading);
     } catch (const ApiFailure &failure) {
         if (screen && active()) {
@@ -305,11 +304,11 @@ QCoro::Task<ShareOutcome> shareDocument(QWidget *context, AppController &control
         co_return outcome;
     QPointer<QWidget> screen(context);
     QPointer<AppController> app(&controller);
-    const std::optional<QString> session = controller.backend().sessionId();
-    const auto current = [&]() { return screen && app && app->backend().sessionId() == session; };
+    const std::optional<QString> session = controller.session().sessionId();
+    const auto current = [&]() { return screen && app && app->session().sessionId() == session; };
     const kit::ErrorReport report = controller.errorReporter();
     try {
-        QCoro::Task<DocumentFile> loading = loadShareFile(controller.backend(), document);
+        QCoro::Task<DocumentFile> loading = controller.library().shareFile(document);
         const DocumentFile file = co_await std::move(loading);
         if (!current())
             co_return outcome;

@@ -122,8 +122,6 @@ LanguagePicker::LanguagePicker(AppController &controller, QWidget *parent)
     column->addWidget(combo);
     connect(combo, &QComboBox::activated, this, &LanguagePicker::choose);
     connect(&controller, &AppController::localeChanged, this, &LanguagePicker::refresh);
-    for (const auto signal : {&AccountSession::changed, &AccountSession::accountChanged})
-        connect(&controller.session(), signal, this, &LanguagePicker::refresh);
     refresh();
 }
 

@@ -44,9 +44,11 @@ OvraApp::OvraApp(AppController &controller, IncomingInbox *inbox, CaptureService
     // Only who is signed in, the start, onboarding and the account's consents choose the first
     // page; the library, counts, uploads and deadlines never do.
     connect(&app, &AppController::localeChanged, this, &OvraApp::followLocale);
-    connect(&app.session(), &AccountSession::changed, this, &OvraApp::followSession);
-    connect(&app.session(), &AccountSession::accountChanged, this, &OvraApp::followSession);
-    connect(&ConsentSaving::instance(), &ConsentSaving::changed, this, [this] { route(); });
+    for (const auto signal : {&AccountSession::startChanged, &AccountSession::onboardedChanged,
+                              &AccountSession::demoChanged, &AccountSession::sessionChanged,
+                              &AccountSession::accountChanged})
+        connect(&app.session(), signal, this, &OvraApp::followSession);
+    connect(&app.session(), &AccountSession::consentSavingChanged, this, [this] { route(); });
 }
 
 OvraApp::~OvraApp()
@@ -55,7 +57,6 @@ OvraApp::~OvraApp()
     // and a page's end may still reach them (a sign-in's saving that ends with it).
     disconnect(&app, nullptr, this, nullptr);
     disconnect(&app.session(), nullptr, this, nullptr);
-    disconnect(&ConsentSaving::instance(), &ConsentSaving::changed, this, nullptr);
     // Sheets and dialogs above the pages go first; the controller is not ours.
     if (nav)
         nav->closeOverlays();
@@ -159,7 +160,7 @@ void OvraApp::route()
 {
     if (!nav)
         return;
-    const Home wanted = chooseHome(app, consentSaving());
+    const Home wanted = chooseHome(app, app.session().savingConsents());
     if (hasHome && wanted == currentHome)
         return;
     // Only the first page changes; pages pushed over it stay until a reset.

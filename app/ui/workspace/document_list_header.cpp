@@ -218,7 +218,7 @@ void DocumentListHeader::render(const QDateTime &now, const QString &searchText,
         const DeadlineController &deadlines = controller.deadlines();
         const DeadlineLoad load = deadlineLoadOf(deadlines.loaded(), deadlines.errorCode().has_value());
         const bool countsKnown = demo
-                                 || (isCodeSignInBackend(controller.backend())
+                                 || (controller.session().codeSignIn()
                                      && controller.library().countStatus() == CountStatus::known);
         const bool hasDocuments = countsKnown ? controller.library().countTotal().value_or(0) > 0
                                               : !controller.library().documents().isEmpty();
@@ -256,7 +256,7 @@ void DocumentListHeader::render(const QDateTime &now, const QString &searchText,
     kit::setShown(firstRun, showFirstRun);
 
     const CountStatus status = demo ? CountStatus::known
-                               : isCodeSignInBackend(controller.backend())
+                               : controller.session().codeSignIn()
                                    ? controller.library().countStatus()
                                    : CountStatus::unknown;
     const QList<AreaTile> shownTiles =

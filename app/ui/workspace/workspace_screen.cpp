@@ -394,7 +394,11 @@ void WorkspaceScreen::refresh()
 void WorkspaceScreen::follow()
 {
     using App = AppController;
-    connect(&controller.session(), &AccountSession::changed, this, &WorkspaceScreen::followSession);
+    connect(&controller.session(), &AccountSession::sessionChanged, this, &WorkspaceScreen::followSession);
+    connect(&controller.session(), &AccountSession::demoChanged, this, &WorkspaceScreen::followSession);
+    // Deadlines are there only where the backend has them.
+    connect(&controller.session(), &AccountSession::capabilitiesChanged, this,
+            [this] { followPart(Parts(Part::frame) | Part::header); });
     // The language reaches every part.
     connect(&controller, &App::localeChanged, this, [this] { followPart(Part::all); });
     connect(&controller.session(), &AccountSession::accountChanged, this,

@@ -208,8 +208,10 @@ private slots:
         Fixture s;
         QList<bool> saving;
         QList<int> recordsWhenSavingEnded;
-        QObject::connect(&ConsentSaving::instance(), &ConsentSaving::changed, s.window.get(),
-                         [&](bool value) {
+        AccountSession &session = s.f.controller->session();
+        QObject::connect(&session, &AccountSession::consentSavingChanged, s.window.get(),
+                         [&] {
+                             const bool value = session.savingConsents();
                              saving << value;
                              if (!value)
                                  recordsWhenSavingEnded
@@ -222,10 +224,10 @@ private slots:
         toCode(s);
         s.type(QStringLiteral("auth-code"), QStringLiteral("123456"));
         s.click(QStringLiteral("auth-submit"));
-        QVERIFY(consentSaving());
+        QVERIFY(s.f.controller->session().savingConsents());
         QVERIFY(s.find<QAbstractButton>(QStringLiteral("auth-submit"))->isEnabled() == false);
         gate.open();
-        QTRY_VERIFY(!consentSaving());
+        QTRY_VERIFY(!s.f.controller->session().savingConsents());
         QCOMPARE(saving, (QList<bool>{true, false}));
         QCOMPARE(recordsWhenSavingEnded, QList<int>{3});
 
@@ -266,7 +268,7 @@ private slots:
         s.type(QStringLiteral("auth-code"), QStringLiteral("123456"));
         s.click(QStringLiteral("auth-submit"));
         QTRY_VERIFY(s.f.controller->session().user().has_value());
-        QTRY_VERIFY(!consentSaving());
+        QTRY_VERIFY(!s.f.controller->session().savingConsents());
         QCOMPARE(s.f.backend->count(QStringLiteral("recordConsent")), 1); // health skipped
         QVERIFY(needsConsentGate(*s.f.controller));
     }

@@ -124,7 +124,7 @@ private Q_SLOTS:
         type(QStringLiteral("auth-code"), code);
         click(QStringLiteral("auth-submit"));
         QTRY_COMPARE_WITH_TIMEOUT(root->home(), OvraApp::Home::workspace, 15000);
-        QVERIFY(!consentSaving());
+        QVERIFY(!controller->session().savingConsents());
         QCOMPARE(controller->session().user()->email, address);
         QCOMPARE(controller->session().user()->termsVersion, testTerms);
         QCOMPARE(controller->session().user()->healthConsentVersion, QStringLiteral("e1-2026-11-26"));
@@ -214,7 +214,7 @@ private Q_SLOTS:
         QVERIFY(find(QStringLiteral("auth-code")));
         QCOMPARE(find<QLineEdit>(QStringLiteral("auth-code"))->text(), code);
         QVERIFY(!controller->session().user());
-        QVERIFY(!consentSaving());
+        QVERIFY(!controller->session().savingConsents());
     }
 };
 

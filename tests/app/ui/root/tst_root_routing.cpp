@@ -72,7 +72,6 @@ class TestRootRouting : public QObject
 {
     Q_OBJECT
 private slots:
-    void cleanup() { setConsentSaving(false); }
 
     void routingTable_data()
     {
@@ -129,7 +128,7 @@ private slots:
             QVERIFY(needsConsentGate(*f.controller));
         } else if (situation == "no consents" || situation == "saving") {
             if (situation == "saving")
-                setConsentSaving(true);
+                f.controller->session().setSavingConsents(true);
             f.startSignedIn();
         } else {
             stand_in::await(f.controller->initialize());
@@ -145,7 +144,7 @@ private slots:
         ControllerFixture f;
         f.preferences.values.insert("onboarded", true);
         OvraApp root(*f.controller, nullptr);
-        setConsentSaving(true);
+        f.controller->session().setSavingConsents(true);
         f.startSignedIn();
         QCOMPARE(root.home(), OvraApp::Home::consentSaving);
         // Not a bare spinner: the screen says in words that it is working.
@@ -153,7 +152,7 @@ private slots:
         QVERIFY(said);
         QCOMPARE(said->text(), AppLocalizations::of(&root).loading());
         QVERIFY(!said->isHidden());
-        setConsentSaving(false);
+        f.controller->session().setSavingConsents(false);
         QCOMPARE(root.home(), OvraApp::Home::consentGate);
         QVERIFY(needsConsentGate(*f.controller));
     }
@@ -166,18 +165,18 @@ private slots:
         ControllerFixture f;
         f.preferences.values.insert("onboarded", true);
         auto root = std::make_unique<OvraApp>(*f.controller, nullptr);
-        setConsentSaving(true);
+        f.controller->session().setSavingConsents(true);
         f.startSignedIn();
         QCOMPARE(root->home(), OvraApp::Home::consentSaving);
         auto *work = new QObject(root.get());
         int ends = 0;
-        connect(work, &QObject::destroyed, [&ends] {
+        connect(work, &QObject::destroyed, [&ends, &f] {
             ++ends;
-            setConsentSaving(false);
+            f.controller->session().setSavingConsents(false);
         });
         root.reset();
         QCOMPARE(ends, 1);
-        QVERIFY(!consentSaving());
+        QVERIFY(!f.controller->session().savingConsents());
     }
 
     void signOutFromAPushedPageLeavesOnlySignIn()
