@@ -416,7 +416,9 @@ private slots:
         const int all = f.screen->rows()->listModel()->rowCount();
         QVERIFY(all >= 2);
         QVERIFY(f.find<QWidget>(QStringLiteral("demo-label"))->isVisible());
-        QVERIFY(!f.find<QWidget>(QStringLiteral("document-load-more"))->isVisible());
+        // No further page in the sample workspace (the button is made only when it shows).
+        QWidget *more = f.find<QWidget>(QStringLiteral("document-load-more"));
+        QVERIFY(!more || !more->isVisible());
         const OvraDocument first = f.app.controller->library().documents().first();
         auto *field = f.find<QLineEdit>(QStringLiteral("document-search"));
         // Category names hold letters the test keyboard cannot type: edit as an input method would.
