@@ -17,8 +17,9 @@
 // alike), the program's first; the warm-up figures are printed too, but not judged. "First" is
 // the first timed run of each, "median" the median of the timed runs.
 // What the person waits for is the main screen, so that is judged: from the first line of main
-// to the main screen's first paint, its instructions (callgrind, every thread, which do not
-// follow the machine's load) at most 1.8 times the label-and-list window's, and its peak memory
+// to the main screen's first paint, its instructions (callgrind, every thread, the median of three
+// runs; they do not follow the machine's load) at most 1.8 times the label-and-list window's (the
+// median of three runs too), and its peak memory
 // (first and median) at most 1.4 times that window's. The progress page is judged against the
 // bare window: at most 1.3 times the time and 1.5 times the peak memory. No start may load Qt
 // Pdf, which only printing needs. Fails when a figure is over its bound, and when valgrind is
@@ -132,6 +133,31 @@ double median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The program's count is not quite the same from run to run: its window repaints the progress
+// page's turning ring while the application library loads on another thread, as often as the
+// threads' turns allow. So each side is counted in several runs, and the median taken, its
+// spread printed; 0 when a run gives no count.
+struct Counted
+{
+    double median = 0;
+    double least = 0;
+    double most = 0;
+};
+
+Counted countInstructionsMedian(int runs, const QString &valgrind, const QString &runtimeFolder,
+                                const QString &program, const QStringList &arguments)
+{
+    std::vector<double> counts;
+    for (int i = 0; i < runs; ++i) {
+        const double count = countInstructions(valgrind, runtimeFolder, program, arguments);
+        if (count <= 0)
+            return {};
+        counts.push_back(count);
+    }
+    return {median(counts), *std::min_element(counts.begin(), counts.end()),
+            *std::max_element(counts.begin(), counts.end())};
 }
 
 } // namespace
@@ -252,18 +278,24 @@ int main(int argc, char **argv)
         within = false;
     } else {
         constexpr double instructionBound = 1.8;
-        const double instructions = countInstructions(valgrind, runtimeFolder.path());
-        const double reference = countInstructions(valgrind, runtimeFolder.path(),
-                                                   QStringLiteral(VORLIND_BENCH_BARE_PATH),
-                                                   size + QStringList{QStringLiteral("label-list")});
-        if (instructions <= 0 || reference <= 0) {
+        constexpr int countRuns = 3;
+        const Counted instructions =
+            countInstructionsMedian(countRuns, valgrind, runtimeFolder.path(), QStringLiteral(VORLIND_BENCH_PROGRAM_PATH),
+                                    {QStringLiteral("sample-workspace")});
+        const Counted reference =
+            countInstructionsMedian(countRuns, valgrind, runtimeFolder.path(), QStringLiteral(VORLIND_BENCH_BARE_PATH),
+                                    size + QStringList{QStringLiteral("label-list")});
+        if (instructions.median <= 0 || reference.median <= 0) {
             std::printf("instructions to the main screen's first paint: callgrind gave no count\n");
             within = false;
         } else {
-            const double ratio = instructions / reference;
-            std::printf("instructions from main to the first paint (callgrind, all threads): main screen %.1f M, "
-                        "label-and-list window %.1f M; ratio %.2f, at most %.1f\n",
-                        instructions / 1e6, reference / 1e6, ratio, instructionBound);
+            const double ratio = instructions.median / reference.median;
+            std::printf("instructions from main to the first paint (callgrind, all threads, median of %d runs): "
+                        "main screen %.1f M (%.1f-%.1f), label-and-list window %.1f M (%.1f-%.1f); "
+                        "ratio %.2f, at most %.1f\n",
+                        countRuns, instructions.median / 1e6, instructions.least / 1e6, instructions.most / 1e6,
+                        reference.median / 1e6, reference.least / 1e6, reference.most / 1e6, ratio,
+                        instructionBound);
             within = within && ratio <= instructionBound;
         }
     }
