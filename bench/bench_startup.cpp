@@ -230,7 +230,7 @@ int main(int argc, char **argv)
     std::printf("%-27s %9s %9s %9s %11s %11s\n", "", "warm-up", "first", "median", "peak first",
                 "peak median");
     for (const Child &child : children) {
-        std::printf("%-27s %6.1f ms %6.1f ms %6.1f ms %8.1f MB %8.1f MB\n", child.label, child.warmUp.ms,
+        std::printf("%-27s %6.1f ms %6.1f ms %6.1f ms %7.1f MiB %7.1f MiB\n", child.label, child.warmUp.ms,
                     child.ms.front(), median(child.ms), child.kilobytes.front() / 1024,
                     median(child.kilobytes) / 1024);
     }
