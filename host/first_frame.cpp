@@ -23,19 +23,24 @@ bool FirstFramePage::event(QEvent *event)
     return handled;
 }
 
+QRectF FirstFramePage::ringArea() const
+{
+    return QRectF(QPointF(width() - ringDiameter, height() - ringDiameter) / 2.0, QSizeF(ringDiameter, ringDiameter));
+}
+
 void FirstFramePage::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     painter.fillRect(event->rect(), OvraColors::canvas);
-    const QRectF ring(QPointF(width() - ringDiameter, height() - ringDiameter) / 2.0,
-                      QSizeF(ringDiameter, ringDiameter));
-    progress_ring::paint(painter, ring, turning.angle());
+    progress_ring::paint(painter, ringArea(), turning.angle());
 }
 
 void FirstFramePage::timerEvent(QTimerEvent *event)
 {
+    // Each step repaints the ring's square alone (and a pixel round it for the antialiased
+    // edge), not the whole window: the steps run while the application library loads.
     if (turning.step(*event))
-        update();
+        update(ringArea().toAlignedRect().adjusted(-1, -1, 1, 1));
 }
 
 void FirstFramePage::showEvent(QShowEvent *event)

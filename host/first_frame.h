@@ -27,6 +27,8 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    QRectF ringArea() const;
+
     progress_ring::Turning turning;
     bool reported = false;
 };

@@ -2,8 +2,6 @@
 // application library loads it the first time someone prints (ui/files/print_module.h).
 #include "ui/files/print_module.h"
 
-#include "ui/kit/await_dialog.h"
-
 #include <QBuffer>
 #include <QImage>
 #include <QObject>
@@ -62,14 +60,14 @@ void renderPages(const QByteArray &pdf, QPrinter &printer)
 }
 
 QCoro::Task<void> printWithDialog(QPointer<QWidget> parent, QString jobName,
-                                  std::function<QByteArray(const QPageLayout &)> makePdf)
+                                  std::function<QByteArray(const QPageLayout &)> makePdf, SystemDialogs dialogs)
 {
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
     printer->setDocName(jobName);
     QPointer<QPrintDialog> dialog = new QPrintDialog(printer.get());
-    holdSystemDialog(dialog, parent.data());
+    dialogs.hold(dialog, parent.data());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QCoro::Task<std::optional<int>> waiting = awaitDialog(dialog.data());
+    QCoro::Task<std::optional<int>> waiting = dialogs.await(dialog.data());
     const std::optional<int> result = co_await std::move(waiting);
     if (result != QDialog::Accepted)
         co_return;
@@ -81,14 +79,15 @@ QCoro::Task<void> printWithDialog(QPointer<QWidget> parent, QString jobName,
 class VorlindPrint : public QObject, public PrintModule
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID "org.vorlind.PrintModule/1")
+    Q_PLUGIN_METADATA(IID "org.vorlind.PrintModule/2")
     Q_INTERFACES(PrintModule)
 public:
     void renderPdfToPrinter(const QByteArray &pdf, QPrinter &printer) override { renderPages(pdf, printer); }
     QCoro::Task<void> printThroughDialog(QPointer<QWidget> parent, QString jobName,
-                                         std::function<QByteArray(const QPageLayout &)> makePdf) override
+                                         std::function<QByteArray(const QPageLayout &)> makePdf,
+                                         SystemDialogs dialogs) override
     {
-        return printWithDialog(std::move(parent), std::move(jobName), std::move(makePdf));
+        return printWithDialog(std::move(parent), std::move(jobName), std::move(makePdf), std::move(dialogs));
     }
 };
 

@@ -106,7 +106,6 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::newRow("program") << installDir + QStringLiteral("/Vorlind");
         QTest::newRow("loaded library") << installDir + QStringLiteral("/libvorlind-app.so");
-        QTest::newRow("application library") << installDir + QStringLiteral("/libapp.so");
         QTest::newRow("print module") << installDir + QStringLiteral("/libvorlind-print.so");
         QTest::newRow("command") << QStringLiteral("bin/vorlind");
         QTest::newRow("desktop entry") << QStringLiteral("share/applications/vorlind.desktop");
@@ -156,7 +155,7 @@ private Q_SLOTS:
     void librariesResolveInsideThePrefix_data()
     {
         QTest::addColumn<QString>("file");
-        for (const char *name : {"Vorlind", "libvorlind-app.so", "libapp.so", "libvorlind-print.so"})
+        for (const char *name : {"Vorlind", "libvorlind-app.so", "libvorlind-print.so"})
             QTest::newRow(name) << installDir + QLatin1Char('/') + QLatin1String(name);
     }
     void librariesResolveInsideThePrefix()
@@ -181,9 +180,9 @@ private Q_SLOTS:
             QVERIFY2(QFileInfo(match.captured(3)).canonicalFilePath().startsWith(canonicalPrefix()),
                      qPrintable(match.captured(0)));
         }
-        if (file.endsWith(QStringLiteral("libvorlind-app.so"))
-            || file.endsWith(QStringLiteral("libvorlind-print.so")))
-            QVERIFY2(linked.output.contains(QStringLiteral("libapp.so => ")), qPrintable(linked.output));
+        // The program's library holds the application whole and the print module links nothing of
+        // it: none brings the tests' libapp.so, which would be a second application in the process.
+        QVERIFY2(!linked.output.contains(QStringLiteral("libapp.so")), qPrintable(linked.output));
     }
 
     // Started through the command in the prefix, away from the build folder, the program loads
@@ -236,10 +235,8 @@ private Q_SLOTS:
         QFile maps(QStringLiteral("/proc/%1/maps").arg(program.processId()));
         QVERIFY(maps.open(QIODevice::ReadOnly));
         const QString mapped = QString::fromLocal8Bit(maps.readAll());
-        for (const QString &name : {QStringLiteral("/libvorlind-app.so"), QStringLiteral("/libapp.so")}) {
-            const QString expected = QFileInfo(installed(installDir + name)).canonicalFilePath();
-            QVERIFY2(mapped.contains(expected), qPrintable(name));
-        }
+        const QString library = QFileInfo(installed(installDir + QStringLiteral("/libvorlind-app.so"))).canonicalFilePath();
+        QVERIFY2(mapped.contains(library), qPrintable(library));
         // Nothing of the build folder but the probe itself.
         const QString probe = QFileInfo(builtPath(Built::screenProbe)).canonicalFilePath();
         for (const QString &line : mapped.split(QLatin1Char('\n'))) {

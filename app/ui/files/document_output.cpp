@@ -4,6 +4,7 @@
 #include "l10n/app_localizations.h"
 #include "services/backend/api_failure.h"
 #include "ui/files/print_module.h"
+#include "ui/kit/await_dialog.h"
 #include "ui/kit/icon_set.h"
 #include "ui/kit/launch.h"
 #include "ui/kit/message_host.h"
@@ -36,7 +37,10 @@ QCoro::Task<void> printThroughModule(std::function<PrintModule &()> module, QPoi
                                      QString jobName, std::function<QByteArray(const QPageLayout &)> makePdf)
 {
     PrintModule &print = module();
-    QCoro::Task<void> printing = print.printThroughDialog(parent, std::move(jobName), std::move(makePdf));
+    QCoro::Task<void> printing = print.printThroughDialog(
+        parent, std::move(jobName), std::move(makePdf),
+        SystemDialogs{[](QDialog *dialog, QWidget *over) { holdSystemDialog(dialog, over); },
+                      [](QDialog *dialog) { return awaitDialog(dialog); }});
     co_await std::move(printing);
 }
 

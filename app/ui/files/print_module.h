@@ -8,9 +8,20 @@
 #include <QtPlugin>
 
 #include <functional>
+#include <optional>
 
+class QDialog;
 class QPrinter;
 class QWidget;
+
+// How the application sets up and awaits one of the system's dialogs (ui/kit/await_dialog.h),
+// handed to the module with each print, so that the module links nothing of the application:
+// the program's application library keeps its symbols to itself.
+struct SystemDialogs
+{
+    std::function<void(QDialog *, QWidget *)> hold;
+    std::function<QCoro::Task<std::optional<int>>(QDialog *)> await;
+};
 
 // Printing needs Qt Pdf and Qt PrintSupport, which would cost every start a few milliseconds to
 // load while few people ever print. So printing is a module of its own (app/print/), a Qt plugin
@@ -22,13 +33,15 @@ public:
     // Renders every page of the PDF onto the printer, page by page. Throws std::runtime_error
     // for a PDF that cannot be read or a printer that refuses it.
     virtual void renderPdfToPrinter(const QByteArray &pdf, QPrinter &printer) = 0;
-    // The system's print dialog opened and awaited, then the PDF made for the chosen printer's
-    // page layout rendered onto it. Completes when printing was handed on or cancelled.
+    // The system's print dialog set up and awaited through dialogs, then the PDF made for the
+    // chosen printer's page layout rendered onto it. Completes when printing was handed on or
+    // cancelled.
     virtual QCoro::Task<void> printThroughDialog(QPointer<QWidget> parent, QString jobName,
-                                                 std::function<QByteArray(const QPageLayout &)> makePdf) = 0;
+                                                 std::function<QByteArray(const QPageLayout &)> makePdf,
+                                                 SystemDialogs dialogs) = 0;
 };
 
-#define VorlindPrintModule_iid "org.vorlind.PrintModule/1"
+#define VorlindPrintModule_iid "org.vorlind.PrintModule/2"
 Q_DECLARE_INTERFACE(PrintModule, VorlindPrintModule_iid)
 
 // The module's file beside this library, never looked up along a search path.

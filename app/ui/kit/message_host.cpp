@@ -25,6 +25,15 @@ const char *const hostProperty = "ovraMessageHost";
 
 MessageHost::MessageHost(QWidget *page, Clock *clock) : QObject(page), page(page), clock(clock)
 {
+    // The bar is made with the first message: most pages never show one.
+    page->installEventFilter(this);
+    page->setProperty(hostProperty, QVariant::fromValue<QObject *>(this));
+}
+
+void MessageHost::ensureBar()
+{
+    if (barWidget)
+        return;
     barWidget = new QWidget(page);
     barWidget->setObjectName(QStringLiteral("snack-bar"));
     barWidget->setAttribute(Qt::WA_StyledBackground, true);
@@ -56,8 +65,12 @@ MessageHost::MessageHost(QWidget *page, Clock *clock) : QObject(page), page(page
         delete chosen.data();
     });
     barWidget->hide();
-    page->installEventFilter(this);
-    page->setProperty(hostProperty, QVariant::fromValue<QObject *>(this));
+}
+
+QWidget *MessageHost::bar() const
+{
+    const_cast<MessageHost *>(this)->ensureBar();
+    return barWidget;
 }
 
 MessageHost::~MessageHost()
@@ -84,6 +97,7 @@ MessageHost *MessageHost::of(const QWidget *widget)
 void MessageHost::show(const QString &text, QAction *messageAction, std::chrono::milliseconds duration)
 {
     stopTimer();
+    ensureBar();
     // The label's live region tells a new text; the same message again is told here.
     const bool repeated = barWidget->isVisible() && textLabel->text() == text;
     textLabel->setText(text);
@@ -138,13 +152,14 @@ void MessageHost::dismiss()
     stopTimer();
     ++generation;
     delete action.data();
-    barWidget->hide();
+    if (barWidget)
+        barWidget->hide();
     releaseSpace();
 }
 
 bool MessageHost::isShowing() const
 {
-    return !barWidget->isHidden();
+    return barWidget && !barWidget->isHidden();
 }
 
 QString MessageHost::text() const
@@ -154,7 +169,7 @@ QString MessageHost::text() const
 
 void MessageHost::place()
 {
-    if (barWidget->isHidden())
+    if (!barWidget || barWidget->isHidden())
         return;
     const int margin = OvraSpace::l;
     const int width = qMax(0, qMin(maxWidth, page->width() - 2 * margin));

@@ -49,8 +49,9 @@ public:
 
     bool isShowing() const;
     QString text() const;
-    // The bar ("snack-bar"), its text ("snack-bar-text") and its action ("snack-bar-action").
-    QWidget *bar() const { return barWidget; }
+    // The bar ("snack-bar"), its text ("snack-bar-text") and its action ("snack-bar-action"),
+    // made the first time a message shows or the bar is asked for.
+    QWidget *bar() const;
 
 signals:
     void shown(const QString &text);
@@ -60,6 +61,7 @@ protected:
 
 private:
     MessageHost(QWidget *page, Clock *clock);
+    void ensureBar();
     void place();
     void stopTimer();
     void releaseSpace();

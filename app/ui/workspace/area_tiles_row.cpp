@@ -85,29 +85,12 @@ AreaTilesRow::AreaTilesRow(QWidget *parent) : QWidget(parent)
     // recognizer behind when the row goes, for as long as the program runs.
     content->installEventFilter(this);
 
-    // The arrows tell that more tiles follow and move the row by most of its width. They stand
-    // beside the row's ends, not over them, so no tile's count hides under one; they point the
-    // way the row moves, so each is drawn for the current direction when placed.
-    const auto arrow = [this](const QString &id, int sign) {
-        auto *button = identified(id, kit::iconButton(QIcon(), QString(), this));
-        button->setFixedSize(40, 40);
-        kit::setSurfaceStyle(button, "scrollArrow");
-        button->setFocusPolicy(Qt::NoFocus); // Tab reaches every tile already
-        button->hide();
-        connect(button, &QToolButton::clicked, this,
-                [this, sign] { scrollBy(sign * scroll->viewport()->width() * 3 / 4); });
-        return button;
-    };
-    back = arrow(QStringLiteral("area-row-back"), -1);
-    onwards = arrow(QStringLiteral("area-row-onwards"), 1);
-    leftFade = identified(QStringLiteral("area-row-fade-left"), new EdgeFade(false, scroll));
-    rightFade = identified(QStringLiteral("area-row-fade-right"), new EdgeFade(true, scroll));
-    auto *line = new QHBoxLayout;
+    // The arrows and the fades over the ends are made when tiles first lie out of sight
+    // (ensureArrows): most rows fit.
+    line = new QHBoxLayout;
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(OvraSpace::xs);
-    line->addWidget(back, 0, Qt::AlignVCenter);
     line->addWidget(scroll, 1);
-    line->addWidget(onwards, 0, Qt::AlignVCenter);
     layout->addLayout(line);
     QScrollBar *bar = scroll->horizontalScrollBar();
     connect(bar, &QScrollBar::valueChanged, this, [this, bar] {
@@ -150,9 +133,37 @@ void AreaTilesRow::scrollBy(int pixels)
     bar->setValue(target);
 }
 
+void AreaTilesRow::ensureArrows()
+{
+    if (back)
+        return;
+    // The arrows tell that more tiles follow and move the row by most of its width. They stand
+    // beside the row's ends, not over them, so no tile's count hides under one; they point the
+    // way the row moves, so each is drawn for the current direction when placed.
+    const auto arrow = [this](const QString &id, int sign) {
+        auto *button = identified(id, kit::iconButton(QIcon(), QString(), this));
+        button->setFixedSize(40, 40);
+        kit::setSurfaceStyle(button, "scrollArrow");
+        button->setFocusPolicy(Qt::NoFocus); // Tab reaches every tile already
+        button->hide();
+        connect(button, &QToolButton::clicked, this,
+                [this, sign] { scrollBy(sign * scroll->viewport()->width() * 3 / 4); });
+        return button;
+    };
+    back = arrow(QStringLiteral("area-row-back"), -1);
+    onwards = arrow(QStringLiteral("area-row-onwards"), 1);
+    leftFade = identified(QStringLiteral("area-row-fade-left"), new EdgeFade(false, scroll));
+    rightFade = identified(QStringLiteral("area-row-fade-right"), new EdgeFade(true, scroll));
+    line->insertWidget(0, back, 0, Qt::AlignVCenter);
+    line->addWidget(onwards, 0, Qt::AlignVCenter);
+}
+
 void AreaTilesRow::placeArrows()
 {
     const QScrollBar *bar = scroll->horizontalScrollBar();
+    if (!back && bar->maximum() <= bar->minimum())
+        return; // every tile in sight, and nothing made to say otherwise
+    ensureArrows();
     const bool rtl = isRightToLeft();
     for (QToolButton *button : {back, onwards}) {
         const bool forward = button == onwards;

@@ -35,6 +35,7 @@ private:
     void bringIntoView(QWidget *tile);
     // Shows the arrows beside the ends where more tiles lie out of sight, and the fades over them.
     void placeArrows();
+    void ensureArrows();
     void scrollBy(int pixels);
     // A finger drawn along the row moves it (touch arrives as the mouse events Qt makes of it);
     // a swipe is no tap. True when the event is used up.
@@ -43,6 +44,7 @@ private:
     QLabel *heading = nullptr;
     QScrollArea *scroll = nullptr;
     QHBoxLayout *row = nullptr;
+    QHBoxLayout *line = nullptr; // the arrows and the row between them
     QList<AreaTileView *> views;
     QToolButton *back = nullptr;
     QToolButton *onwards = nullptr;

@@ -33,59 +33,24 @@ DocumentListHeader::DocumentListHeader(AppController &owner, QWidget *parent)
     : QWidget(parent), controller(owner)
 {
     setObjectName(QStringLiteral("document-list-header"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(OvraSpace::l, OvraSpace::l, OvraSpace::l, OvraSpace::s);
-    layout->setSpacing(OvraSpace::m);
+    column = new QVBoxLayout(this);
+    column->setContentsMargins(OvraSpace::l, OvraSpace::l, OvraSpace::l, OvraSpace::s);
+    column->setSpacing(OvraSpace::m);
+    QVBoxLayout *layout = column;
 
+    // The deadline line, upload progress, the error line and the load-failed state are built
+    // the first time they show (ensure...), in their places in the column (the window's focus
+    // order follows it): most starts show none of them, and each widget costs its build and the
+    // style sheet's polish before the first paint.
     demoNote = identified(QStringLiteral("demo-label"),
                           kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted));
     layout->addWidget(demoNote);
-    AppController *app = &controller;
-    deadlineLineView = new DeadlineLineView(this);
-    connect(deadlineLineView, &DeadlineLineView::openDocumentRequested, this,
-            &DocumentListHeader::openDeadlineRequested);
-    connect(deadlineLineView, &DeadlineLineView::deadlinesRequested, this,
-            &DocumentListHeader::deadlinesRequested);
-    layout->addWidget(deadlineLineView);
     title = scaledDownHeading(OvraType::headlineMedium(), OvraColors::ink);
     layout->addWidget(title);
-
-    progress = identified(QStringLiteral("header-progress"), new QProgressBar(this));
-    progress->setRange(0, 0);
-    progress->setTextVisible(false);
-    progress->setMaximumHeight(4);
-    layout->addWidget(progress);
-    uploadingText = kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted);
-    layout->addWidget(uploadingText);
-
-    errorRow = new QWidget(this);
-    auto *errorLayout = new QHBoxLayout(errorRow);
-    errorLayout->setContentsMargins(0, 0, 0, 0);
-    errorText = identified(QStringLiteral("header-error"),
-                           kit::label(QString(), OvraType::bodyMedium(), OvraColors::danger));
-    errorLayout->addWidget(errorText, 1);
-    errorRetry = kit::textButton(QString());
-    errorLayout->addWidget(errorRetry);
-    connect(errorRetry, &QPushButton::clicked, this,
-            [this, app] { kit::launch(this, app->reload(), app->errorReporter()); });
-    layout->addWidget(errorRow);
 
     cardSlot = new QVBoxLayout;
     cardSlot->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(cardSlot);
-
-    loadFailed = new QWidget(this);
-    auto *failedLayout = new QVBoxLayout(loadFailed);
-    failedLayout->setContentsMargins(0, OvraSpace::xl, 0, 0);
-    loadFailedTitle = kit::heading(QString(), OvraType::titleLarge());
-    loadFailedBody = kit::label(QString(), OvraType::bodyLarge(), OvraColors::muted);
-    loadFailedRetry = identified(QStringLiteral("header-retry"), kit::filledButton(QString()));
-    connect(loadFailedRetry, &QPushButton::clicked, this,
-            [this, app] { kit::launch(this, app->reload(), app->errorReporter()); });
-    failedLayout->addWidget(loadFailedTitle);
-    failedLayout->addWidget(loadFailedBody);
-    failedLayout->addWidget(loadFailedRetry, 0, Qt::AlignLeading);
-    layout->addWidget(loadFailed);
 
     firstRun = new QWidget(this);
     firstRun->hide();
@@ -128,6 +93,70 @@ DocumentListHeader::DocumentListHeader(AppController &owner, QWidget *parent)
 void DocumentListHeader::setCard(QWidget *card)
 {
     cardSlot->addWidget(card);
+}
+
+void DocumentListHeader::ensureDeadlineLine()
+{
+    if (deadlineLineView)
+        return;
+    deadlineLineView = new DeadlineLineView(this);
+    connect(deadlineLineView, &DeadlineLineView::openDocumentRequested, this,
+            &DocumentListHeader::openDeadlineRequested);
+    connect(deadlineLineView, &DeadlineLineView::deadlinesRequested, this,
+            &DocumentListHeader::deadlinesRequested);
+    column->insertWidget(column->indexOf(title), deadlineLineView);
+}
+
+void DocumentListHeader::ensureProgress()
+{
+    if (progress)
+        return;
+    progress = identified(QStringLiteral("header-progress"), new QProgressBar(this));
+    progress->setRange(0, 0);
+    progress->setTextVisible(false);
+    progress->setMaximumHeight(4);
+    uploadingText = kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted, this);
+    const int at = column->indexOf(title) + 1;
+    column->insertWidget(at, progress);
+    column->insertWidget(at + 1, uploadingText);
+}
+
+void DocumentListHeader::ensureErrorRow()
+{
+    if (errorRow)
+        return;
+    AppController *app = &controller;
+    errorRow = new QWidget(this);
+    auto *errorLayout = new QHBoxLayout(errorRow);
+    errorLayout->setContentsMargins(0, 0, 0, 0);
+    errorText = identified(QStringLiteral("header-error"),
+                           kit::label(QString(), OvraType::bodyMedium(), OvraColors::danger, errorRow));
+    errorLayout->addWidget(errorText, 1);
+    errorRetry = kit::textButton(QString(), errorRow);
+    errorLayout->addWidget(errorRetry);
+    connect(errorRetry, &QPushButton::clicked, this,
+            [this, app] { kit::launch(this, app->reload(), app->errorReporter()); });
+    // After the progress, before the card slot.
+    column->insertWidget(column->indexOf(cardSlot), errorRow);
+}
+
+void DocumentListHeader::ensureLoadFailed()
+{
+    if (loadFailed)
+        return;
+    AppController *app = &controller;
+    loadFailed = new QWidget(this);
+    auto *failedLayout = new QVBoxLayout(loadFailed);
+    failedLayout->setContentsMargins(0, OvraSpace::xl, 0, 0);
+    loadFailedTitle = kit::heading(QString(), OvraType::titleLarge(), OvraColors::ink, loadFailed);
+    loadFailedBody = kit::label(QString(), OvraType::bodyLarge(), OvraColors::muted, loadFailed);
+    loadFailedRetry = identified(QStringLiteral("header-retry"), kit::filledButton(QString(), loadFailed));
+    connect(loadFailedRetry, &QPushButton::clicked, this,
+            [this, app] { kit::launch(this, app->reload(), app->errorReporter()); });
+    failedLayout->addWidget(loadFailedTitle);
+    failedLayout->addWidget(loadFailedBody);
+    failedLayout->addWidget(loadFailedRetry, 0, Qt::AlignLeading);
+    column->insertWidget(column->indexOf(firstRun), loadFailed);
 }
 
 void DocumentListHeader::buildFirstRun()
@@ -224,26 +253,47 @@ void DocumentListHeader::render(const QDateTime &now, const QString &searchText,
                                               : !controller.library().documents().isEmpty();
         line = deadlineLine(deadlines.deadlines(), hasDocuments, load, controller.deadlinesActive(), now);
     }
-    deadlineLineView->setLine(line, now);
+    if (line.state != DeadlineLineState::hidden && !deadlineLineView) {
+        ensureDeadlineLine();
+        // Shown after earlier renders hid it: it appears as a line that was there, hidden, does.
+        if (rendered)
+            deadlineLineView->setLine(DeadlineLine{}, now);
+    }
+    if (deadlineLineView)
+        deadlineLineView->setLine(line, now);
 
     title->setText(l.documentsTitle());
-    kit::setShown(progress, uploading);
-    kit::setShown(uploadingText, uploading);
-    uploadingText->setText(l.uploading());
+    if (uploading)
+        ensureProgress();
+    if (progress) {
+        kit::setShown(progress, uploading);
+        kit::setShown(uploadingText, uploading);
+        uploadingText->setText(l.uploading());
+    }
 
     const std::optional<QString> code = controller.library().loadError()
                                             ? controller.library().loadError()
                                             : controller.session().accountError();
     const bool showLoadFailed = isBlank && code.has_value();
-    kit::setShown(errorRow, code.has_value() && !showLoadFailed);
-    if (code)
-        errorText->setText(errorMessage(l, *code, !searchText.trimmed().isEmpty()));
-    errorRetry->setText(l.retry());
+    const bool showError = code.has_value() && !showLoadFailed;
+    if (showError)
+        ensureErrorRow();
+    if (errorRow) {
+        kit::setShown(errorRow, showError);
+        if (code)
+            errorText->setText(errorMessage(l, *code, !searchText.trimmed().isEmpty()));
+        errorRetry->setText(l.retry());
+    }
 
-    kit::setShown(loadFailed, showLoadFailed);
-    loadFailedTitle->setText(l.loadFailedTitle());
-    loadFailedBody->setText(l.loadFailedBody());
-    loadFailedRetry->setText(l.retry());
+    if (showLoadFailed)
+        ensureLoadFailed();
+    if (loadFailed) {
+        kit::setShown(loadFailed, showLoadFailed);
+        loadFailedTitle->setText(l.loadFailedTitle());
+        loadFailedBody->setText(l.loadFailedBody());
+        loadFailedRetry->setText(l.retry());
+    }
+    rendered = true;
     const bool showFirstRun = isBlank && !code && !controller.library().loading();
     holdFocus(uploading || !showFirstRun, isBlank);
     if (showFirstRun)

@@ -57,6 +57,11 @@ private:
     void choose(std::optional<QString> category);
     // Puts the magnifier at the field's leading edge and keeps the text clear of it.
     void placeSearchIcon();
+    // The parts most starts never show, each built the first time it is.
+    void ensureDeadlineLine();
+    void ensureProgress();
+    void ensureErrorRow();
+    void ensureLoadFailed();
     // Fills the first-run block the first time it is shown: a library with documents never
     // needs its picture, steps and button.
     void buildFirstRun();
@@ -69,6 +74,7 @@ private:
     void handOnFocus(bool firstRunShown);
 
     AppController &controller;
+    QVBoxLayout *column = nullptr;
     QLabel *demoNote = nullptr;
     DeadlineLineView *deadlineLineView = nullptr;
     QLabel *title = nullptr;
@@ -92,4 +98,5 @@ private:
     QToolButton *clearButton = nullptr;
     QLabel *example = nullptr;
     bool holdingFocus = false;
+    bool rendered = false;
 };

@@ -159,52 +159,18 @@ WorkspaceScreen::WorkspaceScreen(AppController &owner, IncomingInbox *incoming,
             [this] { homeFrame->addButton()->setFocus(Qt::OtherFocusReason); });
     listHeader->setCard(cardSlot);
 
-    auto *draftsBlock = new QWidget(column);
-    auto *draftsLayout = new QVBoxLayout(draftsBlock);
-    draftsLayout->setContentsMargins(OvraSpace::l, OvraSpace::s, OvraSpace::l, OvraSpace::s);
-    draftsHeading = kit::heading(QString(), OvraType::titleMedium());
-    draftsLayout->addWidget(draftsHeading);
-    auto *draftsRows = new QVBoxLayout;
-    draftsLayout->addLayout(draftsRows);
-    draftRows.attach(draftsBlock, draftsRows);
-    list->addWidget(draftsBlock);
-
-    incompleteHint = new SearchIncompleteHint(column);
-    list->addWidget(incompleteHint);
-
-    waiting = identified(QStringLiteral("document-list-progress"), new QProgressBar(column));
-    waiting->setRange(0, 0);
-    waiting->setTextVisible(false);
-    waiting->setMaximumHeight(4);
+    // Between the head and the rows: the uploads waiting on this device, the note on an
+    // incomplete search, the progress while the list is empty and loading, and the empty state
+    // of a search. Each is built the first time it shows (ensure...), into its slot, so a start
+    // with documents builds none of them.
+    listColumn = column;
+    draftsSlot = listSlot(list);
+    incompleteSlot = listSlot(list);
     // Inset like the header above it, so the line ends where the column's content does.
-    auto *waitingRow = new QHBoxLayout;
+    waitingRow = new QHBoxLayout;
     waitingRow->setContentsMargins(OvraSpace::l, 0, OvraSpace::l, 0);
-    waitingRow->addWidget(waiting);
     list->addLayout(waitingRow);
-
-    // An empty state of its own, centred under the search: a magnifier in a round, the sentence,
-    // the way back to every document and what else to try.
-    noResults = new QWidget(column);
-    auto *noLayout = new QVBoxLayout(noResults);
-    noLayout->setContentsMargins(OvraSpace::l, OvraSpace::xxl, OvraSpace::l, OvraSpace::l);
-    noLayout->setSpacing(OvraSpace::m);
-    auto *noMark = identified(QStringLiteral("no-results-icon"), new QLabel(noResults));
-    noMark->setFixedSize(64, 64);
-    noMark->setAlignment(Qt::AlignCenter);
-    kit::setSurfaceStyle(noMark, "iconBox");
-    noMark->setPixmap(deadlinePixmap(DeadlineIcon::search, OvraColors::ink, 28));
-    noLayout->addWidget(noMark, 0, Qt::AlignHCenter);
-    noResultsTitle =
-        identified(QStringLiteral("no-results-title"), kit::heading(QString(), OvraType::titleMedium()));
-    noResultsTitle->setAlignment(Qt::AlignHCenter);
-    noLayout->addWidget(noResultsTitle);
-    resetFilters = identified(QStringLiteral("document-reset-filters"), kit::outlinedButton(QString()));
-    connect(resetFilters, &QPushButton::clicked, this, [this] { resetSearchNow(); });
-    noLayout->addWidget(resetFilters, 0, Qt::AlignHCenter);
-    noResultsBody = kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted);
-    noResultsBody->setAlignment(Qt::AlignHCenter);
-    noLayout->addWidget(noResultsBody);
-    list->addWidget(noResults);
+    noResultsSlot = listSlot(list);
 
     rowsView = new DocumentRowsView(column);
     connect(rowsView, &DocumentRowsView::openRequested, this,
@@ -216,17 +182,10 @@ WorkspaceScreen::WorkspaceScreen(AppController &owner, IncomingInbox *incoming,
     connect(rowsView, &DocumentRowsView::menuRequested, rowMenu, &DocumentRowMenu::popup);
     list->addWidget(rowsView);
 
-    loadMore = identified(QStringLiteral("document-load-more"), kit::outlinedButton(QString()));
-    connect(loadMore, &QPushButton::clicked, this,
-            [this] { kit::launch(this, controller.library().loadMore(), controller.errorReporter()); });
     // Centred under the last row, as wide as a main action: the list goes on below it.
-    // (A width of the button's own would give way to the theme's minimum.)
-    loadMore->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    loadMore->setMaximumWidth(320);
-    auto *moreRow = new QHBoxLayout;
+    moreRow = new QHBoxLayout;
     moreRow->setContentsMargins(OvraSpace::l, OvraSpace::l, OvraSpace::l, 0);
     moreRow->addStretch(1);
-    moreRow->addWidget(loadMore, 2);
     moreRow->addStretch(1);
     list->addLayout(moreRow);
     list->addSpacing(96);
@@ -386,6 +345,92 @@ void WorkspaceScreen::add(std::optional<QString> direct)
     kit::launch(this, imports->add(direct), controller.errorReporter());
 }
 
+QVBoxLayout *WorkspaceScreen::listSlot(QVBoxLayout *list)
+{
+    auto *slot = new QVBoxLayout;
+    slot->setContentsMargins(0, 0, 0, 0);
+    slot->setSpacing(0);
+    list->addLayout(slot);
+    return slot;
+}
+
+void WorkspaceScreen::ensureDrafts()
+{
+    if (draftRows.block())
+        return;
+    auto *draftsBlock = new QWidget(listColumn);
+    auto *draftsLayout = new QVBoxLayout(draftsBlock);
+    draftsLayout->setContentsMargins(OvraSpace::l, OvraSpace::s, OvraSpace::l, OvraSpace::s);
+    draftsHeading = kit::heading(QString(), OvraType::titleMedium(), OvraColors::ink, draftsBlock);
+    draftsLayout->addWidget(draftsHeading);
+    auto *draftsRows = new QVBoxLayout;
+    draftsLayout->addLayout(draftsRows);
+    draftRows.attach(draftsBlock, draftsRows);
+    draftsSlot->addWidget(draftsBlock);
+}
+
+void WorkspaceScreen::ensureIncompleteHint()
+{
+    if (incompleteHint)
+        return;
+    incompleteHint = new SearchIncompleteHint(listColumn);
+    incompleteSlot->addWidget(incompleteHint);
+}
+
+void WorkspaceScreen::ensureWaiting()
+{
+    if (waiting)
+        return;
+    waiting = identified(QStringLiteral("document-list-progress"), new QProgressBar(listColumn));
+    waiting->setRange(0, 0);
+    waiting->setTextVisible(false);
+    waiting->setMaximumHeight(4);
+    waitingRow->addWidget(waiting);
+}
+
+void WorkspaceScreen::ensureNoResults()
+{
+    if (noResults)
+        return;
+    // An empty state of its own, centred under the search: a magnifier in a round, the sentence,
+    // the way back to every document and what else to try.
+    noResults = new QWidget(listColumn);
+    auto *noLayout = new QVBoxLayout(noResults);
+    noLayout->setContentsMargins(OvraSpace::l, OvraSpace::xxl, OvraSpace::l, OvraSpace::l);
+    noLayout->setSpacing(OvraSpace::m);
+    auto *noMark = identified(QStringLiteral("no-results-icon"), new QLabel(noResults));
+    noMark->setFixedSize(64, 64);
+    noMark->setAlignment(Qt::AlignCenter);
+    kit::setSurfaceStyle(noMark, "iconBox");
+    noMark->setPixmap(deadlinePixmap(DeadlineIcon::search, OvraColors::ink, 28));
+    noLayout->addWidget(noMark, 0, Qt::AlignHCenter);
+    noResultsTitle = identified(QStringLiteral("no-results-title"),
+                                kit::heading(QString(), OvraType::titleMedium(), OvraColors::ink, noResults));
+    noResultsTitle->setAlignment(Qt::AlignHCenter);
+    noLayout->addWidget(noResultsTitle);
+    resetFilters = identified(QStringLiteral("document-reset-filters"), kit::outlinedButton(QString(), noResults));
+    connect(resetFilters, &QPushButton::clicked, this, [this] { resetSearchNow(); });
+    noLayout->addWidget(resetFilters, 0, Qt::AlignHCenter);
+    noResultsBody = kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted, noResults);
+    noResultsBody->setAlignment(Qt::AlignHCenter);
+    noLayout->addWidget(noResultsBody);
+    noResultsSlot->addWidget(noResults);
+}
+
+void WorkspaceScreen::ensureLoadMore()
+{
+    if (loadMore)
+        return;
+    loadMore = identified(QStringLiteral("document-load-more"), kit::outlinedButton(QString(), listColumn));
+    connect(loadMore, &QPushButton::clicked, this,
+            [this] { kit::launch(this, controller.library().loadMore(), controller.errorReporter()); });
+    // As wide as a main action (a width of the button's own would give way to the theme's
+    // minimum), between the row's two stretches.
+    loadMore->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    loadMore->setMaximumWidth(320);
+    moreRow->insertWidget(1, loadMore, 2);
+}
+
 void WorkspaceScreen::refresh()
 {
     refreshParts(Part::all);
@@ -524,22 +569,35 @@ void WorkspaceScreen::refreshParts(Parts what)
         const bool blank = listHeader->blank();
         const bool pending = searchPending();
         const QString searchText = searching->searchText();
-        kit::setShown(incompleteHint,
-                      controller.library().searchIncomplete() && !searchText.isEmpty() && !pending && !demo);
-        incompleteHint->refresh(l);
+        const bool showIncomplete =
+            controller.library().searchIncomplete() && !searchText.isEmpty() && !pending && !demo;
+        if (showIncomplete)
+            ensureIncompleteHint();
+        if (incompleteHint) {
+            kit::setShown(incompleteHint, showIncomplete);
+            incompleteHint->refresh(l);
+        }
 
         const QList<OvraDocument> documents = listed();
         const bool empty = documents.isEmpty();
-        kit::setShown(waiting, empty && (controller.library().loading() || pending));
+        const bool showWaiting = empty && (controller.library().loading() || pending);
+        if (showWaiting)
+            ensureWaiting();
+        if (waiting)
+            kit::setShown(waiting, showWaiting);
         const bool showNoResults = empty && !controller.library().loading() && !pending
                                    && !controller.library().loadError()
                                    && !controller.session().accountError() && !blank;
-        kit::setShown(noResults, showNoResults);
-        noResultsTitle->setText(l.noResultsTitle());
-        resetFilters->setText(l.allDocuments());
-        kit::setShown(resetFilters, controller.library().category() || controller.library().folder()
-                                        || !searchText.isEmpty());
-        noResultsBody->setText(l.noResultsBody());
+        if (showNoResults)
+            ensureNoResults();
+        if (noResults) {
+            kit::setShown(noResults, showNoResults);
+            noResultsTitle->setText(l.noResultsTitle());
+            resetFilters->setText(l.allDocuments());
+            kit::setShown(resetFilters, controller.library().category() || controller.library().folder()
+                                            || !searchText.isEmpty());
+            noResultsBody->setText(l.noResultsBody());
+        }
 
         QList<DocumentListEntry> entries;
         entries.reserve(documents.size());
@@ -552,9 +610,14 @@ void WorkspaceScreen::refreshParts(Parts what)
         rowsView->setEntries(l, language, entries);
         kit::setShown(rowsView, !empty);
 
-        kit::setShown(loadMore, controller.library().nextCursor().has_value() && !demo && !pending);
-        loadMore->setEnabled(!controller.library().loading());
-        loadMore->setText(l.continueAction());
+        const bool showMore = controller.library().nextCursor().has_value() && !demo && !pending;
+        if (showMore)
+            ensureLoadMore();
+        if (loadMore) {
+            kit::setShown(loadMore, showMore);
+            loadMore->setEnabled(!controller.library().loading());
+            loadMore->setText(l.continueAction());
+        }
     }
 }
 
@@ -566,6 +629,11 @@ void WorkspaceScreen::refreshDrafts()
     QStringList key{slotsFull ? QStringLiteral("slots") : QStringLiteral("offline")};
     for (const LocalDraft &d : drafts)
         key << d.id;
+    if (!draftRows.block()) {
+        if (drafts.isEmpty())
+            return;
+        ensureDrafts();
+    }
     kit::setShown(draftRows.block(), !drafts.isEmpty());
     draftsHeading->setText(l.pendingUploads());
     if (!draftRows.replace(key))

@@ -25,6 +25,7 @@ class HomeFrame;
 class ProfileAvatar;
 class IncomingInbox;
 class QAction;
+class QHBoxLayout;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -132,6 +133,19 @@ private:
     QScrollArea *documentArea = nullptr;
     QPointer<DeadlineOverview> deadlineOverview;
     QPointer<ProfileAvatar> frameAvatar;
+    // The list's parts that most starts never show, each built into its slot the first time it does.
+    static QVBoxLayout *listSlot(QVBoxLayout *list);
+    void ensureDrafts();
+    void ensureIncompleteHint();
+    void ensureWaiting();
+    void ensureNoResults();
+    void ensureLoadMore();
+    QWidget *listColumn = nullptr;
+    QVBoxLayout *draftsSlot = nullptr;
+    QVBoxLayout *incompleteSlot = nullptr;
+    QHBoxLayout *waitingRow = nullptr;
+    QVBoxLayout *noResultsSlot = nullptr;
+    QHBoxLayout *moreRow = nullptr;
     DocumentListHeader *listHeader = nullptr;
     WorkspaceCard *cardSlot = nullptr;
     RowsBlock draftRows;

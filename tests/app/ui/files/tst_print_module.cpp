@@ -120,7 +120,7 @@ private slots:
         QTest::newRow("not a plugin")
             << builtPath(Built::appLibrary) << QStringLiteral("is not a Qt plugin");
         QTest::newRow("another module")
-            << builtPath(Built::appModuleWhole) << QStringLiteral("not of org.vorlind.PrintModule/1");
+            << builtPath(Built::appModuleWhole) << QStringLiteral("not of org.vorlind.PrintModule/2");
         QTest::newRow("earlier interface") << builtPath(Built::printModuleEarlier)
                                            << QStringLiteral("module of org.vorlind.PrintModule/0");
     }

@@ -130,8 +130,14 @@ private slots:
             break;
         }
         case EntryPoint::headerRetry:
+            // A library left empty whose next load failed: its page offers the retry.
+            f.app.backend->next(QStringLiteral("listDocuments")).answer(DocumentPage{});
+            stand_in::await(f.app.controller->reload());
+            f.app.backend->next(QStringLiteral("listDocuments")).fail(QStringLiteral("connection_error"), 0);
+            stand_in::await(f.app.controller->reload());
+            QTRY_VERIFY(f.find(QStringLiteral("header-retry")) && f.find(QStringLiteral("header-retry"))->isVisible());
             raise("listDocuments");
-            f.find<QPushButton>(QStringLiteral("header-retry"))->click();
+            QTest::mouseClick(f.find<QPushButton>(QStringLiteral("header-retry")), Qt::LeftButton);
             break;
         case EntryPoint::categoryTile:
             raise("listDocuments");

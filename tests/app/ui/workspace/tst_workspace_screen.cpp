@@ -355,6 +355,37 @@ private slots:
         QTRY_VERIFY(!clear->isVisible());
     }
 
+    // The deadline line and the error line are made when they first show, after the rest of the
+    // head: each sits in its place, and Tab reaches the head's controls from top to bottom.
+    void partsThatShowLaterKeepTheTabOrder()
+    {
+        ScreenFixture f(language);
+        const OvraDocument d = f.addDocument(QStringLiteral("Rent"));
+        Deadline late =
+            makeDeadline(QStringLiteral("late"), d.id, f.app.clock.now().toLocalTime().date().addDays(-2));
+        late.documentTitle = d.title;
+        f.app.codeBackend->deadlineTable.rows = {late};
+        stand_in::await(f.app.controller->deadlines().load());
+        f.app.backend->next(QStringLiteral("listDocuments")).fail(QStringLiteral("connection_error"), 0);
+        stand_in::await(f.app.controller->reload());
+        QTRY_VERIFY(f.find(QStringLiteral("deadline-line")) && f.find(QStringLiteral("deadline-line"))->isVisible());
+        QTRY_VERIFY(f.find(QStringLiteral("header-error")) && f.find(QStringLiteral("header-error"))->isVisible());
+        auto *header = f.find<DocumentListHeader>(QStringLiteral("document-list-header"));
+        QVERIFY(header);
+        QList<QWidget *> tabbed;
+        for (QWidget *w = f.window.nextInFocusChain(); w != &f.window; w = w->nextInFocusChain())
+            if (header->isAncestorOf(w) && w->isVisible() && (w->focusPolicy() & Qt::TabFocus))
+                tabbed << w;
+        // The line, the error's retry, the tiles and the search field, in that order.
+        QVERIFY2(tabbed.size() >= 4, qPrintable(QString::number(tabbed.size())));
+        QCOMPARE(tabbed.first(), f.find(QStringLiteral("deadline-line")));
+        QCOMPARE(tabbed.at(1)->parentWidget(), f.find(QStringLiteral("header-error"))->parentWidget());
+        QCOMPARE(tabbed.last(), f.find(QStringLiteral("document-search")));
+        for (qsizetype i = 1; i < tabbed.size(); ++i)
+            QVERIFY2(tabbed[i - 1]->mapTo(header, QPoint(0, 0)).y() <= tabbed[i]->mapTo(header, QPoint(0, 0)).y(),
+                     qPrintable(tabbed[i - 1]->objectName() + QStringLiteral(" before ") + tabbed[i]->objectName()));
+    }
+
     void pasteLeavesTextFieldsAlone()
     {
         auto *channel = new CountingChannel;
@@ -385,7 +416,9 @@ private slots:
         const int all = f.screen->rows()->listModel()->rowCount();
         QVERIFY(all >= 2);
         QVERIFY(f.find<QWidget>(QStringLiteral("demo-label"))->isVisible());
-        QVERIFY(!f.find<QWidget>(QStringLiteral("document-load-more"))->isVisible());
+        // No further page in the sample workspace (the button is made only when it shows).
+        QWidget *more = f.find<QWidget>(QStringLiteral("document-load-more"));
+        QVERIFY(!more || !more->isVisible());
         const OvraDocument first = f.app.controller->library().documents().first();
         auto *field = f.find<QLineEdit>(QStringLiteral("document-search"));
         // Category names hold letters the test keyboard cannot type: edit as an input method would.
