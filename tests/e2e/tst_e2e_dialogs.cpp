@@ -444,8 +444,30 @@ class TestE2eDialogs : public QObject, public E2eDriver
         return problems;
     }
 
+    // Whether the program walks the group of dialogs: the library's (add button, folders, a row's
+    // menu), the document screen's or the account's. ctest runs each group as a program of its
+    // own (VORLIND_DIALOG_GROUP), so that the three walks share the machine's time; without the
+    // setting one program walks them all.
+    static bool walks(QStringView group)
+    {
+        const QString chosen = qEnvironmentVariable("VORLIND_DIALOG_GROUP");
+        return chosen.isEmpty() || chosen == group;
+    }
+
     // Every dialog, sheet and menu of the signed-in program, with how a person opens it.
     QList<Opening> openings()
+    {
+        QList<Opening> all;
+        if (walks(u"library"))
+            all << libraryOpenings();
+        if (walks(u"document"))
+            all << documentOpenings();
+        if (walks(u"account"))
+            all << accountOpenings();
+        return all;
+    }
+
+    QList<Opening> libraryOpenings()
     {
         return {
             {id("the capture sheet from the add button"), id("capture-sheet-title"),
@@ -490,6 +512,12 @@ class TestE2eDialogs : public QObject, public E2eDriver
              }},
             {id("the delete dialog from the row menu"), id("document-delete-dialog"),
              [this] { return rowMenu() && choose(id("row-menu"), id("row-menu-delete")); }},
+        };
+    }
+
+    QList<Opening> documentOpenings()
+    {
+        return {
             {id("the document menu"), id("document-menu"),
              [this] { return document() && press(id("document-more")); }},
             {id("the edit sheet from the document menu"), id("document-edit-sheet"),
@@ -529,6 +557,12 @@ class TestE2eDialogs : public QObject, public E2eDriver
              [this] {
                  return document() && press(id("document-explain")) && press(id("document-explain-start"));
              }},
+        };
+    }
+
+    QList<Opening> accountOpenings()
+    {
+        return {
             {id("the language sheet"), id("language-sheet"),
              [this] { return account() && press(id("language-picker")); }},
             {id("the profile photo sheet"), id("profile-photo-sheet"),
@@ -715,28 +749,35 @@ private slots:
             if (opening.shows.endsWith(u"-dialog") || opening.shows == u"folder-editor")
                 dialogs << opening;
         // The deletion's second step, with the code field, as the person reaches it.
-        dialogs << Opening{
-            id("the code step of Delete account"), id("account-delete-dialog"), [this] {
-                return account() && press(id("account-delete")) && press(id("account-delete-send"))
-                       && QTest::qWaitFor([&] { return visibleNamed(id("account-delete-code")) != nullptr; },
-                                          10000);
-            }};
+        if (walks(u"account"))
+            dialogs << Opening{id("the code step of Delete account"), id("account-delete-dialog"), [this] {
+                                   return account() && press(id("account-delete"))
+                                          && press(id("account-delete-send"))
+                                          && QTest::qWaitFor(
+                                              [&] {
+                                                  return visibleNamed(id("account-delete-code")) != nullptr;
+                                              },
+                                              10000);
+                               }};
         // Deleting one of a pair of duplicates names the other one, at length.
         std::optional<QCoro::Task<bool>> duplicate;
-        dialogs << Opening{id("the delete dialog of a duplicate"), id("document-delete-dialog"),
-                           [this, &duplicate] {
-                               if (!home())
-                                   return false;
-                               DuplicateSide other{QStringLiteral("other"),
-                                                   QStringLiteral(
-                                                       "Nebenkostenabrechnung 2026 der Hausverwaltung "
-                                                       "Lindenhof für die Wohnung im zweiten Stock"),
-                                                   Instant::fromMillisecondsSinceEpoch(1'790'000'000'000)};
-                               duplicate.emplace(confirmAndDeleteDocument(
-                                   root, []() -> QCoro::Task<DeletionResult> { co_return DeletionResult{}; },
-                                   other));
-                               return true;
-                           }};
+        if (walks(u"document"))
+            dialogs << Opening{id("the delete dialog of a duplicate"), id("document-delete-dialog"),
+                               [this, &duplicate] {
+                                   if (!home())
+                                       return false;
+                                   DuplicateSide other{QStringLiteral("other"),
+                                                       QStringLiteral(
+                                                           "Nebenkostenabrechnung 2026 der Hausverwaltung "
+                                                           "Lindenhof für die Wohnung im zweiten Stock"),
+                                                       Instant::fromMillisecondsSinceEpoch(
+                                                           1'790'000'000'000)};
+                                   duplicate.emplace(confirmAndDeleteDocument(
+                                       root,
+                                       []() -> QCoro::Task<DeletionResult> { co_return DeletionResult{}; },
+                                       other));
+                                   return true;
+                               }};
         QStringList report;
         for (const Opening &opening : std::as_const(dialogs)) {
             if (!opening.open()) {
@@ -820,6 +861,8 @@ private slots:
     // the program's window (modal to it, in its language and direction) and follows a switch.
     void openDialogSpeaksTheLanguageOfItsWindow()
     {
+        if (!walks(u"library"))
+            QSKIP("the open dialog belongs to the library's group");
         QVERIFY(signedIn);
         QVERIFY(switchLanguage(QStringLiteral("de")));
         const auto openDialog = []() -> QFileDialog * {
