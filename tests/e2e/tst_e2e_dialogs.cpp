@@ -1,8 +1,8 @@
 // Every dialog, sheet and menu the screens open, opened in the real window as a person opens
 // them, in English, German and Arabic: none may abort, leave a label or button without text and
 // name, keep an English text in another language, lie in the wrong direction, or be built
-// without finding its language. The table in openings() lists what the walk reaches: a new
-// dialog is added there.
+// without finding its language. The tables behind openings() list what the walk reaches, one per
+// group of dialogs: a new dialog is added to its group's.
 #include "e2e_support.h"
 #include "support/letter_pdf.h"
 #include "support/stand_in/await.h"
