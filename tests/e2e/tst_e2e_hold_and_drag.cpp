@@ -3,6 +3,7 @@
 // as it is held, then one release, each at the focus of that moment; the pointer's press, moves
 // and release come through the window, which hands the release to the widget that took the press.
 #include "e2e_support.h"
+#include "ui/document/document_notice_view.h"
 #include "ui/document_kit/document_rows_view.h"
 #include "ui/document_kit/reader_sheet.h"
 #include "ui/kit/link_opener.h"
@@ -197,6 +198,19 @@ class TestE2eHoldAndDrag : public QObject, public E2eDriver
             auto count = std::make_shared<int>(0);
             connect(area, &TapArea::tapped, area, [count] { ++*count; });
             control = {area, [count] { return *count; }};
+        } else if (kind == u"notice") {
+            // A found word's notice on the document screen, which opens the information.
+            openSampleWorkspace();
+            QVERIFY(type(QStringLiteral("document-search"), QStringLiteral("Meldebescheinigung")));
+            QTRY_COMPARE_WITH_TIMEOUT(find<QListView>(QStringLiteral("document-list"))->model()->rowCount(),
+                                      1, 10000);
+            openFirstDocument();
+            QTRY_VERIFY_WITH_TIMEOUT(find<DocumentNoticeView>(QStringLiteral("document-notice-match")),
+                                     10000);
+            auto *notice = find<DocumentNoticeView>(QStringLiteral("document-notice-match"));
+            auto count = std::make_shared<int>(0);
+            connect(notice, &DocumentNoticeView::tapped, notice, [count] { ++*count; });
+            control = {notice, [count] { return *count; }};
         } else if (kind == u"signature") {
             openSampleWorkspace();
             QVERIFY(click(QStringLiteral("nav-account")));
@@ -329,10 +343,11 @@ private slots:
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
         // The signed-in one first: the process keeps the client of its first start.
-        const QList<const char *> kinds{"consent tile", "push button", "filled button", "tool button",
-                                        "tab",          "tile",        "add button",    "document tool",
-                                        "account row",  "row",         "tap area",      "signature",
-                                        "menu entry",   "check box",   "field"};
+        const QList<const char *> kinds{
+            "consent tile", "push button",   "filled button", "tool button", "tab",      "tile",
+            "add button",   "document tool", "account row",   "row",         "tap area", "notice",
+            "signature",    "menu entry",    "check box",     "field",
+        };
         for (const char *kind : kinds) {
             const QString name = QString::fromLatin1(kind);
             // Enter leaves a check box alone; Space types into a field.
