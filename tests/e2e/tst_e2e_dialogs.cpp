@@ -1,8 +1,8 @@
 // Every dialog, sheet and menu the screens open, opened in the real window as a person opens
 // them, in English, German and Arabic: none may abort, leave a label or button without text and
 // name, keep an English text in another language, lie in the wrong direction, or be built
-// without finding its language. The table in openings() lists what the walk reaches: a new
-// dialog is added there.
+// without finding its language. The tables behind openings() list what the walk reaches, one per
+// group of dialogs: a new dialog is added to its group's.
 #include "e2e_support.h"
 #include "support/letter_pdf.h"
 #include "support/stand_in/await.h"
@@ -444,8 +444,30 @@ class TestE2eDialogs : public QObject, public E2eDriver
         return problems;
     }
 
+    // Whether the program walks the group of dialogs: the library's (add button, folders, a row's
+    // menu), the document screen's or the account's. ctest runs each group as a program of its
+    // own (VORLIND_DIALOG_GROUP), so that the three walks share the machine's time; without the
+    // setting one program walks them all.
+    static bool walks(QStringView group)
+    {
+        const QString chosen = qEnvironmentVariable("VORLIND_DIALOG_GROUP");
+        return chosen.isEmpty() || chosen == group;
+    }
+
     // Every dialog, sheet and menu of the signed-in program, with how a person opens it.
     QList<Opening> openings()
+    {
+        QList<Opening> all;
+        if (walks(u"library"))
+            all << libraryOpenings();
+        if (walks(u"document"))
+            all << documentOpenings();
+        if (walks(u"account"))
+            all << accountOpenings();
+        return all;
+    }
+
+    QList<Opening> libraryOpenings()
     {
         return {
             {id("the folder sheet from the My folders tile"), id("folder-picker"),
@@ -488,6 +510,12 @@ class TestE2eDialogs : public QObject, public E2eDriver
              }},
             {id("the delete dialog from the row menu"), id("document-delete-dialog"),
              [this] { return rowMenu() && choose(id("row-menu"), id("row-menu-delete")); }},
+        };
+    }
+
+    QList<Opening> documentOpenings()
+    {
+        return {
             {id("the document menu"), id("document-menu"),
              [this] { return document() && press(id("document-more")); }},
             {id("the edit sheet from the document menu"), id("document-edit-sheet"),
@@ -527,6 +555,12 @@ class TestE2eDialogs : public QObject, public E2eDriver
              [this] {
                  return document() && press(id("document-explain")) && press(id("document-explain-start"));
              }},
+        };
+    }
+
+    QList<Opening> accountOpenings()
+    {
+        return {
             {id("the language sheet"), id("language-sheet"),
              [this] { return account() && press(id("language-picker")); }},
             {id("the profile photo sheet"), id("profile-photo-sheet"),
@@ -713,28 +747,35 @@ private slots:
             if (opening.shows.endsWith(u"-dialog") || opening.shows == u"folder-editor")
                 dialogs << opening;
         // The deletion's second step, with the code field, as the person reaches it.
-        dialogs << Opening{
-            id("the code step of Delete account"), id("account-delete-dialog"), [this] {
-                return account() && press(id("account-delete")) && press(id("account-delete-send"))
-                       && QTest::qWaitFor([&] { return visibleNamed(id("account-delete-code")) != nullptr; },
-                                          10000);
-            }};
+        if (walks(u"account"))
+            dialogs << Opening{id("the code step of Delete account"), id("account-delete-dialog"), [this] {
+                                   return account() && press(id("account-delete"))
+                                          && press(id("account-delete-send"))
+                                          && QTest::qWaitFor(
+                                              [&] {
+                                                  return visibleNamed(id("account-delete-code")) != nullptr;
+                                              },
+                                              10000);
+                               }};
         // Deleting one of a pair of duplicates names the other one, at length.
         std::optional<QCoro::Task<bool>> duplicate;
-        dialogs << Opening{id("the delete dialog of a duplicate"), id("document-delete-dialog"),
-                           [this, &duplicate] {
-                               if (!home())
-                                   return false;
-                               DuplicateSide other{QStringLiteral("other"),
-                                                   QStringLiteral(
-                                                       "Nebenkostenabrechnung 2026 der Hausverwaltung "
-                                                       "Lindenhof für die Wohnung im zweiten Stock"),
-                                                   Instant::fromMillisecondsSinceEpoch(1'790'000'000'000)};
-                               duplicate.emplace(confirmAndDeleteDocument(
-                                   root, []() -> QCoro::Task<DeletionResult> { co_return DeletionResult{}; },
-                                   other));
-                               return true;
-                           }};
+        if (walks(u"document"))
+            dialogs << Opening{id("the delete dialog of a duplicate"), id("document-delete-dialog"),
+                               [this, &duplicate] {
+                                   if (!home())
+                                       return false;
+                                   DuplicateSide other{QStringLiteral("other"),
+                                                       QStringLiteral(
+                                                           "Nebenkostenabrechnung 2026 der Hausverwaltung "
+                                                           "Lindenhof für die Wohnung im zweiten Stock"),
+                                                       Instant::fromMillisecondsSinceEpoch(
+                                                           1'790'000'000'000)};
+                                   duplicate.emplace(confirmAndDeleteDocument(
+                                       root,
+                                       []() -> QCoro::Task<DeletionResult> { co_return DeletionResult{}; },
+                                       other));
+                                   return true;
+                               }};
         QStringList report;
         for (const Opening &opening : std::as_const(dialogs)) {
             if (!opening.open()) {
@@ -818,6 +859,8 @@ private slots:
     // the program's window (modal to it, in its language and direction) and follows a switch.
     void openDialogSpeaksTheLanguageOfItsWindow()
     {
+        if (!walks(u"library"))
+            QSKIP("the open dialog belongs to the library's group");
         QVERIFY(signedIn);
         QVERIFY(switchLanguage(QStringLiteral("de")));
         const auto openDialog = []() -> QFileDialog * {

@@ -296,6 +296,13 @@ public:
         if (event->type() != QEvent::KeyPress)
             return false;
         auto *key = static_cast<QKeyEvent *>(event);
+        // A held key acts once: the repeats of Enter submit no field again (a field says
+        // returnPressed for each), and those of Enter and Space pick no entry of a menu (one
+        // that the press opened, too).
+        if (key->isAutoRepeat()
+            && ((isEnterKey(key) && qobject_cast<QLineEdit *>(watched))
+                || ((isEnterKey(key) || key->key() == Qt::Key_Space) && qobject_cast<QMenu *>(watched))))
+            return true;
         // Space picks a menu entry as Enter does.
         if (auto *menu = qobject_cast<QMenu *>(watched); menu && key->key() == Qt::Key_Space
                                                          && key->modifiers() == Qt::NoModifier

@@ -23,7 +23,8 @@ QShortcut *screenShortcut(QWidget *owner, const QList<QKeySequence> &keys, std::
 
 // The keys of controls, alike everywhere: Enter and Return press the focused button as Space does
 // (Qt's buttons take only Space, push buttons Enter only inside dialogs; check boxes keep Enter
-// for the dialog or form around them), Space picks a menu entry, and Tab passes scroll areas by.
+// for the dialog or form around them), Space picks a menu entry, a held key presses, picks or
+// submits once, and Tab passes scroll areas by.
 // Installed once on the application with the theme.
 void installKeyboardRules(QApplication &application);
 
