@@ -484,21 +484,24 @@ private slots:
     void deletionSaysWhenItsDraftsCouldNotBeRemoved_data()
     {
         QTest::addColumn<bool>("keyStays"); // else the draft files stay
-        QTest::newRow("the drafts' key cannot be removed") << true;
-        QTest::newRow("the draft files cannot be removed") << false;
+        QTest::addColumn<QString>("code"); // the failure the caller shows
+        QTest::newRow("the drafts' key cannot be removed")
+            << true << QStringLiteral("secure_store_unavailable");
+        QTest::newRow("the draft files cannot be removed") << false << QStringLiteral("storage_unavailable");
     }
     void deletionSaysWhenItsDraftsCouldNotBeRemoved()
     {
         QFETCH(bool, keyStays);
+        QFETCH(QString, code);
         ControllerFixture f;
         const OvraUser ada = f.startSignedIn();
         const QString base = f.folder.path();
         PlatformDraftStore store([base] { return base; }, f.secureStore);
         await(store.save(ada.id, letter(QStringLiteral("eins.pdf"))));
-        const QString ownerFolder =
-            QFileInfo(QDirIterator(base, {QStringLiteral("*.draft")}, QDir::Files, QDirIterator::Subdirectories)
-                          .next())
-                .absolutePath();
+        const QString ownerFolder = QFileInfo(QDirIterator(base, {QStringLiteral("*.draft")}, QDir::Files,
+                                                           QDirIterator::Subdirectories)
+                                                  .next())
+                                        .absolutePath();
         const auto restore = qScopeGuard([&] {
             QFile::setPermissions(ownerFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         });
@@ -519,7 +522,7 @@ private slots:
         try {
             std::rethrow_exception(deletion.otherError);
         } catch (const DraftStoreException &error) {
-            QCOMPARE(error.code(), QStringLiteral("storage_unavailable"));
+            QCOMPARE(error.code(), code);
         } catch (...) {
             QFAIL("not a draft store failure");
         }
