@@ -59,7 +59,9 @@ DocumentListModel::DocumentListModel(QObject *parent) : QSortFilterProxyModel(pa
     connect(this, &QAbstractItemModel::rowsRemoved, this,
             [this](const QModelIndex &, int first, int last) { rowsWent(first, last); });
     connect(this, &QAbstractItemModel::dataChanged, this,
-            [this](const QModelIndex &top, const QModelIndex &bottom) { forgetRows(top.row(), bottom.row()); });
+            [this](const QModelIndex &top, const QModelIndex &bottom) {
+                forgetRows(top.row(), bottom.row());
+            });
     connect(this, &QAbstractItemModel::modelAboutToBeReset, this, &DocumentListModel::aboutToReset);
     connect(this, &QAbstractItemModel::modelReset, this, &DocumentListModel::afterReset);
     // Rows that moved: none keeps its texts.
@@ -274,7 +276,8 @@ void DocumentListModel::rowsCameIn(int first, int last)
     if (made.size() < size_t(first))
         made.resize(size_t(first));
     std::vector<std::unique_ptr<Made>> gap(static_cast<size_t>(count));
-    made.insert(made.begin() + first, std::make_move_iterator(gap.begin()), std::make_move_iterator(gap.end()));
+    made.insert(made.begin() + first, std::make_move_iterator(gap.begin()),
+                std::make_move_iterator(gap.end()));
     for (int &row : madeOrder)
         if (row >= first)
             row += count;
@@ -306,7 +309,8 @@ void DocumentListModel::aboutToReset()
         if (source < 0)
             continue;
         const OvraDocument &document = sourceDocument(source);
-        carried.try_emplace(document.id, Carried{std::move(made[size_t(row)]), document, sourceMatch(source), order});
+        carried.try_emplace(document.id,
+                            Carried{std::move(made[size_t(row)]), document, sourceMatch(source), order});
     }
     forgetMade();
 }
