@@ -192,7 +192,8 @@ private:
     const AppLocalizations &texts();
     QString languageCode() const;
 
-    void clearWorkspace();
+    // startRows: the documents the next workspace lists from the start.
+    void clearWorkspace(QList<OvraDocument> startRows = {});
     QCoro::Task<void> authenticateWith(std::function<QCoro::Task<SignInResult>()> operation);
     SharedOperation<void> persistSession(int generation, std::optional<QString> sessionId);
     QCoro::Task<void> persistStep(SharedOperation<void> previous, int generation,

@@ -186,9 +186,9 @@ QCoro::Task<void> AppController::setLocale(QString code)
 void AppController::enterDemo()
 {
     sessionState->beginChange();
-    clearWorkspace();
+    // The list goes from the last session's rows to the samples in one step.
+    clearWorkspace(sampleDocuments());
     sessionState->setDemo(true);
-    documentLibrary->assign(sampleDocuments());
     announceCleared();
 }
 
@@ -212,12 +212,12 @@ QCoro::Task<void> AppController::leaveDemo()
     }
 }
 
-void AppController::clearWorkspace()
+void AppController::clearWorkspace(QList<OvraDocument> startRows)
 {
     uploadState->clear();
     reminderDocumentId.reset();
     sessionState->forgetAccountRead();
-    documentLibrary->clear();
+    documentLibrary->clear(std::move(startRows));
     deadlineController->reset();
 }
 

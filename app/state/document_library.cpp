@@ -96,11 +96,11 @@ void DocumentLibrary::replace(const OvraDocument &document)
     }
 }
 
-void DocumentLibrary::clear()
+void DocumentLibrary::clear(QList<OvraDocument> startRows)
 {
     ++loadGeneration;
     resetCounts();
-    assign({});
+    assign(std::move(startRows));
     searchQuery.clear();
     folderFilter.reset();
     categoryFilter.reset();

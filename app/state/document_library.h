@@ -97,8 +97,10 @@ public:
     QCoro::Task<void> load(SessionKey key, bool append);
     // The counts again, in the background.
     void startCountRefresh(SessionKey key);
-    // Everything of the last session; a load still running is left to end unheard.
-    void clear();
+    // Everything of the last session; a load still running is left to end unheard. The rows the
+    // next workspace starts with (the sample workspace's documents) take the old ones' place in
+    // the same reset.
+    void clear(QList<OvraDocument> startRows = {});
 
     // The changes the controller composes with other parts; the rows tell the views at once,
     // changed() waits for announce() once the whole operation is in place.

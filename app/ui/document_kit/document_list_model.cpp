@@ -1,5 +1,6 @@
 #include "ui/document_kit/document_list_model.h"
 
+#include "document_library.h"
 #include "l10n/app_localizations.h"
 #include "l10n/date_format.h"
 #include "models/document.h"
@@ -8,15 +9,206 @@
 #include "ui/kit/theme.h"
 #include "ui/kit/widgets.h"
 
-#include <QHash>
+#include <algorithm>
+#include <iterator>
 
-DocumentListModel::DocumentListModel(QObject *parent) : QAbstractListModel(parent) {}
-
-DocumentListModel::Shown DocumentListModel::shownFor(const DocumentListEntry &entry) const
+// The rows of a list that is not the library's: entries, each with its own hit.
+class DocumentListModel::EntryRows : public QAbstractListModel
 {
-    const AppLocalizations &l = *texts;
-    const OvraDocument &d = entry.document;
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    const QList<DocumentListEntry> &entries() const { return rows; }
+    bool anyMatch() const { return matched; }
+    void assign(QList<DocumentListEntry> entries)
+    {
+        rows = std::move(entries);
+        matched = std::any_of(rows.cbegin(), rows.cend(),
+                              [](const DocumentListEntry &e) { return e.match.has_value(); });
+    }
+    // All rows anew; alongside runs while the views wait for them.
+    void replace(QList<DocumentListEntry> entries, const std::function<void()> &alongside)
+    {
+        beginResetModel();
+        assign(std::move(entries));
+        alongside();
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(rows.size());
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rows.size())
+            return {};
+        return rows[index.row()].document.title;
+    }
+
+private:
+    QList<DocumentListEntry> rows;
+    bool matched = false;
+};
+
+DocumentListModel::DocumentListModel(QObject *parent) : QSortFilterProxyModel(parent)
+{
+    // Connected before any view is: the texts move with their rows before a view asks for them.
+    connect(this, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex &, int first, int last) { rowsCameIn(first, last); });
+    connect(this, &QAbstractItemModel::rowsRemoved, this,
+            [this](const QModelIndex &, int first, int last) { rowsWent(first, last); });
+    connect(this, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &top, const QModelIndex &bottom) {
+                forgetRows(top.row(), bottom.row());
+            });
+    connect(this, &QAbstractItemModel::modelAboutToBeReset, this, &DocumentListModel::aboutToReset);
+    connect(this, &QAbstractItemModel::modelReset, this, &DocumentListModel::afterReset);
+    // Rows that moved: none keeps its texts.
+    connect(this, &QAbstractItemModel::layoutChanged, this, &DocumentListModel::forgetMade);
+}
+
+DocumentListModel::~DocumentListModel() = default;
+
+// Sources.
+
+void DocumentListModel::setLibrary(DocumentLibrary &source)
+{
+    if (library == &source)
+        return;
+    // Nothing made is carried to rows of another source.
+    forgetMade();
+    library = &source;
+    EntryRows *old = std::exchange(entryRows, nullptr);
+    setSourceModel(&source);
+    delete old;
+}
+
+void DocumentListModel::setEntries(const AppLocalizations &l, const QString &lang,
+                                   QList<DocumentListEntry> entries)
+{
+    const bool sameTexts = texts == &l && language == lang;
+    if (entryRows && sameTexts) {
+        const QList<DocumentListEntry> &rows = entryRows->entries();
+        const auto sameEntry = [](const DocumentListEntry &a, const DocumentListEntry &b) {
+            return a.document == b.document && a.match == b.match;
+        };
+        if (entries.isSharedWith(rows)
+            || (entries.size() == rows.size()
+                && std::equal(entries.cbegin(), entries.cend(), rows.cbegin(), sameEntry)))
+            return;
+    }
+    if (entryRows) {
+        entryRows->replace(std::move(entries), [&] {
+            texts = &l;
+            language = lang;
+        });
+        return;
+    }
+    forgetMade();
+    auto *rows = new EntryRows(this);
+    rows->assign(std::move(entries));
+    texts = &l;
+    language = lang;
+    library = nullptr;
+    entryRows = rows;
+    setSourceModel(rows);
+}
+
+void DocumentListModel::setTexts(const AppLocalizations &l, const QString &lang)
+{
+    if (texts == &l && language == lang)
+        return;
+    texts = &l;
+    language = lang;
+    forgetMade();
+    changedAll();
+}
+
+void DocumentListModel::setListing(Listing next)
+{
+    listing = std::move(next);
+    forgetMade();
+    invalidateFilter();
+    // The rows that stayed may show other hits.
+    changedAll();
+}
+
+void DocumentListModel::changedAll()
+{
+    uniformRows.reset();
+    const int rows = rowCount();
+    if (rows > 0)
+        emit dataChanged(index(0, 0), index(rows - 1, 0));
+}
+
+bool DocumentListModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
+{
+    return !sourceParent.isValid() && (!listing.accepts || listing.accepts(sourceDocument(sourceRow)));
+}
+
+const OvraDocument &DocumentListModel::sourceDocument(int sourceRow) const
+{
+    return entryRows ? entryRows->entries().at(sourceRow).document : library->documents().at(sourceRow);
+}
+
+std::optional<DocumentSearchMatch> DocumentListModel::sourceMatch(int sourceRow) const
+{
+    if (entryRows)
+        return entryRows->entries().at(sourceRow).match;
+    if (!listing.match)
+        return std::nullopt;
+    return listing.match(library->documents().at(sourceRow));
+}
+
+int DocumentListModel::sourceRowOf(int row) const
+{
+    return mapToSource(index(row, 0)).row();
+}
+
+const OvraDocument &DocumentListModel::documentAt(int row) const
+{
+    return sourceDocument(sourceRowOf(row));
+}
+
+std::optional<DocumentSearchMatch> DocumentListModel::matchAt(int row) const
+{
+    return sourceMatch(sourceRowOf(row));
+}
+
+int DocumentListModel::rowOf(const QString &documentId) const
+{
+    const int rows = rowCount();
+    for (int i = 0; i < rows; ++i)
+        if (documentAt(i).id == documentId)
+            return i;
+    return -1;
+}
+
+bool DocumentListModel::uniform() const
+{
+    if (!uniformRows) {
+        bool excerpts = false;
+        if (entryRows ? entryRows->anyMatch() : bool(listing.match)) {
+            const int rows = rowCount();
+            for (int i = 0; i < rows && !excerpts; ++i)
+                excerpts = matchAt(i).has_value();
+        }
+        uniformRows = !excerpts;
+    }
+    return *uniformRows;
+}
+
+// The texts made.
+
+DocumentListModel::Shown DocumentListModel::shownFor(const OvraDocument &d,
+                                                     const std::optional<DocumentSearchMatch> &match) const
+{
     Shown s;
+    // No language yet: nothing is shown before the first one comes.
+    if (!texts)
+        return s;
+    const AppLocalizations &l = *texts;
     const bool processing = d.isProcessing();
     s.title = processing ? l.documentReadingTitle() : displayTitle(l, d);
     if (!processing)
@@ -28,18 +220,21 @@ DocumentListModel::Shown DocumentListModel::shownFor(const DocumentListEntry &en
         s.processing = l.uploading();
     if (d.isFailed())
         s.failed = readFailedText(l, d);
-    if (entry.match) {
-        s.matchSource = searchSourceLabel(l, *entry.match);
-        s.excerpt = entry.match->excerpt;
+    if (match) {
+        s.matchSource = searchSourceLabel(l, *match);
+        s.excerpt = match->excerpt;
     }
     return s;
 }
 
 DocumentListModel::Made &DocumentListModel::madeAt(int row) const
 {
+    if (size_t(row) >= made.size())
+        made.resize(size_t(row) + 1);
     std::unique_ptr<Made> &slot = made[size_t(row)];
     if (!slot) {
-        slot.reset(new Made{shownFor(rows[row]), -1, {}});
+        const int source = sourceRowOf(row);
+        slot.reset(new Made{shownFor(sourceDocument(source), sourceMatch(source)), -1, {}});
         madeOrder.push_back(row);
         // The row made first goes; never the one just made, which the caller holds.
         while (madeOrder.size() > size_t(keptRows)) {
@@ -55,81 +250,122 @@ const DocumentListModel::Shown &DocumentListModel::shownAt(int row) const
     return madeAt(row).shown;
 }
 
-void DocumentListModel::setEntries(const AppLocalizations &l, const QString &lang,
-                                   QList<DocumentListEntry> entries)
+void DocumentListModel::forgetMade()
 {
-    const bool sameTexts = texts == &l && language == lang;
-    const auto sameEntry = [](const DocumentListEntry &a, const DocumentListEntry &b) {
-        return a.document == b.document && a.match == b.match;
-    };
-    const bool sameRows = entries.isSharedWith(rows)
-                          || (entries.size() == rows.size()
-                              && std::equal(entries.cbegin(), entries.cend(), rows.cbegin(), sameEntry));
-    if (sameTexts && sameRows)
-        return;
-    beginResetModel();
-    std::vector<std::unique_ptr<Made>> kept(size_t(entries.size()));
-    std::vector<int> newRowOf(size_t(rows.size()), -1);
-    if (sameTexts) {
-        // The texts of documents still listed unchanged move to their new rows.
-        QHash<QString, int> madeRows;
-        for (int i = 0; i < rows.size(); ++i)
-            if (made[size_t(i)])
-                madeRows.insert(rows[i].document.id, i);
-        if (!madeRows.isEmpty()) {
-            for (int i = 0; i < entries.size(); ++i) {
-                const auto old = madeRows.constFind(entries[i].document.id);
-                if (old != madeRows.constEnd() && rows[*old].document.version == entries[i].document.version
-                    && sameEntry(rows[*old], entries[i]) && made[size_t(*old)]) {
-                    kept[size_t(i)] = std::move(made[size_t(*old)]);
-                    newRowOf[size_t(*old)] = i;
-                }
-            }
-        }
+    made.clear();
+    madeOrder.clear();
+    uniformRows.reset();
+}
+
+void DocumentListModel::forgetRows(int first, int last)
+{
+    uniformRows.reset();
+    bool any = false;
+    for (int row = first; row <= last && size_t(row) < made.size(); ++row) {
+        any = any || made[size_t(row)];
+        made[size_t(row)].reset();
     }
-    texts = &l;
-    language = lang;
-    rows = std::move(entries);
-    made = std::move(kept);
-    std::deque<int> order;
-    for (const int old : madeOrder)
-        if (newRowOf[size_t(old)] >= 0)
-            order.push_back(newRowOf[size_t(old)]);
-    madeOrder = std::move(order);
-    uniformRows = std::none_of(rows.cbegin(), rows.cend(),
-                               [](const DocumentListEntry &e) { return e.match.has_value(); });
-    endResetModel();
+    if (any)
+        std::erase_if(madeOrder, [first, last](int row) { return row >= first && row <= last; });
 }
 
-int DocumentListModel::rowOf(const QString &documentId) const
+void DocumentListModel::rowsCameIn(int first, int last)
 {
-    for (int i = 0; i < rows.size(); ++i)
-        if (rows[i].document.id == documentId)
-            return i;
-    return -1;
+    uniformRows.reset();
+    const int count = last - first + 1;
+    if (made.size() < size_t(first))
+        made.resize(size_t(first));
+    std::vector<std::unique_ptr<Made>> gap(static_cast<size_t>(count));
+    made.insert(made.begin() + first, std::make_move_iterator(gap.begin()),
+                std::make_move_iterator(gap.end()));
+    for (int &row : madeOrder)
+        if (row >= first)
+            row += count;
 }
 
-int DocumentListModel::rowCount(const QModelIndex &parent) const
+void DocumentListModel::rowsWent(int first, int last)
 {
-    return parent.isValid() ? 0 : int(rows.size());
+    uniformRows.reset();
+    const int count = last - first + 1;
+    if (size_t(first) < made.size())
+        made.erase(made.begin() + first, made.begin() + std::min(size_t(last) + 1, made.size()));
+    std::erase_if(madeOrder, [first, last](int row) { return row >= first && row <= last; });
+    for (int &row : madeOrder)
+        if (row > last)
+            row -= count;
+}
+
+void DocumentListModel::aboutToReset()
+{
+    // The rows still read as they were: the texts made go aside with the documents they show.
+    carried.clear();
+    carriedTexts = texts;
+    carriedLanguage = language;
+    for (size_t order = 0; order < madeOrder.size(); ++order) {
+        const int row = madeOrder[order];
+        if (size_t(row) >= made.size() || !made[size_t(row)])
+            continue;
+        const int source = sourceRowOf(row);
+        if (source < 0)
+            continue;
+        const OvraDocument &document = sourceDocument(source);
+        carried.try_emplace(document.id,
+                            Carried{std::move(made[size_t(row)]), document, sourceMatch(source), order});
+    }
+    forgetMade();
+}
+
+void DocumentListModel::afterReset()
+{
+    forgetMade();
+    const int rows = rowCount();
+    made.resize(size_t(rows));
+    if (carried.empty() || carriedTexts != texts || carriedLanguage != language) {
+        carried.clear();
+        return;
+    }
+    // The documents still listed unchanged keep their texts, in the order they were made.
+    std::vector<std::pair<size_t, int>> kept;
+    for (int row = 0; row < rows && !carried.empty(); ++row) {
+        const int source = sourceRowOf(row);
+        const OvraDocument &document = sourceDocument(source);
+        const auto old = carried.find(document.id);
+        if (old == carried.end())
+            continue;
+        if (old->second.document == document && old->second.match == sourceMatch(source)) {
+            made[size_t(row)] = std::move(old->second.made);
+            kept.emplace_back(old->second.order, row);
+        }
+        carried.erase(old);
+    }
+    carried.clear();
+    std::sort(kept.begin(), kept.end());
+    for (const auto &[order, row] : kept)
+        madeOrder.push_back(row);
+}
+
+// Roles.
+
+QModelIndex DocumentListModel::index(int row, int column, const QModelIndex &parent) const
+{
+    return QSortFilterProxyModel::index(row, column, parent);
 }
 
 QVariant DocumentListModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= rows.size())
+    if (!index.isValid() || index.model() != this || index.row() >= rowCount())
         return {};
-    const DocumentListEntry &entry = rows[index.row()];
     if (role == IdRole)
-        return entry.document.id;
+        return documentAt(index.row()).id;
     if (role == IdentifierRole)
-        return QStringLiteral("document-") + entry.document.id;
+        return QStringLiteral("document-") + documentAt(index.row()).id;
     if (role == DocumentRole)
         return QVariant::fromValue(index.row());
-    const Shown &s = shownAt(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        return s.title;
+        return shownAt(index.row()).title;
     case Qt::AccessibleTextRole: {
+        const Shown &s = shownAt(index.row());
         // Made when asked: few rows are ever read out, and every row would keep it.
         QStringList spoken{s.title};
         for (const QString &part : {s.meta, s.shared, s.processing, s.failed, s.matchSource, s.excerpt})
@@ -137,9 +373,8 @@ QVariant DocumentListModel::data(const QModelIndex &index, int role) const
                 spoken << part;
         return spoken.join(QStringLiteral(", "));
     }
-    case Qt::ToolTipRole:
-        return QVariant();
     case LinesRole: {
+        const Shown &s = shownAt(index.row());
         QStringList lines;
         for (const QString &part : {s.meta, s.shared, s.processing, s.failed})
             lines << part;
@@ -150,6 +385,17 @@ QVariant DocumentListModel::data(const QModelIndex &index, int role) const
         return {};
     }
 }
+
+QHash<int, QByteArray> DocumentListModel::roleNames() const
+{
+    QHash<int, QByteArray> names = QAbstractItemModel::roleNames();
+    names.insert(IdentifierRole, "identifier");
+    names.insert(LinesRole, "lines");
+    names.insert(IdRole, "documentId");
+    return names;
+}
+
+// Painted lines.
 
 QString DocumentListModel::lineText(int row, PaintedLine line) const
 {
@@ -191,8 +437,8 @@ const QString &DocumentListModel::cutLine(int row, PaintedLine line, int width) 
         m.cut.resize(MatchSourceLine + 1);
     if (m.cut[line].isNull()) {
         const DocumentRowFaces &faces = documentRowFaces();
-        const QFontMetrics &metrics = line == TitleLine ? faces.titleMetrics : faces.lineMetrics;
-        const QString cut = metrics.elidedText(lineText(row, line), Qt::ElideRight, width);
+        const QString cut = (line == TitleLine ? faces.titleMetrics : faces.lineMetrics)
+                                .elidedText(lineText(row, line), Qt::ElideRight, width);
         // Never null, so that a cut line is told from one not cut.
         m.cut[line] = cut.isNull() ? QStringLiteral("") : cut;
     }

@@ -132,7 +132,7 @@ void DocumentRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     const DocumentRowFaces &faces = documentRowFaces();
     const auto *model = static_cast<const DocumentListModel *>(index.model());
     const DocumentListModel::Shown &s = model->shownAt(index.row());
-    const OvraDocument &document = model->entries()[index.row()].document;
+    const OvraDocument &document = model->documentAt(index.row());
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     // The row's direction is the texts' base direction: a closing full stop stays at the end.

@@ -24,16 +24,35 @@ DocumentRowsView::DocumentRowsView(QWidget *parent) : QListView(parent)
     kit::setSurfaceStyle(this, "transparent");
     // A click opens the row, as a tap does; Enter opens the current row (keyPressEvent).
     connect(this, &QListView::clicked, this, [this](const QModelIndex &index) {
-        const DocumentListEntry &entry = listData->entries()[index.row()];
-        emit openRequested(entry.document, entry.match);
+        emit openRequested(listData->documentAt(index.row()), listData->matchAt(index.row()));
     });
+    connect(listData, &QAbstractItemModel::rowsInserted, this, &DocumentRowsView::followRows);
+    connect(listData, &QAbstractItemModel::rowsRemoved, this, &DocumentRowsView::followRows);
+    connect(listData, &QAbstractItemModel::modelReset, this, &DocumentRowsView::followRows);
+    connect(listData, &QAbstractItemModel::layoutChanged, this, &DocumentRowsView::followRows);
+    connect(listData, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &top, const QModelIndex &bottom) {
+                // One row of a uniform list keeps its height: it is only painted again.
+                if (top.row() != bottom.row() || !uniformItemSizes())
+                    scheduleDelayedItemsLayout();
+                followRows();
+            });
 }
 
 void DocumentRowsView::setEntries(const AppLocalizations &l, const QString &language,
                                   QList<DocumentListEntry> entries)
 {
     listData->setEntries(l, language, std::move(entries));
-    setUniformItemSizes(listData->uniform());
+    followRows();
+}
+
+void DocumentRowsView::followRows()
+{
+    const bool uniform = listData->uniform();
+    if (uniform != uniformItemSizes()) {
+        setUniformItemSizes(uniform);
+        scheduleDelayedItemsLayout();
+    }
     fitHeight();
 }
 
@@ -77,8 +96,7 @@ void DocumentRowsView::contextMenuEvent(QContextMenuEvent *event)
     const QModelIndex index = indexAt(event->pos());
     if (!index.isValid())
         return;
-    const DocumentListEntry &entry = listData->entries()[index.row()];
-    emit menuRequested(entry.document, entry.match, event->globalPos());
+    emit menuRequested(listData->documentAt(index.row()), listData->matchAt(index.row()), event->globalPos());
     event->accept();
 }
 
@@ -86,8 +104,10 @@ void DocumentRowsView::changeEvent(QEvent *event)
 {
     QListView::changeEvent(event);
     // Rows right to left are a little taller.
-    if (event->type() == QEvent::LayoutDirectionChange)
+    if (event->type() == QEvent::LayoutDirectionChange) {
         fitHeight();
+        scheduleDelayedItemsLayout();
+    }
 }
 
 void DocumentRowsView::resizeEvent(QResizeEvent *event)
@@ -107,8 +127,8 @@ void DocumentRowsView::keyPressEvent(QKeyEvent *event)
         // A held key opens the row once, not a screen for each of its repeats.
         if (event->isAutoRepeat())
             return;
-        const DocumentListEntry &entry = listData->entries()[currentIndex().row()];
-        emit openRequested(entry.document, entry.match);
+        const int row = currentIndex().row();
+        emit openRequested(listData->documentAt(row), listData->matchAt(row));
         return;
     }
     // Shift+F10 is the Menu key of keyboards without one.
@@ -116,8 +136,8 @@ void DocumentRowsView::keyPressEvent(QKeyEvent *event)
         event->key() == Qt::Key_Menu
         || (event->key() == Qt::Key_F10 && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier);
     if (menuKey && currentIndex().isValid()) {
-        const DocumentListEntry &entry = listData->entries()[currentIndex().row()];
-        emit menuRequested(entry.document, entry.match,
+        const int row = currentIndex().row();
+        emit menuRequested(listData->documentAt(row), listData->matchAt(row),
                            viewport()->mapToGlobal(visualRect(currentIndex()).center()));
         return;
     }

@@ -17,6 +17,7 @@ class DocumentRowsView : public QListView
     Q_OBJECT
 public:
     explicit DocumentRowsView(QWidget *parent = nullptr);
+    // The rows: the library's documents (DocumentListModel::setLibrary), or entries of their own.
     DocumentListModel *listModel() const { return listData; }
     void setEntries(const AppLocalizations &l, const QString &language, QList<DocumentListEntry> entries);
     // The row's rectangle in the view, for tests and the context menu.
@@ -36,6 +37,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The rows changed: as tall as they are now, laid out anew where their heights may have changed.
+    void followRows();
     void fitHeight();
 
     DocumentListModel *listData = nullptr;

@@ -158,18 +158,22 @@ BatchOutcome batchOutcome(const AppLocalizations &l, const BatchTally &tally, bo
 QList<OvraDocument> filterSampleDocuments(const AppLocalizations &l, const QList<OvraDocument> &documents,
                                           const std::optional<QString> &category, const QString &searchText)
 {
-    const QString needle = searchText.toLower();
     QList<OvraDocument> kept;
-    for (const OvraDocument &document : documents) {
-        if (category && *category != document.category)
-            continue;
-        const QString hay = (documentTitle(l, document) + QLatin1Char(' ') + shownDocumentText(document)
-                             + QLatin1Char(' ') + categoryLabel(l, document.category))
-                                .toLower();
-        if (hay.contains(needle))
+    for (const OvraDocument &document : documents)
+        if (sampleDocumentListed(l, document, category, searchText))
             kept << document;
-    }
     return kept;
+}
+
+bool sampleDocumentListed(const AppLocalizations &l, const OvraDocument &document,
+                          const std::optional<QString> &category, const QString &searchText)
+{
+    if (category && *category != document.category)
+        return false;
+    const QString hay = (documentTitle(l, document) + QLatin1Char(' ') + shownDocumentText(document)
+                         + QLatin1Char(' ') + categoryLabel(l, document.category))
+                            .toLower();
+    return hay.contains(searchText.toLower());
 }
 
 OvraDocument placeholderDocument(const QString &id, const QString &title, const QString &category,

@@ -97,6 +97,9 @@ BatchOutcome batchOutcome(const AppLocalizations &l, const BatchTally &tally, bo
 // category name hold the search text (case-insensitive; an empty text matches all).
 QList<OvraDocument> filterSampleDocuments(const AppLocalizations &l, const QList<OvraDocument> &documents,
                                           const std::optional<QString> &category, const QString &searchText);
+// Whether that list holds the document.
+bool sampleDocumentListed(const AppLocalizations &l, const OvraDocument &document,
+                          const std::optional<QString> &category, const QString &searchText);
 
 // The stand-in record of a document that is not in the loaded page (a deadline or reminder names
 // it): status "inbox", created now, one page, needsReview.

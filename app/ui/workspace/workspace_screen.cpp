@@ -30,7 +30,7 @@
 #include "ui/document/document_detail_screen.h"
 #include "ui/document_kit/import_report_dialog.h"
 #include "ui/document_kit/document_folders.h"
-#include "ui/document_kit/document_list.h"
+#include "ui/document_kit/document_list_model.h"
 #include "ui/document_kit/document_row_delegate.h"
 #include "ui/document_kit/document_rows_view.h"
 #include "ui/workspace/document_list_header.h"
@@ -330,14 +330,33 @@ bool WorkspaceScreen::searchPending() const
     return !controller.session().isDemo() && searching->searchText() != controller.library().query();
 }
 
-QList<OvraDocument> WorkspaceScreen::listed() const
+void WorkspaceScreen::listRows(const AppLocalizations &l, const QString &language)
 {
-    if (controller.session().isDemo())
-        return filterSampleDocuments(AppLocalizations::of(this), controller.library().documents(),
-                                     controller.library().category(), searching->searchText());
-    if (searchPending())
-        return {};
-    return controller.library().documents();
+    DocumentListModel &rows = *rowsView->listModel();
+    rows.setLibrary(controller.library());
+    rows.setTexts(l, language);
+    const bool demo = controller.session().isDemo();
+    RowsListing wanted{demo, searchPending(), demo ? controller.library().category() : std::nullopt,
+                       searching->searchText(), demo ? &l : nullptr};
+    if (wanted == rowsListing)
+        return;
+    rowsListing = wanted;
+    DocumentListModel::Listing listing;
+    const QString searchText = wanted.searchText;
+    if (demo) {
+        // The sample workspace is filtered and searched here: the server never sees it.
+        listing.accepts = [&l, category = wanted.category, searchText](const OvraDocument &d) {
+            return sampleDocumentListed(l, d, category, searchText);
+        };
+        if (!searchText.isEmpty())
+            listing.match = [&l, searchText](const OvraDocument &d) { return demoMatch(l, d, searchText); };
+    } else if (wanted.searchPending) {
+        // The rows of the last search are not the answer to the text being typed.
+        listing.accepts = [](const OvraDocument &) { return false; };
+    } else if (!searchText.isEmpty()) {
+        listing.match = [](const OvraDocument &d) { return d.searchMatch; };
+    }
+    rows.setListing(std::move(listing));
 }
 
 void WorkspaceScreen::add(std::optional<QString> direct)
@@ -578,8 +597,8 @@ void WorkspaceScreen::refreshParts(Parts what)
             incompleteHint->refresh(l);
         }
 
-        const QList<OvraDocument> documents = listed();
-        const bool empty = documents.isEmpty();
+        listRows(l, language);
+        const bool empty = rowsView->listModel()->rowCount() == 0;
         const bool showWaiting = empty && (controller.library().loading() || pending);
         if (showWaiting)
             ensureWaiting();
@@ -599,15 +618,6 @@ void WorkspaceScreen::refreshParts(Parts what)
             noResultsBody->setText(l.noResultsBody());
         }
 
-        QList<DocumentListEntry> entries;
-        entries.reserve(documents.size());
-        for (const OvraDocument &d : documents) {
-            std::optional<DocumentSearchMatch> match;
-            if (!searchText.isEmpty())
-                match = demo ? demoMatch(l, d, searchText) : d.searchMatch;
-            entries.append({d, match});
-        }
-        rowsView->setEntries(l, language, entries);
         kit::setShown(rowsView, !empty);
 
         const bool showMore = controller.library().nextCursor().has_value() && !demo && !pending;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+class AppLocalizations;
 class CaptureService;
 class Clock;
 class DeadlineOverview;
@@ -101,7 +102,8 @@ private:
     QCoro::Task<void> showDraftMenu(LocalDraft draft, QPointer<QWidget> anchor);
     QCoro::Task<void> actOnDraft(LocalDraft draft, bool uploadNow);
     bool shown() const;
-    QList<OvraDocument> listed() const;
+    // Puts the rows on the library's documents, filtered and searched as the screen shows them.
+    void listRows(const AppLocalizations &l, const QString &language);
     bool searchPending() const;
     void focusSearch();
     void closeSearch();
@@ -157,6 +159,17 @@ private:
     QPushButton *resetFilters = nullptr;
     QLabel *noResultsBody = nullptr;
     DocumentRowsView *rowsView = nullptr;
+    // What the rows were last listed by: a change filters them anew.
+    struct RowsListing
+    {
+        bool demo = false;
+        bool searchPending = false;
+        std::optional<QString> category; // the sample workspace's
+        QString searchText;
+        const AppLocalizations *texts = nullptr; // the sample workspace's
+        bool operator==(const RowsListing &) const = default;
+    };
+    std::optional<RowsListing> rowsListing;
     QPushButton *loadMore = nullptr;
     QAction *reloadCommand = nullptr;
     DocumentRowMenu *rowMenu = nullptr;

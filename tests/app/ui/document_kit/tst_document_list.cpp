@@ -1,3 +1,4 @@
+#include "app/app_controller_fixture.h"
 #include "l10n/app_localizations.h"
 #include "ui/document_kit/document_list.h"
 #include "ui/document_kit/document_list_model.h"
@@ -6,8 +7,10 @@
 #include "ui/domain/text_helpers.h"
 #include "ui/kit/theme.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QImage>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -135,6 +138,111 @@ private slots:
         QCOMPARE(resets, 0);
         model.setEntries(texts("ar"), "ar", entries);
         QCOMPARE(resets, 1);
+    }
+
+    // Over the library the rows are its documents as they are now, each with its own texts,
+    // through every change of its rows: a changed document changes its row alone, a deleted one
+    // takes its row out and the rows after it move up with their texts, a filter takes rows out
+    // and brings them back in their places, hits come and go, a new language changes every row;
+    // only a new first page resets, and a document that changed on the server shows its change.
+    void rowsAreTheLibrarysDocumentsThroughEachChange()
+    {
+        ControllerFixture f;
+        const OvraUser user = f.startSignedIn();
+        for (int i = 1; i <= 4; ++i)
+            f.backend->addDocument(user.id,
+                                   makeDocument(QStringLiteral("d%1").arg(i),
+                                                QStringLiteral("Letter %1").arg(i), QStringLiteral("other"),
+                                                Instant::fromUtc(QDate(2026, 11, i))));
+        stand_in::await(f.controller->reload());
+        DocumentLibrary &library = f.controller->library();
+        DocumentListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setLibrary(library);
+        model.setTexts(texts("en"), "en");
+        // Each row's document and title as the model shows them (reading them makes and keeps
+        // the texts), and the library's documents that a listing accepts.
+        const auto shown = [&model] {
+            QStringList rows;
+            for (int row = 0; row < model.rowCount(); ++row)
+                rows << model.data(model.index(row), DocumentListModel::IdRole).toString() + u' '
+                            + model.data(model.index(row), Qt::DisplayRole).toString();
+            return rows;
+        };
+        const auto listed = [&library](const std::function<bool(const OvraDocument &)> &accepts) {
+            QStringList rows;
+            for (const OvraDocument &d : library.documents())
+                if (accepts(d))
+                    rows << d.id + u' ' + d.title;
+            return rows;
+        };
+        const auto all = [](const OvraDocument &) { return true; };
+        QCOMPARE(model.rowCount(), 4);
+        QCOMPARE(shown(), listed(all));
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+
+        stand_in::await(
+            f.controller->update(library.documents().at(1), {.title = QStringLiteral("Renamed")}));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.at(0).at(0).value<QModelIndex>().row(), 1);
+        QCOMPARE(changed.at(0).at(1).value<QModelIndex>().row(), 1);
+        QCOMPARE(shown(), listed(all));
+        QVERIFY(shown().contains(library.documents().at(1).id + QStringLiteral(" Renamed")));
+
+        stand_in::await(f.controller->deleteDocument(library.documents().at(0)));
+        QCOMPARE(removed.count(), 1);
+        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(shown(), listed(all));
+
+        // A listing that leaves drafts out: a document renamed into one leaves its row, renamed
+        // back it comes in at its place again, the rows around it keeping their texts.
+        const auto noDrafts = [](const OvraDocument &d) { return !d.title.startsWith(u"Draft"); };
+        model.setListing({noDrafts, {}});
+        QCOMPARE(shown(), listed(noDrafts));
+        const QString middle = library.documents().at(1).id;
+        stand_in::await(f.controller->update(library.documents().at(1), {.title = QStringLiteral("Draft")}));
+        QCOMPARE(removed.count(), 2);
+        QCOMPARE(removed.at(1).at(1).toInt(), 1);
+        QCOMPARE(shown(), listed(noDrafts));
+        stand_in::await(
+            f.controller->update(library.documents().at(1), {.title = QStringLiteral("Letter again")}));
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(inserted.at(0).at(1).toInt(), 1);
+        QCOMPARE(shown(), listed(noDrafts));
+        model.setListing({});
+        QCOMPARE(shown(), listed(all));
+        QVERIFY(model.uniform());
+
+        const DocumentSearchMatch hit{SearchMatchSource::text, QStringLiteral("… the rent rises …"), 1};
+        model.setListing({{}, [middle, hit](const OvraDocument &d) {
+                              return d.id == middle ? std::optional(hit) : std::nullopt;
+                          }});
+        QCOMPARE(linesOf(model, 1).value(5), hit.excerpt);
+        QCOMPARE(linesOf(model, 0).value(5), QString());
+        QCOMPARE(model.matchAt(1), std::optional(hit));
+        QVERIFY(!model.uniform());
+        model.setListing({});
+        QCOMPARE(linesOf(model, 1).value(5), QString());
+        QVERIFY(model.uniform());
+
+        changed.clear();
+        model.setTexts(texts("de"), "de");
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(linesOf(model, 2).value(0).section(QStringLiteral(" · "), 0, 0),
+                 categoryLabel(texts("de"), QStringLiteral("other")));
+        QCOMPARE(resets.count(), 0);
+
+        const OvraDocument failed = library.documents().at(2);
+        f.backend->failDocument(failed.id);
+        stand_in::await(f.controller->reload());
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(shown(), listed(all));
+        QCOMPARE(model.rowOf(failed.id), 2);
+        QCOMPARE(linesOf(model, 2).value(3), readFailedText(texts("de"), library.documents().at(2)));
+        QCOMPARE(linesOf(model, 0).value(3), QString());
     }
 
     // Right to left the rows make room for Arabic script, so its marks below the line stay whole.

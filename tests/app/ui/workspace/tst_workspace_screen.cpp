@@ -10,6 +10,9 @@
 #include "ui/kit/chevron.h"
 #include "ui/kit/menu.h"
 #include "ui/kit/message_host.h"
+#include "ui/document_kit/document_list_model.h"
+#include "ui/document_kit/library_rules.h"
+#include "ui/document_kit/document_row_delegate.h"
 #include "ui/document_kit/document_rows_view.h"
 #include "ui/workspace/document_list_header.h"
 #include "ui/document_kit/document_menu.h"
@@ -23,6 +26,7 @@
 #include "ui/workspace/workspace_intake.h"
 #include "ui/workspace/workspace_search.h"
 
+#include <QAbstractItemModelTester>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QImage>
@@ -655,6 +659,103 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY2(announced.fired().size() > 1, qPrintable(announced.fired().join(u' ')));
         QCOMPARE(resets.count(), lists);
+    }
+
+    // The rows follow the library row by row: the next page, asked for with its button, inserts
+    // its rows under the others and the list grows by them; a renamed document changes its own
+    // row; neither resets the list.
+    void rowsFollowTheLibraryRowByRow()
+    {
+        ScreenFixture f(language);
+        f.app.backend->pageSize = 2;
+        for (int i = 1; i <= 3; ++i)
+            f.app.backend->addDocument(f.user.id, makeDocument(QString(), QStringLiteral("Letter %1").arg(i),
+                                                               QStringLiteral("finance"),
+                                                               Instant::fromUtc(QDate(2026, 11, i))));
+        stand_in::await(f.app.controller->reload());
+        QCoreApplication::processEvents();
+        DocumentRowsView *rows = f.screen->rows();
+        DocumentListModel *model = rows->listModel();
+        QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(model->rowCount(), 2);
+        const int rowHeight = DocumentRowDelegate::baseHeight(rows->layoutDirection());
+        QCOMPARE(rows->height(), 2 * rowHeight);
+        QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+        QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+
+        auto *more = f.find<QPushButton>(QStringLiteral("document-load-more"));
+        QVERIFY(more && more->isVisible());
+        QTest::mouseClick(more, Qt::LeftButton);
+        QTRY_COMPARE(model->rowCount(), 3);
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(inserted.at(0).at(1).toInt(), 2);
+        QCOMPARE(inserted.at(0).at(2).toInt(), 2);
+        QCOMPARE(rows->height(), 3 * rowHeight);
+        QCOMPARE(model->data(model->index(2), Qt::DisplayRole).toString(),
+                 f.app.controller->library().documents().at(2).title);
+        QVERIFY(!rows->rowRect(f.app.controller->library().documents().at(2).id).isEmpty());
+
+        const OvraDocument second = f.app.controller->library().documents().at(1);
+        const QString first = model->data(model->index(0), Qt::DisplayRole).toString();
+        changed.clear();
+        stand_in::await(f.app.controller->update(second, {.title = QStringLiteral("Renamed")}));
+        QCoreApplication::processEvents();
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.at(0).at(0).value<QModelIndex>().row(), 1);
+        QCOMPARE(changed.at(0).at(1).value<QModelIndex>().row(), 1);
+        QCOMPARE(model->data(model->index(1), Qt::DisplayRole).toString(), QStringLiteral("Renamed"));
+        QCOMPARE(model->data(model->index(0), Qt::DisplayRole).toString(), first);
+        QCOMPARE(resets.count(), 0);
+    }
+
+    // The sample workspace's search takes rows out and brings them back without resetting the
+    // list; the rows it keeps show their hits and grow for their excerpts.
+    void sampleSearchTakesRowsOutAndBack()
+    {
+        ScreenFixture f(language, nullptr, {}, false);
+        stand_in::await(f.app.controller->initialize());
+        f.app.controller->enterDemo();
+        QCoreApplication::processEvents();
+        DocumentRowsView *rows = f.screen->rows();
+        DocumentListModel *model = rows->listModel();
+        QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const int all = model->rowCount();
+        QVERIFY(all >= 2);
+        const int uniformHeight = rows->height();
+        QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+        QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+        const OvraDocument last = f.app.controller->library().documents().last();
+        const QString title = documentTitle(f.texts(), last);
+        auto *field = f.find<QLineEdit>(QStringLiteral("document-search"));
+        field->setText(title);
+        emit field->textEdited(title);
+        QCoreApplication::processEvents();
+        QVERIFY(model->rowCount() >= 1 && model->rowCount() < all);
+        QVERIFY(removed.count() >= 1);
+        const int row = model->rowOf(last.id);
+        QVERIFY(row >= 0);
+        QCOMPARE(model->matchAt(row), demoMatch(f.texts(), last, title));
+        QVERIFY(model->matchAt(row).has_value());
+        QVERIFY(!rows->uniformItemSizes());
+        QVERIFY(rows->rowRect(last.id).height() > DocumentRowDelegate::baseHeight(rows->layoutDirection()));
+
+        field->clear();
+        emit field->textEdited(QString());
+        QCoreApplication::processEvents();
+        QCOMPARE(model->rowCount(), all);
+        QVERIFY(inserted.count() >= 1);
+        QStringList ids, libraryIds;
+        for (int i = 0; i < all; ++i)
+            ids << model->data(model->index(i), DocumentListModel::IdRole).toString();
+        for (const OvraDocument &d : f.app.controller->library().documents())
+            libraryIds << d.id;
+        QCOMPARE(ids, libraryIds);
+        QVERIFY(!model->matchAt(row).has_value());
+        QVERIFY(rows->uniformItemSizes());
+        QTRY_COMPARE(rows->height(), uniformHeight);
+        QCOMPARE(resets.count(), 0);
     }
 
     // The tab alone changes the body of the frame.
