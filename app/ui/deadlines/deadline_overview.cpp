@@ -5,6 +5,7 @@
 #include "services/backend/api_failure.h"
 #include "services/deadlines/deadline_controller.h"
 #include "services/preferences.h"
+#include "ui/kit/live_region.h"
 #include "ui/kit/scaled_down_label.h"
 #include "ui/kit/keyboard.h"
 #include "ui/domain/deadline_icons.h"
@@ -170,6 +171,7 @@ void DeadlineOverview::build()
     emptyLayout->setContentsMargins(0, OvraSpace::xl, 0, 0);
     emptyTitle = kit::label(QString(), OvraType::titleLarge(), OvraColors::ink, empty);
     identified(QStringLiteral("deadlines-empty-title"), emptyTitle);
+    kit::makeLiveRegion(emptyTitle);
     emptyBody = kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted, empty);
     emptyLayout->addWidget(emptyTitle);
     emptyLayout->addWidget(emptyBody);

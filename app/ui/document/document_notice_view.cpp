@@ -3,6 +3,7 @@
 #include "ui/domain/document_icons.h"
 #include "ui/kit/chevron.h"
 #include "ui/kit/elided_label.h"
+#include "ui/kit/live_region.h"
 #include "ui/kit/platform_prefs.h"
 #include "ui/kit/progress_ring.h"
 #include "ui/kit/theme.h"
@@ -103,8 +104,7 @@ DocumentNoticeView::DocumentNoticeView(const DocumentNoticeSpec &noticeSpec, QWi
     pill->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     setAccessibleName(noticeSpec.text);
     if (noticeSpec.icon == DocumentNoticeIcon::busy || noticeSpec.tone == DocumentNoticeTone::danger) {
-        QAccessibleEvent event(this, QAccessible::Alert);
-        QAccessible::updateAccessibility(&event);
+        kit::announce(this);
     }
 }
 

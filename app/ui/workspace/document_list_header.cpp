@@ -6,6 +6,7 @@
 #include "platform/async/background_task.h"
 #include "ui/domain/deadline_icons.h"
 #include "ui/deadlines/deadline_line_view.h"
+#include "ui/kit/live_region.h"
 #include "ui/kit/scaled_down_label.h"
 #include "ui/kit/launch.h"
 #include "ui/kit/promise_steps.h"
@@ -55,7 +56,9 @@ DocumentListHeader::DocumentListHeader(AppController &owner, QWidget *parent)
     progress->setTextVisible(false);
     progress->setMaximumHeight(4);
     layout->addWidget(progress);
-    uploadingText = kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted);
+    uploadingText = identified(QStringLiteral("header-uploading"),
+                               kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted));
+    kit::makeLiveRegion(uploadingText);
     layout->addWidget(uploadingText);
 
     errorRow = new QWidget(this);
@@ -77,7 +80,8 @@ DocumentListHeader::DocumentListHeader(AppController &owner, QWidget *parent)
     loadFailed = new QWidget(this);
     auto *failedLayout = new QVBoxLayout(loadFailed);
     failedLayout->setContentsMargins(0, OvraSpace::xl, 0, 0);
-    loadFailedTitle = kit::heading(QString(), OvraType::titleLarge());
+    loadFailedTitle = identified(QStringLiteral("load-failed-title"), kit::heading(QString(), OvraType::titleLarge()));
+    kit::makeLiveRegion(loadFailedTitle);
     loadFailedBody = kit::label(QString(), OvraType::bodyLarge(), OvraColors::muted);
     loadFailedRetry = identified(QStringLiteral("header-retry"), kit::filledButton(QString()));
     connect(loadFailedRetry, &QPushButton::clicked, this,

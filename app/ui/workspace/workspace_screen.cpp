@@ -18,6 +18,7 @@
 #include "ui/domain/document_icons.h"
 #include "ui/kit/launch.h"
 #include "ui/kit/await_dialog.h"
+#include "ui/kit/live_region.h"
 #include "ui/kit/notice_dialog.h"
 #include "ui/kit/keyboard.h"
 #include "ui/kit/icon_set.h"
@@ -196,6 +197,7 @@ WorkspaceScreen::WorkspaceScreen(AppController &owner, IncomingInbox *incoming,
     noResultsTitle =
         identified(QStringLiteral("no-results-title"), kit::heading(QString(), OvraType::titleMedium()));
     noResultsTitle->setAlignment(Qt::AlignHCenter);
+    kit::makeLiveRegion(noResultsTitle);
     noLayout->addWidget(noResultsTitle);
     resetFilters = identified(QStringLiteral("document-reset-filters"), kit::outlinedButton(QString()));
     connect(resetFilters, &QPushButton::clicked, this, [this] { resetSearchNow(); });
