@@ -1,6 +1,7 @@
 #include "ui/document/info_row.h"
 
 #include "ui/kit/chevron.h"
+#include "ui/kit/keyboard.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
@@ -56,7 +57,9 @@ void InfoRow::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     QColor overlay = OvraColors::tint;
     overlay.setAlphaF(0.5);
-    p.setPen(hasFocus() ? QPen(OvraColors::focus, 2) : Qt::NoPen);
+    p.setPen(Qt::NoPen);
     p.setBrush(overlay);
     p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), OvraRadius::small, OvraRadius::small);
+    if (kit::hasKeyboardFocus(this))
+        kit::paintFocusRing(p, QRectF(rect()), OvraRadius::small);
 }

@@ -36,7 +36,9 @@ public:
         setFlat(true);
         setCursor(Qt::SizeVerCursor);
         kit::setSurfaceStyle(this, "sheetHandle");
-        // Enter on it closes the sheet: the sheet opens on what it shows instead.
+        // A pointer's grip, no Tab stop: Escape closes the sheet from the keyboard, and assistive
+        // technology still finds it as the close button it is.
+        setFocusPolicy(Qt::NoFocus);
         kit::markInitialFocus(this, false);
     }
 
@@ -49,11 +51,6 @@ protected:
         painter.setBrush(OvraColors::line);
         const QRectF bar((width() - 32) / 2.0, (height() - 4) / 2.0, 32, 4);
         painter.drawRoundedRect(bar, 2, 2);
-        if (hasFocus() && focusPolicy() != Qt::NoFocus) {
-            painter.setPen(QPen(OvraColors::focus, 2));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(bar.adjusted(-4, -4, 4, 4), 4, 4);
-        }
     }
 };
 

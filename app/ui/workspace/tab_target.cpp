@@ -155,7 +155,7 @@ void TabTarget::paintEvent(QPaintEvent *)
         ground.addRoundedRect(QRectF(rect()).adjusted(4, 2, -4, -2), 10, 10);
         p.fillPath(ground, QColor(255, 255, 255, 28));
     }
-    if (hasFocus())
+    if (kit::hasKeyboardFocus(this))
         kit::paintFocusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), 10);
     const bool deadlines = objectName().endsWith(QLatin1String("deadlines"));
     if (shape == Shape::rail) {
