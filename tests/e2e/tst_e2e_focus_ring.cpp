@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QImage>
 #include <QListView>
+#include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QPointer>
@@ -201,6 +202,15 @@ private slots:
         checkRing(QStringLiteral("\"Einverstanden\" (ai-consent-turn-on)"), turnOn);
         QTest::keyClick(turnOn, Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("ai-consent-turn-on")), 10000);
+        // The maker's signature at the screen's end takes the focus, and shows it.
+        QWidget *signature = find(QStringLiteral("forged-by"));
+        QVERIFY(signature);
+        for (QWidget *w = signature->parentWidget(); w; w = w->parentWidget())
+            if (auto *scroll = qobject_cast<QScrollArea *>(w)) {
+                scroll->ensureWidgetVisible(signature, 0, 24);
+                break;
+            }
+        checkRing(QStringLiteral("forged-by"), signature);
     }
 
     // The main screen of the sample workspace: the navy band's account button, the tabs, the
@@ -216,6 +226,17 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((list = find<QListView>(QStringLiteral("document-list")))
                                      && list->model()->rowCount() > 0,
                                  10000);
+        // No key pressed yet: the screen handed its first action the focus, and nothing shows a
+        // ring (the window looks the same with the focus taken away).
+        QTest::qWait(200);
+        QWidget *first = QApplication::focusWidget();
+        QVERIFY(first);
+        const QImage opened = window->grab().toImage();
+        first->clearFocus();
+        QCoreApplication::processEvents();
+        const QImage none = window->grab().toImage();
+        QVERIFY2(opened == none, qPrintable(QStringLiteral("a ring on %1 before any key").arg(first->objectName())));
+        first->setFocus(Qt::OtherFocusReason);
         for (const char *id : {"nav-account", "nav-documents", "add-document", "area-all"})
             checkRing(QString::fromLatin1(id), find(QString::fromLatin1(id)));
         list->setCurrentIndex(list->model()->index(0, 0));

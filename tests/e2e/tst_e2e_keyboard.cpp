@@ -611,6 +611,12 @@ private slots:
                                           || deadlineRow()->isAncestorOf(QApplication::focusWidget())),
                                   qPrintable(focusName()), 5000);
         QVERIFY(onScreen(QApplication::focusWidget()));
+        // Once the saved message shows, the sheet still shows its title and the whole row: the
+        // view moved no further than the row needs.
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("snack-bar")), 5000);
+        QTest::qWait(100);
+        QVERIFY(onScreen(deadlineRow()));
+        QVERIFY(onScreen(find(QStringLiteral("document-deadlines-title"))));
         press(Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!openSheet(), 5000);
     }
@@ -777,6 +783,16 @@ private slots:
                                      && !find<QCheckBox>(QStringLiteral("deadline-") + deadlineId)
                                              ->isChecked(),
                                  10000);
+
+        // Ticked again and undone from the message bar by the keyboard: the focus stays in the
+        // overview, where it was before the bar, not on the avatar at the window's top.
+        QVERIFY(tabTo(QStringLiteral("deadline-") + deadlineId));
+        press(Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("snack-bar-action")), 10000);
+        QVERIFY2(tabTo(QStringLiteral("snack-bar-action")), qPrintable(nameOf(QApplication::focusWidget())));
+        press(Qt::Key_Return);
+        QTRY_VERIFY2_WITH_TIMEOUT(focusIsSeenIn(overview), qPrintable(nameOf(QApplication::focusWidget())),
+                                  5000);
     }
 
     // The deadlines overview with a deadline open and one done (the sample workspace has none),
@@ -908,6 +924,13 @@ private slots:
                                       && nameOf(QApplication::focusWidget()) != u"reader-sheet-handle",
                                   qPrintable(nameOf(QApplication::focusWidget())), 5000);
         QVERIFY2(onScreen(QApplication::focusWidget()), qPrintable(nameOf(QApplication::focusWidget())));
+        // Tab and Shift+Tab go round the sheet's controls and never onto its drag handle.
+        for (const Qt::KeyboardModifiers way : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier)})
+            for (int i = 0; i < 12; ++i) {
+                press(Qt::Key_Tab, way);
+                QVERIFY2(nameOf(QApplication::focusWidget()) != u"reader-sheet-handle",
+                         qPrintable(QStringLiteral("Tab %1 reached the drag handle").arg(i + 1)));
+            }
         press(Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!openSheet(), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget *>(opener), 5000);

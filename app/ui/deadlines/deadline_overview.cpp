@@ -340,8 +340,10 @@ void DeadlineOverview::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
 }
 
-void DeadlineOverview::startToggle(const Deadline &deadline, bool done)
+void DeadlineOverview::startToggle(const Deadline &deadline, bool done, bool follow)
 {
+    if (follow)
+        focusFollows = deadline.id;
     const QWidget *focus = QApplication::focusWidget();
     for (const RowItem &item : std::as_const(rows))
         if (item.deadlineId == deadline.id && focus && item.reveal->isAncestorOf(focus))
@@ -360,12 +362,15 @@ QCoro::Task<void> DeadlineOverview::toggle(Deadline deadline, bool done)
     markHintSeen();
     // The undo outlives the overview: without it, the store opens the deadline again.
     hint(l.deadlineMarkedDone(), kit::messageAction(l.deadlineUndo(), [self, store, deadline] {
-                                                       if (self)
-                                                           self->startToggle(deadline, false);
-                                                       else
-                                                           kit::launch(nullptr,
-                                                                       reopenQuietly(store, deadline.id));
-                                                   }));
+             if (!self) {
+                 kit::launch(nullptr, reopenQuietly(store, deadline.id));
+                 return;
+             }
+             // Undone by the keyboard from the bar, which took the focus with it: the focus goes
+             // to the row that comes back.
+             QWidget *focus = QApplication::focusWidget();
+             self->startToggle(deadline, false, !focus || !self->isAncestorOf(focus));
+         }));
 }
 
 void DeadlineOverview::hint(const QString &text, QAction *action)

@@ -72,8 +72,25 @@ void DocumentToolbar::setTools(const QList<DocumentToolSpec> &specs, DocumentAct
             toolList.append(tool);
         }
     } else {
-        for (qsizetype i = 0; i < specs.size(); ++i)
+        // A focused tool turned off while its work runs (share, with its save dialog) would hand
+        // the focus on to the next tool (delete): the toolbar holds it and gives it back.
+        QWidget *focus = window()->focusWidget();
+        for (qsizetype i = 0; i < specs.size(); ++i) {
+            if (toolList[i] == focus && toolList[i]->isEnabled() && !specs[i].enabled) {
+                parkedTool = specs[i].kind;
+                setFocus(Qt::OtherFocusReason);
+            }
             toolList[i]->setSpec(specs[i]);
+        }
+    }
+    if (parkedTool) {
+        DocumentTool *back = tool(*parkedTool);
+        if (window()->focusWidget() != this || !back) {
+            parkedTool.reset(); // the person or the screen put the focus elsewhere meanwhile
+        } else if (back->isEnabled()) {
+            parkedTool.reset();
+            back->setFocus(Qt::OtherFocusReason);
+        }
     }
     rescale();
 }

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 class DocumentActions;
 class QHBoxLayout;
 
@@ -36,4 +38,6 @@ private:
     QHBoxLayout *rowLayout = nullptr;
     QList<DocumentTool *> toolList;
     QPointer<DocumentActions> commands;
+    // The tool whose focus the toolbar holds while it is off.
+    std::optional<DocumentAction> parkedTool;
 };

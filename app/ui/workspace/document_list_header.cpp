@@ -307,13 +307,12 @@ void DocumentListHeader::handOnFocus(bool firstRunShown)
         holdingFocus = false; // the person or the program put it elsewhere meanwhile
         return;
     }
-    QWidget *next = nullptr;
-    if (firstRunShown && chooseFile->isEnabled())
-        next = chooseFile;
-    else if (!firstRunShown && !searchBlock->isHidden())
-        next = search;
-    if (!next)
-        return;
-    holdingFocus = false;
-    next->setFocus(Qt::OtherFocusReason);
+    if (firstRunShown && chooseFile->isEnabled()) {
+        holdingFocus = false;
+        chooseFile->setFocus(Qt::OtherFocusReason);
+    } else if (!firstRunShown && !searchBlock->isHidden()) {
+        // Not the search field: it would take the next Ctrl+V, which adds what the clipboard holds.
+        holdingFocus = false;
+        emit focusHandedOn();
+    }
 }

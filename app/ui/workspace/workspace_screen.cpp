@@ -145,6 +145,12 @@ WorkspaceScreen::WorkspaceScreen(AppController &owner, IncomingInbox *incoming,
             [this](const Deadline &d) { openDeadlineDocument(d); });
     connect(listHeader, &DocumentListHeader::foldersRequested, this,
             [this] { kit::launch(this, showDocumentFolders(this, controller), controller.errorReporter()); });
+    connect(listHeader, &DocumentListHeader::focusHandedOn, this, [this] {
+        if (homeFrame->addButton()->isVisible())
+            homeFrame->focusAdd();
+        else
+            listHeader->searchField()->setFocus(Qt::OtherFocusReason);
+    });
     connect(listHeader, &DocumentListHeader::chooseFileRequested, this,
             [this] { add(QStringLiteral("file")); });
     list->addWidget(listHeader);
