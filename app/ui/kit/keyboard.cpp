@@ -456,7 +456,10 @@ void paintFocusRing(QPainter &painter, const QRectF &rect, qreal radius)
 
 bool hasKeyboardFocus(const QWidget *widget)
 {
-    return widget && widget->hasFocus() && widget->property("keyboardFocus").toBool();
+    if (!widget || !widget->hasFocus())
+        return false;
+    // Without the theme nothing tells the keyboard's focus from the rest: every focus counts.
+    return !OvraTheme::isApplied() || widget->property("keyboardFocus").toBool();
 }
 
 namespace {

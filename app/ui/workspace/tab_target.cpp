@@ -9,6 +9,7 @@
 #include "ui/workspace/workspace_rules.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -164,10 +165,16 @@ void TabTarget::paintEvent(QPaintEvent *)
         const QRect icon(rtl ? width() - 44 : 20, (height() - 24) / 2, 24, 24);
         drawIcon(p, icon, deadlines, fg);
         p.setPen(fg);
-        p.setFont(OvraType::labelLarge().font());
-        const QRect labelRect = rtl ? QRect(40, 0, width() - 92, height())
-                                    : QRect(52, 0, width() - 92, height());
-        p.drawText(labelRect, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), text());
+        const QFont font = OvraType::labelLarge().font();
+        p.setFont(font);
+        // The label takes the pill's width up to the badge when one shows, else up to the
+        // pill's end, and a word longer than that ends in an ellipsis, not cut off.
+        const bool badge = countBadge && countBadge->isVisible();
+        const int end = badge ? 12 + countBadge->width() + 8 : 16;
+        const int width = std::max(0, this->width() - 52 - end);
+        const QRect labelRect = rtl ? QRect(end, 0, width, height()) : QRect(52, 0, width, height());
+        const QString shown = QFontMetrics(font).elidedText(text(), Qt::ElideRight, width);
+        p.drawText(labelRect, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), shown);
     } else {
         const QRect icon(width() / 2 - 12, 8, 24, 24);
         drawIcon(p, icon, deadlines, fg);
