@@ -94,6 +94,7 @@ FiledCardView::FiledCardView(AppController &owner, OvraDocument document, QWidge
         if (!shown)
             flow->finish();
     });
+    connect(cardFlow, &FiledCardFlow::exitStarted, this, &FiledCardView::leaving);
     auto *stack = new QVBoxLayout(card);
     stack->setContentsMargins(OvraSpace::l, OvraSpace::l, OvraSpace::s, OvraSpace::l);
     bodySwitch = new kit::CrossFade(card);

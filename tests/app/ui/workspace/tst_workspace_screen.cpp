@@ -23,7 +23,9 @@
 #include "ui/workspace/workspace_intake.h"
 #include "ui/workspace/workspace_search.h"
 
+#include <QAbstractScrollArea>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -493,6 +495,44 @@ private slots:
         QTest::mouseClick(close, Qt::LeftButton);
         QTRY_VERIFY(!f.find(QStringLiteral("filed-card-offer"))
                     || !f.find(QStringLiteral("filed-card-offer"))->isVisible());
+    }
+
+    // The card closed by its cross under the pointer keeps its place while the pointer stays on
+    // the list: the rows do not slide up under it; once the pointer leaves, they move up.
+    void closedCardKeepsTheListStillUnderThePointer()
+    {
+        ScreenFixture f(language);
+        f.addDocument(QStringLiteral("Nebenkosten"));
+        const std::optional<OvraDocument> up =
+            stand_in::await(f.app.controller->uploads().import(plainLetter()));
+        QVERIFY(up);
+        f.app.backend->fileDocument(up->id, QStringLiteral("finance"), QStringLiteral("Rechnung Stadtwerke"));
+        QToolButton *close = nullptr;
+        for (int i = 0; i < 50 && !(close && close->isVisible()); ++i) {
+            f.app.clock.advance(std::chrono::milliseconds(500));
+            QTest::qWait(20);
+            close = f.find<QToolButton>(QStringLiteral("filed-card-close"));
+        }
+        QVERIFY(close && close->isVisible());
+        QWidget *rows = f.screen->rows();
+        QTRY_VERIFY(rows->isVisible());
+        QTest::qWait(300); // the card's entrance
+        const int before = rows->mapTo(&f.window, QPoint(0, 0)).y();
+        QTest::mouseMove(close, close->rect().center());
+        QCursor::setPos(close->mapToGlobal(close->rect().center()));
+        QTest::mouseClick(close, Qt::LeftButton);
+        QTRY_VERIFY(!f.find(QStringLiteral("filed-card-offer"))
+                    || !f.find(QStringLiteral("filed-card-offer"))->isVisible());
+        QTest::qWait(300); // the exit's 180 ms
+        QCOMPARE(rows->mapTo(&f.window, QPoint(0, 0)).y(), before);
+        QWidget *view = nullptr;
+        for (QWidget *w = rows->parentWidget(); w && !view; w = w->parentWidget())
+            if (auto *area = qobject_cast<QAbstractScrollArea *>(w))
+                view = area->viewport();
+        QVERIFY(view);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(view, &leave);
+        QTRY_VERIFY(rows->mapTo(&f.window, QPoint(0, 0)).y() < before);
     }
 
     // A file waiting for its upload has the interface's menu: upload now, then remove marked as
