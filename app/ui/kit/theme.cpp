@@ -124,11 +124,30 @@ bool wearsKitRing(QObject *watched)
 void showControlRing(QWidget *control, bool shown)
 {
     auto *button = static_cast<QAbstractButton *>(control);
-    QWidget *host = isChoice(control) && control->parentWidget() ? control->parentWidget() : control;
+    // Round a choice control's box the ring lies on the nearest ancestor with room for it (the
+    // box often stands at its row's very edge).
+    QWidget *host = control;
+    if (isChoice(control)) {
+        const QRect box = indicatorRect(button).adjusted(-choiceRingOutset, -choiceRingOutset,
+                                                         choiceRingOutset, choiceRingOutset);
+        for (QWidget *up = control->parentWidget(); up; up = up->parentWidget()) {
+            host = up;
+            if (up->isWindow() || up->rect().contains(QRect(control->mapTo(up, box.topLeft()), box.size())))
+                break;
+        }
+    }
     ControlFocusRing *ring = nullptr;
-    for (QWidget *child : host->findChildren<QWidget *>(QStringLiteral("kit-focus-ring"), Qt::FindDirectChildrenOnly))
-        if (auto *made = dynamic_cast<ControlFocusRing *>(child); made && made->rings(button))
-            ring = made;
+    for (QWidget *up = control; up && !ring; up = up->parentWidget()) {
+        for (QWidget *child : up->findChildren<QWidget *>(QStringLiteral("kit-focus-ring"), Qt::FindDirectChildrenOnly))
+            if (auto *made = dynamic_cast<ControlFocusRing *>(child); made && made->rings(button))
+                ring = made;
+        if (up->isWindow())
+            break;
+    }
+    if (ring && ring->parentWidget() != host) {
+        delete ring;
+        ring = nullptr;
+    }
     if (!ring && !shown)
         return;
     if (!ring)
