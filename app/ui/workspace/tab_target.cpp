@@ -145,6 +145,19 @@ void TabTarget::placeBadge()
     }
 }
 
+QString TabTarget::railLabel(QRect *area) const
+{
+    // The label takes the pill's width up to the badge when one shows, else up to the pill's
+    // end, and a word longer than that ends in an ellipsis, not cut off.
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const bool badge = countBadge && countBadge->isVisible();
+    const int end = badge ? 12 + countBadge->width() + 8 : 16;
+    const int room = std::max(0, width() - 52 - end);
+    if (area)
+        *area = rtl ? QRect(end, 0, room, height()) : QRect(52, 0, room, height());
+    return QFontMetrics(OvraType::labelLarge().font()).elidedText(text(), Qt::ElideRight, room);
+}
+
 void TabTarget::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -165,15 +178,9 @@ void TabTarget::paintEvent(QPaintEvent *)
         const QRect icon(rtl ? width() - 44 : 20, (height() - 24) / 2, 24, 24);
         drawIcon(p, icon, deadlines, fg);
         p.setPen(fg);
-        const QFont font = OvraType::labelLarge().font();
-        p.setFont(font);
-        // The label takes the pill's width up to the badge when one shows, else up to the
-        // pill's end, and a word longer than that ends in an ellipsis, not cut off.
-        const bool badge = countBadge && countBadge->isVisible();
-        const int end = badge ? 12 + countBadge->width() + 8 : 16;
-        const int width = std::max(0, this->width() - 52 - end);
-        const QRect labelRect = rtl ? QRect(end, 0, width, height()) : QRect(52, 0, width, height());
-        const QString shown = QFontMetrics(font).elidedText(text(), Qt::ElideRight, width);
+        p.setFont(OvraType::labelLarge().font());
+        QRect labelRect;
+        const QString shown = railLabel(&labelRect);
         p.drawText(labelRect, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), shown);
     } else {
         const QRect icon(width() / 2 - 12, 8, 24, 24);

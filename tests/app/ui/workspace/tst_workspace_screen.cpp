@@ -145,6 +145,41 @@ private slots:
         QVERIFY(deadlines->selected());
     }
 
+    // The side rail's labels use the pill's room: a label that fits there is whole (Hungarian
+    // "Dokumentumok" included); one longer ends in an ellipsis inside that room, never cut off.
+    void railLabelsUseThePillAndEndInAnEllipsis()
+    {
+        const QFontMetrics metrics(OvraType::labelLarge().font());
+        // This run's language, and Hungarian, whose "Dokumentumok" is the longest label.
+        for (const QString &lang : {language, QStringLiteral("hu")}) {
+            ScreenFixture f(lang);
+            f.window.resize(1280, 720);
+            QCoreApplication::processEvents();
+            QVERIFY(f.screen->frame()->sideRail());
+            for (const QString id : {QStringLiteral("nav-documents"), QStringLiteral("nav-deadlines")}) {
+                auto *tab = f.find<TabTarget>(id);
+                QVERIFY(tab);
+                QRect room;
+                const QString shown = tab->railLabel(&room);
+                QVERIFY(!shown.isEmpty());
+                QVERIFY2(metrics.horizontalAdvance(shown) <= room.width(), qPrintable(shown));
+                QVERIFY(room.left() >= 0 && room.right() < tab->width());
+                if (metrics.horizontalAdvance(tab->text()) <= room.width())
+                    QCOMPARE(shown, tab->text());
+                else
+                    QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
+            }
+            if (lang == QLatin1String("hu"))
+                QCOMPARE(f.find<TabTarget>(QStringLiteral("nav-documents"))->railLabel(),
+                         QStringLiteral("Dokumentumok"));
+            // Narrowed, the label shortens to an ellipsis rather than running under the pill's end.
+            auto *documents = f.find<TabTarget>(QStringLiteral("nav-documents"));
+            documents->setFixedWidth(52 + 16 + metrics.horizontalAdvance(documents->text()) / 2);
+            QCoreApplication::processEvents();
+            QVERIFY2(documents->railLabel().endsWith(QChar(0x2026)), qPrintable(documents->railLabel()));
+        }
+    }
+
     // A message sits above the bottom bar while that shows, and at the page's foot beside the
     // rail; it follows a change of width while it shows.
     void messageSitsAboveTheBottomBar()
