@@ -255,15 +255,7 @@ private slots:
         QVERIFY(drop({path}));
         QTRY_VERIFY_WITH_TIMEOUT(filedCard(), 20000);
         // A card still on show from before stays until it is closed; this letter's card waits.
-        const auto thisCard = [&] {
-            auto *title = find<QAbstractButton>(QStringLiteral("filed-card-title"));
-            if (title && title->text().contains(QStringLiteral("Hausverwaltung")))
-                return true;
-            if (title && title->isVisible())
-                click(QStringLiteral("filed-card-close"));
-            return false;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(thisCard(), 20000);
+        QVERIFY(filedCardOf(QStringLiteral("Hausverwaltung")));
         QVERIFY(click(QStringLiteral("filed-card-title")));
         QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("document-detail")), 10000);
 

@@ -125,12 +125,8 @@ class TestE2eKeyboard : public QObject, public E2eDriver
                               QStringLiteral("Bitte zahlen Sie bis zum 15.02.2027.")}));
         file.close();
         QVERIFY(drop({path}));
-        // The card of a letter filed before may still be shown, and gives way to this one's.
-        QTRY_VERIFY_WITH_TIMEOUT(find<QAbstractButton>(QStringLiteral("filed-card-title"))
-                                     && find<QAbstractButton>(QStringLiteral("filed-card-title"))
-                                            ->text()
-                                            .contains(QStringLiteral("Hausverwaltung")),
-                                 20000);
+        // The card of a letter filed before may still be shown: it is closed for this one's.
+        QVERIFY(filedCardOf(QStringLiteral("Hausverwaltung")));
         QVERIFY(click(QStringLiteral("filed-card-title")));
         QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("document-detail")), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(find<DocumentReader>(QStringLiteral("document-reader")), 10000);
@@ -522,11 +518,7 @@ private slots:
                  QStringLiteral("zum 15.03.2027 auf das unten genannte Konto zu überweisen.")}));
             file.close();
             QVERIFY(drop({path}));
-            QTRY_VERIFY_WITH_TIMEOUT(find<QAbstractButton>(QStringLiteral("filed-card-title"))
-                                         && find<QAbstractButton>(QStringLiteral("filed-card-title"))
-                                                ->text()
-                                                .contains(QStringLiteral("Stadtwerke")),
-                                     20000);
+            QVERIFY(filedCardOf(QStringLiteral("Stadtwerke")));
             QVERIFY(click(QStringLiteral("filed-card-title")));
             QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("document-detail")), 10000);
             QVERIFY(click(QStringLiteral("document-deadlines")));
