@@ -1,6 +1,5 @@
 #include "services/uploads/filed_card.h"
 
-#include <algorithm>
 #include <array>
 
 void FiledCardTracker::noteUpload(const QString &documentId)
@@ -24,14 +23,6 @@ std::optional<FiledCard> FiledCardTracker::onPolled(const OvraDocument &document
         return std::nullopt;
     ids.remove(document.id);
     if (document.status == QLatin1String("ready")) {
-        // A ready card on show is being read (its duplicate question may be open): the new one
-        // waits its turn behind the ready cards, ahead of the failures.
-        if (shown && !shown->failed) {
-            const auto failure = std::find_if(waiting.begin(), waiting.end(),
-                                              [](const FiledCard &c) { return c.failed; });
-            waiting.insert(failure, FiledCard{document, false});
-            return std::nullopt;
-        }
         if (shown)
             waiting.prepend(*shown);
         shown = FiledCard{document, false};

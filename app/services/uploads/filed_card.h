@@ -20,9 +20,7 @@ struct FiledCard
 };
 
 // Follows fresh uploads until the server has read them and decides which filed card is shown.
-// A ready card on show stays until it is dismissed (the person may be reading it, or its
-// duplicate question); a newer ready one waits, as does a failure, which never pushes a ready card
-// out; a failed card gives way to a ready one and waits:
+// A card that gives way to a newer one, or a failure that cannot push a ready card out, waits:
 // dismissing the card on show brings the next waiting one, so after a batch every filed
 // document gets its card.
 class FiledCardTracker

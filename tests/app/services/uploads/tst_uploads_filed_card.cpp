@@ -65,10 +65,9 @@ void TestFiledCard::tracker_data()
     QTest::newRow("a ready upload replaces a failed card")
         << QStringList{"note:a", "note:b", "poll:a:failed", "poll:b:ready"} << "b:ready"
         << "b:ready" << 0;
-    // The card on show may be read right now (its duplicate question open): it is not swapped.
-    QTest::newRow("a second ready waits behind the first")
-        << QStringList{"note:a", "note:b", "poll:a:ready", "poll:b:ready"} << ""
-        << "a:ready" << 0;
+    QTest::newRow("a second ready replaces the first")
+        << QStringList{"note:a", "note:b", "poll:a:ready", "poll:b:ready"} << "b:ready"
+        << "b:ready" << 0;
     QTest::newRow("dismissing keeps the tracked uploads")
         << QStringList{"note:a", "note:b", "poll:a:ready", "dismiss"} << "a:ready"
         << "" << 1;
@@ -129,25 +128,25 @@ void TestFiledCard::everyCardComesInTurn_data()
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QStringList>("inTurn");
 
-    QTest::newRow("a batch of three: in the order they were filed")
+    QTest::newRow("a batch of three: the newest first, then the others")
         << QStringList{"note:a", "note:b", "note:c", "poll:a:ready", "poll:b:ready", "poll:c:ready"}
-        << QStringList{"a:ready", "b:ready", "c:ready"};
+        << QStringList{"c:ready", "b:ready", "a:ready"};
     QTest::newRow("a failure waits behind the ready cards")
         << QStringList{"note:a", "note:b", "note:c", "poll:a:ready", "poll:b:failed", "poll:c:ready"}
-        << QStringList{"a:ready", "c:ready", "b:failed"};
+        << QStringList{"c:ready", "a:ready", "b:failed"};
     QTest::newRow("a failed card given way to a ready one comes back")
         << QStringList{"note:a", "note:b", "poll:a:failed", "poll:b:ready"}
         << QStringList{"b:ready", "a:failed"};
     QTest::newRow("a forgotten document's waiting card goes")
         << QStringList{"note:a",       "note:b",       "note:c",  "poll:a:ready",
                        "poll:b:ready", "poll:c:ready", "forget:b"}
-        << QStringList{"a:ready", "c:ready"};
+        << QStringList{"c:ready", "a:ready"};
     QTest::newRow("forgetting the card on show brings the next")
-        << QStringList{"note:a", "note:b", "poll:a:ready", "poll:b:ready", "forget:a"}
-        << QStringList{"b:ready"};
+        << QStringList{"note:a", "note:b", "poll:a:ready", "poll:b:ready", "forget:b"}
+        << QStringList{"a:ready"};
     QTest::newRow("a renamed waiting document keeps its card")
-        << QStringList{"note:a", "note:b", "poll:a:ready", "poll:b:ready", "rename:b"}
-        << QStringList{"a:ready", "b:ready:renamed"};
+        << QStringList{"note:a", "note:b", "poll:a:ready", "poll:b:ready", "rename:a"}
+        << QStringList{"b:ready", "a:ready:renamed"};
     QTest::newRow("clear drops the waiting cards")
         << QStringList{"note:a", "note:b", "poll:a:ready", "poll:b:ready", "clear"} << QStringList{};
 }
