@@ -160,6 +160,24 @@ public:
         return true;
     }
 
+    // Waits until the filed card on show is the one whose title holds part. A ready card still on
+    // show from an earlier upload stays until it is closed (a newer one waits behind it), so
+    // another card on show is closed meanwhile.
+    bool filedCardOf(const QString &part, int timeout = 20000)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                auto *title = find<QAbstractButton>(QStringLiteral("filed-card-title"));
+                if (title && title->text().contains(part))
+                    return true;
+                auto *close = find<QAbstractButton>(QStringLiteral("filed-card-close"));
+                if (title && title->isVisible() && close && close->isVisible() && close->isEnabled())
+                    close->click();
+                return false;
+            },
+            timeout);
+    }
+
     // Ticks the box once the page has settled.
     bool tick(const QString &id)
     {

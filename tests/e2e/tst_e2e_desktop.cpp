@@ -214,13 +214,12 @@ private slots:
                                  20000);
         QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), static_cast<QWidget *>(window.get()), 5000);
 
-        // On the new row, or on the search or the add control that take the place of the one gone.
+        // On the add control, which takes the place of the one gone (and came back on after the
+        // file went in); not in the search field, which would take the next Ctrl+V.
         const auto landed = [&] {
             QWidget *focus = QApplication::focusWidget();
             return focus && focus->window() == window.get() && focus->isVisible()
-                   && QStringList{QStringLiteral("document-list"), QStringLiteral("document-search"),
-                                  QStringLiteral("add-document")}
-                          .contains(focus->objectName());
+                   && focus->objectName() == u"add-document";
         };
         QTRY_VERIFY2_WITH_TIMEOUT(landed(),
                                   qPrintable(QApplication::focusWidget()
@@ -349,13 +348,23 @@ private slots:
         }
         QVERIFY(drop({path}));
         QTRY_VERIFY_WITH_TIMEOUT(filedCard(), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(find<QAbstractButton>(QStringLiteral("filed-card-title"))
-                                     && find<QAbstractButton>(QStringLiteral("filed-card-title"))
-                                            ->text()
-                                            .contains(QStringLiteral("Hausverwaltung")),
-                                 20000);
+        // A card still on show from before stays until it is closed; this letter's card waits.
+        QVERIFY(filedCardOf(QStringLiteral("Hausverwaltung")));
         QVERIFY(click(QStringLiteral("filed-card-title")));
         QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("document-detail")), 10000);
+
+        // Sharing by the keyboard, the save dialog closed by Escape: the focus is back on the share
+        // tool, not on the next tool (delete) that the tool, off while it shares, handed it to.
+        QWidget *share = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((share = find(QStringLiteral("document-download"))) && share->isEnabled(), 10000);
+        share->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(share, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(shownFileDialog(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), static_cast<QWidget *>(shownFileDialog()), 5000);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!shownFileDialog(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(window->focusWidget(), share, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(share->isEnabled(), 5000);
 
         // Sharing: the first save of the run opens in the documents folder; the person picks
         // another one.

@@ -126,12 +126,8 @@ class TestE2eKeyboard : public QObject, public E2eDriver
                               QStringLiteral("Bitte zahlen Sie bis zum 15.02.2027.")}));
         file.close();
         QVERIFY(drop({path}));
-        // The card of a letter filed before may still be shown, and gives way to this one's.
-        QTRY_VERIFY_WITH_TIMEOUT(find<QAbstractButton>(QStringLiteral("filed-card-title"))
-                                     && find<QAbstractButton>(QStringLiteral("filed-card-title"))
-                                            ->text()
-                                            .contains(QStringLiteral("Hausverwaltung")),
-                                 20000);
+        // The card of a letter filed before may still be shown: it is closed for this one's.
+        QVERIFY(filedCardOf(QStringLiteral("Hausverwaltung")));
         QVERIFY(click(QStringLiteral("filed-card-title")));
         QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("document-detail")), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(find<DocumentReader>(QStringLiteral("document-reader")), 10000);
@@ -523,11 +519,7 @@ private slots:
                  QStringLiteral("zum 15.03.2027 auf das unten genannte Konto zu überweisen.")}));
             file.close();
             QVERIFY(drop({path}));
-            QTRY_VERIFY_WITH_TIMEOUT(find<QAbstractButton>(QStringLiteral("filed-card-title"))
-                                         && find<QAbstractButton>(QStringLiteral("filed-card-title"))
-                                                ->text()
-                                                .contains(QStringLiteral("Stadtwerke")),
-                                     20000);
+            QVERIFY(filedCardOf(QStringLiteral("Stadtwerke")));
             QVERIFY(click(QStringLiteral("filed-card-title")));
             QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("document-detail")), 10000);
             QVERIFY(click(QStringLiteral("document-deadlines")));
@@ -612,6 +604,12 @@ private slots:
                                           || deadlineRow()->isAncestorOf(QApplication::focusWidget())),
                                   qPrintable(focusName()), 5000);
         QVERIFY(onScreen(QApplication::focusWidget()));
+        // Once the saved message shows, the sheet still shows its title and the whole row: the
+        // view moved no further than the row needs.
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("snack-bar")), 5000);
+        QTest::qWait(100);
+        QVERIFY(onScreen(deadlineRow()));
+        QVERIFY(onScreen(find(QStringLiteral("document-deadlines-title"))));
         press(Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!openSheet(), 5000);
     }
@@ -778,6 +776,16 @@ private slots:
                                      && !find<QCheckBox>(QStringLiteral("deadline-") + deadlineId)
                                              ->isChecked(),
                                  10000);
+
+        // Ticked again and undone from the message bar by the keyboard: the focus stays in the
+        // overview, where it was before the bar, not on the avatar at the window's top.
+        QVERIFY(tabTo(QStringLiteral("deadline-") + deadlineId));
+        press(Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("snack-bar-action")), 10000);
+        QVERIFY2(tabTo(QStringLiteral("snack-bar-action")), qPrintable(nameOf(QApplication::focusWidget())));
+        press(Qt::Key_Return);
+        QTRY_VERIFY2_WITH_TIMEOUT(focusIsSeenIn(overview), qPrintable(nameOf(QApplication::focusWidget())),
+                                  5000);
     }
 
     // The deadlines overview with a deadline open and one done (the sample workspace has none),
@@ -909,6 +917,13 @@ private slots:
                                       && nameOf(QApplication::focusWidget()) != u"reader-sheet-handle",
                                   qPrintable(nameOf(QApplication::focusWidget())), 5000);
         QVERIFY2(onScreen(QApplication::focusWidget()), qPrintable(nameOf(QApplication::focusWidget())));
+        // Tab and Shift+Tab go round the sheet's controls and never onto its drag handle.
+        for (const Qt::KeyboardModifiers way : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier)})
+            for (int i = 0; i < 12; ++i) {
+                press(Qt::Key_Tab, way);
+                QVERIFY2(nameOf(QApplication::focusWidget()) != u"reader-sheet-handle",
+                         qPrintable(QStringLiteral("Tab %1 reached the drag handle").arg(i + 1)));
+            }
         press(Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!openSheet(), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget *>(opener), 5000);

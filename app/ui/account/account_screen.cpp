@@ -24,6 +24,7 @@
 #include "ui/kit/controls.h"
 #include "ui/kit/elided_line.h"
 #include "ui/kit/forged_by_signature.h"
+#include "ui/kit/live_region.h"
 #include "ui/kit/surface.h"
 #include "ui/kit/icon_set.h"
 #include "ui/kit/keyboard.h"
@@ -431,8 +432,7 @@ void AccountScreen::refreshHead()
             avatarButton->setAccessibleName(label);
             avatarButton->setToolTip(label);
             if (busy && avatarButton->isVisible()) {
-                QAccessibleEvent announce(avatarButton, QAccessible::NameChanged);
-                QAccessible::updateAccessibility(&announce);
+                kit::announce(avatarButton);
             }
         }
         const QString title = demo()                 ? l->demoLabel()

@@ -8,6 +8,7 @@
 #include "ui/auth/email_code_entry.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/launch.h"
+#include "ui/kit/live_region.h"
 #include "ui/kit/localization_scope.h"
 #include "ui/domain/text_helpers.h"
 #include "ui/kit/theme.h"
@@ -115,8 +116,7 @@ void DeleteWithCodeDialog::refresh()
     error->setText(message);
     error->setVisible(!message.isEmpty());
     if (!message.isEmpty()) {
-        QAccessibleEvent announce(error, QAccessible::Alert);
-        QAccessible::updateAccessibility(&announce);
+        kit::announce(error);
     }
 }
 

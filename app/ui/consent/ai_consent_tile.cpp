@@ -195,7 +195,7 @@ void AiConsentTile::keyPressEvent(QKeyEvent *event)
 
 void AiConsentTile::paintEvent(QPaintEvent *)
 {
-    if (!hasFocus())
+    if (!kit::hasKeyboardFocus(this))
         return;
     QPainter painter(this);
     kit::paintFocusRing(painter, QRectF(rect()), OvraRadius::small);

@@ -5,6 +5,7 @@
 #include "services/backend/api_failure.h"
 #include "services/deadlines/deadline_controller.h"
 #include "services/preferences.h"
+#include "ui/kit/live_region.h"
 #include "ui/kit/scaled_down_label.h"
 #include "ui/kit/keyboard.h"
 #include "ui/domain/deadline_icons.h"
@@ -170,6 +171,7 @@ void DeadlineOverview::build()
     emptyLayout->setContentsMargins(0, OvraSpace::xl, 0, 0);
     emptyTitle = kit::label(QString(), OvraType::titleLarge(), OvraColors::ink, empty);
     identified(QStringLiteral("deadlines-empty-title"), emptyTitle);
+    kit::makeLiveRegion(emptyTitle);
     emptyBody = kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted, empty);
     emptyLayout->addWidget(emptyTitle);
     emptyLayout->addWidget(emptyBody);
@@ -338,8 +340,10 @@ void DeadlineOverview::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
 }
 
-void DeadlineOverview::startToggle(const Deadline &deadline, bool done)
+void DeadlineOverview::startToggle(const Deadline &deadline, bool done, bool follow)
 {
+    if (follow)
+        focusFollows = deadline.id;
     const QWidget *focus = QApplication::focusWidget();
     for (const RowItem &item : std::as_const(rows))
         if (item.deadlineId == deadline.id && focus && item.reveal->isAncestorOf(focus))
@@ -358,12 +362,15 @@ QCoro::Task<void> DeadlineOverview::toggle(Deadline deadline, bool done)
     markHintSeen();
     // The undo outlives the overview: without it, the store opens the deadline again.
     hint(l.deadlineMarkedDone(), kit::messageAction(l.deadlineUndo(), [self, store, deadline] {
-                                                       if (self)
-                                                           self->startToggle(deadline, false);
-                                                       else
-                                                           kit::launch(nullptr,
-                                                                       reopenQuietly(store, deadline.id));
-                                                   }));
+             if (!self) {
+                 kit::launch(nullptr, reopenQuietly(store, deadline.id));
+                 return;
+             }
+             // Undone by the keyboard from the bar, which took the focus with it: the focus goes
+             // to the row that comes back.
+             QWidget *focus = QApplication::focusWidget();
+             self->startToggle(deadline, false, !focus || !self->isAncestorOf(focus));
+         }));
 }
 
 void DeadlineOverview::hint(const QString &text, QAction *action)

@@ -61,7 +61,9 @@ private:
 
     void build();
     RowItem &rowFor(DeadlineSection section, const Deadline &deadline, bool offline);
-    void startToggle(const Deadline &deadline, bool done);
+    // follow: the focus goes with the row to its new section, also when it is not in the row now
+    // (the undo of the message bar, which took the focus with it).
+    void startToggle(const Deadline &deadline, bool done, bool follow = false);
     QCoro::Task<void> toggle(Deadline deadline, bool done);
     void hint(const QString &text, QAction *action) override;
     void readHintSeen();

@@ -1,5 +1,6 @@
 #include "ui/deadlines/deadline_widgets.h"
 
+#include "ui/kit/live_region.h"
 #include "ui/kit/platform_prefs.h"
 #include "ui/kit/tap_area.h"
 #include "ui/kit/theme.h"
@@ -97,17 +98,14 @@ QLabel *liveErrorLabel(QWidget *parent)
 {
     QLabel *label = kit::label(QString(), OvraType::bodyMedium(), OvraColors::danger, parent);
     label->hide();
+    kit::makeLiveRegion(label);
     return label;
 }
 
 void setLiveText(QLabel *label, const std::optional<QString> &text)
 {
-    const QString shown = text.value_or(QString());
-    const bool changed = label->text() != shown || label->isHidden() == bool(text);
-    label->setText(shown);
+    // The kit's live region tells it as it appears or changes.
+    kit::makeLiveRegion(label);
+    label->setText(text.value_or(QString()));
     label->setVisible(text.has_value());
-    if (changed && text) {
-        QAccessibleEvent event(label, QAccessible::NameChanged);
-        QAccessible::updateAccessibility(&event);
-    }
 }

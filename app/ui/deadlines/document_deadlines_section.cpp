@@ -14,6 +14,7 @@
 #include "platform/async/for_owner.h"
 #include "ui/kit/keyboard.h"
 #include "ui/kit/launch.h"
+#include "ui/kit/live_region.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/progress_ring.h"
 #include "ui/kit/tokens.h"
@@ -295,8 +296,7 @@ void DocumentDeadlinesSection::announcedHint(const QString &text)
         host = env.messenger();
     QWidget *speaker = host && host->isShowing() ? host->bar() : static_cast<QWidget *>(this);
     speaker->setAccessibleName(text);
-    QAccessibleEvent event(speaker, QAccessible::Alert);
-    QAccessible::updateAccessibility(&event);
+    kit::announce(speaker);
     emit announced(text);
 }
 

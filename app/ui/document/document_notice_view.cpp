@@ -3,6 +3,8 @@
 #include "ui/domain/document_icons.h"
 #include "ui/kit/chevron.h"
 #include "ui/kit/elided_label.h"
+#include "ui/kit/keyboard.h"
+#include "ui/kit/live_region.h"
 #include "ui/kit/platform_prefs.h"
 #include "ui/kit/progress_ring.h"
 #include "ui/kit/theme.h"
@@ -103,8 +105,7 @@ DocumentNoticeView::DocumentNoticeView(const DocumentNoticeSpec &noticeSpec, QWi
     pill->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     setAccessibleName(noticeSpec.text);
     if (noticeSpec.icon == DocumentNoticeIcon::busy || noticeSpec.tone == DocumentNoticeTone::danger) {
-        QAccessibleEvent event(this, QAccessible::Alert);
-        QAccessible::updateAccessibility(&event);
+        kit::announce(this);
     }
 }
 
@@ -114,9 +115,13 @@ void DocumentNoticeView::paintEvent(QPaintEvent *)
     p.fillRect(rect(), OvraColors::canvas);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(pill->geometry()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(hasFocus() ? OvraColors::focus : OvraColors::line, hasFocus() ? 2 : 1));
+    p.setPen(QPen(OvraColors::line, 1));
     p.setBrush(Qt::white);
     p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+    if (kit::hasKeyboardFocus(this)) {
+        const QRectF ring = QRectF(pill->geometry()).adjusted(-4, -4, 4, 4);
+        kit::paintFocusRing(p, ring, ring.height() / 2);
+    }
 }
 
 void DocumentNoticeView::mouseReleaseEvent(QMouseEvent *event)

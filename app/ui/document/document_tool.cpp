@@ -113,7 +113,7 @@ void DocumentTool::paintEvent(QPaintEvent *)
         p.setBrush(overlay);
         p.drawRoundedRect(rect(), OvraRadius::control, OvraRadius::control);
     }
-    if (hasFocus())
+    if (kit::hasKeyboardFocus(this))
         kit::paintFocusRing(p, QRectF(rect()), OvraRadius::control);
     const QColor tone = isEnabled() ? color : OvraColors::disabledInk;
     const QRect iconArea(0, 4, width(), 28);

@@ -47,6 +47,22 @@ DocumentToolbar::DocumentToolbar(QWidget *parent) : FramedBand(Edge::top, parent
 
 void DocumentToolbar::setTools(const QList<DocumentToolSpec> &specs, DocumentActions &actions)
 {
+    bool same = specs.size() == toolList.size();
+    for (qsizetype i = 0; same && i < specs.size(); ++i)
+        same = toolList[i]->toolSpec().kind == specs[i].kind
+               && toolList[i]->defaultAction() == actions.action(specs[i].kind);
+    if (same) {
+        // A focused tool turned off while its work runs (share, with its save dialog) would hand
+        // the focus on to the next tool (delete): the toolbar holds it, before the action turns
+        // the tool off, and gives it back.
+        QWidget *focus = window()->focusWidget();
+        for (qsizetype i = 0; i < specs.size(); ++i) {
+            if (toolList[i] == focus && toolList[i]->isEnabled() && !specs[i].enabled) {
+                parkedTool = specs[i].kind;
+                setFocus(Qt::OtherFocusReason);
+            }
+        }
+    }
     // The tools show their commands' actions: what a tool says and whether it can be used is
     // set on the action, so the menu entry of the same command follows.
     for (const DocumentToolSpec &toolSpec : specs) {
@@ -54,10 +70,6 @@ void DocumentToolbar::setTools(const QList<DocumentToolSpec> &specs, DocumentAct
         action->setIconText(toolSpec.label);
         action->setEnabled(toolSpec.enabled);
     }
-    bool same = specs.size() == toolList.size();
-    for (qsizetype i = 0; same && i < specs.size(); ++i)
-        same = toolList[i]->toolSpec().kind == specs[i].kind
-               && toolList[i]->defaultAction() == actions.action(specs[i].kind);
     if (!same) {
         qDeleteAll(toolList);
         toolList.clear();
@@ -73,6 +85,15 @@ void DocumentToolbar::setTools(const QList<DocumentToolSpec> &specs, DocumentAct
     } else {
         for (qsizetype i = 0; i < specs.size(); ++i)
             toolList[i]->setSpec(specs[i]);
+    }
+    if (parkedTool) {
+        DocumentTool *back = tool(*parkedTool);
+        if (window()->focusWidget() != this || !back) {
+            parkedTool.reset(); // the person or the screen put the focus elsewhere meanwhile
+        } else if (back->isEnabled()) {
+            parkedTool.reset();
+            back->setFocus(Qt::OtherFocusReason);
+        }
     }
     rescale();
 }

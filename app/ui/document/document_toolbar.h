@@ -7,6 +7,8 @@
 #include <QList>
 #include <QWidget>
 
+#include <optional>
+
 class DocumentActions;
 class QHBoxLayout;
 
@@ -35,4 +37,6 @@ private:
     QWidget *row = nullptr;
     QHBoxLayout *rowLayout = nullptr;
     QList<DocumentTool *> toolList;
+    // The tool whose focus the toolbar holds while it is off.
+    std::optional<DocumentAction> parkedTool;
 };

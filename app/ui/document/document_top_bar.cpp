@@ -67,7 +67,7 @@ protected:
             p.setBrush(overlay);
             p.drawRoundedRect(rect(), OvraRadius::small, OvraRadius::small);
         }
-        if (hasFocus())
+        if (kit::hasKeyboardFocus(this))
             kit::paintFocusRing(p, QRectF(rect()), OvraRadius::small);
         const QRect inner = rect().adjusted(OvraSpace::s, 0, -OvraSpace::s, 0);
         const QString shown = QFontMetrics(font()).elidedText(text(), Qt::ElideRight, inner.width());

@@ -106,7 +106,7 @@ void DocumentDetailScreen::ExplainBody::refresh()
     kit::overlayFocusRing(
         summaryLabel,
         [this, summaryLabel] {
-            return QRect(summaryLabel->mapTo(this, QPoint(0, 0)), summaryLabel->size()).adjusted(-4, -4, 4, 4);
+            return QRect(summaryLabel->mapTo(this, QPoint(0, 0)), summaryLabel->size()).adjusted(-5, -5, 5, 5);
         },
         false, OvraRadius::small, this);
     // The sheet opens on the explanation once one is shown, not on its drag handle; and the focus

@@ -2,6 +2,7 @@
 
 #include "ui/kit/tap_area.h"
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -19,9 +20,16 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The keyboard's ring lies outside the row (its texts run to its edges), on the nearest
+    // ancestor with room for it.
+    void placeRing();
     bool tappable;
+    QPointer<QWidget> ring;
     QLabel *label = nullptr;
     QLabel *value = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "platform/channels/method_channel.h"
 #include "services/speech/speech_client.h"
 #include "ui/kit/icon_set.h"
+#include "ui/kit/live_region.h"
 #include "ui/kit/widgets.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/type_tokens.h"
@@ -112,8 +113,7 @@ QCoro::Task<void> ReadAloudButton::toggle()
     reading = false;
     render();
     if (lastFailure != Failure::none && errorLabel->isVisible()) {
-        QAccessibleEvent event(errorLabel, QAccessible::Alert);
-        QAccessible::updateAccessibility(&event);
+        kit::announce(errorLabel);
     }
 }
 

@@ -141,7 +141,7 @@ void DocumentRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     const bool rtl = option.direction == Qt::RightToLeft;
     if (option.state & (QStyle::State_MouseOver | QStyle::State_HasFocus))
         painter->fillRect(r, OvraColors::mist);
-    if (option.state & QStyle::State_HasFocus)
+    if ((option.state & QStyle::State_HasFocus) && kit::hasKeyboardFocus(option.widget))
         kit::paintFocusRing(*painter, QRectF(r).adjusted(4, 2, -4, -2), 8);
     const bool processing = !s.processing.isEmpty();
     // The coloured box with a document mark.

@@ -45,6 +45,7 @@ public:
         setChecked(selected);
         setFlat(true);
         setCursor(Qt::PointingHandCursor);
+        setProperty(kit::ownFocusRingProperty, true);
         setMinimumHeight(OvraSpace::target);
         kit::setSurfaceStyle(this, "flat");
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -63,10 +64,12 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         if (isChecked() || underMouse() || hasFocus()) {
-            p.setPen(hasFocus() ? QPen(OvraColors::focus, 2) : Qt::NoPen);
+            p.setPen(Qt::NoPen);
             p.setBrush(isChecked() ? OvraColors::tint : OvraColors::mist);
             p.drawRoundedRect(frame, OvraRadius::medium, OvraRadius::medium);
         }
+        if (kit::hasKeyboardFocus(this))
+            kit::paintFocusRing(p, QRectF(rect()), OvraRadius::medium);
         const bool rtl = layoutDirection() == Qt::RightToLeft;
         const int pad = OvraSpace::sheetRowPad;
         const int iconSize = 20;

@@ -9,6 +9,7 @@
 #include "ui/kit/widgets.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -36,7 +37,9 @@ public:
         setFlat(true);
         setCursor(Qt::SizeVerCursor);
         kit::setSurfaceStyle(this, "sheetHandle");
-        // Enter on it closes the sheet: the sheet opens on what it shows instead.
+        // A pointer's grip, no Tab stop: Escape closes the sheet from the keyboard, and assistive
+        // technology still finds it as the close button it is.
+        setFocusPolicy(Qt::NoFocus);
         kit::markInitialFocus(this, false);
     }
 
@@ -49,11 +52,6 @@ protected:
         painter.setBrush(OvraColors::line);
         const QRectF bar((width() - 32) / 2.0, (height() - 4) / 2.0, 32, 4);
         painter.drawRoundedRect(bar, 2, 2);
-        if (hasFocus() && focusPolicy() != Qt::NoFocus) {
-            painter.setPen(QPen(OvraColors::focus, 2));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(bar.adjusted(-4, -4, 4, 4), 4, 4);
-        }
     }
 };
 
@@ -233,8 +231,17 @@ bool ReaderSheet::eventFilter(QObject *watched, QEvent *event)
                 if (y >= top && y + button->height() <= top + resize->oldSize().height())
                     lowest = std::max(lowest.value_or(0), y + button->height());
             }
-            const int move =
+            int move =
                 lowest ? std::clamp(*lowest + OvraSpace::s - (top + resize->size().height()), 0, lost) : lost;
+            // With the focus in the sheet (a row just saved takes it) the view keeps that in sight
+            // and moves no further: the sheet's title and the row's top stay where they were
+            // whenever the focus still fits above the bar.
+            QWidget *focus = QApplication::focusWidget();
+            if (focus && content->isAncestorOf(focus) && focus->isVisibleTo(content)) {
+                const int y = focus->mapTo(content, QPoint(0, 0)).y();
+                const int need = y + focus->height() + OvraSpace::s - (top + resize->size().height());
+                move = std::clamp(need, 0, std::max(0, std::min(lost, y - OvraSpace::l - top)));
+            }
             // The area sets its new range once the event has passed this filter.
             QPointer<QScrollArea> area(scrollArea());
             if (move > 0)

@@ -4,6 +4,7 @@
 #include "ui/document_kit/card_style.h"
 #include "ui/kit/icon_set.h"
 #include "ui/kit/line_icon.h"
+#include "ui/kit/live_region.h"
 #include "ui/kit/progress_ring.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
@@ -54,7 +55,8 @@ ReadingCard::ReadingCard(QWidget *parent) : QFrame(parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(OvraSpace::l, OvraSpace::l, OvraSpace::l, OvraSpace::l);
     layout->setSpacing(OvraSpace::s);
-    title = kit::heading(QString(), OvraType::titleMedium());
+    title = identified(QStringLiteral("reading-card-title"), kit::heading(QString(), OvraType::titleMedium()));
+    kit::makeLiveRegion(title);
     layout->addWidget(title);
     saved = kit::label(QString());
     reading = kit::label(QString());

@@ -5,6 +5,7 @@
 #include "ui/document_kit/library_rules.h"
 #include "ui/domain/account_icons.h"
 #include "ui/domain/text_helpers.h"
+#include "ui/kit/live_region.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/widgets.h"
 
@@ -21,7 +22,8 @@ UnreadableCard::UnreadableCard(QWidget *parent) : QFrame(parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(OvraSpace::l, OvraSpace::l, OvraSpace::s, OvraSpace::l);
     auto *top = new QHBoxLayout;
-    title = kit::heading(QString(), OvraType::titleMedium());
+    title = identified(QStringLiteral("unreadable-card-title"), kit::heading(QString(), OvraType::titleMedium()));
+    kit::makeLiveRegion(title);
     top->addWidget(title, 1);
     auto *close = kit::closeButton(QString());
     closeButton = identified(QStringLiteral("reading-card-close"), close);

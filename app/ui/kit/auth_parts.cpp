@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "ui/kit/icon_set.h"
+#include "ui/kit/live_region.h"
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/progress_ring.h"
 #include "ui/kit/tokens.h"
@@ -57,19 +58,18 @@ QLabel *liveLabel(const QColor &color, QWidget *parent)
 {
     QLabel *made = kit::label(QString(), OvraType::bodyMedium(), color, parent);
     made->setVisible(false);
+    kit::makeLiveRegion(made);
     return made;
 }
 
 void setLiveText(QLabel *label, const QString &text)
 {
-    const bool changed = label->text() != text;
+    // The kit's live region tells it as it appears or changes.
+    kit::makeLiveRegion(label);
+    if (!text.isEmpty())
+        label->setAccessibleName(text);
     label->setText(text);
     label->setVisible(!text.isEmpty());
-    if (changed && !text.isEmpty()) {
-        label->setAccessibleName(text);
-        QAccessibleEvent event(label, QAccessible::Alert);
-        QAccessible::updateAccessibility(&event);
-    }
 }
 
 BusyButton::BusyButton(QWidget *parent) : QPushButton(parent)

@@ -59,6 +59,20 @@ QString ElidedLabel::laidOutText() const
     return text;
 }
 
+Qt::LayoutDirection ElidedLabel::textDirection() const
+{
+    if (leftToRight)
+        return Qt::LeftToRight;
+    for (const QChar c : fullText) {
+        const QChar::Direction d = c.direction();
+        if (d == QChar::DirL)
+            return Qt::LeftToRight;
+        if (d == QChar::DirR || d == QChar::DirAL)
+            return Qt::RightToLeft;
+    }
+    return layoutDirection();
+}
+
 QStringList ElidedLabel::shownLines(int width) const
 {
     QStringList lines;
@@ -68,7 +82,7 @@ QStringList ElidedLabel::shownLines(int width) const
     QTextLayout layout(text, font());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option.setTextDirection(direction());
+    option.setTextDirection(textDirection());
     layout.setTextOption(option);
     layout.beginLayout();
     const QFontMetrics metrics(font());
@@ -120,7 +134,7 @@ void ElidedLabel::paintEvent(QPaintEvent *)
                                 | (edge == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
     for (const QString &line : shownLines(width())) {
         QTextOption option(align);
-        option.setTextDirection(direction());
+        option.setTextDirection(textDirection());
         // The lines are broken already: wrapped again, a line a fraction too wide for the
         // rectangle would move its last word below it, where the rectangle clips it away.
         option.setWrapMode(QTextOption::NoWrap);

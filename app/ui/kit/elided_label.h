@@ -32,6 +32,9 @@ protected:
 private:
     Qt::LayoutDirection direction() const;
     QString laidOutText() const;
+    // The direction the text itself runs in (its first strong letter, isolate marks aside): a
+    // German file name cut in an Arabic dialog ends in its ellipsis on the right.
+    Qt::LayoutDirection textDirection() const;
 
     QString fullText;
     int maxLines;

@@ -1,6 +1,7 @@
 #include "ui/kit/forged_by_signature.h"
 
 #include "l10n/app_localizations.h"
+#include "ui/kit/keyboard.h"
 #include "ui/kit/link_opener.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/theme.h"
@@ -76,7 +77,8 @@ ForgedBySignature::ForgedBySignature(Launch launch, QWidget *parent)
     setCursor(Qt::PointingHandCursor);
     setMinimumSize(OvraSpace::target, OvraSpace::target);
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(OvraSpace::s, OvraSpace::xs, OvraSpace::s, OvraSpace::xs);
+    // Room for the focus ring round the texts, which it never crosses.
+    column->setContentsMargins(OvraSpace::s, OvraSpace::s, OvraSpace::s, OvraSpace::s);
     column->setSpacing(OvraSpace::xs);
     QLabel *caption =
         kit::label(QStringLiteral("FORGED BY"), OvraType::labelSmall(), OvraColors::muted, this);
@@ -91,6 +93,8 @@ ForgedBySignature::ForgedBySignature(Launch launch, QWidget *parent)
     logo->setAlignment(Qt::AlignHCenter);
     logo->setAttribute(Qt::WA_TransparentForMouseEvents);
     column->addWidget(logo);
+    // The keyboard reaches it: it wears the ring, over its caption and logo.
+    kit::overlayFocusRing(this, [this] { return rect(); }, false, OvraRadius::small);
     refresh();
 }
 

@@ -453,9 +453,20 @@ void paintFocusRing(QPainter &painter, const QRectF &rect, qreal radius)
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(OvraColors::focus, 2));
+    painter.setPen(QPen(OvraColors::ink, 2));
     painter.drawRoundedRect(rect.adjusted(1, 1, -1, -1), radius, radius);
+    painter.setPen(QPen(OvraColors::amber, 2));
+    const qreal inner = std::max<qreal>(0, radius - 2);
+    painter.drawRoundedRect(rect.adjusted(3, 3, -3, -3), inner, inner);
     painter.restore();
+}
+
+bool hasKeyboardFocus(const QWidget *widget)
+{
+    if (!widget || !widget->hasFocus())
+        return false;
+    // Without the theme nothing tells the keyboard's focus from the rest: every focus counts.
+    return !OvraTheme::isApplied() || widget->property("keyboardFocus").toBool();
 }
 
 namespace {
@@ -483,9 +494,9 @@ protected:
         if (watched == owner
             && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut
                 || event->type() == QEvent::Resize || event->type() == QEvent::Move
-                || event->type() == QEvent::Hide)) {
+                || event->type() == QEvent::Hide || event->type() == QEvent::DynamicPropertyChange)) {
             setGeometry(area());
-            setVisible(owner->hasFocus() && owner->isVisible());
+            setVisible(hasKeyboardFocus(owner) && owner->isVisible());
             // Above the children owner gained since.
             raise();
         }
@@ -514,6 +525,9 @@ private:
 
 void overlayFocusRing(QWidget *owner, std::function<QRect()> area, bool circle, qreal radius, QWidget *host)
 {
+    if (!owner || !area)
+        return;
+    owner->setProperty(ownFocusRingProperty, true);
     if (owner && area)
         new FocusRingOverlay(owner, std::move(area), circle, radius, host ? host : owner);
 }

@@ -49,13 +49,23 @@ void refreshFocusOrder(QWidget *root);
 // The controls of root in the reading order above.
 QList<QWidget *> readingOrder(const QWidget *root);
 
-// The ring that marks keyboard focus on a widget that paints itself: the one focus colour
-// (OvraColors::focus), 2 px, inside rect; a radius of half the side draws a circle.
+// The ring that marks keyboard focus, alike on every control: two tones inside rect, an outer
+// 2 px band in ink and an inner 2 px band in amber, so that one of them stands out at 3:1 or
+// more against any ground and any control colour of the palette (the navy band, white, the
+// brand's filled buttons). A radius of half the side draws a circle.
 void paintFocusRing(QPainter &painter, const QRectF &rect, qreal radius);
+
+// Whether widget has the focus and the keyboard put it there (Tab, a shortcut, a key pressed
+// before the screen moved it, or a key pressed while it had it): a control shows its ring only
+// then, not after a click or when a screen hands its first control the focus as it opens.
+bool hasKeyboardFocus(const QWidget *widget);
+
+// Set to true on a button that paints its own ring, so the kit lays none over it.
+inline constexpr const char *ownFocusRingProperty = "ownFocusRing";
 
 // The same ring on a widget laid over owner, for a control whose own children (a picture, the text
 // it scrolls) would cover a ring that owner painted, or whose content runs to its edges: shown while
-// owner has the focus, over the part area gives in host's coordinates (taken again on each focus
+// owner has the keyboard's focus, over the part area gives in host's coordinates (taken again on each focus
 // change and resize of owner). host: owner itself unless given. A circle when circle is set, else
 // rounded by radius.
 void overlayFocusRing(QWidget *owner, std::function<QRect()> area, bool circle, qreal radius = 0,

@@ -14,7 +14,10 @@ namespace {
 class LiveRegion : public QObject
 {
 public:
-    explicit LiveRegion(QLabel *label) : QObject(label), label(label) { label->installEventFilter(this); }
+    LiveRegion(QLabel *label, QWidget *region) : QObject(label), label(label), region(region)
+    {
+        label->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -40,11 +43,12 @@ private:
             if (!target || !target->isVisible() || target->text().isEmpty() || target->text() == told)
                 return;
             told = target->text();
-            announce(target);
+            announce(region ? region.data() : target.data());
         });
     }
 
     QLabel *label;
+    QPointer<QWidget> region;
     QString told;
     bool pending = false;
 };
@@ -72,12 +76,12 @@ void announce(QWidget *widget)
     QAccessible::updateAccessibility(&event);
 }
 
-void makeLiveRegion(QLabel *label)
+void makeLiveRegion(QLabel *label, QWidget *region)
 {
     if (!label || isLiveRegion(label))
         return;
     label->setProperty("liveRegion", true);
-    new LiveRegion(label);
+    new LiveRegion(label, region);
 }
 
 bool isLiveRegion(const QLabel *label)

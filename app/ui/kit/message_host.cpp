@@ -7,11 +7,13 @@
 #include "ui/kit/type_tokens.h"
 #include "ui/kit/live_region.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
+#include <QTimer>
 #include <QTimerEvent>
 #include <QWidget>
 
@@ -54,15 +56,36 @@ void MessageHost::ensureBar()
     actionButton->setObjectName(QStringLiteral("snack-bar-action"));
     actionButton->setProperty("buttonStyle", QStringLiteral("text"));
     row->addWidget(actionButton);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        if (now == actionButton && old && !barWidget->isAncestorOf(old))
+            focusBefore = old;
+    });
     connect(actionButton, &QPushButton::clicked, this, [this] {
         // Taken first: what it triggers may show the next message, or end the page and this host.
         QPointer<QAction> chosen = action;
         action.clear();
+        // The bar goes with the focus in it: the page holds it (not the window's first control,
+        // where Qt would pass it on), and after the action it goes back to where it came from,
+        // once the page has shown what the action changed (an undone deadline's row).
+        const bool hadFocus = actionButton->hasFocus();
+        QPointer<QWidget> back = focusBefore;
+        QPointer<QWidget> holder = this->page;
+        if (hadFocus)
+            holder->setFocus(Qt::OtherFocusReason);
         dismiss();
-        if (!chosen)
+        if (chosen) {
+            chosen->trigger();
+            delete chosen.data();
+        }
+        if (!hadFocus || !holder)
             return;
-        chosen->trigger();
-        delete chosen.data();
+        QTimer::singleShot(0, holder, [holder, back] {
+            if (QApplication::focusWidget() != holder && holder->window()->focusWidget() != holder)
+                return; // the person or the page moved it meanwhile
+            if (back && back->isVisible() && back->isEnabled() && (back->focusPolicy() & Qt::TabFocus)
+                && back->window() == holder->window())
+                back->setFocus(Qt::OtherFocusReason);
+        });
     });
     barWidget->hide();
 }

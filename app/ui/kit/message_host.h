@@ -73,6 +73,8 @@ private:
     QLabel *textLabel = nullptr;
     QPushButton *actionButton = nullptr;
     QPointer<QAction> action;
+    // Where the focus was before the keyboard reached the action: it goes back there after it.
+    QPointer<QWidget> focusBefore;
     quint64 clockTimer = 0;
     int qtTimer = 0;
     quint64 generation = 0;

@@ -11,14 +11,32 @@
 
 namespace {
 
+// The ring's two tones and a pixel clear of the text.
+constexpr int ringBand = 5;
+
+// The view's margins are the area's own to set: reached through a member pointer taken where it
+// may be named.
+struct ViewportMargins : QAbstractScrollArea
+{
+    static void set(QAbstractScrollArea *area, const QMargins &margins)
+    {
+        void (QAbstractScrollArea::*setter)(const QMargins &) = &ViewportMargins::setViewportMargins;
+        (area->*setter)(margins);
+    }
+};
+
 class ReadingKeys : public QObject
 {
 public:
     explicit ReadingKeys(QScrollArea *area) : QObject(area), area(area)
     {
-        // The ring over the text it scrolls.
+        // The ring round the text it scrolls, in a band of its own outside the view: the lines
+        // scroll under the view's edge, never under the ring.
+        ViewportMargins::set(area, QMargins(ringBand, ringBand, ringBand, ringBand));
         kit::overlayFocusRing(
-            area, [area] { return area->viewport()->geometry(); }, false, OvraRadius::small);
+            area,
+            [area] { return area->viewport()->geometry().adjusted(-ringBand, -ringBand, ringBand, ringBand); },
+            false, OvraRadius::small);
     }
 
     bool eventFilter(QObject *watched, QEvent *event) override

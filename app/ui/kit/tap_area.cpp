@@ -50,7 +50,7 @@ void TapArea::paintEvent(QPaintEvent *)
         painter.drawRoundedRect(rect(), OvraRadius::small, OvraRadius::small);
     }
     // A tint alone is too pale to find: focus has the ring too.
-    if (hasFocus() && !error)
+    if (kit::hasKeyboardFocus(this) && !error)
         kit::paintFocusRing(painter, QRectF(rect()), OvraRadius::small);
     if (error) {
         painter.setPen(QPen(OvraColors::danger, 2));

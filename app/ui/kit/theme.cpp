@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QFocusEvent>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -26,37 +27,133 @@ const char *const headingProperty = "ovraHeading";
 const char *const selectableProperty = "ovraSelectable";
 const char *const keyboardFocusProperty = "keyboardFocus";
 
-// The ring over a check box or radio button the keyboard focused: the style sheet draws no border
-// around them, so a child above the box paints it.
-class ChoiceFocusRing : public QWidget
+// How far the ring of a check box, radio button or switch stands out round its indicator: its
+// two 2 px tones and 1 px clear of the indicator's own border (the error colour's too).
+constexpr int choiceRingOutset = 5;
+
+bool isChoice(const QWidget *control)
+{
+    return qobject_cast<const QCheckBox *>(control) || qobject_cast<const QRadioButton *>(control);
+}
+
+// Where a choice control's indicator lies, in its own coordinates.
+QRect indicatorRect(QAbstractButton *control)
+{
+    QStyleOptionButton option;
+    option.initFrom(control);
+    option.text = control->text();
+    const bool radio = qobject_cast<QRadioButton *>(control);
+    return control->style()->subElementRect(radio ? QStyle::SE_RadioButtonIndicator
+                                                  : QStyle::SE_CheckBoxIndicator,
+                                            &option, control);
+}
+
+// The ring over a control the keyboard focused: the style sheet's one-colour border cannot draw
+// the ring's two tones, and a filled button's own colour would swallow a ring of one blue. Over
+// a button it lies on the button, above its content; round a choice control's indicator it lies
+// beside the control, on its parent, so that it rings the box and not the box with its spacing.
+class ControlFocusRing : public QWidget
 {
 public:
-    explicit ChoiceFocusRing(QWidget *box) : QWidget(box)
+    ControlFocusRing(QAbstractButton *control, QWidget *host) : QWidget(host), control(control)
     {
         setObjectName(QStringLiteral("kit-focus-ring"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
         setFocusPolicy(Qt::NoFocus);
+        if (host != control)
+            connect(control, &QObject::destroyed, this, &QObject::deleteLater);
+    }
+
+    bool rings(const QAbstractButton *button) const { return control == button; }
+
+    void place()
+    {
+        if (!control)
+            return;
+        if (parentWidget() == control) {
+            setGeometry(control->rect());
+        } else {
+            const QRect box = indicatorRect(control).adjusted(-choiceRingOutset, -choiceRingOutset,
+                                                              choiceRingOutset, choiceRingOutset);
+            setGeometry(QRect(control->mapTo(parentWidget(), box.topLeft()), box.size()));
+        }
+        raise();
     }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        kit::paintFocusRing(painter, QRectF(rect()), OvraRadius::small);
+        kit::paintFocusRing(painter, QRectF(rect()), radius());
     }
+
+private:
+    // The corners of the control's own outline in the style sheet, or round the indicator.
+    qreal radius() const
+    {
+        const QVariant own = control ? control->property("focusRingRadius") : QVariant();
+        if (own.isValid())
+            return own.toReal();
+        if (qobject_cast<const QRadioButton *>(control)
+            || control->property("ovraControl").toString() == QLatin1String("switch"))
+            return std::min(width(), height()) / 2.0;
+        if (isChoice(control))
+            return 6 + choiceRingOutset;
+        if (qobject_cast<const QToolButton *>(control.data()))
+            return std::min(24.0, std::min(width(), height()) / 2.0);
+        const QWidget *ground = control->parentWidget();
+        if (ground && ground->property("surfaceStyle").toString() == QLatin1String("snackBar"))
+            return OvraRadius::small;
+        return OvraRadius::control;
+    }
+
+    QPointer<QAbstractButton> control;
 };
 
-void showChoiceRing(QAbstractButton *box, bool shown)
+// Buttons and choice controls whose look the style sheet draws wear the ring the kit lays over
+// them; a control that paints itself (or has an overlay ring of its own) opts out.
+bool wearsKitRing(QObject *watched)
 {
-    auto *ring = box->findChild<QWidget *>(QStringLiteral("kit-focus-ring"), Qt::FindDirectChildrenOnly);
+    auto *button = qobject_cast<QAbstractButton *>(watched);
+    if (!qobject_cast<QToolButton *>(button) && !qobject_cast<QPushButton *>(button) && !isChoice(button))
+        return false;
+    return !button->property(kit::ownFocusRingProperty).toBool();
+}
+
+void showControlRing(QWidget *control, bool shown)
+{
+    auto *button = static_cast<QAbstractButton *>(control);
+    // Round a choice control's box the ring lies on the nearest ancestor with room for it (the
+    // box often stands at its row's very edge).
+    QWidget *host = control;
+    if (isChoice(control)) {
+        const QRect box = indicatorRect(button).adjusted(-choiceRingOutset, -choiceRingOutset,
+                                                         choiceRingOutset, choiceRingOutset);
+        for (QWidget *up = control->parentWidget(); up; up = up->parentWidget()) {
+            host = up;
+            if (up->isWindow() || up->rect().contains(QRect(control->mapTo(up, box.topLeft()), box.size())))
+                break;
+        }
+    }
+    ControlFocusRing *ring = nullptr;
+    for (QWidget *up = control; up && !ring; up = up->parentWidget()) {
+        for (QWidget *child : up->findChildren<QWidget *>(QStringLiteral("kit-focus-ring"), Qt::FindDirectChildrenOnly))
+            if (auto *made = dynamic_cast<ControlFocusRing *>(child); made && made->rings(button))
+                ring = made;
+        if (up->isWindow())
+            break;
+    }
+    if (ring && ring->parentWidget() != host) {
+        delete ring;
+        ring = nullptr;
+    }
     if (!ring && !shown)
         return;
     if (!ring)
-        ring = new ChoiceFocusRing(box);
-    ring->setGeometry(box->rect());
+        ring = new ControlFocusRing(button, host);
+    ring->place();
     ring->setVisible(shown);
-    ring->raise();
 }
 
 QString &appliedStyleSheet()
@@ -122,8 +219,9 @@ public:
     }
 };
 
-// Marks a button, check box or radio button that the keyboard focused, so the style sheet rings it then, and not
-// when a click or the screen itself put the focus there.
+// Marks the widget the keyboard focused (property "keyboardFocus"), so that it wears the ring then,
+// and not when a click or the screen itself put the focus there (the main screen hands its first
+// action the focus as it opens: no ring until a key is pressed).
 class KeyboardFocusMarker : public QObject
 {
 public:
@@ -137,33 +235,54 @@ public:
         // Focus that the screen moves after a key (a sheet opened by Enter) is the keyboard's too.
         // A key the kit's rules take (Enter on a button) or a shortcut never arrives as a key
         // press here; every key press asks its shortcut override first.
-        if (type == QEvent::KeyPress || type == QEvent::ShortcutOverride)
+        if (type == QEvent::KeyPress || type == QEvent::ShortcutOverride) {
             lastInputWasKey = true;
-        else if (type == QEvent::MouseButtonPress || type == QEvent::TouchBegin)
+            // A key pressed where the focus already is shows where it is.
+            if (type == QEvent::KeyPress && watched->isWidgetType()) {
+                auto *widget = static_cast<QWidget *>(watched);
+                if (widget->hasFocus() && !widget->property(keyboardFocusProperty).toBool())
+                    mark(widget, true);
+            }
+        } else if (type == QEvent::MouseButtonPress || type == QEvent::TouchBegin) {
             lastInputWasKey = false;
-        if (type != QEvent::FocusIn && type != QEvent::FocusOut)
+        }
+        // The ring beside a choice control follows it when the layout moves it.
+        if ((type == QEvent::Move || type == QEvent::Resize) && watched->isWidgetType()
+            && watched->property(keyboardFocusProperty).toBool() && wearsKitRing(watched)
+            && static_cast<QWidget *>(watched)->hasFocus())
+            showControlRing(static_cast<QWidget *>(watched), true);
+        if ((type != QEvent::FocusIn && type != QEvent::FocusOut) || !watched->isWidgetType())
             return false;
-        auto *button = qobject_cast<QAbstractButton *>(watched);
-        if (!qobject_cast<QToolButton *>(button) && !qobject_cast<QPushButton *>(button)
-            && !qobject_cast<QCheckBox *>(button) && !qobject_cast<QRadioButton *>(button))
-            return false;
+        auto *widget = static_cast<QWidget *>(watched);
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        // The window or a menu over it took the focus away for a while and gives it back: the
+        // widget comes back as it went, ringed or not.
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) {
+            const bool kept = widget->property(keyboardFocusProperty).toBool();
+            if (wearsKitRing(widget))
+                showControlRing(widget, type == QEvent::FocusIn && kept);
+            widget->update();
+            return false;
+        }
         const bool keyboard = type == QEvent::FocusIn
                               && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
                                   || reason == Qt::ShortcutFocusReason
                                   || (lastInputWasKey && reason != Qt::MouseFocusReason));
-        if (qobject_cast<QCheckBox *>(button) || qobject_cast<QRadioButton *>(button))
-            showChoiceRing(button, keyboard);
-        if (button->property(keyboardFocusProperty).toBool() != keyboard) {
-            button->setProperty(keyboardFocusProperty, keyboard);
-            button->style()->unpolish(button);
-            button->style()->polish(button);
-            button->update();
-        }
+        mark(widget, keyboard);
         return false;
     }
 
 private:
+    static void mark(QWidget *widget, bool keyboard)
+    {
+        if (wearsKitRing(widget))
+            showControlRing(widget, keyboard);
+        if (widget->property(keyboardFocusProperty).toBool() != keyboard) {
+            widget->setProperty(keyboardFocusProperty, keyboard);
+            widget->update();
+        }
+    }
+
     bool lastInputWasKey = false;
 };
 
@@ -240,7 +359,6 @@ QPushButton[buttonStyle="danger"] { background: %danger; color: white; }
 QPushButton[buttonStyle="danger"]:pressed { background: %dangerDeep; }
 QPushButton[buttonStyle="danger"]:disabled { background: %dangerPale; color: white; }
 QPushButton[buttonStyle="dangerText"] { background: transparent; color: %danger; border-color: transparent; padding: 0px 10px; }
-QPushButton[buttonStyle="dangerText"][keyboardFocus="true"] { border-color: %focus; }
 QPushButton[buttonStyle="dangerText"]:pressed { background: %dangerTint; }
 QPushButton[buttonStyle="dangerText"]:disabled { background: transparent; color: %dangerPale; }
 )");
@@ -310,8 +428,6 @@ QToolButton[surfaceStyle="scrollArrow"] {
   background: transparent; color: %snackAction; border: 2px solid transparent; border-radius: 8px;
   padding: 0px 8px;
 }
-/* The undo on the bar's dark ground is reached by Tab too: it wears the one ring. */
-*[surfaceStyle="snackBar"] > QPushButton[keyboardFocus="true"] { border-color: %focus; }
 OvraMenu::item { min-height: 48px; padding: 0px 16px; }
 )");
 }
@@ -325,35 +441,28 @@ QLineEdit, QTextEdit, QPlainTextEdit {
   border: 1px solid %outline; border-radius: 10px;
 }
 QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus { border: 2px solid %brand; padding: 15px; }
-/* Buttons keep a 2 px border, transparent until the keyboard focuses them, so that the focus
-   ring never changes their size: minimum sizes count the content only, so each rule's border and
-   padding add up to the same box. */
+/* Buttons keep a 2 px transparent border, the room the kit's focus ring lies in (keyboard.h):
+   minimum sizes count the content only, so each rule's border and padding add up to the same box. */
 QPushButton {
   background: %brand; color: white; border: 2px solid transparent; border-radius: 10px;
   min-width: 48px; min-height: 44px; padding: 0px 14px; outline: none;
 }
 QPushButton:pressed { background: %brandDeep; }
 QPushButton:disabled { background: %disabledFill; color: %disabledInk; }
-QPushButton[keyboardFocus="true"] { border-color: %focus; }
 QPushButton[buttonStyle="outlined"] {
   background: transparent; color: %ink; border: 1px solid %outline;
   min-width: 50px; min-height: 48px; padding: 0px 15px;
 }
 QPushButton[buttonStyle="outlined"]:pressed { background: %tint; }
 QPushButton[buttonStyle="outlined"]:disabled { background: transparent; color: %disabledInk; }
-QPushButton[buttonStyle="outlined"][keyboardFocus="true"] {
-  border: 2px solid %focus; min-width: 50px; min-height: 46px; padding: 0px 14px;
-}
 QPushButton[buttonStyle="text"] { background: transparent; color: %brand; border-color: transparent; padding: 0px 10px; }
 QPushButton[buttonStyle="text"]:pressed { background: %tint; }
 QPushButton[buttonStyle="text"]:disabled { background: transparent; color: %disabledInk; }
-QPushButton[buttonStyle="text"][keyboardFocus="true"] { border-color: %focus; }
 QToolButton {
   min-width: 44px; min-height: 44px; border: 2px solid transparent; border-radius: 24px; background: transparent;
 }
 QToolButton:hover { background: rgba(25, 37, 67, 0.06); }
 QToolButton:pressed { background: rgba(25, 37, 67, 0.12); }
-QToolButton[keyboardFocus="true"] { border-color: %focus; }
 /* Scroll bars are a slim handle and nothing else, alike on either edge (right to left puts the
    vertical one on the left). */
 QScrollBar:vertical { background: transparent; border: none; width: 12px; margin: 0px; }
@@ -402,7 +511,6 @@ OvraSheet #ovra-sheet-divider { background: %line; }
         {"%danger", danger},
         {"%canvas", canvas},
         {"%snackAction", snackAction},
-        {"%focus", focus},
     };
     for (const auto &[name, colour] : colours)
         css.replace(QLatin1String(name), cssColor(colour));

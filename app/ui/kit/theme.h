@@ -31,9 +31,6 @@ inline const QColor amber{0xF4, 0xC6, 0x5D};
 inline const QColor mintCategory{0xC4, 0xE8, 0xD5};
 inline const QColor coralCategory{0xFC, 0x86, 0x6F};
 inline const QColor snackAction{0xBA, 0xD2, 0xFD};
-// The one focus ring: a mid blue with at least 3:1 against every ground it lies on, the light
-// ones (white, canvas, mist, tint) and the navy band and dark tiles alike.
-inline const QColor focus{0x4F, 0x7B, 0xE0};
 
 // Colour of a category's mark: white for none, mist for "other" and unknown keys.
 QColor category(const std::optional<QString> &category);

@@ -13,7 +13,7 @@ void TintedButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.fillRect(rect(), hasFocus() || isDown() ? OvraColors::tint : OvraColors::mist);
     // A tint alone is too pale to find: focus has the ring too.
-    if (hasFocus())
+    if (kit::hasKeyboardFocus(this))
         kit::paintFocusRing(painter, QRectF(rect()).adjusted(2, 2, -2, -2), OvraRadius::small);
 }
 

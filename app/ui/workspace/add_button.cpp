@@ -77,8 +77,9 @@ void AddButton::paintEvent(QPaintEvent *)
     p.translate(-width() / 2.0, -height() / 2.0);
     const QRectF r = QRectF(rect()).adjusted(6, 6, -6, -6);
     const bool enabled = isEnabled();
-    if (hasFocus() && enabled)
-        kit::paintFocusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), (width() - 2) / 2.0);
+    // Ink outside, amber inside, the inner tone touching the circle.
+    if (kit::hasKeyboardFocus(this) && enabled)
+        kit::paintFocusRing(p, QRectF(rect()).adjusted(2, 2, -2, -2), (width() - 4) / 2.0);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0, 0, 0, 40));
     p.drawEllipse(r.translated(0, 2));

@@ -114,7 +114,7 @@ void AreaTileView::paintEvent(QPaintEvent *)
     p.setPen(QPen(mixed(OvraColors::line, OvraColors::ink, look), 1));
     p.drawPath(outline);
     // The one focus ring, on the white tile and the dark selected one alike.
-    if (hasFocus())
+    if (kit::hasKeyboardFocus(this))
         kit::paintFocusRing(p, QRectF(rect()), OvraRadius::medium + 1);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const int pad = tilePad;

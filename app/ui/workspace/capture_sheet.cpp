@@ -75,12 +75,11 @@ QPushButton *sourceRow(QWidget *parent, const QString &id, KitIcon icon, const Q
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     for (const QString &text : {title, subtitle}) {
-        auto *label = new QLabel(row);
+        // The kit's label: its text keeps its own direction and the row's edge (a list of formats
+        // in Arabic runs right to left from the start edge).
+        QLabel *label = kit::label(text, OvraType::bodyMedium(), OvraColors::ink, row);
         label->setObjectName(text == title ? QStringLiteral("capture-row-title")
                                            : QStringLiteral("capture-row-hint"));
-        label->setTextFormat(Qt::PlainText);
-        label->setText(text);
-        label->setWordWrap(true);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         texts->addWidget(label);
     }

@@ -6,6 +6,7 @@
 #include "platform/async/background_task.h"
 #include "ui/domain/deadline_icons.h"
 #include "ui/deadlines/deadline_line_view.h"
+#include "ui/kit/live_region.h"
 #include "ui/kit/scaled_down_label.h"
 #include "ui/kit/launch.h"
 #include "ui/kit/promise_steps.h"
@@ -115,7 +116,9 @@ void DocumentListHeader::ensureProgress()
     progress->setRange(0, 0);
     progress->setTextVisible(false);
     progress->setMaximumHeight(4);
-    uploadingText = kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted, this);
+    uploadingText = identified(QStringLiteral("header-uploading"),
+                               kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted, this));
+    kit::makeLiveRegion(uploadingText);
     const int at = column->indexOf(title) + 1;
     column->insertWidget(at, progress);
     column->insertWidget(at + 1, uploadingText);
@@ -148,7 +151,9 @@ void DocumentListHeader::ensureLoadFailed()
     loadFailed = new QWidget(this);
     auto *failedLayout = new QVBoxLayout(loadFailed);
     failedLayout->setContentsMargins(0, OvraSpace::xl, 0, 0);
-    loadFailedTitle = kit::heading(QString(), OvraType::titleLarge(), OvraColors::ink, loadFailed);
+    loadFailedTitle = identified(QStringLiteral("load-failed-title"),
+                                 kit::heading(QString(), OvraType::titleLarge(), OvraColors::ink, loadFailed));
+    kit::makeLiveRegion(loadFailedTitle);
     loadFailedBody = kit::label(QString(), OvraType::bodyLarge(), OvraColors::muted, loadFailed);
     loadFailedRetry = identified(QStringLiteral("header-retry"), kit::filledButton(QString(), loadFailed));
     connect(loadFailedRetry, &QPushButton::clicked, this,
@@ -353,13 +358,12 @@ void DocumentListHeader::handOnFocus(bool firstRunShown)
         holdingFocus = false; // the person or the program put it elsewhere meanwhile
         return;
     }
-    QWidget *next = nullptr;
-    if (firstRunShown && chooseFile->isEnabled())
-        next = chooseFile;
-    else if (!firstRunShown && !searchBlock->isHidden())
-        next = search;
-    if (!next)
-        return;
-    holdingFocus = false;
-    next->setFocus(Qt::OtherFocusReason);
+    if (firstRunShown && chooseFile->isEnabled()) {
+        holdingFocus = false;
+        chooseFile->setFocus(Qt::OtherFocusReason);
+    } else if (!firstRunShown && !searchBlock->isHidden()) {
+        // Not the search field: it would take the next Ctrl+V, which adds what the clipboard holds.
+        holdingFocus = false;
+        emit focusHandedOn();
+    }
 }

@@ -49,6 +49,9 @@ signals:
     void openDeadlineRequested(const Deadline &deadline);
     void foldersRequested();
     void chooseFileRequested();
+    // The first-run state went with the focus in it (a first file came in): the screen's add
+    // action takes it, as it does when the screen opens.
+    void focusHandedOn();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -9,6 +9,7 @@
 #include "ui/deadlines/deadline_suggestion_card.h"
 #include "ui/kit/chevron.h"
 #include "ui/kit/launch.h"
+#include "ui/kit/live_region.h"
 #include "ui/kit/message_host.h"
 #include "ui/kit/cross_fade.h"
 #include "ui/kit/grow_fade.h"
@@ -93,6 +94,7 @@ FiledCardView::FiledCardView(AppController &owner, OvraDocument document, QWidge
         if (!shown)
             flow->finish();
     });
+    connect(cardFlow, &FiledCardFlow::exitStarted, this, &FiledCardView::leaving);
     auto *stack = new QVBoxLayout(card);
     stack->setContentsMargins(OvraSpace::l, OvraSpace::l, OvraSpace::s, OvraSpace::l);
     bodySwitch = new kit::CrossFade(card);
@@ -136,7 +138,8 @@ FiledCardView::FiledCardView(AppController &owner, OvraDocument document, QWidge
     auto *resultLayout = new QVBoxLayout(resultBody);
     resultLayout->setContentsMargins(0, 0, OvraSpace::s, 0);
     auto *resultTop = new QHBoxLayout;
-    resultText = kit::label(QString(), OvraType::bodyLarge());
+    resultText = identified(QStringLiteral("filed-card-result-text"), kit::label(QString(), OvraType::bodyLarge()));
+    kit::makeLiveRegion(resultText);
     resultTop->addWidget(resultText, 1);
     resultClose = kit::closeButton(QString());
     resultClose->setObjectName(QStringLiteral("filed-card-result-close"));

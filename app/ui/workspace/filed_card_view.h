@@ -46,6 +46,8 @@ signals:
     void openSuggestionsRequested(const OvraDocument &document);
     void deadlinesRequested();
     void focusAddRequested();
+    // The card begins to shrink away (its close, animated).
+    void leaving();
 
 protected:
     void retext() override;

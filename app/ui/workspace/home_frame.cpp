@@ -184,6 +184,18 @@ void HomeFrame::retranslate()
     }
 }
 
+void HomeFrame::focusAdd()
+{
+    if (!add->isVisible())
+        return;
+    if (add->isEnabled()) {
+        add->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    addFocusWaiting = true;
+    setFocus(Qt::OtherFocusReason);
+}
+
 void HomeFrame::relayout()
 {
     wide = usesSideRail(width());

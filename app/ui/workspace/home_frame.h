@@ -38,6 +38,9 @@ public:
     bool sideRail() const { return wide; }
 
     AddButton *addButton() const { return add; }
+    // Gives the add button the focus, now or, while a file goes in (the button off), once it
+    // is on again; the frame holds the focus meanwhile.
+    void focusAdd();
     QWidget *rail() const { return railWidget; }
     QWidget *bottomBar() const { return barWidget; }
     QToolButton *accountButton() const { return account; }

@@ -4,6 +4,7 @@
 #include "l10n/app_localizations.h"
 #include "ui/kit/chevron.h"
 #include "ui/kit/icon_set.h"
+#include "ui/kit/live_region.h"
 #include "ui/kit/widgets.h"
 
 #include <QHBoxLayout>
@@ -31,6 +32,8 @@ void SearchIncompleteHint::refresh(const AppLocalizations &l)
         text = identified(QStringLiteral("search-incomplete-text"),
                           kit::label(QString(), OvraType::bodyMedium(), OvraColors::muted, this));
         row->addWidget(text, 1);
+        // One live region: the hint is told, by the name its text gives it.
+        kit::makeLiveRegion(text, this);
         icon->show();
         text->show();
     }

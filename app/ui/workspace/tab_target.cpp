@@ -9,6 +9,7 @@
 #include "ui/workspace/workspace_rules.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -144,6 +145,19 @@ void TabTarget::placeBadge()
     }
 }
 
+QString TabTarget::railLabel(QRect *area) const
+{
+    // The label takes the pill's width up to the badge when one shows, else up to the pill's
+    // end, and a word longer than that ends in an ellipsis, not cut off.
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const bool badge = countBadge && countBadge->isVisible();
+    const int end = badge ? 12 + countBadge->width() + 8 : 16;
+    const int room = std::max(0, width() - 52 - end);
+    if (area)
+        *area = rtl ? QRect(end, 0, room, height()) : QRect(52, 0, room, height());
+    return QFontMetrics(OvraType::labelLarge().font()).elidedText(text(), Qt::ElideRight, room);
+}
+
 void TabTarget::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -155,7 +169,7 @@ void TabTarget::paintEvent(QPaintEvent *)
         ground.addRoundedRect(QRectF(rect()).adjusted(4, 2, -4, -2), 10, 10);
         p.fillPath(ground, QColor(255, 255, 255, 28));
     }
-    if (hasFocus())
+    if (kit::hasKeyboardFocus(this))
         kit::paintFocusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), 10);
     const bool deadlines = objectName().endsWith(QLatin1String("deadlines"));
     if (shape == Shape::rail) {
@@ -165,9 +179,9 @@ void TabTarget::paintEvent(QPaintEvent *)
         drawIcon(p, icon, deadlines, fg);
         p.setPen(fg);
         p.setFont(OvraType::labelLarge().font());
-        const QRect labelRect = rtl ? QRect(40, 0, width() - 92, height())
-                                    : QRect(52, 0, width() - 92, height());
-        p.drawText(labelRect, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), text());
+        QRect labelRect;
+        const QString shown = railLabel(&labelRect);
+        p.drawText(labelRect, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), shown);
     } else {
         const QRect icon(width() / 2 - 12, 8, 24, 24);
         drawIcon(p, icon, deadlines, fg);

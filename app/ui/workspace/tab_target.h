@@ -27,6 +27,8 @@ public:
     // The count badge, made with the first count above zero (null before).
     TabCountBadge *badge() const { return countBadge; }
     QSize sizeHint() const override;
+    // The rail's label as painted, whole or ending in an ellipsis, and the room it has (rail only).
+    QString railLabel(QRect *area = nullptr) const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -6,6 +6,9 @@
 #include "ui/document_kit/unreadable_card.h"
 #include "ui/kit/tokens.h"
 
+#include <QAbstractScrollArea>
+#include <QCursor>
+#include <QEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -16,6 +19,38 @@ WorkspaceCard::WorkspaceCard(AppController &owner, QWidget *parent) : QWidget(pa
 {
     layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+}
+
+void WorkspaceCard::holdPlace()
+{
+    if (holdsPlace() || !isVisible())
+        return;
+    QAbstractScrollArea *area = nullptr;
+    for (QWidget *w = parentWidget(); w && !area; w = w->parentWidget())
+        area = qobject_cast<QAbstractScrollArea *>(w);
+    QWidget *view = area ? area->viewport() : nullptr;
+    if (!view || !view->rect().contains(view->mapFromGlobal(QCursor::pos())))
+        return;
+    setMinimumHeight(height());
+    heldIn = view;
+    view->installEventFilter(this);
+}
+
+void WorkspaceCard::releasePlace()
+{
+    if (heldIn)
+        heldIn->removeEventFilter(this);
+    heldIn = nullptr;
+    setMinimumHeight(0);
+    if (!showsCard())
+        setVisible(false);
+}
+
+bool WorkspaceCard::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == heldIn && (event->type() == QEvent::Leave || event->type() == QEvent::Wheel))
+        releasePlace();
+    return QWidget::eventFilter(watched, event);
 }
 
 void WorkspaceCard::clear()
@@ -35,7 +70,7 @@ void WorkspaceCard::refresh()
 {
     if (!controller.deadlinesActive()) {
         clear();
-        setVisible(false);
+        releasePlace();
         return;
     }
     const FiledCardTracker &tracker = controller.uploads().filedCards();
@@ -43,8 +78,11 @@ void WorkspaceCard::refresh()
     const AppLocalizations &l = AppLocalizations::of(this);
     if (!card) {
         if (tracker.readingCount() == 0) {
+            // The card went (closed at once under reduced motion): its place is held as above.
+            if (showsCard())
+                holdPlace();
             clear();
-            setVisible(false);
+            setVisible(holdsPlace());
             return;
         }
         if (!reading) {
@@ -67,6 +105,7 @@ void WorkspaceCard::refresh()
                 if (canRetry)
                     emit retryRequested();
             });
+            connect(unreadable, &UnreadableCard::closeRequested, this, [this] { holdPlace(); });
             connect(unreadable, &UnreadableCard::closeRequested, &controller.uploads(),
                     &Uploads::dismissFiledCard);
             layout->addWidget(unreadable);
@@ -85,6 +124,7 @@ void WorkspaceCard::refresh()
                 &WorkspaceCard::openSuggestionsRequested);
         connect(filed, &FiledCardView::deadlinesRequested, this, &WorkspaceCard::deadlinesRequested);
         connect(filed, &FiledCardView::focusAddRequested, this, &WorkspaceCard::focusAddRequested);
+        connect(filed, &FiledCardView::leaving, this, [this] { holdPlace(); });
         layout->addWidget(filed);
         shownKey = key;
     }

@@ -34,8 +34,16 @@ signals:
     void deadlinesRequested();
     void focusAddRequested();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void clear();
+    // A card closed under the pointer keeps its place until the pointer leaves the list or
+    // scrolls it: the rows below do not slide up under the pointer.
+    void holdPlace();
+    void releasePlace();
+    bool holdsPlace() const { return heldIn != nullptr; }
 
     AppController &controller;
     bool canRetry = false;
@@ -44,4 +52,5 @@ private:
     QPointer<UnreadableCard> unreadable;
     QPointer<FiledCardView> filed;
     QString shownKey;
+    QPointer<QWidget> heldIn; // the list's view the pointer was in
 };

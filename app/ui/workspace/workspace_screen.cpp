@@ -18,6 +18,7 @@
 #include "ui/domain/document_icons.h"
 #include "ui/kit/launch.h"
 #include "ui/kit/await_dialog.h"
+#include "ui/kit/live_region.h"
 #include "ui/kit/notice_dialog.h"
 #include "ui/kit/keyboard.h"
 #include "ui/kit/icon_set.h"
@@ -145,6 +146,12 @@ WorkspaceScreen::WorkspaceScreen(AppController &owner, IncomingInbox *incoming,
             [this](const Deadline &d) { openDeadlineDocument(d); });
     connect(listHeader, &DocumentListHeader::foldersRequested, this,
             [this] { kit::launch(this, showDocumentFolders(this, controller), controller.errorReporter()); });
+    connect(listHeader, &DocumentListHeader::focusHandedOn, this, [this] {
+        if (homeFrame->addButton()->isVisible())
+            homeFrame->focusAdd();
+        else
+            listHeader->searchField()->setFocus(Qt::OtherFocusReason);
+    });
     connect(listHeader, &DocumentListHeader::chooseFileRequested, this,
             [this] { add(QStringLiteral("file")); });
     list->addWidget(listHeader);
@@ -426,6 +433,7 @@ void WorkspaceScreen::ensureNoResults()
     noResultsTitle = identified(QStringLiteral("no-results-title"),
                                 kit::heading(QString(), OvraType::titleMedium(), OvraColors::ink, noResults));
     noResultsTitle->setAlignment(Qt::AlignHCenter);
+    kit::makeLiveRegion(noResultsTitle);
     noLayout->addWidget(noResultsTitle);
     resetFilters = identified(QStringLiteral("document-reset-filters"), kit::outlinedButton(QString(), noResults));
     connect(resetFilters, &QPushButton::clicked, this, [this] { resetSearchNow(); });

@@ -3,6 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "ui/kit/keyboard.h"
 #include "ui/kit/launch.h"
+#include "ui/kit/live_region.h"
 #include "ui/kit/platform_prefs.h"
 #include "ui/kit/progress_ring.h"
 #include "ui/kit/widgets.h"
@@ -92,8 +93,7 @@ public:
         loading->setVisible(!failed && shown.isNull());
         if (failed && !wasFailed && isVisible()) {
             // A live region: the failure is announced when it appears.
-            QAccessibleEvent event(failureText, QAccessible::Alert);
-            QAccessible::updateAccessibility(&event);
+            kit::announce(failureText);
         }
         update();
     }

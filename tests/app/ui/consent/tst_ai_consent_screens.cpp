@@ -274,11 +274,11 @@ void AiConsentScreensTest::fullTextReadsByKeyboard()
     const int page = key(Qt::Key_Space);
     QVERIFY(page > down);
     QCOMPARE(key(Qt::Key_Space, Qt::ShiftModifier), 0);
-    // The ring shows where the keys go.
+    // The ring shows where the keys go: round the text, outside it, so that it crosses no line.
     QWidget *ring = nullptr;
     for (QWidget *child : area->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
         if (child != area->viewport() && child->isVisible()
-            && child->geometry() == area->viewport()->geometry())
+            && child->geometry().adjusted(4, 4, -4, -4).contains(area->viewport()->geometry()))
             ring = child;
     QVERIFY(ring);
     QTest::keyClick(area, Qt::Key_Tab);

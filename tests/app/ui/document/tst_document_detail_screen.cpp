@@ -3,6 +3,10 @@
 #include "services/files/document_file_output.h"
 #include "support/chevron_way.h"
 #include "ui/document/document_tool.h"
+#include "ui/document/info_row.h"
+#include "ui/kit/keyboard.h"
+#include "ui/document/document_rules.h"
+#include "ui/document/document_notice_view.h"
 #include "ui/document/document_top_bar.h"
 #include "ui/document/document_detail_screen.h"
 #include "ui/document/edit_document_sheet.h"
@@ -124,6 +128,114 @@ public:
 
 private slots:
     void cleanup() { PlatformDocumentPrinter::install(nullptr); }
+
+    // The information sheet's folder row, focused by the keyboard, wears its ring outside the row:
+    // its texts run to the row's edges (the first Persian letter at the right one) and keep clear.
+    void aFocusedInfoRowKeepsItsTextsClearOfTheRing()
+    {
+        QWidget host;
+        LocalizationScope::install(&host, language);
+        auto *layout = new QVBoxLayout(&host);
+        layout->setContentsMargins(16, 16, 16, 16);
+        auto *other = new QPushButton(QStringLiteral("x"), &host);
+        layout->addWidget(other);
+        auto *row = new InfoRow(QStringLiteral("document-folder"), true, &host);
+        const AppLocalizations &l = AppLocalizations::of(&host);
+        row->setTexts(l.infoFolder(), l.infoFolder() + l.infoFolder());
+        layout->addWidget(row);
+        host.resize(500, 200);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QApplication::setActiveWindow(&host);
+        other->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(other, Qt::Key_Tab);
+        QTRY_VERIFY(row->hasFocus());
+        QVERIFY(kit::hasKeyboardFocus(row));
+        QCoreApplication::processEvents();
+        const QImage image = host.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const qreal dpr = image.devicePixelRatio();
+        const auto near = [](QRgb a, const QColor &b) {
+            return std::abs(qRed(a) - b.red()) + std::abs(qGreen(a) - b.green()) + std::abs(qBlue(a) - b.blue()) < 60;
+        };
+        const QRect rowArea(row->mapTo(&host, QPoint(0, 0)), row->size());
+        QRect ink;
+        for (int y = int(rowArea.top() * dpr); y < int((rowArea.bottom() + 1) * dpr); ++y)
+            for (int x = int(rowArea.left() * dpr); x < int((rowArea.right() + 1) * dpr); ++x)
+                if (qGray(image.pixel(x, y)) < 140 && !near(image.pixel(x, y), OvraColors::ink))
+                    continue;
+                else if (qGray(image.pixel(x, y)) < 140)
+                    ink |= QRect(x, y, 1, 1);
+        QVERIFY(!ink.isEmpty());
+        int amber = 0;
+        const QRect clear = ink.adjusted(-int(3 * dpr), -int(3 * dpr), int(3 * dpr), int(3 * dpr));
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (near(image.pixel(x, y), OvraColors::amber)) {
+                    ++amber;
+                    QVERIFY2(!clear.contains(x, y), qPrintable(QStringLiteral("ring at %1,%2").arg(x).arg(y)));
+                }
+        QVERIFY(amber > 20);
+        // Focus gone, the ring goes.
+        other->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(!row->hasFocus());
+        const QImage after = host.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int left = 0;
+        for (int y = int(rowArea.top() * dpr) - 8; y < int((rowArea.bottom() + 1) * dpr) + 8; ++y)
+            for (int x = 0; x < after.width(); ++x)
+                if (near(after.pixel(x, y), OvraColors::amber))
+                    ++left;
+        QCOMPARE(left, 0);
+    }
+
+    // A tappable notice focused by the keyboard wears its ring outside the pill: its text keeps
+    // clear of it on both ends (in Persian too, where the first letter stands at the right).
+    void aFocusedNoticeKeepsItsTextClearOfTheRing()
+    {
+        QWidget host;
+        LocalizationScope::install(&host, language);
+        auto *layout = new QVBoxLayout(&host);
+        auto *other = new QPushButton(QStringLiteral("x"), &host);
+        layout->addWidget(other);
+        DocumentNoticeSpec spec;
+        spec.key = QStringLiteral("document-notice-deadline");
+        spec.text = AppLocalizations::of(&host).readerDeadlineChip(QStringLiteral("3"));
+        spec.tap = DocumentNoticeTap::deadlines;
+        auto *notice = new DocumentNoticeView(spec, &host);
+        layout->addWidget(notice);
+        host.resize(600, 200);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QApplication::setActiveWindow(&host);
+        other->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(other, Qt::Key_Tab);
+        QTRY_VERIFY(notice->hasFocus());
+        QVERIFY(kit::hasKeyboardFocus(notice));
+        const QImage image = notice->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const qreal dpr = image.devicePixelRatio();
+        const auto near = [](QRgb a, const QColor &b) {
+            return std::abs(qRed(a) - b.red()) + std::abs(qGreen(a) - b.green()) + std::abs(qBlue(a) - b.blue()) < 60;
+        };
+        auto *text = notice->findChild<QWidget *>(QStringLiteral("document-notice-text"));
+        QVERIFY(text);
+        const QRect textArea(text->mapTo(notice, QPoint(0, 0)), text->size());
+        // The text's ink: what differs from the pill's white inside the label.
+        QRect ink;
+        for (int y = int(textArea.top() * dpr); y < int((textArea.bottom() + 1) * dpr); ++y)
+            for (int x = int(textArea.left() * dpr); x < int((textArea.right() + 1) * dpr); ++x)
+                if (qGray(image.pixel(x, y)) < 200)
+                    ink |= QRect(x, y, 1, 1);
+        QVERIFY(!ink.isEmpty());
+        int amber = 0;
+        const QRect clear = ink.adjusted(-int(3 * dpr), -int(3 * dpr), int(3 * dpr), int(3 * dpr));
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (near(image.pixel(x, y), OvraColors::amber)) {
+                    ++amber;
+                    QVERIFY2(!clear.contains(x, y), qPrintable(QStringLiteral("ring at %1,%2 by the text %3")
+                                                                   .arg(x).arg(y).arg(spec.text)));
+                }
+        QVERIFY(amber > 20);
+    }
 
     void aLoadedDocumentShowsItsBarsAndTools()
     {

@@ -368,6 +368,28 @@ private slots:
         const QStringList lines = label->shownLines(label->width());
         QCOMPARE(lines.size(), 2);
         QVERIFY2(lines.last().contains(QChar(0x2026)), qPrintable(lines.join(u'|')));
+        // The name runs left to right in every language: its ellipsis ends the second line on the
+        // right, where the rightmost ink is the dots' low marks, not a letter's.
+        {
+            const QImage shot = label->grab().toImage();
+            const int top = shot.height() / 2;
+            int right = -1;
+            for (int x = shot.width() - 1; x >= 0 && right < 0; --x)
+                for (int y = top; y < shot.height(); ++y)
+                    if (qGray(shot.pixel(x, y)) < 128) {
+                        right = x;
+                        break;
+                    }
+            QVERIFY(right > 0);
+            int highest = shot.height();
+            for (int x = std::max(0, right - 10); x <= right; ++x)
+                for (int y = top; y < shot.height(); ++y)
+                    if (qGray(shot.pixel(x, y)) < 128)
+                        highest = std::min(highest, y);
+            // The dots sit in the lower half of the line; letters reach higher.
+            QVERIFY2(highest > top + (shot.height() - top) / 2,
+                     qPrintable(QStringLiteral("ink at %1 reaches %2 of %3..%4").arg(right).arg(highest).arg(top).arg(shot.height())));
+        }
         // Both lines show whole: the label is as high as its two lines.
         QVERIFY(label->height() >= label->heightForWidth(label->width()));
         QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("import-report-close")),

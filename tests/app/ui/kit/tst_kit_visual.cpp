@@ -305,13 +305,14 @@ private slots:
         QVERIFY(button->hasFocus());
         QVERIFY(ringed());
         const QImage focused = grabbed(button);
-        QVERIFY(pixelsNear(focused, focused.rect(), OvraColors::focus, 30) > 20);
+        QVERIFY(pixelsNear(focused, focused.rect(), OvraColors::amber, 30) > 20);
+        QVERIFY(pixelsNear(focused, focused.rect(), OvraColors::ink, 30) > 20);
         QTest::keyClick(button, Qt::Key_Backtab);
         QVERIFY(field->hasFocus());
         QVERIFY(!ringed());
         // Without focus nothing frames it.
         const QImage plain = grabbed(button);
-        QCOMPARE(pixelsNear(plain, plain.rect(), OvraColors::focus, 30), 0);
+        QCOMPARE(pixelsNear(plain, plain.rect(), OvraColors::amber, 30), 0);
     }
 
     // A push button focused by the keyboard wears the kit's ring and nothing else: the style's own
@@ -349,10 +350,11 @@ private slots:
         QVERIFY(button->property("keyboardFocus").toBool());
         const QImage focused = grabbed(button);
         QCOMPARE(focused.size(), plain.size());
-        // Inside the ring's 2 px, and clear of its rounded corners (10 px).
+        // Inside the ring's 4 px, and clear of its rounded corners (10 px, the inner tone's set
+        // 3 px further in).
         const qreal dpr = focused.devicePixelRatio();
-        const QRect inside = QRect(QPoint(0, 0), focused.size()).adjusted(qRound(10 * dpr), qRound(4 * dpr),
-                                                                          -qRound(10 * dpr), -qRound(4 * dpr));
+        const QRect inside = QRect(QPoint(0, 0), focused.size()).adjusted(qRound(13 * dpr), qRound(4 * dpr),
+                                                                          -qRound(13 * dpr), -qRound(4 * dpr));
         int differing = 0;
         for (int y = inside.top(); y <= inside.bottom(); ++y)
             for (int x = inside.left(); x <= inside.right(); ++x)

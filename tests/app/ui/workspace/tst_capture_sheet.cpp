@@ -10,6 +10,8 @@
 
 #include <QCoroTask>
 #include <QFile>
+#include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -203,6 +205,59 @@ private slots:
         QCOMPARE(asked, 1);
         QCOMPARE(exit.leave, answer);
         QCOMPARE(dialog.opened, 0);
+    }
+
+    // A row's hint keeps the layout's start edge: in Arabic and Persian the list of formats
+    // ("PDF، Word، Excel…", which starts with Latin letters) stands at the right, as the title does.
+    void hintsKeepTheLayoutsEdge_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("de") << QStringLiteral("de");
+        QTest::newRow("ar") << QStringLiteral("ar");
+        QTest::newRow("fa") << QStringLiteral("fa");
+    }
+
+    void hintsKeepTheLayoutsEdge()
+    {
+        QFETCH(QString, language);
+        QWidget host;
+        LocalizationScope::install(&host, language);
+        host.resize(700, 500);
+        auto *sheet = new CaptureSheet(AppLocalizations::of(&host), true, true, &host);
+        sheet->setGeometry(0, 0, 700, 500);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        const bool rtl = language != QLatin1String("de");
+        QCOMPARE(host.layoutDirection(), rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        // Where the ink of a label lies across its width.
+        const auto inkSpan = [](QLabel *label) {
+            const QImage image = label->grab().toImage();
+            const QRgb ground = image.pixel(0, 0);
+            int first = image.width(), last = -1;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (image.pixel(x, y) != ground) {
+                        first = std::min(first, x);
+                        last = std::max(last, x);
+                    }
+            return std::pair{first, last};
+        };
+        const QList<QLabel *> hints = sheet->findChildren<QLabel *>(QStringLiteral("capture-row-hint"));
+        QVERIFY(!hints.isEmpty());
+        for (QLabel *hint : hints) {
+            const auto [first, last] = inkSpan(hint);
+            QVERIFY2(last >= 0, qPrintable(hint->text()));
+            const int dpr = qRound(hint->devicePixelRatioF());
+            const int width = hint->width() * dpr;
+            // The ink starts at the start edge and, being shorter than the row, leaves the other
+            // edge free.
+            if (rtl) {
+                QVERIFY2(last >= width - 4 * dpr, qPrintable(hint->text()));
+                QVERIFY2(first > 8 * dpr, qPrintable(hint->text()));
+            } else {
+                QVERIFY2(first <= 4 * dpr, qPrintable(hint->text()));
+            }
+        }
     }
 
     void scanIsUnavailableHere()

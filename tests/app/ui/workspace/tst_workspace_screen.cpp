@@ -27,7 +27,9 @@
 #include "ui/workspace/workspace_search.h"
 
 #include <QAbstractItemModelTester>
+#include <QAbstractScrollArea>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -145,6 +147,41 @@ private slots:
         QTest::mouseClick(deadlines, Qt::LeftButton);
         QCOMPARE(f.screen->selectedTab(), 2);
         QVERIFY(deadlines->selected());
+    }
+
+    // The side rail's labels use the pill's room: a label that fits there is whole (Hungarian
+    // "Dokumentumok" included); one longer ends in an ellipsis inside that room, never cut off.
+    void railLabelsUseThePillAndEndInAnEllipsis()
+    {
+        const QFontMetrics metrics(OvraType::labelLarge().font());
+        // This run's language, and Hungarian, whose "Dokumentumok" is the longest label.
+        for (const QString &lang : {language, QStringLiteral("hu")}) {
+            ScreenFixture f(lang);
+            f.window.resize(1280, 720);
+            QCoreApplication::processEvents();
+            QVERIFY(f.screen->frame()->sideRail());
+            for (const QString id : {QStringLiteral("nav-documents"), QStringLiteral("nav-deadlines")}) {
+                auto *tab = f.find<TabTarget>(id);
+                QVERIFY(tab);
+                QRect room;
+                const QString shown = tab->railLabel(&room);
+                QVERIFY(!shown.isEmpty());
+                QVERIFY2(metrics.horizontalAdvance(shown) <= room.width(), qPrintable(shown));
+                QVERIFY(room.left() >= 0 && room.right() < tab->width());
+                if (metrics.horizontalAdvance(tab->text()) <= room.width())
+                    QCOMPARE(shown, tab->text());
+                else
+                    QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
+            }
+            if (lang == QLatin1String("hu"))
+                QCOMPARE(f.find<TabTarget>(QStringLiteral("nav-documents"))->railLabel(),
+                         QStringLiteral("Dokumentumok"));
+            // Narrowed, the label shortens to an ellipsis rather than running under the pill's end.
+            auto *documents = f.find<TabTarget>(QStringLiteral("nav-documents"));
+            documents->setFixedWidth(52 + 16 + metrics.horizontalAdvance(documents->text()) / 2);
+            QCoreApplication::processEvents();
+            QVERIFY2(documents->railLabel().endsWith(QChar(0x2026)), qPrintable(documents->railLabel()));
+        }
     }
 
     // A message sits above the bottom bar while that shows, and at the page's foot beside the
@@ -533,6 +570,44 @@ private slots:
         QTest::mouseClick(close, Qt::LeftButton);
         QTRY_VERIFY(!f.find(QStringLiteral("filed-card-offer"))
                     || !f.find(QStringLiteral("filed-card-offer"))->isVisible());
+    }
+
+    // The card closed by its cross under the pointer keeps its place while the pointer stays on
+    // the list: the rows do not slide up under it; once the pointer leaves, they move up.
+    void closedCardKeepsTheListStillUnderThePointer()
+    {
+        ScreenFixture f(language);
+        f.addDocument(QStringLiteral("Nebenkosten"));
+        const std::optional<OvraDocument> up =
+            stand_in::await(f.app.controller->uploads().import(plainLetter()));
+        QVERIFY(up);
+        f.app.backend->fileDocument(up->id, QStringLiteral("finance"), QStringLiteral("Rechnung Stadtwerke"));
+        QToolButton *close = nullptr;
+        for (int i = 0; i < 50 && !(close && close->isVisible()); ++i) {
+            f.app.clock.advance(std::chrono::milliseconds(500));
+            QTest::qWait(20);
+            close = f.find<QToolButton>(QStringLiteral("filed-card-close"));
+        }
+        QVERIFY(close && close->isVisible());
+        QWidget *rows = f.screen->rows();
+        QTRY_VERIFY(rows->isVisible());
+        QTest::qWait(300); // the card's entrance
+        const int before = rows->mapTo(&f.window, QPoint(0, 0)).y();
+        QTest::mouseMove(close, close->rect().center());
+        QCursor::setPos(close->mapToGlobal(close->rect().center()));
+        QTest::mouseClick(close, Qt::LeftButton);
+        QTRY_VERIFY(!f.find(QStringLiteral("filed-card-offer"))
+                    || !f.find(QStringLiteral("filed-card-offer"))->isVisible());
+        QTest::qWait(300); // the exit's 180 ms
+        QCOMPARE(rows->mapTo(&f.window, QPoint(0, 0)).y(), before);
+        QWidget *view = nullptr;
+        for (QWidget *w = rows->parentWidget(); w && !view; w = w->parentWidget())
+            if (auto *area = qobject_cast<QAbstractScrollArea *>(w))
+                view = area->viewport();
+        QVERIFY(view);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(view, &leave);
+        QTRY_VERIFY(rows->mapTo(&f.window, QPoint(0, 0)).y() < before);
     }
 
     // A file waiting for its upload has the interface's menu: upload now, then remove marked as
