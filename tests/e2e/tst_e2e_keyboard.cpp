@@ -786,6 +786,11 @@ private slots:
         press(Qt::Key_Return);
         QTRY_VERIFY2_WITH_TIMEOUT(focusIsSeenIn(overview), qPrintable(nameOf(QApplication::focusWidget())),
                                   5000);
+        // And the deadline is open again.
+        QTRY_VERIFY_WITH_TIMEOUT(find<QCheckBox>(QStringLiteral("deadline-") + deadlineId)
+                                     && !find<QCheckBox>(QStringLiteral("deadline-") + deadlineId)
+                                             ->isChecked(),
+                                 10000);
     }
 
     // The deadlines overview with a deadline open and one done (the sample workspace has none),

@@ -342,6 +342,10 @@ void DeadlineOverview::resizeEvent(QResizeEvent *event)
 
 void DeadlineOverview::startToggle(const Deadline &deadline, bool done, bool follow)
 {
+    // A message of an earlier change (its Undo) no longer says what the rows show: an Undo pressed
+    // on it while this change runs would be dropped, so it goes.
+    if (MessageHost *host = MessageHost::of(this))
+        host->dismiss();
     if (follow)
         focusFollows = deadline.id;
     const QWidget *focus = QApplication::focusWidget();
