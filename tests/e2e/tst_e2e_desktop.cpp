@@ -325,6 +325,11 @@ private slots:
                                      20000);
         }
         QVERIFY(!findPrefix<OvraSheet>(QString()));
+        // The row leaves the screen as it found it (on a busy machine the next row's file would
+        // join this batch): nothing being taken in, no report open.
+        QVERIFY(intakeIdle());
+        if (auto *close = find<QAbstractButton>(QStringLiteral("import-report-close")))
+            close->click();
     }
 
     // Shared into another folder, the letter's copy is offered there: the save dialog opens
@@ -355,12 +360,46 @@ private slots:
 
         // Sharing by the keyboard, the save dialog closed by Escape: the focus is back on the share
         // tool, not on the next tool (delete) that the tool, off while it shares, handed it to.
-        QWidget *share = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((share = find(QStringLiteral("document-download"))) && share->isEnabled(), 10000);
-        share->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(share, Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(shownFileDialog(), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), static_cast<QWidget *>(shownFileDialog()), 5000);
+        // The toolbar is built anew while the document's details arrive (on a busy machine after
+        // the tool was found): the share tool there now is focused and pressed until its dialog
+        // shows; once pressed it is off until the dialog closes, so it shares once.
+        QPointer<QWidget> share;
+        QElapsedTimer sincePress;
+        const auto pressShare = [&] {
+            if (shownFileDialog())
+                return true;
+            // On a busy machine a file an earlier case dropped can join this letter's batch, whose
+            // report then opens over the document: not what this case is about, so it goes.
+            if (auto *close = find<QAbstractButton>(QStringLiteral("import-report-close"))) {
+                close->click();
+                return false;
+            }
+            share = find(QStringLiteral("document-download"));
+            if (share && share->isEnabled() && (!sincePress.isValid() || sincePress.elapsed() > 1000)) {
+                share->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(share, Qt::Key_Return);
+                sincePress.start();
+            }
+            return false;
+        };
+        QVERIFY2(QTest::qWaitFor(pressShare, 15000),
+                 qPrintable(QStringLiteral(
+                                "no save dialog after Enter on the share tool; active %1, focus %2, share %3")
+                                .arg(QApplication::activeWindow()
+                                         ? QApplication::activeWindow()->metaObject()->className()
+                                         : "none")
+                                .arg(QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                                 : QStringLiteral("none"))
+                                .arg(share ? share->hasFocus() : -1)
+                            + [] {
+                                  QStringList texts;
+                                  if (QWidget *w = QApplication::activeWindow())
+                                      for (QLabel *label : w->findChildren<QLabel *>())
+                                          texts << label->text();
+                                  return texts.join(u'|');
+                              }()));
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), static_cast<QWidget *>(shownFileDialog()),
+                                  5000);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!shownFileDialog(), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(window->focusWidget(), share, 5000);
