@@ -131,7 +131,6 @@ public:
         layout->addLayout(privacyRow);
 
         connect(&controller.session(), &AccountSession::deletionChanged, this, [this] { refresh(); });
-        connect(&controller, &AppController::localeChanged, this, [this] { refresh(); });
         auth_ui::followLanguage(this, [this] { refresh(); });
     }
 
@@ -179,7 +178,6 @@ AuthScreen::AuthScreen(AppController &controller, QWidget *parent) : QWidget(par
     // The form waits for the start and asks for a code where the backend verifies addresses.
     connect(&controller.session(), &AccountSession::startChanged, this, [this] { refresh(); });
     connect(&controller.session(), &AccountSession::capabilitiesChanged, this, [this] { refresh(); });
-    connect(&controller, &AppController::localeChanged, this, [this] { refresh(); });
     auth_ui::followLanguage(this, [this] { refresh(); });
 }
 
