@@ -86,7 +86,6 @@ AccountScreen::AccountScreen(AppController &app, BuildSettings settings, QWidget
     // The rows of the sample workspace differ; the rest shows the account's record.
     for (const auto signal : {&AccountSession::demoChanged, &AccountSession::accountChanged})
         connect(&app.session(), signal, this, [this] { render(); });
-    connect(&app, &AppController::localeChanged, this, [this] { render(); });
     connect(&app.profilePhoto(), &ProfilePhotoController::changed, this, &AccountScreen::refreshHead);
     render();
 }

@@ -20,7 +20,7 @@
 // ---- code
 
 AuthCodeStep::AuthCodeStep(const QString &emailAddress, const QString &code, int autoLength, QWidget *parent)
-    : QWidget(parent)
+    : LocalizedWidget(parent)
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -71,7 +71,7 @@ AuthCodeStep::AuthCodeStep(const QString &emailAddress, const QString &code, int
     });
     connect(resend, &QPushButton::clicked, this, &AuthCodeStep::resendRequested);
     connect(changeEmail, &QPushButton::clicked, this, &AuthCodeStep::changeEmailRequested);
-    auth_ui::followLanguage(this, [this] { retranslate(); });
+    retextInScope();
 }
 
 void AuthCodeStep::render(const View &view)

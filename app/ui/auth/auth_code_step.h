@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/localized_view.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -15,9 +17,12 @@ class BusyButton;
 }
 
 // The last step: the code from the e-mail.
-class AuthCodeStep : public QWidget
+class AuthCodeStep : public LocalizedWidget<QWidget>
 {
     Q_OBJECT
+protected:
+    void retext() override { retranslate(); }
+
 public:
     // autoLength: the code length that completes by itself for this address.
     AuthCodeStep(const QString &email, const QString &code, int autoLength, QWidget *parent = nullptr);

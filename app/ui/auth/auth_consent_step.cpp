@@ -26,7 +26,7 @@
 
 // ---- consents
 
-AuthConsentStep::AuthConsentStep(QWidget *parent) : QWidget(parent)
+AuthConsentStep::AuthConsentStep(QWidget *parent) : LocalizedWidget(parent)
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -75,7 +75,7 @@ AuthConsentStep::AuthConsentStep(QWidget *parent) : QWidget(parent)
     connect(terms->checkbox(), &ConsentCheckbox::toggled, this, &AuthConsentStep::termsChanged);
     connect(health->checkbox(), &ConsentCheckbox::toggled, this, &AuthConsentStep::healthChanged);
     connect(submit, &QPushButton::clicked, this, &AuthConsentStep::trySubmit);
-    auth_ui::followLanguage(this, [this] { retranslate(); });
+    retextInScope();
 }
 
 void AuthConsentStep::render(const View &view)

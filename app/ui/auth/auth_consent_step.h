@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/localized_view.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -17,9 +19,12 @@ class BusyButton;
 
 // The consents: terms of use and health data, each ticked on its own; the main button checks
 // both and points at the first one missing.
-class AuthConsentStep : public QWidget
+class AuthConsentStep : public LocalizedWidget<QWidget>
 {
     Q_OBJECT
+protected:
+    void retext() override { retranslate(); }
+
 public:
     enum class Missing { none, terms, health };
 

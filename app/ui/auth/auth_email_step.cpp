@@ -16,7 +16,7 @@
 
 // ---- e-mail
 
-AuthEmailStep::AuthEmailStep(QWidget *parent) : QWidget(parent)
+AuthEmailStep::AuthEmailStep(QWidget *parent) : LocalizedWidget(parent)
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -65,7 +65,7 @@ AuthEmailStep::AuthEmailStep(QWidget *parent) : QWidget(parent)
         if (emailProblem->isVisible())
             auth_ui::setLiveText(emailProblem, QString());
     });
-    auth_ui::followLanguage(this, [this] { retranslate(); });
+    retextInScope();
 }
 
 void AuthEmailStep::render(const View &view)

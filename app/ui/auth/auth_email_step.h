@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/localized_view.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -14,9 +16,12 @@ class BusyButton;
 }
 
 // The first step: the e-mail address. The extra content goes under the main button.
-class AuthEmailStep : public QWidget
+class AuthEmailStep : public LocalizedWidget<QWidget>
 {
     Q_OBJECT
+protected:
+    void retext() override { retranslate(); }
+
 public:
     explicit AuthEmailStep(QWidget *parent = nullptr);
 

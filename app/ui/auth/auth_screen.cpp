@@ -88,11 +88,11 @@ QIcon eyeIcon(bool crossed, const QColor &color)
 // What the signed-out screen shows under its main action: the notice of a deletion still being
 // completed, the sample workspace, the language, the legal links (only where no consents are
 // asked) and the privacy line.
-class AuthScreen::Extras : public QWidget
+class AuthScreen::Extras : public LocalizedWidget<QWidget>
 {
 public:
     Extras(AppController &controller, bool showLegalLinks, QWidget *parent)
-        : QWidget(parent), controller(controller)
+        : LocalizedWidget(parent), controller(controller)
     {
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -131,8 +131,7 @@ public:
         layout->addLayout(privacyRow);
 
         connect(&controller.session(), &AccountSession::deletionChanged, this, [this] { refresh(); });
-        connect(&controller, &AppController::localeChanged, this, [this] { refresh(); });
-        auth_ui::followLanguage(this, [this] { refresh(); });
+        retextInScope();
     }
 
     void setBusy(bool busy) { demo->setEnabled(!busy); }
@@ -154,6 +153,9 @@ public:
         privacy->setText(l->authPrivacy());
     }
 
+protected:
+    void retext() override { refresh(); }
+
 private:
     AppController &controller;
     QWidget *deletion = nullptr;
@@ -165,7 +167,8 @@ private:
     QLabel *privacy = nullptr;
 };
 
-AuthScreen::AuthScreen(AppController &controller, QWidget *parent) : QWidget(parent), controller(controller)
+AuthScreen::AuthScreen(AppController &controller, QWidget *parent)
+    : LocalizedWidget(parent), controller(controller)
 {
     setObjectName(QStringLiteral("auth-screen"));
     // Links that cannot be opened say so at the bottom of the page.
@@ -179,8 +182,7 @@ AuthScreen::AuthScreen(AppController &controller, QWidget *parent) : QWidget(par
     // The form waits for the start and asks for a code where the backend verifies addresses.
     connect(&controller.session(), &AccountSession::startChanged, this, [this] { refresh(); });
     connect(&controller.session(), &AccountSession::capabilitiesChanged, this, [this] { refresh(); });
-    connect(&controller, &AppController::localeChanged, this, [this] { refresh(); });
-    auth_ui::followLanguage(this, [this] { refresh(); });
+    retextInScope();
 }
 
 bool AuthScreen::passwordless() const

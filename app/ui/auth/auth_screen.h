@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/auth/auth_texts.h"
+#include "ui/kit/localized_view.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -30,9 +31,12 @@ class BusyButton;
 // and code; on the password backend a form to sign in, register or reset the password. After a
 // sign-in it records the consents still missing and applies the remembered AI choice; it never
 // navigates: the root replaces it once somebody is signed in.
-class AuthScreen : public QWidget
+class AuthScreen : public LocalizedWidget<QWidget>
 {
     Q_OBJECT
+protected:
+    void retext() override { refresh(); }
+
 public:
     AuthScreen(AppController &controller, QWidget *parent = nullptr);
 

@@ -16,14 +16,14 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-AuthStepper::AuthStepper(Config config, QWidget *parent) : QWidget(parent), config(std::move(config))
+AuthStepper::AuthStepper(Config config, QWidget *parent) : LocalizedWidget(parent), config(std::move(config))
 {
     setObjectName(QStringLiteral("auth-stepper"));
     setFocusPolicy(Qt::ClickFocus);
     layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     showStep(AuthStep::email);
-    auth_ui::followLanguage(this, [this] { render(); });
+    retextInScope();
 }
 
 void AuthStepper::refresh()

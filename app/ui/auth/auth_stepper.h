@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/auth/auth_flow.h"
+#include "ui/kit/localized_view.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -18,9 +19,12 @@ class QVBoxLayout;
 // The e-mail code sign-in as a short flow of steps: the address, the consents (when asked) and
 // the code. It holds what the person entered, shows one step at a time, and asks its caller to
 // request a code and to sign in.
-class AuthStepper : public QWidget
+class AuthStepper : public LocalizedWidget<QWidget>
 {
     Q_OBJECT
+protected:
+    void retext() override { render(); }
+
 public:
     struct Config
     {

@@ -20,7 +20,7 @@
 #include <QVBoxLayout>
 
 EmailCodeEntry::EmailCodeEntry(const QString &id, int autoLength, bool autoSubmit, QWidget *parent)
-    : QWidget(parent), autoLength(autoLength), autoSubmit(autoSubmit)
+    : LocalizedWidget(parent), autoLength(autoLength), autoSubmit(autoSubmit)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -69,7 +69,7 @@ EmailCodeEntry::EmailCodeEntry(const QString &id, int autoLength, bool autoSubmi
     connect(pasteButton, &QPushButton::clicked, this, &EmailCodeEntry::paste);
 
     previous = normalizeEmailCode(edit->text());
-    auth_ui::followLanguage(this, [this] { refresh(); });
+    retextInScope();
     // Focused as soon as it is shown.
     QTimer::singleShot(0, edit, [field = QPointer<QLineEdit>(edit)] {
         if (field && field->isVisible())

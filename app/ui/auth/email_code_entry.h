@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/localized_view.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -12,9 +14,12 @@ class QPushButton;
 
 // The field for an e-mailed code with its paste button. What is typed or pasted is reduced to
 // digits; a code of the automatic length completes once per distinct code.
-class EmailCodeEntry : public QWidget
+class EmailCodeEntry : public LocalizedWidget<QWidget>
 {
     Q_OBJECT
+protected:
+    void retext() override { refresh(); }
+
 public:
     // id: identifier of the field; the paste button gets id + "-paste". autoLength: the length
     // that completes by itself (emailCodeAutoLength).

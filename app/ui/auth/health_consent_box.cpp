@@ -13,7 +13,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-HealthConsentBox::HealthConsentBox(QWidget *parent) : ConsentCard(parent)
+HealthConsentBox::HealthConsentBox(QWidget *parent) : LocalizedWidget(parent)
 {
     QWidget *content = body();
     auto *layout = new QVBoxLayout(content);
@@ -30,7 +30,7 @@ HealthConsentBox::HealthConsentBox(QWidget *parent) : ConsentCard(parent)
     layout->addLayout(moreRow);
     connect(more, &QPushButton::clicked, this,
             [this] { openWebsitePage(this, QStringLiteral("datenschutz/kunden/#4-deine-briefe")); });
-    auth_ui::followLanguage(this, [this] { refresh(); });
+    retextInScope();
 }
 
 void HealthConsentBox::refresh()

@@ -2,6 +2,7 @@
 
 #include "ui/auth/consent_card.h"
 #include "ui/auth/consent_checkbox.h"
+#include "ui/kit/localized_view.h"
 
 #include <QString>
 #include <QWidget>
@@ -10,9 +11,12 @@ class QLabel;
 class QPushButton;
 
 // The processing of health data and other specially protected information.
-class HealthConsentBox : public ConsentCard
+class HealthConsentBox : public LocalizedWidget<ConsentCard>
 {
     Q_OBJECT
+protected:
+    void retext() override { refresh(); }
+
 public:
     explicit HealthConsentBox(QWidget *parent = nullptr);
 

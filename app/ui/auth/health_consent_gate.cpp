@@ -24,7 +24,7 @@
 #include <QVBoxLayout>
 
 HealthConsentGate::HealthConsentGate(AppController &controller, QWidget *parent)
-    : QWidget(parent), controller(controller)
+    : LocalizedWidget(parent), controller(controller)
 {
     setObjectName(QStringLiteral("health-consent-gate"));
     // Links that cannot be opened say so at the bottom of the page.
@@ -64,7 +64,7 @@ HealthConsentGate::HealthConsentGate(AppController &controller, QWidget *parent)
             [this] { kit::launch(this, this->controller.signOut(), this->controller.errorReporter()); });
     // The consents asked for are those the account's record still lacks.
     connect(&controller.session(), &AccountSession::accountChanged, this, [this] { render(); });
-    auth_ui::followLanguage(this, [this] { render(); });
+    retextInScope();
 }
 
 bool HealthConsentGate::askTerms() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/localized_view.h"
+
 #include <QCoroTask>
 #include <QString>
 #include <QWidget>
@@ -18,9 +20,12 @@ class BusyButton;
 
 // Asks a signed-in account for the consents it still lacks (only those) before it may use the
 // application. It never navigates: once the re-read account holds both, the root moves on.
-class HealthConsentGate : public QWidget
+class HealthConsentGate : public LocalizedWidget<QWidget>
 {
     Q_OBJECT
+protected:
+    void retext() override { render(); }
+
 public:
     HealthConsentGate(AppController &controller, QWidget *parent = nullptr);
 

@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 TermsConsentBox::TermsConsentBox(const QString &id, bool showExistingAccountNote, QWidget *parent)
-    : ConsentCard(parent), showNote(showExistingAccountNote)
+    : LocalizedWidget(parent), showNote(showExistingAccountNote)
 {
     QWidget *content = body();
     auto *layout = new QVBoxLayout(content);
@@ -25,7 +25,7 @@ TermsConsentBox::TermsConsentBox(const QString &id, bool showExistingAccountNote
     // A build without a web site has no links: no empty row (and its gap) at the card's foot.
     links->setVisible(!links->paths().isEmpty());
     layout->addWidget(links);
-    auth_ui::followLanguage(this, [this] { refresh(); });
+    retextInScope();
 }
 
 void TermsConsentBox::refresh()

@@ -2,6 +2,7 @@
 
 #include "ui/auth/consent_card.h"
 #include "ui/auth/consent_checkbox.h"
+#include "ui/kit/localized_view.h"
 
 #include <QString>
 #include <QWidget>
@@ -9,9 +10,12 @@
 class QLabel;
 
 // The terms of use: the tick, optionally the note for existing accounts, and the legal links.
-class TermsConsentBox : public ConsentCard
+class TermsConsentBox : public LocalizedWidget<ConsentCard>
 {
     Q_OBJECT
+protected:
+    void retext() override { refresh(); }
+
 public:
     TermsConsentBox(const QString &id, bool showExistingAccountNote, QWidget *parent = nullptr);
 

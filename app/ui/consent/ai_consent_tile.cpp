@@ -84,7 +84,6 @@ AiConsentTile::AiConsentTile(AppController &app, QWidget *leading, QMargins padd
     // Shown where consents are kept, outside the sample workspace; its text follows the record.
     for (const auto signal : {&AccountSession::demoChanged, &AccountSession::accountChanged})
         connect(&controller.session(), signal, this, [this] { render(); });
-    connect(&controller, &AppController::localeChanged, this, [this] { render(); });
     render();
 }
 

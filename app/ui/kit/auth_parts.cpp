@@ -121,12 +121,6 @@ AppLocalizations *textsOf(const QWidget *widget)
     return AppLocalizations::maybeOf(widget);
 }
 
-void followLanguage(QWidget *widget, std::function<void()> refresh)
-{
-    LocalizationScope::follow(widget,
-                              [refresh = std::move(refresh)](const AppLocalizations &) { refresh(); });
-}
-
 namespace {
 
 // Paints the picture scaled to its height, centred, clipped to rounded corners.

@@ -63,9 +63,6 @@ private:
 // The texts in force for the widget, or none before it sits under a localisation scope.
 AppLocalizations *textsOf(const QWidget *widget);
 
-// Calls refresh when the language of the widget's scope changes or a LanguageChange reaches it.
-void followLanguage(QWidget *widget, std::function<void()> refresh);
-
 // A brand picture of assets/brand (an SVG) at the given height, with rounded corners, hidden
 // from assistive technology.
 QWidget *brandPicture(const QString &fileName, int height, QWidget *parent = nullptr);

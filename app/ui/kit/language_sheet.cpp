@@ -121,7 +121,6 @@ LanguagePicker::LanguagePicker(AppController &controller, QWidget *parent)
     caption->setBuddy(combo);
     column->addWidget(combo);
     connect(combo, &QComboBox::activated, this, &LanguagePicker::choose);
-    connect(&controller, &AppController::localeChanged, this, &LanguagePicker::refresh);
     refresh();
 }
 

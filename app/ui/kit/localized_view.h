@@ -1,6 +1,9 @@
 #pragma once
 
+#include "ui/kit/localization_scope.h"
+
 #include <QEvent>
+#include <QPointer>
 #include <QWidget>
 
 // What a localized widget sets its texts anew on, besides a change of language.
@@ -24,19 +27,46 @@ protected:
     // Sets what depends on the language.
     virtual void retext() {}
     void retextAlsoOn(RetextOn on) { also = int(on); }
+    // Calls retext() now if the widget is in a scope, and again whenever it comes into another
+    // one (placed or shown: a widget built apart from its window gets its texts there); called
+    // at the end of the constructor, once the children retext() sets are there.
+    void retextInScope()
+    {
+        followsScope = true;
+        enterScope();
+    }
+
+    bool event(QEvent *event) override
+    {
+        if (followsScope && (event->type() == QEvent::ParentChange || event->type() == QEvent::Show))
+            enterScope();
+        return Base::event(event);
+    }
 
     void changeEvent(QEvent *event) override
     {
         Base::changeEvent(event);
         const QEvent::Type type = event->type();
-        if (type == QEvent::LanguageChange
+        if ((type == QEvent::LanguageChange && (!followsScope || LocalizationScope::nearest(this)))
             || (type == QEvent::LayoutDirectionChange && (also & int(RetextOn::direction)))
             || (type == QEvent::ParentChange && (also & int(RetextOn::parent))))
             retext();
     }
 
 private:
+    void enterScope()
+    {
+        LocalizationScope *nearest = LocalizationScope::nearest(this);
+        if (nearest == scope)
+            return;
+        scope = nearest;
+        if (scope)
+            retext();
+    }
+
     int also = 0;
+    bool followsScope = false;
+    QPointer<LocalizationScope> scope;
 };
 
 // A widget whose texts come from the language in scope: it renders them anew when the language

@@ -22,7 +22,7 @@
 // ---- AI page
 
 AiWelcomeStep::AiWelcomeStep(std::function<QCoro::Task<void>(bool)> onDone, QWidget *parent)
-    : QWidget(parent), onDone(std::move(onDone))
+    : LocalizedWidget(parent), onDone(std::move(onDone))
 {
     setObjectName(QStringLiteral("ai-step"));
     auto *outer = new QVBoxLayout(this);
@@ -80,7 +80,7 @@ AiWelcomeStep::AiWelcomeStep(std::function<QCoro::Task<void>(bool)> onDone, QWid
     });
     connect(agree, &QPushButton::clicked, this, [this] { kit::launch(this, choose(true)); });
     connect(without, &QPushButton::clicked, this, [this] { kit::launch(this, choose(false)); });
-    auth_ui::followLanguage(this, [this] { render(); });
+    retextInScope();
 }
 
 void AiWelcomeStep::render()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/localized_view.h"
+
 #include <QCoroTask>
 #include <QWidget>
 
@@ -14,9 +16,12 @@ class QToolButton;
 inline constexpr int onboardingPictureMinHeight = 610;
 
 // The page that asks whether AI may be used for the person's documents.
-class AiWelcomeStep : public QWidget
+class AiWelcomeStep : public LocalizedWidget<QWidget>
 {
     Q_OBJECT
+protected:
+    void retext() override { render(); }
+
 public:
     // onDone: handles the choice; a failure re-enables the buttons and goes no further.
     explicit AiWelcomeStep(std::function<QCoro::Task<void>(bool agreed)> onDone, QWidget *parent = nullptr);

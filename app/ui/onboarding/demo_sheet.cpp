@@ -12,7 +12,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-DemoSheet::DemoSheet(QWidget *parent) : QWidget(parent)
+DemoSheet::DemoSheet(QWidget *parent) : LocalizedWidget(parent)
 {
     setObjectName(QStringLiteral("demo-sheet"));
     auto *layout = new QVBoxLayout(this);
@@ -29,7 +29,7 @@ DemoSheet::DemoSheet(QWidget *parent) : QWidget(parent)
     layout->addWidget(keepLooking);
     connect(create, &QPushButton::clicked, this, [this] { emit chosen(true); });
     connect(keepLooking, &QPushButton::clicked, this, [this] { emit chosen(false); });
-    auth_ui::followLanguage(this, [this] { refresh(); });
+    retextInScope();
 }
 
 void DemoSheet::refresh()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/localized_view.h"
+
 #include <QCoroTask>
 #include <QWidget>
 
@@ -7,9 +9,12 @@ class QLabel;
 class QPushButton;
 
 // What the sample workspace shows when someone tries to add a document of their own.
-class DemoSheet : public QWidget
+class DemoSheet : public LocalizedWidget<QWidget>
 {
     Q_OBJECT
+protected:
+    void retext() override { refresh(); }
+
 public:
     explicit DemoSheet(QWidget *parent = nullptr);
 

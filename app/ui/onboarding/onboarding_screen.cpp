@@ -21,7 +21,7 @@
 // ---- welcome page
 
 OnboardingScreen::OnboardingScreen(AppController &controller, QWidget *parent)
-    : QWidget(parent), controller(controller)
+    : LocalizedWidget(parent), controller(controller)
 {
     setObjectName(QStringLiteral("onboarding-screen"));
     pages = new QStackedLayout(this);
@@ -53,7 +53,7 @@ OnboardingScreen::OnboardingScreen(AppController &controller, QWidget *parent)
 
     connect(start, &QPushButton::clicked, this, [this] { setAiStep(true); });
     connect(demo, &QPushButton::clicked, this, [this] { kit::launch(this, exploreDemo()); });
-    auth_ui::followLanguage(this, [this] { render(); });
+    retextInScope();
 }
 
 void OnboardingScreen::render()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/kit/localized_view.h"
 #include "ui/onboarding/ai_welcome_step.h"
 
 #include <QCoroTask>
@@ -15,9 +16,12 @@ class BusyButton;
 }
 
 // The first start: a welcome page (or straight into the sample workspace), then the AI choice.
-class OnboardingScreen : public QWidget
+class OnboardingScreen : public LocalizedWidget<QWidget>
 {
     Q_OBJECT
+protected:
+    void retext() override { render(); }
+
 public:
     OnboardingScreen(AppController &controller, QWidget *parent = nullptr);
 

@@ -471,8 +471,6 @@ void WorkspaceScreen::follow()
     // Deadlines are there only where the backend has them.
     connect(&controller.session(), &AccountSession::capabilitiesChanged, this,
             [this] { followPart(Parts(Part::frame) | Part::header); });
-    // The language reaches every part.
-    connect(&controller, &App::localeChanged, this, [this] { followPart(Part::all); });
     connect(&controller.session(), &AccountSession::accountChanged, this,
             [this] { followPart(Parts(Part::frame) | Part::header | Part::list); });
     connect(&controller.library(), &DocumentLibrary::changed, this,

@@ -59,6 +59,17 @@ protected:
     }
 };
 
+// Re-texts through the one mechanism, set up to take its texts whenever it comes into a scope.
+class InScope : public LocalizedWidget<QWidget>
+{
+public:
+    InScope(QWidget *parent, QStringList *log) : LocalizedWidget<QWidget>(parent), log(log) { retextInScope(); }
+    QStringList *log;
+
+protected:
+    void retext() override { *log << QStringLiteral("inScope:") + AppLocalizations::of(this).localeName(); }
+};
+
 } // namespace
 
 class TestLocalizationScope : public QObject
@@ -160,10 +171,7 @@ private slots:
         LocalizationScope::follow(new QWidget(deep), [&followed](const AppLocalizations &l) {
             followed << QStringLiteral("follow:") + l.localeName();
         });
-        auto *plain = new QWidget(inDialog);
-        auth_ui::followLanguage(plain, [&followed, plain] {
-            followed << QStringLiteral("followLanguage:") + AppLocalizations::of(plain).localeName();
-        });
+        new InScope(inDialog, &followed);
         window.show();
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
@@ -179,7 +187,7 @@ private slots:
         inner->count = 0;
         const auto once = [](const QString &language) {
             return QStringList{QStringLiteral("follow:") + language,
-                               QStringLiteral("followLanguage:") + language};
+                               QStringLiteral("inScope:") + language};
         };
         followed.sort();
         QCOMPARE(followed, once(from));
@@ -205,6 +213,30 @@ private slots:
         QCOMPARE(followed, once(to));
         // The open menu's entries were written in the old language: it closed.
         QVERIFY(!ownMenu->isVisible());
+    }
+
+    void aWidgetBuiltApartTakesItsTextsWhereItIsPlaced()
+    {
+        QWidget german, turkish;
+        LocalizationScope::install(&german, QStringLiteral("de"));
+        LocalizationScope::install(&turkish, QStringLiteral("tr"));
+        QStringList log;
+        auto *widget = new InScope(nullptr, &log);
+        QCOMPARE(log, QStringList());
+        auto *holder = new QWidget;
+        widget->setParent(holder);
+        QCOMPARE(log, QStringList());
+        // Its holder joins the window: the widget itself gets no new parent, it finds its
+        // texts when shown.
+        holder->setParent(&german);
+        german.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&german));
+        QCOMPARE(log, QStringList{QStringLiteral("inScope:de")});
+        // Within the same scope nothing changes; in another one its language comes.
+        widget->setParent(new QWidget(&german));
+        QCOMPARE(log.size(), 1);
+        widget->setParent(&turkish);
+        QCOMPARE(log, (QStringList{QStringLiteral("inScope:de"), QStringLiteral("inScope:tr")}));
     }
 
     void installingAgainReusesTheScope()
