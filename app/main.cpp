@@ -1,5 +1,6 @@
 #include "main.h"
 
+#include "platform/async/background_task.h"
 #include "startup.h"
 #include "ui/root/build_error_fallback.h"
 
@@ -21,7 +22,9 @@ QCoro::Task<void> runUnawaited(QCoro::Task<void> task, QString context)
     try {
         co_await std::move(task);
     } catch (...) {
-        ErrorHooks::uncaughtError(ErrorDetails{std::current_exception(), QString(), context});
+        // Work that ended with its owner (the window closed meanwhile) is no error.
+        if (std::exception_ptr error = reportable(std::current_exception()))
+            ErrorHooks::uncaughtError(ErrorDetails{error, QString(), context});
     }
 }
 

@@ -1,6 +1,7 @@
 #include "account_session.h"
 
 #include "app_controller.h"
+#include "platform/async/for_owner.h"
 #include "preference_access.h"
 #include "services/backend/api_failure.h"
 #include "services/backend/optional_backends.h"
@@ -108,11 +109,11 @@ QCoro::Task<bool> AccountSession::refreshAccount()
     const std::optional<SessionKey> key = activeSession();
     if (!key)
         co_return false;
-    QPointer<AccountSession> self(this);
     const std::shared_ptr<VorlindBackend> reader = backend;
     try {
-        const OvraUser account = co_await reader->readAccount(key->sessionId);
-        if (!self || !isCurrent(*key) || account.id != key->userId)
+        QCoro::Task<OvraUser> reading = forOwner(this, reader->readAccount(key->sessionId));
+        const OvraUser account = co_await std::move(reading);
+        if (!isCurrent(*key) || account.id != key->userId)
             co_return false;
         currentUser = account;
         announce();

@@ -298,11 +298,10 @@ QCoro::Task<void> AppController::resetPassword(QString challenge, QString code, 
 
 QCoro::Task<void> AppController::authenticateWith(std::function<QCoro::Task<SignInResult>()> operation)
 {
-    QPointer<AppController> self(this);
     const int generation = sessionState->beginChange();
-    QCoro::Task<SignInResult> signingIn = operation();
+    QCoro::Task<SignInResult> signingIn = forOwner(this, operation());
     const SignInResult result = co_await std::move(signingIn);
-    if (!self || disposed)
+    if (disposed)
         co_return;
     if (sessionState->currentGeneration() != generation) {
         // Someone else changed who is signed in meanwhile: this session must not live on.
@@ -315,8 +314,9 @@ QCoro::Task<void> AppController::authenticateWith(std::function<QCoro::Task<Sign
     sessionState->signIn(result.user);
     const SharedOperation<void> storing = persistSession(generation, result.sessionId);
     announceCleared();
-    co_await storing.wait();
-    if (!self || disposed || sessionState->currentGeneration() != generation)
+    QCoro::Task<void> stored = forOwner(this, storing.wait());
+    co_await std::move(stored);
+    if (disposed || sessionState->currentGeneration() != generation)
         co_return;
 
     sessionState->keepOnboarding();
@@ -485,20 +485,20 @@ QCoro::Task<void> AppController::requestDeletionCode()
 QCoro::Task<void> AppController::deleteAccount(QString code)
 {
     const SessionKey key = requireSession();
-    QPointer<AppController> self(this);
-    const DeletionResult result = co_await activeBackend->deleteAccount(code, key.sessionId);
-    if (!self)
-        co_return;
+    QCoro::Task<DeletionResult> deleting = forOwner(this, activeBackend->deleteAccount(code, key.sessionId));
+    const DeletionResult result = co_await std::move(deleting);
 
     std::exception_ptr cleanupFailure;
     try {
-        co_await uploadState->draftStore().clear(key.userId);
-        if (self)
-            reminderRunner->removeAll();
+        QCoro::Task<void> clearing = forOwner(this, uploadState->draftStore().clear(key.userId));
+        co_await std::move(clearing);
+        reminderRunner->removeAll();
+    } catch (const OwnerGone &) {
+        throw;
     } catch (...) {
         cleanupFailure = std::current_exception();
     }
-    if (self && isCurrent(key)) {
+    if (isCurrent(key)) {
         sessionState->setLastDeletion(result.pending ? std::optional<DeletionResult>(result) : std::nullopt);
         co_await signOut();
     }

@@ -122,7 +122,6 @@ QCoro::Task<void> DocumentLibrary::loadMore()
 
 QCoro::Task<void> DocumentLibrary::load(SessionKey key, bool append)
 {
-    QPointer<DocumentLibrary> self(this);
     AppController &app = owner;
     const int generation = ++loadGeneration;
     DocumentQuery request;
@@ -132,7 +131,7 @@ QCoro::Task<void> DocumentLibrary::load(SessionKey key, bool append)
     request.query = searchQuery;
     const bool unfiltered = request.query.isEmpty() && !request.category && !request.folderId;
     const bool codeSignIn = isCodeSignInBackend(*backend);
-    const auto current = [&] { return self && loadGeneration == generation && app.session().isCurrent(key); };
+    const auto current = [&] { return loadGeneration == generation && app.session().isCurrent(key); };
 
     isLoading = true;
     lastLoadError.reset();
@@ -143,7 +142,7 @@ QCoro::Task<void> DocumentLibrary::load(SessionKey key, bool append)
     PageFollowUp followUp = PageFollowUp::none;
     std::exception_ptr otherError;
     try {
-        QCoro::Task<DocumentPage> listing = server->listDocuments(request, key.sessionId);
+        QCoro::Task<DocumentPage> listing = forOwner(this, server->listDocuments(request, key.sessionId));
         DocumentPage page = co_await std::move(listing);
         if (current()) {
             applyPage(page, append, unfiltered);
@@ -158,6 +157,8 @@ QCoro::Task<void> DocumentLibrary::load(SessionKey key, bool append)
             else
                 lastLoadError = failure.code();
         }
+    } catch (const OwnerGone &) {
+        throw;
     } catch (...) {
         otherError = std::current_exception();
     }
@@ -170,7 +171,7 @@ QCoro::Task<void> DocumentLibrary::load(SessionKey key, bool append)
     }
     if (otherError)
         std::rethrow_exception(otherError);
-    if (!self || followUp == PageFollowUp::none || !app.session().isCurrent(key))
+    if (followUp == PageFollowUp::none || !app.session().isCurrent(key))
         co_return;
     if (followUp == PageFollowUp::firstPage) {
         // The cursor went stale: start again from the top without a message.
@@ -249,13 +250,11 @@ QCoro::Task<void> DocumentLibrary::refreshCounts(SessionKey key)
     auto *counter = dynamic_cast<CategoryCountBackend *>(server.get());
     if (!counter)
         co_return;
-    QPointer<DocumentLibrary> self(this);
     const int generation = ++countGeneration;
-    const auto current = [&] {
-        return self && countGeneration == generation && app.session().isCurrent(key);
-    };
+    const auto current = [&] { return countGeneration == generation && app.session().isCurrent(key); };
     try {
-        const CategoryCounts counts = co_await counter->categoryCounts(key.sessionId);
+        QCoro::Task<CategoryCounts> counting = forOwner(this, counter->categoryCounts(key.sessionId));
+        const CategoryCounts counts = co_await std::move(counting);
         if (!current())
             co_return;
         serverTotal = counts.total;
@@ -475,10 +474,11 @@ QCoro::Task<std::optional<DuplicatePair>> DocumentLibrary::duplicatePair(OvraDoc
     if (!duplicates)
         co_return std::nullopt;
     const SessionKey key = app.session().requireSession();
-    QPointer<DocumentLibrary> self(this);
     try {
-        std::optional<DuplicatePair> pair = co_await duplicates->duplicatePair(document, key.sessionId);
-        if (!self || !app.session().isCurrent(key))
+        QCoro::Task<std::optional<DuplicatePair>> asking =
+            forOwner(this, duplicates->duplicatePair(document, key.sessionId));
+        std::optional<DuplicatePair> pair = co_await std::move(asking);
+        if (!app.session().isCurrent(key))
             co_return std::nullopt;
         co_return pair;
     } catch (const ApiFailure &failure) {

@@ -2,6 +2,7 @@
 
 #include "app_controller.h"
 #include "platform/async/background_task.h"
+#include "platform/async/for_owner.h"
 #include "services/backend/failure_code.h"
 #include "services/backend/optional_backends.h"
 #include "services/backend/vorlind_backend.h"
@@ -91,10 +92,9 @@ void ProfilePhotoController::forget(const std::function<void()> &cacheStep) cons
 }
 
 // A failure of a step that a change of user overtook is no news for the person now signed in.
-ProfilePhotoResult ProfilePhotoController::failedUnlessOvertaken(const QPointer<ProfilePhotoController> &self,
-                                                                 int generation, const QString &code)
+ProfilePhotoResult ProfilePhotoController::failedUnlessOvertaken(int generation, const QString &code)
 {
-    if (!self || !current(generation))
+    if (!current(generation))
         return ProfilePhotoResult{ProfilePhotoOutcome::busy};
     setBusy(false);
     return ProfilePhotoResult{ProfilePhotoOutcome::failed, code};
@@ -138,9 +138,8 @@ void ProfilePhotoController::onApp()
 
 QCoro::Task<void> ProfilePhotoController::attach(QString userId, int generation)
 {
-    QPointer<ProfilePhotoController> self(this);
     const int changes = changeCount;
-    auto stillCurrent = [&] { return self && current(generation) && changeCount == changes; };
+    auto stillCurrent = [&] { return current(generation) && changeCount == changes; };
 
     forget([&] { cache.removeOthers(userId); });
     std::optional<CachedProfilePhoto> cached;
@@ -162,8 +161,10 @@ QCoro::Task<void> ProfilePhotoController::attach(QString userId, int generation)
     const std::optional<QString> session = controller.session().sessionId();
     std::optional<QString> stamp;
     try {
-        QCoro::Task<std::optional<QString>> asking = backend->profilePhotoStamp(session);
+        QCoro::Task<std::optional<QString>> asking = forOwner(this, backend->profilePhotoStamp(session));
         stamp = co_await std::move(asking);
+    } catch (const OwnerGone &) {
+        throw;
     } catch (...) {
         qCDebug(stateLog) << "the profile photo's stamp was not read";
         co_return;
@@ -182,8 +183,10 @@ QCoro::Task<void> ProfilePhotoController::attach(QString userId, int generation)
 
     QByteArray bytes;
     try {
-        QCoro::Task<QByteArray> loading = backend->loadProfilePhoto(session);
+        QCoro::Task<QByteArray> loading = forOwner(this, backend->loadProfilePhoto(session));
         bytes = co_await std::move(loading);
+    } catch (const OwnerGone &) {
+        throw;
     } catch (...) {
         qCDebug(stateLog) << "the profile photo was not loaded";
         co_return;
@@ -215,19 +218,18 @@ QCoro::Task<ProfilePhotoResult> ProfilePhotoController::save(QByteArray bytes)
     ProfilePhotoBackend *backend = std::get<ChangeStart>(start).backend;
     const int generation = std::get<ChangeStart>(start).generation;
     const QString userId = std::get<ChangeStart>(start).userId;
-    QPointer<ProfilePhotoController> self(this);
     const std::optional<QString> session = controller.session().sessionId();
 
     std::optional<QByteArray> normalised;
     try {
-        QCoro::Task<std::optional<QByteArray>> work = normalizer(std::move(bytes));
+        QCoro::Task<std::optional<QByteArray>> work = forOwner(this, normalizer(std::move(bytes)));
         normalised = co_await std::move(work);
+    } catch (const OwnerGone &) {
+        throw;
     } catch (...) {
         // refused below as an unreadable picture
         normalised.reset();
     }
-    if (!self)
-        co_return ProfilePhotoResult{ProfilePhotoOutcome::busy};
     if (!normalised) {
         if (current(generation))
             setBusy(false);
@@ -242,9 +244,10 @@ QCoro::Task<ProfilePhotoResult> ProfilePhotoController::save(QByteArray bytes)
 
     QCoro::Task<std::optional<QString>> uploading = failureCodeOf(
         [backend, photo = *normalised, session] { return backend->saveProfilePhoto(photo, session); });
-    if (const std::optional<QString> code = co_await std::move(uploading))
-        co_return failedUnlessOvertaken(self, generation, *code);
-    if (!self || !current(generation))
+    QCoro::Task<std::optional<QString>> uploaded = forOwner(this, std::move(uploading));
+    if (const std::optional<QString> code = co_await std::move(uploaded))
+        co_return failedUnlessOvertaken(generation, *code);
+    if (!current(generation))
         co_return ProfilePhotoResult{ProfilePhotoOutcome::busy};
 
     ++changeCount;
@@ -253,14 +256,14 @@ QCoro::Task<ProfilePhotoResult> ProfilePhotoController::save(QByteArray bytes)
 
     QString newStamp;
     try {
-        QCoro::Task<std::optional<QString>> asking = backend->profilePhotoStamp(session);
+        QCoro::Task<std::optional<QString>> asking = forOwner(this, backend->profilePhotoStamp(session));
         newStamp = (co_await std::move(asking)).value_or(QString());
+    } catch (const OwnerGone &) {
+        throw;
     } catch (...) {
         qCDebug(stateLog) << "the new profile photo's stamp was not read";
         newStamp.clear();
     }
-    if (!self)
-        co_return ProfilePhotoResult{ProfilePhotoOutcome::saved};
     // The same stamp as before cannot tell this photo from the old one: download it next time.
     if (photoStamp && newStamp == *photoStamp)
         newStamp.clear();
@@ -281,14 +284,14 @@ QCoro::Task<ProfilePhotoResult> ProfilePhotoController::remove()
     ProfilePhotoBackend *backend = std::get<ChangeStart>(start).backend;
     const int generation = std::get<ChangeStart>(start).generation;
     const QString userId = std::get<ChangeStart>(start).userId;
-    QPointer<ProfilePhotoController> self(this);
     QCoro::Task<std::optional<QString>> deleting =
         failureCodeOf([backend, session = controller.session().sessionId()] {
             return backend->deleteProfilePhoto(session);
         });
-    if (const std::optional<QString> code = co_await std::move(deleting))
-        co_return failedUnlessOvertaken(self, generation, *code);
-    if (!self || !current(generation))
+    QCoro::Task<std::optional<QString>> deleted = forOwner(this, std::move(deleting));
+    if (const std::optional<QString> code = co_await std::move(deleted))
+        co_return failedUnlessOvertaken(generation, *code);
+    if (!current(generation))
         co_return ProfilePhotoResult{ProfilePhotoOutcome::busy};
     ++changeCount;
     photoBytes.reset();

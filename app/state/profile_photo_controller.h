@@ -78,8 +78,7 @@ private:
     void notify();
     bool current(int generation) const { return !disposed && generation == currentGeneration; }
     void forget(const std::function<void()> &cacheStep) const;
-    ProfilePhotoResult failedUnlessOvertaken(const QPointer<ProfilePhotoController> &self, int generation,
-                                             const QString &code);
+    ProfilePhotoResult failedUnlessOvertaken(int generation, const QString &code);
 
     AppController &controller;
     ProfilePhotoCache cache;

@@ -3,6 +3,7 @@
 #include "models/document_columns.h"
 #include "models/errors.h"
 #include "models/json_read.h"
+#include "platform/async/for_owner.h"
 #include "platform/crypto/secure_random.h"
 #include "services/capture/captured_file.h"
 #include "services/capture/file_recognition.h"
@@ -255,12 +256,10 @@ QCoro::Task<void> SupabaseBackend::requestSignInCode(QString email, QString loca
 
 QCoro::Task<void> SupabaseBackend::requestSignInCodeUnguarded(QString email, QString locale)
 {
-    QPointer<SupabaseBackend> self(this);
     if (isReviewEmail(email, settings.reviewEmail))
         co_return;
-    const std::optional<QString> token = co_await captcha();
-    if (!self)
-        throw ApiFailure::unauthorized(401);
+    QCoro::Task<std::optional<QString>> solving = forOwner(this, captcha());
+    const std::optional<QString> token = co_await std::move(solving);
     const json data{{"locale", utf8(locale)}};
     const QString address = email.trimmed();
     co_await client->auth().signInWithOtp(address, true, data, token);
@@ -268,14 +267,14 @@ QCoro::Task<void> SupabaseBackend::requestSignInCodeUnguarded(QString email, QSt
 
 QCoro::Task<AuthSession> SupabaseBackend::reviewSignIn(QString code)
 {
-    QPointer<SupabaseBackend> self(this);
     json answer;
     std::optional<ApiFailure> refused;
     try {
         const json body{{"email", utf8(settings.reviewEmail.trimmed().toLower())},
                         {"code", utf8(code.trimmed())}};
         const QString name = QStringLiteral("review-login");
-        answer = co_await invoke(name, body);
+        QCoro::Task<json> invoking = forOwner(this, invoke(name, body));
+        answer = co_await std::move(invoking);
     } catch (const ApiFailure &failure) {
         refused = failure.code() == QLatin1String("review_session_failed")
                       ? ApiFailure(QString(api_codes::providerUnavailable), failure.status())
@@ -283,8 +282,6 @@ QCoro::Task<AuthSession> SupabaseBackend::reviewSignIn(QString code)
     }
     if (refused)
         throw *refused;
-    if (!self)
-        throw ApiFailure::unauthorized(401);
     const std::optional<QString> refresh = textOf(answer, "refresh_token");
     if (!refresh || refresh->isEmpty())
         throw ApiFailure(QString(api_codes::invalidVerificationCode), 400);
@@ -299,17 +296,16 @@ QCoro::Task<SignInResult> SupabaseBackend::verifySignInCode(QString code, QStrin
 
 QCoro::Task<SignInResult> SupabaseBackend::verifyBody(QString code, QString email, QString languageCode)
 {
-    QPointer<SupabaseBackend> self(this);
     std::optional<AuthSession> session;
     if (isReviewEmail(email, settings.reviewEmail)) {
-        session = co_await reviewSignIn(code);
+        QCoro::Task<AuthSession> signingIn = forOwner(this, reviewSignIn(code));
+        session = co_await std::move(signingIn);
     } else {
         const QString address = email.trimmed();
         const QString trimmedCode = code.trimmed();
-        session = co_await client->auth().verifyOtp(address, trimmedCode);
+        auto verifying = forOwner(this, client->auth().verifyOtp(address, trimmedCode));
+        session = co_await std::move(verifying);
     }
-    if (!self)
-        throw ApiFailure::unauthorized(401);
     if (!session)
         throw ApiFailure(QString(api_codes::invalidVerificationCode), 400);
     const QString sessionId = newSessionId();
@@ -327,28 +323,29 @@ QCoro::Task<SignInResult> SupabaseBackend::verifyBody(QString code, QString emai
                < 60'000'000) {
         try {
             const json change{{"locale", utf8(languageCode)}};
-            co_await client->from(QStringLiteral("accounts"))
-                .eq(QStringLiteral("user_id"), user.id)
-                .update(change);
+            auto updating = forOwner(
+                this, client->from(QStringLiteral("accounts")).eq(QStringLiteral("user_id"), user.id).update(change));
+            co_await std::move(updating);
+        } catch (const OwnerGone &) {
+            throw;
         } catch (...) {
             qCDebug(servicesLog) << "the account's language was not saved at the server";
         }
     }
-    if (!self)
-        throw ApiFailure::unauthorized(401);
 
     std::exception_ptr readFailure;
     OvraUser account;
     try {
-        account = co_await readUser(user.id, user.email.value_or(email));
+        QCoro::Task<OvraUser> reading = forOwner(this, readUser(user.id, user.email.value_or(email)));
+        account = co_await std::move(reading);
+    } catch (const OwnerGone &) {
+        throw;
     } catch (...) {
         readFailure = std::current_exception();
     }
     if (readFailure) {
-        if (self) {
-            liveSessionId.reset();
-            co_await signOutClient();
-        }
+        liveSessionId.reset();
+        co_await signOutClient();
         std::rethrow_exception(readFailure);
     }
     co_return SignInResult{sessionId, account};
@@ -393,13 +390,13 @@ QCoro::Task<std::optional<QString>> SupabaseBackend::aiConsentInForce(QString us
 
 QCoro::Task<OvraUser> SupabaseBackend::readUser(QString userId, QString email)
 {
-    QPointer<SupabaseBackend> self(this);
-    const std::optional<json> row = co_await client->from(QStringLiteral("accounts"))
+    auto selecting = forOwner(this, client->from(QStringLiteral("accounts"))
                                         .select(QStringLiteral("locale"))
                                         .eq(QStringLiteral("user_id"), userId)
                                         .limit(1)
-                                        .maybeSingle();
-    if (!row || !self)
+                                        .maybeSingle());
+    const std::optional<json> row = co_await std::move(selecting);
+    if (!row)
         throw ApiFailure::unauthorized(401);
     const std::optional<platform::supabase::AuthUser> user = client->auth().currentUser();
     const json metadata = user ? user->userMetadata : json::object();

@@ -1,6 +1,7 @@
 #include "services/backend/supabase_backend_failures.h"
 
 #include "models/errors.h"
+#include "platform/async/background_task.h"
 
 using namespace platform::supabase;
 
@@ -124,6 +125,8 @@ void rethrowAsApiFailure(std::exception_ptr error, const DatabaseHook &hook)
         throw ApiFailure::genericError(200);
     } catch (const ArgumentError &) {
         throw;
+    } catch (const OwnerGone &) {
+        throw; // the work ended with its owner: no failure of the connection
     } catch (...) {
         throw ApiFailure::connectionError();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/async/background_task.h"
 #include "platform/diagnostics/throw_site.h"
 
 #include "services/capture/captured_file.h"
@@ -22,7 +23,7 @@ class Clock;
 class OpenFileDialog;
 
 // The failure of one capture, with a code that errorMessage turns into a sentence.
-class CaptureException : public std::runtime_error, public ThrowSite
+class CaptureException : public std::runtime_error, public ThrowSite, public ExpectedFailure
 {
 public:
     explicit CaptureException(const QString &code);

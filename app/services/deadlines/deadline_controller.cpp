@@ -161,16 +161,18 @@ QCoro::Task<std::optional<ReconcileResult>> DeadlineController::load()
     if (!stamp)
         co_return std::nullopt;
     const quint64 number = ++loadSequence;
-    QPointer<DeadlineController> self(this);
     DeadlineBackend *backend = env.backend;
     isLoading = true;
     notify();
 
-    const auto latest = [&] { return self && isCurrent(*stamp) && number == loadSequence; };
+    const auto latest = [&] { return isCurrent(*stamp) && number == loadSequence; };
     QList<Deadline> rows;
     std::optional<QString> failure;
     try {
-        rows = co_await backend->listDeadlines(stamp->token);
+        auto listing = forOwner(this, backend->listDeadlines(stamp->token));
+        rows = co_await std::move(listing);
+    } catch (const OwnerGone &) {
+        throw;
     } catch (const ApiFailure &error) {
         failure = error.code();
     } catch (...) {
@@ -195,7 +197,10 @@ QCoro::Task<std::optional<ReconcileResult>> DeadlineController::load()
 
     if (env.ensureDateFormats) {
         try {
-            co_await env.ensureDateFormats();
+            auto ensuring = forOwner(this, env.ensureDateFormats());
+            co_await std::move(ensuring);
+        } catch (const OwnerGone &) {
+            throw;
         } catch (...) {
             qCDebug(servicesLog) << "the date formats could not be loaded";
         }
@@ -203,10 +208,10 @@ QCoro::Task<std::optional<ReconcileResult>> DeadlineController::load()
     if (!latest())
         co_return std::nullopt;
     const QList<Deadline> loadedRows = all;
-    ReconcileResult result =
-        co_await env.reminders->reconcile(loadedRows, env.clock->now().toLocalTime(),
-                                          env.localizations ? env.localizations() : nullptr);
-    if (!self || !isCurrent(*stamp))
+    auto reconciling = forOwner(this, env.reminders->reconcile(loadedRows, env.clock->now().toLocalTime(),
+                                                               env.localizations ? env.localizations() : nullptr));
+    ReconcileResult result = co_await std::move(reconciling);
+    if (!isCurrent(*stamp))
         co_return std::nullopt;
     reconciled = result;
     notify();
@@ -246,15 +251,16 @@ QCoro::Task<Deadline> DeadlineController::update(QString id, std::optional<QDate
 QCoro::Task<Deadline> DeadlineController::send(Stamp stamp, QString id, DeadlineUpdate change,
                                                std::optional<ShownEarly> early)
 {
-    QPointer<DeadlineController> self(this);
     DeadlineBackend *backend = env.backend;
     Deadline saved;
     std::exception_ptr failure;
     bool gone = false;
     try {
-        auto updating = backend->updateDeadline(id, stamp.token, change);
-        saved = co_await forOwner(this, std::move(updating));
+        auto updating = forOwner(this, backend->updateDeadline(id, stamp.token, change));
+        saved = co_await std::move(updating);
         requireCurrent(stamp);
+    } catch (const OwnerGone &) {
+        throw;
     } catch (const ApiFailure &error) {
         failure = std::current_exception();
         gone = error.code() == api_codes::deadlineNotFound;
@@ -262,10 +268,10 @@ QCoro::Task<Deadline> DeadlineController::send(Stamp stamp, QString id, Deadline
         failure = std::current_exception();
     }
     // Only this change's own entry goes: a later change of the same row keeps its own.
-    if (early && self && unsavedDone.value(id).first == early->change)
+    if (early && unsavedDone.value(id).first == early->change)
         unsavedDone.remove(id);
     if (failure) {
-        if (self && isCurrent(stamp)) {
+        if (isCurrent(stamp)) {
             // A row shown as done that the server never saved would be a wrong answer, whatever
             // went wrong.
             if (early && early->before && find(id)) {
@@ -291,7 +297,6 @@ QCoro::Task<CreatedDeadline>
 DeadlineController::createWithOutcome(NewDeadline deadline, std::function<QCoro::Task<void>()> afterCreate)
 {
     const Stamp stamp = require();
-    QPointer<DeadlineController> self(this);
     auto owned = forOwner(this, env.backend->createDeadline(deadline, stamp.token));
     const Deadline created = co_await std::move(owned);
     requireCurrent(stamp);
@@ -304,9 +309,11 @@ DeadlineController::createWithOutcome(NewDeadline deadline, std::function<QCoro:
     setAll(std::move(next));
     notify();
 
-    if (afterCreate)
-        co_await afterCreate();
-    if (self && isCurrent(stamp))
+    if (afterCreate) {
+        auto after = forOwner(this, afterCreate());
+        co_await std::move(after);
+    }
+    if (isCurrent(stamp))
         co_await refresh();
     // Reminders are not planned on this device: they come from the phone.
     co_return CreatedDeadline{created, RememberOutcome::web};
@@ -356,19 +363,19 @@ QCoro::Task<void> DeadlineController::flushDeletes()
 
 QCoro::Task<std::optional<QString>> DeadlineController::commitOne(Stamp stamp, QString id)
 {
-    QPointer<DeadlineController> self(this);
     DeadlineBackend *backend = env.backend;
     std::optional<QString> failure;
     try {
-        co_await backend->deleteDeadline(id, stamp.token);
+        auto deleting = forOwner(this, backend->deleteDeadline(id, stamp.token));
+        co_await std::move(deleting);
+    } catch (const OwnerGone &) {
+        throw;
     } catch (const ApiFailure &error) {
         failure = error.code();
     } catch (...) {
         reportError(QStringLiteral("beim Löschen einer Frist"));
         failure = QString(api_codes::genericError);
     }
-    if (!self)
-        co_return failure;
     if (!failure && isCurrent(stamp)) {
         QList<Deadline> rest;
         for (const Deadline &row : std::as_const(all))
@@ -383,7 +390,6 @@ QCoro::Task<std::optional<QString>> DeadlineController::commitOne(Stamp stamp, Q
 
 QCoro::Task<void> DeadlineController::commitDeletes(Stamp stamp, QList<QString> ids)
 {
-    QPointer<DeadlineController> self(this);
     for (const QString &id : ids)
         deleting.insert(id);
     // All deletes of the batch are under way before the first answer is awaited.
@@ -392,12 +398,19 @@ QCoro::Task<void> DeadlineController::commitDeletes(Stamp stamp, QList<QString> 
     for (const QString &id : ids)
         sent.push_back(commitOne(stamp, id));
     std::optional<QString> batchError;
+    std::exception_ptr ended;
     for (auto &task : sent) {
-        const std::optional<QString> failure = co_await task;
-        if (failure && !batchError)
-            batchError = failure;
+        try {
+            const std::optional<QString> failure = co_await task;
+            if (failure && !batchError)
+                batchError = failure;
+        } catch (const OwnerGone &) {
+            ended = std::current_exception(); // the controller went: the other deletes end so too
+        }
     }
-    if (!self || !isCurrent(stamp))
+    if (ended)
+        std::rethrow_exception(ended);
+    if (!isCurrent(stamp))
         co_return;
     if (batchError)
         lastDeleteError = batchError;
@@ -463,20 +476,18 @@ void DeadlineController::dispose()
 
 QCoro::Task<std::optional<NotificationPermission>> DeadlineController::refreshPermission()
 {
-    QPointer<DeadlineController> self(this);
     const std::optional<NotificationPermission> before = env.reminders->permission();
-    const NotificationPermission now = co_await env.reminders->refreshPermission();
-    if (self && before != now)
+    auto refreshing = forOwner(this, env.reminders->refreshPermission());
+    const NotificationPermission now = co_await std::move(refreshing);
+    if (before != now)
         notify();
     co_return now;
 }
 
 QCoro::Task<NotificationPermission> DeadlineController::enableNotifications()
 {
-    QPointer<DeadlineController> self(this);
-    const NotificationPermission answer = co_await env.reminders->enableNotifications();
-    if (!self)
-        co_return answer;
+    auto enabling = forOwner(this, env.reminders->enableNotifications());
+    const NotificationPermission answer = co_await std::move(enabling);
     notify();
     if (answer == NotificationPermission::granted || answer == NotificationPermission::provisional)
         load();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/async/background_task.h"
 #include "platform/diagnostics/throw_site.h"
 
 #include <QByteArray>
@@ -10,7 +11,7 @@
 // The one failure of the offline draft store. code is one of "invalid_owner", "invalid_file",
 // "file_too_large", "storage_full", "storage_unavailable" (the file system failed),
 // "secure_store_unavailable" (the system's secure store failed: no keyring), "draft_unreadable".
-class DraftStoreException : public std::exception, public ThrowSite
+class DraftStoreException : public std::exception, public ThrowSite, public ExpectedFailure
 {
 public:
     explicit DraftStoreException(QString code);

@@ -1,5 +1,6 @@
 #include "services/intake/incoming_inbox.h"
 
+#include "platform/async/for_owner.h"
 #include "platform/channels/channel_names.h"
 #include "services/logging.h"
 
@@ -177,9 +178,8 @@ QCoro::Task<void> IncomingInbox::start()
         if (self)
             self->add(files);
     });
-    const IncomingFiles pending = co_await incoming->takePending();
-    if (!self)
-        co_return;
+    QCoro::Task<IncomingFiles> taking = forOwner(this, incoming->takePending());
+    const IncomingFiles pending = co_await std::move(taking);
     add(pending);
 }
 

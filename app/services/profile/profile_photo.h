@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/async/background_task.h"
 #include "platform/diagnostics/throw_site.h"
 
 #include <QByteArray>
@@ -58,7 +59,7 @@ private:
 };
 
 // Access to the photos was refused by the system.
-class ProfilePhotoDenied : public std::runtime_error, public ThrowSite
+class ProfilePhotoDenied : public std::runtime_error, public ThrowSite, public ExpectedFailure
 {
 public:
     ProfilePhotoDenied() : std::runtime_error("profile photo access denied") {}

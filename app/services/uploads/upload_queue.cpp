@@ -1,6 +1,7 @@
 #include "services/uploads/upload_queue.h"
 
 #include "platform/async/background_task.h"
+#include "platform/async/for_owner.h"
 #include "services/backend/api_failure.h"
 #include "services/backend/vorlind_backend.h"
 #include "services/drafts/draft_store_exception.h"
@@ -75,8 +76,8 @@ void UploadQueue::notify()
 
 void UploadQueue::startDetached(QCoro::Task<void> work)
 {
-    QPointer<UploadQueue> self(this);
     UploadQueueHost *owner = &host;
+    QPointer<UploadQueue> self(this);
     startInBackground(std::move(work), [self, owner](std::exception_ptr error) {
         // Without the queue its owner may be gone as well.
         if (self)
@@ -118,19 +119,14 @@ void UploadQueue::cancelTimer(Clock::TimerId &timer)
 QCoro::Task<std::optional<OvraDocument>> UploadQueue::import(CapturedFile file)
 {
     const SessionKey key = requireSession();
-    QPointer<UploadQueue> self(this);
     PlatformDraftStore &store = host.uploadDraftStore();
 
-    QCoro::Task<LocalDraft> saving = store.save(key.userId, std::move(file));
+    QCoro::Task<LocalDraft> saving = forOwner(this, store.save(key.userId, std::move(file)));
     const LocalDraft draft = co_await std::move(saving);
-    if (!self)
-        throw noSession();
     requireCurrent(key);
 
-    QCoro::Task<QList<LocalDraft>> listing = store.list(key.userId);
+    QCoro::Task<QList<LocalDraft>> listing = forOwner(this, store.list(key.userId));
     QList<LocalDraft> drafts = co_await std::move(listing);
-    if (!self)
-        throw noSession();
     requireCurrent(key);
     host.setWaitingDrafts(std::move(drafts));
     notify();
@@ -139,23 +135,19 @@ QCoro::Task<std::optional<OvraDocument>> UploadQueue::import(CapturedFile file)
     std::optional<OvraDocument> document;
     std::optional<ApiFailure> failure;
     try {
-        QCoro::Task<std::optional<OvraDocument>> sending = sendDraft(key, draft);
+        QCoro::Task<std::optional<OvraDocument>> sending = forOwner(this, sendDraft(key, draft));
         std::optional<OvraDocument> answer = co_await std::move(sending);
         document = std::move(answer);
     } catch (const ApiFailure &error) {
         failure = error;
     }
-    if (!self)
-        co_return std::nullopt;
 
     if (failure) {
         if (failure->code() == api_codes::connectionError)
             co_return std::nullopt;
         if (isPermanentUploadCode(failure->code())) {
-            QCoro::Task<void> removing = store.remove(key.userId, draft.id);
+            QCoro::Task<void> removing = forOwner(this, store.remove(key.userId, draft.id));
             co_await std::move(removing);
-            if (!self)
-                throw *failure;
             refused.remove(draft.id);
         }
         QCoro::Task<void> refreshing = refreshDrafts(key);
@@ -166,9 +158,9 @@ QCoro::Task<std::optional<OvraDocument>> UploadQueue::import(CapturedFile file)
     if (!document || !isCurrent(key))
         co_return std::nullopt;
     retryCount = 0;
-    QCoro::Task<void> reloading = reloadLibrary();
+    QCoro::Task<void> reloading = forOwner(this, reloadLibrary());
     co_await std::move(reloading);
-    if (!self || !isCurrent(key))
+    if (!isCurrent(key))
         co_return std::nullopt;
     if (!host.waitingDrafts().isEmpty())
         startPass(key);
@@ -180,16 +172,15 @@ QCoro::Task<void> UploadQueue::uploadDraft(LocalDraft draft)
     const SessionKey key = requireSession();
     if (draft.owner != key.userId)
         throw noSession();
-    QPointer<UploadQueue> self(this);
     retryCount = 0;
-    QCoro::Task<std::optional<OvraDocument>> sending = sendDraft(key, draft);
+    QCoro::Task<std::optional<OvraDocument>> sending = forOwner(this, sendDraft(key, draft));
     const std::optional<OvraDocument> document = co_await std::move(sending);
-    if (!self || !document || !isCurrent(key))
+    if (!document || !isCurrent(key))
         co_return;
     retryCount = 0;
-    QCoro::Task<void> reloading = reloadLibrary();
+    QCoro::Task<void> reloading = forOwner(this, reloadLibrary());
     co_await std::move(reloading);
-    if (!self || !isCurrent(key))
+    if (!isCurrent(key))
         co_return;
     if (!host.waitingDrafts().isEmpty())
         startPass(key);
@@ -200,11 +191,8 @@ QCoro::Task<void> UploadQueue::removeDraft(LocalDraft draft)
     const std::optional<SessionKey> key = host.activeSession();
     if (!key || draft.owner != key->userId)
         co_return;
-    QPointer<UploadQueue> self(this);
-    QCoro::Task<void> removing = host.uploadDraftStore().remove(draft.owner, draft.id);
+    QCoro::Task<void> removing = forOwner(this, host.uploadDraftStore().remove(draft.owner, draft.id));
     co_await std::move(removing);
-    if (!self)
-        co_return;
     refused.remove(draft.id);
     QCoro::Task<void> refreshing = refreshDrafts(*key);
     co_await std::move(refreshing);
@@ -222,14 +210,11 @@ QCoro::Task<std::optional<OvraDocument>> UploadQueue::sendDraft(SessionKey key, 
     if (sent.contains(draft.id)) {
         // Accepted earlier in this session: only the stored copy is left to remove.
         const OvraDocument accepted = sent.value(draft.id);
-        QPointer<UploadQueue> self(this);
-        QCoro::Task<void> removing = host.uploadDraftStore().remove(key.userId, draft.id);
+        QCoro::Task<void> removing = forOwner(this, host.uploadDraftStore().remove(key.userId, draft.id));
         co_await std::move(removing);
-        if (!self)
-            co_return std::nullopt;
-        QCoro::Task<void> refreshing = refreshDrafts(key);
+        QCoro::Task<void> refreshing = forOwner(this, refreshDrafts(key));
         co_await std::move(refreshing);
-        if (!self || !isCurrent(key))
+        if (!isCurrent(key))
             co_return std::nullopt;
         co_return accepted;
     }
@@ -248,22 +233,22 @@ QCoro::Task<std::optional<OvraDocument>> UploadQueue::sendDraft(SessionKey key, 
 QCoro::Task<std::optional<OvraDocument>> UploadQueue::sendFlight(SessionKey key, LocalDraft draft,
                                                                  quint64 token)
 {
-    QPointer<UploadQueue> self(this);
     const QString id = draft.id;
     std::exception_ptr error;
     std::optional<OvraDocument> document;
     try {
-        QCoro::Task<std::optional<OvraDocument>> sending = sendDraftOnce(std::move(key), std::move(draft));
+        QCoro::Task<std::optional<OvraDocument>> sending =
+            forOwner(this, sendDraftOnce(std::move(key), std::move(draft)));
         std::optional<OvraDocument> answer = co_await std::move(sending);
         document = std::move(answer);
+    } catch (const OwnerGone &) {
+        throw;
     } catch (...) {
         error = std::current_exception();
     }
-    if (self) {
-        auto found = inFlight.constFind(id);
-        if (found != inFlight.constEnd() && found->token == token)
-            inFlight.remove(id);
-    }
+    auto found = inFlight.constFind(id);
+    if (found != inFlight.constEnd() && found->token == token)
+        inFlight.remove(id);
     if (error)
         std::rethrow_exception(error);
     co_return document;
@@ -271,7 +256,6 @@ QCoro::Task<std::optional<OvraDocument>> UploadQueue::sendFlight(SessionKey key,
 
 QCoro::Task<std::optional<OvraDocument>> UploadQueue::sendDraftOnce(SessionKey key, LocalDraft draft)
 {
-    QPointer<UploadQueue> self(this);
     VorlindBackend &backend = host.uploadBackend();
 
     std::optional<OvraDocument> answer;
@@ -279,14 +263,13 @@ QCoro::Task<std::optional<OvraDocument>> UploadQueue::sendDraftOnce(SessionKey k
     try {
         // The draft id as idempotency key makes a repeated send of the same draft safe.
         const std::optional<QString> sessionToken = key.sessionId;
-        QCoro::Task<OvraDocument> uploading = backend.uploadDocument(draft.file, draft.id, sessionToken);
+        QCoro::Task<OvraDocument> uploading =
+            forOwner(this, backend.uploadDocument(draft.file, draft.id, sessionToken));
         OvraDocument accepted = co_await std::move(uploading);
         answer = std::move(accepted);
     } catch (const ApiFailure &error) {
         failure = error;
     }
-    if (!self)
-        throw noSession();
 
     if (failure) {
         if (!isCurrent(key))
@@ -308,9 +291,9 @@ QCoro::Task<std::optional<OvraDocument>> UploadQueue::sendDraftOnce(SessionKey k
     if (isCurrent(key))
         sent.insert(draft.id, *answer);
     refused.remove(draft.id);
-    QCoro::Task<void> removing = host.uploadDraftStore().remove(key.userId, draft.id);
+    QCoro::Task<void> removing = forOwner(this, host.uploadDraftStore().remove(key.userId, draft.id));
     co_await std::move(removing);
-    if (!self || !isCurrent(key))
+    if (!isCurrent(key))
         co_return std::nullopt;
     if (answer->isProcessing()) {
         putReading(*answer);
@@ -327,10 +310,9 @@ QCoro::Task<void> UploadQueue::refreshDrafts(SessionKey key)
 {
     if (!isCurrent(key))
         co_return;
-    QPointer<UploadQueue> self(this);
-    QCoro::Task<QList<LocalDraft>> listing = host.uploadDraftStore().list(key.userId);
+    QCoro::Task<QList<LocalDraft>> listing = forOwner(this, host.uploadDraftStore().list(key.userId));
     QList<LocalDraft> drafts = co_await std::move(listing);
-    if (!self || !isCurrent(key))
+    if (!isCurrent(key))
         co_return;
     host.setWaitingDrafts(std::move(drafts));
     notify();
@@ -368,7 +350,6 @@ QCoro::Task<void> UploadQueue::retryDrafts(SessionKey key)
 {
     if (passRunning || !isCurrent(key))
         co_return;
-    QPointer<UploadQueue> self(this);
     const quint64 token = ++passToken;
     passRunning = true;
     cancelTimer(slotTimer);
@@ -381,10 +362,8 @@ QCoro::Task<void> UploadQueue::retryDrafts(SessionKey key)
 
     try {
         for (;;) {
-            QCoro::Task<QList<LocalDraft>> listing = host.uploadDraftStore().list(key.userId);
+            QCoro::Task<QList<LocalDraft>> listing = forOwner(this, host.uploadDraftStore().list(key.userId));
             const QList<LocalDraft> drafts = co_await std::move(listing);
-            if (!self)
-                co_return;
             if (!isCurrent(key))
                 break;
 
@@ -414,7 +393,7 @@ QCoro::Task<void> UploadQueue::retryDrafts(SessionKey key)
             std::optional<OvraDocument> document;
             bool refusedNow = false;
             try {
-                QCoro::Task<std::optional<OvraDocument>> sending = sendDraft(key, draft);
+                QCoro::Task<std::optional<OvraDocument>> sending = forOwner(this, sendDraft(key, draft));
                 std::optional<OvraDocument> answer = co_await std::move(sending);
                 document = std::move(answer);
             } catch (const ApiFailure &error) {
@@ -422,8 +401,6 @@ QCoro::Task<void> UploadQueue::retryDrafts(SessionKey key)
                     throw;
                 refusedNow = true; // stays stored and listed; marked refused
             }
-            if (!self)
-                co_return;
             if (refusedNow)
                 continue;
             if (!document)
@@ -431,6 +408,8 @@ QCoro::Task<void> UploadQueue::retryDrafts(SessionKey key)
             retryCount = 0;
             sentAny = true;
         }
+    } catch (const OwnerGone &) {
+        throw;
     } catch (const ApiFailure &) {
         endedByApiFailure = true;
     } catch (const DraftStoreException &) {
@@ -438,8 +417,6 @@ QCoro::Task<void> UploadQueue::retryDrafts(SessionKey key)
     } catch (...) {
         otherError = std::current_exception();
     }
-    if (!self)
-        co_return;
 
     // After a workspace clear the flags belong to the new session.
     const bool ownsFlags = passToken == token;
@@ -619,7 +596,6 @@ QCoro::Task<void> UploadQueue::pollOnce(SessionKey key)
     pollTimer = 0;
     if (!isCurrent(key))
         co_return;
-    QPointer<UploadQueue> self(this);
     VorlindBackend &backend = host.uploadBackend();
     bool changed = false;
 
@@ -629,13 +605,13 @@ QCoro::Task<void> UploadQueue::pollOnce(SessionKey key)
         std::optional<ApiFailure> failure;
         try {
             const std::optional<QString> sessionToken = key.sessionId;
-            QCoro::Task<OvraDocument> reading = backend.readDocument(id, sessionToken);
+            QCoro::Task<OvraDocument> reading = forOwner(this, backend.readDocument(id, sessionToken));
             OvraDocument polled = co_await std::move(reading);
             document = std::move(polled);
         } catch (const ApiFailure &error) {
             failure = error;
         }
-        if (!self || !isCurrent(key))
+        if (!isCurrent(key))
             co_return;
 
         if (failure) {
@@ -662,10 +638,9 @@ QCoro::Task<void> UploadQueue::pollOnce(SessionKey key)
 
     if (changed) {
         emit countRefreshRequested(key);
-        QCoro::Task<void> loading = loadFirstPage(key); // brings the polling up to date itself
+        // Brings the polling up to date itself.
+        QCoro::Task<void> loading = forOwner(this, loadFirstPage(key));
         co_await std::move(loading);
-        if (!self)
-            co_return;
         if (waitingFlag)
             startPass(key);
     } else {

@@ -3,6 +3,7 @@
 #include "app_controller.h"
 #include "l10n/app_localizations.h"
 #include "platform/async/background_task.h"
+#include "platform/async/for_owner.h"
 #include "profile_photo_controller.h"
 #include "services/backend/api_failure.h"
 #include "services/files/document_file_output.h"
@@ -493,16 +494,13 @@ void AccountScreen::stopExport()
 
 QCoro::Task<void> AccountScreen::saveParts(std::shared_ptr<ExportProgress> progress)
 {
-    QPointer<AccountScreen> self(this);
     std::shared_ptr<ExportSaver> useSaver = saver ? saver : platformExportSaver();
     const std::optional<QRect> anchor = QRect(mapToGlobal(QPoint(0, 0)), size());
     std::shared_ptr<PartCounter> counter = progress->counter;
     connect(counter.get(), &PartCounter::changed, this, &AccountScreen::refreshExportProgress);
     QCoro::Task<ExportOutcome> saving =
-        useSaver->save(countedParts(app.session().exportAccountParts(), counter), anchor);
+        forOwner(this, useSaver->save(countedParts(app.session().exportAccountParts(), counter), anchor));
     const ExportOutcome outcome = co_await std::move(saving);
-    if (!self)
-        co_return;
     const AppLocalizations *l = AppLocalizations::maybeOf(this);
     if (!l)
         co_return;
@@ -520,7 +518,6 @@ QCoro::Task<void> AccountScreen::exportAccount()
 {
     if (actionRunning)
         co_return;
-    QPointer<AccountScreen> self(this);
     const AppLocalizations *l = AppLocalizations::maybeOf(this);
     if (demo()) {
         if (l)
@@ -537,19 +534,17 @@ QCoro::Task<void> AccountScreen::exportAccount()
             QCoro::Task<void> saving = saveParts(progress);
             co_await std::move(saving);
         } else {
-            const QByteArray bytes = co_await app.session().exportAccount();
-            if (self) {
-                QCoro::Task<void> sharing = exportBytes(bytes, QStringLiteral("Vorlind-Export.zip"),
-                                                        QStringLiteral("application/zip"), this);
-                co_await std::move(sharing);
-            }
+            QCoro::Task<QByteArray> exporting = forOwner(this, app.session().exportAccount());
+            const QByteArray bytes = co_await std::move(exporting);
+            QCoro::Task<void> sharing = forOwner(this, exportBytes(bytes, QStringLiteral("Vorlind-Export.zip"),
+                                                                   QStringLiteral("application/zip"), this));
+            co_await std::move(sharing);
         }
+    } catch (const OwnerGone &) {
+        throw;
     } catch (...) {
-        if (self)
-            reportFailure(std::current_exception());
+        reportFailure(std::current_exception());
     }
-    if (!self)
-        co_return;
     exportProgress.reset();
     actionRunning = false;
     render();
@@ -559,7 +554,6 @@ QCoro::Task<void> AccountScreen::deleteAccount()
 {
     if (actionRunning)
         co_return;
-    QPointer<AccountScreen> self(this);
     if (demo()) {
         if (const AppLocalizations *l = AppLocalizations::maybeOf(this))
             message(l->demoOnlyAction());
@@ -575,21 +569,21 @@ QCoro::Task<void> AccountScreen::deleteAccount()
     try {
         QPointer<DeleteWithCodeDialog> dialog = new DeleteWithCodeDialog(app, window());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
-        co_await awaitDialog(dialog);
+        QCoro::Task<std::optional<int>> asking = forOwner(this, awaitDialog(dialog));
+        co_await std::move(asking);
+    } catch (const OwnerGone &) {
+        throw;
     } catch (...) {
         failure = std::current_exception();
     }
-    if (self) {
-        actionRunning = false;
-        render();
-    }
+    actionRunning = false;
+    render();
     if (failure)
         std::rethrow_exception(failure);
 }
 
 QCoro::Task<void> AccountScreen::deleteWithPassword()
 {
-    QPointer<AccountScreen> self(this);
     QPointer<DeleteWithPasswordDialog> dialog = new DeleteWithPasswordDialog(window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QString password;
@@ -597,21 +591,21 @@ QCoro::Task<void> AccountScreen::deleteWithPassword()
         if (dialog)
             password = dialog->typed();
     });
-    const std::optional<int> answer = co_await awaitDialog(dialog);
-    if (!self || !answer || *answer != QDialog::Accepted || actionRunning)
+    QCoro::Task<std::optional<int>> asking = forOwner(this, awaitDialog(dialog));
+    const std::optional<int> answer = co_await std::move(asking);
+    if (!answer || *answer != QDialog::Accepted || actionRunning)
         co_return;
     actionRunning = true;
     render();
     try {
         AppController *controller = &app;
-        QCoro::Task<void> deleting = controller->deleteAccount(password);
+        QCoro::Task<void> deleting = forOwner(this, controller->deleteAccount(password));
         co_await std::move(deleting);
+    } catch (const OwnerGone &) {
+        throw;
     } catch (...) {
-        if (self)
-            reportFailure(std::current_exception());
+        reportFailure(std::current_exception());
     }
-    if (!self)
-        co_return;
     actionRunning = false;
     render();
 }
@@ -626,9 +620,9 @@ QCoro::Task<void> AccountScreen::withdrawHealthConsent()
             return self->exportAccount();
         return []() -> QCoro::Task<void> { co_return; }();
     };
-    QCoro::Task<bool> asking = confirmHealthConsentWithdraw(this, std::move(onExport));
+    QCoro::Task<bool> asking = forOwner(this, confirmHealthConsentWithdraw(this, std::move(onExport)));
     const bool goOn = co_await std::move(asking);
-    if (goOn && self)
+    if (goOn)
         co_await deleteAccount();
 }
 
@@ -643,56 +637,54 @@ void AccountScreen::openPage(const QString &path)
 
 QCoro::Task<void> AccountScreen::changePhoto()
 {
-    QPointer<AccountScreen> self(this);
     ProfilePhotoController *controller = &app.profilePhoto();
     QPointer<ProfilePhotoController> photo(controller);
     const kit::ErrorReport report = app.errorReporter();
     const bool hasPhoto = controller->photo().has_value();
-    const std::optional<ProfilePhotoChoice> choice = co_await showProfilePhotoSheet(this, false, hasPhoto);
-    if (!choice || !self || !photo)
+    QCoro::Task<std::optional<ProfilePhotoChoice>> choosing =
+        forOwner(this, showProfilePhotoSheet(this, false, hasPhoto));
+    const std::optional<ProfilePhotoChoice> choice = co_await std::move(choosing);
+    if (!choice || !photo)
         co_return;
     ProfilePhotoResult result;
     if (*choice == ProfilePhotoChoice::remove) {
         removingPhoto = true;
         refreshHead();
         try {
-            result = co_await controller->remove();
+            QCoro::Task<ProfilePhotoResult> removing = forOwner(this, controller->remove());
+            result = co_await std::move(removing);
+        } catch (const OwnerGone &) {
+            throw;
         } catch (...) {
-            if (self) {
-                removingPhoto = false;
-                refreshHead();
-            }
+            removingPhoto = false;
+            refreshHead();
             throw;
         }
-        if (!self)
-            co_return;
         removingPhoto = false;
         refreshHead();
     } else {
         std::optional<QByteArray> bytes;
         try {
-            bytes = co_await controller->source().pick(*choice == ProfilePhotoChoice::camera);
+            QCoro::Task<std::optional<QByteArray>> picking =
+                forOwner(this, controller->source().pick(*choice == ProfilePhotoChoice::camera));
+            bytes = co_await std::move(picking);
+        } catch (const OwnerGone &) {
+            throw;
         } catch (const ProfilePhotoDenied &) {
-            if (self) {
-                if (const AppLocalizations *l = AppLocalizations::maybeOf(this))
-                    message(l->profilePhotoAccessDenied());
-            }
+            if (const AppLocalizations *l = AppLocalizations::maybeOf(this))
+                message(l->profilePhotoAccessDenied());
             co_return;
         } catch (...) {
-            if (self) {
-                if (const AppLocalizations *l = AppLocalizations::maybeOf(this))
-                    message(l->genericError());
-            }
+            if (const AppLocalizations *l = AppLocalizations::maybeOf(this))
+                message(l->genericError());
             kit::reportUnexpected(std::current_exception(), report);
             co_return;
         }
-        if (!bytes || !self || !photo)
+        if (!bytes || !photo)
             co_return;
-        QCoro::Task<ProfilePhotoResult> saving = controller->save(*bytes);
+        QCoro::Task<ProfilePhotoResult> saving = forOwner(this, controller->save(*bytes));
         result = co_await std::move(saving);
     }
-    if (!self)
-        co_return;
     const AppLocalizations *l = AppLocalizations::maybeOf(this);
     if (!l)
         co_return;

@@ -2,6 +2,7 @@
 
 #include "app_controller.h"
 #include "l10n/app_localizations.h"
+#include "platform/async/for_owner.h"
 #include "services/backend/api_failure.h"
 #include "ui/account/account_rules.h"
 #include "ui/auth/email_code.h"
@@ -142,37 +143,32 @@ QCoro::Task<void> DeleteWithCodeDialog::run(bool deleting, bool markSent, QStrin
 {
     if (busy)
         co_return;
-    QPointer<DeleteWithCodeDialog> self(this);
     busy = true;
     errorCode.reset();
     refresh();
     AppController *controller = &app;
     try {
         if (deleting) {
-            QCoro::Task<void> deleting = controller->deleteAccount(std::move(typed));
+            QCoro::Task<void> deleting = forOwner(this, controller->deleteAccount(std::move(typed)));
             co_await std::move(deleting);
-            if (self) {
-                busy = false;
-                done(QDialog::Accepted);
-            }
+            busy = false;
+            done(QDialog::Accepted);
             co_return;
         }
-        co_await controller->requestDeletionCode();
-        if (self && markSent)
+        QCoro::Task<void> requesting = forOwner(this, controller->requestDeletionCode());
+        co_await std::move(requesting);
+        if (markSent)
             sent = true;
+    } catch (const OwnerGone &) {
+        throw;
     } catch (const ApiFailure &failure) {
-        if (self) {
-            if (failure.code() == QLatin1String("reauth_required"))
-                code->setText(QString());
-            errorCode = failure.code();
-        }
+        if (failure.code() == QLatin1String("reauth_required"))
+            code->setText(QString());
+        errorCode = failure.code();
     } catch (...) {
-        if (self)
-            errorCode = QString(api_codes::genericError);
+        errorCode = QString(api_codes::genericError);
         kit::reportUnexpected(std::current_exception(), controller->errorReporter());
     }
-    if (!self)
-        co_return;
     busy = false;
     refresh();
     // The code goes straight into its field once it is on its way, as on the sign-in step.

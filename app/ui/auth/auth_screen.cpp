@@ -554,20 +554,17 @@ QCoro::Task<void> AuthScreen::run(std::function<QCoro::Task<void>()> action)
 
 QCoro::Task<void> AuthScreen::resetPassword(QString held, QString code, QString email, QString password)
 {
-    QPointer<AuthScreen> self(this);
-    co_await controller.resetPassword(held, code, email, password);
-    if (self)
-        changeMode(AuthMode::login, true);
+    QCoro::Task<void> resetting = forOwner(this, controller.resetPassword(held, code, email, password));
+    co_await std::move(resetting);
+    changeMode(AuthMode::login, true);
 }
 
 QCoro::Task<void> AuthScreen::requestCode()
 {
-    QPointer<AuthScreen> self(this);
     const EmailCodePurpose purpose = formMode == AuthMode::registration ? EmailCodePurpose::registerAccount
                                                                         : EmailCodePurpose::reset;
-    const QString issued = co_await controller.requestEmailCode(emailField->text(), purpose);
-    if (!self)
-        co_return;
+    QCoro::Task<QString> requesting = forOwner(this, controller.requestEmailCode(emailField->text(), purpose));
+    const QString issued = co_await std::move(requesting);
     codeEntry->setText(QString());
     resent = challenge.has_value();
     challenge = issued;

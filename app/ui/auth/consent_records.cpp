@@ -1,6 +1,7 @@
 #include "ui/auth/consent_records.h"
 
 #include "app_controller.h"
+#include "platform/async/for_owner.h"
 #include "services/product_config.h"
 #include "services/backend/api_failure.h"
 
@@ -28,7 +29,6 @@ QCoro::Task<int> recordConsents(AppController &app, QString locale, QStringList 
 {
     if (!app.session().keepsConsents())
         co_return 0;
-    QPointer<AppController> guard(&app);
     int recorded = 0;
     for (const QString &kind : kinds) {
         QString version;
@@ -39,9 +39,8 @@ QCoro::Task<int> recordConsents(AppController &app, QString locale, QStringList 
         } else {
             version = currentHealthConsentVersion;
         }
-        co_await app.session().recordConsent(kind, locale, version);
-        if (!guard)
-            co_return recorded;
+        QCoro::Task<void> recording = forOwner(&app, app.session().recordConsent(kind, locale, version));
+        co_await std::move(recording);
         ++recorded;
     }
     co_return recorded;

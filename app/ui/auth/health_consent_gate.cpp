@@ -2,6 +2,7 @@
 
 #include "app_controller.h"
 #include "l10n/app_localizations.h"
+#include "platform/async/for_owner.h"
 #include "services/backend/api_failure.h"
 #include "services/backend/failure_code.h"
 #include "ui/kit/auth_parts.h"
@@ -132,7 +133,6 @@ QCoro::Task<void> HealthConsentGate::proceed()
         co_return;
     AppLocalizations *l = auth_ui::textsOf(this);
     const QString locale = l ? l->localeName() : controller.locale();
-    QPointer<HealthConsentGate> self(this);
     AppController *app = &controller;
     const bool withTerms = askTerms();
     busy = true;
@@ -140,9 +140,8 @@ QCoro::Task<void> HealthConsentGate::proceed()
     render();
     QCoro::Task<std::optional<QString>> recording =
         failureCodeOf([app, locale, withTerms] { return recordMissingConsents(app, locale, withTerms); });
-    const std::optional<QString> failure = co_await std::move(recording);
-    if (!self)
-        co_return;
+    QCoro::Task<std::optional<QString>> owned = forOwner(this, std::move(recording));
+    const std::optional<QString> failure = co_await std::move(owned);
     errorCode = failure;
     busy = false;
     render();

@@ -1,6 +1,7 @@
 #include "ui/auth/sign_in_actions.h"
 
 #include "app_controller.h"
+#include "platform/async/for_owner.h"
 #include "services/backend/api_failure.h"
 #include "ui/auth/consent_gate_rule.h"
 #include "ui/auth/consent_records.h"
@@ -16,6 +17,8 @@ QCoro::Task<void> guardedSignIn(QCoro::Task<void> action)
         co_await std::move(action);
     } catch (const ApiFailure &) {
         throw;
+    } catch (const OwnerGone &) {
+        throw;
     } catch (...) {
         throw ApiFailure::genericError(0);
     }
@@ -25,9 +28,9 @@ QCoro::Task<void> recordMissingConsents(AppController &app, QString locale)
 {
     if (!app.session().keepsConsents() || !app.session().user())
         co_return;
-    QPointer<AppController> guard(&app);
-    const int recorded = co_await recordConsents(app, locale, missingConsentKinds(app.session().user()));
-    if (guard && recorded > 0)
+    QCoro::Task<int> recording = forOwner(&app, recordConsents(app, locale, missingConsentKinds(app.session().user())));
+    const int recorded = co_await std::move(recording);
+    if (recorded > 0)
         co_await app.session().refreshAccount();
 }
 

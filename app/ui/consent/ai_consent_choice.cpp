@@ -1,6 +1,7 @@
 #include "ui/consent/ai_consent_choice.h"
 
 #include "app_controller.h"
+#include "platform/async/for_owner.h"
 #include "services/backend/api_failure.h"
 #include "services/clock.h"
 #include "services/preferences.h"
@@ -94,16 +95,16 @@ QCoro::Task<int> applyAiConsentChoice(AppController &app)
         removeQuietly(preferences);
         co_return 0;
     }
-    QPointer<AppController> guard(&app);
     try {
-        co_await app.session().recordConsent(QStringLiteral("ai"), *language, currentAiConsentVersion);
-        if (guard)
-            co_await app.session().refreshAccount();
+        QCoro::Task<void> recording =
+            forOwner(&app, app.session().recordConsent(QStringLiteral("ai"), *language, currentAiConsentVersion));
+        co_await std::move(recording);
+        QCoro::Task<bool> refreshing = forOwner(&app, app.session().refreshAccount());
+        co_await std::move(refreshing);
     } catch (const ApiFailure &failure) {
         // The choice is made once: it is not kept for another try.
         qCDebug(uiLog) << "the stored AI consent choice was not recorded:" << failure.code();
     }
-    if (guard)
-        removeQuietly(app.preferences());
+    removeQuietly(app.preferences());
     co_return 1;
 }

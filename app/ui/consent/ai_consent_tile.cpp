@@ -1,4 +1,5 @@
 #include "ui/consent/ai_consent_tile.h"
+#include "platform/async/for_owner.h"
 #include "ui/kit/keyboard.h"
 
 #include "app_controller.h"
@@ -112,26 +113,35 @@ QCoro::Task<void> AiConsentTile::activate()
         co_await turnOn();
 }
 
+namespace {
+
+// The controller's own work, which goes on to its end when the tile goes meanwhile.
+QCoro::Task<void> withdrawAiConsent(AppController &app)
+{
+    QCoro::Task<void> withdrawing = app.session().withdrawConsent(QString::fromLatin1(aiConsentKind));
+    co_await std::move(withdrawing);
+    co_await app.session().refreshAccount();
+}
+
+} // namespace
+
 QCoro::Task<void> AiConsentTile::turnOn()
 {
     if (isBusy)
         co_return;
-    QPointer<AiConsentTile> self(this);
     // The controller outlives the tile, which may go while the dialog is open (a reset).
     AppController &app = controller;
     isBusy = true;
     std::optional<QString> failureCode;
     try {
-        QCoro::Task<bool> ensuring = ensureAiConsent(this, app);
+        QCoro::Task<bool> ensuring = forOwner(this, ensureAiConsent(this, app));
         co_await std::move(ensuring);
-        if (!self)
-            co_return;
-        co_await app.session().refreshAccount();
+        QCoro::Task<bool> refreshing = forOwner(this, app.session().refreshAccount());
+        co_await std::move(refreshing);
     } catch (const ApiFailure &failure) {
         failureCode = failure.code();
     }
-    if (self)
-        settle(failureCode);
+    settle(failureCode);
 }
 
 void AiConsentTile::settle(const std::optional<QString> &failureCode)
@@ -155,22 +165,20 @@ QCoro::Task<void> AiConsentTile::turnOff()
 {
     if (isBusy || !controller.session().keepsConsents())
         co_return;
-    QPointer<AiConsentTile> self(this);
-    const bool confirmed = co_await confirmTurnOff();
-    if (!confirmed || !self)
+    QCoro::Task<bool> confirming = forOwner(this, confirmTurnOff());
+    const bool confirmed = co_await std::move(confirming);
+    if (!confirmed)
         co_return;
     AppController &app = controller; // outlives the tile
     isBusy = true;
     std::optional<QString> failureCode;
     try {
-        QCoro::Task<void> withdrawing = app.session().withdrawConsent(QString::fromLatin1(aiConsentKind));
+        QCoro::Task<void> withdrawing = forOwner(this, withdrawAiConsent(app));
         co_await std::move(withdrawing);
-        co_await app.session().refreshAccount();
     } catch (const ApiFailure &failure) {
         failureCode = failure.code();
     }
-    if (self)
-        settle(failureCode);
+    settle(failureCode);
 }
 
 void AiConsentTile::mouseReleaseEvent(QMouseEvent *event)

@@ -1,6 +1,7 @@
 #include "ui/consent/health_consent_withdraw.h"
 
 #include "l10n/app_localizations.h"
+#include "platform/async/for_owner.h"
 #include "ui/kit/await_dialog.h"
 #include "ui/kit/icon_set.h"
 #include "ui/kit/launch.h"
@@ -81,19 +82,19 @@ private:
     {
         if (isExporting)
             co_return;
-        QPointer<WithdrawDialog> self(this);
         isExporting = true;
         render();
         std::exception_ptr failure;
         try {
-            co_await onExport();
+            QCoro::Task<void> exporting = forOwner(this, onExport());
+            co_await std::move(exporting);
+        } catch (const OwnerGone &) {
+            throw;
         } catch (...) {
             failure = std::current_exception();
         }
-        if (self) {
-            isExporting = false;
-            render();
-        }
+        isExporting = false;
+        render();
         if (failure)
             std::rethrow_exception(failure);
     }

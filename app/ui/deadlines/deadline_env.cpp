@@ -119,6 +119,8 @@ QCoro::Task<void> reloadStore(QPointer<DeadlineController> store, DeadlineEnv en
     try {
         auto pending = store->load();
         co_await std::move(pending);
+    } catch (const OwnerGone &) {
+        throw;
     } catch (...) {
         if (reportFailures)
             env.report(std::current_exception());

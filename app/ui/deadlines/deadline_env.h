@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/deadline.h"
+#include "platform/async/background_task.h"
 #include "services/backend/api_failure.h"
 #include "services/deadlines/deadline_calendar.h"
 
@@ -104,6 +105,8 @@ QCoro::Task<DeadlineAttempt<T>> attemptDeadlineWork(DeadlineEnv env, std::functi
             co_await std::move(pending);
         else
             attempt.result = co_await std::move(pending);
+    } catch (const OwnerGone &) {
+        throw;
     } catch (const ApiFailure &failure) {
         attempt.failed = true;
         attempt.code = failure.code();

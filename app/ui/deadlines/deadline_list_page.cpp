@@ -1,6 +1,7 @@
 #include "ui/deadlines/deadline_list_page.h"
 
 #include "l10n/app_localizations.h"
+#include "platform/async/for_owner.h"
 #include "services/deadlines/deadline_controller.h"
 #include "ui/deadlines/deadline_sheet.h"
 #include "ui/deadlines/deadline_view_models.h"
@@ -31,11 +32,8 @@ QCoro::Task<bool> DeadlineListPage::changeDoneShown(Deadline deadline, bool done
         co_return false;
     toggling.insert(deadline.id);
     refresh();
-    QPointer<DeadlineListPage> self(this);
-    auto pending = changeDone(env, deadline.id, done);
+    auto pending = forOwner(this, changeDone(env, deadline.id, done));
     const DoneChange change = co_await std::move(pending);
-    if (!self)
-        co_return false;
     toggling.remove(deadline.id);
     refresh();
     if (change.failed) {

@@ -1,6 +1,7 @@
 #include "ui/deadlines/deadline_sheet.h"
 
 #include "l10n/app_localizations.h"
+#include "platform/async/for_owner.h"
 #include "services/backend/api_failure.h"
 #include "services/deadlines/deadline_remember.h"
 #include "ui/deadlines/deadline_labels.h"
@@ -246,11 +247,8 @@ QCoro::Task<void> DeadlineSheet::chooseDate()
     if (saving || picking || !env.pickDate)
         co_return;
     picking = true;
-    QPointer<DeadlineSheet> self(this);
-    auto pending1 = pickDeadlineDay(env, this, date.value_or(env.now().date()));
+    auto pending1 = forOwner(this, pickDeadlineDay(env, this, date.value_or(env.now().date())));
     const std::optional<QDate> picked = co_await std::move(pending1);
-    if (!self)
-        co_return;
     picking = false;
     if (picked) {
         date = *picked;
@@ -268,7 +266,6 @@ QCoro::Task<void> DeadlineSheet::save()
 {
     if (saving)
         co_return;
-    QPointer<DeadlineSheet> self(this);
     const DeadlineSheetCheck check = checkDeadlineSheet(AppLocalizations::of(this), date, note->text());
     saveError.reset();
     dateError = check.dateError;
@@ -292,19 +289,21 @@ QCoro::Task<void> DeadlineSheet::save()
     std::optional<QString> code;
     try {
         if (!existing) {
-            auto pending2 =
-                shared.remember->rememberDraft(enteredDraft(subject.draft, check.note, day), remindNow);
+            auto pending2 = forOwner(
+                this, shared.remember->rememberDraft(enteredDraft(subject.draft, check.note, day), remindNow));
             outcome = co_await std::move(pending2);
         } else {
             const DeadlineSheetChanges changes = deadlineSheetChanges(*existing, day, check.note, remindNow);
-            auto pending3 =
-                shared.controller->update(existing->id, changes.dueDate, changes.label, changes.remind);
+            auto pending3 = forOwner(
+                this, shared.controller->update(existing->id, changes.dueDate, changes.label, changes.remind));
             co_await std::move(pending3);
             const std::optional<ReconcileResult> reconciled = shared.controller->lastReconcile();
             outcome = reconciled                  ? reconciled->outcomeFor(existing->id)
                       : shared.remindersSupported ? RememberOutcome::none
                                                   : RememberOutcome::web;
         }
+    } catch (const OwnerGone &) {
+        throw;
     } catch (const ApiFailure &failure) {
         failed = true;
         code = failure.code();
@@ -312,8 +311,6 @@ QCoro::Task<void> DeadlineSheet::save()
         failed = true;
         shared.report(std::current_exception());
     }
-    if (!self)
-        co_return;
     if (failed) {
         saving = false;
         saveError = deadlineSaveErrorText(AppLocalizations::of(this), subject.kind(), code);

@@ -1,6 +1,7 @@
 #include "ui/deadlines/deadline_sheet_actions.h"
 
 #include "l10n/app_localizations.h"
+#include "platform/async/for_owner.h"
 #include "services/deadlines/deadline_calendar.h"
 #include "services/deadlines/deadline_remember.h"
 #include "ui/deadlines/deadline_labels.h"
@@ -72,7 +73,6 @@ QCoro::Task<void> DeadlineSheetActions::exportEvent()
 {
     if (exporting)
         co_return;
-    QPointer<DeadlineSheetActions> self(this);
     // The button is disabled while it waits, which sends the focus on; it comes back after.
     const bool focused = window()->focusWidget() == calendarButton;
     exporting = true;
@@ -81,11 +81,9 @@ QCoro::Task<void> DeadlineSheetActions::exportEvent()
     std::optional<QDateTime> alarm;
     if (deadline.remind)
         alarm = calendarReminderFor(deadline.dueDate, env.now());
-    auto adding = exportDeadlineEvent(env, deadline.dueDate, deadline.label,
-                                      AppLocalizations::of(this).calendarEventNote(), alarm);
+    auto adding = forOwner(this, exportDeadlineEvent(env, deadline.dueDate, deadline.label,
+                                                     AppLocalizations::of(this).calendarEventNote(), alarm));
     const CalendarOutcome outcome = co_await std::move(adding);
-    if (!self)
-        co_return;
     exporting = false;
     feedback = calendarFeedback(AppLocalizations::of(this), outcome);
     render();

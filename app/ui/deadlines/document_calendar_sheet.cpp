@@ -3,6 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/date_format.h"
 #include "l10n/number_format.h"
+#include "platform/async/for_owner.h"
 #include "ui/domain/deadline_icons.h"
 #include "ui/deadlines/deadline_labels.h"
 #include "ui/deadlines/deadline_widgets.h"
@@ -247,10 +248,9 @@ void DocumentCalendarSheet::choosePassage(int index)
 
 QCoro::Task<void> DocumentCalendarSheet::chooseDate()
 {
-    QPointer<DocumentCalendarSheet> self(this);
-    auto pending1 = pickDeadlineDay(env, this, date.value_or(env.now().date()));
+    auto pending1 = forOwner(this, pickDeadlineDay(env, this, date.value_or(env.now().date())));
     const std::optional<QDate> picked = co_await std::move(pending1);
-    if (!self || !picked)
+    if (!picked)
         co_return;
     date = *picked;
     render();
@@ -258,10 +258,9 @@ QCoro::Task<void> DocumentCalendarSheet::chooseDate()
 
 QCoro::Task<void> DocumentCalendarSheet::chooseTime()
 {
-    QPointer<DocumentCalendarSheet> self(this);
-    auto pending2 = pickDeadlineTime(env, this, time);
+    auto pending2 = forOwner(this, pickDeadlineTime(env, this, time));
     const std::optional<QTime> picked = co_await std::move(pending2);
-    if (!self || !picked)
+    if (!picked)
         co_return;
     time = QTime(picked->hour(), picked->minute());
     render();
@@ -283,11 +282,8 @@ QCoro::Task<void> DocumentCalendarSheet::exportFile()
     exporting = true;
     message.reset();
     render();
-    QPointer<DocumentCalendarSheet> self(this);
-    auto adding = exportDeadlineEvent(env, *date, title, l.calendarEventNote(), instant);
+    auto adding = forOwner(this, exportDeadlineEvent(env, *date, title, l.calendarEventNote(), instant));
     const CalendarOutcome outcome = co_await std::move(adding);
-    if (!self)
-        co_return;
     exporting = false;
     message = calendarFeedback(AppLocalizations::of(this), outcome);
     render();

@@ -319,7 +319,8 @@ QCoro::Task<void> DocumentDeadlinesSection::runSheet(DeadlineDraft draft, std::o
     try {
         auto showing = showDeadlineSheetWithActions(this, std::move(draft), shared, std::move(existing),
                                                     suggestion.has_value());
-        end = co_await forOwner(this, std::move(showing));
+        auto owned = forOwner(this, std::move(showing));
+        end = co_await std::move(owned);
     } catch (const OwnerGone &) {
         throw;
     } catch (...) {
@@ -393,16 +394,14 @@ QCoro::Task<void> DocumentDeadlinesSection::remember(DeadlineSuggestion s)
     remembering = s.number;
     suggestionError.reset();
     refresh();
-    QPointer<DocumentDeadlinesSection> self(this);
     const DeadlineEnv shared = env;
     DeadlineRemember *remember = shared.remember;
     const OvraDocument doc = document;
-    auto pending4 = attemptDeadlineWork<RememberOutcome>(shared, [remember, doc, s] {
+    auto attempting = attemptDeadlineWork<RememberOutcome>(shared, [remember, doc, s] {
         return remember->remember(doc, s);
     });
+    auto pending4 = forOwner(this, std::move(attempting));
     const DeadlineAttempt<RememberOutcome> attempt = co_await std::move(pending4);
-    if (!self)
-        co_return;
     remembering.reset();
     const AppLocalizations &l = AppLocalizations::of(this);
     if (attempt.failed) {
@@ -449,7 +448,6 @@ QCoro::Task<void> DocumentDeadlinesSection::legacySave()
         co_return;
     legacySaving = true;
     refresh();
-    QPointer<DocumentDeadlinesSection> self(this);
     const DeadlineEnv shared = env;
     DeadlineRemember *remember = shared.remember;
     const OvraDocument doc = document;
@@ -457,12 +455,11 @@ QCoro::Task<void> DocumentDeadlinesSection::legacySave()
     // ends: its day is kept for the confirmation.
     const std::optional<QDate> legacyDay = legacy ? std::optional<QDate>(legacy->day.toUTC().date())
                                                   : std::nullopt;
-    auto pending5 = attemptDeadlineWork<std::optional<RememberOutcome>>(shared, [remember, doc] {
+    auto attempting = attemptDeadlineWork<std::optional<RememberOutcome>>(shared, [remember, doc] {
         return remember->legacySave(doc);
     });
+    auto pending5 = forOwner(this, std::move(attempting));
     const DeadlineAttempt<std::optional<RememberOutcome>> attempt = co_await std::move(pending5);
-    if (!self)
-        co_return;
     legacySaving = false;
     const AppLocalizations &l = AppLocalizations::of(this);
     if (attempt.failed) {

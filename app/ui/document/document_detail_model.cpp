@@ -92,9 +92,9 @@ QCoro::Task<void> DocumentDetailModel::load()
     notify();
     std::exception_ptr other;
     try {
-        QCoro::Task<OvraDocument> reading = app.library().detail(shown);
+        QCoro::Task<OvraDocument> reading = forOwner(this, app.library().detail(shown));
         OvraDocument result = co_await std::move(reading);
-        if (self && sessionHolds(true, s, session())) {
+        if (sessionHolds(true, s, session())) {
             shown = std::move(result);
             isFresh = true;
             hasLoadedOnce = true;
@@ -109,7 +109,7 @@ QCoro::Task<void> DocumentDetailModel::load()
             });
         }
     } catch (const ApiFailure &failure) {
-        if (self && sessionHolds(true, s, session())) {
+        if (sessionHolds(true, s, session())) {
             if (lostSharedAccess(failure.code())) {
                 invalidateSharedAccess();
             } else {
@@ -122,13 +122,13 @@ QCoro::Task<void> DocumentDetailModel::load()
                 }
             }
         }
+    } catch (const OwnerGone &) {
+        throw;
     } catch (...) {
         other = std::current_exception();
     }
-    if (self) {
-        isLoading = false;
-        notify();
-    }
+    isLoading = false;
+    notify();
     if (other)
         std::rethrow_exception(other);
 }
@@ -175,15 +175,16 @@ QCoro::Task<void> DocumentDetailModel::loadFolders()
 {
     if (!shown.folderId || app.session().isDemo() || isSample() || shown.shared)
         co_return;
-    QPointer<DocumentDetailModel> self(this);
     const std::optional<QString> s = session();
     try {
-        QCoro::Task<QList<DocumentFolder>> listing = app.library().listFolders();
+        QCoro::Task<QList<DocumentFolder>> listing = forOwner(this, app.library().listFolders());
         QList<DocumentFolder> result = co_await std::move(listing);
-        if (self && sessionHolds(true, s, session())) {
+        if (sessionHolds(true, s, session())) {
             folderList = std::move(result);
             notify();
         }
+    } catch (const OwnerGone &) {
+        throw;
     } catch (...) {
         // The folder row keeps its placeholder.
     }
@@ -273,7 +274,6 @@ QCoro::Task<void> DocumentDetailModel::loadStored()
 {
     if (isSample() || app.session().isDemo() || !codeBackend() || shown.status != QStringLiteral("ready"))
         co_return;
-    QPointer<DocumentDetailModel> self(this);
     const QString scope = scopeNow();
     const std::optional<QString> s = session();
     const QString language = languageCode();
@@ -285,12 +285,14 @@ QCoro::Task<void> DocumentDetailModel::loadStored()
     std::optional<nlohmann::json> result;
     try {
         QCoro::Task<std::optional<nlohmann::json>> asking =
-            app.library().storedExplanation(shown.id, language, s, shown.version);
+            forOwner(this, app.library().storedExplanation(shown.id, language, s, shown.version));
         result = co_await std::move(asking);
+    } catch (const OwnerGone &) {
+        throw;
     } catch (...) {
         result.reset();
     }
-    if (!self || !sessionHolds(true, s, session()) || storedFor != scope)
+    if (!sessionHolds(true, s, session()) || storedFor != scope)
         co_return;
     stored = std::move(result);
     notify();
@@ -300,23 +302,22 @@ QCoro::Task<void> DocumentDetailModel::explain()
 {
     if (isExplainBusy || isExplaining || explanationShown())
         co_return;
-    QPointer<DocumentDetailModel> self(this);
     isExplainBusy = true;
     notify();
     std::exception_ptr other;
     try {
-        QCoro::Task<void> running = explainRun();
+        QCoro::Task<void> running = forOwner(this, explainRun());
         co_await std::move(running);
+    } catch (const OwnerGone &) {
+        throw;
     } catch (...) {
         other = std::current_exception();
     }
-    if (self) {
-        isExplainBusy = false;
-        // An error of another kind ends the run too: "Loading…" must not stay.
-        if (other)
-            isExplaining = false;
-        notify();
-    }
+    isExplainBusy = false;
+    // An error of another kind ends the run too: "Loading…" must not stay.
+    if (other)
+        isExplaining = false;
+    notify();
     if (other)
         std::rethrow_exception(other);
 }
@@ -365,10 +366,10 @@ QCoro::Task<void> DocumentDetailModel::explainOnServer()
     QPointer<DocumentDetailModel> self(this);
     bool ok = false;
     if (hooks.confirmExplain) {
-        QCoro::Task<bool> confirming = hooks.confirmExplain();
+        QCoro::Task<bool> confirming = forOwner(this, hooks.confirmExplain());
         ok = co_await std::move(confirming);
     }
-    if (!ok || !self)
+    if (!ok)
         co_return;
 
     // The scope is taken now: a version or language that changes during the wait does not
@@ -390,7 +391,7 @@ QCoro::Task<void> DocumentDetailModel::explainOnServer()
     std::optional<nlohmann::json> result;
     bool retry = false;
     try {
-        QCoro::Task<nlohmann::json> asking = library.explain(asked.id, key, language, s);
+        QCoro::Task<nlohmann::json> asking = forOwner(this, library.explain(asked.id, key, language, s));
         result = co_await std::move(asking);
     } catch (const ApiFailure &f) {
         if (retriesWithFreshKey(f.code(), supabase, reused))
@@ -399,10 +400,8 @@ QCoro::Task<void> DocumentDetailModel::explainOnServer()
             failure = f;
     }
     if (retry) {
-        QCoro::Task<void> waiting = waitOnClock(2s);
+        QCoro::Task<void> waiting = forOwner(this, waitOnClock(2s));
         co_await std::move(waiting);
-        if (!self)
-            co_return;
         if (session() != s) {
             isExplaining = false;
             notify();
@@ -411,7 +410,7 @@ QCoro::Task<void> DocumentDetailModel::explainOnServer()
         attemptKey = std::make_pair(newAttemptKey(scope), scope);
         key = attemptKey->first;
         try {
-            QCoro::Task<nlohmann::json> asking = library.explain(asked.id, key, language, s);
+            QCoro::Task<nlohmann::json> asking = forOwner(this, library.explain(asked.id, key, language, s));
             result = co_await std::move(asking);
         } catch (const ApiFailure &f) {
             failure = f;
@@ -419,8 +418,6 @@ QCoro::Task<void> DocumentDetailModel::explainOnServer()
     }
 
     if (result) {
-        if (!self)
-            co_return;
         attemptKey.reset();
         if (session() != s) {
             isExplaining = false;
@@ -440,14 +437,12 @@ QCoro::Task<void> DocumentDetailModel::explainOnServer()
             co_return;
         if (session() == s) {
             try {
-                QCoro::Task<void> reloading = app.reload();
+                QCoro::Task<void> reloading = forOwner(this, app.reload());
                 co_await std::move(reloading);
             } catch (const ApiFailure &f) {
                 failure = f;
             }
         }
-        if (!self)
-            co_return;
         if (!failure) {
             isExplaining = false;
             notify();
@@ -455,8 +450,6 @@ QCoro::Task<void> DocumentDetailModel::explainOnServer()
         }
     }
 
-    if (!self)
-        co_return;
     if (!keepsAttemptKey(failure->code(), failure->status(), supabase))
         attemptKey.reset();
     // A failure after the session ended belongs to that session: no message.

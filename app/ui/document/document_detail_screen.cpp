@@ -615,10 +615,9 @@ QCoro::Task<void> saveEdit(QPointer<DocumentDetailScreen> screen, AppController 
         co_return;
     const QString written = titleToWrite(AppLocalizations::of(screen), document, title);
     const DocumentUpdate change{.category = category, .title = written};
-    QCoro::Task<OvraDocument> updating = controller->update(document, change);
+    QCoro::Task<OvraDocument> updating = forOwner(screen.data(), controller->update(document, change));
     OvraDocument updated = co_await std::move(updating);
-    if (screen)
-        screen->model().replaceDocument(updated);
+    screen->model().replaceDocument(updated);
 }
 
 QCoro::Task<DeletionResult> runDelete(QPointer<DocumentDetailScreen> screen, AppController *controller,
@@ -672,14 +671,15 @@ QCoro::Task<void> DocumentDetailScreen::remove()
     try {
         QCoro::Task<bool> confirming =
             confirmAndDeleteDocument(this, [self, app, d] { return runDelete(self, app, d); });
-        ok = co_await std::move(confirming);
+        QCoro::Task<bool> owned = forOwner(this, std::move(confirming));
+        ok = co_await std::move(owned);
+    } catch (const OwnerGone &) {
+        throw;
     } catch (const ApiFailure &f) {
         failure = f;
     } catch (...) {
         other = std::current_exception();
     }
-    if (!self)
-        co_return;
     if (failure)
         message(errorMessage(AppLocalizations::of(this), failure->code()));
     state->setDeleting(false);
@@ -691,14 +691,14 @@ QCoro::Task<void> DocumentDetailScreen::remove()
 
 QCoro::Task<bool> DocumentDetailScreen::deleteDuplicate(DuplicatePair pair)
 {
-    QPointer<DocumentDetailScreen> self(this);
     const bool shownGoes = pair.duplicate.id == state->document().id;
     AppController *app = &controller;
     QCoro::Task<bool> confirming = confirmAndDeleteDocument(
         this, [app, pair] { return runDeleteDuplicate(app, pair); }, pair.duplicate);
-    const bool ok = co_await std::move(confirming);
-    if (ok && shownGoes && self)
-        self->closeScreen();
+    QCoro::Task<bool> owned = forOwner(this, std::move(confirming));
+    const bool ok = co_await std::move(owned);
+    if (ok && shownGoes)
+        closeScreen();
     co_return ok;
 }
 
@@ -721,12 +721,14 @@ QCoro::Task<void> DocumentDetailScreen::openInfo()
         QCoro::Task<void> showing = showReaderSheet(
             this, displayTitle(l, state->document()),
             [self](OvraSheet &sheet) -> QWidget * { return new InfoBody(*self, &sheet); }, {}, false);
-        co_await std::move(showing);
+        QCoro::Task<void> owned = forOwner(this, std::move(showing));
+        co_await std::move(owned);
+    } catch (const OwnerGone &) {
+        throw;
     } catch (...) {
         failure = std::current_exception();
     }
-    if (self)
-        infoIsOpen = false;
+    infoIsOpen = false;
     if (failure)
         std::rethrow_exception(failure);
 }
@@ -750,11 +752,14 @@ QCoro::Task<void> DocumentDetailScreen::showSheetWithMessages(QString label,
         };
         QCoro::Task<void> showing =
             showReaderSheet(this, std::move(label), std::move(withMessenger), std::move(footer), true);
-        co_await std::move(showing);
+        QCoro::Task<void> owned = forOwner(this, std::move(showing));
+        co_await std::move(owned);
+    } catch (const OwnerGone &) {
+        throw;
     } catch (...) {
         failure = std::current_exception();
     }
-    if (self && sheetOwner == owner)
+    if (sheetOwner == owner)
         sheetMessenger = nullptr;
     if (failure)
         std::rethrow_exception(failure);
@@ -775,13 +780,15 @@ QCoro::Task<void> DocumentDetailScreen::openDeadlines()
                                                                   return new DeadlinesBody(*self, &sheet);
                                                               },
                                                               {});
-            co_await std::move(showing);
+            QCoro::Task<void> owned = forOwner(this, std::move(showing));
+            co_await std::move(owned);
+        } catch (const OwnerGone &) {
+            throw;
         } catch (...) {
             failure = std::current_exception();
         }
         // Also after a failure: the next press opens it again.
-        if (self)
-            deadlinesIsOpen = false;
+        deadlinesIsOpen = false;
         if (failure)
             std::rethrow_exception(failure);
         co_return;
@@ -805,13 +812,15 @@ QCoro::Task<void> DocumentDetailScreen::openExplain()
         QCoro::Task<void> showing = showSheetWithMessages(
             l.explain(), [self](OvraSheet &sheet) -> QWidget * { return new ExplainBody(*self, &sheet); },
             [self](OvraSheet &sheet) -> QWidget * { return new ExplainFooter(*self, sheet, &sheet); });
-        co_await std::move(showing);
+        QCoro::Task<void> owned = forOwner(this, std::move(showing));
+        co_await std::move(owned);
+    } catch (const OwnerGone &) {
+        throw;
     } catch (...) {
         failure = std::current_exception();
     }
     // Also after a failure: the next press opens it again.
-    if (self)
-        explainIsOpen = false;
+    explainIsOpen = false;
     if (failure)
         std::rethrow_exception(failure);
 }

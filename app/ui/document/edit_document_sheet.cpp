@@ -1,6 +1,7 @@
 #include "ui/document/edit_document_sheet.h"
 
 #include "l10n/app_localizations.h"
+#include "platform/async/for_owner.h"
 #include "services/backend/api_failure.h"
 #include "ui/document_kit/library_rules.h"
 #include "ui/domain/text_helpers.h"
@@ -126,28 +127,27 @@ QCoro::Task<void> EditDocumentSheet::save()
         render();
         co_return;
     }
-    QPointer<EditDocumentSheet> self(this);
     isSaving = true;
     failure.reset();
     render();
     std::exception_ptr other;
     bool saved = false;
     try {
-        QCoro::Task<void> saving = onSave(name->text().trimmed(), category->currentData().toString());
+        QCoro::Task<void> saving =
+            forOwner(this, onSave(name->text().trimmed(), category->currentData().toString()));
         co_await std::move(saving);
         saved = true;
+    } catch (const OwnerGone &) {
+        throw;
     } catch (const ApiFailure &f) {
-        if (self)
-            failure = f.code();
+        failure = f.code();
     } catch (...) {
         other = std::current_exception();
     }
-    if (self) {
-        isSaving = false;
-        render();
-        if (saved)
-            emit closeRequested();
-    }
+    isSaving = false;
+    render();
+    if (saved)
+        emit closeRequested();
     if (other)
         std::rethrow_exception(other);
 }

@@ -1,6 +1,7 @@
 #include "ui/document/read_aloud_button.h"
 
 #include "l10n/app_localizations.h"
+#include "platform/async/for_owner.h"
 #include "platform/channels/method_channel.h"
 #include "services/speech/speech_client.h"
 #include "ui/kit/icon_set.h"
@@ -29,6 +30,24 @@ QCoro::Task<void> cancelDetached(std::shared_ptr<SpeechClient> speech)
     } catch (...) {
         // Nothing is left to tell: the button that asked is gone or no longer reading.
     }
+}
+
+// Reads text aloud and answers how it failed, if it did: the host ends the reading also when
+// the button that asked is gone, which is no failure of anyone's.
+QCoro::Task<ReadAloudButton::Failure> speakAloud(std::shared_ptr<SpeechClient> speech, QString language,
+                                                 QString text)
+{
+    using Failure = ReadAloudButton::Failure;
+    try {
+        QCoro::Task<void> speaking = speech->speak(language, text);
+        co_await std::move(speaking);
+    } catch (const platform::PlatformException &error) {
+        co_return error.code() == u"unavailable" ? Failure::voiceUnavailable : Failure::generic;
+    } catch (...) {
+        // No speech channel, or anything else: no voice could read it here.
+        co_return Failure::voiceUnavailable;
+    }
+    co_return Failure::none;
 }
 
 } // namespace
@@ -78,16 +97,11 @@ QString ReadAloudButton::languageTag() const
 
 QCoro::Task<void> ReadAloudButton::toggle()
 {
-    QPointer<ReadAloudButton> self(this);
     const std::shared_ptr<SpeechClient> speech = speechClient;
     if (reading) {
-        try {
-            co_await speech->cancel();
-        } catch (...) {
-            // The reading ends all the same when the host answers its request.
-        }
-        if (!self)
-            co_return;
+        // The reading ends all the same when the host answers its request, whatever the cancel answers.
+        QCoro::Task<void> cancelling = forOwner(this, cancelDetached(speech));
+        co_await std::move(cancelling);
         reading = false;
         render();
         co_return;
@@ -96,18 +110,8 @@ QCoro::Task<void> ReadAloudButton::toggle()
     reading = true;
     lastFailure = Failure::none;
     render();
-    Failure failure = Failure::none;
-    try {
-        QCoro::Task<void> speaking = speech->speak(languageTag(), summaryText);
-        co_await std::move(speaking);
-    } catch (const platform::PlatformException &error) {
-        failure = error.code() == u"unavailable" ? Failure::voiceUnavailable : Failure::generic;
-    } catch (...) {
-        // No speech channel, or anything else: no voice could read it here.
-        failure = Failure::voiceUnavailable;
-    }
-    if (!self)
-        co_return;
+    QCoro::Task<Failure> speaking = forOwner(this, speakAloud(speech, languageTag(), summaryText));
+    const Failure failure = co_await std::move(speaking);
     if (failure != Failure::none && reading)
         lastFailure = failure;
     reading = false;

@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "l10n/date_format.h"
+#include "platform/async/for_owner.h"
 #include "ui/document_kit/document_dialog_frame.h"
 #include "ui/document_kit/library_rules.h"
 #include "ui/kit/await_dialog.h"
@@ -63,12 +64,12 @@ QCoro::Task<bool> confirmAndDeleteDocument(QWidget *context,
                                            std::function<QCoro::Task<DeletionResult>()> action,
                                            std::optional<DuplicateSide> target)
 {
-    QPointer<QWidget> guard(context);
     const AppLocalizations &l = AppLocalizations::of(context);
     auto *dialog = new DeleteConfirmDialog(target, context->window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    const std::optional<int> answer = co_await awaitDialog(dialog);
-    if (!guard || answer != QDialog::Accepted)
+    QCoro::Task<std::optional<int>> asking = forOwner(context, awaitDialog(dialog));
+    const std::optional<int> answer = co_await std::move(asking);
+    if (answer != QDialog::Accepted)
         co_return false;
     QPointer<MessageHost> host(MessageHost::of(context));
     const QString pending = l.deletionPending();

@@ -2,6 +2,7 @@
 
 #include "app_controller.h"
 #include "l10n/app_localizations.h"
+#include "platform/async/for_owner.h"
 #include "services/backend/api_failure.h"
 #include "ui/domain/document_icons.h"
 #include "ui/kit/await_dialog.h"
@@ -37,32 +38,27 @@ namespace {
 
 QCoro::Task<void> share(QWidget *context, AppController &controller, OvraDocument document)
 {
-    QPointer<QWidget> guard(context);
     const AppLocalizations &l = AppLocalizations::of(context);
-    QCoro::Task<ShareOutcome> sharing = shareDocument(context, controller, document);
+    QCoro::Task<ShareOutcome> sharing = forOwner(context, shareDocument(context, controller, document));
     const ShareOutcome outcome = co_await std::move(sharing);
-    if (!guard)
-        co_return;
     if (outcome.failure)
-        showMessage(guard, errorMessage(l, outcome.failure->code()));
+        showMessage(context, errorMessage(l, outcome.failure->code()));
     else if (outcome.failed)
-        showMessage(guard, l.genericError());
+        showMessage(context, l.genericError());
 }
 
 QCoro::Task<void> remove(QWidget *context, AppController &controller, OvraDocument document)
 {
-    QPointer<QWidget> guard(context);
     const AppLocalizations &l = AppLocalizations::of(context);
     AppController *owner = &controller;
     try {
         std::function<QCoro::Task<DeletionResult>()> action = [owner, document]() {
             return owner->deleteDocument(document);
         };
-        auto deleting = confirmAndDeleteDocument(context, std::move(action));
+        auto deleting = forOwner(context, confirmAndDeleteDocument(context, std::move(action)));
         co_await std::move(deleting);
     } catch (const ApiFailure &failure) {
-        if (guard)
-            showMessage(guard, errorMessage(l, failure.code()));
+        showMessage(context, errorMessage(l, failure.code()));
     }
 }
 
@@ -205,25 +201,24 @@ void RenameDialog::save()
 
 QCoro::Task<void> renameDocument(QWidget *context, AppController &controller, OvraDocument document)
 {
-    QPointer<QWidget> guard(context);
     const AppLocalizations &l = AppLocalizations::of(context);
     const QString current = documentTitle(l, document);
     QPointer<RenameDialog> dialog = new RenameDialog(current, context->window());
-    const std::optional<int> answer = co_await awaitDialog(dialog);
+    QCoro::Task<std::optional<int>> asking = forOwner(context, awaitDialog(dialog));
+    const std::optional<int> answer = co_await std::move(asking);
     std::optional<QString> result;
     if (dialog) {
         if (answer == QDialog::Accepted)
             result = dialog->result();
         dialog->deleteLater();
     }
-    if (!guard || !result || *result == current)
+    if (!result || *result == current)
         co_return;
     try {
         const DocumentUpdate change{.category = document.category, .title = *result};
-        auto updating = controller.update(document, change);
+        auto updating = forOwner(context, controller.update(document, change));
         co_await std::move(updating);
     } catch (const ApiFailure &failure) {
-        if (guard)
-            showMessage(guard, errorMessage(l, failure.code()));
+        showMessage(context, errorMessage(l, failure.code()));
     }
 }

@@ -365,22 +365,22 @@ QCoro::Task<void> DuplicateHint::remove()
 {
     if (running || isEnded || isKept)
         co_return;
-    QPointer<DuplicateHint> self(this);
     running = Action::remove;
     error.reset();
     refresh();
     std::optional<QString> code;
     bool deleted = false;
     try {
-        deleted = co_await actions.remove();
+        QCoro::Task<bool> removing = forOwner(this, actions.remove());
+        deleted = co_await std::move(removing);
+    } catch (const OwnerGone &) {
+        throw;
     } catch (const ApiFailure &failure) {
         code = failure.code();
     } catch (...) {
         code = QStringLiteral("unknown"); // told below like a failure
         kit::reportUnexpected(std::current_exception());
     }
-    if (!self)
-        co_return;
     if (code) {
         failed(*code, deleteButton);
         co_return;

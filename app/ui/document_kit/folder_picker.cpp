@@ -2,6 +2,7 @@
 
 #include "app_controller.h"
 #include "l10n/app_localizations.h"
+#include "platform/async/for_owner.h"
 #include "services/backend/api_failure.h"
 #include "ui/document_kit/document_folders.h"
 #include "ui/document_kit/folder_editor.h"
@@ -147,8 +148,9 @@ QCoro::Task<void> showFolderMenu(QPointer<FolderPicker> picker, DocumentFolder f
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addEntry(texts.editFolder(), QStringLiteral("folder-edit"));
     menu->addEntry(texts.deleteAction(), QStringLiteral("folder-delete"), true);
-    QAction *chosen = co_await awaitMenu(menu, menu->positionBelow(anchor));
-    if (!chosen || !picker || !picker->active())
+    QCoro::Task<QAction *> choosing = forOwner(picker.data(), awaitMenu(menu, menu->positionBelow(anchor)));
+    QAction *chosen = co_await std::move(choosing);
+    if (!chosen || !picker->active())
         co_return;
     if (chosen->objectName() == QLatin1String("folder-edit"))
         co_await picker->edit(folder);
@@ -327,22 +329,23 @@ QCoro::Task<void> FolderPicker::run(std::function<QCoro::Task<void>()> action)
 {
     if (!active() || running)
         co_return;
-    QPointer<FolderPicker> self(this);
     running = true;
     error.reset();
     rebuild();
     std::optional<QString> code;
     const kit::ErrorReport report = controller.errorReporter();
     try {
-        auto acting = action();
+        auto acting = forOwner(this, action());
         co_await std::move(acting);
+    } catch (const OwnerGone &) {
+        throw;
     } catch (const ApiFailure &failure) {
         code = failure.code();
     } catch (...) {
         code = QStringLiteral("generic_error"); // shown in the sheet's own error row
         kit::reportUnexpected(std::current_exception(), report);
     }
-    if (!self || !active())
+    if (!active())
         co_return;
     if (code)
         error = code;
@@ -352,69 +355,54 @@ QCoro::Task<void> FolderPicker::run(std::function<QCoro::Task<void>()> action)
 
 QCoro::Task<void> FolderPicker::load()
 {
-    QPointer<FolderPicker> self(this);
-    std::function<QCoro::Task<void>()> action = [self]() -> QCoro::Task<void> {
-        if (self)
-            co_await self->loadNow();
-    };
+    std::function<QCoro::Task<void>()> action = [this] { return loadNow(); };
     auto running = run(std::move(action));
     co_await std::move(running);
 }
 
 QCoro::Task<void> FolderPicker::loadNow()
 {
-    QPointer<FolderPicker> self(this);
-    auto listing = controller.library().listFolders();
+    auto listing = forOwner(this, controller.library().listFolders());
     const QList<DocumentFolder> list = co_await std::move(listing);
-    if (self && active())
+    if (active())
         folderList = list;
 }
 
 QCoro::Task<void> FolderPicker::select(std::optional<DocumentFolder> folder)
 {
-    QPointer<FolderPicker> self(this);
-    std::function<QCoro::Task<void>()> action = [self, folder]() -> QCoro::Task<void> {
-        if (self)
-            co_await self->selectNow(folder);
-    };
+    std::function<QCoro::Task<void>()> action = [this, folder] { return selectNow(folder); };
     auto running = run(std::move(action));
     co_await std::move(running);
 }
 
 QCoro::Task<void> FolderPicker::selectNow(std::optional<DocumentFolder> folder)
 {
-    QPointer<FolderPicker> self(this);
     if (!document) {
-        auto filtering = controller.library().filterByFolder(folder);
+        auto filtering = forOwner(this, controller.library().filterByFolder(folder));
         co_await std::move(filtering);
-        if (self && active())
+        if (active())
             emit closeRequested(std::nullopt);
         co_return;
     }
     const DocumentUpdate change{.changeFolder = true,
                                 .folderId = folder ? std::optional<QString>(folder->id) : std::nullopt};
-    auto updating = controller.update(*document, change);
+    auto updating = forOwner(this, controller.update(*document, change));
     const OvraDocument updated = co_await std::move(updating);
-    if (self && active())
+    if (active())
         emit closeRequested(updated);
 }
 
 QCoro::Task<void> FolderPicker::edit(std::optional<DocumentFolder> folder)
 {
-    QPointer<FolderPicker> self(this);
-    std::function<QCoro::Task<void>()> action = [self, folder]() -> QCoro::Task<void> {
-        if (self)
-            co_await self->editNow(folder);
-    };
+    std::function<QCoro::Task<void>()> action = [this, folder] { return editNow(folder); };
     auto running = run(std::move(action));
     co_await std::move(running);
 }
 
 QCoro::Task<void> FolderPicker::editNow(std::optional<DocumentFolder> folder)
 {
-    QPointer<FolderPicker> self(this);
     QPointer<FolderEditor> editor = new FolderEditor(folder, window());
-    auto asking = awaitDialog(editor);
+    auto asking = forOwner(this, awaitDialog(editor));
     const std::optional<int> answer = co_await std::move(asking);
     std::optional<FolderEdit> edited;
     if (editor) {
@@ -422,14 +410,14 @@ QCoro::Task<void> FolderPicker::editNow(std::optional<DocumentFolder> folder)
             edited = editor->result();
         editor->deleteLater();
     }
-    if (!self || !active())
+    if (!active())
         co_return;
     if (edited) {
-        auto saving =
-            controller.library().saveFolder(edited->name, edited->category,
-                                            folder ? std::optional<QString>(folder->id) : std::nullopt);
+        auto saving = forOwner(
+            this, controller.library().saveFolder(edited->name, edited->category,
+                                                  folder ? std::optional<QString>(folder->id) : std::nullopt));
         co_await std::move(saving);
-        if (!self || !active())
+        if (!active())
             co_return;
     }
     auto loading = loadNow();
@@ -438,26 +426,21 @@ QCoro::Task<void> FolderPicker::editNow(std::optional<DocumentFolder> folder)
 
 QCoro::Task<void> FolderPicker::remove(DocumentFolder folder)
 {
-    QPointer<FolderPicker> self(this);
-    std::function<QCoro::Task<void>()> action = [self, folder]() -> QCoro::Task<void> {
-        if (self)
-            co_await self->removeNow(folder);
-    };
+    std::function<QCoro::Task<void>()> action = [this, folder] { return removeNow(folder); };
     auto running = run(std::move(action));
     co_await std::move(running);
 }
 
 QCoro::Task<void> FolderPicker::removeNow(DocumentFolder folder)
 {
-    QPointer<FolderPicker> self(this);
-    auto asking = confirmFolderDelete(this, folder.name);
+    auto asking = forOwner(this, confirmFolderDelete(this, folder.name));
     const bool yes = co_await std::move(asking);
-    if (!self || !active())
+    if (!active())
         co_return;
     if (yes) {
-        auto deleting = controller.library().deleteFolder(folder.id);
+        auto deleting = forOwner(this, controller.library().deleteFolder(folder.id));
         co_await std::move(deleting);
-        if (!self || !active())
+        if (!active())
             co_return;
     }
     auto loading = loadNow();

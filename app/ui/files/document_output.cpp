@@ -2,6 +2,7 @@
 
 #include "app_controller.h"
 #include "l10n/app_localizations.h"
+#include "platform/async/for_owner.h"
 #include "services/backend/api_failure.h"
 #include "ui/files/print_module.h"
 #include "ui/kit/await_dialog.h"
@@ -168,22 +169,21 @@ private:
     {
         if (busy || !isActive())
             co_return;
-        QPointer<ExportSheetContent> self(this);
         // The button is disabled while the dialog is open, which sends the focus on.
         const bool focused = window()->focusWidget() == choose;
         setBusy(true);
         failure->hide();
         bool saved = false;
         try {
-            QCoro::Task<std::optional<QString>> saving = documentSaveDialog()(data, name, std::nullopt);
+            QCoro::Task<std::optional<QString>> saving =
+                forOwner(this, documentSaveDialog()(data, name, std::nullopt));
             const std::optional<QString> path = co_await std::move(saving);
             saved = path.has_value();
+        } catch (const OwnerGone &) {
+            throw;
         } catch (...) {
-            if (self)
-                failure->show();
+            failure->show();
         }
-        if (!self)
-            co_return;
         setBusy(false);
         if (saved && sheet)
             sheet->finishWith(true);

@@ -2,6 +2,7 @@
 
 #include "app_controller.h"
 #include "l10n/app_localizations.h"
+#include "platform/async/for_owner.h"
 #include "ui/consent/ai_consent_short.h"
 #include "ui/kit/auth_parts.h"
 #include "ui/kit/launch.h"
@@ -110,17 +111,19 @@ QCoro::Task<void> AiWelcomeStep::choose(bool agreed)
 {
     if (busy)
         co_return;
-    QPointer<AiWelcomeStep> self(this);
     busy = true;
     render();
     bool failed = false;
     try {
-        co_await onDone(agreed);
+        QCoro::Task<void> finishing = forOwner(this, onDone(agreed));
+        co_await std::move(finishing);
+    } catch (const OwnerGone &) {
+        throw;
     } catch (...) {
         failed = true;
     }
     // On success the root replaces the onboarding screen; the buttons stay disabled until then.
-    if (self && failed) {
+    if (failed) {
         busy = false;
         render();
     }

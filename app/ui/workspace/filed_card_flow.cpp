@@ -2,6 +2,7 @@
 
 #include "app_controller.h"
 #include "l10n/app_localizations.h"
+#include "platform/async/for_owner.h"
 #include "services/backend/api_failure.h"
 #include "services/deadlines/deadline_kind_label.h"
 #include "services/deadlines/deadline_remember.h"
@@ -61,14 +62,16 @@ void FiledCardFlow::setDocument(const OvraDocument &document)
 
 QCoro::Task<void> FiledCardFlow::reload()
 {
-    QPointer<FiledCardFlow> self(this);
     const int generation = ++reloadCount;
     QList<DeadlineSuggestion> found;
-    if (cardHooks.suggestions)
-        found = co_await cardHooks.suggestions(cardDocument, deadlineEnv.now());
-    else if (deadlineEnv.remember)
+    if (cardHooks.suggestions) {
+        QCoro::Task<QList<DeadlineSuggestion>> asking =
+            forOwner(this, cardHooks.suggestions(cardDocument, deadlineEnv.now()));
+        found = co_await std::move(asking);
+    } else if (deadlineEnv.remember) {
         found = deadlineEnv.remember->suggestionsFor(cardDocument, deadlineEnv.now());
-    if (!self || generation != reloadCount)
+    }
+    if (generation != reloadCount)
         co_return;
     loadedSuggestions = found;
     emit changed();
@@ -76,15 +79,18 @@ QCoro::Task<void> FiledCardFlow::reload()
 
 QCoro::Task<void> FiledCardFlow::loadPair()
 {
-    QPointer<FiledCardFlow> self(this);
     const int generation = ++pairLoadCount;
     std::optional<DuplicatePair> pair;
     try {
-        pair = co_await appController.library().duplicatePair(cardDocument);
+        QCoro::Task<std::optional<DuplicatePair>> asking =
+            forOwner(this, appController.library().duplicatePair(cardDocument));
+        pair = co_await std::move(asking);
+    } catch (const OwnerGone &) {
+        throw;
     } catch (...) {
         pair.reset(); // the pair is optional: no hint
     }
-    if (!self || generation != pairLoadCount)
+    if (generation != pairLoadCount)
         co_return;
     duplicatePair = pair;
     pairIsLoaded = true;
@@ -126,43 +132,39 @@ QCoro::Task<void> FiledCardFlow::remember(DeadlineSuggestion suggestion)
         co_await openSheet(draftFor(suggestion), suggestion);
         co_return;
     }
-    QPointer<FiledCardFlow> self(this);
     rememberRunning = true;
     shownError.reset();
     emit changed();
     try {
-        const RememberOutcome outcome = co_await deadlineEnv.remember->remember(cardDocument, suggestion);
-        if (!self)
-            co_return;
+        QCoro::Task<RememberOutcome> remembering =
+            forOwner(this, deadlineEnv.remember->remember(cardDocument, suggestion));
+        const RememberOutcome outcome = co_await std::move(remembering);
         rememberRunning = false;
         savedResult = rememberedMessage(cardHooks.texts(), outcome, *suggestion.date, deadlineEnv.now());
         emit changed();
     } catch (const ApiFailure &failure) {
-        if (!self)
-            co_return;
         rememberRunning = false;
         shownError = errorMessage(cardHooks.texts(), failure.code());
         emit changed();
         if (failure.code() == QLatin1String("deadline_exists") && deadlineEnv.controller)
             startInBackground(deadlineEnv.controller->load(), deadlineEnv.reportError);
+    } catch (const OwnerGone &) {
+        throw;
     } catch (...) {
-        if (self) {
-            rememberRunning = false;
-            emit changed();
-        }
+        rememberRunning = false;
+        emit changed();
         throw;
     }
 }
 
 QCoro::Task<void> FiledCardFlow::openSheet(DeadlineDraft draft, std::optional<DeadlineSuggestion> suggestion)
 {
-    QPointer<FiledCardFlow> self(this);
     const int before = ownCount();
     bool notADeadline = false;
-    if (cardHooks.openSheet)
-        notADeadline = co_await cardHooks.openSheet(draft, suggestion.has_value());
-    if (!self)
-        co_return;
+    if (cardHooks.openSheet) {
+        QCoro::Task<bool> showing = forOwner(this, cardHooks.openSheet(draft, suggestion.has_value()));
+        notADeadline = co_await std::move(showing);
+    }
     if (notADeadline && suggestion)
         startDetached(dismissSuggestion(*suggestion));
     if (ownCount() > before)
@@ -189,13 +191,12 @@ QCoro::Task<void> FiledCardFlow::dismissSuggestion(DeadlineSuggestion suggestion
 
 QCoro::Task<bool> FiledCardFlow::deleteDuplicate(DuplicatePair pair)
 {
-    QPointer<FiledCardFlow> self(this);
     const bool own = pair.duplicate.id == cardDocument.id;
     bool done = false;
-    if (cardHooks.confirmDeleteDuplicate)
-        done = co_await cardHooks.confirmDeleteDuplicate(pair);
-    if (!self)
-        co_return done;
+    if (cardHooks.confirmDeleteDuplicate) {
+        QCoro::Task<bool> confirming = forOwner(this, cardHooks.confirmDeleteDuplicate(pair));
+        done = co_await std::move(confirming);
+    }
     if (done && own) {
         emit focusAddRequested();
         emit closed();

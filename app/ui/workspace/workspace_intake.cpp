@@ -2,6 +2,7 @@
 
 #include "app_controller.h"
 #include "l10n/app_localizations.h"
+#include "platform/async/for_owner.h"
 #include "services/backend/api_failure.h"
 #include "services/drafts/draft_store_exception.h"
 #include "platform/async/background_task.h"
@@ -83,7 +84,6 @@ QCoro::Task<void> WorkspaceIntake::add(std::optional<QString> direct)
 {
     if (importRunning || addRunning)
         co_return;
-    QPointer<WorkspaceIntake> self(this);
     setAdding(true);
     std::unique_ptr<CaptureService> service = makeCapture();
     QList<CapturedFile> further;
@@ -92,11 +92,10 @@ QCoro::Task<void> WorkspaceIntake::add(std::optional<QString> direct)
     try {
         SampleWorkspaceExit exit;
         exit.ask = screenHooks.askLeaveDemo;
-        std::optional<CapturedFile> first = co_await chooseAndCapture(dialogContext, *service,
-                                                                      appController.session().isDemo(),
-                                                                      direct, further, exit, report);
-        if (!self)
-            co_return;
+        QCoro::Task<std::optional<CapturedFile>> choosing =
+            forOwner(this, chooseAndCapture(dialogContext, *service, appController.session().isDemo(), direct,
+                                            further, exit, report));
+        std::optional<CapturedFile> first = co_await std::move(choosing);
         if (exit.leave)
             emit leaveDemoRequested();
         if (!shown() || (!first && further.isEmpty() && report.isEmpty())) {
@@ -114,19 +113,17 @@ QCoro::Task<void> WorkspaceIntake::add(std::optional<QString> direct)
             source.read = [file]() -> QCoro::Task<CapturedFile> { co_return file; };
             sources << source;
         }
-        co_await importAll(sources, report.rejected, report.scanDropped);
-        if (!self)
-            co_return;
+        QCoro::Task<void> importing = forOwner(this, importAll(sources, report.rejected, report.scanDropped));
+        co_await std::move(importing);
+    } catch (const OwnerGone &) {
+        throw;
     } catch (...) {
         code = expectedFailureCode(std::current_exception());
         if (!code) {
-            if (self)
-                setAdding(false);
+            setAdding(false);
             throw;
         }
     }
-    if (!self)
-        co_return;
     if (code && shown())
         fail(*code);
     setAdding(false);
@@ -135,7 +132,6 @@ QCoro::Task<void> WorkspaceIntake::add(std::optional<QString> direct)
 QCoro::Task<void> WorkspaceIntake::importAll(QList<Source> sources, CaptureRejections rejected,
                                              int scanDropped)
 {
-    QPointer<WorkspaceIntake> self(this);
     const bool hasSource = !sources.isEmpty();
     if (hasSource)
         setImporting(true);
@@ -150,12 +146,10 @@ QCoro::Task<void> WorkspaceIntake::importAll(QList<Source> sources, CaptureRejec
         try {
             if (source.incoming)
                 unread.removeOne(*source.incoming);
-            CapturedFile file = co_await source.read();
-            if (!self)
-                co_return;
-            std::optional<OvraDocument> document = co_await appController.uploads().import(file);
-            if (!self)
-                co_return;
+            QCoro::Task<CapturedFile> reading = forOwner(this, source.read());
+            CapturedFile file = co_await std::move(reading);
+            QCoro::Task<std::optional<OvraDocument>> importing = forOwner(this, appController.uploads().import(file));
+            std::optional<OvraDocument> document = co_await std::move(importing);
             if (!shown()) {
                 // Gone: what this batch has not read yet goes back to the inbox, and a screen
                 // shown again later is not left busy.
@@ -167,19 +161,17 @@ QCoro::Task<void> WorkspaceIntake::importAll(QList<Source> sources, CaptureRejec
                 ++tally.uploaded;
             else
                 ++tally.queued;
+        } catch (const OwnerGone &) {
+            throw;
         } catch (...) {
             code = expectedFailureCode(std::current_exception());
             if (!code) {
-                if (self) {
-                    returnUnread();
-                    if (hasSource && shown())
-                        setImporting(false);
-                }
+                returnUnread();
+                if (hasSource && shown())
+                    setImporting(false);
                 throw;
             }
         }
-        if (!self)
-            co_return;
         if (code)
             tally.failures << CaptureRejection{source.name, *code};
     }
@@ -190,8 +182,9 @@ QCoro::Task<void> WorkspaceIntake::importAll(QList<Source> sources, CaptureRejec
     if (hasSource)
         setImporting(false);
     if (tally.uploaded > 0 && screenHooks.resetSearch) {
-        co_await screenHooks.resetSearch();
-        if (!self || !shown())
+        QCoro::Task<void> resetting = forOwner(this, screenHooks.resetSearch());
+        co_await std::move(resetting);
+        if (!shown())
             co_return;
     }
     const BatchOutcome outcome = batchOutcome(screenHooks.texts(), tally,
@@ -200,8 +193,10 @@ QCoro::Task<void> WorkspaceIntake::importAll(QList<Source> sources, CaptureRejec
     switch (outcome.kind) {
     case BatchOutcome::Kind::report:
         if (screenHooks.report) {
-            co_await screenHooks.report(outcome.imported, outcome.failed, outcome.note, outcome.total);
-            if (!self || !shown())
+            QCoro::Task<void> reporting =
+                forOwner(this, screenHooks.report(outcome.imported, outcome.failed, outcome.note, outcome.total));
+            co_await std::move(reporting);
+            if (!shown())
                 co_return;
         }
         break;
@@ -227,7 +222,6 @@ void WorkspaceIntake::drainIncoming()
 
 QCoro::Task<void> WorkspaceIntake::drain()
 {
-    QPointer<WorkspaceIntake> self(this);
     const IncomingFiles files = hostInbox->take();
     std::shared_ptr<CaptureService> service(makeCapture());
     setAdding(true);
@@ -244,14 +238,14 @@ QCoro::Task<void> WorkspaceIntake::drain()
         sources << source;
     }
     try {
-        co_await importAll(sources);
+        QCoro::Task<void> importing = forOwner(this, importAll(sources));
+        co_await std::move(importing);
+    } catch (const OwnerGone &) {
+        throw;
     } catch (...) {
-        if (self)
-            setAdding(false);
+        setAdding(false);
         throw;
     }
-    if (!self)
-        co_return;
     setAdding(false);
     drainIncoming();
 }

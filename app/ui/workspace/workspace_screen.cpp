@@ -2,6 +2,7 @@
 
 #include "app_controller.h"
 #include "l10n/app_localizations.h"
+#include "platform/async/for_owner.h"
 #include "services/backend/api_failure.h"
 #include "services/clock.h"
 #include "services/deadlines/deadline_controller.h"
@@ -688,15 +689,15 @@ QCoro::Task<void> WorkspaceScreen::showDraftMenu(LocalDraft draft, QPointer<QWid
 {
     if (!anchor)
         co_return;
-    QPointer<WorkspaceScreen> self(this);
     const AppLocalizations &texts = AppLocalizations::of(this);
     auto *menu = new OvraMenu(anchor);
     menu->setObjectName(QStringLiteral("draft-menu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addEntry(texts.uploadNow(), QStringLiteral("draft-upload"));
     menu->addEntry(texts.removeDraft(), QStringLiteral("draft-remove"), true);
-    QAction *chosen = co_await awaitMenu(menu, menu->positionBelow(anchor));
-    if (!chosen || !self)
+    QCoro::Task<QAction *> choosing = forOwner(this, awaitMenu(menu, menu->positionBelow(anchor)));
+    QAction *chosen = co_await std::move(choosing);
+    if (!chosen)
         co_return;
     const QString choice = chosen->objectName();
     if (choice == QLatin1String("draft-upload") || choice == QLatin1String("draft-remove"))
@@ -705,13 +706,13 @@ QCoro::Task<void> WorkspaceScreen::showDraftMenu(LocalDraft draft, QPointer<QWid
 
 QCoro::Task<void> WorkspaceScreen::actOnDraft(LocalDraft draft, bool uploadNow)
 {
-    QPointer<WorkspaceScreen> self(this);
     const AppLocalizations *l = &AppLocalizations::of(this);
     AppController *app = &controller;
     try {
         if (uploadNow) {
-            co_await app->uploads().uploadDraft(draft);
-            if (!self || !shown())
+            QCoro::Task<void> uploading = forOwner(this, app->uploads().uploadDraft(draft));
+            co_await std::move(uploading);
+            if (!shown())
                 co_return;
             const bool stillWaiting = std::any_of(app->uploads().drafts().cbegin(),
                                                   app->uploads().drafts().cend(),
@@ -719,18 +720,20 @@ QCoro::Task<void> WorkspaceScreen::actOnDraft(LocalDraft draft, bool uploadNow)
             if (stillWaiting) {
                 message(l->uploadWaitingForSlots());
             } else {
-                co_await searching->resetSearch();
-                if (self && shown())
+                QCoro::Task<void> resetting = forOwner(this, searching->resetSearch());
+                co_await std::move(resetting);
+                if (shown())
                     message(l->cloudSaved());
             }
         } else {
-            co_await app->uploads().removeDraft(draft);
+            QCoro::Task<void> removing = forOwner(this, app->uploads().removeDraft(draft));
+            co_await std::move(removing);
         }
     } catch (const ApiFailure &failure) {
-        if (self && shown())
+        if (shown())
             message(errorMessage(*l, failure.code()));
     } catch (const DraftStoreException &failure) {
-        if (self && shown())
+        if (shown())
             message(errorMessage(*l, failure.code()));
     }
 }

@@ -1,6 +1,7 @@
 #include "ui/document/reader/document_reader.h"
 
 #include "l10n/app_localizations.h"
+#include "platform/async/for_owner.h"
 #include "ui/kit/keyboard.h"
 #include "ui/kit/launch.h"
 #include "ui/kit/live_region.h"
@@ -496,20 +497,27 @@ void DocumentReader::decodeWanted()
     }
 }
 
+namespace {
+
+// Decoding a page image takes long enough to be felt: never on the UI thread. A page that
+// cannot be decoded answers a null image.
+QCoro::Task<QImage> decodeOffThread(QByteArray bytes)
+{
+    try {
+        QFuture<QImage> work = QtConcurrent::run(&decodePageImage, bytes);
+        co_return co_await work;
+    } catch (...) {
+        co_return QImage();
+    }
+}
+
+} // namespace
+
 QCoro::Task<void> DocumentReader::decode(int page, QByteArray bytes)
 {
-    QPointer<DocumentReader> self(this);
     decoding.insert(page, bytes);
-    QImage image;
-    try {
-        // Decoding a page image takes long enough to be felt: never on the UI thread.
-        QFuture<QImage> work = QtConcurrent::run(&decodePageImage, bytes);
-        image = co_await work;
-    } catch (...) {
-        image = QImage();
-    }
-    if (!self)
-        co_return;
+    QCoro::Task<QImage> decodingImage = forOwner(this, decodeOffThread(bytes));
+    const QImage image = co_await std::move(decodingImage);
     if (decoding.value(page) == bytes)
         decoding.remove(page);
     if (!viewState->isCached(page) || viewState->bytes(page) != bytes || !viewState->wanted().contains(page))

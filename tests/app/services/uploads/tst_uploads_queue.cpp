@@ -1,5 +1,6 @@
 #include "services/uploads/upload_queue.h"
 
+#include "platform/async/background_task.h"
 #include "platform/async/shared_operation.h"
 #include "platform/secure_store/memory_secure_store.h"
 #include "services/backend/api_failure.h"
@@ -174,6 +175,8 @@ private slots:
     void uploadAnswerForAnEndedSessionIsDropped();
     void endedSessionsSlotRefusalLeavesTheNewSessionAlone_data();
     void endedSessionsSlotRefusalLeavesTheNewSessionAlone();
+    void queueGoneDuringAnUploadEndsTheImportQuietly_data();
+    void queueGoneDuringAnUploadEndsTheImportQuietly();
     void permanentRefusal_data();
     void permanentRefusal();
     void refusedDraftMarkGoesWithWorkspace();
@@ -440,6 +443,51 @@ void TestUploadQueue::uploadAnswerForAnEndedSessionIsDropped_data()
         QTest::addRow("%s, signed out", answer) << QString::fromLatin1(answer) << false;
         QTest::addRow("%s, signed in again", answer) << QString::fromLatin1(answer) << true;
     }
+}
+
+void TestUploadQueue::queueGoneDuringAnUploadEndsTheImportQuietly_data()
+{
+    QTest::addColumn<QString>("answer");
+    for (const char *answer : {"accepted", "connection_error", "file_too_large"})
+        QTest::newRow(answer) << QString::fromLatin1(answer);
+}
+
+// The queue goes (with the application state around it) while an upload waits for the server:
+// whatever the server answers, the import ends as work whose owner went, never with a made-up
+// failure such as "unauthorized" for a screen to show, and the upload is sent only once.
+void TestUploadQueue::queueGoneDuringAnUploadEndsTheImportQuietly()
+{
+    QFETCH(QString, answer);
+    FakeGate gate;
+    FakeStep &step = backend->next("uploadDocument").waitFor(gate);
+    if (answer == "accepted")
+        step.answer(backend->addDocument(userId, makeDocument({}, "a.pdf")));
+    else if (answer == "connection_error")
+        step.fail(ApiFailure::connectionError());
+    else
+        step.fail(answer, 413);
+    PendingImport pending;
+    importInto(&host->queue, pdf("a.pdf"), &pending);
+    QVERIFY(QTest::qWaitFor([&] { return gate.waiting() == 1; }, 5000));
+
+    host.reset();
+    gate.open();
+    QVERIFY(QTest::qWaitFor([&] { return pending.ended(); }, 5000));
+    QVERIFY(!pending.result);
+    try {
+        std::rethrow_exception(pending.error);
+    } catch (const OwnerGone &gone) {
+        QVERIFY(!gone.unexpected());
+    } catch (const ApiFailure &failure) {
+        QFAIL(qPrintable(QStringLiteral("ended with the failure ") + failure.code()));
+    } catch (...) {
+        QFAIL("ended with an unexpected error");
+    }
+    QCOMPARE(backend->count("uploadDocument"), 1);
+
+    // For the cleanup's checks: a state as the test began.
+    host = std::make_unique<QueueHost>(*backend, *clock, dir->path());
+    host->signIn(userId);
 }
 
 // The upload's answer arrives after its session ended: nothing of it reaches the queue's state

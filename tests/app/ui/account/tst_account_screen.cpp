@@ -8,6 +8,7 @@
 
 #include "app/app_controller_fixture.h"
 #include "l10n/app_localizations.h"
+#include "platform/async/background_task.h"
 #include "profile_photo_controller.h"
 #include "services/profile/profile_photo.h"
 #include "support/fake_account_backend.h"
@@ -27,6 +28,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -260,6 +262,8 @@ private slots:
     void changePhoto_data();
     void changePhoto();
     void removePhoto();
+    void closedWhileItsWorkWaitsEndsQuietly_data();
+    void closedWhileItsWorkWaitsEndsQuietly();
     void photoSheetLinesUpAtTheInset_data();
     void photoSheetLinesUpAtTheInset();
 
@@ -681,6 +685,46 @@ void AccountScreenTest::removePhoto()
     QCOMPARE(avatar->accessibleName(), s.texts().profilePhotoChange());
     QVERIFY(s.backend().photos.isEmpty());
     QVERIFY(!avatar->findChild<ProfileAvatar *>()->showsPhoto());
+}
+
+void AccountScreenTest::closedWhileItsWorkWaitsEndsQuietly_data()
+{
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("the photo is removed") << false;
+    QTest::newRow("the removal fails") << true;
+}
+
+// The page is closed while the photo's removal waits for the server: when the answer comes,
+// the screen's work ends without a word (no message in the window, nothing reported), and the
+// removal itself, the application's, still takes place.
+void AccountScreenTest::closedWhileItsWorkWaitsEndsQuietly()
+{
+    QFETCH(bool, fails);
+    Screen s(QStringLiteral("de"));
+    s.signIn(true);
+    QTRY_VERIFY(s.app.controller->profilePhoto().photo());
+    s.click(QStringLiteral("account-avatar"));
+    QVERIFY(s.shown(QStringLiteral("profile-photo-remove")));
+    FakeGate gate;
+    FakeStep &step = s.backend().next(QStringLiteral("deleteProfilePhoto")).waitFor(gate);
+    if (fails)
+        step.fail(QStringLiteral("network_error"), 0);
+    const int before = backgroundTasksRunning();
+    s.click(QStringLiteral("profile-photo-remove"));
+    QTRY_COMPARE(gate.waiting(), 1);
+    QPointer<QWidget> page = s.page;
+    QVERIFY(s.navigator->popPage(s.page));
+    s.page = nullptr;
+    s.settle();
+    QTRY_VERIFY(!page);
+
+    gate.open();
+    s.settle();
+    QTRY_VERIFY(backgroundTasksRunning() < before + 1);
+    MessageHost *host = MessageHost::of(s.navigator);
+    QVERIFY2(!host || !host->isShowing(), qPrintable(host ? host->text() : QString()));
+    QVERIFY(s.app.backgroundErrors.isEmpty());
+    QCOMPARE(s.backend().photos.isEmpty(), !fails);
 }
 
 void AccountScreenTest::photoSheetLinesUpAtTheInset_data()
