@@ -140,7 +140,10 @@ SupabaseBackend::SessionPair SupabaseBackend::resolve(const std::optional<QStrin
 
 void SupabaseBackend::check(const QPointer<SupabaseBackend> &self, const SessionPair &pair)
 {
-    if (!self || self->liveSessionId != pair.sessionId)
+    // A backend gone during the wait is not a refused session: the work just ends.
+    if (!self)
+        throw OwnerGone();
+    if (self->liveSessionId != pair.sessionId)
         throw ApiFailure::unauthorized(401);
     const std::optional<platform::supabase::AuthUser> user = self->client->auth().currentUser();
     if (!user || user->id != pair.userId)

@@ -183,7 +183,8 @@ private:
         QPointer<SupabaseBackend> backend;
         SessionPair pair;
 
-        // Throws unauthorized (401) unless the backend lives and the session is still signed in.
+        // Ends the work (OwnerGone) when the backend went; throws unauthorized (401) unless the
+        // session the operation began in is still signed in.
         void check() const { SupabaseBackend::check(backend, pair); }
     };
 

@@ -208,6 +208,44 @@ private Q_SLOTS:
         QCOMPARE(failure, ApiFailure::unauthorized(401));
     }
 
+    // The backend destroyed while a call waits for the server: the call ends as work whose owner
+    // went, not as a session the server refused (which would sign the user out).
+    void aBackendGoneWhileWaitingEndsTheCallQuietly_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("document") << "readDocument"
+                                  << "/rest/v1/documents";
+        QTest::newRow("folders") << "listFolders"
+                                 << "/rest/v1/folders";
+    }
+    void aBackendGoneWhileWaitingEndsTheCallQuietly()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, path);
+        const SignInResult session = signIn(QStringLiteral("weg@example.org"));
+        Fault held;
+        held.hold = [&](std::function<void()> send) {
+            backend.reset();
+            send();
+        };
+        server->scriptFault("GET", path, held);
+        bool ownerGone = false;
+        std::optional<ApiFailure> failure;
+        try {
+            if (operation == "readDocument")
+                await(backend->readDocument(QStringLiteral("d1"), session.sessionId));
+            else
+                await(backend->listFolders(session.sessionId));
+        } catch (const OwnerGone &) {
+            ownerGone = true;
+        } catch (const ApiFailure &caught) {
+            failure = caught;
+        }
+        QVERIFY(!backend);
+        QVERIFY2(ownerGone, failure ? qPrintable(failure->code()) : "ended otherwise");
+    }
+
     void searchCutsTheQuery_data()
     {
         QTest::addColumn<QString>("query");
