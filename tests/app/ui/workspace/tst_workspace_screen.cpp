@@ -413,14 +413,19 @@ private slots:
         QTRY_VERIFY(f.find(QStringLiteral("header-error")) && f.find(QStringLiteral("header-error"))->isVisible());
         auto *header = f.find<DocumentListHeader>(QStringLiteral("document-list-header"));
         QVERIFY(header);
-        QList<QWidget *> tabbed;
-        for (QWidget *w = f.window.nextInFocusChain(); w != &f.window; w = w->nextInFocusChain())
-            if (header->isAncestorOf(w) && w->isVisible() && (w->focusPolicy() & Qt::TabFocus))
-                tabbed << w;
+        const auto tabChain = [&] {
+            QList<QWidget *> chain;
+            for (QWidget *w = f.window.nextInFocusChain(); w != &f.window; w = w->nextInFocusChain())
+                if (header->isAncestorOf(w) && w->isVisible() && (w->focusPolicy() & Qt::TabFocus))
+                    chain << w;
+            return chain;
+        };
+        // The order is set again on the next turn of the event loop, before a key can reach it.
+        QTRY_VERIFY(tabChain().size() >= 4
+                    && tabChain().at(1)->parentWidget() == f.find(QStringLiteral("header-error"))->parentWidget());
+        const QList<QWidget *> tabbed = tabChain();
         // The line, the error's retry, the tiles and the search field, in that order.
-        QVERIFY2(tabbed.size() >= 4, qPrintable(QString::number(tabbed.size())));
         QCOMPARE(tabbed.first(), f.find(QStringLiteral("deadline-line")));
-        QCOMPARE(tabbed.at(1)->parentWidget(), f.find(QStringLiteral("header-error"))->parentWidget());
         QCOMPARE(tabbed.last(), f.find(QStringLiteral("document-search")));
         for (qsizetype i = 1; i < tabbed.size(); ++i)
             QVERIFY2(tabbed[i - 1]->mapTo(header, QPoint(0, 0)).y() <= tabbed[i]->mapTo(header, QPoint(0, 0)).y(),
