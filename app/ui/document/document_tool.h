@@ -14,8 +14,8 @@ class QAction;
 
 // One tool of the toolbar: an icon (or a progress ring, or an empty box) over a short label.
 // Its command is its default action, which gives it its label (the action's iconText) and its
-// enabled state, and which a click, Enter or Space triggers; the spec adds what only the tool
-// shows (its identifier, accessible name, badge and progress ring).
+// enabled state, and which a click, Enter or Space triggers; its DocumentToolSpec adds what only
+// the tool shows (its identifier, accessible name, badge and progress ring).
 class DocumentTool : public QToolButton
 {
     Q_OBJECT

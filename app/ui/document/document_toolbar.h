@@ -20,8 +20,8 @@ public:
     explicit DocumentToolbar(QWidget *parent = nullptr);
 
     // Replaces the tools when their kinds differ, else updates them in place. Each tool shows
-    // its command's action of actions: the spec's label becomes the action's iconText and its
-    // enabled state the action's.
+    // its command's action of actions: the DocumentToolSpec's label becomes the action's
+    // iconText and its enabled state the action's.
     void setTools(const QList<DocumentToolSpec> &specs, DocumentActions &actions);
     DocumentTool *tool(DocumentAction kind) const;
     QList<DocumentTool *> tools() const { return toolList; }

@@ -196,11 +196,11 @@ private slots:
         auto *layout = new QVBoxLayout(&host);
         auto *other = new QPushButton(QStringLiteral("x"), &host);
         layout->addWidget(other);
-        DocumentNoticeSpec spec;
-        spec.key = QStringLiteral("document-notice-deadline");
-        spec.text = AppLocalizations::of(&host).readerDeadlineChip(QStringLiteral("3"));
-        spec.tap = DocumentNoticeTap::deadlines;
-        auto *notice = new DocumentNoticeView(spec, &host);
+        DocumentNoticeSpec shown;
+        shown.key = QStringLiteral("document-notice-deadline");
+        shown.text = AppLocalizations::of(&host).readerDeadlineChip(QStringLiteral("3"));
+        shown.tap = DocumentNoticeTap::deadlines;
+        auto *notice = new DocumentNoticeView(shown, &host);
         layout->addWidget(notice);
         host.resize(600, 200);
         host.show();
@@ -232,7 +232,7 @@ private slots:
                 if (near(image.pixel(x, y), OvraColors::amber)) {
                     ++amber;
                     QVERIFY2(!clear.contains(x, y), qPrintable(QStringLiteral("ring at %1,%2 by the text %3")
-                                                                   .arg(x).arg(y).arg(spec.text)));
+                                                                   .arg(x).arg(y).arg(shown.text)));
                 }
         QVERIFY(amber > 20);
     }
