@@ -70,7 +70,10 @@ QCoro::Task<void> AppController::initialize()
     std::optional<QString> restored;
     if (auto *passwordless = dynamic_cast<PasswordlessBackend *>(activeBackend.get())) {
         try {
-            restored = co_await passwordless->restoreSession();
+            QCoro::Task<std::optional<QString>> restoring = forOwner(this, passwordless->restoreSession());
+            restored = co_await std::move(restoring);
+        } catch (const OwnerGone &) {
+            throw;
         } catch (...) {
             qCDebug(stateLog) << "the kept session could not be restored";
             restored.reset();
@@ -80,14 +83,17 @@ QCoro::Task<void> AppController::initialize()
         if (!(signedOut && signedOut->toBool())) {
             const std::shared_ptr<platform::SecureStore> store = secureStore;
             try {
-                restored = co_await store->read(sessionStoreKey);
+                QCoro::Task<std::optional<QString>> reading = forOwner(this, store->read(sessionStoreKey));
+                restored = co_await std::move(reading);
+            } catch (const OwnerGone &) {
+                throw;
             } catch (...) {
                 qCDebug(stateLog) << "the kept session could not be read";
                 restored.reset();
             }
         }
     }
-    if (!self || disposed)
+    if (disposed)
         co_return;
 
     sessionState->setBusy(true);
@@ -98,42 +104,39 @@ QCoro::Task<void> AppController::initialize()
     try {
         bool capabilitiesRead = false;
         try {
-            const BackendCapabilities capabilities = co_await activeBackend->capabilities();
-            if (self && !disposed) {
+            QCoro::Task<BackendCapabilities> asking = forOwner(this, activeBackend->capabilities());
+            const BackendCapabilities capabilities = co_await std::move(asking);
+            if (!disposed) {
                 sessionState->setCapabilities(capabilities);
                 capabilitiesRead = true;
             }
         } catch (const ApiFailure &failure) {
             qCDebug(stateLog) << "the server's capabilities were not read:" << failure.code();
         }
-        if (!self)
-            co_return;
 
         if (capabilitiesRead && restored && sessionState->currentGeneration() == startGeneration
             && !sessionState->isDemo()) {
             std::optional<OvraUser> account;
             try {
-                account = co_await activeBackend->readAccount(*restored);
+                QCoro::Task<OvraUser> readingAccount = forOwner(this, activeBackend->readAccount(*restored));
+                account = co_await std::move(readingAccount);
             } catch (const ApiFailure &) {
                 // Signed out; the stored session itself stays as it is.
             }
-            if (!self)
-                co_return;
             if (account && !disposed && sessionState->currentGeneration() == startGeneration
                 && !sessionState->isDemo()) {
                 activeBackend->adoptSession(*restored);
                 sessionState->restore(*account);
                 startInBackground(deadlineController->load(), backgroundReporter());
-                co_await reload();
-                if (!self)
-                    co_return;
+                QCoro::Task<void> reloading = forOwner(this, reload());
+                co_await std::move(reloading);
             }
         }
+    } catch (const OwnerGone &) {
+        throw;
     } catch (...) {
-        if (self) {
-            sessionState->setBusy(false);
-            sessionState->announce();
-        }
+        sessionState->setBusy(false);
+        sessionState->announce();
         throw;
     }
     sessionState->setBusy(false);
@@ -389,22 +392,23 @@ QCoro::Task<void> AppController::signOut()
 
 QCoro::Task<void> AppController::runSignOut()
 {
-    QPointer<AppController> self(this);
     if (deadlineController->hasWaitingDeletes()) {
         // Deletions still in their undo window go out now; the sign-out does not wait for them
         // longer than a moment, and their failure does not keep the user signed in.
         const SharedOperation<void> flushing =
             SharedOperation<void>::start(deadlineController->flushDeletes());
         try {
-            const bool inTime = co_await awaitWithin(timeSource, flushing, deadlineFlushLimit);
+            QCoro::Task<bool> flushingInTime =
+                forOwner(this, awaitWithin(timeSource, flushing, deadlineFlushLimit));
+            const bool inTime = co_await std::move(flushingInTime);
             if (!inTime)
                 qCWarning(stateLog) << "sign-out: pending deadline deletions still running";
+        } catch (const OwnerGone &) {
+            throw;
         } catch (...) {
             qCWarning(stateLog) << "sign-out: pending deadline deletions failed:"
                                 << exceptionTypeName(std::current_exception());
         }
-        if (!self)
-            co_return;
     }
 
     const std::optional<QString> oldSession = activeBackend->sessionId();

@@ -130,6 +130,37 @@ private slots:
         QVERIFY(f->backgroundErrors.isEmpty());
     }
 
+    // The application state goes while its start waits (for the kept session, the server's
+    // capabilities or the account): the start ends as work whose owner went, reporting nothing.
+    void aControllerGoneWhileItStartsEndsTheStartQuietly_data()
+    {
+        QTest::addColumn<QString>("operation");
+        for (const char *operation : {"restoreSession", "capabilities", "readAccount"})
+            QTest::newRow(operation) << QString::fromLatin1(operation);
+    }
+    void aControllerGoneWhileItStartsEndsTheStartQuietly()
+    {
+        QFETCH(QString, operation);
+        auto f = std::make_unique<ControllerFixture>();
+        const OvraUser user = f->backend->addUser(QStringLiteral("ada@example.org"));
+        FakeGate gate;
+        const bool restoring = operation == QLatin1String("restoreSession");
+        f->holdRestorableSession(user.id, restoring ? &gate : nullptr);
+        if (!restoring)
+            f->backend->next(operation).waitFor(gate);
+
+        Run<void> run;
+        QCoro::Task<void> following = follow(f->controller->initialize(), &run);
+        QTRY_COMPARE(gate.waiting(), 1);
+        f->controller.reset();
+        gate.open();
+
+        QTRY_VERIFY(run.done);
+        QVERIFY2(!run.failure, qPrintable(run.failure ? run.failure->code() : QString()));
+        QVERIFY(isOwnerGone(run.otherError));
+        QVERIFY(f->backgroundErrors.isEmpty());
+    }
+
     // The controller goes while its save of a letter waits for the draft store, and then its
     // folder goes (as a test's temporary folder goes after it): what is left of the save creates
     // nothing there again.
