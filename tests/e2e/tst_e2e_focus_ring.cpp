@@ -3,6 +3,7 @@
 // itself (a filled button's blue too), on each of its four sides, on the light screens and on
 // the navy band alike. A pale tint alone, a light ring on a light ground, a dark one on navy or
 // a blue one on the brand's blue fails.
+#include "support/contrast.h"
 #include "e2e_support.h"
 #include "ui/root/ovra_app.h"
 
@@ -22,21 +23,7 @@
 
 namespace {
 
-double luminance(QRgb rgb)
-{
-    const auto channel = [](int c) {
-        const double v = c / 255.0;
-        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
-}
-
-double contrast(QRgb a, QRgb b)
-{
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+using contrast_ratio::contrast;
 
 // How well the ring stands out where the control meets its ground: along the middle of each
 // side, across a band from 3 px outside to 6 px inside the control, the strongest contrast of a

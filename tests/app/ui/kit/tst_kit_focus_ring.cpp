@@ -2,6 +2,7 @@
 // theme is light only): painted on that colour, one of its tones reaches 3:1 by the relative
 // luminance of WCAG 2, so the ring is seen on the navy band, on white and on a filled button
 // alike. The ring is two bands, ink outside and amber inside, as the add button's.
+#include "support/contrast.h"
 #include "ui/kit/keyboard.h"
 #include "ui/kit/theme.h"
 
@@ -13,21 +14,7 @@
 
 namespace {
 
-double luminance(QRgb rgb)
-{
-    const auto channel = [](int c) {
-        const double v = c / 255.0;
-        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
-}
-
-double contrast(QRgb a, QRgb b)
-{
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+using contrast_ratio::contrast;
 
 // The ring painted on a 48 px square of the colour; the pixels of its two bands on the middle
 // of the left side (the outer band at 1 px in, the inner at 3 px).
