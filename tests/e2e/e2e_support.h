@@ -22,6 +22,7 @@
 #include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMimeData>
 #include <QProcess>
@@ -234,6 +235,28 @@ public:
             if (label->isVisible() && (label->text() == text || label->text().contains(text)))
                 return true;
         return false;
+    }
+
+    // From the onboarding's first screen into the sample workspace, its list filled.
+    void enterSampleWorkspace()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(find<QAbstractButton>(QStringLiteral("onboarding-demo")), 15000);
+        find<QAbstractButton>(QStringLiteral("onboarding-demo"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(find<QListView>(QStringLiteral("document-list")), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(find<QListView>(QStringLiteral("document-list"))->model()->rowCount() > 0,
+                                 10000);
+    }
+
+    // Opens the first document by the keyboard: the list takes the focus, Enter opens its row.
+    void openFirstDocument()
+    {
+        auto *list = find<QListView>(QStringLiteral("document-list"));
+        QVERIFY(list);
+        list->setFocus(Qt::TabFocusReason);
+        list->setCurrentIndex(list->model()->index(0, 0));
+        QTRY_VERIFY(list->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("document-detail")), 10000);
     }
 };
 

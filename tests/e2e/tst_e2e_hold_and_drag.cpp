@@ -97,22 +97,9 @@ class TestE2eHoldAndDrag : public QObject, public E2eDriver
     void openSampleWorkspace()
     {
         startProgram(false);
-        QTRY_VERIFY_WITH_TIMEOUT(find<QAbstractButton>(QStringLiteral("onboarding-demo")), 15000);
-        find<QAbstractButton>(QStringLiteral("onboarding-demo"))->click();
-        QTRY_VERIFY_WITH_TIMEOUT(find<QListView>(QStringLiteral("document-list")), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(find<QListView>(QStringLiteral("document-list"))->model()->rowCount() > 0,
-                                 10000);
+        enterSampleWorkspace();
     }
 
-    void openFirstDocument()
-    {
-        auto *list = find<QListView>(QStringLiteral("document-list"));
-        QVERIFY(list);
-        list->setFocus(Qt::TabFocusReason);
-        list->setCurrentIndex(list->model()->index(0, 0));
-        QTest::keyClick(list, Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("document-detail")), 10000);
-    }
 
     // The document's information sheet, a reader sheet, open and settled at half the height.
     ReaderSheet *openInformationSheet()

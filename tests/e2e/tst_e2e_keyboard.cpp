@@ -88,24 +88,10 @@ class TestE2eKeyboard : public QObject, public E2eDriver
     void openSampleWorkspace(const QString &language = QStringLiteral("de"))
     {
         startProgram(false, language);
-        QTRY_VERIFY_WITH_TIMEOUT(find<QAbstractButton>(QStringLiteral("onboarding-demo")), 15000);
-        find<QAbstractButton>(QStringLiteral("onboarding-demo"))->click();
+        enterSampleWorkspace();
         QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("workspace-screen")), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(find<QListView>(QStringLiteral("document-list")), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(find<QListView>(QStringLiteral("document-list"))->model()->rowCount() > 0,
-                                 10000);
     }
 
-    // Opens the first sample document by the keyboard: the list takes the focus, Enter opens its row.
-    void openFirstDocument()
-    {
-        auto *list = find<QListView>(QStringLiteral("document-list"));
-        QVERIFY(list);
-        list->setFocus(Qt::TabFocusReason);
-        list->setCurrentIndex(list->model()->index(0, 0));
-        press(Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("document-detail")), 10000);
-    }
 
     // Signs in against the development server, drops a letter on the window and opens it once
     // the server has filed it: the document screen with its pages in the reader.
