@@ -1,4 +1,6 @@
 #include "services/backend/supabase_backend.h"
+
+#include "platform/async/background_task.h"
 #include "services/backend/supabase_export.h"
 
 #include <QDateTime>
@@ -109,7 +111,7 @@ QCoro::AsyncGenerator<ExportPart> SupabaseBackend::exportAccountParts()
     std::function<std::shared_ptr<account_export::ExportSource>()> open =
         [self]() -> std::shared_ptr<account_export::ExportSource> {
         if (!self)
-            throw ApiFailure::unauthorized(401);
+            throw OwnerGone(); // gone before the stream was listened to: no refused session
         const SessionPair pair = self->resolve(std::nullopt);
         std::function<void()> check = [self, pair] { SupabaseBackend::check(self, pair); };
         const std::optional<QString> email = self->client->auth().currentUser()->email;
