@@ -44,7 +44,8 @@ QCoro::Task<void> AppController::refreshLibraryContext(SessionKey key)
         QCoro::Task<OvraUser> reading = forOwner(this, backend->readAccount(key.sessionId));
         const OvraUser account = co_await std::move(reading);
         if (current() && account.id == key.userId) {
-            QCoro::Task<QList<LocalDraft>> listing = forOwner(this, uploadState->draftStore().list(key.userId));
+            QCoro::Task<QList<LocalDraft>> listing =
+                forOwner(this, uploadState->draftStore().list(key.userId));
             QList<LocalDraft> drafts = co_await std::move(listing);
             if (current()) {
                 sessionState->setAccount(account);

@@ -181,7 +181,8 @@ private slots:
         FakeGate gate;
         f->backend->next(QStringLiteral("saveFolder")).waitFor(gate);
         Run<void> first;
-        QCoro::Task<void> holding = follow(startWaiting(*f->controller, QStringLiteral("saveFolder"), {}), &first);
+        QCoro::Task<void> holding =
+            follow(startWaiting(*f->controller, QStringLiteral("saveFolder"), {}), &first);
         QTRY_COMPARE(gate.waiting(), 1);
         Run<void> second;
         QCoro::Task<void> queued = follow(startWaiting(*f->controller, operation, {}), &second);
