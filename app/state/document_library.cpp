@@ -21,12 +21,6 @@ namespace {
 const QString uploadingStatus = QStringLiteral("uploading");
 const QLatin1StringView invalidCursor{"invalid_cursor"};
 
-// The folder lock's turn as a task, so that forOwner ends a wait whose library went.
-QCoro::Task<AsyncMutex::Guard> turnOf(AsyncMutex &lock)
-{
-    co_return co_await lock.lock();
-}
-
 } // namespace
 
 DocumentLibrary::DocumentLibrary(AppController &owner, std::shared_ptr<VorlindBackend> backend)

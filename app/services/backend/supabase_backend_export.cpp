@@ -89,6 +89,16 @@ private:
 
 } // namespace
 
+std::function<void()> SupabaseBackend::sessionCheck(SessionPair pair)
+{
+    // The export's steps wait in the export, not here: its check is told when this backend went.
+    return [self = QPointer<SupabaseBackend>(this), pair] {
+        if (!self)
+            throw OwnerGone();
+        self->checkSession(pair);
+    };
+}
+
 QCoro::Task<QByteArray> SupabaseBackend::exportAccount()
 {
     return signedIn(std::nullopt, &SupabaseBackend::exportAccountInSession);
@@ -96,7 +106,7 @@ QCoro::Task<QByteArray> SupabaseBackend::exportAccount()
 
 QCoro::Task<QByteArray> SupabaseBackend::exportAccountInSession(Session session)
 {
-    std::function<void()> check = [session] { session.check(); };
+    std::function<void()> check = sessionCheck(session.pair);
     const std::optional<QString> email = client->auth().currentUser()->email;
     const auto source =
         std::make_shared<BackendExportSource>(client, std::move(check), session.pair.userId, email);
@@ -113,7 +123,7 @@ QCoro::AsyncGenerator<ExportPart> SupabaseBackend::exportAccountParts()
         if (!self)
             throw OwnerGone(); // gone before the stream was listened to: no refused session
         const SessionPair pair = self->resolve(std::nullopt);
-        std::function<void()> check = [self, pair] { SupabaseBackend::check(self, pair); };
+        std::function<void()> check = self->sessionCheck(pair);
         const std::optional<QString> email = self->client->auth().currentUser()->email;
         return std::make_shared<BackendExportSource>(self->client, std::move(check), pair.userId, email);
     };
