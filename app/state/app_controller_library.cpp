@@ -17,7 +17,6 @@
 #include "services/uploads/upload_queue.h"
 #include "state_logging.h"
 
-#include <QPointer>
 
 #include <chrono>
 
@@ -35,19 +34,18 @@ QCoro::Task<void> AppController::reload()
 
 QCoro::Task<void> AppController::refreshLibraryContext(SessionKey key)
 {
-    QPointer<AppController> self(this);
     documentLibrary->startCountRefresh(key);
     const int generation = sessionState->beginAccountRead();
-    const auto current = [&] {
-        return self && sessionState->isCurrentAccountRead(generation) && isCurrent(key);
-    };
+    const auto current = [&] { return sessionState->isCurrentAccountRead(generation) && isCurrent(key); };
 
     const std::shared_ptr<VorlindBackend> backend = activeBackend;
     std::exception_ptr otherError;
     try {
-        const OvraUser account = co_await backend->readAccount(key.sessionId);
+        QCoro::Task<OvraUser> reading = forOwner(this, backend->readAccount(key.sessionId));
+        const OvraUser account = co_await std::move(reading);
         if (current() && account.id == key.userId) {
-            QCoro::Task<QList<LocalDraft>> listing = uploadState->draftStore().list(key.userId);
+            QCoro::Task<QList<LocalDraft>> listing =
+                forOwner(this, uploadState->draftStore().list(key.userId));
             QList<LocalDraft> drafts = co_await std::move(listing);
             if (current()) {
                 sessionState->setAccount(account);
@@ -61,6 +59,8 @@ QCoro::Task<void> AppController::refreshLibraryContext(SessionKey key)
                 }
             }
         }
+    } catch (const OwnerGone &) {
+        throw;
     } catch (const ApiFailure &failure) {
         if (current())
             sessionState->setAccountError(failure.code());

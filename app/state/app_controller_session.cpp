@@ -40,6 +40,15 @@ const QString sessionStoreKey = QStringLiteral("ovra-session");
 
 constexpr auto deadlineFlushLimit = 3s;
 
+// The end of an earlier step, however it ended: its failure was its own.
+QCoro::Task<void> endOf(SharedOperation<void> step)
+{
+    try {
+        co_await step.wait();
+    } catch (...) {
+    }
+}
+
 } // namespace
 
 QCoro::Task<void> AppController::initialize()
@@ -341,17 +350,12 @@ SharedOperation<void> AppController::persistSession(int generation, std::optiona
 QCoro::Task<void> AppController::persistStep(SharedOperation<void> previous, int generation,
                                              std::optional<QString> sessionId)
 {
-    QPointer<AppController> self(this);
     Preferences &preferences = preferenceStore;
     const std::shared_ptr<platform::SecureStore> store = secureStore;
-    try {
-        co_await previous.wait();
-    } catch (...) {
-        // the previous write's failure was its own; this only waits for its end
-    }
-
     if (!sessionId) {
-        // Signed out: the flag first, so an interrupted removal still starts signed out.
+        // Signed out: the step ends also when the controller went during it, so that the next
+        // start is signed out. The flag first, so an interrupted removal still starts signed out.
+        co_await endOf(previous);
         writePreference(preferences, signedOutKey, true);
         try {
             co_await store->remove(sessionStoreKey);
@@ -361,9 +365,9 @@ QCoro::Task<void> AppController::persistStep(SharedOperation<void> previous, int
         co_return;
     }
 
-    const auto stillCurrent = [&] {
-        return self && !self->disposed && self->sessionState->currentGeneration() == generation;
-    };
+    QCoro::Task<void> waiting = forOwner(this, endOf(previous));
+    co_await std::move(waiting);
+    const auto stillCurrent = [&] { return !disposed && sessionState->currentGeneration() == generation; };
     if (!stillCurrent())
         co_return;
     if (!writePreference(preferences, signedOutKey, true))
@@ -371,7 +375,10 @@ QCoro::Task<void> AppController::persistStep(SharedOperation<void> previous, int
     if (!stillCurrent())
         co_return;
     try {
-        co_await store->write(sessionStoreKey, *sessionId);
+        QCoro::Task<void> writing = forOwner(this, store->write(sessionStoreKey, *sessionId));
+        co_await std::move(writing);
+    } catch (const OwnerGone &) {
+        throw;
     } catch (...) {
         qCDebug(stateLog) << "the session could not be kept";
         co_return;

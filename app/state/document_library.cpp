@@ -12,7 +12,6 @@
 #include "services/uploads/upload_queue.h"
 #include "state_logging.h"
 
-#include <QPointer>
 #include <QSet>
 
 #include <nlohmann/json.hpp>
@@ -362,12 +361,10 @@ QCoro::Task<QList<DocumentFolder>> DocumentLibrary::listFolders()
 {
     AppController &app = owner;
     const SessionKey key = app.session().requireSession();
-    QPointer<DocumentLibrary> self(this);
     const std::shared_ptr<VorlindBackend> server = backend;
-    AsyncMutex::Guard turn = co_await folderWork.lock();
+    QCoro::Task<AsyncMutex::Guard> waiting = forOwner(this, turnOf(folderWork));
+    AsyncMutex::Guard turn = co_await std::move(waiting);
     turn.unlock(); // only after the changes asked before; a change asked now need not wait
-    if (!self)
-        throw OwnerGone();
     app.session().requireCurrent(key);
     auto owned = forOwner(this, server->listFolders(key.sessionId));
     QList<DocumentFolder> folders = co_await std::move(owned);
@@ -380,11 +377,9 @@ QCoro::Task<DocumentFolder> DocumentLibrary::saveFolder(QString name, std::optio
 {
     AppController &app = owner;
     const SessionKey key = app.session().requireSession();
-    QPointer<DocumentLibrary> self(this);
     const std::shared_ptr<VorlindBackend> server = backend;
-    const AsyncMutex::Guard turn = co_await folderWork.lock();
-    if (!self)
-        throw OwnerGone();
+    QCoro::Task<AsyncMutex::Guard> waiting = forOwner(this, turnOf(folderWork));
+    const AsyncMutex::Guard turn = co_await std::move(waiting);
     app.session().requireCurrent(key);
     auto owned = forOwner(this, server->saveFolder(autoCategory, id, name, key.sessionId));
     DocumentFolder saved = co_await std::move(owned);
@@ -400,11 +395,9 @@ QCoro::Task<void> DocumentLibrary::deleteFolder(QString id)
 {
     AppController &app = owner;
     const SessionKey key = app.session().requireSession();
-    QPointer<DocumentLibrary> self(this);
     const std::shared_ptr<VorlindBackend> server = backend;
-    AsyncMutex::Guard turn = co_await folderWork.lock();
-    if (!self)
-        throw OwnerGone();
+    QCoro::Task<AsyncMutex::Guard> waiting = forOwner(this, turnOf(folderWork));
+    AsyncMutex::Guard turn = co_await std::move(waiting);
     app.session().requireCurrent(key);
     auto owned = forOwner(this, server->deleteFolder(id, key.sessionId));
     co_await std::move(owned);

@@ -150,7 +150,8 @@ private:
     QString searchQuery;
     std::optional<QString> categoryFilter;
     std::optional<DocumentFolder> folderFilter;
-    AsyncMutex folderWork{this};
+    // Without a context: a turn whose library went still resumes, and forOwner ends it there.
+    AsyncMutex folderWork;
     std::optional<QString> pageCursor;
     bool isSearchIncomplete = false;
     int loadGeneration = 0;

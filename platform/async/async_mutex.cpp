@@ -36,3 +36,8 @@ void AsyncMutex::Guard::unlock()
     QMetaObject::invokeMethod(
         context, [next] { next.resume(); }, Qt::QueuedConnection);
 }
+
+QCoro::Task<AsyncMutex::Guard> turnOf(AsyncMutex &mutex)
+{
+    co_return co_await mutex.lock();
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QObject>
 #include <QPointer>
 
@@ -70,3 +71,7 @@ private:
     // Guards keep the state, so one that outlives its mutex still lets go safely.
     std::shared_ptr<State> state = std::make_shared<State>();
 };
+
+// The turn of mutex as a task, for work that waits for it through forOwner: a mutex without a
+// context resumes a waiter whose owner went, and forOwner ends that work there.
+QCoro::Task<AsyncMutex::Guard> turnOf(AsyncMutex &mutex);

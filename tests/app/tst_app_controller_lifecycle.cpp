@@ -37,6 +37,10 @@ QCoro::Task<void> startWaiting(AppController &app, const QString &operation, con
         return ignoringValue(app.library().listFolders());
     if (operation == QLatin1String("saveFolder"))
         return ignoringValue(app.library().saveFolder(QStringLiteral("Steuern"), std::nullopt, std::nullopt));
+    if (operation == QLatin1String("deleteFolder"))
+        return app.library().deleteFolder(QStringLiteral("f1"));
+    if (operation == QLatin1String("readAccount"))
+        return app.reload();
     if (operation == QLatin1String("createDeadline"))
         return ignoringValue(app.deadlines().createWithOutcome(NewDeadline{.documentId = document.id,
                                                                            .dueDate = QDate(2027, 1, 15),
@@ -91,7 +95,7 @@ private slots:
         QTest::addColumn<QString>("operation");
         for (const char *operation :
              {"updateDocument", "deleteDocument", "setLanguage", "requestReauthCode", "readDocument",
-              "listFolders", "saveFolder", "createDeadline", "updateDeadline"})
+              "listFolders", "saveFolder", "deleteFolder", "readAccount", "createDeadline", "updateDeadline"})
             QTest::newRow(operation) << QString::fromLatin1(operation);
     }
     void aControllerGoneDuringAWaitEndsItsWorkQuietly()
@@ -158,6 +162,39 @@ private slots:
         QTRY_VERIFY(run.done);
         QVERIFY2(!run.failure, qPrintable(run.failure ? run.failure->code() : QString()));
         QVERIFY(isOwnerGone(run.otherError));
+        QVERIFY(f->backgroundErrors.isEmpty());
+    }
+
+    // A folder change waits at the server and a second folder operation waits for its turn
+    // behind it when the application state goes: both end as work whose owner went.
+    void aControllerGoneWhileAFolderOperationWaitsForItsTurnEndsItQuietly_data()
+    {
+        QTest::addColumn<QString>("operation");
+        for (const char *operation : {"listFolders", "saveFolder", "deleteFolder"})
+            QTest::newRow(operation) << QString::fromLatin1(operation);
+    }
+    void aControllerGoneWhileAFolderOperationWaitsForItsTurnEndsItQuietly()
+    {
+        QFETCH(QString, operation);
+        auto f = std::make_unique<ControllerFixture>();
+        f->startSignedIn();
+        FakeGate gate;
+        f->backend->next(QStringLiteral("saveFolder")).waitFor(gate);
+        Run<void> first;
+        QCoro::Task<void> holding =
+            follow(startWaiting(*f->controller, QStringLiteral("saveFolder"), {}), &first);
+        QTRY_COMPARE(gate.waiting(), 1);
+        Run<void> second;
+        QCoro::Task<void> queued = follow(startWaiting(*f->controller, operation, {}), &second);
+        QCoreApplication::processEvents();
+        QVERIFY(!second.done);
+        f->controller.reset();
+        gate.open();
+
+        QTRY_VERIFY(first.done && second.done);
+        QVERIFY(isOwnerGone(first.otherError));
+        QVERIFY2(!second.failure, qPrintable(second.failure ? second.failure->code() : QString()));
+        QVERIFY(isOwnerGone(second.otherError));
         QVERIFY(f->backgroundErrors.isEmpty());
     }
 

@@ -138,14 +138,11 @@ SupabaseBackend::SessionPair SupabaseBackend::resolve(const std::optional<QStrin
     return SessionPair{*id, user->id};
 }
 
-void SupabaseBackend::check(const QPointer<SupabaseBackend> &self, const SessionPair &pair)
+void SupabaseBackend::checkSession(const SessionPair &pair) const
 {
-    // A backend gone during the wait is not a refused session: the work just ends.
-    if (!self)
-        throw OwnerGone();
-    if (self->liveSessionId != pair.sessionId)
+    if (liveSessionId != pair.sessionId)
         throw ApiFailure::unauthorized(401);
-    const std::optional<platform::supabase::AuthUser> user = self->client->auth().currentUser();
+    const std::optional<platform::supabase::AuthUser> user = client->auth().currentUser();
     if (!user || user->id != pair.userId)
         throw ApiFailure::unauthorized(401);
 }
@@ -261,7 +258,7 @@ QCoro::Task<void> SupabaseBackend::requestSignInCodeUnguarded(QString email, QSt
 {
     if (isReviewEmail(email, settings.reviewEmail))
         co_return;
-    QCoro::Task<std::optional<QString>> solving = forOwner(this, captcha());
+    QCoro::Task<std::optional<QString>> solving = forBackend(captcha());
     const std::optional<QString> token = co_await std::move(solving);
     const json data{{"locale", utf8(locale)}};
     const QString address = email.trimmed();
@@ -276,7 +273,7 @@ QCoro::Task<AuthSession> SupabaseBackend::reviewSignIn(QString code)
         const json body{{"email", utf8(settings.reviewEmail.trimmed().toLower())},
                         {"code", utf8(code.trimmed())}};
         const QString name = QStringLiteral("review-login");
-        QCoro::Task<json> invoking = forOwner(this, invoke(name, body));
+        QCoro::Task<json> invoking = forBackend(invoke(name, body));
         answer = co_await std::move(invoking);
     } catch (const ApiFailure &failure) {
         refused = failure.code() == QLatin1String("review_session_failed")
@@ -301,12 +298,12 @@ QCoro::Task<SignInResult> SupabaseBackend::verifyBody(QString code, QString emai
 {
     std::optional<AuthSession> session;
     if (isReviewEmail(email, settings.reviewEmail)) {
-        QCoro::Task<AuthSession> signingIn = forOwner(this, reviewSignIn(code));
+        QCoro::Task<AuthSession> signingIn = forBackend(reviewSignIn(code));
         session = co_await std::move(signingIn);
     } else {
         const QString address = email.trimmed();
         const QString trimmedCode = code.trimmed();
-        auto verifying = forOwner(this, client->auth().verifyOtp(address, trimmedCode));
+        auto verifying = forBackend(client->auth().verifyOtp(address, trimmedCode));
         session = co_await std::move(verifying);
     }
     if (!session)
@@ -326,8 +323,9 @@ QCoro::Task<SignInResult> SupabaseBackend::verifyBody(QString code, QString emai
                < 60'000'000) {
         try {
             const json change{{"locale", utf8(languageCode)}};
-            auto updating = forOwner(
-                this, client->from(QStringLiteral("accounts")).eq(QStringLiteral("user_id"), user.id).update(change));
+            auto updating = forBackend(client->from(QStringLiteral("accounts"))
+                                           .eq(QStringLiteral("user_id"), user.id)
+                                           .update(change));
             co_await std::move(updating);
         } catch (const OwnerGone &) {
             throw;
@@ -339,7 +337,7 @@ QCoro::Task<SignInResult> SupabaseBackend::verifyBody(QString code, QString emai
     std::exception_ptr readFailure;
     OvraUser account;
     try {
-        QCoro::Task<OvraUser> reading = forOwner(this, readUser(user.id, user.email.value_or(email)));
+        QCoro::Task<OvraUser> reading = forBackend(readUser(user.id, user.email.value_or(email)));
         account = co_await std::move(reading);
     } catch (const OwnerGone &) {
         throw;
@@ -365,12 +363,9 @@ QCoro::Task<void> SupabaseBackend::requestReauthCodeInSession(Session session)
     if (!email || email->isEmpty())
         throw ApiFailure::unauthorized(401);
     if (!isReviewEmail(*email, settings.reviewEmail)) {
-        const std::optional<QString> token = co_await captcha();
-        session.check(); // the captcha may have taken a while
-        co_await client->auth().signInWithOtp(*email, false, nullptr, token);
+        const std::optional<QString> token = co_await session.after(captcha());
+        co_await session.after(client->auth().signInWithOtp(*email, false, nullptr, token));
     }
-    session.check();
-    co_return;
 }
 
 QCoro::Task<std::optional<QString>> SupabaseBackend::aiConsentInForce(QString userId)
@@ -393,11 +388,11 @@ QCoro::Task<std::optional<QString>> SupabaseBackend::aiConsentInForce(QString us
 
 QCoro::Task<OvraUser> SupabaseBackend::readUser(QString userId, QString email)
 {
-    auto selecting = forOwner(this, client->from(QStringLiteral("accounts"))
-                                        .select(QStringLiteral("locale"))
-                                        .eq(QStringLiteral("user_id"), userId)
-                                        .limit(1)
-                                        .maybeSingle());
+    auto selecting = forBackend(client->from(QStringLiteral("accounts"))
+                                    .select(QStringLiteral("locale"))
+                                    .eq(QStringLiteral("user_id"), userId)
+                                    .limit(1)
+                                    .maybeSingle());
     const std::optional<json> row = co_await std::move(selecting);
     if (!row)
         throw ApiFailure::unauthorized(401);
@@ -420,8 +415,7 @@ QCoro::Task<OvraUser> SupabaseBackend::readAccount(std::optional<QString> sessio
 QCoro::Task<OvraUser> SupabaseBackend::readAccountInSession(Session session)
 {
     const QString email = client->auth().currentUser()->email.value_or(QString());
-    OvraUser account = co_await readUser(session.pair.userId, email);
-    session.check();
+    OvraUser account = co_await session.after(readUser(session.pair.userId, email));
     co_return account;
 }
 
@@ -433,13 +427,11 @@ QCoro::Task<OvraUser> SupabaseBackend::setLanguage(QString locale, std::optional
 QCoro::Task<OvraUser> SupabaseBackend::setLanguageInSession(Session session, QString locale)
 {
     const json change{{"locale", utf8(locale)}};
-    co_await client->from(QStringLiteral("accounts"))
-        .eq(QStringLiteral("user_id"), session.pair.userId)
-        .update(change);
-    session.check();
+    co_await session.after(client->from(QStringLiteral("accounts"))
+                               .eq(QStringLiteral("user_id"), session.pair.userId)
+                               .update(change));
     const QString email = client->auth().currentUser()->email.value_or(QString());
-    OvraUser account = co_await readUser(session.pair.userId, email);
-    session.check();
+    OvraUser account = co_await session.after(readUser(session.pair.userId, email));
     co_return account;
 }
 
@@ -456,14 +448,13 @@ QCoro::Task<DeletionResult> SupabaseBackend::deleteAccountInSession(Session sess
         throw ApiFailure::unauthorized(401);
     std::optional<AuthSession> confirmed;
     if (isReviewEmail(*email, settings.reviewEmail)) {
-        confirmed = co_await reviewSignIn(confirmation);
+        confirmed = co_await session.after(reviewSignIn(confirmation));
     } else {
         const QString code = confirmation.trimmed();
-        confirmed = co_await client->auth().verifyOtp(*email, code);
+        confirmed = co_await session.after(client->auth().verifyOtp(*email, code));
     }
     if (!confirmed || confirmed->user.id != session.pair.userId)
         throw ApiFailure::unauthorized(401);
-    session.check();
     QList<std::pair<QByteArray, QByteArray>> headers;
     headers.append(
         std::pair<QByteArray, QByteArray>("Authorization", "Bearer " + confirmed->accessToken.toUtf8()));
@@ -516,8 +507,7 @@ QCoro::Task<DocumentPage> SupabaseBackend::listDocumentsInSession(Session sessio
         body["cursor"] = utf8(*query.cursor);
     body["limit"] = 50;
     const QString name = QStringLiteral("search");
-    const json answer = co_await invoke(name, body);
-    session.check();
+    const json answer = co_await session.after(invoke(name, body));
     DocumentPage page;
     if (answer.contains("documents") && answer["documents"].is_array()) {
         for (const json &row : answer["documents"])
@@ -532,13 +522,11 @@ QCoro::Task<DocumentPage> SupabaseBackend::listDocumentsInSession(Session sessio
 
 QCoro::Task<OvraDocument> SupabaseBackend::readDocumentBody(QString documentId, SessionPair pair)
 {
-    QPointer<SupabaseBackend> self(this);
-    const std::optional<json> row = co_await client->from(QStringLiteral("documents"))
-                                        .select(selectedColumns)
-                                        .eq(QStringLiteral("id"), documentId)
-                                        .limit(1)
-                                        .maybeSingle();
-    check(self, pair);
+    const std::optional<json> row = co_await checked(pair, client->from(QStringLiteral("documents"))
+                                                               .select(selectedColumns)
+                                                               .eq(QStringLiteral("id"), documentId)
+                                                               .limit(1)
+                                                               .maybeSingle());
     if (!row)
         throw ApiFailure(QString(api_codes::documentNotFound), 404);
     co_return documentFromRow(*row);
@@ -576,12 +564,12 @@ QCoro::Task<OvraDocument> SupabaseBackend::updateDocumentInSession(Session sessi
         OvraDocument document = co_await readDocumentBody(documentId, session.pair);
         co_return document;
     }
-    const json rows = co_await client->from(QStringLiteral("documents"))
-                          .eq(QStringLiteral("id"), documentId)
-                          .eq(QStringLiteral("version"), QString::number(update.version))
-                          .select(selectedColumns)
-                          .update(changes);
-    session.check();
+    const json rows =
+        co_await session.after(client->from(QStringLiteral("documents"))
+                                   .eq(QStringLiteral("id"), documentId)
+                                   .eq(QStringLiteral("version"), QString::number(update.version))
+                                   .select(selectedColumns)
+                                   .update(changes));
     if (!rows.empty())
         co_return documentFromRow(rows.front());
     co_await readDocumentBody(documentId, session.pair); // gone: document_not_found
@@ -598,8 +586,7 @@ QCoro::Task<DeletionResult> SupabaseBackend::deleteDocumentInSession(Session ses
 {
     const json body{{"document_id", utf8(documentId)}};
     const QString name = QStringLiteral("document-delete");
-    co_await invoke(name, body);
-    session.check();
+    co_await session.after(invoke(name, body));
     co_return DeletionResult{false, std::nullopt};
 }
 
@@ -613,7 +600,6 @@ QCoro::Task<OvraDocument> SupabaseBackend::uploadDocument(CapturedFile file, QSt
 QCoro::Task<OvraDocument> SupabaseBackend::uploadBody(CapturedFile file, QString idempotencyKey,
                                                       std::optional<QString> sessionToken)
 {
-    QPointer<SupabaseBackend> self(this);
     const SessionPair pair = resolve(sessionToken);
     const QByteArray &bytes = file.bytes();
     if (bytes.isEmpty())
@@ -630,8 +616,8 @@ QCoro::Task<OvraDocument> SupabaseBackend::uploadBody(CapturedFile file, QString
     auto kept = uploadStates.find(idempotencyKey);
     if (kept == uploadStates.end() && uploadStateKeeper) {
         // Begun before a restart: resumed where it stopped.
-        std::optional<UploadState> recalled = co_await recallUploadState(pair.userId, idempotencyKey);
-        check(self, pair);
+        std::optional<UploadState> recalled =
+            co_await checked(pair, recallUploadState(pair.userId, idempotencyKey));
         if (recalled && recalled->userId == pair.userId && !uploadStates.contains(idempotencyKey)
             && recalled->path
                    == pair.userId + QLatin1Char('/') + recalled->documentId + QLatin1Char('/')
@@ -647,8 +633,7 @@ QCoro::Task<OvraDocument> SupabaseBackend::uploadBody(CapturedFile file, QString
                         {"size", bytes.size()},
                         {"sha256", utf8(digest)}};
         const QString name = QStringLiteral("upload-start");
-        const json answer = co_await invoke(name, body);
-        check(self, pair);
+        const json answer = co_await checked(pair, invoke(name, body));
         const std::optional<QString> documentId = textOf(answer, "document_id");
         const std::optional<QString> token = textOf(answer, "token");
         const std::optional<QString> path = textOf(answer, "path");
@@ -659,8 +644,7 @@ QCoro::Task<OvraDocument> SupabaseBackend::uploadBody(CapturedFile file, QString
             throw ApiFailure::genericError(0);
         const UploadState started{pair.userId, *documentId, *path, *token, false, false};
         uploadStates.insert(idempotencyKey, started);
-        co_await keepUploadState(idempotencyKey, started);
-        check(self, pair);
+        co_await checked(pair, keepUploadState(idempotencyKey, started));
         kept = uploadStates.find(idempotencyKey);
         if (kept == uploadStates.end()) // cleared by a session change meanwhile
             throw ApiFailure::unauthorized(401);
@@ -671,21 +655,24 @@ QCoro::Task<OvraDocument> SupabaseBackend::uploadBody(CapturedFile file, QString
     try {
         if (!state.uploaded) {
             try {
-                co_await client->storage().uploadToSignedUrl(QStringLiteral("documents"), state.path,
-                                                             state.token, bytes, file.mimeType(),
-                                                             QStringLiteral("3600"));
+                QCoro::Task<void> storing = forBackend(
+                    client->storage().uploadToSignedUrl(QStringLiteral("documents"), state.path, state.token,
+                                                        bytes, file.mimeType(), QStringLiteral("3600")));
+                co_await std::move(storing);
             } catch (const StorageError &error) {
                 if (error.statusText() != QLatin1String("409")) // already stored counts as done
                     throw mapStorageFailure(error);
             } catch (const platform::supabase::TransportError &) {
                 throw ApiFailure::connectionError();
             }
-            if (self && uploadStates.contains(idempotencyKey)) {
+            if (uploadStates.contains(idempotencyKey)) {
                 uploadStates[idempotencyKey].uploaded = true;
-                co_await keepUploadState(idempotencyKey, uploadStates.value(idempotencyKey));
+                QCoro::Task<void> keeping =
+                    forBackend(keepUploadState(idempotencyKey, uploadStates.value(idempotencyKey)));
+                co_await std::move(keeping);
             }
         }
-        check(self, pair);
+        checkSession(pair);
         co_await complete(idempotencyKey, pair);
     } catch (const ApiFailure &failure) {
         failed = failure;
@@ -694,7 +681,7 @@ QCoro::Task<OvraDocument> SupabaseBackend::uploadBody(CapturedFile file, QString
         static const QStringList dropping{QStringLiteral("upload_expired"), QStringLiteral("invalid_object"),
                                           QString(api_codes::documentNotFound),
                                           QString(api_codes::unauthorized)};
-        if (self && dropping.contains(failed->code())) {
+        if (dropping.contains(failed->code())) {
             uploadStates.remove(idempotencyKey);
             // A session that ended here says nothing of the upload: the device keeps its state
             // for the next send of the same user. The session may also have ended at the server
@@ -702,37 +689,40 @@ QCoro::Task<OvraDocument> SupabaseBackend::uploadBody(CapturedFile file, QString
             // upload's own only while the server still knows the session.
             bool signedIn = true;
             try {
-                check(self, pair);
+                checkSession(pair);
             } catch (const ApiFailure &) {
                 signedIn = false;
             }
             if (signedIn && failed->code() == api_codes::unauthorized) {
                 bool known = false;
                 try {
-                    QCoro::Task<platform::supabase::AuthUser> asking = client->auth().getUser();
+                    QCoro::Task<platform::supabase::AuthUser> asking = forBackend(client->auth().getUser());
                     const platform::supabase::AuthUser user = co_await std::move(asking);
                     known = user.id == pair.userId;
+                } catch (const OwnerGone &) {
+                    throw;
                 } catch (...) {
                     // not known to be alive: the state is kept
                 }
-                signedIn = known && self;
+                signedIn = known;
                 if (signedIn) {
                     try {
-                        check(self, pair);
+                        checkSession(pair);
                     } catch (const ApiFailure &) {
                         signedIn = false;
                     }
                 }
             }
-            if (signedIn)
-                co_await forgetUploadState(pair.userId, idempotencyKey);
+            if (signedIn) {
+                QCoro::Task<void> forgetting = forBackend(forgetUploadState(pair.userId, idempotencyKey));
+                co_await std::move(forgetting);
+            }
         }
         throw *failed;
     }
     // The record on the device stays until the draft goes (its removal takes the record along):
     // a run that ends in between resumes the completed upload instead of filing it again.
-    if (self)
-        uploadStates.remove(idempotencyKey);
+    uploadStates.remove(idempotencyKey);
 
     json record{{"id", utf8(state.documentId)},
                 {"title", utf8(file.name())},
@@ -759,26 +749,23 @@ QCoro::Task<OvraDocument> SupabaseBackend::uploadBody(CapturedFile file, QString
 
 QCoro::Task<void> SupabaseBackend::complete(QString idempotencyKey, SessionPair pair)
 {
-    QPointer<SupabaseBackend> self(this);
     const UploadState state = uploadStates.value(idempotencyKey);
     for (int repetition = 0;; ++repetition) {
         bool attemptedBefore = state.completeAttempted;
-        if (self && uploadStates.contains(idempotencyKey)) {
+        if (uploadStates.contains(idempotencyKey)) {
             attemptedBefore = uploadStates[idempotencyKey].completeAttempted;
             uploadStates[idempotencyKey].completeAttempted = true;
             // On the device before the call: after a crash during it, "invalid_state" means done.
             if (!attemptedBefore) {
-                co_await keepUploadState(idempotencyKey, uploadStates.value(idempotencyKey));
-                check(self, pair);
+                co_await checked(pair, keepUploadState(idempotencyKey, uploadStates.value(idempotencyKey)));
             }
         }
         std::optional<ApiFailure> failed;
         try {
             const json body{{"document_id", utf8(state.documentId)}};
             const QString name = QStringLiteral("upload-complete");
-            co_await invoke(name, body);
             // A session that ended while the server completed the upload gets no success.
-            check(self, pair);
+            co_await checked(pair, invoke(name, body));
             co_return;
         } catch (const ApiFailure &failure) {
             failed = failure;
@@ -787,18 +774,17 @@ QCoro::Task<void> SupabaseBackend::complete(QString idempotencyKey, SessionPair 
         }
         if (failed->code() == QLatin1String("missing_object") && repetition < 2) {
             auto pause = QCoro::sleepFor(completionRetryStep * (repetition + 1));
-            co_await std::move(pause);
-            check(self, pair);
+            co_await checked(pair, std::move(pause));
             continue;
         }
         if (failed->code() == QLatin1String("invalid_state") && attemptedBefore) {
-            check(self, pair);
-            const std::optional<json> row = co_await client->from(QStringLiteral("documents"))
-                                                .select(QStringLiteral("status"))
-                                                .eq(QStringLiteral("id"), state.documentId)
-                                                .limit(1)
-                                                .maybeSingle();
-            check(self, pair);
+            checkSession(pair);
+            const std::optional<json> row =
+                co_await checked(pair, client->from(QStringLiteral("documents"))
+                                           .select(QStringLiteral("status"))
+                                           .eq(QStringLiteral("id"), state.documentId)
+                                           .limit(1)
+                                           .maybeSingle());
             const QString status = row ? textOf(*row, "status").value_or(QString()) : QString();
             if (status == QLatin1String("processing") || status == QLatin1String("ready")
                 || status == QLatin1String("failed"))
@@ -904,8 +890,8 @@ QCoro::Task<QByteArray> SupabaseBackend::downloadDocumentObjectInSession(Session
 {
     const QString path = session.pair.userId + QLatin1Char('/') + documentId + QLatin1Char('/') + name;
     const QString bucket = QStringLiteral("documents");
-    QByteArray bytes = co_await client->storage().download(bucket, path, std::nullopt, maxBytes);
-    session.check();
+    QByteArray bytes =
+        co_await session.after(client->storage().download(bucket, path, std::nullopt, maxBytes));
     // No stored file is empty (nothing empty is ever uploaded, and a page image has bytes): an
     // empty answer is not the file, whatever its status says.
     if (bytes.isEmpty())
@@ -943,8 +929,7 @@ QCoro::Task<json> SupabaseBackend::explainDocumentInSession(Session session, QSt
                     {"locale", utf8(locale)},
                     {"idempotency_key", utf8(idempotencyKey)}};
     const QString name = QStringLiteral("explain");
-    json answer = co_await invoke(name, body, std::chrono::seconds(75));
-    session.check();
+    json answer = co_await session.after(invoke(name, body, std::chrono::seconds(75)));
     if (!answer.contains("summary") || !answer["summary"].is_string() || !answer.contains("actions")
         || !answer["actions"].is_array() || !answer.contains("deadline_quotes")
         || !answer["deadline_quotes"].is_array())
@@ -963,15 +948,15 @@ QCoro::Task<std::optional<json>> SupabaseBackend::storedExplanationInSession(Ses
                                                                              QString documentId,
                                                                              QString locale, qint64 version)
 {
-    const std::optional<json> row = co_await client->from(QStringLiteral("explanations"))
-                                        .select(QStringLiteral("summary,actions,deadline_quotes"))
-                                        .eq(QStringLiteral("document_id"), documentId)
-                                        .eq(QStringLiteral("user_id"), session.pair.userId)
-                                        .eq(QStringLiteral("version"), QString::number(version))
-                                        .eq(QStringLiteral("locale"), locale)
-                                        .limit(1)
-                                        .maybeSingle();
-    session.check();
+    const std::optional<json> row =
+        co_await session.after(client->from(QStringLiteral("explanations"))
+                                   .select(QStringLiteral("summary,actions,deadline_quotes"))
+                                   .eq(QStringLiteral("document_id"), documentId)
+                                   .eq(QStringLiteral("user_id"), session.pair.userId)
+                                   .eq(QStringLiteral("version"), QString::number(version))
+                                   .eq(QStringLiteral("locale"), locale)
+                                   .limit(1)
+                                   .maybeSingle());
     if (!row || !(*row).contains("summary") || !(*row)["summary"].is_string() || !(*row).contains("actions")
         || !(*row)["actions"].is_array() || !(*row).contains("deadline_quotes")
         || !(*row)["deadline_quotes"].is_array())
@@ -1001,8 +986,7 @@ QCoro::Task<CategoryCounts> SupabaseBackend::categoryCountsInSession(Session ses
                              .eq(QStringLiteral("category"), category)
                              .count());
     auto all = awaitAll(std::move(counts));
-    const QList<qint64> values = co_await std::move(all);
-    session.check();
+    const QList<qint64> values = co_await session.after(std::move(all));
     CategoryCounts result;
     result.total = values.value(0);
     for (int i = 0; i < categories.size(); ++i) {
@@ -1032,11 +1016,10 @@ QCoro::Task<QList<DocumentFolder>> SupabaseBackend::listFolders(std::optional<QS
 
 QCoro::Task<QList<DocumentFolder>> SupabaseBackend::listFoldersInSession(Session session)
 {
-    const json rows = co_await client->from(QStringLiteral("folders"))
-                          .select(QStringLiteral("id,name,auto_category"))
-                          .order(QStringLiteral("name"), false, false)
-                          .get();
-    session.check();
+    const json rows = co_await session.after(client->from(QStringLiteral("folders"))
+                                                 .select(QStringLiteral("id,name,auto_category"))
+                                                 .order(QStringLiteral("name"), false, false)
+                                                 .get());
     QList<DocumentFolder> folders;
     for (const json &row : rows)
         folders.append(DocumentFolder::fromJson(row));
@@ -1062,17 +1045,16 @@ QCoro::Task<DocumentFolder> SupabaseBackend::saveFolderInSession(Session session
         const json row{{"user_id", utf8(session.pair.userId)},
                        {"name", utf8(name)},
                        {"auto_category", category}};
-        rows = co_await client->from(QStringLiteral("folders"))
-                   .select(QStringLiteral("id,name,auto_category"))
-                   .insert(row);
+        rows = co_await session.after(client->from(QStringLiteral("folders"))
+                                          .select(QStringLiteral("id,name,auto_category"))
+                                          .insert(row));
     } else {
         const json change{{"name", utf8(name)}, {"auto_category", category}};
-        rows = co_await client->from(QStringLiteral("folders"))
-                   .eq(QStringLiteral("id"), *folderId)
-                   .select(QStringLiteral("id,name,auto_category"))
-                   .update(change);
+        rows = co_await session.after(client->from(QStringLiteral("folders"))
+                                          .eq(QStringLiteral("id"), *folderId)
+                                          .select(QStringLiteral("id,name,auto_category"))
+                                          .update(change));
     }
-    session.check();
     if (rows.empty())
         throw ApiFailure(QString(api_codes::folderNotFound), 404);
     co_return DocumentFolder::fromJson(rows.front());
@@ -1085,11 +1067,10 @@ QCoro::Task<void> SupabaseBackend::deleteFolder(QString folderId, std::optional<
 
 QCoro::Task<void> SupabaseBackend::deleteFolderInSession(Session session, QString folderId)
 {
-    const json rows = co_await client->from(QStringLiteral("folders"))
-                          .eq(QStringLiteral("id"), folderId)
-                          .select(QStringLiteral("id"))
-                          .remove();
-    session.check();
+    const json rows = co_await session.after(client->from(QStringLiteral("folders"))
+                                                 .eq(QStringLiteral("id"), folderId)
+                                                 .select(QStringLiteral("id"))
+                                                 .remove());
     if (rows.empty())
         throw ApiFailure(QString(api_codes::folderNotFound), 404);
     co_return;

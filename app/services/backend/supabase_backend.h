@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/async/async_mutex.h"
+#include "platform/async/for_owner.h"
 #include "platform/async/guarded.h"
 #include "platform/supabase/client.h"
 #include "services/backend/optional_backends.h"
@@ -32,6 +33,40 @@ struct SupabaseBackendSettings
     QString captchaBaseUrl;
     QString customerTermsVersion; // terms versions of the customer terms are judged against it
 };
+
+namespace supabase_backend_detail {
+
+// A step's failure on its way through forOwner. The backend answers every failure of its steps
+// itself (as an ApiFailure), so one that comes when the backend went goes with it; a backend
+// still there gets the failure as it was.
+class StepFailure final : public ExpectedFailure
+{
+public:
+    explicit StepFailure(std::exception_ptr cause) : cause(std::move(cause)) {}
+    std::exception_ptr cause;
+};
+
+template<typename T>
+QCoro::Task<T> failingAsExpected(QCoro::Task<T> step)
+{
+    std::exception_ptr cause;
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await std::move(step);
+            co_return;
+        } else {
+            T value = co_await std::move(step);
+            co_return value;
+        }
+    } catch (const OwnerGone &) {
+        throw;
+    } catch (...) {
+        cause = std::current_exception();
+    }
+    throw StepFailure(std::move(cause));
+}
+
+} // namespace supabase_backend_detail
 
 // The backend over the hosted service. Every operation runs inside a guard that turns every
 // failure into ApiFailure, and under the session rule: the token (or the adopted identifier) must
@@ -173,19 +208,60 @@ private:
     };
 
     SessionPair resolve(const std::optional<QString> &token) const;
-    static void check(const QPointer<SupabaseBackend> &self, const SessionPair &pair);
+    // Throws unauthorized (401) unless pair is still this backend's signed-in session.
+    void checkSession(const SessionPair &pair) const;
+    // checkSession as a function for work that waits elsewhere: it ends that work (OwnerGone)
+    // once this backend went.
+    std::function<void()> sessionCheck(SessionPair pair);
+    // Awaits step for this backend: the work ends (OwnerGone) when the backend went during the
+    // wait, however the step ended.
+    template<typename T>
+    QCoro::Task<T> forBackend(QCoro::Task<T> step)
+    {
+        QCoro::Task<T> owned = forOwner(this, supabase_backend_detail::failingAsExpected(std::move(step)));
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await std::move(owned);
+                co_return;
+            } else {
+                T value = co_await std::move(owned);
+                co_return value;
+            }
+        } catch (const supabase_backend_detail::StepFailure &failure) {
+            std::rethrow_exception(failure.cause);
+        }
+    }
+    // Awaits step through forBackend, then checks pair: fails as unauthorized (401) when the
+    // session ended meanwhile.
+    template<typename T>
+    QCoro::Task<T> checked(SessionPair pair, QCoro::Task<T> step)
+    {
+        QCoro::Task<T> owned = forBackend(std::move(step));
+        if constexpr (std::is_void_v<T>) {
+            co_await std::move(owned);
+            checkSession(pair);
+        } else {
+            T value = co_await std::move(owned);
+            checkSession(pair);
+            co_return value;
+        }
+    }
     QString newSessionId() const;
 
-    // What a signed-in operation runs with: the backend, which may be gone after any await, and
-    // the session the operation began in.
+    // What a signed-in operation runs with: the backend and the session the operation began in.
     struct Session
     {
-        QPointer<SupabaseBackend> backend;
+        SupabaseBackend *backend;
         SessionPair pair;
 
-        // Ends the work (OwnerGone) when the backend went; throws unauthorized (401) unless the
-        // session the operation began in is still signed in.
-        void check() const { SupabaseBackend::check(backend, pair); }
+        // Throws unauthorized (401) unless the session the operation began in is still signed in.
+        void check() const { backend->checkSession(pair); }
+        // Awaits step through checked(): the work ends with the backend, the session is checked.
+        template<typename T>
+        QCoro::Task<T> after(QCoro::Task<T> step) const
+        {
+            return backend->checked(pair, std::move(step));
+        }
     };
 
     // Whatever escapes an operation becomes ApiFailure; hook reads database errors first.
@@ -217,7 +293,7 @@ private:
                              QCoro::Task<R> (SupabaseBackend::*body)(Session, Params...),
                              std::type_identity_t<Params>... args)
     {
-        Session session{QPointer<SupabaseBackend>(this), resolve(sessionToken)};
+        Session session{this, resolve(sessionToken)};
         QCoro::Task<R> run = (this->*body)(std::move(session), std::move(args)...);
         if constexpr (std::is_void_v<R>) {
             co_await std::move(run);
@@ -293,7 +369,8 @@ private:
     QHash<QString, UploadState> uploadStates;
     std::shared_ptr<UploadStateKeeper> uploadStateKeeper;
     // One metadata write at a time, first come first served.
-    AsyncMutex consentWrites{this};
+    // Without a context: a turn whose backend went still resumes, and forOwner ends it there.
+    AsyncMutex consentWrites;
 };
 
 // Turns a document row into the record: blank titles fall back to the original name, and

@@ -41,21 +41,19 @@ QCoro::Task<void> SupabaseBackend::recordConsentInSession(Session session, QStri
     if (kind == QLatin1String("ai")) {
         const json params{{"p_version", record["version"]}, {"p_locale", record["locale"]}};
         const QString procedure = QStringLiteral("give_ai_consent");
-        co_await client->rpc(procedure, params);
-        session.check();
+        co_await session.after(client->rpc(procedure, params));
         co_return;
     }
-    const AsyncMutex::Guard turn = co_await consentWrites.lock();
+    QCoro::Task<AsyncMutex::Guard> waiting = forBackend(turnOf(consentWrites));
+    const AsyncMutex::Guard turn = co_await std::move(waiting);
     co_await writeConsentRecord(kind, record, session.pair);
 }
 
 QCoro::Task<void> SupabaseBackend::writeConsentRecord(QString kind, json record, SessionPair pair)
 {
-    QPointer<SupabaseBackend> self(this);
-    check(self, pair); // the turn may have been a wait
+    checkSession(pair); // the turn may have been a wait
     // The metadata as the server holds it now, not as this client last saw it.
-    const platform::supabase::AuthUser user = co_await client->auth().getUser();
-    check(self, pair);
+    const platform::supabase::AuthUser user = co_await checked(pair, client->auth().getUser());
     const json &metadata = user.userMetadata;
     // A terms acceptance that counts is never replaced.
     if (kind == QLatin1String("terms") && termsVersionOf(metadata, settings.customerTermsVersion))
@@ -66,8 +64,7 @@ QCoro::Task<void> SupabaseBackend::writeConsentRecord(QString kind, json record,
     consents[utf8(kind)] = std::move(record);
     json change = json::object();
     change["consents"] = std::move(consents);
-    co_await client->auth().updateUserData(change);
-    check(self, pair);
+    co_await checked(pair, client->auth().updateUserData(change));
 }
 
 QCoro::Task<void> SupabaseBackend::withdrawConsent(QString kind, std::optional<QString> sessionToken)
@@ -82,8 +79,7 @@ QCoro::Task<void> SupabaseBackend::withdrawConsentInSession(Session session, QSt
     // Only the AI consent can be withdrawn; every valid kind withdraws it.
     const QString procedure = QStringLiteral("withdraw_ai_consent");
     const json params = json::object();
-    co_await client->rpc(procedure, params);
-    session.check();
+    co_await session.after(client->rpc(procedure, params));
     co_return;
 }
 
@@ -94,12 +90,10 @@ QCoro::Task<ConsentSnapshot> SupabaseBackend::freshConsents(std::optional<QStrin
 
 QCoro::Task<ConsentSnapshot> SupabaseBackend::freshConsentsInSession(Session session)
 {
-    const platform::supabase::AuthUser user = co_await client->auth().getUser();
-    session.check();
+    const platform::supabase::AuthUser user = co_await session.after(client->auth().getUser());
     ConsentSnapshot snapshot;
     snapshot.health = consentVersionOf(user.userMetadata, "health");
     snapshot.terms = termsVersionOf(user.userMetadata, settings.customerTermsVersion).has_value();
-    snapshot.ai = co_await aiConsentInForce(session.pair.userId);
-    session.check();
+    snapshot.ai = co_await session.after(aiConsentInForce(session.pair.userId));
     co_return snapshot;
 }

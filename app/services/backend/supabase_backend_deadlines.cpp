@@ -37,14 +37,13 @@ QCoro::Task<QList<Deadline>> SupabaseBackend::listDeadlinesInSession(Session ses
 {
     QList<Deadline> deadlines;
     for (qint64 offset = 0;; offset += deadlinePageSize) {
-        const json rows = co_await client->from(deadlineTable)
-                              .select(deadlineColumns)
-                              .order(QStringLiteral("due_date"), true, false)
-                              .order(QStringLiteral("id"), true, false)
-                              .offset(offset)
-                              .limit(deadlinePageSize)
-                              .get();
-        session.check();
+        const json rows = co_await session.after(client->from(deadlineTable)
+                                                     .select(deadlineColumns)
+                                                     .order(QStringLiteral("due_date"), true, false)
+                                                     .order(QStringLiteral("id"), true, false)
+                                                     .offset(offset)
+                                                     .limit(deadlinePageSize)
+                                                     .get());
         for (const json &row : rows)
             deadlines.append(Deadline::fromJson(row));
         if (qint64(rows.size()) < deadlinePageSize)
@@ -70,8 +69,7 @@ QCoro::Task<Deadline> SupabaseBackend::createDeadlineInSession(Session session, 
                    {"quote", utf8(deadline.quote)},
                    {"page", deadline.page ? json(*deadline.page) : json(nullptr)},
                    {"remind", deadline.remind}};
-    const json rows = co_await client->from(deadlineTable).select(deadlineColumns).insert(row);
-    session.check();
+    const json rows = co_await session.after(client->from(deadlineTable).select(deadlineColumns).insert(row));
     if (rows.empty())
         throw ApiFailure::genericError(0); // an insert answers its row
     co_return Deadline::fromJson(rows.front());
@@ -98,17 +96,14 @@ QCoro::Task<Deadline> SupabaseBackend::updateDeadlineInSession(Session session, 
         changes["done_at"] = *update.done ? json(utf8(now().toIso8601())) : json(nullptr);
     json rows;
     if (changes.empty()) {
-        rows = co_await client->from(deadlineTable)
-                   .select(deadlineColumns)
-                   .eq(QStringLiteral("id"), deadlineId)
-                   .get();
+        rows = co_await session.after(
+            client->from(deadlineTable).select(deadlineColumns).eq(QStringLiteral("id"), deadlineId).get());
     } else {
-        rows = co_await client->from(deadlineTable)
-                   .eq(QStringLiteral("id"), deadlineId)
-                   .select(deadlineColumns)
-                   .update(changes);
+        rows = co_await session.after(client->from(deadlineTable)
+                                          .eq(QStringLiteral("id"), deadlineId)
+                                          .select(deadlineColumns)
+                                          .update(changes));
     }
-    session.check();
     if (rows.empty())
         throw ApiFailure(QString(api_codes::deadlineNotFound), 404);
     co_return Deadline::fromJson(rows.front());
@@ -122,10 +117,9 @@ QCoro::Task<void> SupabaseBackend::deleteDeadline(QString deadlineId, std::optio
 QCoro::Task<void> SupabaseBackend::deleteDeadlineInSession(Session session, QString deadlineId)
 {
     // A row that is gone already is no failure.
-    co_await client->from(deadlineTable)
-        .eq(QStringLiteral("id"), deadlineId)
-        .select(QStringLiteral("id"))
-        .remove();
-    session.check();
+    co_await session.after(client->from(deadlineTable)
+                               .eq(QStringLiteral("id"), deadlineId)
+                               .select(QStringLiteral("id"))
+                               .remove());
     co_return;
 }

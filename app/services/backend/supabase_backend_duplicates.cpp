@@ -69,15 +69,14 @@ QCoro::Task<std::optional<DuplicatePair>> SupabaseBackend::duplicatePairInSessio
         const QList<Condition> either{Condition{QStringLiteral("id"), QStringLiteral("eq"), *originalId},
                                       Condition{QStringLiteral("duplicate_of"), QStringLiteral("eq"),
                                                 document.id}};
-        rows =
-            co_await client->from(QStringLiteral("documents")).select(duplicateColumns).anyOf(either).get();
+        rows = co_await session.after(
+            client->from(QStringLiteral("documents")).select(duplicateColumns).anyOf(either).get());
     } else {
-        rows = co_await client->from(QStringLiteral("documents"))
-                   .select(duplicateColumns)
-                   .eq(QStringLiteral("duplicate_of"), document.id)
-                   .get();
+        rows = co_await session.after(client->from(QStringLiteral("documents"))
+                                          .select(duplicateColumns)
+                                          .eq(QStringLiteral("duplicate_of"), document.id)
+                                          .get());
     }
-    session.check();
 
     if (originalId && !document.duplicateKept) {
         for (const json &row : rows) {
@@ -114,11 +113,10 @@ QCoro::Task<void> SupabaseBackend::keepDuplicate(QString documentId, std::option
 QCoro::Task<void> SupabaseBackend::keepDuplicateInSession(Session session, QString documentId)
 {
     const json change{{"duplicate_kept", true}};
-    const json rows = co_await client->from(QStringLiteral("documents"))
-                          .eq(QStringLiteral("id"), documentId)
-                          .select(QStringLiteral("id"))
-                          .update(change);
-    session.check();
+    const json rows = co_await session.after(client->from(QStringLiteral("documents"))
+                                                 .eq(QStringLiteral("id"), documentId)
+                                                 .select(QStringLiteral("id"))
+                                                 .update(change));
     if (rows.empty())
         throw ApiFailure(QString(api_codes::documentNotFound), 404);
     co_return;

@@ -1,4 +1,6 @@
 #include "services/backend/supabase_backend.h"
+
+#include "platform/async/background_task.h"
 #include "services/backend/supabase_export.h"
 
 #include <QDateTime>
@@ -87,6 +89,16 @@ private:
 
 } // namespace
 
+std::function<void()> SupabaseBackend::sessionCheck(SessionPair pair)
+{
+    // The export's steps wait in the export, not here: its check is told when this backend went.
+    return [self = QPointer<SupabaseBackend>(this), pair] {
+        if (!self)
+            throw OwnerGone();
+        self->checkSession(pair);
+    };
+}
+
 QCoro::Task<QByteArray> SupabaseBackend::exportAccount()
 {
     return signedIn(std::nullopt, &SupabaseBackend::exportAccountInSession);
@@ -94,7 +106,7 @@ QCoro::Task<QByteArray> SupabaseBackend::exportAccount()
 
 QCoro::Task<QByteArray> SupabaseBackend::exportAccountInSession(Session session)
 {
-    std::function<void()> check = [session] { session.check(); };
+    std::function<void()> check = sessionCheck(session.pair);
     const std::optional<QString> email = client->auth().currentUser()->email;
     const auto source =
         std::make_shared<BackendExportSource>(client, std::move(check), session.pair.userId, email);
@@ -109,9 +121,9 @@ QCoro::AsyncGenerator<ExportPart> SupabaseBackend::exportAccountParts()
     std::function<std::shared_ptr<account_export::ExportSource>()> open =
         [self]() -> std::shared_ptr<account_export::ExportSource> {
         if (!self)
-            throw ApiFailure::unauthorized(401);
+            throw OwnerGone(); // gone before the stream was listened to: no refused session
         const SessionPair pair = self->resolve(std::nullopt);
-        std::function<void()> check = [self, pair] { SupabaseBackend::check(self, pair); };
+        std::function<void()> check = self->sessionCheck(pair);
         const std::optional<QString> email = self->client->auth().currentUser()->email;
         return std::make_shared<BackendExportSource>(self->client, std::move(check), pair.userId, email);
     };

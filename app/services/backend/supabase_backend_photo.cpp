@@ -22,8 +22,7 @@ QCoro::Task<QByteArray> SupabaseBackend::loadProfilePhotoInSession(Session sessi
     const QString path = session.pair.userId + QLatin1Char('/') + avatarName;
     // A fresh nonce each time, so that no cached copy answers.
     const std::optional<QString> nonce = QString::number(now().microsecondsSinceEpoch());
-    QByteArray bytes = co_await client->storage().download(avatarBucket, path, nonce);
-    session.check();
+    QByteArray bytes = co_await session.after(client->storage().download(avatarBucket, path, nonce));
     co_return bytes;
 }
 
@@ -34,8 +33,7 @@ QCoro::Task<std::optional<QString>> SupabaseBackend::profilePhotoStamp(std::opti
 
 QCoro::Task<std::optional<QString>> SupabaseBackend::profilePhotoStampInSession(Session session)
 {
-    const json entries = co_await client->storage().list(avatarBucket, session.pair.userId);
-    session.check();
+    const json entries = co_await session.after(client->storage().list(avatarBucket, session.pair.userId));
     for (const json &entry : entries) {
         if (textOf(entry, "name") != avatarName)
             continue;
@@ -57,9 +55,8 @@ QCoro::Task<void> SupabaseBackend::saveProfilePhoto(QByteArray jpegBytes, std::o
 QCoro::Task<void> SupabaseBackend::saveProfilePhotoInSession(Session session, QByteArray jpegBytes)
 {
     const QString path = session.pair.userId + QLatin1Char('/') + avatarName;
-    co_await client->storage().upload(avatarBucket, path, jpegBytes, QStringLiteral("image/jpeg"),
-                                      QStringLiteral("0"), true);
-    session.check();
+    co_await session.after(client->storage().upload(avatarBucket, path, jpegBytes,
+                                                    QStringLiteral("image/jpeg"), QStringLiteral("0"), true));
     co_return;
 }
 
@@ -71,7 +68,6 @@ QCoro::Task<void> SupabaseBackend::deleteProfilePhoto(std::optional<QString> ses
 QCoro::Task<void> SupabaseBackend::deleteProfilePhotoInSession(Session session)
 {
     const QStringList paths{session.pair.userId + QLatin1Char('/') + avatarName};
-    co_await client->storage().remove(avatarBucket, paths);
-    session.check();
+    co_await session.after(client->storage().remove(avatarBucket, paths));
     co_return;
 }

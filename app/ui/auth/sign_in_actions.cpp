@@ -34,40 +34,59 @@ QCoro::Task<void> recordMissingConsents(AppController &app, QString locale)
         co_await app.session().refreshAccount();
 }
 
+namespace {
+
+// The consent-saving flag, up while it lives: it goes down however the sign-in's work ends,
+// unless the application state went first.
+class SavingConsents
+{
+public:
+    explicit SavingConsents(AppController &app) : app(&app) { app.session().setSavingConsents(true); }
+    SavingConsents(const SavingConsents &) = delete;
+    SavingConsents &operator=(const SavingConsents &) = delete;
+    ~SavingConsents()
+    {
+        if (app)
+            app->session().setSavingConsents(false);
+    }
+
+private:
+    QPointer<AppController> app;
+};
+
+} // namespace
+
 QCoro::Task<void> signInWithConsents(AppController &app, bool askConsents, QString locale,
                                      std::function<QCoro::Task<void>()> signIn)
 {
-    QPointer<AppController> guard(&app);
     if (!askConsents) {
-        co_await signIn();
-        if (guard)
-            co_await applyAiConsentChoice(app);
+        QCoro::Task<void> signingIn = forOwner(&app, signIn());
+        co_await std::move(signingIn);
+        QCoro::Task<int> applying = forOwner(&app, applyAiConsentChoice(app));
+        co_await std::move(applying);
         co_return;
     }
-    app.session().setSavingConsents(true);
+    const SavingConsents saving(app);
+    QCoro::Task<void> signingIn = forOwner(&app, signIn());
+    co_await std::move(signingIn);
     std::exception_ptr failure;
     try {
-        co_await signIn();
-    } catch (...) {
-        if (guard)
-            guard->session().setSavingConsents(false);
+        QCoro::Task<void> recording = forOwner(&app, recordMissingConsents(app, locale));
+        co_await std::move(recording);
+    } catch (const OwnerGone &) {
         throw;
-    }
-    try {
-        if (guard)
-            co_await recordMissingConsents(app, locale);
     } catch (...) {
         failure = std::current_exception();
     }
     try {
-        if (guard)
-            co_await applyAiConsentChoice(app);
+        QCoro::Task<int> applying = forOwner(&app, applyAiConsentChoice(app));
+        co_await std::move(applying);
+    } catch (const OwnerGone &) {
+        throw;
     } catch (...) {
         if (!failure)
             failure = std::current_exception();
     }
-    if (guard)
-        guard->session().setSavingConsents(false);
     if (failure)
-        std::rethrow_exception(failure);
+        std::rethrow_exception(failure); // the flag goes down first, as the frame unwinds
 }

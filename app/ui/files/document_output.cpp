@@ -45,6 +45,14 @@ QCoro::Task<void> printThroughModule(std::function<PrintModule &()> module, QPoi
     co_await std::move(printing);
 }
 
+// An output belongs to the screen it was asked on and reads the application state after each
+// wait: it ends (OwnerGone) when either went during the wait.
+template<typename T>
+QCoro::Task<T> forScreen(QWidget *screen, AppController &controller, QCoro::Task<T> task)
+{
+    return forOwner(screen, forOwner(&controller, std::move(task)));
+}
+
 std::unique_ptr<PlatformDocumentPrinter> &installedPrinter()
 {
     static std::unique_ptr<PlatformDocumentPrinter> printer;
@@ -92,27 +100,29 @@ QCoro::Task<void> printDocument(QWidget *context, AppController &controller, Ovr
     OutputGuard guard(OutputGuard::Kind::print);
     if (!guard.acquired())
         co_return;
-    QPointer<QWidget> screen(context);
-    QPointer<AppController> app(&controller);
     const std::optional<QString> session = controller.session().sessionId();
-    const auto current = [&]() { return screen && app && app->session().sessionId() == session; };
+    const auto current = [&]() { return controller.session().sessionId() == session; };
     try {
-        QCoro::Task<DocumentFile> loading = controller.library().printFile(document);
+        QCoro::Task<DocumentFile> loading =
+            forScreen(context, controller, controller.library().printFile(document));
         const DocumentFile file = co_await std::move(loading);
         if (!current())
             co_return;
-        QCoro::Task<void> printing =
+        QCoro::Task<void> sending =
             PlatformDocumentPrinter::current().print(file.bytes, file.mimeType, file.name);
+        QCoro::Task<void> printing = forScreen(context, controller, std::move(sending));
         co_await std::move(printing);
+    } catch (const OwnerGone &) {
+        throw;
     } catch (const ApiFailure &failure) {
         if (current()) {
-            if (const AppLocalizations *l = AppLocalizations::maybeOf(screen))
-                showMessage(screen, errorMessage(*l, failure.code()));
+            if (const AppLocalizations *l = AppLocalizations::maybeOf(context))
+                showMessage(context, errorMessage(*l, failure.code()));
         }
     } catch (const std::exception &) {
         if (current()) {
-            if (const AppLocalizations *l = AppLocalizations::maybeOf(screen))
-                showMessage(screen, l->printFailed());
+            if (const AppLocalizations *l = AppLocalizations::maybeOf(context))
+                showMessage(context, l->printFailed());
         }
     }
 }
@@ -248,18 +258,19 @@ QCoro::Task<void> saveDocumentCopy(QWidget *context, AppController &controller, 
     };
     DocumentFile file;
     try {
-        QCoro::Task<DocumentFile> loading = controller.library().shareFile(document);
+        QCoro::Task<DocumentFile> loading =
+            forScreen(context, controller, controller.library().shareFile(document));
         file = co_await std::move(loading);
     } catch (const ApiFailure &failure) {
-        if (screen && active()) {
-            if (const AppLocalizations *l = AppLocalizations::maybeOf(screen))
-                showMessage(screen, errorMessage(*l, failure.code()));
+        if (active()) {
+            if (const AppLocalizations *l = AppLocalizations::maybeOf(context))
+                showMessage(context, errorMessage(*l, failure.code()));
         }
         co_return;
     }
-    if (!screen || !active())
+    if (!active())
         co_return;
-    const AppLocalizations *l = AppLocalizations::maybeOf(screen);
+    const AppLocalizations *l = AppLocalizations::maybeOf(context);
     if (!l)
         co_return;
     const QString shareName = file.name;
@@ -269,11 +280,12 @@ QCoro::Task<void> saveDocumentCopy(QWidget *context, AppController &controller, 
     OvraSheet::Builder builder = [shareName, bytes, isActive, texts](OvraSheet &sheet) -> QWidget * {
         return new ExportSheetContent(sheet, shareName, bytes, isActive, *texts);
     };
-    QCoro::Task<std::optional<bool>> showing = showOvraSheet<bool>(screen.data(), std::move(builder));
+    QCoro::Task<std::optional<bool>> showing =
+        forScreen(context, controller, showOvraSheet<bool>(context, std::move(builder)));
     const std::optional<bool> saved = co_await std::move(showing);
-    if (screen && active() && saved.value_or(false)) {
-        if (const AppLocalizations *now = AppLocalizations::maybeOf(screen))
-            showMessage(screen, now->saved());
+    if (active() && saved.value_or(false)) {
+        if (const AppLocalizations *now = AppLocalizations::maybeOf(context))
+            showMessage(context, now->saved());
     }
 }
 
@@ -306,24 +318,25 @@ QCoro::Task<ShareOutcome> shareDocument(QWidget *context, AppController &control
     OutputGuard guard(OutputGuard::Kind::share);
     if (!guard.acquired())
         co_return outcome;
-    QPointer<QWidget> screen(context);
-    QPointer<AppController> app(&controller);
     const std::optional<QString> session = controller.session().sessionId();
-    const auto current = [&]() { return screen && app && app->session().sessionId() == session; };
+    const auto current = [&]() { return controller.session().sessionId() == session; };
     const kit::ErrorReport report = controller.errorReporter();
     try {
-        QCoro::Task<DocumentFile> loading = controller.library().shareFile(document);
+        QCoro::Task<DocumentFile> loading =
+            forScreen(context, controller, controller.library().shareFile(document));
         const DocumentFile file = co_await std::move(loading);
         if (!current())
             co_return outcome;
-        QCoro::Task<void> offering = offerFile(file.bytes, file.name);
+        QCoro::Task<void> offering = forScreen(context, controller, offerFile(file.bytes, file.name));
         co_await std::move(offering);
+    } catch (const OwnerGone &) {
+        throw;
     } catch (const ApiFailure &failure) {
         if (current())
             outcome.failure = failure;
     } catch (...) {
         kit::reportUnexpected(std::current_exception(), report);
-        outcome.failed = screen;
+        outcome.failed = true;
     }
     co_return outcome;
 }

@@ -63,6 +63,18 @@ QCoro::Task<QList<ExportPart>> collectParts(SupabaseBackend *backend, int stopAf
     co_return parts;
 }
 
+// Listens to stream to its end: the number of parts.
+QCoro::Task<int> partsOf(QCoro::AsyncGenerator<ExportPart> stream)
+{
+    int parts = 0;
+    auto it = co_await stream.begin();
+    while (it != stream.end()) {
+        ++parts;
+        co_await ++it;
+    }
+    co_return parts;
+}
+
 const nlohmann::ordered_json *documentById(const nlohmann::ordered_json &metadata, const std::string &id)
 {
     for (const auto &row : metadata["documents"]) {
@@ -438,6 +450,47 @@ private Q_SLOTS:
         QVERIFY(revoke.has_value());
         await(std::move(*revoke));
         QCOMPARE(documentDownloads().size(), 1); // nothing fetched after the sign-out
+    }
+
+    // The backend goes before its parted export is listened to, or while a download waits: the
+    // export ends as work whose owner went, not as a refused session (which would sign out).
+    void aBackendGoneDuringTheExportEndsItQuietly_data()
+    {
+        QTest::addColumn<bool>("parted");
+        QTest::addColumn<bool>("beforeListening");
+        QTest::newRow("single, during a download") << false << false;
+        QTest::newRow("parted, during a download") << true << false;
+        QTest::newRow("parted, before it is listened to") << true << true;
+    }
+    void aBackendGoneDuringTheExportEndsItQuietly()
+    {
+        QFETCH(bool, parted);
+        QFETCH(bool, beforeListening);
+        Fault held;
+        held.hold = [&](std::function<void()> send) {
+            backend.reset();
+            send();
+        };
+        server->scriptFault("GET", QStringLiteral("/storage/v1/object/documents/"), held);
+        bool ownerGone = false;
+        std::optional<ApiFailure> failure;
+        try {
+            if (!parted) {
+                await(backend->exportAccount());
+            } else {
+                QCoro::AsyncGenerator<ExportPart> stream = backend->exportAccountParts();
+                if (beforeListening)
+                    backend.reset();
+                await(partsOf(std::move(stream)));
+            }
+        } catch (const OwnerGone &) {
+            ownerGone = true;
+        } catch (const ApiFailure &caught) {
+            failure = caught;
+        }
+        QVERIFY(!backend);
+        QVERIFY2(ownerGone, failure ? qPrintable(failure->code()) : "ended otherwise");
+        QCOMPARE(documentDownloads().size(), beforeListening ? 0 : 1);
     }
 
     void noSessionFailsBeforeAnyRequest()

@@ -208,35 +208,53 @@ private Q_SLOTS:
         QCOMPARE(failure, ApiFailure::unauthorized(401));
     }
 
-    // The backend destroyed while a call waits for the server: the call ends as work whose owner
-    // went, not as a session the server refused (which would sign the user out).
+    // The backend destroyed while a call waits for the server, also when the server then refuses
+    // it: the call ends as work whose owner went, not as a failure (an unauthorized one would sign
+    // the user out).
     void aBackendGoneWhileWaitingEndsTheCallQuietly_data()
     {
         QTest::addColumn<QString>("operation");
+        QTest::addColumn<QByteArray>("method");
         QTest::addColumn<QString>("path");
-        QTest::newRow("document") << "readDocument"
-                                  << "/rest/v1/documents";
-        QTest::newRow("folders") << "listFolders"
-                                 << "/rest/v1/folders";
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("document") << "readDocument" << QByteArray("GET") << "/rest/v1/documents" << false;
+        QTest::newRow("folders") << "listFolders" << QByteArray("GET") << "/rest/v1/folders" << false;
+        QTest::newRow("folders refused") << "listFolders" << QByteArray("GET") << "/rest/v1/folders" << true;
+        QTest::newRow("folder saved") << "saveFolder" << QByteArray("POST") << "/rest/v1/folders" << false;
+        QTest::newRow("upload begun")
+            << "uploadDocument" << QByteArray("POST") << "/functions/v1/upload-start" << false;
+        QTest::newRow("upload's file refused")
+            << "uploadDocument" << QByteArray("PUT") << "/storage/v1/object/upload/sign/" << true;
     }
     void aBackendGoneWhileWaitingEndsTheCallQuietly()
     {
         QFETCH(QString, operation);
+        QFETCH(QByteArray, method);
         QFETCH(QString, path);
+        QFETCH(bool, refused);
         const SignInResult session = signIn(QStringLiteral("weg@example.org"));
+        serveUploads();
         Fault held;
+        if (refused)
+            held.reply =
+                Reply::json(400, json{{"statusCode", "403"}, {"error", "x"}, {"message", "refused"}});
         held.hold = [&](std::function<void()> send) {
             backend.reset();
             send();
         };
-        server->scriptFault("GET", path, held);
+        server->scriptFault(method.constData(), path, held);
         bool ownerGone = false;
         std::optional<ApiFailure> failure;
         try {
             if (operation == "readDocument")
                 await(backend->readDocument(QStringLiteral("d1"), session.sessionId));
-            else
+            else if (operation == "listFolders")
                 await(backend->listFolders(session.sessionId));
+            else if (operation == "saveFolder")
+                await(backend->saveFolder(std::nullopt, std::nullopt, QStringLiteral("Steuern"),
+                                          session.sessionId));
+            else
+                await(backend->uploadDocument(pdfFile(), QStringLiteral("draft-1"), session.sessionId));
         } catch (const OwnerGone &) {
             ownerGone = true;
         } catch (const ApiFailure &caught) {

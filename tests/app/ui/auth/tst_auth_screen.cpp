@@ -2,6 +2,7 @@
 
 #include "ui/auth/auth_screen.h"
 #include "ui/auth/auth_stepper.h"
+#include "ui/auth/sign_in_actions.h"
 #include "ui/auth/consent_gate_rule.h"
 #include "ui/consent/ai_consent_choice.h"
 
@@ -241,6 +242,46 @@ private slots:
         QVERIFY(s.f.controller->session().user()->termsVersion);
         QVERIFY(s.f.controller->session().user()->healthConsentVersion);
         QVERIFY(!needsConsentGate(*s.f.controller));
+    }
+
+    // The application state goes while a sign-in waits: for the code's check, for a consent's
+    // record or for the account read again after the records. The sign-in ends as work whose
+    // owner went, with no failure to show and nothing reported.
+    void theApplicationGoneWhileASignInWaitsEndsItQuietly_data()
+    {
+        QTest::addColumn<bool>("askConsents");
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("code, without consents") << false << QStringLiteral("verifySignInCode");
+        QTest::newRow("code, with consents") << true << QStringLiteral("verifySignInCode");
+        QTest::newRow("consent record") << true << QStringLiteral("recordConsent");
+        QTest::newRow("account after the records") << true << QStringLiteral("readAccount");
+    }
+    void theApplicationGoneWhileASignInWaitsEndsItQuietly()
+    {
+        QFETCH(bool, askConsents);
+        QFETCH(QString, operation);
+        auto f = std::make_unique<ControllerFixture>(BackendKind::code, QStringLiteral("de_DE"), testTerms);
+        await(f->controller->initialize());
+        await(f->controller->requestSignInCode(address));
+        FakeGate gate;
+        f->backend->next(operation).waitFor(gate);
+        AppController *app = f->controller.get();
+        Run<void> run;
+        QCoro::Task<void> following =
+            follow(guardedSignIn(signInWithConsents(*app, askConsents, QStringLiteral("de"), [app] {
+                       return app->signInWithCode(address, QStringLiteral("123456"));
+                   })),
+                   &run);
+        QTRY_COMPARE(gate.waiting(), 1);
+        f->controller.reset();
+        gate.open();
+
+        QTRY_VERIFY(run.done);
+        QVERIFY2(!run.failure, qPrintable(run.failure ? run.failure->code() : QString()));
+        QVERIFY(!run.value);
+        QVERIFY(run.otherError);
+        QVERIFY(!reportable(run.otherError)); // an owner gone, carrying no error of its own
+        QVERIFY(f->backgroundErrors.isEmpty());
     }
 
     void accountWithConsentsRecordsNothing()

@@ -354,6 +354,50 @@ private slots:
         QTRY_VERIFY(!OutputGuard::running(OutputGuard::Kind::print));
     }
 
+    // The screen closes while its print, share or saved copy waits for the document's file: the
+    // output ends there, with no print and no save dialog, and nothing is reported.
+    void anOutputWhoseScreenClosedWhileItsFileLoadsEndsQuietly_data()
+    {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("print") << int(DocumentAction::print) << int(OutputGuard::Kind::print);
+        QTest::newRow("share") << int(DocumentAction::share) << int(OutputGuard::Kind::share);
+        QTest::newRow("save a copy") << int(DocumentAction::saveCopy) << int(OutputGuard::Kind::saveCopy);
+    }
+    void anOutputWhoseScreenClosedWhileItsFileLoadsEndsQuietly()
+    {
+        QFETCH(int, command);
+        QFETCH(int, kind);
+        Fixture f(language);
+        int printed = 0;
+        PlatformDocumentPrinter::install(std::make_unique<PlatformDocumentPrinter>(
+            [p = &printed](QString, std::function<QByteArray(const QPageLayout &)>) {
+                return countPrint(p, nullptr);
+            }));
+        static int saved = 0;
+        saved = 0;
+        installDocumentSaveDialog([](QByteArray, QString, std::optional<QString>) {
+            return []() -> QCoro::Task<std::optional<QString>> {
+                ++saved;
+                co_return std::nullopt;
+            }();
+        });
+        DocumentDetailScreen *screen = f.open(f.add(QStringLiteral("Rechnung")));
+        QTRY_VERIFY(screen->model().fresh() && !screen->model().loading());
+        FakeGate gate;
+        f.app.backend->next(QStringLiteral("originalFile")).waitFor(gate);
+        screen->actions().action(DocumentAction(command))->trigger();
+        QTRY_COMPARE(gate.waiting(), 1);
+        delete screen;
+        gate.open();
+
+        QTRY_VERIFY(!OutputGuard::running(OutputGuard::Kind(kind)));
+        QCoreApplication::processEvents();
+        QCOMPARE(printed, 0);
+        QCOMPARE(saved, 0);
+        QVERIFY(f.app.backgroundErrors.isEmpty());
+    }
+
     void ctrlPOnAnUnprintableTypeDoesNothing()
     {
         Fixture f(language);
