@@ -56,7 +56,6 @@ ReadAloudButton::ReadAloudButton(QString summary, std::shared_ptr<SpeechClient> 
     : LocalizedWidget(parent), summaryText(std::move(summary)),
       speechClient(speech ? std::move(speech) : std::make_shared<SpeechClient>())
 {
-    retextAlsoOn(RetextOn::parent);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);

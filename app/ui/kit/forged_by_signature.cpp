@@ -66,7 +66,6 @@ bool ForgedBySignature::defaultLaunch(const QUrl &address)
 ForgedBySignature::ForgedBySignature(Launch launch, QWidget *parent)
     : LocalizedWidget(parent), launch(std::move(launch))
 {
-    retextAlsoOn(RetextOn::parent);
     static const bool installed = [] {
         QAccessible::installFactory(signatureFactory);
         return true;

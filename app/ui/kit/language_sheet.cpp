@@ -95,7 +95,6 @@ public:
 LanguagePicker::LanguagePicker(AppController &controller, QWidget *parent)
     : LocalizedWidget(parent), controller(controller)
 {
-    retextAlsoOn(RetextOn::parent);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(OvraSpace::xs);

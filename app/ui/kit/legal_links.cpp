@@ -29,7 +29,6 @@ LegalLinks::LegalLinks(QWidget *parent) : LegalLinks(BuildSettings::compiled(), 
 LegalLinks::LegalLinks(const BuildSettings &settings, QWidget *parent)
     : LocalizedWidget(parent), settings(settings)
 {
-    retextAlsoOn(RetextOn::parent);
     setObjectName(QStringLiteral("legal-links"));
     build();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -9,6 +10,14 @@
 #include <vector>
 
 class AppLocalizations;
+class LanguageFollower;
+
+// What a widget's texts are set anew on besides a change of language and its coming into another
+// scope.
+enum class RetextOn {
+    language = 0,
+    direction = 1, // a change of layout direction (mirrored icons, a text laid out by side)
+};
 
 // The texts of one widget subtree. The root views install one; AppLocalizations::of(widget)
 // finds the nearest scope above a widget. A change of language emits changed(), on which
@@ -28,10 +37,14 @@ public:
     static LocalizationScope *nearest(const QWidget *w);
     // Gives a dialog or menu, a window of its own, the direction of its scope's language.
     static void adopt(QWidget *window);
-    // Calls apply with widget's texts now (or once it joins a scope) and once after each change
-    // of language, for a widget that is no LocalizedWidget: a dialog, sheet or label that sets
-    // its texts once (setLocale sends open ones QEvent::LanguageChange).
-    static void follow(QWidget *widget, std::function<void(const AppLocalizations &)> apply);
+    // The one way a widget follows the language: apply gets the widget's texts now when it is in
+    // a scope, again whenever it comes into another one (placed or shown: a widget built apart
+    // from its window gets them there), once per switch of language, and with RetextOn::direction
+    // on a change of layout direction. LocalizedWidget classes follow through it, and so do
+    // plain widgets a builder makes (a dialog, sheet or label that sets its texts once) and a
+    // screen's commands. The follower lives on the widget and goes with it.
+    static LanguageFollower *follow(QWidget *widget, std::function<void(const AppLocalizations &)> apply,
+                                    RetextOn also = RetextOn::language);
 
     ~LocalizationScope() override;
 
@@ -55,7 +68,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    friend class LanguageFollower;
+
     explicit LocalizationScope(QWidget *root);
+    // Whether w gets a LanguageChange from the switch of language now under way.
+    bool bringsLanguageChange(const QWidget *w) const;
     // The window that holds the root (the program's window) takes its direction too: dialogs
     // made with that window as parent copy its direction while they are built.
     void directWindow();
@@ -64,4 +81,34 @@ private:
     // out before a change never dangle.
     std::vector<std::unique_ptr<AppLocalizations>> loadedTexts;
     AppLocalizations *current = nullptr;
+    bool languageComing = false;
+};
+
+// Decides when a widget's texts are set, for LocalizationScope::follow: an event filter on the
+// widget, its child. It acts on the LanguageChange the scope sends once per switch (Qt hands it
+// on to every child) and never on the scope's changed() as well, or each switch would set the
+// texts twice.
+class LanguageFollower : public QObject
+{
+public:
+    // Follows widget from the scope it is in now, whose texts it is taken to have already (see
+    // applyInScope); apply is called only later.
+    LanguageFollower(QWidget *widget, std::function<void(const AppLocalizations &)> apply,
+                     RetextOn also = RetextOn::language);
+
+    void setAlsoOn(RetextOn on) { also = on; }
+    // Calls apply now when the widget is in a scope.
+    void applyInScope();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // Calls apply when the widget has come into another scope than the one it had.
+    void enterScope();
+
+    QWidget *widget;
+    std::function<void(const AppLocalizations &)> apply;
+    RetextOn also;
+    QPointer<LocalizationScope> scope;
 };

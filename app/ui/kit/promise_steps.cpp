@@ -16,7 +16,6 @@
 
 PromiseSteps::PromiseSteps(QWidget *parent) : LocalizedWidget(parent)
 {
-    retextAlsoOn(RetextOn::parent);
     setObjectName(QStringLiteral("promise-steps"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

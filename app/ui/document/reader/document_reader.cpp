@@ -195,7 +195,6 @@ DocumentReader::DocumentReader(int pageCount, PageLoader loadPage, int initialPa
           std::make_unique<DocumentReaderState>(pageCount, std::move(loadPage), initialPage, readerClock)),
       singlePageText(std::move(singlePageLabel))
 {
-    retextAlsoOn(RetextOn::parent);
     identified(QStringLiteral("document-reader"), this);
     identified(QStringLiteral("document-pages-surface"), viewport());
     setFrameShape(QFrame::NoFrame);

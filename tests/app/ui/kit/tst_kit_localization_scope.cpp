@@ -162,10 +162,10 @@ private slots:
         auto *inDialog = new QWidget(new QWidget(dialog));
         auto *dialogsMenu = new QMenu(inDialog);
         // Widgets on the one mechanism, of several bases, re-text once each, in the new language.
-        auto *frame = new Retexting<QFrame>(deep, RetextOn::parent);
+        auto *frame = new Retexting<QFrame>(deep, RetextOn::direction);
         auto *inner = new Retexting<QWidget>(frame);
         auto *ownMenu = new OvraMenu(inner);
-        auto *dialogsFrame = new Retexting<QFrame>(inDialog, RetextOn::parent);
+        auto *dialogsFrame = new Retexting<QFrame>(inDialog, RetextOn::direction);
         // Plain widgets that follow through a function, in the window and in the dialog.
         QStringList followed;
         LocalizationScope::follow(new QWidget(deep), [&followed](const AppLocalizations &l) {
