@@ -100,8 +100,8 @@ DocumentActions::DocumentActions(QWidget *context, const QString &prefix, QObjec
     retranslate();
     // A screen is built before it joins its window: its texts come when it is placed or shown.
     if (context)
-        follower = new LanguageFollower(context, [this](const AppLocalizations &) { retranslate(); },
-                                        RetextOn::direction);
+        follower = new LanguageFollower(
+            context, [this](const AppLocalizations &) { retranslate(); }, RetextOn::directionAndScope);
 }
 
 DocumentActions::~DocumentActions()

@@ -219,7 +219,8 @@ bool LocalizationScope::bringsLanguageChange(const QWidget *w) const
     // The receivers of setLocale: the root's tree, and the windows of this scope outside it.
     auto *root = static_cast<const QWidget *>(parent());
     const QWidget *top = w->window();
-    return w == root || root->isAncestorOf(w) || (top != root && !top->isAncestorOf(root) && nearest(top) == this);
+    return w == root || root->isAncestorOf(w)
+           || (top != root && !top->isAncestorOf(root) && nearest(top) == this);
 }
 
 Qt::LayoutDirection LocalizationScope::direction() const
@@ -239,7 +240,7 @@ void LocalizationScope::adopt(QWidget *window)
 
 LanguageFollower::LanguageFollower(QWidget *widget, std::function<void(const AppLocalizations &)> apply,
                                    RetextOn also)
-    : QObject(widget), widget(widget), apply(std::move(apply)), also(also),
+    : QObject(widget), widget(widget), apply(std::move(apply)), also(int(also)),
       scope(LocalizationScope::nearest(widget))
 {
     widget->installEventFilter(this);
@@ -267,7 +268,7 @@ bool LanguageFollower::eventFilter(QObject *watched, QEvent *event)
         applyInScope();
         break;
     case QEvent::LayoutDirectionChange:
-        if (also == RetextOn::direction) {
+        if (on(RetextOn::direction)) {
             LocalizationScope *nearest = LocalizationScope::nearest(widget);
             if (!nearest || !nearest->bringsLanguageChange(widget))
                 applyInScope();
@@ -277,7 +278,8 @@ bool LanguageFollower::eventFilter(QObject *watched, QEvent *event)
     // only an ancestor was, when it is shown.
     case QEvent::ParentChange:
     case QEvent::Show:
-        enterScope();
+        if (on(RetextOn::scope))
+            enterScope();
         break;
     default:
         break;
@@ -285,8 +287,8 @@ bool LanguageFollower::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
-LanguageFollower *LocalizationScope::follow(QWidget *widget, std::function<void(const AppLocalizations &)> apply,
-                                            RetextOn also)
+LanguageFollower *
+LocalizationScope::follow(QWidget *widget, std::function<void(const AppLocalizations &)> apply, RetextOn also)
 {
     if (!widget || !apply)
         return nullptr;

@@ -12,16 +12,21 @@
 class AppLocalizations;
 class LanguageFollower;
 
-// What a widget's texts are set anew on besides a change of language and its coming into another
-// scope.
+// What a widget's texts are set anew on besides a switch of language, which always does.
 enum class RetextOn {
     language = 0,
-    direction = 1, // a change of layout direction (mirrored icons, a text laid out by side)
+    // A change of layout direction (mirrored icons), other than the one a switch brings: the
+    // switch's event follows that one and finds the new direction.
+    direction = 1,
+    // Its coming into another scope, placed or shown: a widget built before it joined its window
+    // gets its texts there.
+    scope = 2,
+    directionAndScope = direction | scope,
 };
 
 // The texts of one widget subtree. The root views install one; AppLocalizations::of(widget)
-// finds the nearest scope above a widget. A change of language emits changed(), on which
-// screens rebuild their texts. The scope also sets the root's layout direction, so the subtree
+// finds the nearest scope above a widget. A change of language emits changed() and sends each
+// widget of the scope one LanguageChange, on which follow() sets its texts. The scope also sets the root's layout direction, so the subtree
 // mirrors for right-to-left languages. Qt's own texts (its file and print dialogs, standard
 // buttons) take the language that a scope was installed with or switched to last.
 class LocalizationScope : public QObject
@@ -38,13 +43,12 @@ public:
     // Gives a dialog or menu, a window of its own, the direction of its scope's language.
     static void adopt(QWidget *window);
     // The one way a widget follows the language: apply gets the widget's texts now when it is in
-    // a scope, again whenever it comes into another one (placed or shown: a widget built apart
-    // from its window gets them there), once per switch of language, and with RetextOn::direction
-    // on a change of layout direction. LocalizedWidget classes follow through it, and so do
+    // a scope, once per switch of language, and on what also names, by default whenever the
+    // widget comes into another scope. LocalizedWidget classes follow through it, and so do
     // plain widgets a builder makes (a dialog, sheet or label that sets its texts once) and a
     // screen's commands. The follower lives on the widget and goes with it.
     static LanguageFollower *follow(QWidget *widget, std::function<void(const AppLocalizations &)> apply,
-                                    RetextOn also = RetextOn::language);
+                                    RetextOn also = RetextOn::scope);
 
     ~LocalizationScope() override;
 
@@ -81,13 +85,14 @@ private:
     // out before a change never dangle.
     std::vector<std::unique_ptr<AppLocalizations>> loadedTexts;
     AppLocalizations *current = nullptr;
+    // While setLocale turns the directions and sends its LanguageChange.
     bool languageComing = false;
 };
 
 // Decides when a widget's texts are set, for LocalizationScope::follow: an event filter on the
 // widget, its child. It acts on the LanguageChange the scope sends once per switch (Qt hands it
 // on to every child) and never on the scope's changed() as well, or each switch would set the
-// texts twice.
+// texts twice. Texts come only from a scope: without one nothing is set.
 class LanguageFollower : public QObject
 {
 public:
@@ -96,7 +101,8 @@ public:
     LanguageFollower(QWidget *widget, std::function<void(const AppLocalizations &)> apply,
                      RetextOn also = RetextOn::language);
 
-    void setAlsoOn(RetextOn on) { also = on; }
+    // Sets the texts on what on names as well, besides what was named before.
+    void retextAlsoOn(RetextOn on) { also |= int(on); }
     // Calls apply now when the widget is in a scope.
     void applyInScope();
 
@@ -104,11 +110,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    bool on(RetextOn what) const { return also & int(what); }
     // Calls apply when the widget has come into another scope than the one it had.
     void enterScope();
 
     QWidget *widget;
     std::function<void(const AppLocalizations &)> apply;
-    RetextOn also;
+    int also;
     QPointer<LocalizationScope> scope;
 };

@@ -5,9 +5,9 @@
 #include <QWidget>
 
 // Base (QWidget or any of its subclasses) whose texts follow the language through
-// LocalizationScope::follow: retext() is called once per switch of language, whenever the
-// widget comes into another scope (placed or shown), and on what retextAlsoOn names. A widget
-// sets its first texts in its constructor, or calls retextInScope() at its end.
+// LocalizationScope::follow: retext() is called once per switch of language and on what
+// retextAlsoOn names. A widget sets its first texts in its constructor, or calls retextInScope()
+// at its end to have them now and whenever it comes into another scope.
 template<typename Base>
 class LocalizedWidget : public Base
 {
@@ -19,15 +19,20 @@ public:
 protected:
     // Sets what depends on the language.
     virtual void retext() {}
-    void retextAlsoOn(RetextOn on) { follower->setAlsoOn(on); }
-    // Calls retext() now if the widget is in a scope (later it comes when the widget is placed
-    // or shown in one); called at the end of the constructor, once the children retext() sets
-    // are there.
-    void retextInScope() { follower->applyInScope(); }
+    void retextAlsoOn(RetextOn on) { follower->retextAlsoOn(on); }
+    // Calls retext() now if the widget is in a scope, and again whenever it comes into another
+    // one (placed or shown: a widget built apart from its window gets its texts there); called
+    // at the end of the constructor, once the children retext() sets are there.
+    void retextInScope()
+    {
+        follower->retextAlsoOn(RetextOn::scope);
+        follower->applyInScope();
+    }
 
 private:
     // Made once Base is built, whichever of its constructors ran.
-    LanguageFollower *const follower = new LanguageFollower(this, [this](const AppLocalizations &) { retext(); });
+    LanguageFollower *const follower =
+        new LanguageFollower(this, [this](const AppLocalizations &) { retext(); });
 };
 
 // A widget whose texts come from the language in scope: it renders them anew when the language

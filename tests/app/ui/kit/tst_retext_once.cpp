@@ -204,7 +204,9 @@ private slots:
             auto *screen = new QWidget;
             new DocumentActions(screen, QStringLiteral("document-"), screen);
             return screen;
-        }) << Expected([](const AppLocalizations &l) { return documentActionLabel(l, DocumentAction::print); });
+        }) << Expected([](const AppLocalizations &l) {
+            return documentActionLabel(l, DocumentAction::print);
+        });
     }
     void eachSwitchRetextsOnceThroughTheScope()
     {
