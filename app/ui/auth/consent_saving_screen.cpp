@@ -14,7 +14,7 @@
 
 ConsentSavingScreen::ConsentSavingScreen(QWidget *parent) : LocalizedWidget(parent)
 {
-    retextAlsoOn(RetextOn::parent);
+    retextAlsoOn(RetextOn::scope);
     setObjectName(QStringLiteral("consent-saving"));
     // As the other waiting and empty states: the mark in a round, the words under it, one
     // centred column a little above the middle.

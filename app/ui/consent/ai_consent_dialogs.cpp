@@ -64,7 +64,7 @@ private:
 
 AiConsentDialog::AiConsentDialog(QWidget *parent) : LocalizedWidget(parent)
 {
-    retextAlsoOn(RetextOn::parent);
+    retextAlsoOn(RetextOn::scope);
     identified(QStringLiteral("ai-consent-dialog"), this);
     setModal(true);
     // A dialog is a window of its own: it takes the direction of the screen that opens it.

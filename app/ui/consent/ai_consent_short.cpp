@@ -14,7 +14,7 @@
 
 AiConsentShort::AiConsentShort(bool showHint, QWidget *parent) : LocalizedWidget(parent)
 {
-    retextAlsoOn(RetextOn::parent);
+    retextAlsoOn(RetextOn::scope);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);

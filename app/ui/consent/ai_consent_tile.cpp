@@ -63,7 +63,7 @@ public:
 AiConsentTile::AiConsentTile(AppController &app, QWidget *leading, QMargins padding, QWidget *parent)
     : LocalizedWidget(parent), controller(app)
 {
-    retextAlsoOn(RetextOn::directionAndParent);
+    retextAlsoOn(RetextOn::directionAndScope);
     identified(QStringLiteral("account-ai-off"), this);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);

@@ -56,7 +56,7 @@ ReadAloudButton::ReadAloudButton(QString summary, std::shared_ptr<SpeechClient> 
     : LocalizedWidget(parent), summaryText(std::move(summary)),
       speechClient(speech ? std::move(speech) : std::make_shared<SpeechClient>())
 {
-    retextAlsoOn(RetextOn::parent);
+    retextAlsoOn(RetextOn::scope);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);

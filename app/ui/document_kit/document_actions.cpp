@@ -9,7 +9,6 @@
 #include "ui/kit/tokens.h"
 
 #include <QAction>
-#include <QEvent>
 #include <QMenu>
 #include <QShortcut>
 #include <QWidget>
@@ -98,9 +97,16 @@ DocumentActions::DocumentActions(QWidget *context, const QString &prefix, QObjec
         connect(action, &QAction::triggered, this, [this, command] { emit triggered(command); });
         actions[std::size_t(command)] = action;
     }
-    if (context)
-        context->installEventFilter(this);
     retranslate();
+    // A screen is built before it joins its window: its texts come when it is placed or shown.
+    if (context)
+        follower = new LanguageFollower(
+            context, [this](const AppLocalizations &) { retranslate(); }, RetextOn::directionAndScope);
+}
+
+DocumentActions::~DocumentActions()
+{
+    delete follower;
 }
 
 QAction *DocumentActions::action(DocumentAction command) const
@@ -151,16 +157,6 @@ void DocumentActions::installShortcuts(QWidget *screen)
         });
         shortcut->setObjectName(action(command)->objectName() + QStringLiteral("-keys"));
     }
-}
-
-bool DocumentActions::eventFilter(QObject *watched, QEvent *event)
-{
-    // A screen is built before it joins its window: its texts come when it is placed or shown.
-    if (watched == context
-        && (event->type() == QEvent::LanguageChange || event->type() == QEvent::LayoutDirectionChange
-            || event->type() == QEvent::ParentChange || event->type() == QEvent::Show))
-        retranslate();
-    return QObject::eventFilter(watched, event);
 }
 
 void DocumentActions::retranslate()

@@ -12,6 +12,7 @@
 #include <optional>
 
 class AppLocalizations;
+class LanguageFollower;
 class QAction;
 class QIcon;
 class QMenu;
@@ -71,6 +72,7 @@ class DocumentActions : public QObject
     Q_OBJECT
 public:
     DocumentActions(QWidget *context, const QString &prefix, QObject *parent);
+    ~DocumentActions() override;
 
     QAction *action(DocumentAction command) const;
     // Runs the command as its action does; nothing while it is disabled.
@@ -86,12 +88,11 @@ public:
 signals:
     void triggered(DocumentAction command);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void retranslate();
 
     QPointer<QWidget> context;
+    // On the context, which may outlive the actions.
+    QPointer<LanguageFollower> follower;
     std::array<QAction *, everyDocumentAction.size()> actions{};
 };

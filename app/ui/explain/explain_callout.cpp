@@ -59,7 +59,7 @@ private:
 ExplainCallout::ExplainCallout(QString label, bool startEnabled, bool hideBody, QWidget *parent)
     : LocalizedWidget(parent), labelText(std::move(label)), startOn(startEnabled), bodyHidden(hideBody)
 {
-    retextAlsoOn(RetextOn::parent);
+    retextAlsoOn(RetextOn::scope);
     identified(QStringLiteral("document-explain-callout"), this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 0, 16, 8);

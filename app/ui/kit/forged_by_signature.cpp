@@ -66,7 +66,7 @@ bool ForgedBySignature::defaultLaunch(const QUrl &address)
 ForgedBySignature::ForgedBySignature(Launch launch, QWidget *parent)
     : LocalizedWidget(parent), launch(std::move(launch))
 {
-    retextAlsoOn(RetextOn::parent);
+    retextAlsoOn(RetextOn::scope);
     static const bool installed = [] {
         QAccessible::installFactory(signatureFactory);
         return true;

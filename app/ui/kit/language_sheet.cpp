@@ -95,7 +95,7 @@ public:
 LanguagePicker::LanguagePicker(AppController &controller, QWidget *parent)
     : LocalizedWidget(parent), controller(controller)
 {
-    retextAlsoOn(RetextOn::parent);
+    retextAlsoOn(RetextOn::scope);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(OvraSpace::xs);

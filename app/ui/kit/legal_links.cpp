@@ -29,7 +29,7 @@ LegalLinks::LegalLinks(QWidget *parent) : LegalLinks(BuildSettings::compiled(), 
 LegalLinks::LegalLinks(const BuildSettings &settings, QWidget *parent)
     : LocalizedWidget(parent), settings(settings)
 {
-    retextAlsoOn(RetextOn::parent);
+    retextAlsoOn(RetextOn::scope);
     setObjectName(QStringLiteral("legal-links"));
     build();
 }

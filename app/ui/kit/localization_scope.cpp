@@ -169,6 +169,14 @@ void LocalizationScope::setLocale(const QString &locale)
     }
     current = next;
     useQtTranslations(lang);
+    // The direction comes first, the LanguageChange after it: a widget that follows both takes
+    // its texts once, on the latter.
+    struct Switch
+    {
+        bool &on;
+        explicit Switch(bool &on) : on(on) { on = true; }
+        ~Switch() { on = false; }
+    } switching(languageComing);
     // The scope is a child of its root, so the root outlives it.
     auto *root = static_cast<QWidget *>(parent());
     const Qt::LayoutDirection direction = layoutDirectionFor(lang);
@@ -204,6 +212,17 @@ void LocalizationScope::setLocale(const QString &locale)
     });
 }
 
+bool LocalizationScope::bringsLanguageChange(const QWidget *w) const
+{
+    if (!languageComing)
+        return false;
+    // The receivers of setLocale: the root's tree, and the windows of this scope outside it.
+    auto *root = static_cast<const QWidget *>(parent());
+    const QWidget *top = w->window();
+    return w == root || root->isAncestorOf(w)
+           || (top != root && !top->isAncestorOf(root) && nearest(top) == this);
+}
+
 Qt::LayoutDirection LocalizationScope::direction() const
 {
     return layoutDirectionFor(current->localeName());
@@ -219,64 +238,63 @@ void LocalizationScope::adopt(QWidget *window)
         qWarning("LocalizationScope::adopt: no language for the window %s", qPrintable(window->objectName()));
 }
 
-namespace {
-
-// Lives on the widget it watches and goes with it.
-// Applies the texts to a plain widget: once it is in a scope, again when it comes into another
-// one (a new parent, or shown), and on each LanguageChange, which the scope sends once per
-// switch; the scope's changed() is not followed as well, or each switch would apply twice.
-class LanguageFollower : public QObject
+LanguageFollower::LanguageFollower(QWidget *widget, std::function<void(const AppLocalizations &)> apply,
+                                   RetextOn also)
+    : QObject(widget), widget(widget), apply(std::move(apply)), also(int(also)),
+      scope(LocalizationScope::nearest(widget))
 {
-public:
-    LanguageFollower(QWidget *widget, std::function<void(const AppLocalizations &)> apply)
-        : QObject(widget), widget(widget), apply(std::move(apply))
-    {
-        widget->installEventFilter(this);
-        attach();
-    }
+    widget->installEventFilter(this);
+}
 
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched != widget)
-            return false;
-        switch (event->type()) {
-        case QEvent::LanguageChange:
-            if (AppLocalizations *texts = AppLocalizations::maybeOf(widget))
-                apply(*texts);
-            break;
-        case QEvent::ParentChange:
-        case QEvent::Show:
-            attach();
-            break;
-        default:
-            break;
-        }
+void LanguageFollower::applyInScope()
+{
+    scope = LocalizationScope::nearest(widget);
+    if (scope)
+        apply(scope->localizations());
+}
+
+void LanguageFollower::enterScope()
+{
+    if (LocalizationScope::nearest(widget) != scope)
+        applyInScope();
+}
+
+bool LanguageFollower::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != widget)
         return false;
+    switch (event->type()) {
+    case QEvent::LanguageChange:
+        applyInScope();
+        break;
+    case QEvent::LayoutDirectionChange:
+        if (on(RetextOn::direction)) {
+            LocalizationScope *nearest = LocalizationScope::nearest(widget);
+            if (!nearest || !nearest->bringsLanguageChange(widget))
+                applyInScope();
+        }
+        break;
+    // A widget built before it joined its window gets its texts when it is placed, or, when
+    // only an ancestor was, when it is shown.
+    case QEvent::ParentChange:
+    case QEvent::Show:
+        if (on(RetextOn::scope))
+            enterScope();
+        break;
+    default:
+        break;
     }
+    return false;
+}
 
-private:
-    void attach()
-    {
-        LocalizationScope *nearest = LocalizationScope::nearest(widget);
-        if (nearest == scope)
-            return;
-        scope = nearest;
-        if (scope)
-            apply(scope->localizations());
-    }
-
-    QWidget *widget;
-    std::function<void(const AppLocalizations &)> apply;
-    QPointer<LocalizationScope> scope;
-};
-
-} // namespace
-
-void LocalizationScope::follow(QWidget *widget, std::function<void(const AppLocalizations &)> apply)
+LanguageFollower *
+LocalizationScope::follow(QWidget *widget, std::function<void(const AppLocalizations &)> apply, RetextOn also)
 {
     if (!widget || !apply)
-        return;
-    new LanguageFollower(widget, std::move(apply));
+        return nullptr;
+    auto *follower = new LanguageFollower(widget, std::move(apply), also);
+    follower->applyInScope();
+    return follower;
 }
 
 AppLocalizations *AppLocalizations::maybeOf(const QWidget *w)

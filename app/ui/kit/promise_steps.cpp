@@ -16,7 +16,7 @@
 
 PromiseSteps::PromiseSteps(QWidget *parent) : LocalizedWidget(parent)
 {
-    retextAlsoOn(RetextOn::parent);
+    retextAlsoOn(RetextOn::scope);
     setObjectName(QStringLiteral("promise-steps"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -195,7 +195,7 @@ DocumentReader::DocumentReader(int pageCount, PageLoader loadPage, int initialPa
           std::make_unique<DocumentReaderState>(pageCount, std::move(loadPage), initialPage, readerClock)),
       singlePageText(std::move(singlePageLabel))
 {
-    retextAlsoOn(RetextOn::parent);
+    retextAlsoOn(RetextOn::scope);
     identified(QStringLiteral("document-reader"), this);
     identified(QStringLiteral("document-pages-surface"), viewport());
     setFrameShape(QFrame::NoFrame);

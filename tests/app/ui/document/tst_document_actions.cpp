@@ -235,6 +235,58 @@ private slots:
         QCOMPARE(keys.size(), qsizetype(everyDocumentAction.size()));
     }
 
+    // The actions take the language and direction of their screen: when its window switches
+    // language, when the screen comes into a window of another language, and when the screen
+    // alone turns right to left. Pointing glyphs turn round in right-to-left layouts and back.
+    void actionsFollowTheirScreen_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("how"); // "switch" its window, "place" it in another, "turn" it
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<Qt::LayoutDirection>("direction");
+        QTest::newRow("switch from German to Arabic") << "de"
+                                                      << "switch"
+                                                      << "ar" << Qt::RightToLeft;
+        QTest::newRow("switch from Arabic to German") << "ar"
+                                                      << "switch"
+                                                      << "de" << Qt::LeftToRight;
+        QTest::newRow("placed in an Arabic window") << "de"
+                                                    << "place"
+                                                    << "ar" << Qt::RightToLeft;
+        QTest::newRow("placed in a German window") << "ar"
+                                                   << "place"
+                                                   << "de" << Qt::LeftToRight;
+        QTest::newRow("turned right to left in a German window") << "de"
+                                                                 << "turn"
+                                                                 << "de" << Qt::RightToLeft;
+    }
+    void actionsFollowTheirScreen()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, how);
+        QFETCH(QString, to);
+        QFETCH(Qt::LayoutDirection, direction);
+        QWidget first, second;
+        LocalizationScope *scope = LocalizationScope::install(&first, from);
+        LocalizationScope::install(&second, to);
+        auto *screen = new QWidget(&first);
+        DocumentActions actions(screen, QStringLiteral("document-"), nullptr);
+        if (how == u"place")
+            screen->setParent(&second);
+        else if (how == u"switch")
+            scope->setLocale(to);
+        else
+            screen->setLayoutDirection(direction);
+        const AppLocalizations &l = AppLocalizations::of(screen);
+        QCOMPARE(l.localeName(), to);
+        QCOMPARE(screen->layoutDirection(), direction);
+        for (const DocumentAction command : everyDocumentAction) {
+            QAction *action = actions.action(command);
+            QCOMPARE(action->text(), documentActionLabel(l, command));
+            QCOMPARE(pixels(action->icon()), pixels(documentActionIcon(command, direction)));
+        }
+    }
+
     // Each entry of the screen's menu and each tool of its toolbar runs its own command, and
     // nothing else: no entry falls through to deleting the document.
     void eachEntryOfTheScreenRunsItsOwnCommand_data()

@@ -161,11 +161,12 @@ private slots:
         auto *dialog = new QDialog(&window);
         auto *inDialog = new QWidget(new QWidget(dialog));
         auto *dialogsMenu = new QMenu(inDialog);
-        // Widgets on the one mechanism, of several bases, re-text once each, in the new language.
-        auto *frame = new Retexting<QFrame>(deep, RetextOn::parent);
+        // Widgets on the one mechanism, of several bases, re-text once each, in the new language;
+        // the frames follow the direction as well, which a switch to Arabic changes first.
+        auto *frame = new Retexting<QFrame>(deep, RetextOn::directionAndScope);
         auto *inner = new Retexting<QWidget>(frame);
         auto *ownMenu = new OvraMenu(inner);
-        auto *dialogsFrame = new Retexting<QFrame>(inDialog, RetextOn::parent);
+        auto *dialogsFrame = new Retexting<QFrame>(inDialog, RetextOn::directionAndScope);
         // Plain widgets that follow through a function, in the window and in the dialog.
         QStringList followed;
         LocalizationScope::follow(new QWidget(deep), [&followed](const AppLocalizations &l) {

@@ -1,4 +1,5 @@
 // The block of rows rebuilt on a new signature, and the view that renders on language changes.
+#include "ui/kit/localization_scope.h"
 #include "ui/kit/localized_view.h"
 #include "ui/kit/rows_block.h"
 
@@ -79,8 +80,9 @@ private slots:
     {
         QFETCH(bool, followsDirection);
         CountingView view(followsDirection);
-        QEvent language(QEvent::LanguageChange);
-        QCoreApplication::sendEvent(&view, &language);
+        // As in the program, the view lies in a scope, whose switch of language it follows.
+        LocalizationScope *scope = LocalizationScope::install(&view, QStringLiteral("de"));
+        scope->setLocale(QStringLiteral("en"));
         QCOMPARE(view.renders, 1);
         view.setLayoutDirection(Qt::RightToLeft);
         QCOMPARE(view.renders, followsDirection ? 2 : 1);

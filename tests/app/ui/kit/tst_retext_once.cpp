@@ -1,10 +1,13 @@
 // The screens that show the controller's state re-text once per switch of language: on the
-// LanguageChange their window's scope sends, never on the controller's own signal as well.
+// LanguageChange their window's scope sends, never on the controller's own signal, the scope's
+// changed(), the direction the switch brings or Qt's own copies of the event as well.
 #include "app/app_controller_fixture.h"
 #include "l10n/app_localizations.h"
 #include "ui/account/account_screen.h"
 #include "ui/auth/auth_screen.h"
 #include "ui/consent/ai_consent_tile.h"
+#include "ui/document_kit/document_actions.h"
+#include "ui/kit/elided_line.h"
 #include "ui/kit/language_sheet.h"
 #include "ui/kit/localization_scope.h"
 #include "ui/kit/platform_prefs.h"
@@ -22,7 +25,7 @@
 
 namespace {
 
-using Build = std::function<QWidget *(AppController &, QWidget *parent)>;
+using Build = std::function<QWidget *(ControllerFixture &, QWidget *parent)>;
 using Expected = std::function<QString(const AppLocalizations &)>;
 
 const QString stale = QStringLiteral("\u2039stale\u203a");
@@ -37,7 +40,7 @@ struct Texts
     explicit Texts(QWidget *root)
     {
         for (QLabel *l : root->findChildren<QLabel *>())
-            if (!l->text().isEmpty())
+            if (!text(l).isEmpty())
                 labels << l;
         for (QAbstractButton *b : root->findChildren<QAbstractButton *>())
             if (!b->text().isEmpty())
@@ -46,12 +49,22 @@ struct Texts
             if (!a->text().isEmpty())
                 actions << a;
     }
+    // A line cut to its width is written anew whenever its width changes: its text is the
+    // whole one it was given.
+    static QString text(const QLabel *l)
+    {
+        const auto *cut = qobject_cast<const ElidedLine *>(l);
+        return cut ? cut->fullText() : l->text();
+    }
     // Overwrites them all, so that any re-text shows.
     void stamp() const
     {
-        for (const auto &l : labels)
-            if (l)
+        for (const auto &l : labels) {
+            if (auto *cut = qobject_cast<ElidedLine *>(l.data()))
+                cut->setFullText(stale);
+            else if (l)
                 l->setText(stale);
+        }
         for (const auto &b : buttons)
             if (b)
                 b->setText(stale);
@@ -63,7 +76,7 @@ struct Texts
     {
         int n = 0;
         for (const auto &l : labels)
-            n += l && l->text() == stale;
+            n += l && text(l) == stale;
         for (const auto &b : buttons)
             n += b && b->text() == stale;
         for (const auto &a : actions)
@@ -74,7 +87,7 @@ struct Texts
     bool shows(const QString &text) const
     {
         for (const auto &l : labels)
-            if (l && l->text() == text)
+            if (l && Texts::text(l) == text)
                 return true;
         for (const auto &b : buttons)
             if (b && b->text() == text)
@@ -92,14 +105,63 @@ class LanguageEvents : public QObject
 public:
     explicit LanguageEvents(QWidget *w) { w->installEventFilter(this); }
     int count = 0;
+    // Called as each event arrives, before the widget sees it.
+    std::function<void()> arrived;
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::LanguageChange)
+        if (event->type() == QEvent::LanguageChange) {
             ++count;
+            if (arrived)
+                arrived();
+        }
         return false;
     }
+};
+
+// Counts each setting of an action's text while it lives. The stamp goes back on at once, so
+// that the same words set a second time count too; the destructor puts back what was set last.
+class ActionTextSettings : public QObject
+{
+public:
+    explicit ActionTextSettings(const QList<QPointer<QAction>> &actions)
+    {
+        for (const QPointer<QAction> &action : actions) {
+            if (!action)
+                continue;
+            counts[action] = 0;
+            connections << connect(action, &QAction::changed, this, [this, a = action.data()] {
+                if (a->text() == stale)
+                    return;
+                ++counts[a];
+                last[a] = a->text();
+                a->setText(stale);
+            });
+        }
+    }
+    ~ActionTextSettings() override
+    {
+        for (const QMetaObject::Connection &c : std::as_const(connections))
+            disconnect(c);
+        for (auto it = last.cbegin(); it != last.cend(); ++it)
+            if (it.key())
+                it.key()->setText(it.value());
+    }
+    // The actions set other than once, with how often.
+    QStringList notOnce() const
+    {
+        QStringList wrong;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            if (it.value() != 1)
+                wrong << QStringLiteral("%1 set %2 times").arg(it.key()->objectName()).arg(it.value());
+        return wrong;
+    }
+
+private:
+    QHash<QAction *, int> counts;
+    QHash<QAction *, QString> last;
+    QList<QMetaObject::Connection> connections;
 };
 
 } // namespace
@@ -121,21 +183,30 @@ private slots:
     {
         QTest::addColumn<Build>("build");
         QTest::addColumn<Expected>("expected");
-        QTest::newRow("language field") << Build([](AppController &c, QWidget *p) -> QWidget * {
-            return new LanguagePicker(c, p);
+        QTest::newRow("language field") << Build([](ControllerFixture &f, QWidget *p) -> QWidget * {
+            return new LanguagePicker(*f.controller, p);
         }) << Expected([](const AppLocalizations &l) { return l.language(); });
-        QTest::newRow("sign-in screen") << Build([](AppController &c, QWidget *p) -> QWidget * {
-            return new AuthScreen(c, p);
+        QTest::newRow("sign-in screen") << Build([](ControllerFixture &f, QWidget *p) -> QWidget * {
+            return new AuthScreen(*f.controller, p);
         }) << Expected([](const AppLocalizations &l) { return l.authPrivacy(); });
-        QTest::newRow("account screen") << Build([](AppController &c, QWidget *p) -> QWidget * {
-            return new AccountScreen(c, p);
+        QTest::newRow("account screen") << Build([](ControllerFixture &f, QWidget *p) -> QWidget * {
+            return new AccountScreen(*f.controller, p);
         }) << Expected([](const AppLocalizations &l) { return l.accountSectionHelp(); });
-        QTest::newRow("main screen") << Build([](AppController &c, QWidget *p) -> QWidget * {
-            return new WorkspaceScreen(c, nullptr, {}, p);
+        QTest::newRow("main screen") << Build([](ControllerFixture &f, QWidget *p) -> QWidget * {
+            return new WorkspaceScreen(*f.controller, nullptr, {}, p);
         }) << Expected([](const AppLocalizations &l) { return l.reload(); });
-        QTest::newRow("AI consent tile") << Build([](AppController &c, QWidget *p) -> QWidget * {
-            return new AiConsentTile(c, nullptr, QMargins(), p);
+        QTest::newRow("AI consent tile") << Build([](ControllerFixture &f, QWidget *p) -> QWidget * {
+            return new AiConsentTile(*f.controller, nullptr, QMargins(), p);
         }) << Expected([](const AppLocalizations &l) { return l.aiConsentOnEntry(); });
+        // A screen's commands follow the screen, built apart and placed afterwards as the
+        // navigator does, and they follow its direction too.
+        QTest::newRow("document commands") << Build([](ControllerFixture &, QWidget *) -> QWidget * {
+            auto *screen = new QWidget;
+            new DocumentActions(screen, QStringLiteral("document-"), screen);
+            return screen;
+        }) << Expected([](const AppLocalizations &l) {
+            return documentActionLabel(l, DocumentAction::print);
+        });
     }
     void eachSwitchRetextsOnceThroughTheScope()
     {
@@ -146,7 +217,14 @@ private slots:
         QWidget window;
         LocalizationScope *scope = LocalizationScope::install(&window, QStringLiteral("de"));
         auto *layout = new QVBoxLayout(&window);
-        QWidget *widget = build(*f.controller, &window);
+        // Connected before the widget is built, so that it comes before any connection of the
+        // widget's own.
+        const Texts *watched = nullptr;
+        connect(scope, &LocalizationScope::changed, this, [&watched] {
+            if (watched)
+                watched->stamp();
+        });
+        QWidget *widget = build(f, &window);
         layout->addWidget(widget);
         window.resize(800, 900);
         window.show();
@@ -165,12 +243,26 @@ private slots:
         QCOMPARE(texts.stamped(), texts.total());
         QCOMPARE(events.count, 0);
 
-        // The scope's switch does, once.
-        scope->setLocale(QStringLiteral("ar"));
-        QCoreApplication::processEvents();
+        // The scope's switch does, once: nothing before its event (texts are stamped when the
+        // scope announces the change, and stay so until the event reaches the widget), each
+        // action once on it, and nothing after it.
+        int stampedOnArrival = -1;
+        events.arrived = [&] { stampedOnArrival = texts.stamped(); };
+        watched = &texts;
+        {
+            const ActionTextSettings settings(texts.actions);
+            scope->setLocale(QStringLiteral("ar"));
+            QVERIFY2(settings.notOnce().isEmpty(), qPrintable(settings.notOnce().join(u", ")));
+        }
+        watched = nullptr;
+        QCOMPARE(stampedOnArrival, texts.total());
         QCOMPARE(events.count, 1);
         QVERIFY(texts.stamped() < texts.total());
         QVERIFY2(texts.shows(expected(*arabic)), qPrintable(expected(*arabic)));
+        texts.stamp();
+        QCoreApplication::processEvents();
+        QCOMPARE(texts.stamped(), texts.total());
+        QCOMPARE(events.count, 1);
     }
 };
 
