@@ -241,7 +241,7 @@ class TestE2eDialogs : public QObject, public E2eDriver
                 top->close();
         for (OvraSheet *sheet : window->findChildren<OvraSheet *>())
             sheet->finish();
-        QTest::qWaitFor([&] { return openSurfaces().isEmpty(); }, 5000);
+        static_cast<void>(QTest::qWaitFor([&] { return openSurfaces().isEmpty(); }, 5000));
         root->navigator()->popToFirst();
     }
 
@@ -429,7 +429,8 @@ class TestE2eDialogs : public QObject, public E2eDriver
         if (!opening.open())
             return {QStringLiteral("could not be opened")};
         QWidget *shown = nullptr;
-        QTest::qWaitFor([&] { return (shown = visibleNamed(opening.shows)) != nullptr; }, 10000);
+        static_cast<void>(
+            QTest::qWaitFor([&] { return (shown = visibleNamed(opening.shows)) != nullptr; }, 10000));
         if (!shown)
             return {QStringLiteral("%1 did not appear").arg(opening.shows)};
         QTest::qWait(20); // a turn to lay out and fill in
@@ -784,7 +785,7 @@ private slots:
                 continue;
             }
             QWidget *shown = nullptr;
-            QTest::qWaitFor([&] { return (shown = visibleNamed(opening.shows)) != nullptr; }, 10000);
+            static_cast<void>(QTest::qWaitFor([&] { return (shown = visibleNamed(opening.shows)) != nullptr; }, 10000));
             auto *dialog = shown ? qobject_cast<QDialog *>(surfaceOf(shown)) : nullptr;
             if (!dialog) {
                 report << opening.name + QStringLiteral(": no dialog appeared");
@@ -792,7 +793,7 @@ private slots:
                 continue;
             }
             // The fit follows the layout's posted events, which a busy machine delivers late.
-            QTest::qWaitFor([&] { return dialog && cutsOf(dialog).isEmpty(); }, 3000);
+            static_cast<void>(QTest::qWaitFor([&] { return dialog && cutsOf(dialog).isEmpty(); }, 3000));
             const QStringList cuts = cutsOf(dialog);
             for (const QString &cut : cuts)
                 report << opening.name + QStringLiteral(": ") + cut;

@@ -127,14 +127,14 @@ private:
     QString awaitMessage() const
     {
         QString shown;
-        QTest::qWaitFor(
+        static_cast<void>(QTest::qWaitFor(
             [&] {
                 for (QLabel *label : window->findChildren<QLabel *>(QStringLiteral("snack-bar-text")))
                     if (label->isVisible() && !label->text().isEmpty())
                         shown = label->text();
                 return !shown.isEmpty();
             },
-            20000);
+            20000));
         return shown;
     }
 

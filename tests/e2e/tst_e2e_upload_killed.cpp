@@ -156,13 +156,14 @@ int runProgram(int argc, char **argv)
         say(drop.isAccepted() ? "dropped" : "drop refused");
         return app.exec();
     }
-    // The library refresh finds the waiting draft and starts the queue.
-    QTest::qWaitFor(
+    // The library refresh finds the waiting draft and starts the queue; the count said below
+    // tells the parent how far it came.
+    static_cast<void>(QTest::qWaitFor(
         [&] {
             return root && root->controller().uploads().drafts().isEmpty()
                    && !root->controller().uploads().queue().retrying();
         },
-        20000);
+        20000));
     say("drafts left: " + QByteArray::number(root ? root->controller().uploads().drafts().size() : -1));
     return 0;
 }

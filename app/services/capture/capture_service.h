@@ -119,7 +119,7 @@ public:
         const Clock *clock = nullptr;
         // Makes the channel used when none was given, on first need; the method channel to the
         // host when empty.
-        std::function<std::unique_ptr<IncomingChannel>()> defaultChannel;
+        std::function<std::unique_ptr<IncomingChannel>()> defaultChannel = {};
     };
 
     CaptureService();

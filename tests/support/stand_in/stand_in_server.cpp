@@ -1289,7 +1289,7 @@ json StandInServer::state(const QStringList &wanted) const
                 const json &row = (*table)[i];
                 // Rows keep their order: the key leads with the position.
                 const std::string id = row.contains("id") ? cellText(row["id"]).toStdString() : "";
-                char position[16];
+                char position[24];
                 std::snprintf(position, sizeof position, "%09zu", i);
                 entries[std::string(position) + ":" + id] = row;
             }

@@ -63,7 +63,7 @@ struct Fault
     bool silent = false; // keep the connection open and never answer
     // Announce this Content-Length, send the body as it is and close the connection: a length
     // above the body's is an answer cut short, one above a bound an oversized answer.
-    std::optional<qint64> announcedLength;
+    std::optional<qint64> announcedLength = std::nullopt;
     qint64 cutAt = -1; // see cutShort
     // Send the answer without Content-Length and end it by closing the connection.
     bool unannounced = false;
@@ -112,7 +112,7 @@ struct Fault
         qint64 head = -1;
         qint64 written = 0;
     };
-    std::shared_ptr<DripProgress> dripProgress;
+    std::shared_ptr<DripProgress> dripProgress = nullptr;
     // The request takes effect, but its answer never leaves: the connection stays open.
     bool lost = false;
 

@@ -49,7 +49,8 @@ struct RawClient
         QByteArray received;
         qint64 length = -1;
         qsizetype headEnd = -1;
-        QTest::qWaitFor(
+        // What came in time is judged below: a missing head answers an empty status.
+        static_cast<void>(QTest::qWaitFor(
             [&] {
                 received += socket.readAll();
                 if (headEnd < 0) {
@@ -62,7 +63,7 @@ struct RawClient
                 }
                 return headEnd >= 0 && length >= 0 && received.size() >= headEnd + 4 + length;
             },
-            timeoutMs);
+            timeoutMs));
         if (headEnd < 0)
             return {};
         return {received.left(received.indexOf("\r\n")), received.mid(headEnd + 4)};

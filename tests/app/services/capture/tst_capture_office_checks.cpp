@@ -120,10 +120,10 @@ private slots:
         QVERIFY(!macroEnabledManifest(ByteView(bytes), bytes.size() - 10));
         QVERIFY(!macroEnabledManifest(ByteView(bytes), -5));
         QByteArray moved = bytes;
-        moved[entry.recordOffset + 42] = char(0x7F); // local header offset past the end
+        moved[qsizetype(entry.recordOffset) + 42] = char(0x7F); // local header offset past the end
         QVERIFY(!macroEnabledManifest(ByteView(moved), entry.recordOffset));
         QByteArray method = bytes;
-        method[entry.recordOffset + 10] = 0; // directory says stored, local header deflate
+        method[qsizetype(entry.recordOffset) + 10] = 0; // directory says stored, local header deflate
         QVERIFY(!macroEnabledManifest(ByteView(method), entry.recordOffset));
     }
 

@@ -236,7 +236,9 @@ private slots:
         follow(f.remember->remember(f.document, period), &undated);
         QCOMPARE(undated.refusedArgument, std::optional<QString>(QStringLiteral("suggestion")));
         TaskRun<RememberOutcome> noDay;
-        follow(f.remember->rememberDraft(DeadlineDraft{QStringLiteral("doc1")}, true), &noDay);
+        DeadlineDraft dayless;
+        dayless.documentId = QStringLiteral("doc1");
+        follow(f.remember->rememberDraft(dayless, true), &noDay);
         QCOMPARE(noDay.refusedArgument, std::optional<QString>(QStringLiteral("draft")));
         QVERIFY(f.backend.calls.isEmpty());
     }

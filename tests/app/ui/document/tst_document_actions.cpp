@@ -203,7 +203,7 @@ private slots:
         QCOMPARE(look.destructive, destructive);
         QCOMPARE(int(look.shortcut), shortcut);
 
-        for (const QString language : {QStringLiteral("de"), QStringLiteral("ar")}) {
+        for (const QString &language : {QStringLiteral("de"), QStringLiteral("ar")}) {
             QWidget root;
             LocalizationScope::install(&root, language);
             const AppLocalizations &l = AppLocalizations::of(&root);

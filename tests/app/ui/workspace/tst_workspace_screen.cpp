@@ -160,7 +160,7 @@ private slots:
             f.window.resize(1280, 720);
             QCoreApplication::processEvents();
             QVERIFY(f.screen->frame()->sideRail());
-            for (const QString id : {QStringLiteral("nav-documents"), QStringLiteral("nav-deadlines")}) {
+            for (const QString &id : {QStringLiteral("nav-documents"), QStringLiteral("nav-deadlines")}) {
                 auto *tab = f.find<TabTarget>(id);
                 QVERIFY(tab);
                 QRect room;

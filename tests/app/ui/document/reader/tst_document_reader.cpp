@@ -46,7 +46,7 @@ struct Fixture
         window.resize(416, 600);
         reader->setGeometry(window.rect());
         window.show();
-        QVERIFY_THROWS_NO_EXCEPTION(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
     }
 
     const AppLocalizations &texts() const { return AppLocalizations::of(&window); }
