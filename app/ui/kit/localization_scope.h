@@ -27,8 +27,9 @@ enum class RetextOn {
 // The texts of one widget subtree. The root views install one; AppLocalizations::of(widget)
 // finds the nearest scope above a widget. A change of language emits changed() and sends each
 // widget of the scope one LanguageChange, on which follow() sets its texts. The scope also sets
-// the root's layout direction, so the subtree mirrors for right-to-left languages. Qt's own texts (its file and print dialogs, standard
-// buttons) take the language that a scope was installed with or switched to last.
+// the root's layout direction, so the subtree mirrors for right-to-left languages. Qt's own
+// texts (its file and print dialogs, standard buttons) take the language that a scope was
+// installed with or switched to last.
 class LocalizationScope : public QObject
 {
     Q_OBJECT
